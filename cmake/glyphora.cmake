@@ -78,3 +78,9 @@ function(glyph_fuzz name)
   add_test(NAME ${name} COMMAND ${name} ${args})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
+
+# An engine library: a glyph_library that is also linked into zelcore.dll.
+function(glyph_engine_library name)
+  glyph_library(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY GLYPHORA_ENGINE_LIBS ${name})
+endfunction()
