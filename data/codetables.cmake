@@ -1,0 +1,16 @@
+# Code tables: generated from the published code pages; carried by zelcore.dll and
+# glyphora.exe as "CVT" resources. GLYPHORA_CVT_DIR holds ucod2lat.cvt ... ucod2trk.cvt.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(GLYPHORA_CVT_DIR ${CMAKE_BINARY_DIR}/data/cvt CACHE INTERNAL "generated code tables")
+set(cvt_names ucod2lat ucod2eas ucod2bal ucod2cyr ucod2grk ucod2trk)
+set(cvt_files "")
+foreach(n ${cvt_names})
+  list(APPEND cvt_files ${GLYPHORA_CVT_DIR}/${n}.cvt)
+endforeach()
+add_custom_command(
+  OUTPUT ${cvt_files}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_cvt.py ${GLYPHORA_CVT_DIR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_cvt.py
+  COMMENT "Generating code tables")
+add_custom_target(glyph_cvt_tables DEPENDS ${cvt_files})
+set_property(GLOBAL PROPERTY GLYPHORA_CVT_FILES "${cvt_files}")
