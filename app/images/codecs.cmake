@@ -1,0 +1,9 @@
+# Page bitmap, run-length and CCITT codecs, raster file reader and writer, bilevel saving.
+glyph_library(img_codecs
+  SOURCES
+    image_host.cpp
+    page_bitmap.cpp
+    rle_codecs.cpp)
+
+glyph_test(img_page_bitmap_test SOURCES page_bitmap_test.cpp DEPS img_codecs)
+glyph_test(img_rle_codecs_test SOURCES rle_codecs_test.cpp DEPS img_codecs)
