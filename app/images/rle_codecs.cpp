@@ -28,33 +28,43 @@ struct Out {
 
 int32_t capacity_bytes(int32_t capacity_bits) { return capacity_bits > 0 ? (capacity_bits + 7) / 8 : 0; }
 
-}  // namespace
-
-int32_t ras_packbits_decode(const uint8_t* src, int32_t, int32_t bits, uint8_t* dst, int32_t,
-                            int32_t* width, const uint8_t*) {
-  const int32_t need = row_bytes(*width);
+// The shared loop of the byte decoders: `code` reads one code at in (in and out
+// advanced past what it used) and answers false for data that end early or overfill.
+template <typename Code>
+int32_t decode_bytes(const uint8_t* src, int32_t bits, uint8_t* dst, int32_t width, Code code) {
+  const int32_t need = row_bytes(width);
   const int32_t avail = bits > 0 ? bits / 8 : 0;
   int32_t in = 0, out = 0;
   while (out < need) {
     if (in >= avail) return -1;
-    const uint8_t h = src[in++];
-    if (h < 128) {
-      const int32_t k = h + 1;
-      if (in + k > avail || out + k > need) return -1;
-      if (dst) std::memcpy(dst + out, src + in, static_cast<size_t>(k));
-      in += k;
-      out += k;
-    } else if (h > 128) {
-      const int32_t k = 257 - h;
-      if (in >= avail || out + k > need) return -1;
-      if (dst) std::memset(dst + out, src[in], static_cast<size_t>(k));
-      ++in;
-      out += k;
-    } else {
-      // 128: no operation
-    }
+    if (!code(src, avail, dst, need, in, out)) return -1;
   }
   return in * 8;
+}
+
+// Writes k copies of v, or the k bytes at from, when there is a destination.
+void emit(uint8_t* dst, int32_t out, const uint8_t* from, uint8_t v, int32_t k) {
+  if (!dst) return;
+  if (from) std::memcpy(dst + out, from, static_cast<size_t>(k));
+  else std::memset(dst + out, v, static_cast<size_t>(k));
+}
+
+}  // namespace
+
+int32_t ras_packbits_decode(const uint8_t* src, int32_t, int32_t bits, uint8_t* dst, int32_t,
+                            int32_t* width, const uint8_t*) {
+  return decode_bytes(src, bits, dst, *width,
+                      [](const uint8_t* s, int32_t avail, uint8_t* d, int32_t need, int32_t& in, int32_t& out) {
+                        const uint8_t h = s[in++];
+                        if (h == 128) return true;  // no operation
+                        const bool literal = h < 128;
+                        const int32_t k = literal ? h + 1 : 257 - h;
+                        if (in + (literal ? k : 1) > avail || out + k > need) return false;
+                        emit(d, out, literal ? s + in : nullptr, s[in], k);
+                        in += literal ? k : 1;
+                        out += k;
+                        return true;
+                      });
 }
 
 int32_t ras_packbits_encode(const uint8_t* row, int32_t src_bit, int32_t width, uint8_t* dst,
@@ -115,24 +125,16 @@ int32_t ras_packbits_encode(const uint8_t* row, int32_t src_bit, int32_t width, 
 
 int32_t ras_pcx_decode(const uint8_t* src, int32_t, int32_t bits, uint8_t* dst, int32_t,
                        int32_t* width, const uint8_t*) {
-  const int32_t need = row_bytes(*width);
-  const int32_t avail = bits > 0 ? bits / 8 : 0;
-  int32_t in = 0, out = 0;
-  while (out < need) {
-    if (in >= avail) return -1;
-    const uint8_t c = src[in++];
-    if (c >= 0xC0) {
-      const int32_t k = c - 0xC0;
-      if (in >= avail || out + k > need) return -1;
-      if (dst) std::memset(dst + out, src[in], static_cast<size_t>(k));
-      ++in;
-      out += k;
-    } else {
-      if (dst) dst[out] = c;
-      ++out;
-    }
-  }
-  return in * 8;
+  return decode_bytes(src, bits, dst, *width,
+                      [](const uint8_t* s, int32_t avail, uint8_t* d, int32_t need, int32_t& in, int32_t& out) {
+                        const uint8_t c = s[in++];
+                        const bool counted = c >= 0xC0;
+                        const int32_t k = counted ? c - 0xC0 : 1;
+                        if ((counted && in >= avail) || out + k > need) return false;
+                        emit(d, out, nullptr, counted ? s[in++] : c, k);
+                        out += k;
+                        return true;
+                      });
 }
 
 int32_t ras_pcx_encode(const uint8_t* row, int32_t src_bit, int32_t width, uint8_t* dst,
