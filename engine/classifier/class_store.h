@@ -1,0 +1,102 @@
+// The reference glyphs of one font table (a ClassStore: class pool, name table and class
+// tree) and the budgeted depth-first search of the class tree.
+#pragma once
+#include <cstdint>
+
+#include "engine/frame/engine_types.h"
+
+// One node of a class tree. Leaves are the classes 0 .. K-1; every parent has a higher
+// number than its children; the root is the last node.
+struct ClassTreeNode {
+  int32_t cell_offset;  // start of the node's cell list in the cell-list area
+  int16_t first_child;  // -1 for a leaf
+  int16_t second_child;
+  int16_t parent;       // -1 for the root
+  int16_t next;         // node visited after this node's subtree, -1 at the end
+};
+
+struct ClassTree {
+  // The 32-byte file header; only node_count and cell_bytes are used.
+  uint16_t cells;
+  uint16_t word1;
+  uint16_t word2;
+  uint16_t node_count;  // M
+  uint32_t dword;
+  uint32_t cell_bytes;  // D
+  ClassTreeNode* nodes;  // M records
+  uint8_t* cell_lists;   // D bytes: cell numbers, 254 adds 254 to the base, 255 ends a list
+  int16_t* cost;         // per-node cost of the last search
+  uint8_t* active;       // per-node active flags
+};
+
+// A class record in the pool. 2 x H row words follow it (cd_class_words): the H rows of
+// the reference glyph, leftmost pixel in bit 31, then its derived plane or the second
+// glyph of a pair.
+struct ClassRecord {
+  uint8_t reserved[6];
+  int16_t name_index;
+  UCOD name[4];
+  int16_t next;   // the class added after this one, -1 for the last
+  uint8_t style;  // style bits 0..3 of the glyph record
+  uint8_t pad;
+};
+static_assert(sizeof(ClassRecord) == 20, "class record header is 20 bytes");
+
+inline uint32_t* cd_class_words(ClassRecord* r) { return reinterpret_cast<uint32_t*>(r + 1); }
+inline const uint32_t* cd_class_words(const ClassRecord* r) {
+  return reinterpret_cast<const uint32_t*>(r + 1);
+}
+
+// The class pool: one block holding this header and the records.
+struct ClassPool {
+  int32_t record_size;
+  int16_t capacity;
+  int16_t count;
+  uint8_t* records;  // just after this header; set again on every attach
+};
+
+constexpr int32_t kStoreNameCapacity = 1500;
+constexpr int32_t kStoreNameCodes = 4;  // up to 3 codes and the terminating 0
+constexpr int16_t kClassPoolStep = 128;
+
+struct ClassStore {
+  ClassPool* pool;  // while locked
+  MemCell pool_cell;  // while unlocked
+  int16_t name_count;
+  UCOD (*names)[kStoreNameCodes];  // kStoreNameCapacity entries, while locked
+  MemCell names_cell;
+  int16_t first_class;
+  int16_t cursor;
+  ClassTree* tree;  // while locked
+  MemCell tree_cell;
+  int32_t has_tree;
+};
+
+ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class);
+int32_t cd_store_add_class(ClassStore* s, const uint32_t* words, int32_t word_count,
+                           const UCOD* name, uint8_t style);
+int32_t cd_store_name_index(ClassStore* s, const UCOD* name);
+ClassRecord* cd_store_class(ClassStore* s, int32_t index);
+int32_t cd_store_class_count(const ClassStore* s, int32_t* out);
+int32_t cd_store_name_count(const ClassStore* s);
+int32_t cd_store_name(const ClassStore* s, int32_t index, UCOD* out);
+int32_t cd_store_set_tree(ClassStore* s, ClassTree* tree);
+ClassTree* cd_store_tree(const ClassStore* s);
+int32_t cd_store_mark_allowed(ClassStore* s, uint8_t* flags);
+int32_t cd_store_detach(ClassStore* s, MemCell* out);
+ClassStore* cd_store_attach(MemCell cell);
+int32_t cd_store_free(ClassStore* s);
+
+struct CdReader;
+typedef int32_t(ZEL_CALL* CdReadFn)(int32_t handle, void* buf, int32_t n);
+
+// Reads one class tree with the direct reader. `classes` is the number of classes of its
+// table and `grid_cells` its H x W: a tree that does not fit them is refused (code 151).
+ClassTree* cd_read_class_tree(CdReader* r, CdReadFn read, int32_t classes, int32_t grid_cells);
+int32_t cd_tree_free(ClassTree* t);
+uint8_t* cd_tree_clear_active(ClassTree* t);
+int32_t cd_tree_activate_parents(ClassTree* t, uint8_t* flags);
+
+// Out list of the search: a 32-bit count, then (class, cost) pairs.
+int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
+                       int32_t* out);
