@@ -1,0 +1,209 @@
+// Table-driven modified Huffman row decoder: a 9-bit first-level lookup per colour, and
+// 5-bit second-level tables for the codes longer than 9 bits.
+#include "engine/pageanalysis/mh_decode.h"
+
+#include <cstring>
+
+#include "engine/pageanalysis/t4_codes.h"
+
+namespace {
+
+struct MhEntry {
+  int16_t value;   // run length, a special value, or -k: look up second-level table k
+  uint8_t length;  // bits taken by this level of the lookup
+};
+
+constexpr int kMaxSecond = 16;
+
+struct MhTables {
+  MhEntry first[512];
+  MhEntry second[kMaxSecond][32];
+  int32_t second_count;
+};
+
+struct CodeSpec {
+  uint16_t value;
+  uint16_t bits;
+  uint8_t length;
+};
+
+constexpr void mh_add(MhTables& t, CodeSpec c) {
+  if (c.length <= 9) {
+    int32_t base = c.bits << (9 - c.length);
+    for (int32_t i = 0; i < (1 << (9 - c.length)); ++i) t.first[base + i] = {int16_t(c.value), c.length};
+    return;
+  }
+  int32_t rest = c.length - 9;
+  int32_t prefix = c.bits >> rest;
+  int32_t k = 0;
+  if (t.first[prefix].value < 0) {
+    k = -t.first[prefix].value;
+  } else {
+    k = ++t.second_count;
+    t.first[prefix] = {int16_t(-k), 9};
+  }
+  int32_t low = c.bits & ((1 << rest) - 1);
+  int32_t base = low << (5 - rest);
+  for (int32_t i = 0; i < (1 << (5 - rest)); ++i) t.second[k - 1][base + i] = {int16_t(c.value), uint8_t(rest)};
+}
+
+constexpr MhTables mh_build(const T4Code (&term)[kT4TermCount], const T4Code (&makeup)[kT4MakeupCount]) {
+  MhTables t{};
+  for (auto& e : t.first) e = {int16_t(kT4ValInvalid), 0};
+  for (auto& s : t.second)
+    for (auto& e : s) e = {int16_t(kT4ValInvalid), 0};
+  t.second_count = 0;
+  // Longer codes first would not matter: the code is prefix-free, so every entry is
+  // reached by exactly one code.
+  for (const auto& c : term) mh_add(t, {c.run, c.bits, c.length});
+  for (const auto& c : makeup) mh_add(t, {c.run, c.bits, c.length});
+  for (const auto& c : kT4ExtMakeup) mh_add(t, {c.run, c.bits, c.length});
+  mh_add(t, {kT4ValEol, kT4Eol.bits, kT4Eol.length});
+  mh_add(t, {kT4ValZeros, 0, 12});
+  return t;
+}
+
+constexpr MhTables kWhite = mh_build(kT4WhiteTerm, kT4WhiteMakeup);
+constexpr MhTables kBlack = mh_build(kT4BlackTerm, kT4BlackMakeup);
+static_assert(kWhite.second_count == 3, "white second-level tables");
+static_assert(kBlack.second_count == 14, "black second-level tables");
+
+// Input window: 32 bits, most significant byte first, refilled 16 bits at a time. Bytes
+// at or past `limit` read as 0, so nothing beyond the budget is touched.
+struct BitWindow {
+  const uint8_t* in;
+  int64_t limit;
+  int64_t next;
+  uint32_t window;
+  int32_t pos;
+
+  uint32_t byte_at(int64_t i) const { return i < limit ? in[i] : 0u; }
+  void init(const uint8_t* p, int64_t lim, int32_t bit_pos) {
+    in = p;
+    limit = lim;
+    window = (byte_at(0) << 24) | (byte_at(1) << 16) | (byte_at(2) << 8) | byte_at(3);
+    next = 4;
+    pos = bit_pos;
+  }
+  uint32_t peek(int32_t bits) const { return (window << pos) >> (32 - bits); }
+  void advance(int32_t bits) {
+    pos += bits;
+    if (pos > 16) {
+      window = (window << 16) | (byte_at(next) << 8) | byte_at(next + 1);
+      next += 2;
+      pos -= 16;
+    }
+  }
+};
+
+constexpr int32_t kRunListSize = 4096;
+
+// Decodes the runs of one row into `sink(run)`; the sink returns false to refuse a run.
+// Returns the bits consumed, -1 for a bad row, -2 when the sink refused.
+template <typename Sink>
+int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t pixels, Sink&& sink) {
+  int64_t limit = (int64_t(bit_pos) + budget + 7) / 8;
+  const uint8_t* start = input + (bit_pos >> 3);
+  limit -= bit_pos >> 3;
+  BitWindow w;
+  w.init(start, limit, bit_pos & 7);
+  const int32_t budget0 = budget;
+  int32_t remaining = pixels;
+  int32_t colour = 0;
+  while (remaining > 0 && budget > 0) {
+    const MhTables& t = colour ? kBlack : kWhite;
+    int32_t run = 0;
+    for (;;) {
+      if (budget <= 0) return -1;  // a run needs another code but no bits are left
+      MhEntry e = t.first[w.peek(9)];
+      w.advance(e.length);
+      budget -= e.length;
+      int32_t v = e.value;
+      if (v < 0) {
+        e = t.second[-v - 1][w.peek(5)];
+        w.advance(e.length);
+        budget -= e.length;
+        v = e.value;
+      }
+      if (v == kT4ValInvalid) return -1;
+      if (budget < 0) return -1;
+      if (v < kT4ValZeros) {
+        run += v;
+        remaining -= v;
+      }
+      if (v < 64) break;
+    }
+    if (!sink(run)) return -2;
+    colour ^= 1;
+  }
+  if (budget < 0 || remaining != 0) return -1;
+  return budget0 - budget;
+}
+
+template <typename Run>
+void fill_runs(uint8_t* row, int32_t x, const Run* runs, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t n = int32_t(runs[i]);
+    bm_paint_span(row, x, n, i & 1);
+    x += n;
+  }
+}
+
+}  // namespace
+
+void bm_paint_span(uint8_t* row, int32_t x, int32_t n, int32_t black) {
+  if (n <= 0) return;
+  int32_t b0 = x >> 3;
+  int32_t last = x + n - 1;
+  int32_t b1 = last >> 3;
+  uint8_t m0 = uint8_t(0xFFu >> (x & 7));
+  uint8_t m1 = uint8_t(0xFFu << (7 - (last & 7)));
+  if (b0 == b1) {
+    uint8_t m = m0 & m1;
+    row[b0] = black ? uint8_t(row[b0] | m) : uint8_t(row[b0] & ~m);
+    return;
+  }
+  row[b0] = black ? uint8_t(row[b0] | m0) : uint8_t(row[b0] & ~m0);
+  if (b1 > b0 + 1) std::memset(row + b0 + 1, black ? 0xFF : 0x00, size_t(b1 - b0 - 1));
+  row[b1] = black ? uint8_t(row[b1] | m1) : uint8_t(row[b1] & ~m1);
+}
+
+int32_t bm_fill_bits(uint8_t* row, int32_t bit_offset, const uint16_t* runs, int32_t run_count) {
+  fill_runs(row, bit_offset, runs, run_count);
+  return 0;
+}
+
+int32_t bm_decode_mh_row(const uint8_t* input, int32_t bit_pos, int32_t bit_budget, uint8_t* row,
+                         int32_t row_bit_offset, const int32_t* pixel_count) {
+  if (!pixel_count || *pixel_count < 0) return -1;
+  const int32_t pixels = *pixel_count;
+  if (pixels == 0) return 0;
+  if (!input || bit_pos < 0 || bit_budget <= 0) return -1;
+
+  // Runs are collected in a fixed list and painted only after the whole row decoded
+  // well. A row with more runs than the list holds is decoded twice: once to check it,
+  // once painting as it goes.
+  int32_t runs[kRunListSize];
+  int32_t count = 0;
+  int32_t r = mh_decode(input, bit_pos, bit_budget, pixels, [&](int32_t run) {
+    if (count == kRunListSize) return row == nullptr;  // measuring needs no list
+    runs[count++] = run;
+    return true;
+  });
+  if (r == -2) {
+    r = mh_decode(input, bit_pos, bit_budget, pixels, [](int32_t) { return true; });
+    if (r < 0) return -1;
+    int32_t x = row_bit_offset;
+    int32_t colour = 0;
+    mh_decode(input, bit_pos, bit_budget, pixels, [&](int32_t run) {
+      bm_paint_span(row, x, run, colour);
+      x += run;
+      colour ^= 1;
+      return true;
+    });
+    return r;
+  }
+  if (r < 0) return -1;
+  if (row) fill_runs(row, row_bit_offset, runs, count);
+  return r;
+}
