@@ -3,7 +3,10 @@ glyph_library(img_codecs
   SOURCES
     image_host.cpp
     page_bitmap.cpp
-    rle_codecs.cpp)
+    rle_codecs.cpp
+    ccitt_g4.cpp
+  DEPS zel_bits)
 
 glyph_test(img_page_bitmap_test SOURCES page_bitmap_test.cpp DEPS img_codecs)
 glyph_test(img_rle_codecs_test SOURCES rle_codecs_test.cpp DEPS img_codecs)
+glyph_test(img_ccitt_g4_test SOURCES ccitt_g4_test.cpp DEPS img_codecs)
