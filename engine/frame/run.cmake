@@ -1,6 +1,15 @@
-# Zones, parameters, the result stream and the recognition drivers.
+# Zones, parameters, the result stream, the recognition drivers and the split pass, with
+# the seams to the zone reader, decision stage, page analysis, classifier and glyph banks.
 glyph_engine_library(zel_run
-  SOURCES zones.cpp
+  SOURCES zones.cpp seams.cpp params.cpp result_stream.cpp result_stream_readers.cpp drivers.cpp split_pass.cpp
+  WIN32_SOURCES drivers_win32.cpp
   DEPS zel_core zel_ucod)
 
+# Doubles of the seams for tests: fixed lists, a copying decision stage, banks with
+# scripted alternatives and splits.
+if(NOT GLYPHORA_LIBFUZZER)
+  glyph_library(zel_run_doubles SOURCES seams_doubles.cpp DEPS zel_run)
+endif()
+
 glyph_test(zel_zones_test SOURCES zones_test.cpp DEPS zel_run zel_testing)
+glyph_test(zel_stream_test SOURCES stream_test.cpp DEPS zel_run zel_testing)

@@ -1,0 +1,119 @@
+// The run's records shared with the zone reader and page analysis, and the table of
+// services that the recognition drivers reach in other subsystems (zone reader, decision
+// stage, page analysis, classifier data, glyph banks). Each slot starts at a default that
+// fails cleanly; integration points the slots at the real routines, tests at doubles.
+#pragma once
+#include "engine/classifier/ucod.h"
+#include "engine/frame/instance.h"
+
+// The parameter record of one zone-reading run.
+struct RecognitionParams {
+  ProgressCallback progress;
+  ClassifierData* classifier_data;
+  uint8_t* filter;
+  int16_t resolution;
+  int32_t spacing_mode;      // 0 fixed, 1 proportional, 2 automatic
+  int32_t pitch;             // pixels, 0 when not given
+  int32_t recognition_mode;  // document kind 0..255
+  int32_t field_mode;
+  int16_t instance_value;
+  int16_t inverted_group;
+  int16_t score_limit;
+  int16_t score_margin;
+  DecisionContext* decision;
+  GlyphBankSet* banks;
+};
+
+// Page-analysis settings of a run, in field order.
+struct LayoutParams {
+  uint8_t asian;            // 1 for runs of the Asian driver
+  int16_t reduction;        // 4
+  int16_t size_limit;       // component size limit (256)
+  int16_t values_a[2];      // 0, 0
+  int16_t value_32;         // 32
+  int16_t value_8;          // 8
+  int16_t max_line_height;  // 324
+  int16_t line_mode;
+  int16_t orientation;
+  int16_t grey_mode;        // 1 for document kinds 8 and 9
+  int16_t values_b[4];      // 3, 32, 128, 1
+  int16_t values_c[3];      // 0, 0, 0
+  int16_t option82;
+  int16_t threshold;        // 256 - smoothing margin when smoothing is on, else 0
+  int16_t simple_layout;
+};
+
+struct LayoutContext {
+  const AllocatorTable* alloc;
+  RecognitionParams* params;
+  LayoutParams* layout;
+  int16_t rows_done;
+  int16_t total_rows;
+};
+
+// A 1-bit page: rows top first, bit 7 of a byte the leftmost pixel, 1 black.
+struct PageImage {
+  uint8_t* bits;
+  int32_t rows;
+  int32_t columns;
+  int32_t bytes_per_row;
+  int32_t resolution;
+};
+
+// A grey or colour host buffer (set_param 5) as the memory row reader reads it; all zero
+// for the other sources.
+struct SourceImage {
+  const uint8_t* buffer;
+  uint16_t rows;
+  uint16_t columns;
+  int16_t stride;
+  uint16_t resolution;
+  uint16_t kind;            // 1 grey, 2 BGR (swapped to RGB), 3 RGB
+  uint16_t bytes_per_pixel;
+  uint16_t counter;         // next row
+};
+
+struct RunSeams {
+  // Zone reader: reads every zone; 0 done, 1 stopped by the progress callback, -1.
+  int32_t (*zr_read_zones)(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
+                           const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
+                           RecordPool* lines, RecordPool* components, RecordPool** out_words,
+                           RecordPool** out_chars, int32_t* out_first_zone);
+  // Line breaks between a line and the next one of its zone (1 or more; -1 on failure).
+  int32_t (*zr_line_breaks_to_next)(RecordPool* lines, int16_t line);
+  // Asian recognizer driver and its character alternatives (run mode 1).
+  int32_t (*eng_recognize_asian)(EngineInstance* ins);
+  int32_t (*res_char_asian_alt_count)(EngineInstance* ins, int16_t n);
+  int32_t (*res_char_asian_alternative)(EngineInstance* ins, int16_t n, int32_t k, UCOD* text, uint8_t* score);
+  // Decision stage.
+  int32_t (*dec_control)(DecisionContext* ctx, int32_t command, intptr_t argument, int32_t zero);
+  // Page analysis.
+  int32_t (*bin_make_page_bitmap)(int32_t mode, int32_t threshold, int32_t smoothing, int32_t enlarge,
+                                  int32_t light, EngMemAllocFn alloc, EngMemFreeFn free, RowReader read_row,
+                                  void* source, int32_t kind, int32_t rows, int32_t columns, uint8_t** out_image,
+                                  int32_t* out_scale);
+  int32_t (*bm_despeckle)(const uint8_t* image, int32_t rows, int32_t columns, int32_t bytes_per_row,
+                          uint8_t* out);
+  // Classifier data.
+  int32_t (*cd_apply_char_filter)(ClassifierData* data, uint8_t* filter);
+  int32_t (*cd_lock)(ClassifierData* data);
+  int32_t (*cd_unlock)(ClassifierData* data);
+  // Glyph banks.
+  int32_t (*bank_open_page)(GlyphBankSet* set);
+  int32_t (*bank_close_page)(GlyphBankSet* set);
+  int32_t (*bank_set_current)(GlyphBankSet* set);
+  int32_t (*bank_class_alt_count)(GlyphBankSet* set, int16_t class_id, int32_t* out);
+  int32_t (*bank_class_alt)(GlyphBankSet* set, int16_t class_id, int32_t n, UCOD* text, uint8_t* score);
+  int32_t (*bank_add_second_bank)(GlyphBankSet* set);
+  int32_t (*bank_lock_banks)(GlyphBankSet* set);
+  int32_t (*bank_unlock_banks)(GlyphBankSet* set);
+  // 0 split (per code: part class and offsets), 1 the class stays whole, -1 failure.
+  int32_t (*bank_split_class_chars)(GlyphBankSet* set, DecisionContext* ctx, const UCOD* text, int16_t class_id,
+                                    int16_t* out_class, int32_t* x0, int32_t* x1, int32_t* y0, int32_t* y1);
+};
+
+// The table in use (process-wide, like the instance).
+RunSeams& run_seams();
+// The defaults: every slot fails cleanly (-1, nothing made).
+const RunSeams& run_seams_defaults();
+void run_seams_reset();
