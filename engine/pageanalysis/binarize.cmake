@@ -1,0 +1,31 @@
+# Binarisation of grey and colour pages, the adaptive threshold map, grey filters and
+# resampling. binarize_core.cpp and threshold_map.cpp are the part that glyphora.exe
+# compiles in as well (settings block, fixed and adaptive converters); binarize.cpp
+# (page bitmap, enlarged output, wrappers) and grey_filter.cpp serve the engine.
+glyph_engine_library(zel_binarize
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/binarize_core.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/threshold_map.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/binarize.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/grey_filter.cpp
+  DEPS zel_core)
+if(TARGET zel_bits)
+  target_link_libraries(zel_binarize PUBLIC zel_bits)
+endif()
+
+# Synthetic scanned pages, netpbm files and an in-memory row source: tests, the
+# binarize tool and the benchmark.
+glyph_library(zel_binarize_testpage
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/binarize_testpage.cpp
+  DEPS zel_core)
+
+glyph_test(zel_binarize_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/binarize_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/threshold_map_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/binarize_scan_test.cpp
+  DEPS zel_binarize zel_binarize_testpage)
+
+glyph_test(zel_grey_filter_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/grey_filter_test.cpp
+  DEPS zel_binarize)

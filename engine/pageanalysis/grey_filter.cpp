@@ -1,0 +1,222 @@
+#include "engine/pageanalysis/grey_filter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/pageanalysis/binarize.h"
+
+namespace {
+
+// One direction of an image: `count` items (pixels of a row, or rows) along the axis,
+// each `lanes` wide (rows, or pixels of a row). Item i of lane l lies at
+// i * item + l * lane.
+struct Axis {
+  int32_t count;
+  int32_t lanes;
+  size_t item;
+  size_t lane;
+};
+
+Axis along_rows(int32_t rows, int32_t width) {  // within each row, pixel by pixel
+  return {width, rows, 1, static_cast<size_t>(width)};
+}
+Axis along_cols(int32_t rows, int32_t width) {  // within each column, row by row
+  return {rows, width, static_cast<size_t>(width), 1};
+}
+
+bool sizes_ok(const void* src, const void* dst, int32_t rows, int32_t width) {
+  return src && dst && rows > 0 && width > 0;
+}
+
+// Minimum or maximum over a window of items i - r .. i + r cut at the ends.
+template <bool kMin>
+void window_filter(const uint8_t* src, uint8_t* dst, const Axis& in, int32_t r) {
+  for (int32_t i = 0; i < in.count; ++i) {
+    const int32_t lo = i - r < 0 ? 0 : i - r;
+    const int32_t hi = i + r > in.count - 1 ? in.count - 1 : i + r;
+    for (int32_t l = 0; l < in.lanes; ++l) {
+      const uint8_t* p = src + static_cast<size_t>(l) * in.lane;
+      uint8_t v = p[static_cast<size_t>(lo) * in.item];
+      for (int32_t k = lo + 1; k <= hi; ++k) {
+        const uint8_t q = p[static_cast<size_t>(k) * in.item];
+        if (kMin ? q < v : q > v) v = q;
+      }
+      dst[static_cast<size_t>(i) * in.item + static_cast<size_t>(l) * in.lane] = v;
+    }
+  }
+}
+
+// Sets the items closer than r to either end to white.
+void whiten_ends(uint8_t* dst, const Axis& in, int32_t r) {
+  for (int32_t i = 0; i < in.count; ++i) {
+    if (i >= r && i <= in.count - 1 - r) continue;
+    for (int32_t l = 0; l < in.lanes; ++l) dst[static_cast<size_t>(i) * in.item + static_cast<size_t>(l) * in.lane] = 255;
+  }
+}
+
+// Writes output item o of every lane from source items through f(lane) -> value.
+template <typename F>
+void put_item(uint8_t* dst, const Axis& out, int32_t o, F f) {
+  for (int32_t l = 0; l < out.lanes; ++l) dst[static_cast<size_t>(o) * out.item + static_cast<size_t>(l) * out.lane] = f(l);
+}
+
+uint8_t at(const uint8_t* src, const Axis& in, int32_t i, int32_t l) {
+  return src[static_cast<size_t>(i) * in.item + static_cast<size_t>(l) * in.lane];
+}
+
+// Doubling along an axis: item 2i = i, 2i + 1 = the mean of i and i + 1, the last two
+// both the last item.
+void double_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
+  for (int32_t i = 0; i < in.count; ++i) {
+    const bool last = i == in.count - 1;
+    put_item(dst, out, 2 * i, [&](int32_t l) { return at(src, in, i, l); });
+    put_item(dst, out, 2 * i + 1, [&](int32_t l) {
+      return last ? at(src, in, i, l) : static_cast<uint8_t>((at(src, in, i, l) + at(src, in, i + 1, l)) >> 1);
+    });
+  }
+}
+
+int32_t three_halves_count(int32_t n) { return n % 2 ? 3 * n / 2 : 3 * n / 2 - 1; }
+
+// Enlargement by 3/2 along an axis.
+void three_halves_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
+  const int32_t n = in.count;
+  int32_t o = 0;
+  for (int32_t p = 0; p < (n - 1) / 2; ++p) {
+    const int32_t i = 2 * p;
+    put_item(dst, out, o++, [&](int32_t l) { return at(src, in, i, l); });
+    put_item(dst, out, o++, [&](int32_t l) {
+      return static_cast<uint8_t>((at(src, in, i, l) + 3 * at(src, in, i + 1, l)) >> 2);
+    });
+    put_item(dst, out, o++, [&](int32_t l) {
+      return static_cast<uint8_t>((3 * at(src, in, i + 1, l) + at(src, in, i + 2, l)) >> 2);
+    });
+  }
+  if (n % 2 == 0 && n >= 2) put_item(dst, out, o++, [&](int32_t l) { return at(src, in, n - 2, l); });
+  put_item(dst, out, o, [&](int32_t l) { return at(src, in, n - 1, l); });
+}
+
+// Area-weighted resampling of m items to n items. Each share (weight x value + value so
+// far) is truncated before it is stored.
+void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
+  const int32_t m = in.count, n = out.count;
+  auto add = [&](int32_t o, double weight, int32_t i, bool start) {
+    if (o < 0 || o >= n) return;
+    put_item(dst, out, o, [&](int32_t l) {
+      const double so_far = start ? 0.0 : dst[static_cast<size_t>(o) * out.item + static_cast<size_t>(l) * out.lane];
+      const int32_t v = static_cast<int32_t>(weight * at(src, in, i, l) + so_far);
+      return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+    });
+  };
+  if (m == n) {
+    for (int32_t i = 0; i < m; ++i) put_item(dst, out, i, [&](int32_t l) { return at(src, in, i, l); });
+    return;
+  }
+  if (m > n) {
+    // b: the end of the current output item, in source items.
+    const double share = static_cast<double>(n) / m;
+    int32_t cur = 0;
+    double b = static_cast<double>(m) / n;
+    add(0, share, 0, true);
+    for (int32_t i = 1; i <= m - 2; ++i) {
+      if (b < i + 1) {
+        add(cur, n * (b - i) / m, i, false);
+        ++cur;
+        add(cur, n * (i + 1 - b) / m, i, true);
+        b = static_cast<double>(m) * (cur + 1) / n;
+      } else {
+        add(cur, share, i, false);
+      }
+    }
+    add(cur, n * (b - (m - 1)) / m, m - 1, false);
+    return;
+  }
+  // Enlargement: source item i covers output items n*i/m .. n*(i+1)/m.
+  for (int32_t o = 0; o < n; ++o) put_item(dst, out, o, [](int32_t) { return static_cast<uint8_t>(0); });
+  for (int32_t i = 0; i < m; ++i) {
+    const double s = static_cast<double>(n) * i / m, e = static_cast<double>(n) * (i + 1) / m;
+    const int32_t first = static_cast<int32_t>(std::floor(s)), end = static_cast<int32_t>(std::floor(e));
+    add(first, first + 1 - s, i, false);
+    for (int32_t o = first + 1; o < end && o < n; ++o) put_item(dst, out, o, [&](int32_t l) { return at(src, in, i, l); });
+    if (end > first && end < n) add(end, e - end, i, true);
+  }
+}
+
+}  // namespace
+
+int32_t gf_min3_rows(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  if (!sizes_ok(src, dst, rows, width)) return -1;
+  window_filter<true>(src, dst, along_rows(rows, width), 1);
+  return 0;
+}
+
+int32_t gf_min3_cols(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  if (!sizes_ok(src, dst, rows, width)) return -1;
+  window_filter<true>(src, dst, along_cols(rows, width), 1);
+  return 0;
+}
+
+int32_t gf_max3_cols(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  return gf_max_cols(1, src, rows, width, dst);
+}
+
+int32_t gf_min_cols(int32_t r, const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  if (!sizes_ok(src, dst, rows, width) || r < 0) return -1;
+  window_filter<true>(src, dst, along_cols(rows, width), r);
+  return 0;
+}
+
+int32_t gf_max_cols(int32_t r, const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  if (!sizes_ok(src, dst, rows, width) || r < 0) return -1;
+  const Axis a = along_cols(rows, width);
+  window_filter<false>(src, dst, a, r);
+  whiten_ends(dst, a, r);
+  return 0;
+}
+
+int32_t gf_upscale2(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  if (!sizes_ok(src, dst, rows, width)) return -1;
+  if (dst != src) std::memmove(dst, src, static_cast<size_t>(rows) * static_cast<size_t>(width));
+  bin_upscale2_in_place(dst, width, rows);
+  return 0;
+}
+
+int32_t gf_upscale_cols2(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  if (!sizes_ok(src, dst, rows, width)) return -1;
+  double_axis(src, along_rows(rows, width), dst, along_rows(rows, 2 * width));
+  return 0;
+}
+
+int32_t gf_upscale_rows2(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst) {
+  if (!sizes_ok(src, dst, rows, width)) return -1;
+  double_axis(src, along_cols(rows, width), dst, along_cols(2 * rows, width));
+  return 0;
+}
+
+int32_t gf_upscale_cols_3_2(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst, int32_t* out_width) {
+  if (!sizes_ok(src, dst, rows, width) || !out_width) return -1;
+  const int32_t w = three_halves_count(width);
+  three_halves_axis(src, along_rows(rows, width), dst, along_rows(rows, w));
+  *out_width = w;
+  return 0;
+}
+
+int32_t gf_upscale_rows_3_2(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst, int32_t* out_rows) {
+  if (!sizes_ok(src, dst, rows, width) || !out_rows) return -1;
+  const int32_t h = three_halves_count(rows);
+  three_halves_axis(src, along_cols(rows, width), dst, along_cols(h, width));
+  *out_rows = h;
+  return 0;
+}
+
+int32_t gf_resample_cols(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst, int32_t new_width) {
+  if (!sizes_ok(src, dst, rows, width) || new_width <= 0) return -1;
+  resample_axis(src, along_rows(rows, width), dst, along_rows(rows, new_width));
+  return 0;
+}
+
+int32_t gf_resample_rows(const uint8_t* src, int32_t rows, int32_t width, uint8_t* dst, int32_t new_rows) {
+  if (!sizes_ok(src, dst, rows, width) || new_rows <= 0) return -1;
+  resample_axis(src, along_cols(rows, width), dst, along_cols(new_rows, width));
+  return 0;
+}
