@@ -1,0 +1,45 @@
+#include "engine/classifier/glyph_bits.h"
+
+namespace glyph_bits {
+
+
+const uint8_t kBitCount[256] = {
+#define B2(n) n, n + 1, n + 1, n + 2
+#define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
+#define B6(n) B4(n), B4(n + 1), B4(n + 1), B4(n + 2)
+    B6(0), B6(1), B6(1), B6(2)
+#undef B6
+#undef B4
+#undef B2
+};
+
+int32_t count_range(const uint32_t* row, int32_t x0, int32_t n) {
+  int32_t total = 0;
+  while (n > 0) {
+    int32_t off = x0 & 31;
+    int32_t take = 32 - off < n ? 32 - off : n;
+    uint32_t mask = top_bits(take) >> off;
+    total += count32(row[x0 >> 5] & mask);
+    x0 += take;
+    n -= take;
+  }
+  return total;
+}
+
+void set_range(uint32_t* row, int32_t x0, int32_t n) {
+  while (n > 0) {
+    int32_t off = x0 & 31;
+    int32_t take = 32 - off < n ? 32 - off : n;
+    row[x0 >> 5] |= top_bits(take) >> off;
+    x0 += take;
+    n -= take;
+  }
+}
+
+int32_t count_words(const uint32_t* rows, int32_t words) {
+  int32_t total = 0;
+  for (int32_t i = 0; i < words; ++i) total += count32(rows[i]);
+  return total;
+}
+
+}  // namespace glyph_bits

@@ -1,0 +1,50 @@
+// Row-word helpers shared by the glyph image routines: rows of 32-bit words, the
+// leftmost pixel in bit 31 of a row's first word, 1 black.
+#pragma once
+#include <cstdint>
+
+namespace glyph_bits {
+
+extern const uint8_t kBitCount[256];
+
+inline int32_t count32(uint32_t w) {
+  return kBitCount[w >> 24] + kBitCount[(w >> 16) & 0xFF] + kBitCount[(w >> 8) & 0xFF] +
+         kBitCount[w & 0xFF];
+}
+
+inline int32_t words_for(int32_t width) { return (width + 31) / 32; }
+
+// The top n bits of a word (n from 0 to 32).
+inline uint32_t top_bits(int32_t n) { return n <= 0 ? 0u : (n >= 32 ? ~0u : ~(~0u >> n)); }
+
+inline uint32_t pixel_bit(int32_t x) { return 0x80000000u >> (x & 31); }
+
+inline bool get_pixel(const uint32_t* row, int32_t x) { return (row[x >> 5] & pixel_bit(x)) != 0; }
+inline void set_pixel(uint32_t* row, int32_t x) { row[x >> 5] |= pixel_bit(x); }
+
+// Every pixel takes the value of its left neighbour (0 enters at the left).
+inline void shift_right1(const uint32_t* src, uint32_t* dst, int32_t words) {
+  uint32_t carry = 0;
+  for (int32_t i = 0; i < words; ++i) {
+    uint32_t w = src[i];
+    dst[i] = (w >> 1) | carry;
+    carry = w << 31;
+  }
+}
+
+// Every pixel takes the value of its right neighbour (0 enters at the right).
+inline void shift_left1(const uint32_t* src, uint32_t* dst, int32_t words) {
+  for (int32_t i = 0; i < words; ++i) {
+    uint32_t next = (i + 1 < words) ? src[i + 1] : 0;
+    dst[i] = (src[i] << 1) | (next >> 31);
+  }
+}
+
+// Black pixels of columns [x0, x0 + n) of a row.
+int32_t count_range(const uint32_t* row, int32_t x0, int32_t n);
+// Sets columns [x0, x0 + n) of a row.
+void set_range(uint32_t* row, int32_t x0, int32_t n);
+// Black pixels of all words of a block of rows.
+int32_t count_words(const uint32_t* rows, int32_t words);
+
+}  // namespace glyph_bits

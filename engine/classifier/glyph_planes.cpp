@@ -1,0 +1,304 @@
+#include "engine/classifier/glyph_planes.h"
+
+#include <cstring>
+
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/glyph_scale.h"
+
+namespace {
+
+constexpr int32_t kMaxRows = 80;
+
+// X⁻: every pixel takes its left neighbour; X⁺: its right neighbour.
+inline uint32_t mi(uint32_t x) { return x >> 1; }
+inline uint32_t pl(uint32_t x) { return x << 1; }
+inline uint64_t mi(uint64_t x) { return x >> 1; }
+inline uint64_t pl(uint64_t x) { return x << 1; }
+
+template <typename T>
+inline T row_at(const T* r, int32_t y, int32_t h) {
+  return (y >= 0 && y < h) ? r[y] : T(0);
+}
+
+// The 2 x 2 uniform plane (small and medium cross plane).
+void plane_2x2(const uint32_t* r, int32_t h, uint32_t* out) {
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t c = r[y];
+    if (y == 0) {
+      out[y] = ~(c | mi(c));
+    } else {
+      uint32_t u = r[y - 1];
+      out[y] = (mi(c) & mi(u) & c & u) | ~(mi(u | c) | c | u);
+    }
+  }
+}
+
+// The five-pixel cross plane of large grids.
+void plane_cross5(const uint32_t* r, int32_t h, uint32_t* out) {
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t c = r[y], u = row_at(r, y - 1, h), d = row_at(r, y + 1, h);
+    if (y == 0) {
+      out[y] = ~(mi(c) | pl(c) | c | d);
+    } else if (y == h - 1) {
+      out[y] = ~(mi(c) | pl(c) | u | c);
+    } else {
+      out[y] = ~(u | d | pl(c) | mi(c) | c) | (u & d & pl(c) & mi(c) & c);
+    }
+  }
+}
+
+void block_small(const uint32_t* r, int32_t h, uint32_t* out) {
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t c = r[y], u = row_at(r, y - 1, h), d = row_at(r, y + 1, h);
+    if (h == 1) {
+      uint32_t e = ~c;
+      out[y] = e & mi(e) & pl(e);
+    } else if (y == 0) {
+      uint32_t e = ~(c | d);
+      out[y] = e & mi(e) & pl(e);
+    } else if (y == h - 1) {
+      uint32_t e = ~(u | c);
+      out[y] = e & mi(e) & pl(e);
+    } else {
+      uint32_t e = ~(u | c | d), k = u & c & d;
+      out[y] = (e & mi(e) & pl(e)) | (k & mi(k) & pl(k));
+    }
+  }
+}
+
+void block_large(const uint32_t* r, int32_t h, uint32_t* out) {
+  uint32_t s[kMaxRows], t[kMaxRows];
+  plane_cross5(r, h, s);
+  for (int32_t y = 0; y < h; ++y) t[y] = s[y] & mi(s[y]) & pl(s[y]);
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t v = t[y];
+    if (y > 0) v &= t[y - 1];
+    if (y + 1 < h) v &= t[y + 1];
+    out[y] = v;
+  }
+}
+
+inline uint32_t z4(uint32_t a) { return ~(a | mi(a) | mi(mi(a)) | mi(mi(mi(a)))); }
+
+void block_medium(const uint32_t* r, int32_t h, uint32_t* out) {
+  for (int32_t y = 0; y < h; ++y) {
+    if (y == 0) {
+      out[y] = pl(z4(r[0] | row_at(r, 1, h)));
+    } else if (y == 1) {
+      out[y] = pl(z4(r[0] | r[1] | row_at(r, 2, h)));
+    } else if (y == h - 1) {
+      out[y] = pl(z4(r[h - 1] | r[h - 2] | row_at(r, h - 3, h)));
+    } else {
+      uint32_t k = r[y - 2] & r[y - 1] & r[y] & r[y + 1];
+      uint32_t kk = k & mi(k) & mi(mi(k)) & mi(mi(mi(k)));
+      out[y] = pl(z4(r[y - 2] | r[y - 1] | r[y] | r[y + 1]) | kk);
+    }
+  }
+}
+
+// Line plane from the shifted uniform plane A (rows 0 and middle rows; the last row is
+// given by the caller's rule).
+uint32_t line_row(const uint32_t* a_rows, int32_t y, int32_t h) {
+  uint32_t a = a_rows[y];
+  if (y == 0) {
+    uint32_t n = row_at(a_rows, 1, h);
+    return (pl(n | pl(n)) | (pl(pl(a)) & a) | (n & ~1u)) & pl(a);
+  }
+  uint32_t p = a_rows[y - 1];
+  if (y == h - 1) return ((pl(pl(a)) & a) | pl(p | pl(p)) | (p & ~1u)) & pl(a);
+  uint32_t n = a_rows[y + 1];
+  return ((pl(pl(a)) & a) | (pl(pl(n)) & p) | (pl(pl(p)) & n) | pl(n & p)) & pl(a);
+}
+
+void line_large(const uint32_t* r, int32_t h, uint32_t* out) {
+  uint32_t a[kMaxRows];
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t c = r[y], u = row_at(r, y - 1, h), d = row_at(r, y + 1, h);
+    if (y == 0) {
+      a[y] = ~(mi(c) | mi(mi(c)) | mi(d) | c);
+    } else if (y == h - 1) {
+      a[y] = ~(mi(u) | mi(mi(c)) | mi(c) | c);
+    } else {
+      a[y] = (mi(u) & mi(d) & mi(mi(c)) & mi(c) & c) | ~(mi(u) | mi(d) | mi(mi(c)) | mi(c) | c);
+    }
+  }
+  for (int32_t y = 0; y < h; ++y) out[y] = line_row(a, y, h);
+}
+
+void line_medium(const uint32_t* r, int32_t h, uint32_t* out) {
+  uint32_t a[kMaxRows];
+  plane_2x2(r, h, a);
+  for (int32_t y = 0; y < h; ++y) a[y] = mi(a[y]);
+  for (int32_t y = 0; y + 1 < h; ++y) out[y] = line_row(a, y, h);
+  if (h == 1) return;
+  uint32_t al = a[h - 1];
+  uint32_t l0 = row_at(r, h - 3, h) | r[h - 2];
+  uint32_t l1 = r[h - 2] | r[h - 1];
+  uint32_t x = mi(~(l0 | mi(l0)));
+  uint32_t yy = mi(~(l1 | mi(l1)));
+  out[h - 1] = (pl(pl(al) & al) & al) | (((x & ~1u) | pl(x | pl(x))) & pl(yy));
+}
+
+void core_small(const uint32_t* r, int32_t h, uint32_t* out) {
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t f = mi(row_at(r, y - 1, h)), e = mi(r[y]), g = mi(row_at(r, y + 1, h));
+    uint32_t hh = e | f | g;
+    uint32_t a = (mi(e) & mi(f) & mi(g)) | pl(e & f & g) | e;
+    uint32_t b = (pl(g) & g & mi(g)) | (mi(f) & pl(f) & f) | e;
+    out[y] = pl(~(a & b)) | pl(e & (mi(g) | g | pl(g)) & (mi(f) | f | pl(f))) | (pl(pl(hh) & e) & hh);
+  }
+}
+
+void core_large(const uint32_t* r, int32_t h, uint32_t* out) {
+  uint64_t x[kMaxRows + 2], y[kMaxRows + 2];
+  x[0] = 0;
+  x[h + 1] = 0;
+  for (int32_t i = 0; i < h; ++i) x[i + 1] = (static_cast<uint64_t>(r[i]) << 32) >> 1;
+  cls_prune_gaps(x, h + 2, y);
+  for (int32_t i = 0; i < h; ++i) {
+    uint32_t c = r[i], u = row_at(r, i - 1, h), d = row_at(r, i + 1, h);
+    uint32_t ink = c & u & d & mi(c) & pl(c);
+    // Y around bordered (i + 1, x + 1): rows i, i + 1, i + 2; columns x, x + 1, x + 2.
+    uint64_t cross = y[i] | y[i + 2] | y[i + 1] | (y[i + 1] << 1) | (y[i + 1] >> 1);
+    uint32_t none = ~static_cast<uint32_t>((cross << 1) >> 32);
+    out[i] = ink | none;
+  }
+}
+
+void core_medium(const uint32_t* r, int32_t h, uint32_t* out) {
+  uint32_t t[kMaxRows];
+  cls_prune_gaps_medium(r, h, t);
+  for (int32_t y = 0; y < h; ++y) {
+    if (y == 0) {
+      out[y] = ~(t[0] | mi(t[0]));
+    } else {
+      uint32_t c = r[y], u = r[y - 1];
+      out[y] = (mi(c) & mi(u) & c & u) | ~(mi(t[y] | t[y - 1]) | t[y] | t[y - 1]);
+    }
+  }
+}
+
+}  // namespace
+
+GridSize cls_grid_size(int32_t h, int32_t w) {
+  if (h <= 12 && w <= 12) return GridSize::Small;
+  if (h > 20 || w > 16) return GridSize::Large;
+  return GridSize::Medium;
+}
+
+int32_t cls_plane_cross(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out) {
+  if (h <= 0 || h > kMaxRows) return -1;
+  if (cls_grid_size(h, w) == GridSize::Large) plane_cross5(rows, h, out);
+  else plane_2x2(rows, h, out);
+  return 0;
+}
+
+int32_t cls_plane_block(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out) {
+  if (h <= 0 || h > kMaxRows) return -1;
+  switch (cls_grid_size(h, w)) {
+    case GridSize::Small: block_small(rows, h, out); break;
+    case GridSize::Medium: block_medium(rows, h, out); break;
+    case GridSize::Large: block_large(rows, h, out); break;
+  }
+  return 0;
+}
+
+int32_t cls_plane_line(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out) {
+  if (h <= 0 || h > kMaxRows) return -1;
+  switch (cls_grid_size(h, w)) {
+    case GridSize::Small: block_small(rows, h, out); break;
+    case GridSize::Medium: line_medium(rows, h, out); break;
+    case GridSize::Large: line_large(rows, h, out); break;
+  }
+  return 0;
+}
+
+int32_t cls_plane_core(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out) {
+  if (h <= 0 || h > kMaxRows) return -1;
+  switch (cls_grid_size(h, w)) {
+    case GridSize::Small: core_small(rows, h, out); break;
+    case GridSize::Medium: core_medium(rows, h, out); break;
+    case GridSize::Large: core_large(rows, h, out); break;
+  }
+  return 0;
+}
+
+int32_t cls_prune_gaps(const uint64_t* x, int32_t h, uint64_t* y) {
+  uint64_t dil[kMaxRows + 2], gv[kMaxRows + 2], gh[kMaxRows + 2];
+  for (int32_t i = 0; i < h; ++i) dil[i] = x[i] | row_at(x, i - 1, h) | row_at(x, i + 1, h);
+  for (int32_t i = 0; i < h; ++i) {
+    uint64_t close = (i == 0 || i == h - 1) ? 0 : (dil[i - 1] & dil[i] & dil[i + 1]);
+    gv[i] = close & ~x[i];
+    uint64_t dh = x[i] | mi(x[i]) | pl(x[i]);
+    uint64_t ch = dh & mi(dh) & pl(dh);
+    gh[i] = ch & ~x[i];
+  }
+  for (int32_t i = 0; i < h; ++i) {
+    if (i + 1 < h) gv[i] &= ~gv[i + 1];
+    gh[i] &= ~pl(gh[i]);
+  }
+  for (int32_t i = 0; i < h; ++i) {
+    uint64_t near_h = gh[i] | mi(gh[i]) | pl(gh[i]);
+    uint64_t near_v = gv[i] | row_at(gv, i - 1, h) | row_at(gv, i + 1, h);
+    y[i] = x[i] & ~near_h & ~near_v;
+  }
+  return 0;
+}
+
+int32_t cls_prune_gaps_medium(const uint32_t* r, int32_t h, uint32_t* out) {
+  for (int32_t k = 0; k < h; ++k) {
+    uint32_t g_below = 0;
+    int32_t j = k + 1;
+    if (j >= 1 && j <= h - 2) g_below = r[j - 1] & ~r[j] & r[j + 1];
+    uint32_t b = mi(r[k]) & pl(r[k]) & ~r[k];
+    out[k] = r[k] & ~g_below & ~pl(b);
+  }
+  return 0;
+}
+
+int32_t cls_split_by_plane(const uint32_t* plane, const uint8_t* grey, int32_t h, int32_t w, uint8_t* ink,
+                           uint8_t* background) {
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      int32_t i = y * w + x;
+      uint8_t v = grey[i];
+      ink[i] = 128;
+      background[i] = 128;
+      if (!(plane[y] & (0x80000000u >> x))) continue;
+      if (v < 128) ink[i] = v;
+      else background[i] = v;
+    }
+  return 0;
+}
+
+int32_t cls_cost_map(const uint8_t* ink1, const uint8_t* bg1, const uint8_t* ink2, const uint8_t* bg2,
+                     int32_t h, int32_t w, int32_t* out) {
+  int32_t n = h * w;
+  auto ink = [](uint8_t v) { return v <= 128 ? 128 - v : 0; };
+  auto bg = [](uint8_t v) { return v >= 128 ? v - 128 : 0; };
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t b2 = bg(bg2[k]), b1 = 4 * bg(bg1[k]);
+    int32_t i2 = ink(ink2[k]), i1 = 4 * ink(ink1[k]);
+    out[k] = b2 > b1 ? b2 : b1;
+    out[n + k] = i2 > i1 ? i2 : i1;
+  }
+  return 0;
+}
+
+int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b) {
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t ra = 0, rb = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t v = grey[y * w + x];
+      if (v < 128) ra |= 0x80000000u >> x;
+      if (v <= 128) rb |= 0x80000000u >> x;
+    }
+    a[y] = ra;
+    b[y] = rb;
+  }
+  cls_thicken_grid(a, h, w);
+  cls_thicken_grid(b, h, w);
+  return 0;
+}
+
+void cls_install_plane_operators() { cd_set_plane_operators(cls_plane_cross, cls_plane_core); }

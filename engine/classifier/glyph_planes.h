@@ -1,0 +1,40 @@
+// Bit planes of a glyph on a font-table grid (one 32-bit word per row, leftmost pixel in
+// bit 31, 1 black; grids up to 32 wide). The planes mark pixels whose surroundings are
+// uniform (cross, block), lie on a uniform line (line), or belong to the stable core of
+// the shape (core). Matchers compare glyphs only where planes are set, and the class tree
+// charges costs from them. A grid is small when both sides are at most 12, large when its
+// height is above 20 or its width above 16, medium otherwise.
+#pragma once
+#include <cstdint>
+
+enum class GridSize { Small, Medium, Large };
+GridSize cls_grid_size(int32_t h, int32_t w);
+
+// Each operator: (rows, H, W, out rows) -> 0; H at most 80 (-1 beyond).
+int32_t cls_plane_cross(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out);
+int32_t cls_plane_block(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out);
+int32_t cls_plane_line(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out);
+int32_t cls_plane_core(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out);
+
+// Gap pruning of the bordered image (h rows of 64-bit words, column 0 in bit 63) used by
+// the core plane of large grids; and the row pruning of medium grids.
+int32_t cls_prune_gaps(const uint64_t* x, int32_t h, uint64_t* y);
+int32_t cls_prune_gaps_medium(const uint32_t* rows, int32_t h, uint32_t* out);
+
+// Splits a grey glyph (H x W bytes, below 128 ink) by a plane: where the plane is set, ink
+// pixels go to the ink map and background pixels to the background map; every other
+// place of both maps holds 128.
+int32_t cls_split_by_plane(const uint32_t* plane, const uint8_t* grey, int32_t h, int32_t w, uint8_t* ink,
+                           uint8_t* background);
+
+// Cost map of a grey glyph from the maps of its block plane (ink1, bg1) and line plane
+// (ink2, bg2), 2 x H x W values: background strengths first, then ink strengths.
+int32_t cls_cost_map(const uint8_t* ink1, const uint8_t* bg1, const uint8_t* ink2, const uint8_t* bg2,
+                     int32_t h, int32_t w, int32_t* out);
+
+// The two ink planes of a grey glyph: A = pixels below 128, B = pixels at most 128, both
+// widened with the grid thickening.
+int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b);
+
+// Installs the cross and core operators as the loader's derived-plane operators.
+void cls_install_plane_operators();

@@ -1,0 +1,15 @@
+# Glyph image operations and font-table matchers: scaling, thickening, thinning, slant,
+# morphology, glyph planes, packed and grey matchers, font-table selection.
+glyph_engine_library(zel_glyphops
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_bits.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_scale.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_thin.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_morph.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_planes.cpp
+  DEPS zel_core zel_classdata)
+
+glyph_test(zel_glyph_scale_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_scale_test.cpp DEPS zel_glyphops)
+glyph_test(zel_glyph_thin_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_thin_test.cpp DEPS zel_glyphops)
+glyph_test(zel_glyph_morph_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_morph_test.cpp DEPS zel_glyphops)
+glyph_test(zel_glyph_planes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_planes_test.cpp DEPS zel_glyphops)
