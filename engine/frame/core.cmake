@@ -14,3 +14,10 @@ glyph_test(zel_shim_test SOURCES shim_test.cpp DEPS zel_core zel_testing)
 if(GLYPHORA_WIN32 AND TARGET zel_shim_test)
   target_sources(zel_shim_test PRIVATE shim_test.rc)
 endif()
+
+# zel_api: the engine instance and the exports of its lifecycle (with the stand-ins of
+# exports built later). It reaches the zone list, the glyph banks and the decision store.
+glyph_engine_library(zel_api
+  SOURCES instance.cpp api.cpp pending_exports.cpp
+  WIN32_SOURCES api_win32.cpp
+  DEPS zel_core)

@@ -168,3 +168,8 @@ int32_t eng_list_destroy(EngineInstance* ins, int32_t list);
 // The decision store of the instance.
 int32_t eng_decision_init(EngineInstance* ins);
 int32_t eng_decision_free(EngineInstance* ins);
+struct DecisionIo;
+int32_t eng_fill_io_table(EngineInstance* ins, DecisionIo* io);
+
+// Reads length bytes at offset of the decision control data (file channel 7); length, or -1.
+int32_t ZEL_CALL eng_read_decision_ctl(void* buf, int32_t offset, int32_t length, int32_t flag);

@@ -1,0 +1,48 @@
+# zelcore.dll from every engine library, and the programs and tests that need all of them.
+get_property(_zel_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
+list(REMOVE_DUPLICATES _zel_libs)
+# The engine libraries call one another in every direction: link them as one group.
+string(REPLACE ";" "," _zel_group "${_zel_libs}")
+set(ZEL_ENGINE_GROUP "$<LINK_GROUP:RESCAN,${_zel_group}>")
+
+# The instance lifecycle and the init exports, natively and under Wine.
+glyph_test(zel_instance_test SOURCES instance_test.cpp DEPS ${ZEL_ENGINE_GROUP} zel_testing)
+
+if(GLYPHORA_WIN32)
+  add_library(zelcore SHARED dllmain_win32.cpp zelcore.def zelcore.rc)
+  set_target_properties(zelcore PROPERTIES PREFIX "" OUTPUT_NAME zelcore)
+  target_link_libraries(zelcore PRIVATE ${ZEL_ENGINE_GROUP})
+  target_include_directories(zelcore PRIVATE ${PROJECT_SOURCE_DIR})
+  glyph_warnings(zelcore)
+  if(GLYPHORA_I686)
+    # LearnDlgProc is a dialog procedure (stdcall): export it under its plain name.
+    target_link_options(zelcore PRIVATE -Wl,--enable-stdcall-fixup)
+  endif()
+
+  # An import library that binds by ordinal, as the main program does for 1, 2, 4, 14, 63.
+  if(GLYPHORA_I686)
+    set(_dlltool_arch -m i386)
+    find_program(ZEL_DLLTOOL32 i686-w64-mingw32-dlltool)
+    set(ZEL_DLLTOOL ${ZEL_DLLTOOL32})
+  else()
+    set(_dlltool_arch -m i386:x86-64)
+    find_program(ZEL_DLLTOOL64 x86_64-w64-mingw32-dlltool)
+    set(ZEL_DLLTOOL ${ZEL_DLLTOOL64})
+  endif()
+  set(_ordinal_lib ${CMAKE_CURRENT_BINARY_DIR}/libzelcore_ordinals.a)
+  add_custom_command(OUTPUT ${_ordinal_lib}
+    COMMAND ${ZEL_DLLTOOL} ${_dlltool_arch} -d ${CMAKE_CURRENT_SOURCE_DIR}/zelcore_ordinals.def -l ${_ordinal_lib}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/zelcore_ordinals.def
+    COMMENT "import library of zelcore.dll by ordinal")
+  add_custom_target(zelcore_ordinals DEPENDS ${_ordinal_lib})
+
+  glyph_test(zel_dll_test SOURCES zelcore_dll_test.cpp WIN32_ONLY)
+  add_dependencies(zel_dll_test zelcore zelcore_ordinals)
+  target_link_libraries(zel_dll_test PRIVATE ${_ordinal_lib} zelcore)
+
+  # The main job's program: grows into the whole road once recognition exists.
+  add_executable(zeljob ${PROJECT_SOURCE_DIR}/tools/zeljob_win32.cpp)
+  target_include_directories(zeljob PRIVATE ${PROJECT_SOURCE_DIR})
+  glyph_warnings(zeljob)
+  add_dependencies(zeljob zelcore)
+endif()

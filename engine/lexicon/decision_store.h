@@ -1,0 +1,39 @@
+// The decision stage as the engine frame reaches it: the store of loaded languages, made
+// once with the engine instance, and the table of host services handed to it.
+#pragma once
+#include <cstdint>
+
+#include "engine/frame/engine_types.h"
+
+struct DecisionStore;
+struct DecisionContext;
+
+typedef int32_t(ZEL_CALL* DecCellFn)(MemCell* cell);
+typedef int32_t(ZEL_CALL* DecCellSizeFn)(MemCell* cell, int32_t n);
+typedef void*(ZEL_CALL* DecCellLockFn)(MemCell* cell);
+
+// Host services of the engine instance, filled by eng_fill_io_table; slots in this order.
+struct DecisionIo {
+  int32_t(ZEL_CALL* open)(int32_t channel, int32_t mode, const char* name);
+  int32_t(ZEL_CALL* close)(int32_t h);
+  DecCellSizeFn cell_alloc;
+  DecCellLockFn cell_lock;
+  DecCellFn cell_unlock;
+  DecCellFn cell_free;
+  DecCellSizeFn cell_realloc;
+  DecCellSizeFn cell_realloc2;
+  DecCellLockFn cell_lock2;
+  DecCellFn cell_unlock2;
+  DecCellFn cell_free2;
+  DecCellSizeFn cell_realloc3;
+  int32_t(ZEL_CALL* read_decision_ctl)(void* buf, int32_t offset, int32_t length, int32_t flag);
+  void* unused[3];
+  int32_t(ZEL_CALL* read)(int32_t h, void* buf, int32_t n);
+  int32_t(ZEL_CALL* seek)(int32_t h, int32_t offset, int32_t whence);
+  DecisionStore* store;  // filled by each caller from the instance
+};
+
+// Creates the store with the given services; null on failure (reported here).
+DecisionStore* dec_store_new(const DecisionIo* io);
+// Frees io->store and every language still loaded in it; 0.
+int32_t dec_store_free(const DecisionIo* io);
