@@ -5,7 +5,19 @@ glyph_engine_library(zel_bits
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/t4_codes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mh_decode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bitimage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/runs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/run_morph.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_settings.cpp
   DEPS zel_core)
+
+glyph_test(zel_bits_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/bitimage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/runs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/run_morph_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_settings_test.cpp
+  DEPS zel_bits zel_testing)
 
 glyph_test(zel_bits_mh_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mh_decode_test.cpp
