@@ -64,6 +64,8 @@ typedef int32_t(ZEL_CALL* CdOpenFn)(int32_t channel, int32_t mode, const char* n
 typedef int32_t(ZEL_CALL* CdCloseFn)(int32_t handle);
 
 ClassifierData* cd_load(const char* name, CdOpenFn open, CdCloseFn close, CdReadFn read);
+// cd_load through the engine's file adapters (channel 5 of the host).
+ClassifierData* cd_load_channel(const char* name);
 int32_t cd_lock(ClassifierData* d);
 int32_t cd_unlock(ClassifierData* d);
 int32_t cd_free(ClassifierData* d);

@@ -1,0 +1,386 @@
+#include "engine/classifier/class_store.h"
+
+#include <cstring>
+
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/repertoire.h"
+#include "engine/classifier/ucod.h"
+#include "engine/frame/err.h"
+
+namespace {
+
+constexpr int32_t kPoolHeader = static_cast<int32_t>((sizeof(ClassPool) + 3) & ~size_t{3});
+constexpr int32_t kNameTableBytes = kStoreNameCapacity * kStoreNameCodes * 2;
+
+void fail(int32_t code) { err_report(kModClassifier, kSevError, code); }
+
+void set_records(ClassPool* p) { p->records = reinterpret_cast<uint8_t*>(p) + kPoolHeader; }
+
+ClassPool* pool_create(int32_t capacity, int32_t record_size) {
+  ClassPool* p = static_cast<ClassPool*>(cd_block_alloc(kPoolHeader + capacity * record_size));
+  if (!p) return nullptr;
+  p->record_size = record_size;
+  p->capacity = static_cast<int16_t>(capacity);
+  p->count = 0;
+  set_records(p);
+  return p;
+}
+
+uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// A tree is taken only when its links make exactly the binary tree the search expects:
+// leaves 0..K-1, internal nodes with two lower-numbered children, root M-1, next links
+// as a stackless pre-order walk needs them, and cell lists inside the area, ended, and
+// naming cells of the cost map.
+bool tree_is_sound(const ClassTree* t, int32_t classes, int32_t grid_cells) {
+  const int32_t m = t->node_count;
+  if (classes < 1 || m != 2 * classes - 1) return false;
+  const int32_t cost_cells = 2 * grid_cells;
+  const int32_t root = m - 1;
+  if (t->nodes[root].parent != -1 || t->nodes[root].next != -1) return false;
+  for (int32_t i = 0; i < m; ++i) {
+    const ClassTreeNode& n = t->nodes[i];
+    if (i < classes) {
+      if (n.first_child != -1 || n.second_child != -1) return false;
+    } else {
+      const int32_t a = n.first_child, b = n.second_child;
+      if (a < 0 || b < 0 || a >= i || b >= i || a == b) return false;
+      if (t->nodes[a].parent != i || t->nodes[b].parent != i) return false;
+      if (t->nodes[a].next != b || t->nodes[b].next != n.next) return false;
+    }
+    if (i != root && (n.parent <= i || n.parent >= m)) return false;
+    // The cell list.
+    if (n.cell_offset < 0 || static_cast<uint32_t>(n.cell_offset) >= t->cell_bytes) return false;
+    int32_t base = 0;
+    uint32_t k = static_cast<uint32_t>(n.cell_offset);
+    for (;; ++k) {
+      if (k >= t->cell_bytes) return false;
+      const uint8_t b = t->cell_lists[k];
+      if (b == 255) break;
+      if (b == 254) base += 254;
+      else if (base + b >= cost_cells) return false;
+    }
+  }
+  // Parent links and child links agree, and every node but the root has its parent
+  // above it, so the parent of each node names it as a child exactly once.
+  for (int32_t i = 0; i < root; ++i) {
+    const ClassTreeNode& p = t->nodes[t->nodes[i].parent];
+    if (p.first_child != i && p.second_child != i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class) {
+  if (capacity <= 0) capacity = kClassPoolStep;
+  if (capacity > 32767 || words_per_class < 0 || words_per_class > 2 * 80) {
+    fail(49);
+    return nullptr;
+  }
+  ClassStore* s = static_cast<ClassStore*>(cd_block_alloc(sizeof(ClassStore)));
+  if (!s) {
+    fail(147);
+    return nullptr;
+  }
+  std::memset(s, 0, sizeof(*s));
+  s->pool = pool_create(capacity, static_cast<int32_t>(sizeof(ClassRecord)) + 4 * words_per_class);
+  if (!s->pool) {
+    fail(49);
+    cd_block_free(s);
+    return nullptr;
+  }
+  s->names = static_cast<UCOD(*)[kStoreNameCodes]>(cd_block_alloc(kNameTableBytes));
+  if (!s->names) {
+    fail(147);
+    cd_block_free(s->pool);
+    cd_block_free(s);
+    return nullptr;
+  }
+  std::memset(s->names, 0, kNameTableBytes);
+  s->name_count = 0;
+  s->first_class = -1;
+  s->cursor = -1;
+  return s;
+}
+
+int32_t cd_store_name_index(ClassStore* s, const UCOD* name) {
+  if (!s || !name || ucod_len(name) >= kStoreNameCodes) return -1;
+  for (int32_t i = 0; i < s->name_count; ++i)
+    if (ucod_cmp(s->names[i], name) == 0) return i;
+  if (s->name_count >= kStoreNameCapacity) return -1;
+  ucod_copy(s->names[s->name_count], name);
+  return s->name_count++;
+}
+
+int32_t cd_store_add_class(ClassStore* s, const uint32_t* words, int32_t word_count,
+                           const UCOD* name, uint8_t style) {
+  if (!s || !s->pool || !name || ucod_len(name) >= kStoreNameCodes) return -1;
+  ClassPool* p = s->pool;
+  if (word_count * 4 != p->record_size - static_cast<int32_t>(sizeof(ClassRecord))) return -1;
+  if (p->count >= p->capacity) {
+    const int32_t cap = p->capacity + kClassPoolStep;
+    if (cap > 32767) {
+      fail(51);
+      return -1;
+    }
+    ClassPool* q = static_cast<ClassPool*>(cd_block_realloc(p, kPoolHeader + cap * p->record_size));
+    if (!q) {
+      fail(149);
+      return -1;
+    }
+    s->pool = p = q;
+    set_records(p);
+    p->capacity = static_cast<int16_t>(cap);
+  }
+  const int32_t name_index = cd_store_name_index(s, name);
+  if (name_index < 0) return -1;
+  const int16_t index = p->count;
+  ClassRecord* r = reinterpret_cast<ClassRecord*>(p->records + index * p->record_size);
+  std::memset(r, 0, sizeof(ClassRecord));
+  ucod_copy(r->name, name);
+  r->name_index = static_cast<int16_t>(name_index);
+  r->style = style;
+  r->next = -1;
+  if (word_count) std::memcpy(cd_class_words(r), words, 4 * static_cast<size_t>(word_count));
+  if (index == 0) s->first_class = 0;
+  else reinterpret_cast<ClassRecord*>(p->records + (index - 1) * p->record_size)->next = index;
+  p->count = static_cast<int16_t>(index + 1);
+  return 0;
+}
+
+ClassRecord* cd_store_class(ClassStore* s, int32_t index) {
+  if (!s || !s->pool || index < 0 || index >= s->pool->count) {
+    fail(52);
+    return nullptr;
+  }
+  return reinterpret_cast<ClassRecord*>(s->pool->records + index * s->pool->record_size);
+}
+
+int32_t cd_store_class_count(const ClassStore* s, int32_t* out) {
+  if (!s || !s->pool || !out) {
+    fail(53);
+    return -1;
+  }
+  *out = s->pool->count;
+  return 0;
+}
+
+int32_t cd_store_name_count(const ClassStore* s) { return s ? s->name_count : 0; }
+
+int32_t cd_store_name(const ClassStore* s, int32_t index, UCOD* out) {
+  if (!s || !out || index < 0 || index >= s->name_count) return -1;
+  ucod_copy(out, s->names[index]);
+  return 0;
+}
+
+int32_t cd_store_set_tree(ClassStore* s, ClassTree* tree) {
+  s->tree = tree;
+  if (tree) s->has_tree = 1;
+  return 0;
+}
+
+ClassTree* cd_store_tree(const ClassStore* s) { return s ? s->tree : nullptr; }
+
+int32_t cd_store_mark_allowed(ClassStore* s, uint8_t* flags) {
+  int32_t count = 0;
+  if (cd_store_class_count(s, &count) != 0) return -1;
+  for (int32_t i = 0; i < count; ++i) {
+    const ClassRecord* r = reinterpret_cast<const ClassRecord*>(s->pool->records + i * s->pool->record_size);
+    const int32_t a = cs_text_allowed(r->name);
+    if (a < 0) return -1;
+    if (a == 1) flags[i] = 1;
+  }
+  return 0;
+}
+
+int32_t cd_store_detach(ClassStore* s, MemCell* out) {
+  if (!s || !out) return -1;
+  if (cd_block_detach(s->pool, &s->pool_cell) != 0) return -1;
+  s->pool = nullptr;
+  if (s->tree) {
+    if (cd_block_detach(s->tree, &s->tree_cell) != 0) return -1;
+    s->tree = nullptr;
+  }
+  if (cd_block_detach(s->names, &s->names_cell) != 0) return -1;
+  s->names = nullptr;
+  return cd_block_detach(s, out);
+}
+
+ClassStore* cd_store_attach(MemCell cell) {
+  ClassStore* s = static_cast<ClassStore*>(cd_block_attach(cell));
+  if (!s) return nullptr;
+  s->pool = static_cast<ClassPool*>(cd_block_attach(s->pool_cell));
+  if (!s->pool) return nullptr;
+  set_records(s->pool);
+  s->names = static_cast<UCOD(*)[kStoreNameCodes]>(cd_block_attach(s->names_cell));
+  if (!s->names) return nullptr;
+  if (s->has_tree) {
+    s->tree = static_cast<ClassTree*>(cd_block_attach(s->tree_cell));
+    if (!s->tree) return nullptr;
+  }
+  return s;
+}
+
+int32_t cd_tree_free(ClassTree* t) {
+  if (!t) return 0;
+  if (t->nodes) cd_block_free(t->nodes);
+  if (t->cell_lists) cd_block_free(t->cell_lists);
+  if (t->cost) cd_block_free(t->cost);
+  if (t->active) cd_block_free(t->active);
+  cd_block_free(t);
+  return 0;
+}
+
+int32_t cd_store_free(ClassStore* s) {
+  if (!s) return 0;
+  cd_tree_free(s->tree);
+  if (s->names) cd_block_free(s->names);
+  if (s->pool) cd_block_free(s->pool);
+  cd_block_free(s);
+  return 0;
+}
+
+ClassTree* cd_read_class_tree(CdReader* r, CdReadFn read, int32_t classes, int32_t grid_cells) {
+  uint8_t head[32];
+  if (cd_reader_read_direct(r, head, 32, read) != 0) {
+    fail(151);
+    return nullptr;
+  }
+  const int32_t m = be16(head + 6);
+  const uint32_t d = be32(head + 12);
+  // A sound tree lists each of its at most 2 x grid cells once per node, with one
+  // 254 step for every 254 of them and its end byte.
+  const int64_t most = static_cast<int64_t>(m) * (2 * grid_cells + (2 * grid_cells) / 254 + 2);
+  if (m != 2 * classes - 1 || m < 1 || d < 1 || static_cast<int64_t>(d) > most) {
+    fail(151);
+    return nullptr;
+  }
+  ClassTree* t = static_cast<ClassTree*>(cd_block_alloc(sizeof(ClassTree)));
+  if (!t) {
+    fail(147);
+    return nullptr;
+  }
+  std::memset(t, 0, sizeof(*t));
+  t->cells = be16(head);
+  t->word1 = be16(head + 2);
+  t->word2 = be16(head + 4);
+  t->node_count = static_cast<uint16_t>(m);
+  t->dword = be32(head + 8);
+  t->cell_bytes = d;
+  t->nodes = static_cast<ClassTreeNode*>(cd_block_alloc(m * static_cast<int32_t>(sizeof(ClassTreeNode))));
+  t->cell_lists = static_cast<uint8_t*>(cd_block_alloc(static_cast<int32_t>(d)));
+  t->cost = static_cast<int16_t*>(cd_block_alloc(2 * m));
+  t->active = static_cast<uint8_t*>(cd_block_alloc(m));
+  uint8_t* raw = static_cast<uint8_t*>(cd_block_alloc(12 * m));
+  if (!t->nodes || !t->cell_lists || !t->cost || !t->active || !raw) {
+    fail(147);
+    if (raw) cd_block_free(raw);
+    cd_tree_free(t);
+    return nullptr;
+  }
+  bool ok = cd_reader_read_direct(r, raw, 12 * m, read) == 0 &&
+            cd_reader_read_direct(r, t->cell_lists, static_cast<int32_t>(d), read) == 0;
+  if (ok) {
+    for (int32_t i = 0; i < m; ++i) {
+      const uint8_t* p = raw + 12 * i;
+      ClassTreeNode& n = t->nodes[i];
+      n.cell_offset = static_cast<int32_t>(be32(p));
+      n.first_child = static_cast<int16_t>(be16(p + 4));
+      n.second_child = static_cast<int16_t>(be16(p + 6));
+      n.parent = static_cast<int16_t>(be16(p + 8));
+      n.next = static_cast<int16_t>(be16(p + 10));
+    }
+    ok = tree_is_sound(t, classes, grid_cells);
+  }
+  cd_block_free(raw);
+  if (!ok) {
+    fail(151);
+    cd_tree_free(t);
+    return nullptr;
+  }
+  std::memset(t->cost, 0, 2 * static_cast<size_t>(m));
+  std::memset(t->active, 1, static_cast<size_t>(m));
+  return t;
+}
+
+uint8_t* cd_tree_clear_active(ClassTree* t) {
+  if (!t) return nullptr;
+  std::memset(t->active, 0, t->node_count);
+  return t->active;
+}
+
+int32_t cd_tree_activate_parents(ClassTree* t, uint8_t* flags) {
+  const int32_t m = t->node_count;
+  // A tree of one node is its own class: its flag stays as the filter set it.
+  if (m <= 1) return 0;
+  for (int32_t i = 0; i < m - 1; ++i)
+    if (flags[i]) flags[t->nodes[i].parent] = 1;
+  flags[m - 1] = 1;
+  return 0;
+}
+
+namespace {
+// Budget left after charging a node's cells; stops at the first overrun.
+int32_t charge(const ClassTree* t, const ClassTreeNode& n, const int32_t* cost_map, int32_t cells,
+               int32_t r) {
+  int32_t base = 0;
+  for (uint32_t k = static_cast<uint32_t>(n.cell_offset); k < t->cell_bytes; ++k) {
+    const uint8_t b = t->cell_lists[k];
+    if (b == 255) break;
+    if (b == 254) {
+      base += 254;
+      continue;
+    }
+    if (base + b < cells) r -= cost_map[base + b];
+    if (r < 0) break;
+  }
+  return r;
+}
+}  // namespace
+
+int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
+                       int32_t* out) {
+  if (!t || !cost_map || !out || t->node_count < 1) return 0;
+  if (budget > 32767) budget = 32767;
+  const int32_t root = t->node_count - 1;
+  t->cost[root] = 0;
+  auto emit = [&](int32_t n, int32_t cost) {
+    out[1 + 2 * out[0]] = n;
+    out[2 + 2 * out[0]] = cost;
+    ++out[0];
+  };
+  if (t->nodes[root].first_child == -1) {
+    // A table of one class: its leaf is the root, tested like any node.
+    if (t->active[root]) {
+      const int32_t r = charge(t, t->nodes[root], cost_map, cells, budget);
+      if (r >= 0) emit(root, budget - r);
+    }
+    return 0;
+  }
+  int32_t n = t->nodes[root].first_child;
+  while (n != -1) {
+    const ClassTreeNode& node = t->nodes[n];
+    if (!t->active[n]) {
+      n = node.next;
+      continue;
+    }
+    const int32_t r = charge(t, node, cost_map, cells, budget - t->cost[node.parent]);
+    if (r < 0) {
+      n = node.next;
+      continue;
+    }
+    t->cost[n] = static_cast<int16_t>(budget - r);
+    if (node.first_child != -1) {
+      n = node.first_child;
+    } else {
+      emit(n, budget - r);
+      n = node.next;
+    }
+  }
+  return 0;
+}
