@@ -5,13 +5,8 @@
 #include "engine/frame/err.h"
 #include "engine/frame/instance.h"
 
-EngineGlobals g_eng = [] {
-  EngineGlobals g{};
-  g.current_language = kNoLanguage;
-  g.subst_char = 126;
-  g.euro_byte = 128;
-  return g;
-}();
+// Constant-initialised, so it is ready before the library's entry point stores the module.
+EngineGlobals g_eng = {nullptr, 0, kNoLanguage, nullptr, nullptr, 0, 0, 126, 128, {}, {}, nullptr, nullptr, nullptr, 0};
 
 namespace {
 
