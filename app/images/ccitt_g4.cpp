@@ -302,6 +302,8 @@ int32_t ras_g4_decode_changes(G4Decoder* d, const uint8_t* src, int32_t src_bit,
   return r;
 }
 
+const uint16_t* ras_g4_reference(const G4Decoder* d) { return d->ref; }
+
 int32_t ras_fill_changes(uint8_t* row, int32_t bit_offset, const uint16_t* changes, int32_t count,
                          int32_t width) {
   bm_paint_span(row, bit_offset, width, 0);

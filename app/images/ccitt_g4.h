@@ -28,6 +28,8 @@ int32_t ras_g4_decode_row(G4Decoder* dec, const uint8_t* src, int32_t src_bit, i
 int32_t ras_g4_decode_changes(G4Decoder* dec, const uint8_t* src, int32_t src_bit, int32_t bits,
                               uint8_t* dst, int32_t dst_bit, int32_t* width, const uint8_t* ref,
                               const uint16_t** changes);
+// The change list of the row decoded last (closed by W, W, W + 1, W + 1).
+const uint16_t* ras_g4_reference(const G4Decoder* dec);
 // The decoder in the contract form (state = the G4Decoder).
 extern const RowDecodeFn kRasG4Decode;
 
