@@ -1,0 +1,364 @@
+#include "engine/classifier/packed_matcher.h"
+
+#include <cstring>
+
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/glyph_planes.h"
+#include "engine/frame/err.h"
+
+const uint32_t kEvidenceTable1[256] = {
+    1000000, 799902, 666341, 570801, 499024, 443090, 398246, 361467,
+    330739, 304664, 282247, 262756, 245643, 230489, 216968, 204822,
+    193846, 183873, 174767, 166415, 158724, 151614, 145019, 138883,
+    133157, 127799, 122772, 118045, 113591, 109385, 105406, 101635,
+    98055, 94651, 91409, 88318, 85367, 82546, 79846, 77260,
+    74779, 72398, 70110, 67910, 65793, 63754, 61789, 59893,
+    58064, 56298, 54592, 52942, 51347, 49804, 48310, 46863,
+    45462, 44104, 42788, 41512, 40274, 39073, 37907, 36776,
+    35678, 34611, 33576, 32570, 31592, 30643, 29720, 28823,
+    27952, 27105, 26281, 25481, 24703, 23947, 23211, 22496,
+    21801, 21125, 20468, 19830, 19209, 18605, 18018, 17448,
+    16893, 16354, 15831, 15322, 14827, 14347, 13880, 13426,
+    12986, 12558, 12142, 11738, 11347, 10966, 10597, 10238,
+    9890, 9553, 9225, 8907, 8599, 8300, 8010, 7729,
+    7457, 7193, 6937, 6689, 6449, 6216, 5991, 5773,
+    5561, 5357, 5159, 4968, 4782, 4603, 4430, 4263,
+    4101, 3944, 3793, 3647, 3505, 3369, 3237, 3110,
+    2987, 2869, 2755, 2645, 2538, 2436, 2337, 2242,
+    2150, 2061, 1976, 1894, 1815, 1739, 1666, 1595,
+    1527, 1462, 1399, 1339, 1281, 1225, 1172, 1121,
+    1071, 1024, 978, 934, 893, 852, 814, 777,
+    741, 707, 675, 643, 613, 585, 557, 531,
+    506, 482, 459, 437, 416, 396, 377, 358,
+    341, 324, 308, 293, 278, 264, 251, 238,
+    226, 215, 204, 193, 183, 174, 165, 156,
+    148, 140, 133, 126, 119, 113, 107, 101,
+    95, 90, 85, 81, 76, 72, 68, 64,
+    61, 57, 54, 51, 48, 45, 43, 40,
+    38, 36, 34, 32, 30, 28, 26, 25,
+    23, 22, 21, 19, 18, 17, 16, 15,
+    14, 13, 12, 11, 11, 10, 9, 9,
+    8, 8, 7, 7, 6, 6, 5, 5,
+};
+
+const uint32_t kEvidenceTable2[256] = {
+    1000000, 799975, 666585, 571271, 499755, 444105, 399560, 363093,
+    332682, 306932, 284843, 265683, 248903, 234083, 220896, 209085,
+    198443, 188803, 180029, 172007, 164644, 157861, 151590, 145775,
+    140367, 135325, 130610, 126193, 122044, 118140, 114459, 110982,
+    107692, 104574, 101614, 98800, 96122, 93568, 91132, 88804,
+    86576, 84443, 82399, 80437, 78552, 76740, 74997, 73318,
+    71700, 70139, 68632, 67177, 65770, 64410, 63093, 61818,
+    60582, 59383, 58221, 57093, 55997, 54932, 53897, 52890,
+    51911, 50958, 50029, 49125, 48243, 47384, 46546, 45728,
+    44930, 44151, 43389, 42646, 41919, 41209, 40514, 39835,
+    39170, 38519, 37882, 37259, 36648, 36050, 35464, 34890,
+    34327, 33774, 33233, 32702, 32181, 31670, 31169, 30676,
+    30193, 29719, 29253, 28795, 28345, 27904, 27470, 27043,
+    26624, 26212, 25807, 25409, 25017, 24632, 24254, 23881,
+    23515, 23154, 22799, 22450, 22107, 21769, 21436, 21109,
+    20786, 20469, 20156, 19849, 19546, 19247, 18954, 18664,
+    18379, 18099, 17822, 17550, 17281, 17017, 16757, 16500,
+    16247, 15998, 15753, 15511, 15273, 15038, 14806, 14578,
+    14353, 14132, 13914, 13698, 13486, 13277, 13071, 12868,
+    12668, 12471, 12276, 12084, 11895, 11709, 11526, 11345,
+    11166, 10990, 10817, 10646, 10478, 10312, 10148, 9986,
+    9827, 9671, 9516, 9364, 9214, 9066, 8920, 8776,
+    8634, 8494, 8357, 8221, 8087, 7955, 7825, 7697,
+    7571, 7447, 7324, 7203, 7084, 6967, 6851, 6737,
+    6625, 6514, 6405, 6298, 6192, 6088, 5985, 5884,
+    5784, 5686, 5589, 5494, 5400, 5307, 5216, 5127,
+    5038, 4951, 4865, 4781, 4698, 4616, 4535, 4456,
+    4378, 4300, 4225, 4150, 4076, 4004, 3933, 3863,
+    3794, 3726, 3659, 3593, 3528, 3464, 3401, 3340,
+    3279, 3219, 3160, 3102, 3045, 2989, 2934, 2880,
+    2826, 2774, 2722, 2671, 2621, 2572, 2523, 2476,
+    2429, 2383, 2338, 2293, 2249, 2206, 2164, 2122,
+};
+
+const int8_t kMatchShifts[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+namespace {
+
+constexpr int32_t kMaxGridRows = 80;
+constexpr int32_t kMaxGlyphWords = 512;
+
+ClsBankFind g_bank_find = nullptr;
+
+// Glyph and class rows of pair i under a row shift, with the column shift applied.
+struct RowPair {
+  int32_t glyph_row;
+  uint32_t g, gp, c, cp;
+};
+
+inline RowPair pair_at(const uint32_t* glyph, const uint32_t* cls, int32_t r, int32_t i, int32_t rs, int32_t cs) {
+  int32_t gi = rs > 0 ? i + 1 : i, ci = rs < 0 ? i + 1 : i;
+  RowPair p{gi, glyph[gi], glyph[r + gi], cls[ci], cls[r + ci]};
+  if (cs < 0) {
+    p.g >>= 1;
+    p.gp >>= 1;
+  } else if (cs > 0) {
+    p.c >>= 1;
+    p.cp >>= 1;
+  }
+  return p;
+}
+
+uint32_t add_sat(uint32_t a, uint32_t b) { return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b; }
+
+}  // namespace
+
+int32_t cls_evidence_score(uint32_t a, const uint32_t* t) {
+  if (a > t[0]) return 0;
+  if (a < t[255]) return 255;
+  int32_t lo = 0, hi = 255;
+  while (lo <= hi) {
+    int32_t mid = (lo + hi) / 2;
+    if (t[mid] < a) hi = mid - 1;
+    else if (t[mid] == a) return mid;
+    else lo = mid + 1;
+  }
+  // t[hi] > a > t[lo]: the nearer entry, the higher index on a tie.
+  return (t[hi] - a < a - t[lo]) ? hi : lo;
+}
+
+int32_t cls_unpack_bits(const uint32_t* rows, int32_t r, int32_t c, int32_t* out) {
+  for (int32_t y = 0; y < r; ++y)
+    for (int32_t x = 0; x < c; ++x) out[y * c + x] = static_cast<int32_t>((rows[y] >> (31 - x)) & 1u);
+  return 0;
+}
+
+int32_t cls_cell_costs(const uint32_t* gp, int32_t r, int32_t c, int32_t* out) {
+  const uint32_t* glyph = gp;
+  const uint32_t* block = gp + 2 * r;
+  const uint32_t* line = gp + 3 * r;
+  int32_t n = r * c;
+  for (int32_t y = 0; y < r; ++y)
+    for (int32_t x = 0; x < c; ++x) {
+      uint32_t bit = 0x80000000u >> x;
+      bool black = glyph[y] & bit;
+      int32_t cost = (block[y] & bit) ? 4 : ((line[y] & bit) ? 1 : 0);
+      out[y * c + x] = black ? 0 : cost;
+      out[n + y * c + x] = black ? cost : 0;
+    }
+  return 0;
+}
+
+int32_t cls_count_mismatches(const uint32_t* glyph, const uint32_t* cls, int32_t r, int32_t rs, int32_t cs,
+                             int32_t limit, int32_t* out) {
+  int32_t count = 0;
+  for (int32_t i = 0; i + 1 < r; ++i) {
+    RowPair p = pair_at(glyph, cls, r, i, rs, cs);
+    count += glyph_bits::count32((p.g ^ p.c) & p.gp & p.cp);
+    if (count >= limit) break;
+  }
+  *out = count;
+  return 0;
+}
+
+int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
+                               int32_t r, int32_t row_length, int32_t rs, int32_t cs, int32_t limit,
+                               int32_t* out) {
+  uint32_t inside = glyph_bits::top_bits(row_length);
+  int32_t sum = 0;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    for (int32_t i = 0; i + 1 < r; ++i) {
+      RowPair p = pair_at(glyph, cls, r, i, rs, cs);
+      uint32_t m = (pass == 0 ? (p.g & ~p.c) : (~p.g & p.c)) & p.gp & p.cp & inside;
+      const uint8_t* row = (pass == 0 ? maps->ink : maps->background) + p.glyph_row * row_length;
+      while (m) {
+        int32_t x = __builtin_clz(m);
+        m &= ~(0x80000000u >> x);
+        int32_t at = cs < 0 ? x - 1 : x;  // where the glyph pixel came from
+        sum += pass == 0 ? 128 - row[at] : row[at] - 128;
+      }
+      if (sum > limit) {
+        *out = sum;
+        return 0;
+      }
+    }
+  }
+  *out = sum;
+  return 0;
+}
+
+int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, const int32_t* list,
+                         const uint32_t* table, int32_t grey_mode, NameVotes* votes, int32_t* costs,
+                         int32_t* best_cost, int32_t* best_class) {
+  int32_t w = grey_mode == 0 ? 4 : 0;
+  int32_t n = list[0];
+  const int32_t* pairs = list + 1;
+  int32_t best = 32, limit = 32;
+  auto class_rows = [&](int32_t k) -> const uint32_t* {
+    ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
+    return rec ? cd_class_words(rec) : nullptr;
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t* cr = class_rows(k);
+    if (!cr) {
+      err_report(kModClassifier, kSevError, 20);
+      return -1;
+    }
+    int32_t base = w * pairs[2 * k + 1], count = 0;
+    cls_count_mismatches(gp, cr, r, 0, 0, limit - base, &count);
+    costs[k] = base + count;
+    if (costs[k] < best) {
+      best = costs[k];
+      *best_class = pairs[2 * k];
+    }
+    if (costs[k] + 16 < limit) limit = costs[k] + 16;
+  }
+  if (r < 2 * c && c < 2 * r) {
+    int32_t won = 0;
+    for (int32_t s = 1; s <= 8; ++s)
+      for (int32_t k = 0; k < n; ++k) {
+        int32_t base = w * pairs[2 * k + 1] + 1, count = 0;
+        cls_count_mismatches(gp, class_rows(k), r, kMatchShifts[s][0], kMatchShifts[s][1], best - base, &count);
+        if (base + count < best) {
+          best = base + count;
+          *best_class = pairs[2 * k];
+          won = s;
+        }
+      }
+    if (won) {
+      if (best + 16 < limit) limit = best + 16;
+      for (int32_t k = 0; k < n; ++k) {
+        int32_t base = w * pairs[2 * k + 1] + 1, count = 0;
+        cls_count_mismatches(gp, class_rows(k), r, kMatchShifts[won][0], kMatchShifts[won][1], limit - base, &count);
+        if (base + count < costs[k]) costs[k] = base + count;
+      }
+    }
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    if (costs[k] >= limit) continue;
+    ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
+    if (!rec) {
+      err_report(kModClassifier, kSevError, 20);
+      return -1;
+    }
+    uint32_t style = rec->style & 0x0F;
+    if (!(style & 3)) style |= 3;
+    uint32_t e = table[8 * costs[k]];
+    for (int32_t b = 0; b < 4; ++b)
+      if (style & (1u << b)) votes[rec->name_index].v[b] = add_sat(votes[rec->name_index].v[b], e);
+  }
+  *best_cost = best;
+  return 0;
+}
+
+int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t names, const uint32_t* table,
+                            int32_t cutoff, int32_t limit, int32_t* order, GlyphResult* result) {
+  auto evidence = [&](int32_t i) { return votes[i].v[0] > votes[i].v[1] ? votes[i].v[0] : votes[i].v[1]; };
+  int32_t m = 0;
+  for (int32_t i = 0; i < names; ++i) {
+    if (evidence(i) == 0) continue;
+    // Insertion by decreasing evidence; equal evidence keeps name order.
+    int32_t j = m++;
+    while (j > 0 && evidence(order[j - 1]) < evidence(i)) {
+      order[j] = order[j - 1];
+      --j;
+    }
+    order[j] = i;
+  }
+  cls_result_clear(result);
+  if (m == 0) return 0;
+  if (m > limit) m = limit;
+  int32_t s0 = cls_evidence_score(evidence(order[0]), table);
+  int32_t n = 0, at = 0;
+  for (int32_t k = 0; k < m && n < kResultAlts; ++k) {
+    int32_t i = order[k];
+    int32_t s = cls_evidence_score(evidence(i), table);
+    if (s >= s0 + cutoff) continue;
+    UCOD name[kStoreNameCodes];
+    cd_store_name(store, i, name);
+    int32_t len = 0;
+    while (len < kStoreNameCodes - 1 && name[len]) ++len;
+    if (at + len + 1 > kResultCodes) break;
+    result->offset[n] = at;
+    for (int32_t q = 0; q < len; ++q) result->text[at + q] = name[q];
+    result->text[at + len] = 0;
+    at += len + 1;
+    result->score[n] = s;
+    result->style_a[n] = (cls_evidence_score(votes[i].v[0], table) - cls_evidence_score(votes[i].v[1], table)) / 2;
+    result->style_b[n] = (cls_evidence_score(votes[i].v[2], table) - cls_evidence_score(votes[i].v[3], table)) / 2;
+    result->extent[n] = 0;
+    ++n;
+  }
+  result->count = n;
+  if (n == 0) cls_result_clear(result);
+  return 0;
+}
+
+int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
+                             int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
+  int32_t wanted = result->count;
+  result->text[0] = 0;
+  int32_t classes = 0;
+  if (r <= 0 || r > kMaxGridRows || c <= 0 || c > 32) return -1;
+  if (cd_store_class_count(store, &classes) != 0) return -1;
+  int32_t names = cd_store_name_count(store);
+  // One work block: votes, name order, candidate list, detailed costs, cost map.
+  int32_t cells = 2 * r * c;
+  int32_t bytes = names * static_cast<int32_t>(sizeof(NameVotes)) + 4 * (names + 1 + 2 * classes + classes + cells);
+  uint8_t* work = static_cast<uint8_t*>(cd_block_alloc(bytes));
+  if (!work) return -1;
+  std::memset(work, 0, static_cast<size_t>(bytes));
+  NameVotes* votes = reinterpret_cast<NameVotes*>(work);
+  int32_t* order = reinterpret_cast<int32_t*>(work + names * sizeof(NameVotes));
+  int32_t* list = order + names;
+  int32_t* costs = list + 1 + 2 * classes;
+  int32_t* cost_map = costs + classes;
+
+  uint32_t gp[4 * kMaxGridRows];
+  std::memcpy(gp, grid_image, sizeof(uint32_t) * static_cast<size_t>(r));
+  cls_plane_block(gp, r, c, gp + 2 * r);
+  cls_plane_line(gp, r, c, gp + 3 * r);
+  cls_cell_costs(gp, r, c, cost_map);
+
+  ClassTree* tree = cd_store_tree(store);
+  list[0] = 0;
+  if (tree) {
+    cd_tree_search(tree, cost_map, cells, request->tree_budget, list);
+  } else {  // a store without a tree offers every class at cost 0
+    for (int32_t k = 0; k < classes; ++k) {
+      list[1 + 2 * k] = k;
+      list[2 + 2 * k] = 0;
+    }
+    list[0] = classes;
+  }
+  const uint32_t* table = request->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
+  if (list[0] > 0) {
+    if (request->grey_mode) cls_plane_cross(gp, r, c, gp + r);
+    else cls_plane_core(gp, r, c, gp + r);
+    int32_t best_cost = 32, best = -1;
+    if (cls_record_costs(store, gp, r, c, list, table, request->grey_mode, votes, costs, &best_cost, &best) != 0) {
+      cd_block_free(work);
+      return -1;
+    }
+    if (best >= 0 && best_class) *best_class = best;
+  }
+  cls_votes_to_result(store, votes, names, table, 64, wanted, order, result);
+  cd_block_free(work);
+  return 0;
+}
+
+void cls_set_bank_find(ClsBankFind find) { g_bank_find = find; }
+
+int32_t cls_bank_precheck(const uint32_t* glyph, int32_t rows, int32_t width, int32_t flag, GlyphResult* result) {
+  int32_t wpr = glyph_bits::words_for(width);
+  cls_result_clear(result);
+  if (rows < 0 || width <= 0 || (rows + 4) * wpr > kMaxGlyphWords) {
+    err_report(kModClassifier, kSevError, 134);
+    return -1;
+  }
+  if (!g_bank_find) return 0;  // no banks installed: no bank answer
+  uint32_t buf[kMaxGlyphWords];
+  std::memset(buf, 0, sizeof(uint32_t) * static_cast<size_t>((rows + 4) * wpr));
+  std::memcpy(buf + 2 * wpr, glyph, sizeof(uint32_t) * static_cast<size_t>(rows * wpr));
+  if (g_bank_find(buf, rows + 4, width, flag, result) < 0) {
+    err_report(kModClassifier, kSevError, 134);
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,69 @@
+// Matching of a glyph at a font table's grid against the table's classes: the class tree
+// prunes by a cost map, survivors are compared pixel by pixel (also moved by one pixel),
+// and the comparisons vote as evidence per name, read back as scores 0..255.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/class_store.h"
+#include "engine/classifier/glyph_request.h"
+
+// Evidence tables, decreasing from 1,000,000: table 1 for grey mode 0, table 2 otherwise.
+extern const uint32_t kEvidenceTable1[256];
+extern const uint32_t kEvidenceTable2[256];
+
+// Score of an evidence value: the index of the nearest table entry (the higher on a tie),
+// 0 above the first entry, 255 below the last.
+int32_t cls_evidence_score(uint32_t evidence, const uint32_t* table);
+
+// The nine (row shift, column shift) pairs of the detailed comparison.
+extern const int8_t kMatchShifts[9][2];
+
+int32_t cls_unpack_bits(const uint32_t* rows, int32_t r, int32_t c, int32_t* out);
+
+// Cost map (2 x R x C) of a glyph whose rows are followed by its comparison, block and
+// line planes (R rows each).
+int32_t cls_cell_costs(const uint32_t* glyph_planes, int32_t r, int32_t c, int32_t* out);
+
+// Mismatches between glyph and class over the R - 1 row pairs, where both planes are set;
+// stops once the count reaches the limit.
+int32_t cls_count_mismatches(const uint32_t* glyph, const uint32_t* cls, int32_t r, int32_t row_shift,
+                             int32_t col_shift, int32_t limit, int32_t* out);
+
+// Grey comparison maps: ink strengths where the glyph is black and the class white, then
+// background strengths where the glyph is white and the class black; R rows of
+// row-length bytes each, taken at the glyph's rows.
+struct GreyCompareMaps {
+  const uint8_t* ink;         // G2: values <= 128
+  const uint8_t* background;  // G3: values >= 128
+};
+int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
+                               int32_t r, int32_t row_length, int32_t row_shift, int32_t col_shift,
+                               int32_t limit, int32_t* out);
+
+// Per-name accumulators of one match: evidence per style bit.
+struct NameVotes {
+  uint32_t v[4];
+};
+
+// Detailed costs of the tree's candidates (list: count, then class/tree-cost pairs) and
+// their votes. Answers 0, or -1 when a class record is missing (code 20).
+int32_t cls_record_costs(ClassStore* store, const uint32_t* glyph_planes, int32_t r, int32_t c,
+                         const int32_t* list, const uint32_t* table, int32_t grey_mode, NameVotes* votes,
+                         int32_t* costs, int32_t* best_cost, int32_t* best_class);
+
+// Writes the voted names into the result (best first, within 64 of the best score).
+// `limit` is the result's count on entry.
+int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t names, const uint32_t* table,
+                            int32_t cutoff, int32_t limit, int32_t* order, GlyphResult* result);
+
+// Matches a packed glyph at the store's grid (R x C, one word per row). The result's
+// count on entry is the largest number of alternatives wanted. Answers 0 or -1.
+int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
+                             int32_t r, int32_t c, int32_t* best_class, GlyphResult* result);
+
+// The glyph-bank look-up used before classification. The banks install it; until then
+// no bank answers (0 with an empty result).
+typedef int32_t (*ClsBankFind)(const uint32_t* image, int32_t rows, int32_t width, int32_t level,
+                               GlyphResult* result);
+void cls_set_bank_find(ClsBankFind find);
+int32_t cls_bank_precheck(const uint32_t* glyph, int32_t rows, int32_t width, int32_t flag, GlyphResult* result);
