@@ -202,7 +202,7 @@ int32_t bin_make_page_bitmap(int32_t mode, int32_t threshold, int32_t smoothing,
   if (out_bitmap) *out_bitmap = nullptr;
   if (!out_bitmap || !out_scale || !alloc || !free || !read_row) return -1;
   if (!enlarge && mode != 0 && mode != 1) return -1;
-  if (height <= 0 || width <= 0 || bin_pixel_bytes(type) == 0) return -1;
+  if (!bin_rect_valid(type, width, 0, width, 0, height)) return -1;
   const int32_t scale = enlarge ? 4 : 1;
   // An enlarged page must stay within the engine's 16-bit coordinates.
   if (enlarge && (width > kBinMaxEnlargedSize / 4 || height > kBinMaxEnlargedSize / 4)) return -1;
