@@ -16,9 +16,7 @@ class BankExports : public ::testing::Test {
  protected:
   void SetUp() override {
     MovingAllocator::reset();
-    MemFiles::reset();
-    banktest::engine_overrides();
-    banktest::install(MovingAllocator::table());
+    banktest::start(MovingAllocator::table());
     ins.bank_set = bank_set_create(MovingAllocator::table());
     ASSERT_NE(ins.bank_set, nullptr);
   }

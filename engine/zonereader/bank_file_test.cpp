@@ -23,9 +23,7 @@ class BankFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     MovingAllocator::reset();
-    MemFiles::reset();
-    banktest::engine_overrides();
-    banktest::install(MovingAllocator::table());
+    banktest::start(MovingAllocator::table());
   }
   void TearDown() override {
     for (GlyphBankSet* s : sets) bank_set_destroy(MovingAllocator::table(), s);

@@ -15,8 +15,7 @@ class BankSet : public ::testing::Test {
  protected:
   void SetUp() override {
     MovingAllocator::reset();
-    banktest::engine_overrides();
-    banktest::install(MovingAllocator::table());
+    banktest::start(MovingAllocator::table());
     set = bank_set_create(MovingAllocator::table());
     ASSERT_NE(set, nullptr);
     bank_set_current(set);

@@ -15,8 +15,7 @@ class BankSlots : public ::testing::Test {
  protected:
   void SetUp() override {
     MovingAllocator::reset();
-    banktest::engine_overrides();
-    banktest::install(MovingAllocator::table());
+    banktest::start(MovingAllocator::table());
   }
   void TearDown() override {
     for (int32_t b = 0; b < kBankMax; ++b) bank_free(banks, b);

@@ -194,6 +194,12 @@ void install(const AllocatorTable* cells) {
   bank_host_install(&host);
 }
 
+void start(const AllocatorTable* cells) {
+  MemFiles::reset();
+  engine_overrides();
+  install(cells);
+}
+
 int32_t add_entry(BankCell* banks, int32_t bank, int32_t rows, int32_t width,
                   const std::vector<std::u16string>& alternatives, uint32_t seed) {
   int32_t data = bank_entry_data_bytes(rows, width);

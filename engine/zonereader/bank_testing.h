@@ -34,6 +34,8 @@ void engine_overrides();
 
 // Installs the in-memory channel, the override list and the given cell allocator.
 void install(const AllocatorTable* cells);
+// A clean start: no files, the engine's override list, and install(cells).
+void start(const AllocatorTable* cells);
 
 // Adds an entry for a glyph of rows x width (margins included) through the entry layout:
 // kind 2 with the given alternatives (scores 10, 20, ...), image rows filled from `seed`.
