@@ -7,9 +7,21 @@ glyph_library(img_codecs
     ccitt_g4.cpp
     raster_writer.cpp
     raster_reader.cpp
+    bilevel_save.cpp
   DEPS zel_bits)
 
 glyph_test(img_page_bitmap_test SOURCES page_bitmap_test.cpp DEPS img_codecs)
 glyph_test(img_rle_codecs_test SOURCES rle_codecs_test.cpp DEPS img_codecs)
 glyph_test(img_ccitt_g4_test SOURCES ccitt_g4_test.cpp DEPS img_codecs)
 glyph_test(img_raster_io_test SOURCES raster_io_test.cpp DEPS img_codecs)
+glyph_test(img_bilevel_save_test SOURCES bilevel_save_test.cpp DEPS img_codecs)
+
+# libtiff and netpbm as independent readers and writers (native only).
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  find_package(TIFF)
+  if(TIFF_FOUND)
+    glyph_test(img_raster_interop_test NATIVE_ONLY TIMEOUT 600
+      SOURCES raster_interop_test.cpp
+      DEPS img_codecs TIFF::TIFF)
+  endif()
+endif()
