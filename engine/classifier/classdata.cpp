@@ -9,8 +9,9 @@
 #include "engine/frame/err.h"
 #include "engine/pageanalysis/mh_decode.h"
 
-// The engine's own cell services (classdata_engine.cpp).
+// The engine's own cell services and plane operators (classdata_engine.cpp).
 const AllocatorTable* cd_engine_cells();
+CdPlaneFn cd_engine_plane(int32_t cross);
 
 namespace {
 
@@ -242,7 +243,9 @@ bool load_font_tables(ClassifierData* d, CdReader* r, CdReadFn read, bool pairs)
     if (pairs) {
       rows_to_words(g2, plane);
     } else {
-      CdPlaneFn op = (kind & kFontKindCross) ? g_plane_cross : g_plane_core;
+      const bool cross = (kind & kFontKindCross) != 0;
+      CdPlaneFn op = cross ? g_plane_cross : g_plane_core;
+      if (!op) op = cd_engine_plane(cross ? 1 : 0);
       if (op) op(words, g.height, g.width, plane);
     }
     if (cd_store_add_class(d->table[t].store, words, 2 * g.height, name,

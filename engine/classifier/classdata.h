@@ -100,8 +100,8 @@ int32_t cd_reader_read(CdReader* r, void* dst, int32_t n, CdReadFn read);
 int32_t cd_reader_read_direct(CdReader* r, void* dst, int32_t n, CdReadFn read);
 int32_t cd_reader_close(CdReader* r, CdCloseFn close);
 
-// Derived plane of a reference glyph (H rows, width W) into out: the cross plane when
-// cross is 1, else the core plane. Installed by the glyph-plane code; until then the
-// plane stays blank.
+// Operators of the derived plane of a reference glyph (H rows, width W, into out): the
+// cross plane for sections whose kind has bit 0 set, else the core plane. By default the
+// engine's glyph-plane operators; tests may install others (null restores the default).
 typedef int32_t (*CdPlaneFn)(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out);
 void cd_set_plane_operators(CdPlaneFn cross, CdPlaneFn core);

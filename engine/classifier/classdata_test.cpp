@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/classifier/class_store.h"
+#include "engine/classifier/glyph_planes.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classdata_testing.h"
 #include "engine/classifier/extent.h"
@@ -196,6 +197,21 @@ TEST_F(ClassData, DerivedPlaneComesFromThePlaneOperators) {
   EXPECT_EQ(w[2], ~0x80000000u);
   w = cd_class_words(cd_store_class(d->table[1].store, 0));
   EXPECT_EQ(w[2], 0x40000000u);
+  cd_unlock(d);
+  cd_free(d);
+}
+
+TEST_F(ClassData, DefaultDerivedPlaneIsTheCorePlane) {
+  ClassifierData* d = MemoryHost::load(cdtest::bytes_of(every_kind()));
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(cd_lock(d), 0);
+  for (int t : {0, 1}) {
+    const FontTable& ft = d->table[t];
+    const uint32_t* w = cd_class_words(cd_store_class(ft.store, 0));
+    uint32_t plane[80] = {};
+    cls_plane_core(w, ft.height, ft.width, plane);
+    for (int y = 0; y < ft.height; ++y) EXPECT_EQ(w[ft.height + y], plane[y]) << t << " " << y;
+  }
   cd_unlock(d);
   cd_free(d);
 }

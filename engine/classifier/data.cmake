@@ -30,3 +30,13 @@ if(TARGET zel_testing)
   glyph_fuzz(zel_classdata_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/classdata_fuzz.cpp
     DEPS zel_classdata classdata_writer zel_testing RUNS 20000)
 endif()
+
+# The derived planes of reference glyphs come from the glyph-plane operators, whose
+# library in turn reads the classifier data: a cycle of two static libraries.
+function(zel_classdata_link_planes)
+  if(TARGET zel_glyphops)
+    target_link_libraries(zel_classdata PUBLIC zel_glyphops)
+    target_compile_definitions(zel_classdata PRIVATE ZEL_CLASSDATA_PLANES=1)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zel_classdata_link_planes)
