@@ -110,7 +110,7 @@ int cmd_binarize(Options o) {
                            bintest::memory_row_reader, &src, type, page.height, page.width, &bits, &scale) != 0)
     return fail("binarisation failed (page too large for the mode, or out of memory)");
   const bintest::Page result =
-      bintest::unpack_bits(bits, page.width * scale, page.height * scale, bin_row_bytes(page.width * scale));
+      bintest::unpack_bits(bits, page.width * scale, page.height * scale, bm_stride_for(page.width * scale));
   bintest::heap_free(bits);
   err = bintest::write_pnm(out, result, true);
   if (!err.empty()) return fail(err);

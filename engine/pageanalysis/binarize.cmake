@@ -8,10 +8,7 @@ glyph_engine_library(zel_binarize
     ${CMAKE_CURRENT_LIST_DIR}/threshold_map.cpp
     ${CMAKE_CURRENT_LIST_DIR}/binarize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grey_filter.cpp
-  DEPS zel_core)
-if(TARGET zel_bits)
-  target_link_libraries(zel_binarize PUBLIC zel_bits)
-endif()
+  DEPS zel_core zel_bits)
 
 # Synthetic scanned pages, netpbm files and an in-memory row source: tests, the
 # binarize tool and the benchmark.

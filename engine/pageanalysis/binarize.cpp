@@ -132,7 +132,7 @@ void bin_auto_threshold(const uint8_t* grey, uint64_t n, uint8_t* threshold, int
 
 void bin_threshold_grey(const uint8_t* grey, int32_t width, int32_t height, uint8_t threshold, int32_t inverted,
                         uint8_t* output) {
-  const size_t stride = static_cast<size_t>(bin_row_bytes(width));
+  const size_t stride = static_cast<size_t>(bm_stride_for(width));
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = grey + static_cast<size_t>(y) * static_cast<size_t>(width);
     uint8_t* out = output + static_cast<size_t>(y) * stride;
@@ -206,7 +206,7 @@ int32_t bin_make_page_bitmap(int32_t mode, int32_t threshold, int32_t smoothing,
   const int32_t scale = enlarge ? 4 : 1;
   // An enlarged page must stay within the engine's 16-bit coordinates.
   if (enlarge && (width > kBinMaxEnlargedSize / 4 || height > kBinMaxEnlargedSize / 4)) return -1;
-  const uint64_t stride = static_cast<uint64_t>(bin_row_bytes(width * scale));
+  const uint64_t stride = static_cast<uint64_t>(bm_stride_for(width * scale));
   uint8_t* bits = static_cast<uint8_t*>(bin_alloc_checked(alloc, stride * static_cast<uint64_t>(height) * scale));
   if (!bits) return -1;
   int32_t r;

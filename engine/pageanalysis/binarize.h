@@ -36,7 +36,7 @@ int32_t bin_adaptive_light_smoothed(int32_t flag, BinAllocFn alloc, BinFreeFn fr
 // Enlarges the rectangle by 2^power in both directions (power 0..2) by linear
 // interpolation and thresholds it: at the threshold's low byte when `fixed` is set, else
 // at the histogram split of the enlarged image (inverted polarity on dark pages). The
-// output has (y1 - y0) << power rows of bin_row_bytes((x1 - x0) << power) bytes.
+// output has (y1 - y0) << power rows of bm_stride_for((x1 - x0) << power) bytes.
 int32_t bin_enlarged_bitmap(int32_t fixed, int32_t threshold, int32_t power, BinAllocFn alloc, BinFreeFn free,
                             BinRowReader read_row, void* source, int32_t type, int32_t row_length, int32_t x0,
                             int32_t x1, int32_t y0, int32_t y1, uint8_t* output);

@@ -234,7 +234,7 @@ template <typename Pack>
 static int32_t convert_rows(const BinSettings* s, void* source, int32_t type, int32_t row_length, int32_t x0,
                             int32_t x1, int32_t y0, int32_t y1, uint8_t* output, Pack pack) {
   const int32_t height = y1 - y0;
-  const size_t stride = static_cast<size_t>(bin_row_bytes(x1 - x0));
+  const size_t stride = static_cast<size_t>(bm_stride_for(x1 - x0));
   std::memset(output, 0, stride * static_cast<size_t>(height));
   BinRowStream st;
   if (bin_stream_open(&st, s->alloc, s->free, s->read_row, source, type, row_length, x0, x1, y0, y1, s->clip,

@@ -4,12 +4,13 @@
 // A source is read row by row through a caller's reader: mode 0 restarts at the first
 // row, mode 1 delivers the next one; a negative answer means the source failed.
 // Pixel types: 1 grey (0 black .. 255 white), 2 blue-green-red, 3 red-green-blue.
-// Output rows are ((x1 - x0 + 31) / 32) * 4 bytes, bit 7 the leftmost pixel, 1 black.
+// Output rows are bm_stride_for(x1 - x0) bytes, bit 7 the leftmost pixel, 1 black.
 // Every routine answers 0 for success and -1 for failure and reports nothing itself.
 #pragma once
 #include <cstdint>
 
 #include "engine/frame/engine_types.h"
+#include "engine/pageanalysis/bitimage.h"
 
 typedef void*(ZEL_CALL* BinAllocFn)(uint32_t size);
 typedef int32_t(ZEL_CALL* BinFreeFn)(void* block);
@@ -37,9 +38,6 @@ struct BinAdaptiveSet {
 };
 constexpr BinAdaptiveSet kBinStandardSet = {128, 96, 127};
 constexpr BinAdaptiveSet kBinLightSet = {64, 48, 0};
-
-// Row bytes of a 1-bit row of `columns` pixels.
-inline int32_t bin_row_bytes(int32_t columns) { return ((columns + 31) / 32) * 4; }
 
 BinSettings* bin_settings_create(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row);
 int32_t bin_settings_free(BinSettings* s);

@@ -25,7 +25,7 @@ Agreement binarise(const Page& clean, const Page& grey, int32_t mode, int32_t th
                                           grey.height, grey.width, &bits, &scale);
   EXPECT_EQ(rc, 0);
   if (rc != 0) return {};
-  const Page result = bintest::unpack_bits(bits, grey.width, grey.height, bin_row_bytes(grey.width));
+  const Page result = bintest::unpack_bits(bits, grey.width, grey.height, bm_stride_for(grey.width));
   bintest::heap_free(bits);
   return bintest::compare(clean, result);
 }

@@ -65,11 +65,11 @@ Result make_bitmap(const Page& page, int32_t type, int32_t mode, int32_t thresho
                               bintest::memory_row_reader, &src, type, page.height, page.width, &bitmap, &r.scale);
   if (r.rc == 0) {
     const int32_t w = page.width * r.scale, h = page.height * r.scale;
-    r.bits = bintest::unpack_bits(bitmap, w, h, bin_row_bytes(w));
+    r.bits = bintest::unpack_bits(bitmap, w, h, bm_stride_for(w));
     // Padding bits past the last column stay clear.
     for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = w; x < bin_row_bytes(w) * 8; ++x)
-        EXPECT_EQ((bitmap[static_cast<size_t>(y) * bin_row_bytes(w) + x / 8] >> (7 - x % 8)) & 1, 0);
+      for (int32_t x = w; x < bm_stride_for(w) * 8; ++x)
+        EXPECT_EQ((bitmap[static_cast<size_t>(y) * bm_stride_for(w) + x / 8] >> (7 - x % 8)) & 1, 0);
     CountingHeap::free(bitmap);
   } else {
     EXPECT_EQ(bitmap, nullptr);
@@ -175,11 +175,11 @@ TEST(BinMakePageBitmap, TinyPageThresholdedAtTheMinimumThreshold) {
   ASSERT_EQ(s.rc, 0);
   MemorySource src;
   src.page = &taller;
-  std::vector<uint8_t> smooth_ref(bin_row_bytes(40) * 13);
+  std::vector<uint8_t> smooth_ref(bm_stride_for(40) * 13);
   ASSERT_EQ(bin_fixed(252, 96, bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, 40, 0, 40,
                       0, 13, smooth_ref.data()),
             0);
-  EXPECT_EQ(s.bits.pixels, bintest::unpack_bits(smooth_ref.data(), 40, 13, bin_row_bytes(40)).pixels);
+  EXPECT_EQ(s.bits.pixels, bintest::unpack_bits(smooth_ref.data(), 40, 13, bm_stride_for(40)).pixels);
 }
 
 TEST(BinMakePageBitmap, EnlargedAutomaticModes) {
@@ -279,11 +279,11 @@ TEST(BinMakePageBitmap, RectangleSkipsRowsAndColumns) {
   const Page page = grey_page(30, 20, ramp);
   MemorySource src;
   src.page = &page;
-  std::vector<uint8_t> out(static_cast<size_t>(bin_row_bytes(12)) * 6);
+  std::vector<uint8_t> out(static_cast<size_t>(bm_stride_for(12)) * 6);
   ASSERT_EQ(bin_fixed(0, 128, bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, 30, 5, 17,
                       3, 9, out.data()),
             0);
-  const Page bits = bintest::unpack_bits(out.data(), 12, 6, bin_row_bytes(12));
+  const Page bits = bintest::unpack_bits(out.data(), 12, 6, bm_stride_for(12));
   for (int32_t y = 0; y < 6; ++y)
     for (int32_t x = 0; x < 12; ++x)
       EXPECT_EQ(bits.pixels[static_cast<size_t>(y) * 12 + x], ramp(x + 5, y + 3) < 128);

@@ -47,7 +47,7 @@ struct Agreement {
 };
 Agreement compare(const Page& original, const Page& result);
 
-// Packed 1-bit rows (bin_row_bytes stride, bit 7 leftmost) to a 0/1 page, and back.
+// Packed 1-bit rows (bm_stride_for stride, bit 7 leftmost) to a 0/1 page, and back.
 Page unpack_bits(const uint8_t* bits, int32_t width, int32_t height, int32_t stride);
 
 // A row source over a page in memory for the binarisation's row reader: mode 0
