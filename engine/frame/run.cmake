@@ -13,3 +13,17 @@ endif()
 
 glyph_test(zel_zones_test SOURCES zones_test.cpp DEPS zel_run zel_testing)
 glyph_test(zel_stream_test SOURCES stream_test.cpp DEPS zel_run zel_testing)
+
+# Tests that need the instance run against the whole engine, linked as one group once every
+# engine library is registered.
+function(_zel_run_tests)
+  get_property(_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
+  list(REMOVE_DUPLICATES _libs)
+  string(REPLACE ";" "," _group "${_libs}")
+  set(_engine "$<LINK_GROUP:RESCAN,${_group}>")
+  glyph_test(zel_params_test SOURCES params_test.cpp DEPS zel_run_doubles ${_engine} zel_testing)
+  glyph_test(zel_run_test SOURCES run_test.cpp DEPS zel_run_doubles ${_engine} zel_testing)
+endfunction()
+if(NOT GLYPHORA_LIBFUZZER)
+  cmake_language(DEFER CALL _zel_run_tests)
+endif()
