@@ -1,0 +1,137 @@
+#include "engine/classifier/grey_matcher.h"
+
+#include <cstring>
+
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/glyph_planes.h"
+#include "engine/classifier/packed_matcher.h"
+#include "engine/frame/err.h"
+
+namespace {
+constexpr int32_t kMaxRows = 80;
+constexpr int32_t kMaxCells = kMaxRows * 32;
+}  // namespace
+
+int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table) { return cls_evidence_score(vote, table); }
+
+int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* grey, int32_t h, int32_t w,
+                             GlyphResult* result) {
+  int32_t wanted = result->count;
+  result->text[0] = 0;
+  if (h <= 0 || h > kMaxRows || w <= 0 || w > 32) return -1;
+  int32_t classes = 0;
+  if (cd_store_class_count(store, &classes) != 0) return -1;
+  int32_t names = cd_store_name_count(store);
+  int32_t cells = 2 * h * w;
+  int32_t bytes = names * static_cast<int32_t>(sizeof(NameVotes)) + 4 * (names + 1 + 3 * classes + cells);
+  uint8_t* work = static_cast<uint8_t*>(cd_block_alloc(bytes));
+  if (!work) return -1;
+  std::memset(work, 0, static_cast<size_t>(bytes));
+  NameVotes* votes = reinterpret_cast<NameVotes*>(work);
+  int32_t* order = reinterpret_cast<int32_t*>(work + names * sizeof(NameVotes));
+  int32_t* list = order + names;
+  int32_t* totals = list + 1 + 2 * classes;
+  int32_t* cost_map = totals + classes;
+
+  // Ink planes and the planes of both.
+  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], p[kMaxRows];
+  cls_ink_planes(grey, h, w, a, b);
+  static uint8_t maps[4][kMaxCells];
+  cls_plane_block(a, h, w, pa);
+  cls_plane_block(b, h, w, pb);
+  for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
+  cls_split_by_plane(p, grey, h, w, maps[0], maps[1]);
+  cls_plane_line(a, h, w, pa);
+  cls_plane_line(b, h, w, pb);
+  for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
+  cls_split_by_plane(p, grey, h, w, maps[2], maps[3]);
+  cls_cost_map(maps[0], maps[1], maps[2], maps[3], h, w, cost_map);
+
+  list[0] = 0;
+  ClassTree* tree = cd_store_tree(store);
+  if (tree) {
+    cd_tree_search(tree, cost_map, cells, req->tree_budget * 128 - 1, list);
+  } else {
+    for (int32_t k = 0; k < classes; ++k) {
+      list[1 + 2 * k] = k;
+      list[2 + 2 * k] = 0;
+    }
+    list[0] = classes;
+  }
+  const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
+  int32_t n = list[0];
+  const int32_t* pairs = list + 1;
+  if (n > 0) {
+    // The comparison plane of both ink planes splits the grey glyph once more.
+    bool cross = req->grey_mode != 0 || (req->options & kReqCrossPlane);
+    uint32_t glyph[2 * kMaxRows];
+    if (cross) {
+      cls_plane_cross(a, h, w, pa);
+      cls_plane_cross(b, h, w, pb);
+    } else {
+      cls_plane_core(a, h, w, pa);
+      cls_plane_core(b, h, w, pb);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+      glyph[y] = a[y];
+      glyph[h + y] = pa[y] & pb[y];
+    }
+    cls_split_by_plane(glyph + h, grey, h, w, maps[2], maps[3]);
+    GreyCompareMaps cmp{maps[2], maps[3]};
+    const int32_t wt = req->grey_mode == 0 ? 4 : 0;
+    auto rows_of = [&](int32_t k) -> const uint32_t* {
+      ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
+      return rec ? cd_class_words(rec) : nullptr;
+    };
+    for (int32_t k = 0; k < n; ++k)
+      if (!rows_of(k)) {
+        err_report(kModClassifier, kSevError, 20);
+        cd_block_free(work);
+        return -1;
+      }
+    int32_t best = 4096, limit = 4096;
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t base = wt * pairs[2 * k + 1], c = 0;
+      cls_grey_mismatch_cost(&cmp, glyph, rows_of(k), h, w, 0, 0, limit - base, &c);
+      totals[k] = base + c;
+      if (totals[k] < best) best = totals[k];
+      if (totals[k] + 2048 < limit) limit = totals[k] + 2048;
+    }
+    if (h < 2 * w && w < 2 * h) {
+      int32_t won = 0;
+      for (int32_t s = 1; s <= 8; ++s)
+        for (int32_t k = 0; k < n; ++k) {
+          int32_t base = wt * pairs[2 * k + 1] + 128, c = 0;
+          cls_grey_mismatch_cost(&cmp, glyph, rows_of(k), h, w, kMatchShifts[s][0], kMatchShifts[s][1], best - base, &c);
+          if (base + c < best) {
+            best = base + c;
+            won = s;
+          }
+        }
+      if (won) {
+        if (best + 2048 < limit) limit = best + 2048;
+        for (int32_t k = 0; k < n; ++k) {
+          int32_t base = wt * pairs[2 * k + 1] + 128, c = 0;
+          cls_grey_mismatch_cost(&cmp, glyph, rows_of(k), h, w, kMatchShifts[won][0], kMatchShifts[won][1],
+                                 limit - base, &c);
+          if (base + c < totals[k]) totals[k] = base + c;
+        }
+      }
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      if (totals[k] >= limit) continue;
+      ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
+      uint32_t style = rec->style & 0x0F;
+      if (!(style & 3)) style |= 3;
+      uint32_t v = table[totals[k] * 8 / 128];
+      for (int32_t bit = 0; bit < 4; ++bit)
+        if (style & (1u << bit)) {
+          uint32_t& acc = votes[rec->name_index].v[bit];
+          acc = acc > 0xFFFFFFFFu - v ? 0xFFFFFFFFu : acc + v;
+        }
+    }
+  }
+  cls_votes_to_result(store, votes, names, table, 128, wanted, order, result);
+  cd_block_free(work);
+  return 0;
+}
