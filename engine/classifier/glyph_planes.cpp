@@ -67,7 +67,7 @@ void block_small(const uint32_t* r, int32_t h, uint32_t* out) {
 }
 
 void block_large(const uint32_t* r, int32_t h, uint32_t* out) {
-  uint32_t s[kMaxRows], t[kMaxRows];
+  uint32_t s[kMaxRows] = {0}, t[kMaxRows] = {0};
   plane_cross5(r, h, s);
   for (int32_t y = 0; y < h; ++y) t[y] = s[y] & mi(s[y]) & pl(s[y]);
   for (int32_t y = 0; y < h; ++y) {
@@ -111,7 +111,7 @@ uint32_t line_row(const uint32_t* a_rows, int32_t y, int32_t h) {
 }
 
 void line_large(const uint32_t* r, int32_t h, uint32_t* out) {
-  uint32_t a[kMaxRows];
+  uint32_t a[kMaxRows] = {0};
   for (int32_t y = 0; y < h; ++y) {
     uint32_t c = r[y], u = row_at(r, y - 1, h), d = row_at(r, y + 1, h);
     if (y == 0) {
@@ -126,7 +126,7 @@ void line_large(const uint32_t* r, int32_t h, uint32_t* out) {
 }
 
 void line_medium(const uint32_t* r, int32_t h, uint32_t* out) {
-  uint32_t a[kMaxRows];
+  uint32_t a[kMaxRows] = {0};
   plane_2x2(r, h, a);
   for (int32_t y = 0; y < h; ++y) a[y] = mi(a[y]);
   for (int32_t y = 0; y + 1 < h; ++y) out[y] = line_row(a, y, h);
@@ -166,7 +166,7 @@ void core_large(const uint32_t* r, int32_t h, uint32_t* out) {
 }
 
 void core_medium(const uint32_t* r, int32_t h, uint32_t* out) {
-  uint32_t t[kMaxRows];
+  uint32_t t[kMaxRows] = {0};
   cls_prune_gaps_medium(r, h, t);
   for (int32_t y = 0; y < h; ++y) {
     if (y == 0) {

@@ -47,17 +47,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   cls_split_by_plane(p, grey, h, w, maps[2], maps[3]);
   cls_cost_map(maps[0], maps[1], maps[2], maps[3], h, w, cost_map);
 
-  list[0] = 0;
-  ClassTree* tree = cd_store_tree(store);
-  if (tree) {
-    cd_tree_search(tree, cost_map, cells, req->tree_budget * 128 - 1, list);
-  } else {
-    for (int32_t k = 0; k < classes; ++k) {
-      list[1 + 2 * k] = k;
-      list[2 + 2 * k] = 0;
-    }
-    list[0] = classes;
-  }
+  cls_tree_candidates(store, cost_map, cells, req->tree_budget * 128 - 1, classes, list);
   const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
   int32_t n = list[0];
   const int32_t* pairs = list + 1;
@@ -120,15 +110,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     }
     for (int32_t k = 0; k < n; ++k) {
       if (totals[k] >= limit) continue;
-      ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
-      uint32_t style = rec->style & 0x0F;
-      if (!(style & 3)) style |= 3;
-      uint32_t v = table[totals[k] * 8 / 128];
-      for (int32_t bit = 0; bit < 4; ++bit)
-        if (style & (1u << bit)) {
-          uint32_t& acc = votes[rec->name_index].v[bit];
-          acc = acc > 0xFFFFFFFFu - v ? 0xFFFFFFFFu : acc + v;
-        }
+      cls_add_class_votes(cd_store_class(store, pairs[2 * k]), table[totals[k] * 8 / 128], votes);
     }
   }
   cls_votes_to_result(store, votes, names, table, 128, wanted, order, result);

@@ -183,6 +183,26 @@ int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyp
   return 0;
 }
 
+void cls_add_class_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes) {
+  uint32_t style = rec->style & 0x0F;
+  if (!(style & 3)) style |= 3;
+  for (int32_t b = 0; b < 4; ++b)
+    if (style & (1u << b)) votes[rec->name_index].v[b] = add_sat(votes[rec->name_index].v[b], vote);
+}
+
+int32_t cls_tree_candidates(ClassStore* store, const int32_t* cost_map, int32_t cells, int32_t budget,
+                            int32_t classes, int32_t* list) {
+  ClassTree* tree = cd_store_tree(store);
+  list[0] = 0;
+  if (tree) return cd_tree_search(tree, cost_map, cells, budget, list);
+  for (int32_t k = 0; k < classes; ++k) {
+    list[1 + 2 * k] = k;
+    list[2 + 2 * k] = 0;
+  }
+  list[0] = classes;
+  return 0;
+}
+
 int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, const int32_t* list,
                          const uint32_t* table, int32_t grey_mode, NameVotes* votes, int32_t* costs,
                          int32_t* best_cost, int32_t* best_class) {
@@ -237,11 +257,7 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
       err_report(kModClassifier, kSevError, 20);
       return -1;
     }
-    uint32_t style = rec->style & 0x0F;
-    if (!(style & 3)) style |= 3;
-    uint32_t e = table[8 * costs[k]];
-    for (int32_t b = 0; b < 4; ++b)
-      if (style & (1u << b)) votes[rec->name_index].v[b] = add_sat(votes[rec->name_index].v[b], e);
+    cls_add_class_votes(rec, table[8 * costs[k]], votes);
   }
   *best_cost = best;
   return 0;
@@ -316,17 +332,7 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
   cls_plane_line(gp, r, c, gp + 3 * r);
   cls_cell_costs(gp, r, c, cost_map);
 
-  ClassTree* tree = cd_store_tree(store);
-  list[0] = 0;
-  if (tree) {
-    cd_tree_search(tree, cost_map, cells, request->tree_budget, list);
-  } else {  // a store without a tree offers every class at cost 0
-    for (int32_t k = 0; k < classes; ++k) {
-      list[1 + 2 * k] = k;
-      list[2 + 2 * k] = 0;
-    }
-    list[0] = classes;
-  }
+  cls_tree_candidates(store, cost_map, cells, request->tree_budget, classes, list);
   const uint32_t* table = request->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
   if (list[0] > 0) {
     if (request->grey_mode) cls_plane_cross(gp, r, c, gp + r);

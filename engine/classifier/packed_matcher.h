@@ -45,6 +45,15 @@ struct NameVotes {
   uint32_t v[4];
 };
 
+// Adds a class's vote to the accumulators of its name: one per style bit set, bits 0 and 1
+// both when neither is set.
+void cls_add_class_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes);
+
+// Candidates of the class tree within the budget (count, then class/cost pairs); a store
+// without a tree offers every class at cost 0.
+int32_t cls_tree_candidates(ClassStore* store, const int32_t* cost_map, int32_t cells, int32_t budget,
+                            int32_t classes, int32_t* list);
+
 // Detailed costs of the tree's candidates (list: count, then class/tree-cost pairs) and
 // their votes. Answers 0, or -1 when a class record is missing (code 20).
 int32_t cls_record_costs(ClassStore* store, const uint32_t* glyph_planes, int32_t r, int32_t c,
