@@ -25,3 +25,5 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
       DEPS img_codecs TIFF::TIFF)
   endif()
 endif()
+
+glyph_fuzz(img_raster_reader_fuzz SOURCES raster_reader_fuzz.cpp DEPS img_codecs RUNS 4000)

@@ -346,6 +346,9 @@ int32_t parse_tiff(ReaderState* s) {
   if (d.strips_count[1] != 0 && d.strips_count[1] != d.strips_count[0])
     return fail(kRasErrUnsupported, kImgBadFile);
   if (s->samples != 1 || s->bits != 1) return fail(kRasErrUnsupported, kImgBadFile);
+  // More strips than rows, or rows beyond the row counter, are not an image we read.
+  if (s->rows <= 0 || s->rows > kRasMaxRows || d.strips_count[0] > s->rows)
+    return fail(kRasErrUnsupported, kImgBadFile);
   const int32_t r = read_strip_tables(s, d);
   if (r < 0) return r;
   s->data_offset = (*s->strip_offsets)[0];
