@@ -1,0 +1,12 @@
+# Glyph classification: the tiny, flat and ordinary paths, trimming, merging, final
+# filtering, and the accent split.
+glyph_engine_library(zel_classify
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/classify.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/accent_split.cpp
+  DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
+
+if(NOT GLYPHORA_LIBFUZZER)
+  glyph_test(zel_classify_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/classify_test.cpp
+    DEPS zel_classify classdata_writer zel_testing)
+endif()
