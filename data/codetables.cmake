@@ -14,3 +14,15 @@ add_custom_command(
   COMMENT "Generating code tables")
 add_custom_target(glyph_cvt_tables DEPENDS ${cvt_files})
 set_property(GLOBAL PROPERTY GLYPHORA_CVT_FILES "${cvt_files}")
+
+# Makes the resource script rc_file of target carry the code tables: the script includes
+# "cvt_resources.rc"; windres finds it and the generated tables through these paths.
+set(GLYPHORA_CVT_RC_DIR ${CMAKE_CURRENT_SOURCE_DIR}/codetables CACHE INTERNAL "code table resource fragment")
+function(glyph_cvt_resources target rc_file)
+  get_property(_files GLOBAL PROPERTY GLYPHORA_CVT_FILES)
+  target_include_directories(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:RC>:${GLYPHORA_CVT_RC_DIR}> $<$<COMPILE_LANGUAGE:RC>:${GLYPHORA_CVT_DIR}>)
+  set_source_files_properties(${rc_file} PROPERTIES
+    OBJECT_DEPENDS "${_files};${GLYPHORA_CVT_RC_DIR}/cvt_resources.rc")
+  add_dependencies(${target} glyph_cvt_tables)
+endfunction()

@@ -1,4 +1,27 @@
 # Languages, code tables and data loading.
-glyph_engine_library(zel_lang SOURCES cvt_table.cpp DEPS zel_core)
+glyph_engine_library(zel_lang SOURCES cvt_table.cpp language.cpp data_load.cpp DEPS zel_core)
 glyph_test(zel_cvt_table_test SOURCES cvt_table_test.cpp DEPS zel_lang)
 add_dependencies(zel_cvt_table_test glyph_cvt_tables)
+
+# Language switching and the load exports against the whole engine (linked as one group
+# once every engine library is registered). Under Windows the program carries the code
+# tables as its own resources, and also checks those of zelcore.dll.
+function(_zel_lang_tests)
+  get_property(_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
+  list(REMOVE_DUPLICATES _libs)
+  string(REPLACE ";" "," _group "${_libs}")
+  set(_srcs language_test.cpp data_load_test.cpp)
+  if(GLYPHORA_WIN32)
+    list(APPEND _srcs language_test.rc language_dll_test_win32.cpp)
+  endif()
+  glyph_test(zel_language_test SOURCES ${_srcs}
+    DEPS "$<LINK_GROUP:RESCAN,${_group}>" classdata_writer zel_testing)
+  add_dependencies(zel_language_test glyph_cvt_tables)
+  if(GLYPHORA_WIN32)
+    glyph_cvt_resources(zel_language_test language_test.rc)
+    add_dependencies(zel_language_test zelcore)
+  endif()
+endfunction()
+if(NOT GLYPHORA_LIBFUZZER)
+  cmake_language(DEFER CALL _zel_lang_tests)
+endif()

@@ -294,3 +294,7 @@ void shim_close_all() {
   for (int32_t h = 0; h < kSlots; ++h)
     if (g_slots[h].fd != kClosed) shim_close(h);
 }
+
+const ShimResourceFinder* shim_resource_finder() { return finder(); }
+
+bool shim_plain_file_name(const char* name) { return plain_file_name(name); }

@@ -49,3 +49,9 @@ const ShimResourceFinder* shim_win32_resource_finder();
 
 // Closes every open channel (tests, shutdown).
 void shim_close_all();
+
+// The finder in use (the installed one, else the platform's; null when there is none).
+const ShimResourceFinder* shim_resource_finder();
+// True for a name that stays in the data folder: one plain file name, no drive, no folder
+// separators, not "." or "..".
+bool shim_plain_file_name(const char* name);

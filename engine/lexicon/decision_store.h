@@ -37,3 +37,22 @@ struct DecisionIo {
 DecisionStore* dec_store_new(const DecisionIo* io);
 // Frees io->store and every language still loaded in it; 0.
 int32_t dec_store_free(const DecisionIo* io);
+
+// Loads the decision data of one language (0 for the cheque fonts) into a free slot of
+// io->store; its context, or null.
+DecisionContext* dec_load(const DecisionIo* io, int32_t language);
+// The same for a lexicon file of the data folder given by name (channel 25); the language
+// is the one the file names.
+DecisionContext* dec_load_named(const DecisionIo* io, const char* lexicon_file);
+// Releases one language's data (null: nothing).
+void dec_close(DecisionContext* ctx);
+// The language number of a loaded context; -1 for null or a language not known.
+int32_t dec_language(const DecisionContext* ctx);
+
+// STAND-IN element accessors of the decision stage used by the glyph banks. An element is
+// a locked glyph bank entry; the decision stage owns part of its bytes.
+// 1 when the element is fixed (kind 5 or 6), else 0.
+int32_t el_is_fixed(const uint8_t* element);
+// Index (0-7) of the element's alternative whose text matches `text` loosely (case and
+// the look-alikes I l 1 | and 0 O o folded, quote pairs as one), or -1 when none does.
+int32_t el_find_alt_loose(DecisionContext* ctx, const uint8_t* element, const UCOD* text);
