@@ -7,6 +7,7 @@
 #include "engine/frame/host.h"
 #include "engine/frame/zones.h"
 #include "engine/lexicon/decision_store.h"
+#include "engine/zonereader/bank_entries.h"
 #include "engine/zonereader/bank_set.h"
 
 namespace {
@@ -111,6 +112,7 @@ EngineInstance* eng_create(const HostCallbackTable* host) {
     free_instance_block(ins);
     return nullptr;
   }
+  bank_precheck_install();  // the classifier looks glyphs up in the banks first
   g_eng.instance_count = 1;
   return ins;
 }
