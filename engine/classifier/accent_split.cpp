@@ -160,6 +160,7 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   if (w < 4 * g || h < 2 * b) return 0;
   const int32_t words = words_for(w);
   const int32_t hb = h - b;
+  if (hb <= 0) return 0;  // no ink below the gap: a mark alone is no accented letter
   static uint32_t base_buf[kWorkWords], mark_buf[kWorkWords];
   static uint8_t grey_buf[kGreyWork];
   int32_t x0 = 0, x1 = 0;

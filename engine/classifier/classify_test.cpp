@@ -325,6 +325,16 @@ TEST_F(Classify, AccentSplitNeedsAGapAndAPlacedMark) {
   std::vector<uint32_t> b = bar(7, 7).bits();
   ASSERT_EQ(cls_classify_accented_bits(data_, &req_, 30, 24, b.data(), 7, 7, &r), 0);
   EXPECT_EQ(r.count, 0);
+  // Ink only above the gap (a lone mark): nothing to split, and no failure.
+  {
+    zeltest::ErrorCapture cap;
+    Img quote(16, 8);
+    quote.fill(0, 0, 3, 8);
+    b = quote.bits();
+    ASSERT_EQ(cls_classify_accented_bits(data_, &req_, 30, 24, b.data(), 16, 8, &r), 0);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_TRUE(cap.reports().empty());
+  }
   // The least-ink row of the upper band is more than a quarter inked: no split.
   Img heavy(32, 20);
   heavy.fill(0, 0, 32, 6);

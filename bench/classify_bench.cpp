@@ -1,0 +1,180 @@
+// Glyph classification benchmark on the generated Latin data. Before the timings it
+// prints top-1 and top-3 accuracy of cls_classify_glyph (grey and packed entries) per class
+// group on font families and sizes the generator never saw, clean and degraded, with the
+// look-alike sets counted apart.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/glyphgen/render.h"
+#include "engine/classifier/class_store.h"
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/classify.h"
+#include "engine/testing/moving_allocator.h"
+
+namespace {
+
+FILE* g_file = nullptr;
+int32_t ZEL_CALL open_fn(int32_t, int32_t, const char* name) {
+  (void)name;
+  g_file = std::fopen(GLYPHORA_LATIN_OCR, "rb");
+  return g_file ? 1 : 0;
+}
+int32_t ZEL_CALL close_fn(int32_t) {
+  if (g_file) std::fclose(g_file);
+  g_file = nullptr;
+  return 0;
+}
+int32_t ZEL_CALL read_fn(int32_t, void* buf, int32_t n) {
+  return static_cast<int32_t>(std::fread(buf, 1, static_cast<size_t>(n), g_file));
+}
+
+struct Item {
+  uint16_t code;
+  glyphgen::Sample s;
+  bool degraded;
+};
+
+ClassifierData* g_data = nullptr;
+std::vector<uint8_t> g_filter;
+std::vector<Item> g_items;
+
+const char* const kLookAlikes[] = {"lI1|!i", "O0oQD", "cC", "sS", "vV", "wW", "xX", "zZ", "uU", "pP", "kK",
+                                   "'`,.", "-_", "\"", ";:"};
+
+int32_t look_set(uint16_t code) {
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof(kLookAlikes) / sizeof(kLookAlikes[0])); ++i)
+    for (const char* p = kLookAlikes[i]; *p; ++p)
+      if (static_cast<uint8_t>(*p) == code) return i;
+  return -1;
+}
+
+const char* group_of(uint16_t code) {
+  if (look_set(code) >= 0) return "look-alikes";
+  if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) return "letters";
+  if (code >= '0' && code <= '9') return "digits";
+  if (code < 128) return "punctuation";
+  if (code >= 192) return "accented";
+  return "punctuation";
+}
+
+bool load() {
+  if (g_data) return true;
+  cd_set_cells(zeltest::MovingAllocator::table());
+  g_data = cd_load("latin", open_fn, close_fn, read_fn);
+  if (!g_data) return false;
+  g_filter.assign(kUcodRange, 0);
+  for (uint16_t c : glyphgen::latin_repertoire()) g_filter[c] = 1;
+  cd_apply_char_filter(g_data, g_filter.data());
+  cd_lock(g_data);
+  glyphgen::Renderer r;
+  const glyphgen::Degrade clean{128, 0, 0, 0, 11}, rough{110, 1, 15, 30, 12};
+  for (const glyphgen::Font& f : glyphgen::held_out_fonts()) {
+    if (!r.open(f.path)) continue;
+    for (uint16_t code : glyphgen::latin_repertoire())
+      for (int32_t size : glyphgen::held_out_sizes())
+        for (int32_t k = 0; k < 2; ++k) {
+          Item it{code, {}, k == 1};
+          if (r.render(code, size, k ? rough : clean, &it.s)) g_items.push_back(it);
+        }
+  }
+  return true;
+}
+
+GlyphClassRequest request() {
+  GlyphClassRequest q;
+  std::memset(&q, 0, sizeof(q));
+  q.options = kReqAccentSplit;
+  q.tree_budget = 2;
+  q.size_hint = 30;
+  q.resolution = 300;
+  return q;
+}
+
+bool classify(const Item& it, bool grey, GlyphResult* r) {
+  GlyphClassRequest q = request();
+  int32_t oh = 0;
+  if (grey)
+    return cls_classify_glyph(g_data, &q, 30, 24, it.s.grey.data(), it.s.bits.data(), it.s.h, it.s.w, r, &oh) == 0;
+  return cls_classify_glyph_bits(g_data, &q, 30, 24, 0, 0, it.s.bits.data(), it.s.h, it.s.w, r) == 0;
+}
+
+void report(bool grey) {
+  struct Count {
+    int32_t n = 0, top1 = 0, top3 = 0;
+  };
+  std::map<std::string, Count> counts;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const Item& it : g_items) {
+    GlyphResult r;
+    classify(it, grey, &r);
+    const std::string key = std::string(group_of(it.code)) + (it.degraded ? " degraded" : " clean");
+    Count& c = counts[key];
+    ++c.n;
+    const int32_t set = look_set(it.code);
+    for (int32_t i = 0; i < r.count && i < 3; ++i) {
+      const UCOD* t = r.text + r.offset[i];
+      const bool hit = t[1] == 0 && (t[0] == it.code || (set >= 0 && t[0] < 128 && look_set(t[0]) == set));
+      if (hit) {
+        if (i == 0) ++c.top1;
+        ++c.top3;
+        break;
+      }
+    }
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("%s entry, %zu held-out glyphs, %.0f glyphs/s\n", grey ? "grey" : "packed", g_items.size(),
+              static_cast<double>(g_items.size()) / secs);
+  for (const auto& kv : counts)
+    std::printf("  %-24s n=%6d top1 %6.2f%% top3 %6.2f%%\n", kv.first.c_str(), kv.second.n,
+                100.0 * kv.second.top1 / kv.second.n, 100.0 * kv.second.top3 / kv.second.n);
+}
+
+void BM_ClassifyPacked(benchmark::State& state) {
+  if (!load() || g_items.empty()) {
+    state.SkipWithError("no data");
+    return;
+  }
+  // Without trees: every class of a fitting table is matched in detail.
+  const bool trees = state.range(0) != 0;
+  std::vector<ClassTree*> saved;
+  for (int32_t t = 0; t < g_data->table_count; ++t) {
+    saved.push_back(cd_store_tree(g_data->tables[t].store));
+    if (!trees) cd_store_set_tree(g_data->tables[t].store, nullptr);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    GlyphResult r;
+    classify(g_items[i], false, &r);
+    benchmark::DoNotOptimize(r.count);
+    i = (i + 1) % g_items.size();
+  }
+  for (int32_t t = 0; t < g_data->table_count; ++t) cd_store_set_tree(g_data->tables[t].store, saved[static_cast<size_t>(t)]);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ClassifyPacked)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!load()) {
+    std::fprintf(stderr, "cannot load %s\n", GLYPHORA_LATIN_OCR);
+    return 1;
+  }
+  FILE* f = std::fopen(GLYPHORA_LATIN_OCR, "rb");
+  if (f) {
+    std::fseek(f, 0, SEEK_END);
+    std::printf("data %s: %ld bytes, %d font tables\n", GLYPHORA_LATIN_OCR, std::ftell(f), g_data->table_count);
+    std::fclose(f);
+  }
+  report(false);
+  report(true);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

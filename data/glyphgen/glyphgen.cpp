@@ -1,0 +1,225 @@
+// Generator of the Latin classifier data. Renders the repertoire from many font families
+// and sizes, degrades the renderings like scans, brings every sample to the grids the
+// classifier would try with the engine's own routing and normalisation code, keeps the
+// samples that add something as reference glyphs, measures mark positions and extents
+// for the trailer, and writes the file with the data writer.
+//
+//   glyphgen <out file>
+//
+// Other scripts (Greek, Cyrillic) plug in as another repertoire and font list; the cheque
+// fonts as another section layout (see the table list below).
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/classdata/classdata_writer.h"
+#include "data/glyphgen/render.h"
+#include "data/glyphgen/route.h"
+#include "engine/classifier/accent_split.h"
+#include "engine/classifier/accents.h"
+#include "engine/classifier/glyph_names.h"
+
+namespace {
+
+using glyphgen::Sample;
+
+// Reference glyphs of one table, per name.
+struct TableRefs {
+  glyphgen::GridTable table;
+  std::map<std::string, std::vector<std::vector<uint32_t>>> refs;
+};
+
+int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int32_t d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d += __builtin_popcount(a[i] ^ b[i]);
+  return d;
+}
+
+// Keeps the sample when no kept reference of its name is within a few pixels of it.
+void offer(TableRefs* t, const std::string& name, const std::vector<uint32_t>& rows) {
+  auto& list = t->refs[name];
+  const int32_t cells = t->table.height * t->table.width;
+  const int32_t near = cells / 40 > 2 ? cells / 40 : 2;
+  if (list.size() >= 40) return;
+  for (const auto& r : list)
+    if (distance(r, rows) <= near) return;
+  list.push_back(rows);
+}
+
+std::string name_of(uint16_t code) {
+  char n[8] = {};
+  if (cd_glyph_name_of(code, n) != 0) return std::string();
+  return n;
+}
+
+// Mark character of each accent type.
+std::map<int32_t, uint16_t> mark_chars() {
+  std::map<int32_t, uint16_t> out;
+  for (const char* p = "'`^:~ov.-\"|"; *p; ++p) {
+    UCOD s[2] = {static_cast<UCOD>(*p), 0};
+    int32_t type = -1;
+    if (cls_accent_type(s, &type) == 0 && !out.count(type)) out[type] = static_cast<uint16_t>(*p);
+  }
+  return out;
+}
+
+struct Range {
+  int32_t lo[3] = {127, 127, 127}, hi[3] = {-128, -128, -128};
+  int32_t n = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: glyphgen <out file>\n");
+    return 2;
+  }
+  const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
+  if (fonts.empty()) {
+    std::fprintf(stderr, "glyphgen: no training fonts installed\n");
+    return 1;
+  }
+  std::vector<TableRefs> tables;
+  for (const glyphgen::GridTable& t : glyphgen::latin_tables()) tables.push_back({t, {}});
+  const std::vector<uint16_t> codes = glyphgen::latin_repertoire();
+  const std::map<int32_t, uint16_t> marks = mark_chars();
+  std::map<uint16_t, std::pair<int32_t, uint16_t>> accented;  // code -> (type, base)
+  for (int32_t type = 0; type < kAccentTypes; ++type) {
+    int32_t n = 0;
+    const CodePair* pairs = cls_diacritic_table(type, &n);
+    for (int32_t i = 0; pairs && i < n; ++i) accented[pairs[i].second] = {type, pairs[i].first};
+  }
+  std::map<uint16_t, Range> positions;
+  std::map<uint16_t, std::vector<int32_t>> extents[3];
+  const glyphgen::Degrade looks[] = {
+      {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
+  };
+  glyphgen::Renderer r;
+  int64_t samples = 0;
+  for (const glyphgen::Font& f : fonts) {
+    if (!r.open(f.path)) continue;
+    for (uint16_t code : codes) {
+      const std::string name = name_of(code);
+      if (name.empty() || !r.has(code)) continue;
+      for (int32_t size : glyphgen::training_sizes()) {
+        for (const glyphgen::Degrade& d : looks) {
+          Sample s;
+          if (!r.render(code, size, d, &s)) continue;
+          ++samples;
+          if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
+            // Extents in 1/100 em for the trailer.
+            extents[0][code].push_back(100 * s.top / size);
+            extents[1][code].push_back(100 * s.bottom / size);
+            extents[2][code].push_back(100 * s.w / size);
+          }
+          for (const glyphgen::Routed& g : glyphgen::route_sample(s))
+            offer(&tables[static_cast<size_t>(g.table)], name, g.rows);
+          auto acc = accented.find(code);
+          if (acc == accented.end() || !marks.count(acc->second.first)) continue;
+          glyphgen::MarkCut cut;
+          if (!glyphgen::cut_mark(s, &cut)) continue;
+          const std::string mark_name = name_of(marks.at(acc->second.first));
+          for (const glyphgen::Routed& g : glyphgen::route_mark(cut))
+            offer(&tables[static_cast<size_t>(g.table)], mark_name, g.rows);
+          Range& rg = positions[code];
+          const int32_t v[3] = {32 * cut.m0 / s.w, 32 * cut.m1 / s.w, 32 * (cut.m1 - cut.m0) / s.w};
+          for (int32_t k = 0; k < 3; ++k) {
+            if (v[k] < rg.lo[k]) rg.lo[k] = v[k];
+            if (v[k] > rg.hi[k]) rg.hi[k] = v[k];
+          }
+          ++rg.n;
+        }
+      }
+    }
+  }
+
+  // Sections: one per kind, each table's glyphs one after another.
+  classdata::File file;
+  std::map<int32_t, size_t> section_of_kind;
+  int32_t refs = 0;
+  for (const TableRefs& t : tables) {
+    if (!section_of_kind.count(t.table.kind)) {
+      section_of_kind[t.table.kind] = file.sections.size();
+      classdata::Section s;
+      s.kind_flags = static_cast<uint8_t>(t.table.kind);
+      file.sections.push_back(s);
+    }
+    classdata::Section& s = file.sections[section_of_kind[t.table.kind]];
+    int32_t names = 0;
+    for (const auto& kv : t.refs) {
+      ++names;
+      for (const auto& rows : kv.second) {
+        classdata::Glyph g;
+        g.name = kv.first;
+        g.height = t.table.height;
+        g.width = t.table.width;
+        const int32_t rb = (g.width + 7) / 8;
+        g.rows.assign(static_cast<size_t>(rb * g.height), 0);
+        for (int32_t y = 0; y < g.height; ++y)
+          for (int32_t x = 0; x < g.width; ++x)
+            if (rows[static_cast<size_t>(y)] & (0x80000000u >> x))
+              g.rows[static_cast<size_t>(y * rb + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        s.glyphs.push_back(g);
+        ++refs;
+      }
+    }
+    std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names\n", t.table.kind, t.table.height, t.table.width,
+                 names);
+  }
+  // A table needs two classes at least; drop sections left without glyphs.
+  std::vector<classdata::Section> kept;
+  for (auto& s : file.sections)
+    if (s.glyphs.size() >= 2) kept.push_back(s);
+  file.sections = kept;
+
+  // Trailer: mark positions (with a margin of 2/32), then one language group.
+  std::array<int8_t, 1280> zero{};
+  file.trailer.tables.assign(9, zero);
+  auto put = [&](int32_t at, int32_t v) {
+    if (v < -128) v = -128;
+    if (v > 127) v = 127;
+    file.trailer.tables[static_cast<size_t>(at / 1280)][static_cast<size_t>(at % 1280)] = static_cast<int8_t>(v);
+  };
+  for (int32_t code = 0; code < 1280; ++code) {
+    auto it = positions.find(static_cast<uint16_t>(code));
+    for (int32_t k = 0; k < 3; ++k) {
+      const bool known = it != positions.end() && it->second.n > 0;
+      put(6 * code + 2 * k, known ? it->second.lo[k] - 2 : -32);
+      put(6 * code + 2 * k + 1, known ? it->second.hi[k] + 2 : 64);
+    }
+  }
+  for (int32_t row = 0; row < 3; ++row)
+    for (auto& kv : extents[row]) {
+      std::vector<int32_t> v = kv.second;
+      std::sort(v.begin(), v.end());
+      int32_t m = v[v.size() / 2];
+      if (row == 2 && m < 1) m = 1;
+      put((6 + row) * 1280 + kv.first, m);
+    }
+  const std::string why = classdata::check_limits(file);
+  if (!why.empty()) {
+    std::fprintf(stderr, "glyphgen: %s\n", why.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> bytes;
+  std::string err;
+  if (!classdata::write_file(file, &bytes, nullptr, &err)) {
+    std::fprintf(stderr, "glyphgen: %s\n", err.c_str());
+    return 1;
+  }
+  const std::string tmp = std::string(argv[1]) + ".tmp";
+  FILE* out = std::fopen(tmp.c_str(), "wb");
+  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0 ||
+      std::rename(tmp.c_str(), argv[1]) != 0) {
+    std::fprintf(stderr, "glyphgen: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  std::fprintf(stderr, "glyphgen: %lld samples, %d reference glyphs, %zu bytes\n", static_cast<long long>(samples),
+               refs, bytes.size());
+  return 0;
+}

@@ -1,0 +1,201 @@
+#include "data/glyphgen/render.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+
+namespace glyphgen {
+
+namespace {
+
+bool exists(const std::string& p) {
+  FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+std::vector<Font> present(const std::vector<Font>& all) {
+  std::vector<Font> out;
+  for (const Font& f : all)
+    if (exists(f.path)) out.push_back(f);
+  return out;
+}
+
+const char* const kTT = "/usr/share/fonts/truetype/";
+const char* const kOT = "/usr/share/fonts/opentype/urw-base35/";
+
+uint32_t next_random(uint32_t* s) {
+  *s = *s * 1664525u + 1013904223u;
+  return *s >> 8;
+}
+
+}  // namespace
+
+std::vector<Font> training_fonts() {
+  const std::string tt = kTT, ot = kOT;
+  return present({
+      {tt + "dejavu/DejaVuSans.ttf", "sans"},
+      {tt + "dejavu/DejaVuSans-Bold.ttf", "sans"},
+      {tt + "dejavu/DejaVuSans-Oblique.ttf", "sans"},
+      {tt + "dejavu/DejaVuSansCondensed.ttf", "condensed"},
+      {tt + "dejavu/DejaVuSerif.ttf", "serif"},
+      {tt + "dejavu/DejaVuSerif-Bold.ttf", "serif"},
+      {tt + "dejavu/DejaVuSerif-Italic.ttf", "serif"},
+      {tt + "dejavu/DejaVuSansMono.ttf", "mono"},
+      {tt + "liberation/LiberationSans-Regular.ttf", "sans"},
+      {tt + "liberation/LiberationSans-Bold.ttf", "sans"},
+      {tt + "liberation/LiberationSans-Italic.ttf", "sans"},
+      {tt + "liberation/LiberationSerif-Regular.ttf", "serif"},
+      {tt + "liberation/LiberationSerif-Bold.ttf", "serif"},
+      {tt + "liberation/LiberationSerif-Italic.ttf", "serif"},
+      {tt + "liberation/LiberationMono-Regular.ttf", "mono"},
+      {tt + "liberation/LiberationMono-Bold.ttf", "mono"},
+      {tt + "liberation/LiberationSansNarrow-Regular.ttf", "condensed"},
+      {ot + "NimbusRoman-Regular.otf", "serif"},
+      {ot + "NimbusRoman-Bold.otf", "serif"},
+      {ot + "NimbusRoman-Italic.otf", "serif"},
+      {ot + "NimbusSans-Regular.otf", "sans"},
+      {ot + "NimbusSans-Bold.otf", "sans"},
+      {ot + "NimbusMonoPS-Regular.otf", "typewriter"},
+      {ot + "NimbusMonoPS-Bold.otf", "typewriter"},
+      {ot + "NimbusSansNarrow-Regular.otf", "condensed"},
+      {ot + "C059-Roman.otf", "serif"},
+      {ot + "P052-Roman.otf", "serif"},
+      {ot + "P052-Bold.otf", "serif"},
+      {ot + "URWBookman-Light.otf", "serif"},
+  });
+}
+
+std::vector<Font> held_out_fonts() {
+  const std::string tt = kTT, ot = kOT;
+  return present({
+      {tt + "freefont/FreeSerif.ttf", "serif"},
+      {tt + "freefont/FreeSerifBold.ttf", "serif"},
+      {tt + "freefont/FreeSerifItalic.ttf", "serif"},
+      {tt + "freefont/FreeSans.ttf", "sans"},
+      {tt + "freefont/FreeSansBold.ttf", "sans"},
+      {tt + "freefont/FreeMono.ttf", "typewriter"},
+      {tt + "croscore/Tinos-Regular.ttf", "serif"},
+      {tt + "croscore/Arimo-Regular.ttf", "sans"},
+      {tt + "croscore/Cousine-Regular.ttf", "mono"},
+      {ot + "URWGothic-Book.otf", "sans"},
+      {tt + "dejavu/DejaVuSerifCondensed.ttf", "condensed"},
+  });
+}
+
+std::vector<int32_t> training_sizes() { return {20, 26, 33, 42, 52}; }
+std::vector<int32_t> held_out_sizes() { return {23, 29, 37, 47}; }
+
+std::vector<uint16_t> latin_repertoire() {
+  std::vector<uint16_t> codes;
+  for (uint16_t c = 33; c < 127; ++c) codes.push_back(c);
+  for (uint16_t c = 161; c < 256; ++c)
+    if (c != 173) codes.push_back(c);
+  // Letters of Central European languages.
+  for (uint16_t c : {256, 257, 258, 259, 260, 261, 262, 263, 268, 269, 270, 271, 272, 273, 280, 281, 282, 283,
+                     286, 287, 304, 305, 313, 314, 317, 318, 321, 322, 323, 324, 327, 328, 336, 337, 338, 339, 340,
+                     341, 344, 345, 346, 347, 350, 351, 352, 353, 354, 355, 356, 357, 366, 367, 368, 369, 376, 377,
+                     378, 379, 380, 381, 382})
+    codes.push_back(c);
+  return codes;
+}
+
+Renderer::Renderer() {
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) == 0) lib_ = lib;
+}
+
+Renderer::~Renderer() {
+  if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+  if (lib_) FT_Done_FreeType(static_cast<FT_Library>(lib_));
+}
+
+bool Renderer::open(const std::string& path) {
+  if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+  face_ = nullptr;
+  FT_Face face = nullptr;
+  if (!lib_ || FT_New_Face(static_cast<FT_Library>(lib_), path.c_str(), 0, &face) != 0) return false;
+  face_ = face;
+  return true;
+}
+
+bool Renderer::has(uint16_t code) const {
+  return face_ && FT_Get_Char_Index(static_cast<FT_Face>(face_), code) != 0;
+}
+
+bool Renderer::render(uint16_t code, int32_t pixel_size, const Degrade& d, Sample* out) {
+  FT_Face face = static_cast<FT_Face>(face_);
+  if (!face || !has(code)) return false;
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) return false;
+  if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  const int32_t bh = static_cast<int32_t>(bm.rows), bw = static_cast<int32_t>(bm.width);
+  if (bh <= 0 || bw <= 0) return false;
+  // Coverage on a canvas with a margin for blur and shear; 0 white .. 255 black.
+  const int32_t m = 3 + (d.shear * bh) / 1000;
+  const int32_t ch = bh + 2 * m, cw = bw + 2 * m;
+  std::vector<int32_t> cov(static_cast<size_t>(ch * cw), 0);
+  for (int32_t y = 0; y < bh; ++y) {
+    const int32_t shift = d.shear ? (d.shear * (bh - 1 - y)) / 1000 : 0;
+    for (int32_t x = 0; x < bw; ++x) {
+      const uint8_t* row = bm.buffer + y * bm.pitch;
+      int32_t v = 0;
+      if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) v = row[x];
+      else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) v = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+      cov[static_cast<size_t>((y + m) * cw + x + m + shift)] = v;
+    }
+  }
+  if (d.blur) {
+    std::vector<int32_t> b(cov.size(), 0);
+    for (int32_t y = 1; y + 1 < ch; ++y)
+      for (int32_t x = 1; x + 1 < cw; ++x) {
+        int32_t s = 0;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) s += cov[static_cast<size_t>((y + dy) * cw + x + dx)] * ((dy || dx) ? 1 : 4);
+        b[static_cast<size_t>(y * cw + x)] = s / 12;
+      }
+    cov.swap(b);
+  }
+  uint32_t seed = d.seed * 2654435761u + code;
+  std::vector<uint8_t> ink(cov.size(), 0);
+  for (size_t i = 0; i < cov.size(); ++i) {
+    int32_t v = cov[i];
+    if (d.noise && v > 32 && v < 224 && static_cast<int32_t>(next_random(&seed) % 1000) < d.noise * 4) v = 255 - v;
+    ink[i] = (255 - v) < d.threshold ? 1 : 0;
+  }
+  int32_t y0 = ch, y1 = -1, x0 = cw, x1 = -1;
+  for (int32_t y = 0; y < ch; ++y)
+    for (int32_t x = 0; x < cw; ++x)
+      if (ink[static_cast<size_t>(y * cw + x)]) {
+        if (y < y0) y0 = y;
+        if (y > y1) y1 = y;
+        if (x < x0) x0 = x;
+        if (x > x1) x1 = x;
+      }
+  if (y1 < 0) return false;
+  out->h = y1 - y0 + 1;
+  out->w = x1 - x0 + 1;
+  const int32_t words = (out->w + 31) / 32;
+  out->bits.assign(static_cast<size_t>(out->h * words), 0);
+  out->grey.assign(static_cast<size_t>(out->h * out->w), 255);
+  for (int32_t y = 0; y < out->h; ++y)
+    for (int32_t x = 0; x < out->w; ++x) {
+      const size_t i = static_cast<size_t>((y + y0) * cw + x + x0);
+      out->grey[static_cast<size_t>(y * out->w + x)] = static_cast<uint8_t>(255 - (cov[i] > 255 ? 255 : cov[i]));
+      if (ink[i]) {
+        out->bits[static_cast<size_t>(y * words + x / 32)] |= 0x80000000u >> (x % 32);
+        if (out->grey[static_cast<size_t>(y * out->w + x)] >= 128) out->grey[static_cast<size_t>(y * out->w + x)] = 127;
+      } else if (out->grey[static_cast<size_t>(y * out->w + x)] < 128) {
+        out->grey[static_cast<size_t>(y * out->w + x)] = 128;
+      }
+    }
+  // Base line: the bitmap's top is bitmap_top above it.
+  const int32_t top_row = y0 - m;  // in bitmap rows
+  out->top = face->glyph->bitmap_top - top_row;
+  out->bottom = (y1 - m) - face->glyph->bitmap_top + 1;
+  return true;
+}
+
+}  // namespace glyphgen

@@ -1,0 +1,59 @@
+// Glyph samples for the classifier data generator and its benchmark: characters rendered
+// with FreeType at a pixel size, degraded like a scan (blur, threshold level, noise,
+// slight shear), cropped to their ink as the zone reader hands glyphs to the classifier.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glyphgen {
+
+// A 1-bit glyph cropped to its ink: rows of ceil(w / 32) words, leftmost pixel in bit 31.
+struct Sample {
+  int32_t h = 0, w = 0;
+  std::vector<uint32_t> bits;
+  std::vector<uint8_t> grey;  // h x w bytes, below 128 ink
+  int32_t top = 0;            // ink top above the base line, pixels
+  int32_t bottom = 0;         // ink bottom below the base line (negative above it)
+};
+
+struct Degrade {
+  int32_t threshold = 128;  // grey level below which a pixel is ink
+  int32_t blur = 0;         // 0 none, 1 a 3 x 3 box blur before the threshold
+  int32_t noise = 0;        // per mille of edge pixels flipped
+  int32_t shear = 0;        // per mille of a row's height: horizontal shift per row
+  uint32_t seed = 1;
+};
+
+struct Font {
+  std::string path;
+  std::string style;  // serif, sans, mono, condensed, typewriter
+};
+
+// Fonts the generator learns from, and families and sizes held out for the benchmark.
+std::vector<Font> training_fonts();
+std::vector<Font> held_out_fonts();
+// Pixel sizes (em) of the training samples and of the benchmark.
+std::vector<int32_t> training_sizes();
+std::vector<int32_t> held_out_sizes();
+
+// The Latin repertoire the data covers: letters, digits, punctuation and accented letters.
+std::vector<uint16_t> latin_repertoire();
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+  bool open(const std::string& path);
+  bool has(uint16_t code) const;
+  // False when the font lacks the code or the rendering has no ink.
+  bool render(uint16_t code, int32_t pixel_size, const Degrade& d, Sample* out);
+
+ private:
+  void* lib_ = nullptr;
+  void* face_ = nullptr;
+};
+
+}  // namespace glyphgen

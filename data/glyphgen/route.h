@@ -1,0 +1,39 @@
+// The road a glyph sample takes to the font tables, as the classifier takes it: the kind
+// and grid of each path (ordinary, flat, pieces, marks), the grid-fit rules, the engine's
+// own normalisation, and the accent split's cut of a mark.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "data/glyphgen/render.h"
+
+namespace glyphgen {
+
+struct GridTable {
+  int32_t kind = 0;
+  int32_t height = 0, width = 0;
+};
+
+// The tables of the Latin data, in file order: main 30 x 24, 30 x 16, 30 x 8, 30 x 4;
+// marks 9 x 12; wide 24 x 30, 24 x 24, 12 x 24, 6 x 12.
+const std::vector<GridTable>& latin_tables();
+
+// One normalised image for one table (index into latin_tables()), a word per row.
+struct Routed {
+  int32_t table = 0;
+  std::vector<uint32_t> rows;
+};
+
+// Every table image the classifier would match the sample against.
+std::vector<Routed> route_sample(const Sample& s);
+
+// The mark of an accented letter as the accent split cuts it.
+struct MarkCut {
+  std::vector<uint32_t> bits;  // rows x ceil(width / 32) words
+  int32_t rows = 0, width = 0;
+  int32_t m0 = 0, m1 = 0;  // the mark's inked columns in the glyph
+};
+bool cut_mark(const Sample& s, MarkCut* out);
+std::vector<Routed> route_mark(const MarkCut& m);
+
+}  // namespace glyphgen
