@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/frame/err.h"
+#include "engine/frame/host.h"
 #include "engine/frame/shim.h"
 #include "engine/zelcore.h"
 
@@ -69,7 +70,7 @@ int32_t drop_language() {
 
 // Loads the recognizer's data files of the language; 0 or the result to return.
 int32_t load_asian(const char* prefix) {
-  const char* folder = g_eng.data_folder;
+  const char* folder = eng_data_folder();
   char paths[3][kDataFolderSize + 16];
   const char* files[3] = {"lang.dic", "clas.dic", "pp.dic"};
   for (int i = 0; i < 3; ++i) std::snprintf(paths[i], sizeof paths[i], "%s%s%s", folder, prefix, files[i]);
