@@ -1,9 +1,10 @@
 # Zones, parameters, the result stream, the recognition drivers and the split pass, with
 # the seams to the zone reader, decision stage, page analysis, classifier and glyph banks.
+# The seams' defaults are the real binarisation, despeckle, classifier data and glyph banks.
 glyph_engine_library(zel_run
   SOURCES zones.cpp seams.cpp params.cpp result_stream.cpp result_stream_readers.cpp drivers.cpp split_pass.cpp
   WIN32_SOURCES drivers_win32.cpp
-  DEPS zel_core zel_ucod)
+  DEPS zel_core zel_ucod zel_binarize zel_bits zel_classdata zel_banks zel_compare)
 
 # Doubles of the seams for tests: fixed lists, a copying decision stage, banks with
 # scripted alternatives and splits.
@@ -24,6 +25,10 @@ function(_zel_run_tests)
   glyph_test(zel_params_test SOURCES params_test.cpp DEPS zel_run_doubles ${_engine} zel_testing)
   glyph_test(zel_run_test SOURCES run_test.cpp DEPS zel_run_doubles ${_engine} zel_testing)
   glyph_test(zel_run_host_test SOURCES run_host_test.cpp DEPS zel_run_doubles ${_engine} zel_testing WIN32_ONLY)
+  # The seams' real defaults, and a whole run on a grey page through the real binarisation,
+  # despeckle, classifier data and glyph banks.
+  glyph_test(zel_seams_real_test SOURCES seams_real_test.cpp
+    DEPS zel_run_doubles ${_engine} classdata_writer zel_testing)
 endfunction()
 if(NOT GLYPHORA_LIBFUZZER)
   cmake_language(DEFER CALL _zel_run_tests)

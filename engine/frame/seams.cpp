@@ -1,7 +1,14 @@
 #include "engine/frame/seams.h"
 
+#include "engine/classifier/classdata.h"
+#include "engine/pageanalysis/binarize.h"
+#include "engine/pageanalysis/bitimage.h"
+#include "engine/zonereader/bank_entries.h"
+#include "engine/zonereader/bank_set.h"
+
 namespace {
 
+// Services still built elsewhere: they fail cleanly until they exist.
 int32_t no_read_zones(LayoutContext*, SourceImage*, PageImage*, PageImage*, const uint8_t*, RecordPool*,
                       RecordPool*, RecordPool*, RecordPool*, RecordPool*, RecordPool** words, RecordPool** chars,
                       int32_t*) {
@@ -14,26 +21,30 @@ int32_t no_asian(EngineInstance*) { return -1; }
 int32_t no_asian_count(EngineInstance*, int16_t) { return -1; }
 int32_t no_asian_alt(EngineInstance*, int16_t, int32_t, UCOD*, uint8_t*) { return -1; }
 int32_t no_dec_control(DecisionContext*, int32_t, intptr_t, int32_t) { return -1; }
-int32_t no_bitmap(int32_t, int32_t, int32_t, int32_t, int32_t, EngMemAllocFn, EngMemFreeFn, RowReader, void*,
-                  int32_t, int32_t, int32_t, uint8_t** out, int32_t*) {
-  if (out) *out = nullptr;
-  return -1;
-}
-int32_t no_despeckle(const uint8_t*, int32_t, int32_t, int32_t, uint8_t*) { return -1; }
-int32_t no_filter(ClassifierData*, uint8_t*) { return -1; }
-int32_t no_data(ClassifierData*) { return -1; }
-int32_t no_set(GlyphBankSet*) { return -1; }
-int32_t no_alt_count(GlyphBankSet*, int16_t, int32_t*) { return -1; }
-int32_t no_alt(GlyphBankSet*, int16_t, int32_t, UCOD*, uint8_t*) { return -1; }
-int32_t no_split(GlyphBankSet*, DecisionContext*, const UCOD*, int16_t, int16_t*, int32_t*, int32_t*, int32_t*,
-                 int32_t*) {
-  return -1;
-}
 
-const RunSeams kDefaults = {
-    no_read_zones, no_line_breaks, no_asian, no_asian_count, no_asian_alt, no_dec_control, no_bitmap,
-    no_despeckle,  no_filter,      no_data,  no_data,        no_set,       no_set,         no_set,
-    no_alt_count,  no_alt,         no_set,   no_set,         no_set,       no_split,
+// The real page analysis, classifier data and glyph banks wherever they exist. Constant,
+// so the table is ready before any code of the library runs.
+constexpr RunSeams kDefaults = {
+    no_read_zones,
+    no_line_breaks,
+    no_asian,
+    no_asian_count,
+    no_asian_alt,
+    no_dec_control,
+    bin_make_page_bitmap,
+    bm_despeckle,
+    cd_apply_char_filter,
+    cd_lock,
+    cd_unlock,
+    bank_open_page,
+    bank_close_page,
+    bank_set_current,
+    bank_class_alt_count,
+    bank_class_alt,
+    bank_add_second_bank,
+    bank_lock_banks,
+    bank_unlock_banks,
+    bank_split_class_chars,
 };
 
 RunSeams g_seams = kDefaults;

@@ -1,7 +1,8 @@
 // The run's records shared with the zone reader and page analysis, and the table of
 // services that the recognition drivers reach in other subsystems (zone reader, decision
-// stage, page analysis, classifier data, glyph banks). Each slot starts at a default that
-// fails cleanly; integration points the slots at the real routines, tests at doubles.
+// stage, page analysis, classifier data, glyph banks). Each slot starts at the real routine
+// where one exists and otherwise at a stand-in that fails cleanly; tests point slots at
+// doubles and put the defaults back with run_seams_reset().
 #pragma once
 #include "engine/classifier/ucod.h"
 #include "engine/frame/instance.h"
@@ -114,6 +115,8 @@ struct RunSeams {
 
 // The table in use (process-wide, like the instance).
 RunSeams& run_seams();
-// The defaults: every slot fails cleanly (-1, nothing made).
+// The defaults: page analysis (binarisation, despeckle), classifier data (filter, lock,
+// unlock) and the glyph bank calls (class split included) are the real routines; the zone
+// reader, the Asian driver and the decision stage fail cleanly (-1, nothing made).
 const RunSeams& run_seams_defaults();
 void run_seams_reset();
