@@ -42,7 +42,8 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   find_package(Freetype REQUIRED)
   glyph_library(glyphgen_render
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyphgen/render.cpp ${CMAKE_CURRENT_LIST_DIR}/glyphgen/route.cpp
-    DEPS zel_classify zel_glyphops zel_classdata Freetype::Freetype)
+      ${CMAKE_CURRENT_LIST_DIR}/glyphgen/profile.cpp ${CMAKE_CURRENT_LIST_DIR}/glyphgen/tree.cpp
+    DEPS zel_classify zel_glyphops zel_classdata classdata_writer Freetype::Freetype)
   # GCC 12 at -O3 (bench preset) sees a false overflow in the writer's vector copies.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND TARGET classdata_writer)
     target_compile_options(classdata_writer PRIVATE -Wno-stringop-overflow)
@@ -55,12 +56,12 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:glyphgen> ${_latin}
     DEPENDS glyphgen
     COMMENT "Generating the Latin classifier data")
+  add_custom_target(glyph_latin_data DEPENDS ${_latin})
 else()
-  add_custom_command(OUTPUT ${_latin}
-    COMMAND ${CMAKE_COMMAND} -E echo "Latin classifier data missing: build the native preset first (it fills ${GLYPHORA_LATIN_DIR})"
-    COMMAND ${CMAKE_COMMAND} -E false)
+  # No rule makes the file here: a target only checks that the native build made it.
+  add_custom_target(glyph_latin_data
+    COMMAND ${CMAKE_COMMAND} -DFILE=${_latin} -P ${CMAKE_CURRENT_LIST_DIR}/glyphgen/require_file.cmake)
 endif()
-add_custom_target(glyph_latin_data DEPENDS ${_latin})
 
 # Makes zelcore.dll carry the data as resource "OCR" "LATIN" (the resource script holds
 # `LATIN OCR "latin.ocr"`; windres finds the file through the include path). Called from

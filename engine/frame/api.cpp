@@ -45,8 +45,7 @@ EngineInstance* ZEL_CALL zel6_init(ProgressCallback progress, const char* data_f
 }
 
 int32_t ZEL_CALL zel7_upset(EngineInstance*) {
-  // The Asian recognizer, when bound, is released by its own binding on language reset.
-  g_eng.asian_bound = 0;
+  // A bound Asian recognizer is released by the language reset below.
   int32_t r = 0;
   if (g_eng.instance) {
     zel_reset_language();

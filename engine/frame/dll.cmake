@@ -14,6 +14,7 @@ if(GLYPHORA_WIN32)
   target_link_libraries(zelcore PRIVATE ${ZEL_ENGINE_GROUP})
   target_include_directories(zelcore PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_cvt_resources(zelcore zelcore.rc)
+  glyph_latin_resources()
   glyph_warnings(zelcore)
   if(GLYPHORA_I686)
     # LearnDlgProc is a dialog procedure (stdcall): export it under its plain name.
