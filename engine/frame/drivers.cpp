@@ -51,6 +51,30 @@ int32_t threshold_of(const EngineInstance* ins) {
   return ins->smoothing == 1 ? 256 - ins->smoothing_margin : 0;
 }
 
+}  // namespace
+
+int32_t eng_set_scale(EngineInstance* ins, int32_t scale) {
+  const int32_t old = ins->scale > 1 ? ins->scale : 1;
+  if (scale == old) {
+    ins->scale = static_cast<uint8_t>(scale);
+    return 0;
+  }
+  int32_t r = 0;
+  if (ins->list_states[kListZones] != kListNone) {
+    const bool attached = ins->list_states[kListZones] == kListAttached && ins->list_states[kListEdges] == kListAttached;
+    if (!attached && eng_lock_zone_lists(ins) != 0) {
+      eng_unlock_zone_lists(ins);
+      return -1;
+    }
+    r = zl_scale_zones(ins->lists[kListZones], ins->lists[kListEdges], scale, old);
+    if (!attached) eng_unlock_zone_lists(ins);
+  }
+  if (r == 0) ins->scale = static_cast<uint8_t>(scale);
+  return r;
+}
+
+namespace {
+
 // Makes the prepared 1-bit image from the host source. 0 or -1 (nothing kept).
 int32_t make_page_bitmap(EngineInstance* ins, SourceImage* rec) {
   void* source = ins->buffer ? static_cast<void*>(rec) : ins->source;
@@ -66,9 +90,12 @@ int32_t make_page_bitmap(EngineInstance* ins, SourceImage* rec) {
     ins->mem_free(image);
     return -1;
   }
+  if (eng_set_scale(ins, scale) != 0) {
+    ins->mem_free(image);
+    return -1;
+  }
   ins->prepared_image = image;
   ins->image_owned = 1;
-  ins->scale = static_cast<uint8_t>(scale);
   ins->bytes_per_row = static_cast<uint16_t>((ins->columns * scale + 31) / 32 * 4);
   return 0;
 }

@@ -51,6 +51,9 @@ extern const CallerBlockOps kGlobalBlockOps;
 int32_t eng_do_ocr(EngineInstance* ins, const CallerBlockOps* ops, void* block, bool separ);
 
 int32_t eng_recognize(EngineInstance* ins);
+// Changes the instance's scale and moves the zone list to it, so that zones given in page
+// pixels before a page is enlarged (or after an enlarged page is replaced) stay on the page.
+int32_t eng_set_scale(EngineInstance* ins, int32_t scale);
 int32_t eng_decision_begin(EngineInstance* ins);
 int32_t eng_decision_end(EngineInstance* ins);
 int32_t eng_decision_run(EngineInstance* ins, MemCell* first_stream, MemCell* output);

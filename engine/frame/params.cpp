@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/frame/drivers.h"
 #include "engine/frame/err.h"
 #include "engine/frame/result_stream.h"
 
@@ -29,8 +30,9 @@ void release_page(EngineInstance* ins) {
   ins->source = nullptr;
   ins->row_reader = nullptr;
   ins->reserved_value = 0;
-  ins->scale = 1;
   eng_free_run_lists(ins);
+  // zones given for an enlarged page go back to page pixels
+  if (eng_set_scale(ins, 1) != 0) ins->scale = 1;
 }
 
 bool dim_ok(int32_t v) { return v >= 0 && v <= 32767; }

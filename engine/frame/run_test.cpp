@@ -214,4 +214,30 @@ TEST_F(Run, ZelGetImage) {
   EXPECT_EQ(zel_get_image(nullptr, &image, &w, &h, &bpr), -1);
 }
 
+// Zones given in page pixels before an enlarged page is prepared must stay on the page, and go
+// back to page pixels when the page is replaced.
+TEST_F(Run, ZonesFollowTheScaleOfThePreparedPage) {
+  auto box = [&](uint16_t n) {
+    int16_t v[6];
+    int32_t type = 0;
+    EXPECT_EQ(set_param(ins, 97, n, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &type, 0), 0);
+    return std::vector<int16_t>(v, v + 4);
+  };
+  const auto before0 = box(0), before1 = box(1);
+  run_doubles().bin_scale = 4;
+  uint8_t* image = nullptr;
+  int32_t w = 0, h = 0, bpr = 0;
+  ASSERT_EQ(zel_get_image(ins, &image, &w, &h, &bpr), 0);
+  ASSERT_EQ(ins->scale, 4);
+  EXPECT_EQ(box(0), before0);
+  EXPECT_EQ(box(1), before1);
+  ASSERT_EQ(eng_do_ocr(ins, &kHeapBlockOps, &block, false), 0);
+  EXPECT_EQ(box(0), before0);
+  // a new page: back to scale 1, zones unchanged in page pixels
+  ASSERT_EQ(set_param(ins, 5, 1, grey, 64, 32, 64, 0), 0);
+  EXPECT_EQ(ins->scale, 1);
+  EXPECT_EQ(box(0), before0);
+  EXPECT_EQ(box(1), before1);
+}
+
 }  // namespace

@@ -553,3 +553,31 @@ int32_t zl_publish_zones(RecordPool* src, RecordPool* dst, RecordPool* edges, Re
   }
   return 0;
 }
+
+int32_t zl_scale_zones(RecordPool* zones, RecordPool* edges, int32_t num, int32_t den) {
+  if (!zones || !edges || num < 1 || den < 1) return -1;
+  auto scaled = [&](int16_t v) { return static_cast<int32_t>(v) * num / den; };
+  auto fits = [&](int16_t v) { return v >= 0 && scaled(v) <= 32767; };
+  for (int16_t i = pool_first(zones); i >= 0; i = pool_next(zones, i)) {
+    const auto* z = static_cast<const ZoneRecord*>(pool_item(zones, i));
+    if (!fits(z->x0) || !fits(z->x1) || !fits(z->y0) || !fits(z->y1)) return -1;
+  }
+  for (int16_t i = pool_first(edges); i >= 0; i = pool_next(edges, i)) {
+    const auto* e = static_cast<const ZoneEdge*>(pool_item(edges, i));
+    if (!fits(e->x0) || !fits(e->x1) || !fits(e->y)) return -1;
+  }
+  for (int16_t i = pool_first(zones); i >= 0; i = pool_next(zones, i)) {
+    auto* z = static_cast<ZoneRecord*>(pool_item(zones, i));
+    z->x0 = static_cast<int16_t>(scaled(z->x0));
+    z->x1 = static_cast<int16_t>(scaled(z->x1));
+    z->y0 = static_cast<int16_t>(scaled(z->y0));
+    z->y1 = static_cast<int16_t>(scaled(z->y1));
+  }
+  for (int16_t i = pool_first(edges); i >= 0; i = pool_next(edges, i)) {
+    auto* e = static_cast<ZoneEdge*>(pool_item(edges, i));
+    e->x0 = static_cast<int16_t>(scaled(e->x0));
+    e->x1 = static_cast<int16_t>(scaled(e->x1));
+    e->y = static_cast<int16_t>(scaled(e->y));
+  }
+  return 0;
+}

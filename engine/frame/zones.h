@@ -121,6 +121,9 @@ int32_t zl_rotate_zones_cw(const AllocatorTable* at, RecordPool* zones, RecordPo
                            int32_t h, int32_t w);
 int32_t zl_mirror_zones(const AllocatorTable* at, RecordPool* zones, RecordPool* edges,
                         int32_t h, int32_t w);
+// Multiplies every zone box and edge by num / den (whole list or nothing): zones follow the
+// prepared image when it is enlarged or replaced. -1 when a value would leave 0..32767.
+int32_t zl_scale_zones(RecordPool* zones, RecordPool* edges, int32_t num, int32_t den);
 int32_t zl_zone_rotate_ccw(const AllocatorTable* at, ZoneRecord* zone, RecordPool* edges,
                            int32_t h, int32_t w);
 int32_t zl_zone_rotate_180(const AllocatorTable* at, ZoneRecord* zone, RecordPool* edges,
