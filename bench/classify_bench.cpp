@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,14 +16,20 @@
 #include "engine/classifier/class_store.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
+#include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
 
 FILE* g_file = nullptr;
+// GLYPHORA_LATIN_FILE names another data file to measure (e.g. an earlier generation).
+const char* data_path() {
+  const char* p = std::getenv("GLYPHORA_LATIN_FILE");
+  return p && *p ? p : GLYPHORA_LATIN_OCR;
+}
 int32_t ZEL_CALL open_fn(int32_t, int32_t, const char* name) {
   (void)name;
-  g_file = std::fopen(GLYPHORA_LATIN_OCR, "rb");
+  g_file = std::fopen(data_path(), "rb");
   return g_file ? 1 : 0;
 }
 int32_t ZEL_CALL close_fn(int32_t) {
@@ -41,6 +48,7 @@ struct Item {
 };
 
 ClassifierData* g_data = nullptr;
+const bool g_misses = std::getenv("GLYPHORA_BENCH_MISSES") != nullptr;
 std::vector<uint8_t> g_filter;
 std::vector<Item> g_items;
 
@@ -74,13 +82,17 @@ bool load() {
   cd_lock(g_data);
   glyphgen::Renderer r;
   const glyphgen::Degrade clean{128, 0, 0, 0, 11}, rough{110, 1, 15, 30, 12};
+  // GLYPHORA_BENCH_STRIDE=n keeps every n-th held-out glyph (quick looks while tuning).
+  const char* stride_env = std::getenv("GLYPHORA_BENCH_STRIDE");
+  const int32_t stride = stride_env && std::atoi(stride_env) > 1 ? std::atoi(stride_env) : 1;
+  int32_t seen = 0;
   for (const glyphgen::Font& f : glyphgen::held_out_fonts()) {
     if (!r.open(f.path)) continue;
     for (uint16_t code : glyphgen::latin_repertoire())
       for (int32_t size : glyphgen::held_out_sizes())
         for (int32_t k = 0; k < 2; ++k) {
           Item it{code, {}, k == 1};
-          if (r.render(code, size, k ? rough : clean, &it.s)) g_items.push_back(it);
+          if (r.render(code, size, k ? rough : clean, &it.s) && seen++ % stride == 0) g_items.push_back(it);
         }
   }
   return true;
@@ -104,19 +116,38 @@ bool classify(const Item& it, bool grey, GlyphResult* r) {
   return cls_classify_glyph_bits(g_data, &q, 30, 24, 0, 0, it.s.bits.data(), it.s.h, it.s.w, r) == 0;
 }
 
-void report(bool grey) {
+// Detaches (false) or reattaches (true) the class trees of every table.
+void use_trees(bool on) {
+  static std::vector<ClassTree*> saved;
+  if (saved.empty())
+    for (int32_t t = 0; t < g_data->table_count; ++t) saved.push_back(cd_store_tree(g_data->tables[t].store));
+  for (int32_t t = 0; t < g_data->table_count; ++t)
+    cd_store_set_tree(g_data->tables[t].store, on ? saved[static_cast<size_t>(t)] : nullptr);
+}
+
+void report(bool grey, const char* how = "") {
   struct Count {
     int32_t n = 0, top1 = 0, top3 = 0;
   };
   std::map<std::string, Count> counts;
+  std::map<uint16_t, int32_t> failed;  // code -> classifications that failed
   const auto t0 = std::chrono::steady_clock::now();
   for (const Item& it : g_items) {
     GlyphResult r;
-    classify(it, grey, &r);
+    if (!classify(it, grey, &r)) {
+      ++failed[it.code];
+      r.count = 0;
+    }
     const std::string key = std::string(group_of(it.code)) + (it.degraded ? " degraded" : " clean");
     Count& c = counts[key];
     ++c.n;
     const int32_t set = look_set(it.code);
+    // GLYPHORA_BENCH_MISSES=1 lists clean glyphs whose first answer is wrong.
+    if (g_misses && !it.degraded && !grey) {
+      const UCOD* t = r.text + r.offset[0];
+      const bool ok = r.count > 0 && t[1] == 0 && (t[0] == it.code || (set >= 0 && t[0] < 128 && look_set(t[0]) == set));
+      if (!ok) std::printf("  miss %u (%dx%d) -> %u score %d\n", it.code, it.s.h, it.s.w, r.count ? t[0] : 0, r.count ? r.score[0] : -1);
+    }
     for (int32_t i = 0; i < r.count && i < 3; ++i) {
       const UCOD* t = r.text + r.offset[i];
       const bool hit = t[1] == 0 && (t[0] == it.code || (set >= 0 && t[0] < 128 && look_set(t[0]) == set));
@@ -128,11 +159,16 @@ void report(bool grey) {
     }
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%s entry, %zu held-out glyphs, %.0f glyphs/s\n", grey ? "grey" : "packed", g_items.size(),
+  std::printf("%s entry%s, %zu held-out glyphs, %.0f glyphs/s\n", grey ? "grey" : "packed", how, g_items.size(),
               static_cast<double>(g_items.size()) / secs);
   for (const auto& kv : counts)
     std::printf("  %-24s n=%6d top1 %6.2f%% top3 %6.2f%%\n", kv.first.c_str(), kv.second.n,
                 100.0 * kv.second.top1 / kv.second.n, 100.0 * kv.second.top3 / kv.second.n);
+  if (!failed.empty()) {
+    std::printf("  failed classifications (code x count):");
+    for (const auto& kv : failed) std::printf(" %u x %d", kv.first, kv.second);
+    std::printf("\n");
+  }
 }
 
 void BM_ClassifyPacked(benchmark::State& state) {
@@ -141,12 +177,7 @@ void BM_ClassifyPacked(benchmark::State& state) {
     return;
   }
   // Without trees: every class of a fitting table is matched in detail.
-  const bool trees = state.range(0) != 0;
-  std::vector<ClassTree*> saved;
-  for (int32_t t = 0; t < g_data->table_count; ++t) {
-    saved.push_back(cd_store_tree(g_data->tables[t].store));
-    if (!trees) cd_store_set_tree(g_data->tables[t].store, nullptr);
-  }
+  use_trees(state.range(0) != 0);
   size_t i = 0;
   for (auto _ : state) {
     GlyphResult r;
@@ -154,7 +185,7 @@ void BM_ClassifyPacked(benchmark::State& state) {
     benchmark::DoNotOptimize(r.count);
     i = (i + 1) % g_items.size();
   }
-  for (int32_t t = 0; t < g_data->table_count; ++t) cd_store_set_tree(g_data->tables[t].store, saved[static_cast<size_t>(t)]);
+  use_trees(true);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_ClassifyPacked)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -162,18 +193,26 @@ BENCHMARK(BM_ClassifyPacked)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  zeltest::ErrorCapture quiet;  // failures are counted per code in the report
   if (!load()) {
-    std::fprintf(stderr, "cannot load %s\n", GLYPHORA_LATIN_OCR);
+    std::fprintf(stderr, "cannot load %s\n", data_path());
     return 1;
   }
-  FILE* f = std::fopen(GLYPHORA_LATIN_OCR, "rb");
+  FILE* f = std::fopen(data_path(), "rb");
   if (f) {
     std::fseek(f, 0, SEEK_END);
-    std::printf("data %s: %ld bytes, %d font tables\n", GLYPHORA_LATIN_OCR, std::ftell(f), g_data->table_count);
+    std::printf("data %s: %ld bytes, %d font tables\n", data_path(), std::ftell(f), g_data->table_count);
     std::fclose(f);
   }
   report(false);
   report(true);
+  // GLYPHORA_BENCH_TREELESS=1 also measures both entries without trees: what the trees lose.
+  if (std::getenv("GLYPHORA_BENCH_TREELESS")) {
+    use_trees(false);
+    report(false, " without trees");
+    report(true, " without trees");
+    use_trees(true);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -33,6 +33,9 @@ foreach(f ${_gen_fonts})
   file(SIZE ${f} _s)
   string(APPEND _gen_key "${f} ${_s}\n")
 endforeach()
+# The key is computed at configure time: any change to an input reconfigures, so that a
+# changed generator never writes into the folder of an earlier key.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_gen_inputs})
 string(SHA256 _gen_hash "${_gen_key}")
 string(SUBSTRING ${_gen_hash} 0 16 _gen_hash)
 set(GLYPHORA_LATIN_DIR ${_cache_root}/${_gen_hash} CACHE INTERNAL "generated Latin classifier data")

@@ -19,6 +19,7 @@
 #include "data/classdata/classdata_writer.h"
 #include "data/glyphgen/render.h"
 #include "data/glyphgen/route.h"
+#include "data/glyphgen/profile.h"
 #include "engine/classifier/accent_split.h"
 #include "engine/classifier/accents.h"
 #include "engine/classifier/glyph_names.h"
@@ -30,7 +31,7 @@ using glyphgen::Sample;
 // Reference glyphs of one table, per name.
 struct TableRefs {
   glyphgen::GridTable table;
-  std::map<std::string, std::vector<std::vector<uint32_t>>> refs;
+  glyphgen::NameRefs refs;
 };
 
 int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
@@ -99,57 +100,86 @@ int main(int argc, char** argv) {
   const glyphgen::Degrade looks[] = {
       {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
   };
-  glyphgen::Renderer r;
-  int64_t samples = 0;
-  for (const glyphgen::Font& f : fonts) {
-    if (!r.open(f.path)) continue;
-    for (uint16_t code : codes) {
-      const std::string name = name_of(code);
-      if (name.empty() || !r.has(code)) continue;
-      for (int32_t size : glyphgen::training_sizes()) {
-        for (const glyphgen::Degrade& d : looks) {
-          Sample s;
-          if (!r.render(code, size, d, &s)) continue;
-          ++samples;
-          if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
-            // Extents in 1/100 em for the trailer.
-            extents[0][code].push_back(100 * s.top / size);
-            extents[1][code].push_back(100 * s.bottom / size);
-            extents[2][code].push_back(100 * s.w / size);
+  // Every training sample once: its code, name, the sample and the look it was rendered with.
+  auto for_each_sample = [&](auto&& visit) {
+    glyphgen::Renderer r;
+    for (const glyphgen::Font& f : fonts) {
+      if (!r.open(f.path)) continue;
+      for (uint16_t code : codes) {
+        const std::string name = name_of(code);
+        if (name.empty() || !r.has(code)) continue;
+        for (int32_t size : glyphgen::training_sizes())
+          for (const glyphgen::Degrade& d : looks) {
+            Sample s;
+            if (r.render(code, size, d, &s)) visit(code, name, size, d, s);
           }
-          for (const glyphgen::Routed& g : glyphgen::route_sample(s))
-            offer(&tables[static_cast<size_t>(g.table)], name, g.rows);
-          auto acc = accented.find(code);
-          if (acc == accented.end() || !marks.count(acc->second.first)) continue;
-          glyphgen::MarkCut cut;
-          if (!glyphgen::cut_mark(s, &cut)) continue;
-          const std::string mark_name = name_of(marks.at(acc->second.first));
-          for (const glyphgen::Routed& g : glyphgen::route_mark(cut))
-            offer(&tables[static_cast<size_t>(g.table)], mark_name, g.rows);
-          Range& rg = positions[code];
-          const int32_t v[3] = {32 * cut.m0 / s.w, 32 * cut.m1 / s.w, 32 * (cut.m1 - cut.m0) / s.w};
-          for (int32_t k = 0; k < 3; ++k) {
-            if (v[k] < rg.lo[k]) rg.lo[k] = v[k];
-            if (v[k] > rg.hi[k]) rg.hi[k] = v[k];
-          }
-          ++rg.n;
-        }
       }
     }
-  }
+  };
+  // The mark of an accented sample as the accent split cuts it, with its name.
+  auto mark_of = [&](uint16_t code, const Sample& s, glyphgen::MarkCut* cut, std::string* mark_name) {
+    auto acc = accented.find(code);
+    if (acc == accented.end() || !marks.count(acc->second.first)) return false;
+    if (!glyphgen::cut_mark(s, cut)) return false;
+    *mark_name = name_of(marks.at(acc->second.first));
+    return true;
+  };
 
-  // Sections: one per kind, each table's glyphs one after another.
+  // First pass: references, extents and mark positions.
+  int64_t samples = 0;
+  for_each_sample([&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade& d,
+                      const Sample& s) {
+    ++samples;
+    if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
+      // Extents in 1/100 em for the trailer.
+      extents[0][code].push_back(100 * s.top / size);
+      extents[1][code].push_back(100 * s.bottom / size);
+      extents[2][code].push_back(100 * s.w / size);
+    }
+    for (const glyphgen::Routed& g : glyphgen::route_sample(s))
+      offer(&tables[static_cast<size_t>(g.table)], name, g.rows);
+    glyphgen::MarkCut cut;
+    std::string mark_name;
+    if (!mark_of(code, s, &cut, &mark_name)) return;
+    for (const glyphgen::Routed& g : glyphgen::route_mark(cut))
+      offer(&tables[static_cast<size_t>(g.table)], mark_name, g.rows);
+    Range& rg = positions[code];
+    const int32_t v[3] = {32 * cut.m0 / s.w, 32 * cut.m1 / s.w, 32 * (cut.m1 - cut.m0) / s.w};
+    for (int32_t k = 0; k < 3; ++k) {
+      if (v[k] < rg.lo[k]) rg.lo[k] = v[k];
+      if (v[k] > rg.hi[k]) rg.hi[k] = v[k];
+    }
+    ++rg.n;
+  });
+
+  // Second pass: which cost-map cells each class's samples leave free, for the trees.
+  std::vector<glyphgen::TableProfiles> profiles;
+  for (const TableRefs& t : tables) profiles.emplace_back(t.table, t.refs);
+  auto profile = [&](const std::string& name, const glyphgen::Routed& g) {
+    profiles[static_cast<size_t>(g.table)].add(name, g);
+  };
+  for_each_sample([&](uint16_t code, const std::string& name, int32_t, const glyphgen::Degrade&, const Sample& s) {
+    for (const glyphgen::Routed& g : glyphgen::route_sample(s)) profile(name, g);
+    glyphgen::MarkCut cut;
+    std::string mark_name;
+    if (mark_of(code, s, &cut, &mark_name))
+      for (const glyphgen::Routed& g : glyphgen::route_mark(cut)) profile(mark_name, g);
+  });
+
+  // Sections: one per kind and extra value, each table's glyphs one after another.
   classdata::File file;
-  std::map<int32_t, size_t> section_of_kind;
+  std::map<std::pair<int32_t, int32_t>, size_t> section_of_kind;
   int32_t refs = 0;
   for (const TableRefs& t : tables) {
-    if (!section_of_kind.count(t.table.kind)) {
-      section_of_kind[t.table.kind] = file.sections.size();
+    const std::pair<int32_t, int32_t> key(t.table.kind, t.table.extra);
+    if (!section_of_kind.count(key)) {
+      section_of_kind[key] = file.sections.size();
       classdata::Section s;
       s.kind_flags = static_cast<uint8_t>(t.table.kind);
+      s.extra = static_cast<uint8_t>(t.table.extra);
       file.sections.push_back(s);
     }
-    classdata::Section& s = file.sections[section_of_kind[t.table.kind]];
+    classdata::Section& s = file.sections[section_of_kind[key]];
     int32_t names = 0;
     for (const auto& kv : t.refs) {
       ++names;
@@ -168,13 +198,21 @@ int main(int argc, char** argv) {
         ++refs;
       }
     }
-    std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names\n", t.table.kind, t.table.height, t.table.width,
-                 names);
+    glyphgen::TreeStats st;
+    s.trees.push_back(profiles[static_cast<size_t>(&t - tables.data())].tree(&st));
+    std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names, tree of %d nodes, depth %d, %d cells listed\n",
+                 t.table.kind, t.table.height, t.table.width, names, st.nodes, st.depth, st.listed);
   }
   // A table needs two classes at least; drop sections left without glyphs.
   std::vector<classdata::Section> kept;
-  for (auto& s : file.sections)
+  for (auto& s : file.sections) {
+    // Tables without glyphs have no tree either.
+    std::vector<classdata::Tree> trees;
+    for (auto& t : s.trees)
+      if (!t.nodes.empty()) trees.push_back(t);
+    s.trees = trees;
     if (s.glyphs.size() >= 2) kept.push_back(s);
+  }
   file.sections = kept;
 
   // Trailer: mark positions (with a margin of 2/32), then one language group.

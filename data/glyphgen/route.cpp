@@ -10,7 +10,8 @@ namespace glyphgen {
 namespace {
 
 // The tables of `kind` that cls_classify_tables would try for a glyph on grid (gh, gw).
-void route(const uint32_t* bits, int32_t h, int32_t w, int32_t kind, int32_t gh, int32_t gw,
+// With a grey image the grey twin at the grid comes along.
+void route(const uint32_t* bits, const uint8_t* grey, int32_t h, int32_t w, int32_t kind, int32_t gh, int32_t gw,
            std::vector<Routed>* out) {
   const std::vector<GridTable>& tables = latin_tables();
   for (size_t i = 0; i < tables.size(); ++i) {
@@ -24,6 +25,10 @@ void route(const uint32_t* bits, int32_t h, int32_t w, int32_t kind, int32_t gh,
     r.table = static_cast<int32_t>(i);
     r.rows.assign(static_cast<size_t>(t.height), 0);
     if (cls_normalise_bits(bits, h, w, r.rows.data(), t.height, t.width) != 0) continue;
+    if (grey) {
+      r.grey.assign(static_cast<size_t>(t.height * t.width), 255);
+      if (cls_resample_grey(grey, h, w, r.grey.data(), t.height, t.width) != 0) r.grey.clear();
+    }
     out->push_back(r);
   }
 }
@@ -32,7 +37,7 @@ void route(const uint32_t* bits, int32_t h, int32_t w, int32_t kind, int32_t gh,
 
 const std::vector<GridTable>& latin_tables() {
   static const std::vector<GridTable> t = {
-      {0, 30, 24}, {0, 30, 16}, {0, 30, 8}, {0, 30, 4}, {4, 9, 12},
+      {0, 30, 24}, {0, 30, 16}, {0, 30, 8}, {0, 30, 4}, {0, 10, 8, 111}, {0, 10, 6, 111}, {0, 10, 3, 111}, {4, 9, 12},
       {8, 24, 30}, {8, 24, 24}, {8, 12, 24}, {8, 6, 12},
   };
   return t;
@@ -43,11 +48,11 @@ std::vector<Routed> route_sample(const Sample& s) {
   const int32_t h = s.h, w = s.w;
   if ((h < 3 && w < 3) || h > kClsMaxRows || w > kClsMaxWidth) return out;
   if (10 * w <= 21 * h) {
-    route(s.bits.data(), h, w, 0, 30, 24, &out);
+    route(s.bits.data(), s.grey.data(), h, w, 0, 30, 24, &out);
     return out;
   }
   // Flat: the wide grid, then the pieces as cls_classify_pieces cuts them.
-  if (2 * w < 5 * h) route(s.bits.data(), h, w, 8, 24, 30, &out);
+  if (2 * w < 5 * h) route(s.bits.data(), s.grey.data(), h, w, 8, 24, 30, &out);
   int32_t g = 12, gw = 24;
   if (3 * g < 2 * h) g *= 2;
   else if (g >= 2 * h) {
@@ -57,7 +62,7 @@ std::vector<Routed> route_sample(const Sample& s) {
   const int32_t span = gw + gw / 2;
   const int32_t n = (w + span - 1) / span;
   if (n <= 1) {
-    route(s.bits.data(), h, w, 8, g, gw, &out);
+    route(s.bits.data(), s.grey.data(), h, w, 8, g, gw, &out);
     return out;
   }
   const int32_t p = (w + n - 1) / n;
@@ -65,7 +70,7 @@ std::vector<Routed> route_sample(const Sample& s) {
   for (int32_t k = 0, a = 0, e = p; k < n; ++k) {
     int32_t first = 0, end = 0, cw = 0;
     const uint32_t* piece = cls_crop_columns(a, e, s.bits.data(), h, w, crop.data(), &first, &end, &cw);
-    if (piece) route(piece, end - first, cw, 8, g, gw, &out);
+    if (piece) route(piece, nullptr, end - first, cw, 8, g, gw, &out);
     a = e;
     e = e + p < w ? e + p : w;
   }
@@ -96,12 +101,15 @@ bool cut_mark(const Sample& s, MarkCut* out) {
   const int32_t cw = (out->width + 31) / 32;
   std::vector<uint32_t> copy(img, img + out->rows * cw);
   out->bits = copy;
+  out->grey.clear();
+  for (int32_t y = top; y < e; ++y)
+    for (int32_t x = out->m0; x < out->m1; ++x) out->grey.push_back(s.grey[static_cast<size_t>(y * w + x)]);
   return true;
 }
 
 std::vector<Routed> route_mark(const MarkCut& m) {
   std::vector<Routed> out;
-  route(m.bits.data(), m.rows, m.width, 4, 9, 12, &out);
+  route(m.bits.data(), m.grey.empty() ? nullptr : m.grey.data(), m.rows, m.width, 4, 9, 12, &out);
   return out;
 }
 

@@ -12,16 +12,19 @@ namespace glyphgen {
 struct GridTable {
   int32_t kind = 0;
   int32_t height = 0, width = 0;
+  int32_t extra = 0;  // the section's extra value (111 for the small-sign tables)
 };
 
 // The tables of the Latin data, in file order: main 30 x 24, 30 x 16, 30 x 8, 30 x 4;
-// marks 9 x 12; wide 24 x 30, 24 x 24, 12 x 24, 6 x 12.
+// small signs 10 x 8, 10 x 6, 10 x 3 (main kind, glyphs of at most 14 rows); marks 9 x 12;
+// wide 24 x 30, 24 x 24, 12 x 24, 6 x 12.
 const std::vector<GridTable>& latin_tables();
 
 // One normalised image for one table (index into latin_tables()), a word per row.
 struct Routed {
   int32_t table = 0;
   std::vector<uint32_t> rows;
+  std::vector<uint8_t> grey;  // the grey image at the grid (rows x width bytes), when the path has one
 };
 
 // Every table image the classifier would match the sample against.
@@ -30,6 +33,7 @@ std::vector<Routed> route_sample(const Sample& s);
 // The mark of an accented letter as the accent split cuts it.
 struct MarkCut {
   std::vector<uint32_t> bits;  // rows x ceil(width / 32) words
+  std::vector<uint8_t> grey;   // rows x width bytes
   int32_t rows = 0, width = 0;
   int32_t m0 = 0, m1 = 0;  // the mark's inked columns in the glyph
 };

@@ -165,7 +165,13 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   static uint8_t grey_buf[kGreyWork];
   int32_t x0 = 0, x1 = 0;
   const uint32_t* base_img = cls_crop_to_ink(bits + b * words, hb, w, base_buf, &x0, &x1);
-  if (!base_img) return fail(88);
+  if (!base_img) {
+    // The grey twin finds its rows by grey ink, so faint rows may open a band whose bits
+    // start blank; it only needs the band's inked columns.
+    if (!grey) return fail(88);
+    cls_ink_columns(bits + b * words, hb, w, &x0, &x1);
+    if (x1 == 0) return 0;
+  }
   GlyphResult base;
   req->kind = kFontKindMain;
   if (grey) {
@@ -188,7 +194,10 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   while (top < e && glyph_bits::count_words(bits + top * words, words) == 0) ++top;
   int32_t m0 = 0, m1 = 0;
   const uint32_t* mark_img = top < e ? cls_crop_to_ink(bits + top * words, e - top, w, mark_buf, &m0, &m1) : nullptr;
-  if (!mark_img) return fail(88);
+  if (!mark_img) {
+    if (!grey) return fail(88);
+    return 0;  // no ink under the grey mark's rows: as a grey window without ink
+  }
   if (!(m0 < x1 && 4 * m0 <= 3 * w && 3 * (w - m1) <= 2 * w)) {
     demoted_base(&base, hb, false, result);
     return 0;

@@ -319,6 +319,25 @@ TEST_F(Classify, AccentSplitComposesBaseAndMark) {
   EXPECT_EQ(r.extent[0], 22);
 }
 
+TEST_F(Classify, GreyAccentSplitTakesFaintRowsAboveTheBase) {
+  // A faint (background) grey row just above the base makes the grey gap search start the
+  // base there, where the bits are still blank: the split must not fail on it.
+  req_.options = kReqAccentSplit;
+  Img oe(32, 20);
+  oe.paste(dots(4, 12), 0, 4);
+  oe.paste(ring(22, 20), 10, 0);
+  std::vector<uint32_t> b = oe.bits();
+  std::vector<uint8_t> g = oe.grey();
+  for (int32_t x = 4; x < 16; ++x) g[static_cast<size_t>(9 * 20 + x)] = 200;
+  zeltest::ErrorCapture cap;
+  GlyphResult r;
+  int32_t oh = 0;
+  ASSERT_EQ(cls_classify_accented(data_, &req_, 30, 24, g.data(), b.data(), oe.h, oe.w, &r, &oh), 0);
+  EXPECT_TRUE(cap.reports().empty());
+  ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), oe.h, oe.w, &r, &oh), 0);
+  EXPECT_TRUE(holds(r, 246));
+}
+
 TEST_F(Classify, AccentSplitNeedsAGapAndAPlacedMark) {
   GlyphResult r;
   // Seven rows: never split.

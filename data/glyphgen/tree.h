@@ -1,0 +1,38 @@
+// Class trees for the generated font tables. Every class carries a profile: the cost-map
+// cells that stayed free of charge on every training sample assigned to it. A node's
+// cells are those free for every class below it (less those its ancestors list), so the
+// budgeted tree search never charges a training glyph on the road to its own class, while
+// other glyphs run over the budget high up and skip whole subtrees.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "data/classdata/classdata_writer.h"
+
+namespace glyphgen {
+
+// A set of cost-map cells, one bit per cell.
+struct CellSet {
+  std::vector<uint64_t> bits;
+  explicit CellSet(int32_t cells = 0, bool full = false)
+      : bits(static_cast<size_t>((cells + 63) / 64), full ? ~0ull : 0ull) {}
+  bool has(int32_t c) const { return (bits[static_cast<size_t>(c / 64)] >> (c % 64)) & 1u; }
+  void clear(int32_t c) { bits[static_cast<size_t>(c / 64)] &= ~(1ull << (c % 64)); }
+};
+
+struct TreeInput {
+  int32_t cells = 0;               // 2 x rows x columns of the table's grid
+  std::vector<CellSet> stable;     // per class: cells never charged on its samples
+  std::vector<uint32_t> charged;   // per cell: how many of the table's samples it charged
+  int32_t max_list = 0;            // longest cell list of one node
+};
+
+struct TreeStats {
+  int32_t nodes = 0, listed = 0, depth = 0;
+};
+
+// Nodes 0..K-1 are the classes; inner nodes split a class set in two by the similarity
+// of the profiles (nearest of two seeds, seeds moved to the majority of their side).
+classdata::Tree build_class_tree(const TreeInput& in, TreeStats* stats);
+
+}  // namespace glyphgen
