@@ -16,6 +16,7 @@
 #include "engine/classifier/class_store.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_names.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 
@@ -62,7 +63,31 @@ int32_t look_set(uint16_t code) {
   return -1;
 }
 
+// The text a reference of `code` reads as: its name parsed back ("<<" for 171). Empty when
+// the data format has no name for the code, so no reference can answer it.
+std::vector<UCOD> answer_of(uint16_t code) {
+  if (code == 171 || code == 187) return {static_cast<UCOD>(code == 171 ? 60 : 62), static_cast<UCOD>(code == 171 ? 60 : 62)};
+  char n[8] = {};
+  UCOD t[kGlyphNameMaxCodes + 1] = {};
+  if (cd_glyph_name_of(code, n) != 0 || cd_parse_glyph_name(n, t) != 0) return {};
+  std::vector<UCOD> out;
+  for (int32_t i = 0; t[i]; ++i) out.push_back(t[i]);
+  return out;
+}
+
+// True when an answer text counts for `code`: its own text, or a code of its look-alike set.
+bool is_hit(uint16_t code, const UCOD* t) {
+  const int32_t set = look_set(code);
+  if (set >= 0 && t[0] < 128 && t[1] == 0 && look_set(t[0]) == set) return true;
+  const std::vector<UCOD> want = answer_of(code);
+  if (want.empty()) return false;
+  for (size_t i = 0; i < want.size(); ++i)
+    if (t[i] != want[i]) return false;
+  return t[want.size()] == 0;
+}
+
 const char* group_of(uint16_t code) {
+  if (answer_of(code).empty()) return "unnamed (no data name)";
   if (look_set(code) >= 0) return "look-alikes";
   if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) return "letters";
   if (code >= '0' && code <= '9') return "digits";
@@ -141,17 +166,16 @@ void report(bool grey, const char* how = "") {
     const std::string key = std::string(group_of(it.code)) + (it.degraded ? " degraded" : " clean");
     Count& c = counts[key];
     ++c.n;
-    const int32_t set = look_set(it.code);
     // GLYPHORA_BENCH_MISSES=1 lists clean glyphs whose first answer is wrong.
     if (g_misses && !it.degraded && !grey) {
       const UCOD* t = r.text + r.offset[0];
-      const bool ok = r.count > 0 && t[1] == 0 && (t[0] == it.code || (set >= 0 && t[0] < 128 && look_set(t[0]) == set));
-      if (!ok) std::printf("  miss %u (%dx%d) -> %u score %d\n", it.code, it.s.h, it.s.w, r.count ? t[0] : 0, r.count ? r.score[0] : -1);
+      const bool ok = r.count > 0 && is_hit(it.code, t);
+      if (!ok)
+        std::printf("  miss %u (%dx%d) -> %u score %d, then %u score %d\n", it.code, it.s.h, it.s.w, r.count ? t[0] : 0,
+                    r.count ? r.score[0] : -1, r.count > 1 ? r.text[r.offset[1]] : 0, r.count > 1 ? r.score[1] : -1);
     }
     for (int32_t i = 0; i < r.count && i < 3; ++i) {
-      const UCOD* t = r.text + r.offset[i];
-      const bool hit = t[1] == 0 && (t[0] == it.code || (set >= 0 && t[0] < 128 && look_set(t[0]) == set));
-      if (hit) {
+      if (is_hit(it.code, r.text + r.offset[i])) {
         if (i == 0) ++c.top1;
         ++c.top3;
         break;
@@ -162,7 +186,7 @@ void report(bool grey, const char* how = "") {
   std::printf("%s entry%s, %zu held-out glyphs, %.0f glyphs/s\n", grey ? "grey" : "packed", how, g_items.size(),
               static_cast<double>(g_items.size()) / secs);
   for (const auto& kv : counts)
-    std::printf("  %-24s n=%6d top1 %6.2f%% top3 %6.2f%%\n", kv.first.c_str(), kv.second.n,
+    std::printf("  %-32s n=%6d top1 %6.2f%% top3 %6.2f%%\n", kv.first.c_str(), kv.second.n,
                 100.0 * kv.second.top1 / kv.second.n, 100.0 * kv.second.top3 / kv.second.n);
   if (!failed.empty()) {
     std::printf("  failed classifications (code x count):");

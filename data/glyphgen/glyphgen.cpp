@@ -52,6 +52,9 @@ void offer(TableRefs* t, const std::string& name, const std::vector<uint32_t>& r
 }
 
 std::string name_of(uint16_t code) {
+  // The guillemets are written as the pairs they read as; the classifier turns them back.
+  if (code == 171) return "<<";
+  if (code == 187) return ">>";
   char n[8] = {};
   if (cd_glyph_name_of(code, n) != 0) return std::string();
   return n;
