@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,37 @@ int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return d;
 }
 
-// Keeps the sample when no kept reference of its name is within a few pixels of it.
-void offer(TableRefs* t, const std::string& name, const std::vector<uint32_t>& rows) {
-  auto& list = t->refs[name];
+// Candidate references of one table: every distinct training image per name.
+using Candidates = std::map<std::string, std::set<std::vector<uint32_t>>>;
+
+void offer(Candidates* c, const std::string& name, const std::vector<uint32_t>& rows) { (*c)[name].insert(rows); }
+
+// Chooses up to 40 references per name that cover the name's training images: the first
+// image, then again and again the image farthest from every reference chosen so far, until
+// every image lies within a few pixels of one. The matcher records a class only within a
+// fixed number of mismatches, so an uncovered shape would go unanswered.
+void choose(TableRefs* t, const Candidates& cands) {
   const int32_t cells = t->table.height * t->table.width;
   const int32_t near = cells / 40 > 2 ? cells / 40 : 2;
-  if (list.size() >= 40) return;
-  for (const auto& r : list)
-    if (distance(r, rows) <= near) return;
-  list.push_back(rows);
+  for (const auto& kv : cands) {
+    const std::vector<std::vector<uint32_t>> all(kv.second.begin(), kv.second.end());
+    std::vector<int32_t> gap(all.size(), 1 << 30);
+    auto& list = t->refs[kv.first];
+    size_t next = 0;
+    while (list.size() < 40) {
+      list.push_back(all[next]);
+      int32_t far = -1;
+      for (size_t i = 0; i < all.size(); ++i) {
+        const int32_t d = distance(all[i], list.back());
+        if (d < gap[i]) gap[i] = d;
+        if (gap[i] > far) {
+          far = gap[i];
+          next = i;
+        }
+      }
+      if (far <= near) break;
+    }
+  }
 }
 
 std::string name_of(uint16_t code) {
@@ -90,6 +113,7 @@ int main(int argc, char** argv) {
   }
   std::vector<TableRefs> tables;
   for (const glyphgen::GridTable& t : glyphgen::latin_tables()) tables.push_back({t, {}});
+  std::vector<Candidates> cands(tables.size());
   const std::vector<uint16_t> codes = glyphgen::latin_repertoire();
   const std::map<int32_t, uint16_t> marks = mark_chars();
   std::map<uint16_t, std::pair<int32_t, uint16_t>> accented;  // code -> (type, base)
@@ -140,12 +164,12 @@ int main(int argc, char** argv) {
       extents[2][code].push_back(100 * s.w / size);
     }
     for (const glyphgen::Routed& g : glyphgen::route_sample(s))
-      offer(&tables[static_cast<size_t>(g.table)], name, g.rows);
+      offer(&cands[static_cast<size_t>(g.table)], name, g.rows);
     glyphgen::MarkCut cut;
     std::string mark_name;
     if (!mark_of(code, s, &cut, &mark_name)) return;
     for (const glyphgen::Routed& g : glyphgen::route_mark(cut))
-      offer(&tables[static_cast<size_t>(g.table)], mark_name, g.rows);
+      offer(&cands[static_cast<size_t>(g.table)], mark_name, g.rows);
     Range& rg = positions[code];
     const int32_t v[3] = {32 * cut.m0 / s.w, 32 * cut.m1 / s.w, 32 * (cut.m1 - cut.m0) / s.w};
     for (int32_t k = 0; k < 3; ++k) {
@@ -154,6 +178,9 @@ int main(int argc, char** argv) {
     }
     ++rg.n;
   });
+
+  for (size_t t = 0; t < tables.size(); ++t) choose(&tables[t], cands[t]);
+  cands.clear();
 
   // Second pass: which cost-map cells each class's samples leave free, for the trees.
   std::vector<glyphgen::TableProfiles> profiles;
