@@ -17,6 +17,7 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_names.h"
+#include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 
@@ -75,10 +76,21 @@ std::vector<UCOD> answer_of(uint16_t code) {
   return out;
 }
 
+// The case twin of an accented letter whose base letter is in a look-alike set (ô Ô, š Š):
+// the two differ only in size, which an isolated glyph does not show. 0 for other codes.
+UCOD accented_twin(uint16_t code) {
+  if (code < 192 || code >= kUcodRange) return 0;
+  const UCOD base = cs_base_letter(code);
+  if (!base || base >= 128 || look_set(base) < 0) return 0;
+  const int16_t t = cs_size_twins()[code];
+  return static_cast<UCOD>(t < 0 ? -t : t);
+}
+
 // True when an answer text counts for `code`: its own text, or a code of its look-alike set.
 bool is_hit(uint16_t code, const UCOD* t) {
   const int32_t set = look_set(code);
   if (set >= 0 && t[0] < 128 && t[1] == 0 && look_set(t[0]) == set) return true;
+  if (t[1] == 0 && t[0] && t[0] == accented_twin(code)) return true;
   const std::vector<UCOD> want = answer_of(code);
   if (want.empty()) return false;
   for (size_t i = 0; i < want.size(); ++i)
@@ -89,6 +101,7 @@ bool is_hit(uint16_t code, const UCOD* t) {
 const char* group_of(uint16_t code) {
   if (answer_of(code).empty()) return "unnamed (no data name)";
   if (look_set(code) >= 0) return "look-alikes";
+  if (accented_twin(code)) return "accented look-alikes";
   if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) return "letters";
   if (code >= '0' && code <= '9') return "digits";
   if (code < 128) return "punctuation";
@@ -167,7 +180,7 @@ void report(bool grey, const char* how = "") {
     Count& c = counts[key];
     ++c.n;
     // GLYPHORA_BENCH_MISSES=1 lists clean glyphs whose first answer is wrong.
-    if (g_misses && !it.degraded && !grey) {
+    if (g_misses && !it.degraded && !grey && !answer_of(it.code).empty()) {
       const UCOD* t = r.text + r.offset[0];
       const bool ok = r.count > 0 && is_hit(it.code, t);
       if (!ok)
