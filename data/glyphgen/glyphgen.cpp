@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,33 +40,51 @@ int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return d;
 }
 
-// Candidate references of one table: every distinct training image per name.
-using Candidates = std::map<std::string, std::set<std::vector<uint32_t>>>;
+// Candidate references of one table: every distinct training image per name, marked when
+// a clean rendering (no blur, no noise) gave it.
+using Candidates = std::map<std::string, std::map<std::vector<uint32_t>, bool>>;
 
-void offer(Candidates* c, const std::string& name, const std::vector<uint32_t>& rows) { (*c)[name].insert(rows); }
+void offer(Candidates* c, const std::string& name, const std::vector<uint32_t>& rows, bool clean) {
+  bool& mark = (*c)[name][rows];
+  mark = mark || clean;
+}
 
 // Chooses up to 40 references per name that cover the name's training images: the first
 // image, then again and again the image farthest from every reference chosen so far, until
 // every image lies within a few pixels of one. The matcher records a class only within a
-// fixed number of mismatches, so an uncovered shape would go unanswered.
+// fixed number of mismatches, so an uncovered shape would go unanswered. Clean images are
+// covered first, so that a blurred or noisy outlier takes a place only when one is left.
 void choose(TableRefs* t, const Candidates& cands) {
   const int32_t cells = t->table.height * t->table.width;
   const int32_t near = cells / 40 > 2 ? cells / 40 : 2;
   for (const auto& kv : cands) {
-    const std::vector<std::vector<uint32_t>> all(kv.second.begin(), kv.second.end());
+    std::vector<std::vector<uint32_t>> all;
+    std::vector<bool> clean;
+    for (const auto& c : kv.second) {
+      all.push_back(c.first);
+      clean.push_back(c.second);
+    }
     std::vector<int32_t> gap(all.size(), 1 << 30);
     auto& list = t->refs[kv.first];
     size_t next = 0;
+    while (next < all.size() && !clean[next]) ++next;
+    if (next == all.size()) next = 0;
+    bool any_clean = clean[next];
     while (list.size() < 40) {
       list.push_back(all[next]);
       int32_t far = -1;
       for (size_t i = 0; i < all.size(); ++i) {
         const int32_t d = distance(all[i], list.back());
         if (d < gap[i]) gap[i] = d;
-        if (gap[i] > far) {
-          far = gap[i];
-          next = i;
-        }
+      }
+      for (int32_t pass = any_clean ? 0 : 1; pass < 2 && far <= near; ++pass) {
+        far = -1;
+        for (size_t i = 0; i < all.size(); ++i)
+          if ((pass == 1 || clean[i]) && gap[i] > far) {
+            far = gap[i];
+            next = i;
+          }
+        if (far <= near) any_clean = false;
       }
       if (far <= near) break;
     }
@@ -157,6 +174,7 @@ int main(int argc, char** argv) {
   for_each_sample([&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade& d,
                       const Sample& s) {
     ++samples;
+    const bool clean = !d.blur && !d.noise;
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
       // Extents in 1/100 em for the trailer.
       extents[0][code].push_back(100 * s.top / size);
@@ -164,12 +182,12 @@ int main(int argc, char** argv) {
       extents[2][code].push_back(100 * s.w / size);
     }
     for (const glyphgen::Routed& g : glyphgen::route_sample(s))
-      offer(&cands[static_cast<size_t>(g.table)], name, g.rows);
+      offer(&cands[static_cast<size_t>(g.table)], name, g.rows, clean);
     glyphgen::MarkCut cut;
     std::string mark_name;
     if (!mark_of(code, s, &cut, &mark_name)) return;
     for (const glyphgen::Routed& g : glyphgen::route_mark(cut))
-      offer(&cands[static_cast<size_t>(g.table)], mark_name, g.rows);
+      offer(&cands[static_cast<size_t>(g.table)], mark_name, g.rows, clean);
     Range& rg = positions[code];
     const int32_t v[3] = {32 * cut.m0 / s.w, 32 * cut.m1 / s.w, 32 * (cut.m1 - cut.m0) / s.w};
     for (int32_t k = 0; k < 3; ++k) {
