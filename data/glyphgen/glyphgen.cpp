@@ -143,6 +143,8 @@ int main(int argc, char** argv) {
   std::map<uint16_t, std::vector<int32_t>> extents[3];
   const glyphgen::Degrade looks[] = {
       {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
+      // Blur, noise, a low threshold and a slight shear at once, as a worn scan shows them.
+      {112, 1, 15, 25, 7},
   };
   // Every training sample once: its code, name, the sample and the look it was rendered with.
   auto for_each_sample = [&](auto&& visit) {
