@@ -40,13 +40,18 @@ int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return d;
 }
 
-// Candidate references of one table: every distinct training image per name, marked when
-// a clean rendering (no blur, no noise) gave it.
-using Candidates = std::map<std::string, std::map<std::vector<uint32_t>, bool>>;
+// Candidate references of one table: every distinct training image per name, with how
+// many samples gave it and whether a clean rendering (no blur, no noise) was among them.
+struct Candidate {
+  bool clean = false;
+  int32_t count = 0;
+};
+using Candidates = std::map<std::string, std::map<std::vector<uint32_t>, Candidate>>;
 
 void offer(Candidates* c, const std::string& name, const std::vector<uint32_t>& rows, bool clean) {
-  bool& mark = (*c)[name][rows];
-  mark = mark || clean;
+  Candidate& k = (*c)[name][rows];
+  k.clean = k.clean || clean;
+  ++k.count;
 }
 
 // Chooses up to 40 references per name that cover the name's training images: the first
@@ -54,16 +59,26 @@ void offer(Candidates* c, const std::string& name, const std::vector<uint32_t>& 
 // every image lies within a few pixels of one. The matcher records a class only within a
 // fixed number of mismatches, so an uncovered shape would go unanswered. Clean images are
 // covered first, so that a blurred or noisy outlier takes a place only when one is left.
+// An image that more samples of another name gave (a smeared quote that is a period's dot)
+// is left to that name.
 void choose(TableRefs* t, const Candidates& cands) {
   const int32_t cells = t->table.height * t->table.width;
   const int32_t near = cells / 40 > 2 ? cells / 40 : 2;
+  std::map<std::vector<uint32_t>, int32_t> most;  // image -> most samples of one name
+  for (const auto& kv : cands)
+    for (const auto& c : kv.second) {
+      int32_t& m = most[c.first];
+      if (c.second.count > m) m = c.second.count;
+    }
   for (const auto& kv : cands) {
     std::vector<std::vector<uint32_t>> all;
     std::vector<bool> clean;
-    for (const auto& c : kv.second) {
-      all.push_back(c.first);
-      clean.push_back(c.second);
-    }
+    for (const auto& c : kv.second)
+      if (c.second.count >= most[c.first]) {
+        all.push_back(c.first);
+        clean.push_back(c.second.clean);
+      }
+    if (all.empty()) continue;
     std::vector<int32_t> gap(all.size(), 1 << 30);
     auto& list = t->refs[kv.first];
     size_t next = 0;
