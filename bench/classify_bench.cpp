@@ -51,6 +51,9 @@ struct Item {
 
 ClassifierData* g_data = nullptr;
 const bool g_misses = std::getenv("GLYPHORA_BENCH_MISSES") != nullptr;
+// GLYPHORA_BENCH_DUMP=path writes every answer (texts, scores, extents) to `path` after the
+// timed pass, so two builds can be compared answer by answer.
+const char* const g_dump = std::getenv("GLYPHORA_BENCH_DUMP");
 std::vector<uint8_t> g_filter;
 std::vector<Item> g_items;
 
@@ -196,6 +199,21 @@ void report(bool grey, const char* how = "") {
     }
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (g_dump && *g_dump) {
+    FILE* d = std::fopen(g_dump, grey ? "a" : "w");
+    for (size_t k = 0; d && k < g_items.size(); ++k) {
+      GlyphResult r;
+      const bool ok = classify(g_items[k], grey, &r);
+      std::fprintf(d, "%s %zu %u %d:", grey ? "g" : "p", k, g_items[k].code, ok ? r.count : -1);
+      for (int32_t i = 0; ok && i < r.count; ++i) {
+        std::fprintf(d, " [");
+        for (const UCOD* t = r.text + r.offset[i]; *t; ++t) std::fprintf(d, "%u,", *t);
+        std::fprintf(d, " %d %d %d %d]", r.score[i], r.style_a[i], r.style_b[i], r.extent[i]);
+      }
+      std::fprintf(d, "\n");
+    }
+    if (d) std::fclose(d);
+  }
   std::printf("%s entry%s, %zu held-out glyphs, %.0f glyphs/s\n", grey ? "grey" : "packed", how, g_items.size(),
               static_cast<double>(g_items.size()) / secs);
   for (const auto& kv : counts)
