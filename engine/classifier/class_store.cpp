@@ -74,6 +74,40 @@ bool tree_is_sound(const ClassTree* t, int32_t classes, int32_t grid_cells) {
   return true;
 }
 
+// The cell lists as bit sets, so that a search skips the cells of no cost. Left out
+// (the lists serve alone) when memory is short or a list names a cell twice, which a
+// set could not charge twice. False when out of memory.
+bool build_cell_bits(ClassTree* t, int32_t cost_cells) {
+  const int32_t words = (cost_cells + 63) / 64;
+  const int32_t m = t->node_count;
+  if (words < 1 || static_cast<int64_t>(m) * words * 8 > 0x7FFFFFFF) return true;
+  uint64_t* bits = static_cast<uint64_t*>(cd_block_alloc(m * words * 8));
+  if (!bits) return false;
+  std::memset(bits, 0, static_cast<size_t>(m) * static_cast<size_t>(words) * 8);
+  for (int32_t i = 0; i < m; ++i) {
+    uint64_t* set = bits + static_cast<size_t>(i) * static_cast<size_t>(words);
+    int32_t base = 0;
+    for (uint32_t k = static_cast<uint32_t>(t->nodes[i].cell_offset); k < t->cell_bytes; ++k) {
+      const uint8_t b = t->cell_lists[k];
+      if (b == 255) break;
+      if (b == 254) {
+        base += 254;
+        continue;
+      }
+      const int32_t cell = base + b;
+      const uint64_t bit = uint64_t{1} << (cell & 63);
+      if (set[cell >> 6] & bit) {
+        cd_block_free(bits);
+        return true;
+      }
+      set[cell >> 6] |= bit;
+    }
+  }
+  t->cell_bits = bits;
+  t->bit_words = words;
+  return true;
+}
+
 }  // namespace
 
 ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class) {
@@ -232,6 +266,7 @@ int32_t cd_tree_free(ClassTree* t) {
   if (t->cell_lists) cd_block_free(t->cell_lists);
   if (t->cost) cd_block_free(t->cost);
   if (t->active) cd_block_free(t->active);
+  if (t->cell_bits) cd_block_free(t->cell_bits);
   cd_block_free(t);
   return 0;
 }
@@ -305,6 +340,11 @@ ClassTree* cd_read_class_tree(CdReader* r, CdReadFn read, int32_t classes, int32
   }
   std::memset(t->cost, 0, 2 * static_cast<size_t>(m));
   std::memset(t->active, 1, static_cast<size_t>(m));
+  if (!build_cell_bits(t, 2 * grid_cells)) {
+    fail(147);
+    cd_tree_free(t);
+    return nullptr;
+  }
   return t;
 }
 
@@ -341,6 +381,22 @@ int32_t charge(const ClassTree* t, const ClassTreeNode& n, const int32_t* cost_m
   }
   return r;
 }
+
+// Budget left after charging a node's cells through its bit set and the set of cells of
+// nonzero cost: the same as charge() when no cost is negative, as costs only lower it.
+int32_t charge_bits(const ClassTree* t, int32_t node, const uint64_t* charged, int32_t words, const int32_t* cost_map,
+                    int32_t r) {
+  const uint64_t* set = t->cell_bits + static_cast<size_t>(node) * static_cast<size_t>(t->bit_words);
+  for (int32_t w = 0; w < words; ++w) {
+    uint64_t m = set[w] & charged[w];
+    while (m) {
+      r -= cost_map[64 * w + __builtin_ctzll(m)];
+      if (r < 0) return r;
+      m &= m - 1;
+    }
+  }
+  return r;
+}
 }  // namespace
 
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
@@ -348,6 +404,22 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
   if (!t || !cost_map || !out || t->node_count < 1) return 0;
   if (budget > 32767) budget = 32767;
   const int32_t root = t->node_count - 1;
+  // The cells of nonzero cost, when the bit sets can serve.
+  constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
+  uint64_t charged[kMaxBitWords];
+  int32_t words = 0;
+  if (t->cell_bits && t->bit_words <= kMaxBitWords) {
+    words = t->bit_words;
+    const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
+    std::memset(charged, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+    for (int32_t k = 0; k < used && words > 0; ++k) {
+      if (cost_map[k] < 0) words = 0;
+      else if (cost_map[k] > 0) charged[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+  }
+  auto cost_of = [&](int32_t n, int32_t r) {
+    return words > 0 ? charge_bits(t, n, charged, words, cost_map, r) : charge(t, t->nodes[n], cost_map, cells, r);
+  };
   t->cost[root] = 0;
   auto emit = [&](int32_t n, int32_t cost) {
     out[1 + 2 * out[0]] = n;
@@ -357,7 +429,7 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
   if (t->nodes[root].first_child == -1) {
     // A table of one class: its leaf is the root, tested like any node.
     if (t->active[root]) {
-      const int32_t r = charge(t, t->nodes[root], cost_map, cells, budget);
+      const int32_t r = cost_of(root, budget);
       if (r >= 0) emit(root, budget - r);
     }
     return 0;
@@ -369,7 +441,7 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
       n = node.next;
       continue;
     }
-    const int32_t r = charge(t, node, cost_map, cells, budget - t->cost[node.parent]);
+    const int32_t r = cost_of(n, budget - t->cost[node.parent]);
     if (r < 0) {
       n = node.next;
       continue;

@@ -27,6 +27,10 @@ struct ClassTree {
   uint8_t* cell_lists;   // D bytes: cell numbers, 254 adds 254 to the base, 255 ends a list
   int16_t* cost;         // per-node cost of the last search
   uint8_t* active;       // per-node active flags
+  // Built at load, null when absent: each node's cells as a bit set of bit_words 64-bit
+  // words per node, so a search visits only the cells the cost map charges.
+  uint64_t* cell_bits;
+  int32_t bit_words;
 };
 
 // A class record in the pool. 2 x H row words follow it (cd_class_words): the H rows of
