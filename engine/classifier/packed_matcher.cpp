@@ -319,7 +319,8 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
   int32_t bytes = names * static_cast<int32_t>(sizeof(NameVotes)) + 4 * (names + 1 + 2 * classes + classes + cells);
   uint8_t* work = static_cast<uint8_t*>(cd_block_alloc(bytes));
   if (!work) return -1;
-  std::memset(work, 0, static_cast<size_t>(bytes));
+  // Only the votes start at zero; every other part is written before it is read.
+  std::memset(work, 0, static_cast<size_t>(names) * sizeof(NameVotes));
   NameVotes* votes = reinterpret_cast<NameVotes*>(work);
   int32_t* order = reinterpret_cast<int32_t*>(work + names * sizeof(NameVotes));
   int32_t* list = order + names;
