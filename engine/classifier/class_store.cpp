@@ -76,16 +76,28 @@ bool tree_is_sound(const ClassTree* t, int32_t classes, int32_t grid_cells) {
 
 // The cell lists as bit sets, so that a search skips the cells of no cost. Left out
 // (the lists serve alone) when memory is short or a list names a cell twice, which a
-// set could not charge twice. False when out of memory.
+// set could not charge twice. The sets are laid out in walk order (pre-order) so that a
+// search reads them front to back. False when out of memory.
 bool build_cell_bits(ClassTree* t, int32_t cost_cells) {
   const int32_t words = (cost_cells + 63) / 64;
   const int32_t m = t->node_count;
   if (words < 1 || static_cast<int64_t>(m) * words * 8 > 0x7FFFFFFF) return true;
   uint64_t* bits = static_cast<uint64_t*>(cd_block_alloc(m * words * 8));
-  if (!bits) return false;
+  int32_t* slot = static_cast<int32_t*>(cd_block_alloc(4 * m));
+  if (!bits || !slot) {
+    if (bits) cd_block_free(bits);
+    if (slot) cd_block_free(slot);
+    return false;
+  }
   std::memset(bits, 0, static_cast<size_t>(m) * static_cast<size_t>(words) * 8);
+  // The walk of a sound tree reaches every node once.
+  int32_t at = 0;
+  slot[m - 1] = at++;
+  for (int32_t n = t->nodes[m - 1].first_child; n != -1;
+       n = t->nodes[n].first_child != -1 ? t->nodes[n].first_child : t->nodes[n].next)
+    slot[n] = at++;
   for (int32_t i = 0; i < m; ++i) {
-    uint64_t* set = bits + static_cast<size_t>(i) * static_cast<size_t>(words);
+    uint64_t* set = bits + static_cast<size_t>(slot[i]) * static_cast<size_t>(words);
     int32_t base = 0;
     for (uint32_t k = static_cast<uint32_t>(t->nodes[i].cell_offset); k < t->cell_bytes; ++k) {
       const uint8_t b = t->cell_lists[k];
@@ -98,12 +110,14 @@ bool build_cell_bits(ClassTree* t, int32_t cost_cells) {
       const uint64_t bit = uint64_t{1} << (cell & 63);
       if (set[cell >> 6] & bit) {
         cd_block_free(bits);
+        cd_block_free(slot);
         return true;
       }
       set[cell >> 6] |= bit;
     }
   }
   t->cell_bits = bits;
+  t->bit_slot = slot;
   t->bit_words = words;
   return true;
 }
@@ -267,6 +281,7 @@ int32_t cd_tree_free(ClassTree* t) {
   if (t->cost) cd_block_free(t->cost);
   if (t->active) cd_block_free(t->active);
   if (t->cell_bits) cd_block_free(t->cell_bits);
+  if (t->bit_slot) cd_block_free(t->bit_slot);
   cd_block_free(t);
   return 0;
 }
@@ -386,7 +401,7 @@ int32_t charge(const ClassTree* t, const ClassTreeNode& n, const int32_t* cost_m
 // nonzero cost: the same as charge() when no cost is negative, as costs only lower it.
 int32_t charge_bits(const ClassTree* t, int32_t node, const uint64_t* charged, int32_t words, const int32_t* cost_map,
                     int32_t r) {
-  const uint64_t* set = t->cell_bits + static_cast<size_t>(node) * static_cast<size_t>(t->bit_words);
+  const uint64_t* set = t->cell_bits + static_cast<size_t>(t->bit_slot[node]) * static_cast<size_t>(t->bit_words);
   for (int32_t w = 0; w < words; ++w) {
     uint64_t m = set[w] & charged[w];
     while (m) {

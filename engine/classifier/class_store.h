@@ -29,7 +29,8 @@ struct ClassTree {
   uint8_t* active;       // per-node active flags
   // Built at load, null when absent: each node's cells as a bit set of bit_words 64-bit
   // words per node, so a search visits only the cells the cost map charges.
-  uint64_t* cell_bits;
+  uint64_t* cell_bits;   // in the order a search walks the nodes (bit_slot)
+  int32_t* bit_slot;     // per node: its set's place in cell_bits
   int32_t bit_words;
 };
 
