@@ -59,7 +59,8 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:glyphgen> ${_latin}
     DEPENDS glyphgen
     COMMENT "Generating the Latin classifier data")
-  add_custom_target(glyph_latin_data DEPENDS ${_latin})
+  # Part of every native build: the Windows builds take the file from the cache.
+  add_custom_target(glyph_latin_data ALL DEPENDS ${_latin})
 else()
   # No rule makes the file here: a target only checks that the native build made it.
   add_custom_target(glyph_latin_data

@@ -19,20 +19,15 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   int32_t wanted = result->count;
   result->text[0] = 0;
   if (h <= 0 || h > kMaxRows || w <= 0 || w > 32) return -1;
-  int32_t classes = 0;
-  if (cd_store_class_count(store, &classes) != 0) return -1;
-  int32_t names = cd_store_name_count(store);
-  int32_t cells = 2 * h * w;
-  int32_t bytes = names * static_cast<int32_t>(sizeof(NameVotes)) + 4 * (names + 1 + 3 * classes + cells);
-  uint8_t* work = static_cast<uint8_t*>(cd_block_alloc(bytes));
-  if (!work) return -1;
-  // Only the votes start at zero; every other part is written before it is read.
-  std::memset(work, 0, static_cast<size_t>(names) * sizeof(NameVotes));
-  NameVotes* votes = reinterpret_cast<NameVotes*>(work);
-  int32_t* order = reinterpret_cast<int32_t*>(work + names * sizeof(NameVotes));
-  int32_t* list = order + names;
-  int32_t* totals = list + 1 + 2 * classes;
-  int32_t* cost_map = totals + classes;
+  MatchWork mw;
+  if (cls_match_work_alloc(store, h, w, &mw) != 0) return -1;
+  uint8_t* work = mw.block;
+  NameVotes* votes = mw.votes;
+  int32_t* order = mw.order;
+  int32_t* list = mw.list;
+  int32_t* totals = mw.costs;
+  int32_t* cost_map = mw.cost_map;
+  const int32_t names = mw.names, classes = mw.classes, cells = mw.cells;
 
   // Ink planes and the planes of both.
   uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], p[kMaxRows];

@@ -310,22 +310,16 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
                              int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
   int32_t wanted = result->count;
   result->text[0] = 0;
-  int32_t classes = 0;
   if (r <= 0 || r > kMaxGridRows || c <= 0 || c > 32) return -1;
-  if (cd_store_class_count(store, &classes) != 0) return -1;
-  int32_t names = cd_store_name_count(store);
-  // One work block: votes, name order, candidate list, detailed costs, cost map.
-  int32_t cells = 2 * r * c;
-  int32_t bytes = names * static_cast<int32_t>(sizeof(NameVotes)) + 4 * (names + 1 + 2 * classes + classes + cells);
-  uint8_t* work = static_cast<uint8_t*>(cd_block_alloc(bytes));
-  if (!work) return -1;
-  // Only the votes start at zero; every other part is written before it is read.
-  std::memset(work, 0, static_cast<size_t>(names) * sizeof(NameVotes));
-  NameVotes* votes = reinterpret_cast<NameVotes*>(work);
-  int32_t* order = reinterpret_cast<int32_t*>(work + names * sizeof(NameVotes));
-  int32_t* list = order + names;
-  int32_t* costs = list + 1 + 2 * classes;
-  int32_t* cost_map = costs + classes;
+  MatchWork mw;
+  if (cls_match_work_alloc(store, r, c, &mw) != 0) return -1;
+  uint8_t* work = mw.block;
+  NameVotes* votes = mw.votes;
+  int32_t* order = mw.order;
+  int32_t* list = mw.list;
+  int32_t* costs = mw.costs;
+  int32_t* cost_map = mw.cost_map;
+  const int32_t names = mw.names, classes = mw.classes, cells = mw.cells;
 
   uint32_t gp[4 * kMaxGridRows];
   std::memcpy(gp, grid_image, sizeof(uint32_t) * static_cast<size_t>(r));
@@ -367,5 +361,27 @@ int32_t cls_bank_precheck(const uint32_t* glyph, int32_t rows, int32_t width, in
     err_report(kModClassifier, kSevError, 134);
     return -1;
   }
+  return 0;
+}
+
+int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w) {
+  int32_t classes = 0;
+  if (cd_store_class_count(store, &classes) != 0) return -1;
+  const int32_t names = cd_store_name_count(store);
+  const int32_t cells = 2 * rows * cols;
+  const int32_t bytes = names * static_cast<int32_t>(sizeof(NameVotes)) + 4 * (names + 1 + 3 * classes + cells);
+  auto* block = static_cast<uint8_t*>(cd_block_alloc(bytes));
+  if (!block) return -1;
+  // Only the votes start at zero; every other part is written before it is read.
+  std::memset(block, 0, static_cast<size_t>(names) * sizeof(NameVotes));
+  w->block = block;
+  w->votes = reinterpret_cast<NameVotes*>(block);
+  w->order = reinterpret_cast<int32_t*>(block + names * sizeof(NameVotes));
+  w->list = w->order + names;
+  w->costs = w->list + 1 + 2 * classes;
+  w->cost_map = w->costs + classes;
+  w->names = names;
+  w->classes = classes;
+  w->cells = cells;
   return 0;
 }

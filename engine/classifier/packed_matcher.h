@@ -45,6 +45,23 @@ struct NameVotes {
   uint32_t v[4];
 };
 
+// The work block of one table match: votes per name (zeroed), name order, candidate list,
+// per-class costs and a cost map of 2 x rows x cols cells. `block` goes back with cd_block_free.
+struct MatchWork {
+  uint8_t* block;
+  NameVotes* votes;
+  int32_t* order;
+  int32_t* list;
+  int32_t* costs;
+  int32_t* cost_map;
+  int32_t names;
+  int32_t classes;
+  int32_t cells;  // entries of the cost map
+};
+
+// 0, or -1 when the store cannot be read or the block cannot be had.
+int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w);
+
 // Adds a class's vote to the accumulators of its name: one per style bit set, bits 0 and 1
 // both when neither is set.
 void cls_add_class_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes);
