@@ -51,7 +51,15 @@ struct Item {
 };
 
 ClassifierData* g_data = nullptr;
-const bool g_misses = std::getenv("GLYPHORA_BENCH_MISSES") != nullptr;
+// GLYPHORA_BENCH_MISSES lists the glyphs whose first answer is wrong: "1" clean packed,
+// "d" degraded packed, "g" clean grey, "gd" degraded grey.
+const char* const g_misses = std::getenv("GLYPHORA_BENCH_MISSES");
+bool list_miss(bool grey, bool degraded) {
+  if (!g_misses) return false;
+  const std::string m = g_misses;
+  if (m == "1") return !grey && !degraded;
+  return (m[0] == 'g') == grey && (m.back() == 'd') == degraded;
+}
 // GLYPHORA_BENCH_DUMP=path writes every answer (texts, scores, extents) to `path` after the
 // timed pass, so two builds can be compared answer by answer.
 const char* const g_dump = std::getenv("GLYPHORA_BENCH_DUMP");
@@ -220,8 +228,7 @@ void report(bool grey, const char* how = "") {
     const std::string key = std::string(group_of(it.code)) + (it.degraded ? " degraded" : " clean");
     Count& c = counts[key];
     ++c.n;
-    // GLYPHORA_BENCH_MISSES=1 lists clean glyphs whose first answer is wrong.
-    if (g_misses && !it.degraded && !grey && !answer_of(it.code).empty()) {
+    if (list_miss(grey, it.degraded) && !answer_of(it.code).empty()) {
       const UCOD* t = r.text + r.offset[0];
       const bool ok = r.count > 0 && is_hit(it.code, t);
       if (!ok)
