@@ -20,7 +20,8 @@
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
-#include "engine/testing/moving_allocator.h"
+#include "engine/frame/host.h"
+#include "engine/testing/counting_host.h"
 
 namespace {
 
@@ -160,7 +161,10 @@ const char* group_of(uint16_t code) {
 
 bool load() {
   if (g_data) return true;
-  cd_set_cells(zeltest::MovingAllocator::table());
+  // The engine's own cell allocator on the C heap, as shipped: the moving test allocator
+  // would add a copy and a fill of every block at each allocation, unlock and free.
+  eng_set_host_callbacks(zeltest::CountingHost::table());
+  cd_set_cells(eng_cell_table());
   g_data = cd_load("latin", open_fn, close_fn, read_fn);
   if (!g_data) return false;
   g_filter.assign(kUcodRange, 0);
@@ -271,7 +275,7 @@ void report(bool grey, const char* how = "") {
   }
 }
 
-void BM_ClassifyPacked(benchmark::State& state) {
+void run_entry(benchmark::State& state, bool grey) {
   if (!load() || g_items.empty()) {
     state.SkipWithError("no data");
     return;
@@ -281,14 +285,17 @@ void BM_ClassifyPacked(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     GlyphResult r;
-    classify(g_items[i], false, &r);
+    classify(g_items[i], grey, &r);
     benchmark::DoNotOptimize(r.count);
     i = (i + 1) % g_items.size();
   }
   use_trees(true);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+void BM_ClassifyPacked(benchmark::State& state) { run_entry(state, false); }
+void BM_ClassifyGrey(benchmark::State& state) { run_entry(state, true); }
 BENCHMARK(BM_ClassifyPacked)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassifyGrey)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
