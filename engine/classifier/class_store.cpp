@@ -1,6 +1,7 @@
 #include "engine/classifier/class_store.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/repertoire.h"
@@ -74,32 +75,30 @@ bool tree_is_sound(const ClassTree* t, int32_t classes, int32_t grid_cells) {
   return true;
 }
 
-// The cell lists as bit sets, so that a search skips the cells of no cost. Left out
-// (the lists serve alone) when memory is short or a list names a cell twice, which a
-// set could not charge twice. The sets are laid out in walk order (pre-order) so that a
-// search reads them front to back. False when out of memory.
-bool build_cell_bits(ClassTree* t, int32_t cost_cells) {
+// The search walk: the nodes in pre-order with their cell lists as bit sets, of which
+// only the nonzero words are kept (a set covers a small part of the cost map), so that a
+// search reads its steps and sets front to back. Left out (the lists serve alone) when
+// memory is short, the cost map is too wide for a word index in a byte, or a list names
+// a cell twice, which a set could not charge twice. False when out of memory.
+bool build_walk(ClassTree* t, int32_t cost_cells) {
   const int32_t words = (cost_cells + 63) / 64;
   const int32_t m = t->node_count;
-  if (words < 1 || static_cast<int64_t>(m) * words * 8 > 0x7FFFFFFF) return true;
-  uint64_t* bits = static_cast<uint64_t*>(cd_block_alloc(m * words * 8));
-  int32_t* slot = static_cast<int32_t*>(cd_block_alloc(4 * m));
-  if (!bits || !slot) {
-    if (bits) cd_block_free(bits);
-    if (slot) cd_block_free(slot);
-    return false;
-  }
-  std::memset(bits, 0, static_cast<size_t>(m) * static_cast<size_t>(words) * 8);
+  if (words < 1 || words > 256) return true;
+  // Word k of a node's set, built one node at a time.
+  uint64_t full[256];
+  int32_t* order = static_cast<int32_t*>(cd_block_alloc(4 * m));
+  if (!order) return false;
   // The walk of a sound tree reaches every node once.
   int32_t at = 0;
-  slot[m - 1] = at++;
+  order[at++] = m - 1;
   for (int32_t n = t->nodes[m - 1].first_child; n != -1;
        n = t->nodes[n].first_child != -1 ? t->nodes[n].first_child : t->nodes[n].next)
-    slot[n] = at++;
-  for (int32_t i = 0; i < m; ++i) {
-    uint64_t* set = bits + static_cast<size_t>(slot[i]) * static_cast<size_t>(words);
+    order[at++] = n;
+  // Two passes over the lists: count the nonzero words, then fill them.
+  auto node_set = [&](int32_t node) {
+    std::memset(full, 0, sizeof(uint64_t) * static_cast<size_t>(words));
     int32_t base = 0;
-    for (uint32_t k = static_cast<uint32_t>(t->nodes[i].cell_offset); k < t->cell_bytes; ++k) {
+    for (uint32_t k = static_cast<uint32_t>(t->nodes[node].cell_offset); k < t->cell_bytes; ++k) {
       const uint8_t b = t->cell_lists[k];
       if (b == 255) break;
       if (b == 254) {
@@ -108,16 +107,60 @@ bool build_cell_bits(ClassTree* t, int32_t cost_cells) {
       }
       const int32_t cell = base + b;
       const uint64_t bit = uint64_t{1} << (cell & 63);
-      if (set[cell >> 6] & bit) {
-        cd_block_free(bits);
-        cd_block_free(slot);
-        return true;
-      }
-      set[cell >> 6] |= bit;
+      if (full[cell >> 6] & bit) return false;
+      full[cell >> 6] |= bit;
+    }
+    return true;
+  };
+  int64_t total = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (!node_set(order[i])) {
+      cd_block_free(order);
+      return true;
+    }
+    for (int32_t w = 0; w < words; ++w) total += full[w] != 0;
+  }
+  if (total > 0x0FFFFFFF) {
+    cd_block_free(order);
+    return true;
+  }
+  const int32_t n_words = static_cast<int32_t>(total);
+  auto* steps = static_cast<ClassTreeStep*>(cd_block_alloc((m + 1) * static_cast<int32_t>(sizeof(ClassTreeStep))));
+  auto* set_words = static_cast<uint64_t*>(cd_block_alloc(8 * (n_words > 0 ? n_words : 1)));
+  auto* set_index = static_cast<uint8_t*>(cd_block_alloc(n_words > 0 ? n_words : 1));
+  int32_t* step_of = static_cast<int32_t*>(cd_block_alloc(4 * m));
+  if (!steps || !set_words || !set_index || !step_of) {
+    for (void* p : {static_cast<void*>(steps), static_cast<void*>(set_words), static_cast<void*>(set_index),
+                    static_cast<void*>(step_of)})
+      if (p) cd_block_free(p);
+    cd_block_free(order);
+    return false;
+  }
+  for (int32_t i = 0; i < m; ++i) step_of[order[i]] = i;
+  int32_t w_at = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t node = order[i];
+    const ClassTreeNode& n = t->nodes[node];
+    node_set(node);
+    ClassTreeStep& st = steps[i];
+    st.first_word = static_cast<uint32_t>(w_at);
+    st.node = static_cast<uint16_t>(node);
+    st.skip = static_cast<uint16_t>(n.next == -1 ? m : step_of[n.next]);
+    st.parent = static_cast<uint16_t>(n.parent == -1 ? 0 : step_of[n.parent]);
+    st.pad = 0;
+    for (int32_t w = 0; w < words; ++w) {
+      if (!full[w]) continue;
+      set_words[w_at] = full[w];
+      set_index[w_at] = static_cast<uint8_t>(w);
+      ++w_at;
     }
   }
-  t->cell_bits = bits;
-  t->bit_slot = slot;
+  steps[m] = ClassTreeStep{static_cast<uint32_t>(w_at), 0, static_cast<uint16_t>(m), 0, 0};
+  cd_block_free(step_of);
+  cd_block_free(order);
+  t->steps = steps;
+  t->set_words = set_words;
+  t->set_index = set_index;
   t->bit_words = words;
   return true;
 }
@@ -280,8 +323,9 @@ int32_t cd_tree_free(ClassTree* t) {
   if (t->cell_lists) cd_block_free(t->cell_lists);
   if (t->cost) cd_block_free(t->cost);
   if (t->active) cd_block_free(t->active);
-  if (t->cell_bits) cd_block_free(t->cell_bits);
-  if (t->bit_slot) cd_block_free(t->bit_slot);
+  if (t->steps) cd_block_free(t->steps);
+  if (t->set_words) cd_block_free(t->set_words);
+  if (t->set_index) cd_block_free(t->set_index);
   cd_block_free(t);
   return 0;
 }
@@ -355,7 +399,7 @@ ClassTree* cd_read_class_tree(CdReader* r, CdReadFn read, int32_t classes, int32
   }
   std::memset(t->cost, 0, 2 * static_cast<size_t>(m));
   std::memset(t->active, 1, static_cast<size_t>(m));
-  if (!build_cell_bits(t, 2 * grid_cells)) {
+  if (!build_walk(t, 2 * grid_cells)) {
     fail(147);
     cd_tree_free(t);
     return nullptr;
@@ -397,13 +441,19 @@ int32_t charge(const ClassTree* t, const ClassTreeNode& n, const int32_t* cost_m
   return r;
 }
 
-// Budget left after charging a node's cells through its bit set and the set of cells of
-// nonzero cost: the same as charge() when no cost is negative, as costs only lower it.
-int32_t charge_bits(const ClassTree* t, int32_t node, const uint64_t* charged, int32_t words, const int32_t* cost_map,
-                    int32_t r) {
-  const uint64_t* set = t->cell_bits + static_cast<size_t>(t->bit_slot[node]) * static_cast<size_t>(t->bit_words);
-  for (int32_t w = 0; w < words; ++w) {
-    uint64_t m = set[w] & charged[w];
+// Budget left after charging the cells of walk step s through its set and the set of
+// cells of nonzero cost: the same as charge() when no cost is negative, as costs only
+// lower it.
+inline int32_t charge_step(const ClassTree* t, int32_t s, const uint64_t* charged, const int32_t* cost_map,
+                           int32_t r) {
+  const uint32_t begin = t->steps[s].first_word, end = t->steps[s + 1].first_word;
+  // Most sets the search reaches hold no charged cell: one pass of ANDs tells.
+  uint64_t any = 0;
+  for (uint32_t k = begin; k < end; ++k) any |= t->set_words[k] & charged[t->set_index[k]];
+  if (!any) return r;
+  for (uint32_t k = begin; k < end; ++k) {
+    const int32_t w = t->set_index[k];
+    uint64_t m = t->set_words[k] & charged[w];
     while (m) {
       r -= cost_map[64 * w + __builtin_ctzll(m)];
       if (r < 0) return r;
@@ -418,56 +468,90 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
                        int32_t* out) {
   if (!t || !cost_map || !out || t->node_count < 1) return 0;
   if (budget > 32767) budget = 32767;
-  const int32_t root = t->node_count - 1;
-  // The cells of nonzero cost, when the bit sets can serve.
-  constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
-  uint64_t charged[kMaxBitWords];
-  int32_t words = 0;
-  if (t->cell_bits && t->bit_words <= kMaxBitWords) {
-    words = t->bit_words;
-    const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
-    std::memset(charged, 0, sizeof(uint64_t) * static_cast<size_t>(words));
-    for (int32_t k = 0; k < used && words > 0; ++k) {
-      if (cost_map[k] < 0) words = 0;
-      else if (cost_map[k] > 0) charged[k >> 6] |= uint64_t{1} << (k & 63);
-    }
-  }
-  auto cost_of = [&](int32_t n, int32_t r) {
-    return words > 0 ? charge_bits(t, n, charged, words, cost_map, r) : charge(t, t->nodes[n], cost_map, cells, r);
-  };
-  t->cost[root] = 0;
+  const int32_t m = t->node_count;
+  const int32_t root = m - 1;
   auto emit = [&](int32_t n, int32_t cost) {
     out[1 + 2 * out[0]] = n;
     out[2 + 2 * out[0]] = cost;
     ++out[0];
   };
-  if (t->nodes[root].first_child == -1) {
+  // The cells of nonzero cost, when the walk's sets can serve.
+  constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
+  uint64_t charged[kMaxBitWords];
+  bool walk = t->steps && t->bit_words <= kMaxBitWords;
+  if (walk) {
+    const int32_t words = t->bit_words;
+    const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
+    std::memset(charged, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+    int32_t negative = 0;
+    for (int32_t k = 0; k < used; ++k) {
+      negative |= cost_map[k];
+      charged[k >> 6] |= static_cast<uint64_t>(cost_map[k] != 0) << (k & 63);
+    }
+    walk = negative >= 0;
+  }
+  if (!walk) {
+    // The cell lists themselves, costs per node.
+    t->cost[root] = 0;
+    if (t->nodes[root].first_child == -1) {
+      if (t->active[root]) {
+        const int32_t r = charge(t, t->nodes[root], cost_map, cells, budget);
+        if (r >= 0) emit(root, budget - r);
+      }
+      return 0;
+    }
+    int32_t n = t->nodes[root].first_child;
+    while (n != -1) {
+      const ClassTreeNode& node = t->nodes[n];
+      if (!t->active[n]) {
+        n = node.next;
+        continue;
+      }
+      const int32_t r = charge(t, node, cost_map, cells, budget - t->cost[node.parent]);
+      if (r < 0) {
+        n = node.next;
+        continue;
+      }
+      t->cost[n] = static_cast<int16_t>(budget - r);
+      if (node.first_child != -1) {
+        n = node.first_child;
+      } else {
+        emit(n, budget - r);
+        n = node.next;
+      }
+    }
+    return 0;
+  }
+  // The walk, costs per step: step 0 is the root, a surviving node's first child is the
+  // next step, and a skipped node's subtree ends at its skip step.
+  const ClassTreeStep* steps = t->steps;
+  const uint8_t* active = t->active;
+  int16_t* cost = t->cost;
+  cost[0] = 0;
+  if (m == 1) {
     // A table of one class: its leaf is the root, tested like any node.
-    if (t->active[root]) {
-      const int32_t r = cost_of(root, budget);
+    if (active[root]) {
+      const int32_t r = charge_step(t, 0, charged, cost_map, budget);
       if (r >= 0) emit(root, budget - r);
     }
     return 0;
   }
-  int32_t n = t->nodes[root].first_child;
-  while (n != -1) {
-    const ClassTreeNode& node = t->nodes[n];
-    if (!t->active[n]) {
-      n = node.next;
+  const int32_t classes = (m + 1) / 2;
+  int32_t s = 1;
+  while (s < m) {
+    const ClassTreeStep& st = steps[s];
+    if (!active[st.node]) {
+      s = st.skip;
       continue;
     }
-    const int32_t r = cost_of(n, budget - t->cost[node.parent]);
+    const int32_t r = charge_step(t, s, charged, cost_map, budget - cost[st.parent]);
     if (r < 0) {
-      n = node.next;
+      s = st.skip;
       continue;
     }
-    t->cost[n] = static_cast<int16_t>(budget - r);
-    if (node.first_child != -1) {
-      n = node.first_child;
-    } else {
-      emit(n, budget - r);
-      n = node.next;
-    }
+    cost[s] = static_cast<int16_t>(budget - r);
+    if (st.node < classes) emit(st.node, budget - r);
+    ++s;
   }
   return 0;
 }

@@ -15,6 +15,15 @@ struct ClassTreeNode {
   int16_t next;         // node visited after this node's subtree, -1 at the end
 };
 
+// A node in the search walk: its set is words [first_word, next step's first_word).
+struct ClassTreeStep {
+  uint32_t first_word;
+  uint16_t node;
+  uint16_t skip;    // the step after the node's subtree (M after the last)
+  uint16_t parent;  // the parent's step
+  uint16_t pad;
+};
+
 struct ClassTree {
   // The 32-byte file header; only node_count and cell_bytes are used.
   uint16_t cells;
@@ -25,13 +34,16 @@ struct ClassTree {
   uint32_t cell_bytes;  // D
   ClassTreeNode* nodes;  // M records
   uint8_t* cell_lists;   // D bytes: cell numbers, 254 adds 254 to the base, 255 ends a list
-  int16_t* cost;         // per-node cost of the last search
+  int16_t* cost;         // cost of the last search: per walk step, or per node without a walk
   uint8_t* active;       // per-node active flags
-  // Built at load, null when absent: each node's cells as a bit set of bit_words 64-bit
-  // words per node, so a search visits only the cells the cost map charges.
-  uint64_t* cell_bits;   // in the order a search walks the nodes (bit_slot)
-  int32_t* bit_slot;     // per node: its set's place in cell_bits
-  int32_t bit_words;
+  // Built at load, null when absent: the nodes in the order a search walks them
+  // (pre-order), each with its cells as the nonzero 64-bit words of a bit set over the
+  // cost map, so that a search reads the sets front to back and visits only the cells
+  // the cost map charges.
+  ClassTreeStep* steps;  // M + 1: the last only ends the sets of step M - 1
+  uint64_t* set_words;   // the nonzero words of every step's set, step after step
+  uint8_t* set_index;    // per such word: its place in a full set (word k covers cells 64k ..)
+  int32_t bit_words;     // words of a full set
 };
 
 // A class record in the pool. 2 x H row words follow it (cd_class_words): the H rows of
