@@ -46,6 +46,7 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   glyph_library(glyphgen_render
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyphgen/render.cpp ${CMAKE_CURRENT_LIST_DIR}/glyphgen/route.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glyphgen/profile.cpp ${CMAKE_CURRENT_LIST_DIR}/glyphgen/tree.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glyphgen/probe.cpp
     DEPS zel_classify zel_glyphops zel_classdata classdata_writer Freetype::Freetype)
   # GCC 12 at -O3 (bench preset) sees a false overflow in the writer's vector copies.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND TARGET classdata_writer)
@@ -53,6 +54,11 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   endif()
   add_executable(glyphgen ${CMAKE_CURRENT_LIST_DIR}/glyphgen/glyphgen.cpp)
   target_link_libraries(glyphgen PRIVATE glyphgen_render classdata_writer)
+  # The generator compares images by bit counts: the host's own instruction, not a call.
+  if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(glyphgen PRIVATE -mpopcnt)
+    target_compile_options(glyphgen_render PRIVATE -mpopcnt)
+  endif()
   target_include_directories(glyphgen PRIVATE ${PROJECT_SOURCE_DIR})
   add_custom_command(OUTPUT ${_latin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_LATIN_DIR}

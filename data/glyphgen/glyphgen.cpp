@@ -1,8 +1,10 @@
 // Generator of the Latin classifier data. Renders the repertoire from many font families
 // and sizes, degrades the renderings like scans, brings every sample to the grids the
 // classifier would try with the engine's own routing and normalisation code, keeps the
-// samples that add something as reference glyphs, measures mark positions and extents
-// for the trailer, and writes the file with the data writer.
+// samples that add something as reference glyphs (a pixel-distance cover first, then the
+// images of fresh samples that the engine's classifier reads wrongly on a draft of the
+// data), measures mark positions and extents for the trailer, and writes the file with
+// the data writer.
 //
 //   glyphgen <out file>
 //
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -19,6 +22,7 @@
 #include "data/classdata/classdata_writer.h"
 #include "data/glyphgen/render.h"
 #include "data/glyphgen/route.h"
+#include "data/glyphgen/probe.h"
 #include "data/glyphgen/profile.h"
 #include "engine/classifier/accent_split.h"
 #include "engine/classifier/accents.h"
@@ -40,21 +44,18 @@ int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return d;
 }
 
-// Candidate references of one table: every distinct training image per name, with how
-// many samples gave it and whether a clean rendering (no blur, no noise) was among them.
-struct Candidate {
-  bool clean = false;
-  int32_t count = 0;
-};
-using Candidates = std::map<std::string, std::map<std::vector<uint32_t>, Candidate>>;
+using glyphgen::Candidates;
 
-void offer(Candidates* c, const std::string& name, const std::vector<uint32_t>& rows, bool clean) {
-  Candidate& k = (*c)[name][rows];
-  k.clean = k.clean || clean;
-  ++k.count;
-}
+// References per name of the first cover, and at most in all.
+constexpr size_t kCoverRefs = 40;
+constexpr size_t kMaxRefs = 100;
+// Classes of one table at most: the class tree numbers its nodes with 16 bits.
+constexpr size_t kMaxClasses = 16000;
+// Rounds of probing the drafts; each round renders every kProbeShare-th probe sample.
+constexpr int32_t kRounds = 3;
+constexpr uint32_t kProbeShare = 3;
 
-// Chooses up to 40 references per name that cover the name's training images: the first
+// Chooses up to kCoverRefs references per name that cover the name's training images: the first
 // image, then again and again the image farthest from every reference chosen so far, until
 // every image lies within a few pixels of one. The matcher records a class only within a
 // fixed number of mismatches, so an uncovered shape would go unanswered. Clean images are
@@ -85,7 +86,7 @@ void choose(TableRefs* t, const Candidates& cands) {
     while (next < all.size() && !clean[next]) ++next;
     if (next == all.size()) next = 0;
     bool any_clean = clean[next];
-    while (list.size() < 40) {
+    while (list.size() < kCoverRefs) {
       list.push_back(all[next]);
       int32_t far = -1;
       for (size_t i = 0; i < all.size(); ++i) {
@@ -156,23 +157,26 @@ int main(int argc, char** argv) {
   }
   std::map<uint16_t, Range> positions;
   std::map<uint16_t, std::vector<int32_t>> extents[3];
-  const glyphgen::Degrade looks[] = {
+  const std::vector<glyphgen::Degrade> looks = {
       {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
       // Blur, noise, a low threshold and a slight shear at once, as a worn scan shows them.
       {112, 1, 15, 25, 7},
   };
-  // Every training sample once: its code, name, the sample and the look it was rendered with.
-  auto for_each_sample = [&](auto&& visit) {
+  // Every sample of the training faces at `sizes` in `looks` that `want` picks (by its
+  // running number): its code, name, the sample and the look it was rendered with.
+  auto for_each_sample = [&](const std::vector<int32_t>& sizes, const std::vector<glyphgen::Degrade>& looks,
+                             auto&& want, auto&& visit) {
     glyphgen::Renderer r;
+    uint32_t number = 0;
     for (const glyphgen::Font& f : fonts) {
       if (!r.open(f.path)) continue;
       for (uint16_t code : codes) {
         const std::string name = name_of(code);
         if (name.empty() || !r.has(code)) continue;
-        for (int32_t size : glyphgen::training_sizes())
+        for (int32_t size : sizes)
           for (const glyphgen::Degrade& d : looks) {
             Sample s;
-            if (r.render(code, size, d, &s)) visit(code, name, size, d, s);
+            if (want(number++) && r.render(code, size, d, &s)) visit(code, name, size, d, s);
           }
       }
     }
@@ -186,12 +190,13 @@ int main(int argc, char** argv) {
     return true;
   };
 
-  // First pass: references, extents and mark positions.
+  // Candidate references, extents and mark positions.
   int64_t samples = 0;
-  for_each_sample([&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade& d,
+  for_each_sample(glyphgen::training_sizes(), looks, [](uint32_t) { return true; },
+                  [&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade& d,
                       const Sample& s) {
-    ++samples;
     const bool clean = !d.blur && !d.noise;
+    ++samples;
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
       // Extents in 1/100 em for the trailer.
       extents[0][code].push_back(100 * s.top / size);
@@ -199,12 +204,13 @@ int main(int argc, char** argv) {
       extents[2][code].push_back(100 * s.w / size);
     }
     for (const glyphgen::Routed& g : glyphgen::route_sample(s))
-      offer(&cands[static_cast<size_t>(g.table)], name, g.rows, clean);
+      glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g, clean);
     glyphgen::MarkCut cut;
     std::string mark_name;
     if (!mark_of(code, s, &cut, &mark_name)) return;
     for (const glyphgen::Routed& g : glyphgen::route_mark(cut))
-      offer(&cands[static_cast<size_t>(g.table)], mark_name, g.rows, clean);
+      glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, mark_name, g,
+                      clean);
     Range& rg = positions[code];
     const int32_t v[3] = {32 * cut.m0 / s.w, 32 * cut.m1 / s.w, 32 * (cut.m1 - cut.m0) / s.w};
     for (int32_t k = 0; k < 3; ++k) {
@@ -215,72 +221,9 @@ int main(int argc, char** argv) {
   });
 
   for (size_t t = 0; t < tables.size(); ++t) choose(&tables[t], cands[t]);
-  cands.clear();
-
-  // Second pass: which cost-map cells each class's samples leave free, for the trees.
-  std::vector<glyphgen::TableProfiles> profiles;
-  for (const TableRefs& t : tables) profiles.emplace_back(t.table, t.refs);
-  auto profile = [&](const std::string& name, const glyphgen::Routed& g) {
-    profiles[static_cast<size_t>(g.table)].add(name, g);
-  };
-  for_each_sample([&](uint16_t code, const std::string& name, int32_t, const glyphgen::Degrade&, const Sample& s) {
-    for (const glyphgen::Routed& g : glyphgen::route_sample(s)) profile(name, g);
-    glyphgen::MarkCut cut;
-    std::string mark_name;
-    if (mark_of(code, s, &cut, &mark_name))
-      for (const glyphgen::Routed& g : glyphgen::route_mark(cut)) profile(mark_name, g);
-  });
-
-  // Sections: one per kind and extra value, each table's glyphs one after another.
-  classdata::File file;
-  std::map<std::pair<int32_t, int32_t>, size_t> section_of_kind;
-  int32_t refs = 0;
-  for (const TableRefs& t : tables) {
-    const std::pair<int32_t, int32_t> key(t.table.kind, t.table.extra);
-    if (!section_of_kind.count(key)) {
-      section_of_kind[key] = file.sections.size();
-      classdata::Section s;
-      s.kind_flags = static_cast<uint8_t>(t.table.kind);
-      s.extra = static_cast<uint8_t>(t.table.extra);
-      file.sections.push_back(s);
-    }
-    classdata::Section& s = file.sections[section_of_kind[key]];
-    int32_t names = 0;
-    for (const auto& kv : t.refs) {
-      ++names;
-      for (const auto& rows : kv.second) {
-        classdata::Glyph g;
-        g.name = kv.first;
-        g.height = t.table.height;
-        g.width = t.table.width;
-        const int32_t rb = (g.width + 7) / 8;
-        g.rows.assign(static_cast<size_t>(rb * g.height), 0);
-        for (int32_t y = 0; y < g.height; ++y)
-          for (int32_t x = 0; x < g.width; ++x)
-            if (rows[static_cast<size_t>(y)] & (0x80000000u >> x))
-              g.rows[static_cast<size_t>(y * rb + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        s.glyphs.push_back(g);
-        ++refs;
-      }
-    }
-    glyphgen::TreeStats st;
-    s.trees.push_back(profiles[static_cast<size_t>(&t - tables.data())].tree(&st));
-    std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names, tree of %d nodes, depth %d, %d cells listed\n",
-                 t.table.kind, t.table.height, t.table.width, names, st.nodes, st.depth, st.listed);
-  }
-  // A table needs two classes at least; drop sections left without glyphs.
-  std::vector<classdata::Section> kept;
-  for (auto& s : file.sections) {
-    // Tables without glyphs have no tree either.
-    std::vector<classdata::Tree> trees;
-    for (auto& t : s.trees)
-      if (!t.nodes.empty()) trees.push_back(t);
-    s.trees = trees;
-    if (s.glyphs.size() >= 2) kept.push_back(s);
-  }
-  file.sections = kept;
 
   // Trailer: mark positions (with a margin of 2/32), then one language group.
+  classdata::File file;
   std::array<int8_t, 1280> zero{};
   file.trailer.tables.assign(9, zero);
   auto put = [&](int32_t at, int32_t v) {
@@ -304,14 +247,115 @@ int main(int argc, char** argv) {
       if (row == 2 && m < 1) m = 1;
       put((6 + row) * 1280 + kv.first, m);
     }
-  const std::string why = classdata::check_limits(file);
-  if (!why.empty()) {
-    std::fprintf(stderr, "glyphgen: %s\n", why.c_str());
-    return 1;
-  }
+
+  // The file of the references chosen so far; `log` prints each table's tree.
+  int32_t refs = 0;
+  auto write = [&](bool log, std::vector<uint8_t>* bytes, std::string* err) {
+    // Sections: one per kind and extra value, each table's glyphs one after another.
+    file.sections.clear();
+    std::map<std::pair<int32_t, int32_t>, size_t> section_of_kind;
+    refs = 0;
+    for (const TableRefs& t : tables) {
+      const std::pair<int32_t, int32_t> key(t.table.kind, t.table.extra);
+      if (!section_of_kind.count(key)) {
+        section_of_kind[key] = file.sections.size();
+        classdata::Section s;
+        s.kind_flags = static_cast<uint8_t>(t.table.kind);
+        s.extra = static_cast<uint8_t>(t.table.extra);
+        file.sections.push_back(s);
+      }
+      classdata::Section& s = file.sections[section_of_kind[key]];
+      int32_t names = 0;
+      for (const auto& kv : t.refs) {
+        ++names;
+        for (const auto& rows : kv.second) {
+          classdata::Glyph g;
+          g.name = kv.first;
+          g.height = t.table.height;
+          g.width = t.table.width;
+          const int32_t rb = (g.width + 7) / 8;
+          g.rows.assign(static_cast<size_t>(rb * g.height), 0);
+          for (int32_t y = 0; y < g.height; ++y)
+            for (int32_t x = 0; x < g.width; ++x)
+              if (rows[static_cast<size_t>(y)] & (0x80000000u >> x))
+                g.rows[static_cast<size_t>(y * rb + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+          s.glyphs.push_back(g);
+          ++refs;
+        }
+      }
+      glyphgen::TreeStats st;
+      s.trees.push_back(glyphgen::class_tree(t.table, t.refs, cands[static_cast<size_t>(&t - tables.data())], &st));
+      if (log)
+        std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names, tree of %d nodes, depth %d, %d cells listed\n",
+                     t.table.kind, t.table.height, t.table.width, names, st.nodes, st.depth, st.listed);
+    }
+    // A table needs two classes at least; drop sections left without glyphs.
+    std::vector<classdata::Section> kept;
+    for (auto& s : file.sections) {
+      // Tables without glyphs have no tree either.
+      std::vector<classdata::Tree> trees;
+      for (auto& t : s.trees)
+        if (!t.nodes.empty()) trees.push_back(t);
+      s.trees = trees;
+      if (s.glyphs.size() >= 2) kept.push_back(s);
+    }
+    file.sections = kept;
+    *err = classdata::check_limits(file);
+    return err->empty() && classdata::write_file(file, bytes, nullptr, err);
+  };
+
+  // Rounds of error-driven choice: the runtime classifies the probe samples on a draft of
+  // the data, and each sample it reads wrongly gives its name its own images as further
+  // references, unless another name gave the image more often or the name or table is
+  // full. A pixel-distance cover cannot see which differences the matcher forgives.
   std::vector<uint8_t> bytes;
   std::string err;
-  if (!classdata::write_file(file, &bytes, nullptr, &err)) {
+  for (int32_t round = 0; round < kRounds; ++round) {
+    if (!write(false, &bytes, &err)) break;
+    glyphgen::Draft draft(bytes, codes);
+    if (!draft.loaded()) break;
+    int32_t probed = 0, wrong = 0, added = 0;
+    std::vector<size_t> classes(tables.size(), 0);
+    for (size_t t = 0; t < tables.size(); ++t)
+      for (const auto& kv : tables[t].refs) classes[t] += kv.second.size();
+    // Fresh renderings of the training faces at sizes and with noise the references were
+    // not taken from (a third of them per round); every one of them is training material
+    // from now on.
+    std::vector<glyphgen::Degrade> probe_looks = {{128, 1, 0, 0, 41}, {100, 1, 20, 0, 42}, {112, 1, 15, 25, 43}};
+    for (glyphgen::Degrade& d : probe_looks) d.seed += 100 * static_cast<uint32_t>(round + 1);
+    auto want = [&](uint32_t n) { return (n * 2654435761u >> 9) % kProbeShare == static_cast<uint32_t>(round) % kProbeShare; };
+    for_each_sample(glyphgen::probe_sizes(), probe_looks, want,
+                    [&](uint16_t code, const std::string& name, int32_t, const glyphgen::Degrade&, const Sample& s) {
+      ++probed;
+      const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s);
+      for (const glyphgen::Routed& g : routed)
+        glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g,
+                        false);
+      if (glyphgen::reads_as(code, draft.answer(s))) return;
+      ++wrong;
+      for (const glyphgen::Routed& g : routed) {
+        const size_t t = static_cast<size_t>(g.table);
+        auto& list = tables[t].refs[name];
+        const glyphgen::Candidate& c = cands[t][name][g.rows];
+        int32_t most = 0;
+        for (const auto& kv : cands[t]) {
+          auto o = kv.second.find(g.rows);
+          if (o != kv.second.end() && o->second.count > most) most = o->second.count;
+        }
+        if (list.size() >= kMaxRefs || classes[t] >= kMaxClasses || c.count < most ||
+            std::find(list.begin(), list.end(), g.rows) != list.end())
+          continue;
+        list.push_back(g.rows);
+        ++classes[t];
+        ++added;
+      }
+    });
+    std::fprintf(stderr, "glyphgen: round %d: %d of %d probes read wrongly, %d references added\n", round, wrong,
+                 probed, added);
+    if (added == 0) break;
+  }
+
+  if (!write(true, &bytes, &err)) {
     std::fprintf(stderr, "glyphgen: %s\n", err.c_str());
     return 1;
   }

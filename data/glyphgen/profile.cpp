@@ -13,46 +13,28 @@ constexpr int32_t kMaxList = 48;
 // A grey cost below this is anti-aliasing at an edge, not a contradiction.
 constexpr int32_t kGreyFree = 16;
 
-}  // namespace
-
-TableProfiles::TableProfiles(const GridTable& table, const NameRefs& refs)
-    : table_(table), refs_(&refs), cells_(2 * table.height * table.width) {
-  int32_t k = 0;
-  for (const auto& kv : refs) {
-    first_[kv.first] = k;
-    k += static_cast<int32_t>(kv.second.size());
-  }
-  stable_.assign(static_cast<size_t>(k), CellSet(cells_, true));
-  charged_.assign(static_cast<size_t>(cells_), 0);
-}
-
-void TableProfiles::add(const std::string& name, const Routed& g) {
-  auto it = refs_->find(name);
-  if (it == refs_->end() || it->second.empty()) return;
-  const int32_t h = table_.height, w = table_.width;
-  int32_t best = -1, best_d = 1 << 30;
-  for (size_t i = 0; i < it->second.size(); ++i) {
-    int32_t d = 0;
-    for (int32_t y = 0; y < h; ++y) d += __builtin_popcount(it->second[i][static_cast<size_t>(y)] ^ g.rows[static_cast<size_t>(y)]);
-    if (d < best_d) best_d = d, best = static_cast<int32_t>(i);
-  }
-  CellSet& free = stable_[static_cast<size_t>(first_[name] + best)];
-  // Packed cost map: the glyph's rows, its block and line planes.
+// The packed cost map of an image: the glyph's rows, its block and line planes.
+void packed_costs(const std::vector<uint32_t>& rows, int32_t h, int32_t w, int32_t* cost) {
   uint32_t gp[4 * kMaxRows] = {};
-  for (int32_t y = 0; y < h; ++y) gp[y] = g.rows[static_cast<size_t>(y)];
+  for (int32_t y = 0; y < h; ++y) gp[y] = rows[static_cast<size_t>(y)];
   cls_plane_block(gp, h, w, gp + 2 * h);
   cls_plane_line(gp, h, w, gp + 3 * h);
-  std::vector<int32_t> cost(static_cast<size_t>(cells_));
-  cls_cell_costs(gp, h, w, cost.data());
-  for (int32_t c = 0; c < cells_; ++c)
-    if (cost[static_cast<size_t>(c)] > 0) {
-      free.clear(c);
-      ++charged_[static_cast<size_t>(c)];
-    }
+  cls_cell_costs(gp, h, w, cost);
+}
+
+}  // namespace
+
+void offer(Candidates* c, const GridTable& table, const std::string& name, const Routed& g, bool clean) {
+  const int32_t h = table.height, w = table.width, cells = 2 * h * w;
+  Candidate& k = (*c)[name][g.rows];
+  if (k.count == 0) k.grey_charged = CellSet(cells);
+  k.clean = k.clean || clean;
+  ++k.count;
   if (g.grey.empty()) return;
   // Grey cost map, as the grey matcher builds it.
   uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], p[kMaxRows];
   std::vector<uint8_t> maps(static_cast<size_t>(4 * h * w));
+  std::vector<int32_t> cost(static_cast<size_t>(cells));
   uint8_t* m = maps.data();
   const size_t hw = static_cast<size_t>(h * w);
   cls_ink_planes(g.grey.data(), h, w, a, b);
@@ -65,26 +47,56 @@ void TableProfiles::add(const std::string& name, const Routed& g) {
   for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
   cls_split_by_plane(p, g.grey.data(), h, w, m + 2 * hw, m + 3 * hw);
   cls_cost_map(m, m + hw, m + 2 * hw, m + 3 * hw, h, w, cost.data());
-  for (int32_t c = 0; c < cells_; ++c)
-    if (cost[static_cast<size_t>(c)] >= kGreyFree) free.clear(c);
+  for (int32_t i = 0; i < cells; ++i)
+    if (cost[static_cast<size_t>(i)] >= kGreyFree) k.grey_charged.set(i);
 }
 
-classdata::Tree TableProfiles::tree(TreeStats* stats) const {
+classdata::Tree class_tree(const GridTable& table, const NameRefs& refs, const Candidates& cands, TreeStats* stats) {
+  const int32_t h = table.height, w = table.width, cells = 2 * h * w;
+  std::map<std::string, int32_t> first;  // class number of each name's first reference
+  int32_t classes = 0;
+  for (const auto& kv : refs) {
+    first[kv.first] = classes;
+    classes += static_cast<int32_t>(kv.second.size());
+  }
+  std::vector<CellSet> stable(static_cast<size_t>(classes), CellSet(cells, true));
+  std::vector<uint32_t> charged(static_cast<size_t>(cells), 0);
+  std::vector<int32_t> cost(static_cast<size_t>(cells));
+  for (const auto& kv : cands) {
+    auto it = refs.find(kv.first);
+    if (it == refs.end() || it->second.empty()) continue;
+    for (const auto& c : kv.second) {
+      const std::vector<uint32_t>& rows = c.first;
+      int32_t best = -1, best_d = 1 << 30;
+      for (size_t i = 0; i < it->second.size(); ++i) {
+        int32_t d = 0;
+        for (int32_t y = 0; y < h; ++y)
+          d += __builtin_popcount(it->second[i][static_cast<size_t>(y)] ^ rows[static_cast<size_t>(y)]);
+        if (d < best_d) best_d = d, best = static_cast<int32_t>(i);
+      }
+      CellSet& free = stable[static_cast<size_t>(first[kv.first] + best)];
+      packed_costs(rows, h, w, cost.data());
+      for (int32_t i = 0; i < cells; ++i)
+        if (cost[static_cast<size_t>(i)] > 0) {
+          free.clear(i);
+          charged[static_cast<size_t>(i)] += static_cast<uint32_t>(c.second.count);
+        }
+      for (size_t k = 0; k < free.bits.size(); ++k) free.bits[k] &= ~c.second.grey_charged.bits[k];
+    }
+  }
   TreeInput in;
-  in.cells = cells_;
+  in.cells = cells;
   // A cell counts as free for a class only when its four neighbours are free too: glyphs
   // of unseen faces land a pixel off more often than the training faces do.
-  const int32_t h = table_.height, w = table_.width;
-  in.stable = stable_;
-  for (size_t k = 0; k < stable_.size(); ++k)
-    for (int32_t c = 0; c < cells_; ++c) {
+  in.stable = stable;
+  for (size_t k = 0; k < stable.size(); ++k)
+    for (int32_t c = 0; c < cells; ++c) {
       const int32_t half = c / (h * w) * (h * w), y = (c - half) / w, x = (c - half) % w;
-      const bool keep = stable_[k].has(c) && (y == 0 || stable_[k].has(c - w)) &&
-                        (y == h - 1 || stable_[k].has(c + w)) && (x == 0 || stable_[k].has(c - 1)) &&
-                        (x == w - 1 || stable_[k].has(c + 1));
+      const bool keep = stable[k].has(c) && (y == 0 || stable[k].has(c - w)) && (y == h - 1 || stable[k].has(c + w)) &&
+                        (x == 0 || stable[k].has(c - 1)) && (x == w - 1 || stable[k].has(c + 1));
       if (!keep) in.stable[k].clear(c);
     }
-  in.charged = charged_;
+  in.charged = charged;
   in.max_list = kMaxList;
   return build_class_tree(in, stats);
 }

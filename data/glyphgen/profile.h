@@ -1,7 +1,8 @@
-// Cost-map profiles of the classes of one font table: for every training glyph routed to
-// the table, the class of its name nearest to it, and the cells of the glyph's cost maps
-// (packed and grey, as the matchers compute them) that charge it. The class tree is built
-// from what stayed free.
+// Training images of the font tables and the class trees built from them. Every distinct
+// image a name's samples gave at a table's grid is kept once, with how many samples gave
+// it and the grey cost-map cells any of them charged. A tree's class profiles are the
+// cost-map cells (packed and grey, as the matchers compute them) that stayed free on every
+// image assigned to the class, an image going to the nearest reference of its name.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -17,20 +18,18 @@ namespace glyphgen {
 // list order, as the file holds them.
 using NameRefs = std::map<std::string, std::vector<std::vector<uint32_t>>>;
 
-class TableProfiles {
- public:
-  TableProfiles(const GridTable& table, const NameRefs& refs);
-  // One training glyph of `name` at this table's grid.
-  void add(const std::string& name, const Routed& g);
-  classdata::Tree tree(TreeStats* stats) const;
-
- private:
-  GridTable table_;
-  const NameRefs* refs_;
-  std::map<std::string, int32_t> first_;  // class number of each name's first reference
-  int32_t cells_ = 0;
-  std::vector<CellSet> stable_;
-  std::vector<uint32_t> charged_;
+struct Candidate {
+  bool clean = false;   // a rendering without blur or noise gave it
+  int32_t count = 0;    // samples that gave it
+  CellSet grey_charged;  // grey cost-map cells charged by one of its samples at least
 };
+// Per name: every distinct image (a word per row) of one table.
+using Candidates = std::map<std::string, std::map<std::vector<uint32_t>, Candidate>>;
+
+// Records one training glyph of `name` routed to `table`.
+void offer(Candidates* c, const GridTable& table, const std::string& name, const Routed& g, bool clean);
+
+// The class tree of a table with the given references.
+classdata::Tree class_tree(const GridTable& table, const NameRefs& refs, const Candidates& cands, TreeStats* stats);
 
 }  // namespace glyphgen

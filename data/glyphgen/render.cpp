@@ -87,6 +87,7 @@ std::vector<Font> held_out_fonts() {
 
 std::vector<int32_t> training_sizes() { return {20, 26, 33, 42, 52}; }
 std::vector<int32_t> held_out_sizes() { return {23, 29, 37, 47}; }
+std::vector<int32_t> probe_sizes() { return {24, 31, 39, 45}; }
 
 std::vector<uint16_t> latin_repertoire() {
   std::vector<uint16_t> codes;

@@ -36,6 +36,8 @@ std::vector<Font> held_out_fonts();
 // Pixel sizes (em) of the training samples and of the benchmark.
 std::vector<int32_t> training_sizes();
 std::vector<int32_t> held_out_sizes();
+// Pixel sizes at which the generator probes its drafts (neither training nor held out).
+std::vector<int32_t> probe_sizes();
 
 // The Latin repertoire the data covers: letters, digits, punctuation and accented letters.
 std::vector<uint16_t> latin_repertoire();

@@ -18,6 +18,7 @@ struct CellSet {
       : bits(static_cast<size_t>((cells + 63) / 64), full ? ~0ull : 0ull) {}
   bool has(int32_t c) const { return (bits[static_cast<size_t>(c / 64)] >> (c % 64)) & 1u; }
   void clear(int32_t c) { bits[static_cast<size_t>(c / 64)] &= ~(1ull << (c % 64)); }
+  void set(int32_t c) { bits[static_cast<size_t>(c / 64)] |= 1ull << (c % 64); }
 };
 
 struct TreeInput {

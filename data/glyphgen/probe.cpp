@@ -1,0 +1,161 @@
+#include "data/glyphgen/probe.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/classifier/accents.h"
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_names.h"
+#include "engine/classifier/glyph_request.h"
+#include "engine/classifier/repertoire.h"
+#include "engine/frame/err.h"
+
+namespace glyphgen {
+
+namespace {
+
+// Cell memory for the loaded draft: plain heap blocks, a cell numbering its slot.
+struct Cells {
+  std::vector<void*> blocks;
+  std::vector<uint32_t> free_slots;
+};
+Cells& cells() {
+  static Cells c;
+  return c;
+}
+int32_t ZEL_CALL cell_alloc(MemCell* cell, int32_t n) {
+  if (!cell || n < 0) return 0;
+  void* p = std::malloc(n > 0 ? static_cast<size_t>(n) : 1);
+  if (!p) return 0;
+  Cells& c = cells();
+  uint32_t slot = 0;
+  if (!c.free_slots.empty()) {
+    slot = c.free_slots.back();
+    c.free_slots.pop_back();
+    c.blocks[slot] = p;
+  } else {
+    slot = static_cast<uint32_t>(c.blocks.size());
+    c.blocks.push_back(p);
+  }
+  *cell = slot + 1;
+  return n;
+}
+int32_t ZEL_CALL cell_free(MemCell* cell) {
+  if (!cell || *cell == kEmptyCell) return -1;
+  Cells& c = cells();
+  std::free(c.blocks[*cell - 1]);
+  c.blocks[*cell - 1] = nullptr;
+  c.free_slots.push_back(*cell - 1);
+  *cell = kEmptyCell;
+  return 0;
+}
+int32_t ZEL_CALL cell_realloc(MemCell* cell, int32_t n) {
+  if (!cell || *cell == kEmptyCell || n < 0) return 0;
+  void*& b = cells().blocks[*cell - 1];
+  void* p = std::realloc(b, n > 0 ? static_cast<size_t>(n) : 1);
+  if (!p) return 0;
+  b = p;
+  return n;
+}
+void* ZEL_CALL cell_lock(MemCell* cell) {
+  return cell && *cell != kEmptyCell ? cells().blocks[*cell - 1] : nullptr;
+}
+int32_t ZEL_CALL cell_unlock(MemCell*) { return 0; }
+const AllocatorTable kCells = {cell_alloc, cell_free, cell_realloc, cell_lock, cell_unlock};
+
+// The file being loaded, served through the loader's file callbacks.
+struct Served {
+  const std::vector<uint8_t>* bytes = nullptr;
+  size_t pos = 0;
+} g_served;
+int32_t ZEL_CALL file_open(int32_t, int32_t, const char*) {
+  g_served.pos = 0;
+  return 1;
+}
+int32_t ZEL_CALL file_close(int32_t) { return 0; }
+int32_t ZEL_CALL file_read(int32_t, void* buf, int32_t n) {
+  const size_t left = g_served.bytes->size() - g_served.pos;
+  const size_t take = n < 0 ? 0 : (static_cast<size_t>(n) < left ? static_cast<size_t>(n) : left);
+  std::memcpy(buf, g_served.bytes->data() + g_served.pos, take);
+  g_served.pos += take;
+  return static_cast<int32_t>(take);
+}
+
+// Glyphs that fail to classify are simply answered wrongly; their reports stay quiet.
+int32_t ZEL_CALL quiet(int32_t, int32_t, int32_t) { return 0; }
+
+// Shapes an isolated glyph cannot tell apart: only size or position in the line does.
+const char* const kLookSets[] = {"lI1|!i", "O0oQD", "cC", "sS", "vV", "wW", "xX", "zZ", "uU", "pP", "kK", "'`,.", "-_", ";:"};
+
+int32_t look_set(uint16_t code) {
+  if (code == 161 || code == 304 || code == 305) return 0;
+  if (code == 176) return 1;
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof(kLookSets) / sizeof(kLookSets[0])); ++i)
+    for (const char* p = kLookSets[i]; *p; ++p)
+      if (static_cast<uint16_t>(*p) == code) return i;
+  return -1;
+}
+
+int32_t accent_of(uint16_t code) {
+  const UCOD base = cs_base_letter(code);
+  for (int32_t t = 0; base && t < kAccentTypes; ++t) {
+    UCOD out = 0;
+    if (cls_accent_compose(base, t, &out) == 0 && out == code) return t;
+  }
+  return -1;
+}
+
+}  // namespace
+
+Draft::Draft(const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& repertoire) {
+  err_set_handler(quiet);
+  cd_set_cells(&kCells);
+  g_served.bytes = &bytes;
+  data_ = cd_load("latin", file_open, file_close, file_read);
+  if (!data_) return;
+  filter_.assign(kUcodRange, 0);
+  for (uint16_t c : repertoire)
+    if (c < kUcodRange) filter_[c] = 1;
+  cd_apply_char_filter(data_, filter_.data());
+  cd_lock(data_);
+}
+
+Draft::~Draft() {
+  if (data_) {
+    cd_unlock(data_);
+    cd_free(data_);
+  }
+  cd_set_cells(nullptr);
+  err_set_handler(nullptr);
+}
+
+std::vector<uint16_t> Draft::answer(const Sample& s) {
+  GlyphClassRequest q;
+  std::memset(&q, 0, sizeof(q));
+  q.options = kReqAccentSplit;
+  q.tree_budget = 2;
+  q.size_hint = 30;
+  q.resolution = 300;
+  GlyphResult r;
+  std::vector<uint16_t> out;
+  if (!data_ || cls_classify_glyph_bits(data_, &q, 30, 24, 0, 0, s.bits.data(), s.h, s.w, &r) != 0 || r.count <= 0)
+    return out;
+  for (const UCOD* t = r.text + r.offset[0]; *t; ++t) out.push_back(*t);
+  return out;
+}
+
+bool reads_as(uint16_t code, const std::vector<uint16_t>& answer) {
+  if (code == 171 || code == 187) {
+    const uint16_t c = code == 171 ? '<' : '>';
+    return answer == std::vector<uint16_t>{c, c};
+  }
+  if (answer.size() != 1) return false;
+  const uint16_t a = answer[0];
+  if (a == code) return true;
+  const UCOD bc = cs_base_letter(code), ba = cs_base_letter(a);
+  const int32_t sc = look_set(bc ? bc : code), sa = look_set(ba ? ba : a);
+  return sc >= 0 && sc == sa && accent_of(code) == accent_of(a);
+}
+
+}  // namespace glyphgen

@@ -1,0 +1,36 @@
+// The runtime's own answers on a draft of the data: the generator loads the file it is
+// about to write with the engine's loader and classifies training samples with the
+// engine's classifier, to see which ones it still reads wrongly.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/glyphgen/render.h"
+
+struct ClassifierData;
+
+namespace glyphgen {
+
+class Draft {
+ public:
+  // Loads the data file held in `bytes`, restricted to the characters of `repertoire`.
+  Draft(const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& repertoire);
+  ~Draft();
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+  bool loaded() const { return data_ != nullptr; }
+  // The first answer's text for a sample, classified as the packed glyph; empty when
+  // there is none.
+  std::vector<uint16_t> answer(const Sample& s);
+
+ private:
+  ClassifierData* data_ = nullptr;
+  std::vector<uint8_t> filter_;
+};
+
+// True when `answer` reads as `code`: its own text, or a shape that an isolated glyph
+// cannot tell from it (l I 1, O 0 o, c C, the same accent over such letters).
+bool reads_as(uint16_t code, const std::vector<uint16_t>& answer);
+
+}  // namespace glyphgen
