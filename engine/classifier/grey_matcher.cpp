@@ -65,18 +65,16 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     cls_split_by_plane(glyph + h, grey, h, w, maps[2], maps[3]);
     GreyCompareMaps cmp{maps[2], maps[3]};
     const int32_t wt = req->grey_mode == 0 ? 4 : 0;
-    auto rows_of = [&](int32_t k) -> const uint32_t* {
-      ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
-      return rec ? cd_class_words(rec) : nullptr;
-    };
-    for (int32_t k = 0; k < n; ++k)
-      if (!rows_of(k)) {
-        err_report(kModClassifier, kSevError, 20);
-        cd_block_free(work);
-        return -1;
-      }
+    CandidateRecords recs;
+    if (cls_candidate_records(store, list, &recs) != 0) {
+      cd_block_free(work);
+      return -1;
+    }
+    auto rows_of = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
     int32_t best = 4096, limit = 4096;
+    constexpr int32_t kAhead = 4;
     for (int32_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) recs.prefetch(pairs[2 * (k + kAhead)]);
       int32_t base = wt * pairs[2 * k + 1], c = 0;
       cls_grey_mismatch_cost(&cmp, glyph, rows_of(k), h, w, 0, 0, limit - base, &c);
       totals[k] = base + c;
@@ -106,7 +104,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     }
     for (int32_t k = 0; k < n; ++k) {
       if (totals[k] >= limit) continue;
-      cls_add_class_votes(cd_store_class(store, pairs[2 * k]), table[totals[k] * 8 / 128], votes);
+      cls_add_class_votes(recs.record(pairs[2 * k]), table[totals[k] * 8 / 128], votes);
     }
   }
   cls_votes_to_result(store, votes, names, table, 128, wanted, order, result);

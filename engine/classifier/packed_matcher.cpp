@@ -203,6 +203,61 @@ int32_t cls_tree_candidates(ClassStore* store, const int32_t* cost_map, int32_t 
   return 0;
 }
 
+namespace {
+
+// The glyph rows and plane under one shift, aligned with the class rows they meet: class
+// row j meets rows g[j] and p[j], for j in [first, end) (R - 1 rows). A class moved right
+// is the glyph moved left: the mismatch bits of a pair are the same, one place higher.
+struct ShiftedGlyph {
+  uint32_t g[kMaxGridRows], p[kMaxGridRows];
+  int32_t first, end;
+};
+
+void shift_glyph(const uint32_t* glyph, int32_t r, int32_t rs, int32_t cs, ShiftedGlyph* out) {
+  out->first = rs < 0 ? 1 : 0;
+  out->end = rs < 0 ? r : r - 1;
+  for (int32_t j = out->first; j < out->end; ++j) {
+    uint32_t g = glyph[j + rs], p = glyph[r + j + rs];
+    if (cs < 0) {
+      g >>= 1;
+      p >>= 1;
+    } else if (cs > 0) {
+      g <<= 1;
+      p <<= 1;
+    }
+    out->g[j] = g;
+    out->p[j] = p;
+  }
+}
+
+// cls_count_mismatches on a shifted glyph.
+inline int32_t count_shifted(const ShiftedGlyph& s, const uint32_t* cls, int32_t r, int32_t limit) {
+  int32_t count = 0;
+  const uint32_t* plane = cls + r;
+  for (int32_t j = s.first; j < s.end; ++j) {
+    count += glyph_bits::count32((s.g[j] ^ cls[j]) & s.p[j] & plane[j]);
+    if (count >= limit) break;
+  }
+  return count;
+}
+
+}  // namespace
+
+int32_t cls_candidate_records(ClassStore* store, const int32_t* list, CandidateRecords* out) {
+  const int32_t count = store && store->pool ? store->pool->count : 0;
+  for (int32_t k = 0; k < list[0]; ++k) {
+    const int32_t cls = list[1 + 2 * k];
+    if (cls < 0 || cls >= count) {
+      cd_store_class(store, cls);  // reports the missing record
+      err_report(kModClassifier, kSevError, 20);
+      return -1;
+    }
+  }
+  out->records = count > 0 ? store->pool->records : nullptr;
+  out->size = count > 0 ? store->pool->record_size : 0;
+  return 0;
+}
+
 int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, const int32_t* list,
                          const uint32_t* table, int32_t grey_mode, NameVotes* votes, int32_t* costs,
                          int32_t* best_cost, int32_t* best_class) {
@@ -210,19 +265,18 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
   int32_t n = list[0];
   const int32_t* pairs = list + 1;
   int32_t best = 32, limit = 32;
-  auto class_rows = [&](int32_t k) -> const uint32_t* {
-    ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
-    return rec ? cd_class_words(rec) : nullptr;
-  };
+  // Every candidate's record is checked once; rows are then found by index.
+  CandidateRecords recs;
+  if (cls_candidate_records(store, list, &recs) != 0) return -1;
+  auto class_rows = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
+  ShiftedGlyph sg;
+  shift_glyph(gp, r, 0, 0, &sg);
+  constexpr int32_t kAhead = 4;
   for (int32_t k = 0; k < n; ++k) {
-    const uint32_t* cr = class_rows(k);
-    if (!cr) {
-      err_report(kModClassifier, kSevError, 20);
-      return -1;
-    }
-    int32_t base = w * pairs[2 * k + 1], count = 0;
-    cls_count_mismatches(gp, cr, r, 0, 0, limit - base, &count);
-    costs[k] = base + count;
+    // The records lie apart in the pool: the rows of a later candidate are fetched early.
+    if (k + kAhead < n) recs.prefetch(pairs[2 * (k + kAhead)]);
+    int32_t base = w * pairs[2 * k + 1];
+    costs[k] = base + count_shifted(sg, class_rows(k), r, limit - base);
     if (costs[k] < best) {
       best = costs[k];
       *best_class = pairs[2 * k];
@@ -231,33 +285,31 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
   }
   if (r < 2 * c && c < 2 * r) {
     int32_t won = 0;
-    for (int32_t s = 1; s <= 8; ++s)
+    for (int32_t s = 1; s <= 8; ++s) {
+      shift_glyph(gp, r, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
-        int32_t base = w * pairs[2 * k + 1] + 1, count = 0;
-        cls_count_mismatches(gp, class_rows(k), r, kMatchShifts[s][0], kMatchShifts[s][1], best - base, &count);
+        int32_t base = w * pairs[2 * k + 1] + 1;
+        const int32_t count = count_shifted(sg, class_rows(k), r, best - base);
         if (base + count < best) {
           best = base + count;
           *best_class = pairs[2 * k];
           won = s;
         }
       }
+    }
     if (won) {
       if (best + 16 < limit) limit = best + 16;
+      shift_glyph(gp, r, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
-        int32_t base = w * pairs[2 * k + 1] + 1, count = 0;
-        cls_count_mismatches(gp, class_rows(k), r, kMatchShifts[won][0], kMatchShifts[won][1], limit - base, &count);
+        int32_t base = w * pairs[2 * k + 1] + 1;
+        const int32_t count = count_shifted(sg, class_rows(k), r, limit - base);
         if (base + count < costs[k]) costs[k] = base + count;
       }
     }
   }
   for (int32_t k = 0; k < n; ++k) {
     if (costs[k] >= limit) continue;
-    ClassRecord* rec = cd_store_class(store, pairs[2 * k]);
-    if (!rec) {
-      err_report(kModClassifier, kSevError, 20);
-      return -1;
-    }
-    cls_add_class_votes(rec, table[8 * costs[k]], votes);
+    cls_add_class_votes(recs.record(pairs[2 * k]), table[8 * costs[k]], votes);
   }
   *best_cost = best;
   return 0;

@@ -71,6 +71,29 @@ void cls_add_class_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes
 int32_t cls_tree_candidates(ClassStore* store, const int32_t* cost_map, int32_t cells, int32_t budget,
                             int32_t classes, int32_t* list);
 
+// The class records of a candidate list, checked once so that the detailed comparisons
+// find rows by index.
+struct CandidateRecords {
+  const uint8_t* records;
+  int32_t size;
+  const ClassRecord* record(int32_t cls) const {
+    return reinterpret_cast<const ClassRecord*>(records + cls * size);
+  }
+  const uint32_t* rows(int32_t cls) const { return cd_class_words(record(cls)); }
+  // Asks for a record's cache lines ahead of its use (records of a list lie apart in the
+  // pool); nothing where the compiler has no prefetch hint.
+  void prefetch(int32_t cls) const {
+#if defined(__GNUC__)
+    const uint8_t* p = records + cls * size;
+    for (int32_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
+#else
+    (void)cls;
+#endif
+  }
+};
+// 0, or -1 when a listed class has no record (code 20 reported).
+int32_t cls_candidate_records(ClassStore* store, const int32_t* list, CandidateRecords* out);
+
 // Detailed costs of the tree's candidates (list: count, then class/tree-cost pairs) and
 // their votes. Answers 0, or -1 when a class record is missing (code 20).
 int32_t cls_record_costs(ClassStore* store, const uint32_t* glyph_planes, int32_t r, int32_t c,
