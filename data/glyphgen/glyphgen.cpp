@@ -328,15 +328,22 @@ int main(int argc, char** argv) {
                     [&](uint16_t code, const std::string& name, int32_t, const glyphgen::Degrade&, const Sample& s) {
       ++probed;
       const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s);
+      glyphgen::MarkCut cut;
+      std::string mark_name;
+      std::vector<glyphgen::Routed> mark_routed;
+      if (mark_of(code, s, &cut, &mark_name)) mark_routed = glyphgen::route_mark(cut);
       for (const glyphgen::Routed& g : routed)
         glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g,
                         false);
+      for (const glyphgen::Routed& g : mark_routed)
+        glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, mark_name,
+                        g, false);
       if (glyphgen::reads_as(code, draft.answer(s))) return;
       ++wrong;
-      for (const glyphgen::Routed& g : routed) {
+      auto add = [&](const std::string& n, const glyphgen::Routed& g) {
         const size_t t = static_cast<size_t>(g.table);
-        auto& list = tables[t].refs[name];
-        const glyphgen::Candidate& c = cands[t][name][g.rows];
+        auto& list = tables[t].refs[n];
+        const glyphgen::Candidate& c = cands[t][n][g.rows];
         int32_t most = 0;
         for (const auto& kv : cands[t]) {
           auto o = kv.second.find(g.rows);
@@ -344,11 +351,13 @@ int main(int argc, char** argv) {
         }
         if (list.size() >= kMaxRefs || classes[t] >= kMaxClasses || c.count < most ||
             std::find(list.begin(), list.end(), g.rows) != list.end())
-          continue;
+          return;
         list.push_back(g.rows);
         ++classes[t];
         ++added;
-      }
+      };
+      for (const glyphgen::Routed& g : routed) add(name, g);
+      for (const glyphgen::Routed& g : mark_routed) add(mark_name, g);
     });
     std::fprintf(stderr, "glyphgen: round %d: %d of %d probes read wrongly, %d references added\n", round, wrong,
                  probed, added);
