@@ -155,7 +155,8 @@ bool build_walk(ClassTree* t, int32_t cost_cells) {
       ++w_at;
     }
   }
-  steps[m] = ClassTreeStep{static_cast<uint32_t>(w_at), 0, static_cast<uint16_t>(m), 0, 0};
+  steps[m] = ClassTreeStep{static_cast<uint32_t>(w_at), static_cast<uint32_t>(w_at), 0, static_cast<uint16_t>(m), 0, 0};
+  for (int32_t i = 0; i < m; ++i) steps[i].skip_word = steps[steps[i].skip].first_word;
   cd_block_free(step_of);
   cd_block_free(order);
   t->steps = steps;
@@ -441,19 +442,26 @@ int32_t charge(const ClassTree* t, const ClassTreeNode& n, const int32_t* cost_m
   return r;
 }
 
-// Budget left after charging the cells of walk step s through its set and the set of
-// cells of nonzero cost: the same as charge() when no cost is negative, as costs only
-// lower it.
-inline int32_t charge_step(const ClassTree* t, int32_t s, const uint64_t* charged, const int32_t* cost_map,
-                           int32_t r) {
+// Budget left after charging the cells of walk step s, given the cells of nonzero cost
+// split into those dearer than the whole budget (one of them ends any node) and the
+// others: the same sign as charge() when no cost is negative, as costs only lower it,
+// and the same budget left when it is not negative.
+inline int32_t charge_step(const ClassTree* t, int32_t s, const uint64_t* dear, const uint64_t* cheap,
+                           const int32_t* cost_map, int32_t r) {
   const uint32_t begin = t->steps[s].first_word, end = t->steps[s + 1].first_word;
-  // Most sets the search reaches hold no charged cell: one pass of ANDs tells.
-  uint64_t any = 0;
-  for (uint32_t k = begin; k < end; ++k) any |= t->set_words[k] & charged[t->set_index[k]];
-  if (!any) return r;
+  // Most sets the search reaches hold no charged cell or a dear one: one pass tells.
+  uint64_t any_dear = 0, any_cheap = 0;
+  for (uint32_t k = begin; k < end; ++k) {
+    const uint64_t set = t->set_words[k];
+    const int32_t w = t->set_index[k];
+    any_dear |= set & dear[w];
+    any_cheap |= set & cheap[w];
+  }
+  if (any_dear) return -1;
+  if (!any_cheap) return r;
   for (uint32_t k = begin; k < end; ++k) {
     const int32_t w = t->set_index[k];
-    uint64_t m = t->set_words[k] & charged[w];
+    uint64_t m = t->set_words[k] & cheap[w];
     while (m) {
       r -= cost_map[64 * w + __builtin_ctzll(m)];
       if (r < 0) return r;
@@ -477,16 +485,19 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
   };
   // The cells of nonzero cost, when the walk's sets can serve.
   constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
-  uint64_t charged[kMaxBitWords];
+  uint64_t dear[kMaxBitWords], cheap[kMaxBitWords];
   bool walk = t->steps && t->bit_words <= kMaxBitWords;
   if (walk) {
     const int32_t words = t->bit_words;
     const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
-    std::memset(charged, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+    std::memset(dear, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+    std::memset(cheap, 0, sizeof(uint64_t) * static_cast<size_t>(words));
     int32_t negative = 0;
     for (int32_t k = 0; k < used; ++k) {
-      negative |= cost_map[k];
-      charged[k >> 6] |= static_cast<uint64_t>(cost_map[k] != 0) << (k & 63);
+      const int32_t c = cost_map[k];
+      negative |= c;
+      dear[k >> 6] |= static_cast<uint64_t>(c > budget) << (k & 63);
+      cheap[k >> 6] |= static_cast<uint64_t>(c != 0 && c <= budget) << (k & 63);
     }
     walk = negative >= 0;
   }
@@ -531,7 +542,7 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
   if (m == 1) {
     // A table of one class: its leaf is the root, tested like any node.
     if (active[root]) {
-      const int32_t r = charge_step(t, 0, charged, cost_map, budget);
+      const int32_t r = charge_step(t, 0, dear, cheap, cost_map, budget);
       if (r >= 0) emit(root, budget - r);
     }
     return 0;
@@ -540,11 +551,18 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
   int32_t s = 1;
   while (s < m) {
     const ClassTreeStep& st = steps[s];
+#if defined(__GNUC__)
+    // A skip leaves the stream the memory system fetches ahead: its target is asked for
+    // while this node is charged.
+    __builtin_prefetch(steps + st.skip);
+    __builtin_prefetch(t->set_words + st.skip_word);
+    __builtin_prefetch(t->set_index + st.skip_word);
+#endif
     if (!active[st.node]) {
       s = st.skip;
       continue;
     }
-    const int32_t r = charge_step(t, s, charged, cost_map, budget - cost[st.parent]);
+    const int32_t r = charge_step(t, s, dear, cheap, cost_map, budget - cost[st.parent]);
     if (r < 0) {
       s = st.skip;
       continue;

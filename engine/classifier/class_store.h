@@ -18,6 +18,7 @@ struct ClassTreeNode {
 // A node in the search walk: its set is words [first_word, next step's first_word).
 struct ClassTreeStep {
   uint32_t first_word;
+  uint32_t skip_word;  // first_word of the skip step, fetched ahead of a skip
   uint16_t node;
   uint16_t skip;    // the step after the node's subtree (M after the last)
   uint16_t parent;  // the parent's step
