@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,63 @@ TEST_F(ClassData, OneClassTableGivesItsClass) {
   EXPECT_EQ(out[0], 0);
   cd_unlock(d);
   cd_free(d);
+}
+
+// The search walks its own pre-order copy of the tree with bit sets; on random trees,
+// cell lists spanning several 64-cell words, flags and cost maps it must give what the
+// cell lists themselves give.
+TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
+  std::mt19937 rng(7);
+  constexpr int32_t kRows = 5, kCols = 14, kCells = 2 * kRows * kCols, kClasses = 40;
+  for (int32_t round = 0; round < 6; ++round) {
+    File f;
+    Section s;
+    const std::vector<std::string> rows(kRows, std::string(kCols, '.'));
+    for (int32_t k = 0; k < kClasses; ++k) s.glyphs.push_back(glyph(std::string(1, static_cast<char>('a' + k % 26)), rows));
+    classdata::Tree t;
+    t.nodes.resize(2 * kClasses - 1);
+    std::vector<int32_t> roots;
+    for (int32_t k = 0; k < kClasses; ++k) roots.push_back(k);
+    for (int32_t n = kClasses; n < 2 * kClasses - 1; ++n) {  // random joins: uneven depths
+      const size_t a = rng() % roots.size();
+      t.nodes[n].first = roots[a];
+      roots.erase(roots.begin() + static_cast<long>(a));
+      const size_t b = rng() % roots.size();
+      t.nodes[n].second = roots[b];
+      roots[b] = n;
+    }
+    for (classdata::TreeNode& n : t.nodes) {
+      std::vector<int32_t> all(kCells);
+      for (int32_t c = 0; c < kCells; ++c) all[c] = c;
+      std::shuffle(all.begin(), all.end(), rng);
+      all.resize(rng() % 12);
+      n.cells = all;
+    }
+    s.trees = {t};
+    f.sections = {s};
+    f.trailer = cdtest::trailer(1);
+    ClassifierData* d = MemoryHost::load(cdtest::bytes_of(f));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(cd_lock(d), 0);
+    ClassTree* tree = cd_store_tree(d->table[0].store);
+    ASSERT_NE(tree->steps, nullptr);
+    ClassTree lists = *tree;  // the same tree searched through its cell lists
+    lists.steps = nullptr;
+    for (int32_t trial = 0; trial < 200; ++trial) {
+      for (int32_t n = 0; n < 2 * kClasses - 1; ++n) tree->active[n] = rng() % 8 != 0;
+      cd_tree_activate_parents(tree, tree->active);
+      std::vector<int32_t> cost(kCells);
+      const bool grey = trial % 2;
+      for (int32_t& c : cost) c = grey ? (rng() % 3 ? 0 : static_cast<int32_t>(rng() % 400)) : (rng() % 3 ? 0 : (rng() % 2 ? 1 : 4));
+      const int32_t budget = grey ? 255 : static_cast<int32_t>(rng() % 6);
+      std::vector<int32_t> walked(1 + 2 * kClasses, 0), listed(1 + 2 * kClasses, 0);
+      ASSERT_EQ(cd_tree_search(tree, cost.data(), kCells, budget, walked.data()), 0);
+      ASSERT_EQ(cd_tree_search(&lists, cost.data(), kCells, budget, listed.data()), 0);
+      ASSERT_EQ(walked, listed) << "round " << round << " trial " << trial;
+    }
+    cd_unlock(d);
+    cd_free(d);
+  }
 }
 
 TEST_F(ClassData, StoreGrowsAndSharesNames) {
