@@ -153,6 +153,11 @@ bool reads_as(uint16_t code, const std::vector<uint16_t>& answer) {
   if (answer.size() != 1) return false;
   const uint16_t a = answer[0];
   if (a == code) return true;
+  // The engine's own look-alike pairs (Ç ç, Ø ø, ° o).
+  for (const CodePair& p : kLookAlikes)
+    if (p.first < kUcodRange && p.second < kUcodRange &&
+        ((p.first == code && p.second == a) || (p.first == a && p.second == code)))
+      return true;
   const UCOD bc = cs_base_letter(code), ba = cs_base_letter(a);
   const int32_t sc = look_set(bc ? bc : code), sa = look_set(ba ? ba : a);
   return sc >= 0 && sc == sa && accent_of(code) == accent_of(a);

@@ -30,7 +30,8 @@ class Draft {
 };
 
 // True when `answer` reads as `code`: its own text, or a shape that an isolated glyph
-// cannot tell from it (l I 1, O 0 o, c C, the same accent over such letters).
+// cannot tell from it (l I 1, O 0 o, c C, the same accent over such letters, the engine's
+// look-alike pairs).
 bool reads_as(uint16_t code, const std::vector<uint16_t>& answer);
 
 }  // namespace glyphgen
