@@ -60,6 +60,8 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
     target_compile_options(glyphgen_render PRIVATE -mpopcnt)
   endif()
   target_include_directories(glyphgen PRIVATE ${PROJECT_SOURCE_DIR})
+  glyph_test(glyphgen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyphgen/glyphgen_test.cpp
+    DEPS glyphgen_render classdata_writer NATIVE_ONLY)
   add_custom_command(OUTPUT ${_latin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_LATIN_DIR}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:glyphgen> ${_latin}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "data/classdata/classdata_writer.h"
+#include "data/glyphgen/probe.h"
+#include "data/glyphgen/render.h"
+#include "data/glyphgen/route.h"
+
+namespace {
+
+TEST(GlyphgenReadsAs, OwnTextAndShapesAnIsolatedGlyphCannotTellApart) {
+  struct Case {
+    uint16_t code;
+    std::vector<uint16_t> answer;
+    bool reads;
+  } cases[] = {
+      {'a', {'a'}, true},   {'a', {'o'}, false},   {'a', {}, false},     {'a', {'a', 'a'}, false},
+      {'l', {'1'}, true},   {'c', {'C'}, true},    {'O', {'0'}, true},   {231, {199}, true},  // ç Ç
+      {248, {216}, true},                                                                    // ø Ø
+      {237, {314}, true},   {237, {236}, false},   {'T', {354}, false},  {'d', {273}, false},
+      {171, {'<', '<'}, true}, {171, {'<'}, false}, {187, {'>', '>'}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(glyphgen::reads_as(c.code, c.answer), c.reads) << c.code;
+}
+
+TEST(GlyphgenDraft, BadBytesLoadNothing) {
+  glyphgen::Draft draft(std::vector<uint8_t>(100, 7), {'a'});
+  EXPECT_FALSE(draft.loaded());
+  glyphgen::Sample s;
+  s.h = s.w = 10;
+  s.bits.assign(10, 0xFFC00000u);
+  EXPECT_TRUE(draft.answer(s).empty());
+}
+
+// A draft of two names made from one face's renderings answers a rendering of each with
+// its name, through the engine's loader and classifier.
+TEST(GlyphgenDraft, AnswersWithTheEnginesClassifier) {
+  const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
+  if (fonts.empty()) GTEST_SKIP() << "no training fonts installed";
+  glyphgen::Renderer r;
+  ASSERT_TRUE(r.open(fonts[0].path));
+  classdata::Section main;
+  for (uint16_t code : {uint16_t('o'), uint16_t('x')}) {
+    glyphgen::Sample s;
+    ASSERT_TRUE(r.render(code, 33, {}, &s));
+    for (const glyphgen::Routed& g : glyphgen::route_sample(s)) {
+      const glyphgen::GridTable& t = glyphgen::latin_tables()[static_cast<size_t>(g.table)];
+      classdata::Glyph ref;
+      ref.name = std::string(1, static_cast<char>(code));
+      ref.height = t.height;
+      ref.width = t.width;
+      const int32_t rb = (t.width + 7) / 8;
+      ref.rows.assign(static_cast<size_t>(rb * t.height), 0);
+      for (int32_t y = 0; y < t.height; ++y)
+        for (int32_t x = 0; x < t.width; ++x)
+          if (g.rows[static_cast<size_t>(y)] & (0x80000000u >> x))
+            ref.rows[static_cast<size_t>(y * rb + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      main.glyphs.push_back(ref);
+    }
+  }
+  classdata::File f;
+  f.sections = {main};
+  std::array<int8_t, 1280> zero{};
+  f.trailer.tables.assign(9, zero);
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(classdata::write_file(f, &bytes, nullptr, &err)) << err;
+  glyphgen::Draft draft(bytes, {'o', 'x'});
+  ASSERT_TRUE(draft.loaded());
+  for (uint16_t code : {uint16_t('o'), uint16_t('x')}) {
+    glyphgen::Sample s;
+    ASSERT_TRUE(r.render(code, 29, {}, &s));
+    EXPECT_EQ(draft.answer(s), std::vector<uint16_t>{code}) << code;
+  }
+}
+
+}  // namespace
