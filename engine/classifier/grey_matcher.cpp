@@ -73,31 +73,35 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     auto rows_of = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
     int32_t best = 4096, limit = 4096;
     constexpr int32_t kAhead = 4;
+    ClsShiftedGlyph sg;
+    cls_shift_glyph(glyph, h, 0, 0, &sg);
     for (int32_t k = 0; k < n; ++k) {
       if (k + kAhead < n) recs.prefetch(pairs[2 * (k + kAhead)]);
-      int32_t base = wt * pairs[2 * k + 1], c = 0;
-      cls_grey_mismatch_cost(&cmp, glyph, rows_of(k), h, w, 0, 0, limit - base, &c);
+      int32_t base = wt * pairs[2 * k + 1];
+      const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, limit - base);
       totals[k] = base + c;
       if (totals[k] < best) best = totals[k];
       if (totals[k] + 2048 < limit) limit = totals[k] + 2048;
     }
     if (h < 2 * w && w < 2 * h) {
       int32_t won = 0;
-      for (int32_t s = 1; s <= 8; ++s)
+      for (int32_t s = 1; s <= 8; ++s) {
+        cls_shift_glyph(glyph, h, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
         for (int32_t k = 0; k < n; ++k) {
-          int32_t base = wt * pairs[2 * k + 1] + 128, c = 0;
-          cls_grey_mismatch_cost(&cmp, glyph, rows_of(k), h, w, kMatchShifts[s][0], kMatchShifts[s][1], best - base, &c);
+          int32_t base = wt * pairs[2 * k + 1] + 128;
+          const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, best - base);
           if (base + c < best) {
             best = base + c;
             won = s;
           }
         }
+      }
       if (won) {
         if (best + 2048 < limit) limit = best + 2048;
+        cls_shift_glyph(glyph, h, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
         for (int32_t k = 0; k < n; ++k) {
-          int32_t base = wt * pairs[2 * k + 1] + 128, c = 0;
-          cls_grey_mismatch_cost(&cmp, glyph, rows_of(k), h, w, kMatchShifts[won][0], kMatchShifts[won][1],
-                                 limit - base, &c);
+          int32_t base = wt * pairs[2 * k + 1] + 128;
+          const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, limit - base);
           if (base + c < totals[k]) totals[k] = base + c;
         }
       }

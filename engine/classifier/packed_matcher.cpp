@@ -81,29 +81,9 @@ const int8_t kMatchShifts[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1
 
 namespace {
 
-constexpr int32_t kMaxGridRows = 80;
 constexpr int32_t kMaxGlyphWords = 512;
 
 ClsBankFind g_bank_find = nullptr;
-
-// Glyph and class rows of pair i under a row shift, with the column shift applied.
-struct RowPair {
-  int32_t glyph_row;
-  uint32_t g, gp, c, cp;
-};
-
-inline RowPair pair_at(const uint32_t* glyph, const uint32_t* cls, int32_t r, int32_t i, int32_t rs, int32_t cs) {
-  int32_t gi = rs > 0 ? i + 1 : i, ci = rs < 0 ? i + 1 : i;
-  RowPair p{gi, glyph[gi], glyph[r + gi], cls[ci], cls[r + ci]};
-  if (cs < 0) {
-    p.g >>= 1;
-    p.gp >>= 1;
-  } else if (cs > 0) {
-    p.c >>= 1;
-    p.cp >>= 1;
-  }
-  return p;
-}
 
 uint32_t add_sat(uint32_t a, uint32_t b) { return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b; }
 
@@ -145,41 +125,70 @@ int32_t cls_cell_costs(const uint32_t* gp, int32_t r, int32_t c, int32_t* out) {
   return 0;
 }
 
+void cls_shift_glyph(const uint32_t* glyph, int32_t r, int32_t rs, int32_t cs, ClsShiftedGlyph* out) {
+  out->first = rs < 0 ? 1 : 0;
+  out->end = rs < 0 ? r : r - 1;
+  out->cs = cs;
+  for (int32_t j = out->first; j < out->end; ++j) {
+    uint32_t g = glyph[j + rs], p = glyph[r + j + rs];
+    if (cs < 0) {
+      g >>= 1;
+      p >>= 1;
+    } else if (cs > 0) {
+      g <<= 1;
+      p <<= 1;
+    }
+    out->g[j] = g;
+    out->p[j] = p;
+    out->row[j] = j + rs;
+  }
+}
+
 int32_t cls_count_mismatches(const uint32_t* glyph, const uint32_t* cls, int32_t r, int32_t rs, int32_t cs,
                              int32_t limit, int32_t* out) {
-  int32_t count = 0;
-  for (int32_t i = 0; i + 1 < r; ++i) {
-    RowPair p = pair_at(glyph, cls, r, i, rs, cs);
-    count += glyph_bits::count32((p.g ^ p.c) & p.gp & p.cp);
-    if (count >= limit) break;
-  }
-  *out = count;
+  ClsShiftedGlyph s;
+  cls_shift_glyph(glyph, r, rs, cs, &s);
+  *out = cls_count_shifted(s, cls, r, limit);
   return 0;
+}
+
+int32_t cls_grey_cost_shifted(const GreyCompareMaps* maps, const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
+                              int32_t row_length, int32_t limit) {
+  // Where the glyph pixel of a mismatch bit came from: one place left of the bit when the
+  // glyph moved right, one place right when it stands for the class moved right.
+  const int32_t from = s.cs < 0 ? -1 : (s.cs > 0 ? 1 : 0);
+  const uint32_t inside = s.cs > 0 ? glyph_bits::top_bits(row_length) << 1 : glyph_bits::top_bits(row_length);
+  const uint32_t* plane = cls + r;
+  int32_t sum = 0;
+  for (int32_t j = s.first; j < s.end; ++j) {
+    uint32_t m = s.g[j] & ~cls[j] & s.p[j] & plane[j] & inside;
+    const int32_t at = s.row[j] * row_length + from;
+    while (m) {
+      const int32_t x = __builtin_clz(m);
+      m &= ~(0x80000000u >> x);
+      sum += 128 - maps->ink[at + x];
+    }
+    if (sum > limit) return sum;
+  }
+  for (int32_t j = s.first; j < s.end; ++j) {
+    uint32_t m = ~s.g[j] & cls[j] & s.p[j] & plane[j] & inside;
+    const int32_t at = s.row[j] * row_length + from;
+    while (m) {
+      const int32_t x = __builtin_clz(m);
+      m &= ~(0x80000000u >> x);
+      sum += maps->background[at + x] - 128;
+    }
+    if (sum > limit) return sum;
+  }
+  return sum;
 }
 
 int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
                                int32_t r, int32_t row_length, int32_t rs, int32_t cs, int32_t limit,
                                int32_t* out) {
-  uint32_t inside = glyph_bits::top_bits(row_length);
-  int32_t sum = 0;
-  for (int32_t pass = 0; pass < 2; ++pass) {
-    for (int32_t i = 0; i + 1 < r; ++i) {
-      RowPair p = pair_at(glyph, cls, r, i, rs, cs);
-      uint32_t m = (pass == 0 ? (p.g & ~p.c) : (~p.g & p.c)) & p.gp & p.cp & inside;
-      const uint8_t* row = (pass == 0 ? maps->ink : maps->background) + p.glyph_row * row_length;
-      while (m) {
-        int32_t x = __builtin_clz(m);
-        m &= ~(0x80000000u >> x);
-        int32_t at = cs < 0 ? x - 1 : x;  // where the glyph pixel came from
-        sum += pass == 0 ? 128 - row[at] : row[at] - 128;
-      }
-      if (sum > limit) {
-        *out = sum;
-        return 0;
-      }
-    }
-  }
-  *out = sum;
+  ClsShiftedGlyph s;
+  cls_shift_glyph(glyph, r, rs, cs, &s);
+  *out = cls_grey_cost_shifted(maps, s, cls, r, row_length, limit);
   return 0;
 }
 
@@ -202,46 +211,6 @@ int32_t cls_tree_candidates(ClassStore* store, const int32_t* cost_map, int32_t 
   list[0] = classes;
   return 0;
 }
-
-namespace {
-
-// The glyph rows and plane under one shift, aligned with the class rows they meet: class
-// row j meets rows g[j] and p[j], for j in [first, end) (R - 1 rows). A class moved right
-// is the glyph moved left: the mismatch bits of a pair are the same, one place higher.
-struct ShiftedGlyph {
-  uint32_t g[kMaxGridRows], p[kMaxGridRows];
-  int32_t first, end;
-};
-
-void shift_glyph(const uint32_t* glyph, int32_t r, int32_t rs, int32_t cs, ShiftedGlyph* out) {
-  out->first = rs < 0 ? 1 : 0;
-  out->end = rs < 0 ? r : r - 1;
-  for (int32_t j = out->first; j < out->end; ++j) {
-    uint32_t g = glyph[j + rs], p = glyph[r + j + rs];
-    if (cs < 0) {
-      g >>= 1;
-      p >>= 1;
-    } else if (cs > 0) {
-      g <<= 1;
-      p <<= 1;
-    }
-    out->g[j] = g;
-    out->p[j] = p;
-  }
-}
-
-// cls_count_mismatches on a shifted glyph.
-inline int32_t count_shifted(const ShiftedGlyph& s, const uint32_t* cls, int32_t r, int32_t limit) {
-  int32_t count = 0;
-  const uint32_t* plane = cls + r;
-  for (int32_t j = s.first; j < s.end; ++j) {
-    count += glyph_bits::count32((s.g[j] ^ cls[j]) & s.p[j] & plane[j]);
-    if (count >= limit) break;
-  }
-  return count;
-}
-
-}  // namespace
 
 int32_t cls_candidate_records(ClassStore* store, const int32_t* list, CandidateRecords* out) {
   const int32_t count = store && store->pool ? store->pool->count : 0;
@@ -269,14 +238,14 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
   CandidateRecords recs;
   if (cls_candidate_records(store, list, &recs) != 0) return -1;
   auto class_rows = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
-  ShiftedGlyph sg;
-  shift_glyph(gp, r, 0, 0, &sg);
+  ClsShiftedGlyph sg;
+  cls_shift_glyph(gp, r, 0, 0, &sg);
   constexpr int32_t kAhead = 4;
   for (int32_t k = 0; k < n; ++k) {
     // The records lie apart in the pool: the rows of a later candidate are fetched early.
     if (k + kAhead < n) recs.prefetch(pairs[2 * (k + kAhead)]);
     int32_t base = w * pairs[2 * k + 1];
-    costs[k] = base + count_shifted(sg, class_rows(k), r, limit - base);
+    costs[k] = base + cls_count_shifted(sg, class_rows(k), r, limit - base);
     if (costs[k] < best) {
       best = costs[k];
       *best_class = pairs[2 * k];
@@ -286,10 +255,10 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
   if (r < 2 * c && c < 2 * r) {
     int32_t won = 0;
     for (int32_t s = 1; s <= 8; ++s) {
-      shift_glyph(gp, r, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
+      cls_shift_glyph(gp, r, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
-        const int32_t count = count_shifted(sg, class_rows(k), r, best - base);
+        const int32_t count = cls_count_shifted(sg, class_rows(k), r, best - base);
         if (base + count < best) {
           best = base + count;
           *best_class = pairs[2 * k];
@@ -299,10 +268,10 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
     }
     if (won) {
       if (best + 16 < limit) limit = best + 16;
-      shift_glyph(gp, r, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
+      cls_shift_glyph(gp, r, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
-        const int32_t count = count_shifted(sg, class_rows(k), r, limit - base);
+        const int32_t count = cls_count_shifted(sg, class_rows(k), r, limit - base);
         if (base + count < costs[k]) costs[k] = base + count;
       }
     }
@@ -362,7 +331,7 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
                              int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
   int32_t wanted = result->count;
   result->text[0] = 0;
-  if (r <= 0 || r > kMaxGridRows || c <= 0 || c > 32) return -1;
+  if (r <= 0 || r > kClsMaxGridRows || c <= 0 || c > 32) return -1;
   MatchWork mw;
   if (cls_match_work_alloc(store, r, c, &mw) != 0) return -1;
   uint8_t* work = mw.block;
@@ -373,7 +342,7 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
   int32_t* cost_map = mw.cost_map;
   const int32_t names = mw.names, classes = mw.classes, cells = mw.cells;
 
-  uint32_t gp[4 * kMaxGridRows];
+  uint32_t gp[4 * kClsMaxGridRows];
   std::memcpy(gp, grid_image, sizeof(uint32_t) * static_cast<size_t>(r));
   cls_plane_block(gp, r, c, gp + 2 * r);
   cls_plane_line(gp, r, c, gp + 3 * r);

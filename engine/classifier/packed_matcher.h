@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/classifier/class_store.h"
+#include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_request.h"
 
 // Evidence tables, decreasing from 1,000,000: table 1 for grey mode 0, table 2 otherwise.
@@ -24,6 +25,31 @@ int32_t cls_unpack_bits(const uint32_t* rows, int32_t r, int32_t c, int32_t* out
 // line planes (R rows each).
 int32_t cls_cell_costs(const uint32_t* glyph_planes, int32_t r, int32_t c, int32_t* out);
 
+constexpr int32_t kClsMaxGridRows = 80;
+
+// The glyph rows and plane under one shift, aligned with the class rows they meet: class
+// row j meets rows g[j] and p[j], taken from glyph row row[j], for j in [first, end)
+// (R - 1 rows). A class moved right is the glyph moved left: the mismatch bits of a
+// pair are the same, one place higher.
+struct ClsShiftedGlyph {
+  uint32_t g[kClsMaxGridRows], p[kClsMaxGridRows];
+  int32_t row[kClsMaxGridRows];
+  int32_t first, end, cs;
+};
+void cls_shift_glyph(const uint32_t* glyph_planes, int32_t r, int32_t row_shift, int32_t col_shift,
+                     ClsShiftedGlyph* out);
+
+// cls_count_mismatches on a shifted glyph (answers the count).
+inline int32_t cls_count_shifted(const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r, int32_t limit) {
+  int32_t count = 0;
+  const uint32_t* plane = cls + r;
+  for (int32_t j = s.first; j < s.end; ++j) {
+    count += glyph_bits::count32((s.g[j] ^ cls[j]) & s.p[j] & plane[j]);
+    if (count >= limit) break;
+  }
+  return count;
+}
+
 // Mismatches between glyph and class over the R - 1 row pairs, where both planes are set;
 // stops once the count reaches the limit.
 int32_t cls_count_mismatches(const uint32_t* glyph, const uint32_t* cls, int32_t r, int32_t row_shift,
@@ -39,6 +65,9 @@ struct GreyCompareMaps {
 int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
                                int32_t r, int32_t row_length, int32_t row_shift, int32_t col_shift,
                                int32_t limit, int32_t* out);
+// cls_grey_mismatch_cost on a shifted glyph (answers the sum).
+int32_t cls_grey_cost_shifted(const GreyCompareMaps* maps, const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
+                              int32_t row_length, int32_t limit);
 
 // Per-name accumulators of one match: evidence per style bit.
 struct NameVotes {
