@@ -75,9 +75,16 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     constexpr int32_t kAhead = 4;
     ClsShiftedGlyph sg;
     cls_shift_glyph(glyph, h, 0, 0, &sg);
+    // A candidate whose base cost alone reaches the limit (or the best total, in the shift
+    // pass) can change nothing and is not compared: totals at the limit or above are never
+    // voted, whatever they are.
     for (int32_t k = 0; k < n; ++k) {
-      if (k + kAhead < n) recs.prefetch(pairs[2 * (k + kAhead)]);
+      if (k + kAhead < n && wt * pairs[2 * (k + kAhead) + 1] < limit) recs.prefetch(pairs[2 * (k + kAhead)]);
       int32_t base = wt * pairs[2 * k + 1];
+      if (base >= limit) {
+        totals[k] = base;
+        continue;
+      }
       const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, limit - base);
       totals[k] = base + c;
       if (totals[k] < best) best = totals[k];
@@ -89,6 +96,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
         cls_shift_glyph(glyph, h, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
+          if (base >= best) continue;
           const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, best - base);
           if (base + c < best) {
             best = base + c;
@@ -101,6 +109,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
         cls_shift_glyph(glyph, h, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
+          if (base >= limit) continue;
           const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, limit - base);
           if (base + c < totals[k]) totals[k] = base + c;
         }

@@ -240,11 +240,18 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
   auto class_rows = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
   ClsShiftedGlyph sg;
   cls_shift_glyph(gp, r, 0, 0, &sg);
+  // A candidate whose base cost alone reaches the limit (or the best cost, in the shift
+  // pass) can change nothing and is not compared: costs at the limit or above are never
+  // voted, whatever they are.
   constexpr int32_t kAhead = 4;
   for (int32_t k = 0; k < n; ++k) {
     // The records lie apart in the pool: the rows of a later candidate are fetched early.
-    if (k + kAhead < n) recs.prefetch(pairs[2 * (k + kAhead)]);
+    if (k + kAhead < n && w * pairs[2 * (k + kAhead) + 1] < limit) recs.prefetch(pairs[2 * (k + kAhead)]);
     int32_t base = w * pairs[2 * k + 1];
+    if (base >= limit) {
+      costs[k] = base;
+      continue;
+    }
     costs[k] = base + cls_count_shifted(sg, class_rows(k), r, limit - base);
     if (costs[k] < best) {
       best = costs[k];
@@ -258,6 +265,7 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
       cls_shift_glyph(gp, r, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
+        if (base >= best) continue;
         const int32_t count = cls_count_shifted(sg, class_rows(k), r, best - base);
         if (base + count < best) {
           best = base + count;
@@ -271,6 +279,7 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
       cls_shift_glyph(gp, r, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
+        if (base >= limit) continue;
         const int32_t count = cls_count_shifted(sg, class_rows(k), r, limit - base);
         if (base + count < costs[k]) costs[k] = base + count;
       }
