@@ -47,8 +47,8 @@ int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 using glyphgen::Candidates;
 
 // References per name of the first cover, and at most in all.
-constexpr size_t kCoverRefs = 40;
-constexpr size_t kMaxRefs = 100;
+constexpr size_t kCoverRefs = 32;
+constexpr size_t kMaxRefs = 80;
 // Classes of one table at most: the class tree numbers its nodes with 16 bits.
 constexpr size_t kMaxClasses = 16000;
 // Rounds of probing the drafts; each round renders every kProbeShare-th probe sample.
