@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "data/glyphgen/probe.h"
 #include "data/glyphgen/render.h"
 #include "engine/classifier/class_store.h"
 #include "engine/classifier/classdata.h"
-#include "engine/classifier/accents.h"
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
@@ -67,20 +67,6 @@ const char* const g_dump = std::getenv("GLYPHORA_BENCH_DUMP");
 std::vector<uint8_t> g_filter;
 std::vector<Item> g_items;
 
-// Sets of shapes that an isolated glyph cannot tell apart (only size or position in the
-// line does): an answer within the set counts as a hit, and such codes are reported apart.
-const std::vector<std::vector<uint16_t>> kLookSets = {
-    {'l', 'I', '1', '|', '!', 'i', 161, 304, 305}, {'O', '0', 'o', 'Q', 'D', 176}, {'c', 'C'}, {'s', 'S'},
-    {'v', 'V'}, {'w', 'W'}, {'x', 'X'}, {'z', 'Z'}, {'u', 'U'}, {'p', 'P'}, {'k', 'K'}, {'\'', '`', ',', '.'},
-    {'-', '_'}, {'"'}, {';', ':'}};
-
-int32_t look_set(uint16_t code) {
-  for (size_t i = 0; i < kLookSets.size(); ++i)
-    for (uint16_t c : kLookSets[i])
-      if (c == code) return static_cast<int32_t>(i);
-  return -1;
-}
-
 // The text a reference of `code` reads as: its name parsed back ("<<" for 171). Empty when
 // the data format has no name for the code, so no reference can answer it.
 std::vector<UCOD> answer_of(uint16_t code) {
@@ -93,64 +79,20 @@ std::vector<UCOD> answer_of(uint16_t code) {
   return out;
 }
 
-// True when the engine's own look-alike table pairs the two Latin codes (Ç ç, Ø ø, Ì ì, ° o).
-bool engine_look_alikes(uint16_t a, uint16_t b) {
-  for (const CodePair& p : kLookAlikes)
-    if (p.first < 900 && p.second < 900 &&
-        ((p.first == a && p.second == b) || (p.first == b && p.second == a)))
-      return true;
-  return false;
-}
-
-// The accent type of an accented letter (-1 for others): the type that composes it from
-// its base letter.
-int32_t accent_of(uint16_t code) {
-  const UCOD base = cs_base_letter(code);
-  for (int32_t t = 0; base && t < kAccentTypes; ++t) {
-    UCOD out = 0;
-    if (cls_accent_compose(base, t, &out) == 0 && out == code) return t;
-  }
-  return -1;
-}
-
-// The case twin of an accented letter whose base letter is in a look-alike set (ô Ô, š Š):
-// the two differ only in size, which an isolated glyph does not show. 0 for other codes.
-UCOD accented_twin(uint16_t code) {
-  if (code < 192 || code >= kUcodRange) return 0;
-  const UCOD base = cs_base_letter(code);
-  if (!base || look_set(base) < 0) return 0;
-  const int16_t t = cs_size_twins()[code];
-  return static_cast<UCOD>(t < 0 ? -t : t);
-}
-
-// Two accented letters with one mark over bases of one look-alike set (í ĺ Í).
-bool accented_look_alikes(uint16_t a, uint16_t b) {
-  if (a < 192 || b < 192) return false;
-  const int32_t ta = accent_of(a);
-  const int32_t sa = look_set(cs_base_letter(a));
-  return ta >= 0 && sa >= 0 && ta == accent_of(b) && sa == look_set(cs_base_letter(b));
-}
-
-// True when an answer text counts for `code`: its own text, or a code of its look-alike set.
+// True when an answer text counts for `code`: its own text, or a shape an isolated glyph
+// cannot tell from it (the generator's rule for its probes).
 bool is_hit(uint16_t code, const UCOD* t) {
-  const int32_t set = look_set(code);
-  if (set >= 0 && t[0] < 128 && t[1] == 0 && look_set(t[0]) == set) return true;
-  if (t[1] == 0 && t[0] && (t[0] == accented_twin(code) || engine_look_alikes(code, t[0]) ||
-                            accented_look_alikes(code, t[0])))
-    return true;
-  const std::vector<UCOD> want = answer_of(code);
-  if (want.empty()) return false;
-  for (size_t i = 0; i < want.size(); ++i)
-    if (t[i] != want[i]) return false;
-  return t[want.size()] == 0;
+  std::vector<uint16_t> answer;
+  for (; *t; ++t) answer.push_back(*t);
+  return glyphgen::reads_as(code, answer);
 }
 
 const char* group_of(uint16_t code) {
   if (answer_of(code).empty()) return "unnamed (no data name)";
   bool engine_pair = false;
   for (const CodePair& p : kLookAlikes) engine_pair = engine_pair || ((p.first == code || p.second == code) && p.first < 900 && p.second < 900);
-  if (code < 192 && (look_set(code) >= 0 || engine_pair)) return "look-alikes";
-  if (accented_twin(code) || engine_pair || (accent_of(code) >= 0 && look_set(cs_base_letter(code)) >= 0))
+  if (code < 192 && (glyphgen::look_set(code) >= 0 || engine_pair)) return "look-alikes";
+  if (engine_pair || (glyphgen::accent_of(code) >= 0 && glyphgen::look_set(cs_base_letter(code)) >= 0))
     return "accented look-alikes";
   if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) return "letters";
   if (code >= '0' && code <= '9') return "digits";

@@ -85,27 +85,6 @@ int32_t ZEL_CALL file_read(int32_t, void* buf, int32_t n) {
 // Glyphs that fail to classify are simply answered wrongly; their reports stay quiet.
 int32_t ZEL_CALL quiet(int32_t, int32_t, int32_t) { return 0; }
 
-// Shapes an isolated glyph cannot tell apart: only size or position in the line does.
-const char* const kLookSets[] = {"lI1|!i", "O0oQD", "cC", "sS", "vV", "wW", "xX", "zZ", "uU", "pP", "kK", "'`,.", "-_", ";:"};
-
-int32_t look_set(uint16_t code) {
-  if (code == 161 || code == 304 || code == 305) return 0;
-  if (code == 176) return 1;
-  for (int32_t i = 0; i < static_cast<int32_t>(sizeof(kLookSets) / sizeof(kLookSets[0])); ++i)
-    for (const char* p = kLookSets[i]; *p; ++p)
-      if (static_cast<uint16_t>(*p) == code) return i;
-  return -1;
-}
-
-int32_t accent_of(uint16_t code) {
-  const UCOD base = cs_base_letter(code);
-  for (int32_t t = 0; base && t < kAccentTypes; ++t) {
-    UCOD out = 0;
-    if (cls_accent_compose(base, t, &out) == 0 && out == code) return t;
-  }
-  return -1;
-}
-
 }  // namespace
 
 Draft::Draft(const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& repertoire) {
@@ -143,6 +122,27 @@ std::vector<uint16_t> Draft::answer(const Sample& s) {
     return out;
   for (const UCOD* t = r.text + r.offset[0]; *t; ++t) out.push_back(*t);
   return out;
+}
+
+// Shapes an isolated glyph cannot tell apart: only size or position in the line does.
+const char* const kLookSets[] = {"lI1|!i", "O0oQD", "cC", "sS", "vV", "wW", "xX", "zZ", "uU", "pP", "kK", "'`,.", "-_", ";:"};
+
+int32_t look_set(uint16_t code) {
+  if (code == 161 || code == 304 || code == 305) return 0;
+  if (code == 176) return 1;
+  for (int32_t i = 0; i < static_cast<int32_t>(sizeof(kLookSets) / sizeof(kLookSets[0])); ++i)
+    for (const char* p = kLookSets[i]; *p; ++p)
+      if (static_cast<uint16_t>(*p) == code) return i;
+  return -1;
+}
+
+int32_t accent_of(uint16_t code) {
+  const UCOD base = cs_base_letter(code);
+  for (int32_t t = 0; base && t < kAccentTypes; ++t) {
+    UCOD out = 0;
+    if (cls_accent_compose(base, t, &out) == 0 && out == code) return t;
+  }
+  return -1;
 }
 
 bool reads_as(uint16_t code, const std::vector<uint16_t>& answer) {

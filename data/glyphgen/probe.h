@@ -34,4 +34,9 @@ class Draft {
 // look-alike pairs).
 bool reads_as(uint16_t code, const std::vector<uint16_t>& answer);
 
+// The look-alike set of a code (l I 1 | ! i ¡ ı İ, O 0 o Q D °, c C ...), -1 for none.
+int32_t look_set(uint16_t code);
+// The accent type that composes an accented letter from its base letter, -1 for others.
+int32_t accent_of(uint16_t code);
+
 }  // namespace glyphgen
