@@ -11,6 +11,10 @@
 
 namespace classdata {
 
+// The engine numbers tree nodes with signed 16-bit indices: a table's tree of 2n - 1
+// nodes holds at most 16384 classes.
+constexpr int32_t kMaxTreeNodes = 32767;
+
 namespace {
 
 class BitWriter {
@@ -87,7 +91,7 @@ std::vector<uint8_t> cell_list(std::vector<int32_t> cells) {
 
 bool write_tree(std::vector<uint8_t>& o, const Tree& t, int32_t grid_cells, std::string* why) {
   const int32_t m = static_cast<int32_t>(t.nodes.size());
-  if (m < 1 || m > 65535) {
+  if (m < 1 || m > kMaxTreeNodes) {
     if (why) *why = "tree node count out of range";
     return false;
   }
@@ -259,6 +263,8 @@ std::string check_limits(const File& file) {
     if (!field) {
       const auto grids = section_grids(s);
       tables += static_cast<int32_t>(grids.size());
+      for (const auto& g : grids)
+        if (2 * g.second - 1 > kMaxTreeNodes) return "more than 16384 classes in one table";
       if (s.pairs && s.glyphs.size() % 2) return "odd record count in a pair section";
     }
   }

@@ -146,9 +146,19 @@ int32_t accent_of(uint16_t code) {
 }
 
 bool reads_as(uint16_t code, const std::vector<uint16_t>& answer) {
+  // Guillemets are written under the names of their pairs of angle brackets.
   if (code == 171 || code == 187) {
     const uint16_t c = code == 171 ? '<' : '>';
     return answer == std::vector<uint16_t>{c, c};
+  }
+  // The text a reference of `code` is written under: its name parsed back (208 for 272,
+  // whose name 208 shares).
+  char name[8] = {};
+  UCOD text[kGlyphNameMaxCodes + 1] = {};
+  if (cd_glyph_name_of(code, name) == 0 && cd_parse_glyph_name(name, text) == 0) {
+    size_t n = 0;
+    while (text[n]) ++n;
+    if (answer == std::vector<uint16_t>(text, text + n)) return true;
   }
   if (answer.size() != 1) return false;
   const uint16_t a = answer[0];

@@ -635,6 +635,13 @@ TEST_F(ClassData, TooManyTablesOrNamesAreRefused) {
   EXPECT_EQ(d->table[1].extra, 9);
   cd_unlock(d);
   cd_free(d);
+  // A table's tree numbers its 2n - 1 nodes in 16 bits: 16384 classes at most.
+  s.glyphs.assign(16385, glyph("a", {"#"}));
+  f.sections = {s};
+  EXPECT_EQ(classdata::check_limits(f), "more than 16384 classes in one table");
+  s.glyphs.pop_back();
+  f.sections = {s};
+  EXPECT_EQ(classdata::check_limits(f), "");
 }
 
 TEST_F(ClassData, ChannelReaderKeepsBufferedBytesAcrossDirectReads) {
