@@ -449,15 +449,15 @@ int32_t charge(const ClassTree* t, const ClassTreeNode& n, const int32_t* cost_m
 inline int32_t charge_step(const ClassTree* t, int32_t s, const uint64_t* dear, const uint64_t* cheap,
                            const int32_t* cost_map, int32_t r) {
   const uint32_t begin = t->steps[s].first_word, end = t->steps[s + 1].first_word;
-  // Most sets the search reaches hold no charged cell or a dear one: one pass tells.
-  uint64_t any_dear = 0, any_cheap = 0;
+  // Most sets the search reaches hold no charged cell or a dear one: one pass tells,
+  // ending at the first dear cell.
+  uint64_t any_cheap = 0;
   for (uint32_t k = begin; k < end; ++k) {
     const uint64_t set = t->set_words[k];
     const int32_t w = t->set_index[k];
-    any_dear |= set & dear[w];
+    if (set & dear[w]) return -1;
     any_cheap |= set & cheap[w];
   }
-  if (any_dear) return -1;
   if (!any_cheap) return r;
   for (uint32_t k = begin; k < end; ++k) {
     const int32_t w = t->set_index[k];
