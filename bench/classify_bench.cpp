@@ -119,7 +119,10 @@ bool load() {
   const char* stride_env = std::getenv("GLYPHORA_BENCH_STRIDE");
   const int32_t stride = stride_env && std::atoi(stride_env) > 1 ? std::atoi(stride_env) : 1;
   int32_t seen = 0;
-  for (const glyphgen::Font& f : glyphgen::held_out_fonts()) {
+  // GLYPHORA_BENCH_SET=independent measures faces of designs unrelated to the training faces.
+  const char* set = std::getenv("GLYPHORA_BENCH_SET");
+  const bool independent = set && std::string(set) == "independent";
+  for (const glyphgen::Font& f : independent ? glyphgen::independent_fonts() : glyphgen::held_out_fonts()) {
     if (!r.open(f.path)) continue;
     for (uint16_t code : glyphgen::latin_repertoire())
       for (int32_t size : glyphgen::held_out_sizes())

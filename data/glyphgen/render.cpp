@@ -85,6 +85,23 @@ std::vector<Font> held_out_fonts() {
   });
 }
 
+std::vector<Font> independent_fonts() {
+  const std::string tt = kTT;
+  return present({
+      {tt + "charis/CharisSIL-Regular.ttf", "serif"},
+      {tt + "charis/CharisSIL-Italic.ttf", "serif"},
+      {tt + "crosextra/Caladea-Regular.ttf", "serif"},
+      {tt + "crosextra/Carlito-Regular.ttf", "sans"},
+      {tt + "crosextra/Carlito-Bold.ttf", "sans"},
+      {tt + "lato/Lato-Regular.ttf", "sans"},
+      {tt + "open-sans/OpenSans-Regular.ttf", "sans"},
+      {tt + "paratype/PTF55F.ttf", "serif"},
+      {tt + "paratype/PTM55F.ttf", "mono"},
+      {"/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", "serif"},
+      {"/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", "sans"},
+  });
+}
+
 std::vector<int32_t> training_sizes() { return {20, 26, 33, 42, 52}; }
 std::vector<int32_t> held_out_sizes() { return {23, 29, 37, 47}; }
 std::vector<int32_t> probe_sizes() { return {24, 31, 39, 45}; }

@@ -33,6 +33,9 @@ struct Font {
 // Fonts the generator learns from, and families and sizes held out for the benchmark.
 std::vector<Font> training_fonts();
 std::vector<Font> held_out_fonts();
+// Held-out faces of designs unrelated to every training face (the held-out families above
+// include metric clones and relatives of training faces); only the benchmark reads them.
+std::vector<Font> independent_fonts();
 // Pixel sizes (em) of the training samples and of the benchmark.
 std::vector<int32_t> training_sizes();
 std::vector<int32_t> held_out_sizes();
