@@ -442,12 +442,39 @@ int32_t charge(const ClassTree* t, const ClassTreeNode& n, const int32_t* cost_m
   return r;
 }
 
-// Budget left after charging the cells of walk step s, given the cells of nonzero cost
-// split into those dearer than the whole budget (one of them ends any node) and the
-// others: the same sign as charge() when no cost is negative, as costs only lower it,
-// and the same budget left when it is not negative.
-inline int32_t charge_step(const ClassTree* t, int32_t s, const uint64_t* dear, const uint64_t* cheap,
-                           const int32_t* cost_map, int32_t r) {
+// Ones in a 64-bit word as eight byte counts (each at most 8), to be added up over at
+// most 31 words and then summed by byte_sum.
+inline uint64_t byte_counts(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+inline int32_t byte_sum(uint64_t x) {
+  x = (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+  x += x >> 16;
+  x += x >> 32;
+  return static_cast<int32_t>(x & 0xFFFF);
+}
+
+// The most words a set may have for the charge of equal-cost cells to be counted at once.
+constexpr int32_t kMaxCountedWords = 31;
+
+// The cells of nonzero cost of one search, split into those dearer than the whole budget
+// (one of them ends any node) and the others. `unit` is the cost every other cell has,
+// 0 when they differ.
+struct ChargedCells {
+  const uint64_t* dear;
+  const uint64_t* cheap;
+  const int32_t* cost_map;
+  int32_t unit;
+};
+
+// Budget left after charging the cells of walk step s: the same sign as charge() when no
+// cost is negative, as costs only lower it, and the same budget left when it is not
+// negative. With kUnit (every cheap cell costs cc.unit, sets of at most kMaxCountedWords
+// words) the cheap cells are counted in the same pass, without a branch per cell.
+template <bool kUnit>
+inline int32_t charge_step(const ClassTree* t, int32_t s, const ChargedCells& cc, int32_t r) {
   const uint32_t begin = t->steps[s].first_word, end = t->steps[s + 1].first_word;
   // Most sets the search reaches hold no charged cell or a dear one: one pass tells,
   // ending at the first dear cell.
@@ -455,20 +482,60 @@ inline int32_t charge_step(const ClassTree* t, int32_t s, const uint64_t* dear, 
   for (uint32_t k = begin; k < end; ++k) {
     const uint64_t set = t->set_words[k];
     const int32_t w = t->set_index[k];
-    if (set & dear[w]) return -1;
-    any_cheap |= set & cheap[w];
+    if (set & cc.dear[w]) return -1;
+    if (kUnit) any_cheap += byte_counts(set & cc.cheap[w]);
+    else any_cheap |= set & cc.cheap[w];
   }
+  if (kUnit) return r - cc.unit * byte_sum(any_cheap);
   if (!any_cheap) return r;
   for (uint32_t k = begin; k < end; ++k) {
     const int32_t w = t->set_index[k];
-    uint64_t m = t->set_words[k] & cheap[w];
+    uint64_t m = t->set_words[k] & cc.cheap[w];
     while (m) {
-      r -= cost_map[64 * w + __builtin_ctzll(m)];
+      r -= cc.cost_map[64 * w + __builtin_ctzll(m)];
       if (r < 0) return r;
       m &= m - 1;
     }
   }
   return r;
+}
+
+// The walk, costs per step: step 0 is the root, a surviving node's first child is the
+// next step, and a skipped node's subtree ends at its skip step.
+template <bool kUnit>
+void walk_steps(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+  const ClassTreeStep* steps = t->steps;
+  const uint8_t* active = t->active;
+  int16_t* cost = t->cost;
+  const int32_t m = t->node_count;
+  const int32_t classes = (m + 1) / 2;
+  int32_t s = 1;
+  while (s < m) {
+    const ClassTreeStep& st = steps[s];
+#if defined(__GNUC__)
+    // A skip leaves the stream the memory system fetches ahead: its target is asked for
+    // while this node is charged.
+    __builtin_prefetch(steps + st.skip);
+    __builtin_prefetch(t->set_words + st.skip_word);
+    __builtin_prefetch(t->set_index + st.skip_word);
+#endif
+    if (!active[st.node]) {
+      s = st.skip;
+      continue;
+    }
+    const int32_t r = charge_step<kUnit>(t, s, cc, budget - cost[st.parent]);
+    if (r < 0) {
+      s = st.skip;
+      continue;
+    }
+    cost[s] = static_cast<int16_t>(budget - r);
+    if (st.node < classes) {
+      out[1 + 2 * out[0]] = st.node;
+      out[2 + 2 * out[0]] = budget - r;
+      ++out[0];
+    }
+    ++s;
+  }
 }
 }  // namespace
 
@@ -486,20 +553,26 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
   // The cells of nonzero cost, when the walk's sets can serve.
   constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
   uint64_t dear[kMaxBitWords], cheap[kMaxBitWords];
+  int32_t unit = 0;
   bool walk = t->steps && t->bit_words <= kMaxBitWords;
   if (walk) {
     const int32_t words = t->bit_words;
     const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
     std::memset(dear, 0, sizeof(uint64_t) * static_cast<size_t>(words));
     std::memset(cheap, 0, sizeof(uint64_t) * static_cast<size_t>(words));
-    int32_t negative = 0;
+    int32_t negative = 0, low = 32767, high = 0;
     for (int32_t k = 0; k < used; ++k) {
       const int32_t c = cost_map[k];
       negative |= c;
+      const bool is_cheap = c != 0 && c <= budget;
       dear[k >> 6] |= static_cast<uint64_t>(c > budget) << (k & 63);
-      cheap[k >> 6] |= static_cast<uint64_t>(c != 0 && c <= budget) << (k & 63);
+      cheap[k >> 6] |= static_cast<uint64_t>(is_cheap) << (k & 63);
+      low = is_cheap && c < low ? c : low;
+      high = is_cheap && c > high ? c : high;
     }
     walk = negative >= 0;
+    // Equal cheap costs (the packed matcher's) are charged by count.
+    if (words <= kMaxCountedWords && (high == 0 || low == high)) unit = high == 0 ? 1 : high;
   }
   if (!walk) {
     // The cell lists themselves, costs per node.
@@ -533,43 +606,17 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
     }
     return 0;
   }
-  // The walk, costs per step: step 0 is the root, a surviving node's first child is the
-  // next step, and a skipped node's subtree ends at its skip step.
-  const ClassTreeStep* steps = t->steps;
-  const uint8_t* active = t->active;
-  int16_t* cost = t->cost;
-  cost[0] = 0;
+  t->cost[0] = 0;
+  const ChargedCells cc{dear, cheap, cost_map, unit};
   if (m == 1) {
     // A table of one class: its leaf is the root, tested like any node.
-    if (active[root]) {
-      const int32_t r = charge_step(t, 0, dear, cheap, cost_map, budget);
+    if (t->active[root]) {
+      const int32_t r = charge_step<false>(t, 0, cc, budget);
       if (r >= 0) emit(root, budget - r);
     }
     return 0;
   }
-  const int32_t classes = (m + 1) / 2;
-  int32_t s = 1;
-  while (s < m) {
-    const ClassTreeStep& st = steps[s];
-#if defined(__GNUC__)
-    // A skip leaves the stream the memory system fetches ahead: its target is asked for
-    // while this node is charged.
-    __builtin_prefetch(steps + st.skip);
-    __builtin_prefetch(t->set_words + st.skip_word);
-    __builtin_prefetch(t->set_index + st.skip_word);
-#endif
-    if (!active[st.node]) {
-      s = st.skip;
-      continue;
-    }
-    const int32_t r = charge_step(t, s, dear, cheap, cost_map, budget - cost[st.parent]);
-    if (r < 0) {
-      s = st.skip;
-      continue;
-    }
-    cost[s] = static_cast<int16_t>(budget - r);
-    if (st.node < classes) emit(st.node, budget - r);
-    ++s;
-  }
+  if (unit) walk_steps<true>(t, cc, budget, out);
+  else walk_steps<false>(t, cc, budget, out);
   return 0;
 }
