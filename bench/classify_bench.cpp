@@ -134,18 +134,8 @@ bool load() {
   return true;
 }
 
-GlyphClassRequest request() {
-  GlyphClassRequest q;
-  std::memset(&q, 0, sizeof(q));
-  q.options = kReqAccentSplit;
-  q.tree_budget = 2;
-  q.size_hint = 30;
-  q.resolution = 300;
-  return q;
-}
-
 bool classify(const Item& it, bool grey, GlyphResult* r) {
-  GlyphClassRequest q = request();
+  GlyphClassRequest q = glyphgen::classify_request();
   int32_t oh = 0;
   if (grey)
     return cls_classify_glyph(g_data, &q, 30, 24, it.s.grey.data(), it.s.bits.data(), it.s.h, it.s.w, r, &oh) == 0;

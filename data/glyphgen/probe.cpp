@@ -1,6 +1,5 @@
 #include "data/glyphgen/probe.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/classifier/accents.h"
@@ -10,59 +9,12 @@
 #include "engine/classifier/glyph_request.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/frame/err.h"
+#include "engine/frame/host.h"
+#include "engine/frame/shim.h"
 
 namespace glyphgen {
 
 namespace {
-
-// Cell memory for the loaded draft: plain heap blocks, a cell numbering its slot.
-struct Cells {
-  std::vector<void*> blocks;
-  std::vector<uint32_t> free_slots;
-};
-Cells& cells() {
-  static Cells c;
-  return c;
-}
-int32_t ZEL_CALL cell_alloc(MemCell* cell, int32_t n) {
-  if (!cell || n < 0) return 0;
-  void* p = std::malloc(n > 0 ? static_cast<size_t>(n) : 1);
-  if (!p) return 0;
-  Cells& c = cells();
-  uint32_t slot = 0;
-  if (!c.free_slots.empty()) {
-    slot = c.free_slots.back();
-    c.free_slots.pop_back();
-    c.blocks[slot] = p;
-  } else {
-    slot = static_cast<uint32_t>(c.blocks.size());
-    c.blocks.push_back(p);
-  }
-  *cell = slot + 1;
-  return n;
-}
-int32_t ZEL_CALL cell_free(MemCell* cell) {
-  if (!cell || *cell == kEmptyCell) return -1;
-  Cells& c = cells();
-  std::free(c.blocks[*cell - 1]);
-  c.blocks[*cell - 1] = nullptr;
-  c.free_slots.push_back(*cell - 1);
-  *cell = kEmptyCell;
-  return 0;
-}
-int32_t ZEL_CALL cell_realloc(MemCell* cell, int32_t n) {
-  if (!cell || *cell == kEmptyCell || n < 0) return 0;
-  void*& b = cells().blocks[*cell - 1];
-  void* p = std::realloc(b, n > 0 ? static_cast<size_t>(n) : 1);
-  if (!p) return 0;
-  b = p;
-  return n;
-}
-void* ZEL_CALL cell_lock(MemCell* cell) {
-  return cell && *cell != kEmptyCell ? cells().blocks[*cell - 1] : nullptr;
-}
-int32_t ZEL_CALL cell_unlock(MemCell*) { return 0; }
-const AllocatorTable kCells = {cell_alloc, cell_free, cell_realloc, cell_lock, cell_unlock};
 
 // The file being loaded, served through the loader's file callbacks.
 struct Served {
@@ -89,7 +41,9 @@ int32_t ZEL_CALL quiet(int32_t, int32_t, int32_t) { return 0; }
 
 Draft::Draft(const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& repertoire) {
   err_set_handler(quiet);
-  cd_set_cells(&kCells);
+  // The engine's own cell handles over the default host's C-heap memory.
+  eng_set_host_callbacks(shim_host_table());
+  cd_set_cells(eng_cell_table());
   g_served.bytes = &bytes;
   data_ = cd_load("latin", file_open, file_close, file_read);
   if (!data_) return;
@@ -106,16 +60,22 @@ Draft::~Draft() {
     cd_free(data_);
   }
   cd_set_cells(nullptr);
+  eng_set_host_callbacks(nullptr);
   err_set_handler(nullptr);
 }
 
-std::vector<uint16_t> Draft::answer(const Sample& s) {
+GlyphClassRequest classify_request() {
   GlyphClassRequest q;
   std::memset(&q, 0, sizeof(q));
   q.options = kReqAccentSplit;
   q.tree_budget = 2;
   q.size_hint = 30;
   q.resolution = 300;
+  return q;
+}
+
+std::vector<uint16_t> Draft::answer(const Sample& s) {
+  GlyphClassRequest q = classify_request();
   GlyphResult r;
   std::vector<uint16_t> out;
   if (!data_ || cls_classify_glyph_bits(data_, &q, 30, 24, 0, 0, s.bits.data(), s.h, s.w, &r) != 0 || r.count <= 0)

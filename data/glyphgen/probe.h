@@ -8,9 +8,15 @@
 
 #include "data/glyphgen/render.h"
 
+#include "engine/classifier/glyph_request.h"
+
 struct ClassifierData;
 
 namespace glyphgen {
+
+// The request the probes and the benchmark classify with: accent split on, tree budget 2,
+// 30-pixel size hint at 300 dpi.
+GlyphClassRequest classify_request();
 
 class Draft {
  public:
