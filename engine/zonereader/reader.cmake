@@ -4,5 +4,15 @@
 # target_sources(zel_reader PRIVATE ...), so stages that call each other need no cycle
 # between libraries.
 glyph_engine_library(zel_reader
-  SOURCES zr_stages.cpp
-  DEPS zel_compare zel_core)
+  SOURCES zr_stages.cpp zr_line_comp.cpp zr_space.cpp zr_line_bits.cpp zr_text_zone.cpp
+  DEPS zel_compare zel_classify zel_bits zel_core)
+
+glyph_test(zel_reader_test SOURCES zr_line_comp_test.cpp zr_space_test.cpp zr_text_zone_test.cpp
+           DEPS zel_reader zel_testing)
+
+# Rendered lines (FreeType, natively), with the glyph generator's face lists.
+if(TARGET glyphgen_render)
+  glyph_library(zel_reader_render_testing SOURCES zr_render_testing.cpp DEPS glyphgen_render Freetype::Freetype)
+  glyph_test(zel_reader_render_test SOURCES zr_render_test.cpp
+             DEPS zel_reader zel_reader_render_testing zel_testing NATIVE_ONLY TIMEOUT 600)
+endif()

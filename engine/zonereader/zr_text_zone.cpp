@@ -1,0 +1,327 @@
+// The text-zone reader: request, components, segments, grey normalisation and the
+// per-segment stages.
+#include "engine/zonereader/zr_text_zone.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/frame/err.h"
+#include "engine/zonereader/zr_line_comp.h"
+#include "engine/zonereader/zr_space.h"
+
+namespace {
+
+int32_t report(int32_t code) {
+  err_report(kZrErrModule, kZrErrSeverity, code);
+  return -1;
+}
+
+struct ModeRow {
+  uint8_t options;
+  int16_t budget;
+  int16_t grey;
+  int16_t pitch;  // -1: the run's pitch
+  int16_t cls;
+};
+
+ModeRow mode_row(int32_t mode) {
+  switch (mode) {
+    case 1:
+    case 17: return {3, 2, 0, -1, 1};
+    case 8: return {33, 5, 1, 0, 1};
+    case 9: return {45, 4, 1, 0, 0};
+    case 10:
+    case 11: return {1, 2, 0, 30, 2};
+    case 12: return {137, 2, 0, 35, 4};
+    case 15: return {65, 4, 0, 38, 3};
+    case 16: return {29, 2, 0, -1, 6};
+    case 18: return {19, 2, 0, -1, 1};
+    default: return {29, 2, 0, -1, 0};
+  }
+}
+
+}  // namespace
+
+void zr_line_request(const RecognitionParams* params, GlyphClassRequest* request, int32_t* cls) {
+  std::memset(request, 0, sizeof(*request));
+  const ModeRow row = mode_row(params->recognition_mode);
+  request->resolution = params->resolution;
+  request->spacing_mode = int16_t(params->spacing_mode);
+  request->field_mode = params->field_mode != 0 ? 1 : 0;
+  request->options = row.options;
+  request->tree_budget = row.budget;
+  request->grey_mode = row.grey;
+  request->pitch = int16_t(row.pitch < 0 ? params->pitch : row.pitch);
+  *cls = row.cls;
+}
+
+int32_t zr_read_text_zone(const AllocatorTable* at, ZrGlyphCallback callback, void* context,
+                          const RecognitionParams* params, uint8_t* grey, const uint32_t* image, int32_t rows,
+                          int32_t words, int32_t left, int32_t width) {
+  if (!params) return report(kZrErrTextZone);
+  GlyphClassRequest request;
+  int32_t cls;
+  zr_line_request(params, &request, &cls);
+  if (zr_read_line_image(at, callback, context, params->banks, params->classifier_data, params->decision,
+                         &request, cls, grey, image, rows, words, left, width) != 0)
+    return report(kZrErrTextZone);
+  return 0;
+}
+
+namespace {
+
+// Reads every segment of the line through the stages; 0 or -1 after its report.
+int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* context, GlyphBankSet* banks,
+                      ClassifierData* data, DecisionContext* decision, GlyphClassRequest* request, uint8_t* grey,
+                      const uint32_t* image, int32_t rows, int32_t words, RecordPool* comps, RecordPool* segs) {
+  const ZrSegmentStages& st = zr_segment_stages();
+  for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si)) {
+    WordSegment* seg = zr_segment(segs, si);
+    if (seg->comp_count <= 0) continue;
+    const int32_t slant = zr_estimate_slant(at, image, rows, words, seg->first_col, seg->end_col);
+    if (slant < 0) return report(kZrErrSlant);
+    seg->slant = int16_t(slant);
+    const WordSegment segment = *seg;
+    RecordPool* bounds = st.build_boundary_chain(at, grey, image, rows, words, &segment, comps);
+    if (!bounds) return report(kZrErrBoundaryChain);
+    RecordPool* cands = nullptr;
+    int32_t score = 0;
+    if (st.cut_segment(at, banks, data, decision, request, grey, image, rows, words, &segment, bounds, &cands,
+                       &score) != 0) {
+      pool_destroy(bounds);
+      return report(kZrErrCut);
+    }
+    const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
+    if (cands) pool_destroy(cands);
+    pool_destroy(bounds);
+    if (pass != 0) return report(kZrErrGlyphPass);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t zr_read_line_image(const AllocatorTable* at, ZrGlyphCallback callback, void* context, GlyphBankSet* banks,
+                           ClassifierData* data, DecisionContext* decision, GlyphClassRequest* request, int32_t cls,
+                           uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words, int32_t left,
+                           int32_t width) {
+  if (!at || !image || !request || words <= 0 || rows <= 0) return -1;
+  if (rows > kZrMaxLineRows) return 0;
+  RecordPool* comps = pool_create(at, 8, int16_t(zr_component_record_size(rows)));
+  if (!comps) return report(kZrErrListCreate);
+  if (zr_find_components(at, cls, image, rows, words, left, width, comps) != 0) {
+    pool_destroy(comps);
+    return report(kZrErrComponents);
+  }
+  if (pool_count(comps) == 0) {
+    pool_destroy(comps);
+    return 0;
+  }
+  RecordPool* segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
+  if (!segs) {
+    pool_destroy(comps);
+    return report(kZrErrListCreate);
+  }
+  int32_t result = 0;
+  if (zr_split_segments(at, request->pitch, cls, rows, comps, segs) != 0) result = report(kZrErrSegments);
+  if (result == 0 && grey) {
+    // Column ranges that meet halfway between segments; a range without contrast stays.
+    const int32_t row_length = 32 * words;
+    int32_t start = 0;
+    for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si)) {
+      const int16_t next = pool_next(segs, si);
+      const WordSegment* seg = zr_segment(segs, si);
+      const int32_t end = next == -1 ? row_length : (seg->end_col + zr_segment(segs, next)->first_col) / 2;
+      int32_t t, ink, paper;
+      zr_normalise_grey(grey, rows, row_length, start, end, image, 4 * words, &t, &ink, &paper);
+      start = end;
+    }
+    for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si))
+      zr_drop_light_components(grey, rows, row_length, zr_segment(segs, si), comps);
+  }
+  if (result == 0)
+    result = read_segments(at, callback, context, banks, data, decision, request, grey, image, rows, words, comps,
+                           segs);
+  pool_destroy(segs);
+  pool_destroy(comps);
+  return result;
+}
+
+int32_t zr_typical_height(RecordPool* components) {
+  auto mean = [&](auto keep) {
+    int32_t sum = 0, n = 0;
+    for (int16_t i = pool_first(components); i != -1; i = pool_next(components, i)) {
+      const LineComponent* c = zr_component(components, i);
+      if (!keep(*c)) continue;
+      sum += c->bottom - c->top;
+      ++n;
+    }
+    return n ? sum / n : -1;
+  };
+  int32_t h = mean([](const LineComponent& c) { return c.end_col - c.first_col > 4 || c.bottom - c.top > 4; });
+  if (h < 0) h = 0;
+  int32_t m = mean([&](const LineComponent& c) { return c.bottom - c.top > h / 2; });
+  if (m >= 0) h = m;
+  m = mean([&](const LineComponent& c) { return c.bottom - c.top > h / 2 && c.bottom - c.top < 2 * h; });
+  if (m >= 0) h = m;
+  return std::max(h, 16);
+}
+
+int32_t zr_split_segments(const AllocatorTable* at, int32_t pitch, int32_t cls, int32_t rows,
+                          RecordPool* components, RecordPool* segments) {
+  int32_t h, t, d;
+  if (pitch != 0) {
+    if (cls == 3 || cls == 4) {
+      const int32_t last = cls == 3 ? 6 : 10;
+      for (int32_t g = 4; g <= last; ++g) zr_merge_pitch_cells(components, rows, 2 * pitch / 3, g);
+    } else {
+      zr_merge_pitch_cells(components, rows, pitch, cls == 0 ? 0 : 3);
+    }
+    h = pitch;
+    t = 3 * pitch / 4;
+    d = pitch;
+  } else {
+    if (cls != 0) zr_merge_broken_pieces(components, rows, 4, 3, 2);
+    h = zr_typical_height(components);
+    t = zr_space_threshold_components(at, components, h);
+    if (t < 0) return -1;
+    d = std::min((7 * h + 2) / 4, 45);
+  }
+  int16_t seg = -1, prev = -1;
+  for (int16_t ci = pool_first(components); ci != -1; prev = ci, ci = pool_next(components, ci)) {
+    LineComponent* c = zr_component(components, ci);
+    const bool starts = prev == -1 || (c->gap > t && zr_component(components, prev)->end_col < c->first_col);
+    if (!starts) {
+      zr_component(components, prev)->next_in_seg = ci;
+      WordSegment* s = zr_segment(segments, seg);
+      ++s->comp_count;
+      s->end_col = std::max(s->end_col, c->end_col);
+      s->top = std::min(s->top, c->top);
+      s->bottom = std::max(s->bottom, c->bottom);
+      c->segment = seg;
+      continue;
+    }
+    const int16_t n = pool_insert(segments, kPoolAppend);
+    if (n < 0) return report(kZrErrRecordInsert);
+    c = zr_component(components, ci);
+    WordSegment* s = zr_segment(segments, n);
+    s->first_col = c->first_col;
+    s->end_col = c->end_col;
+    s->top = c->top;
+    s->bottom = c->bottom;
+    s->gap = prev == -1 ? int16_t(0) : c->gap;
+    s->line_height = int16_t(h);
+    s->width_limit = int16_t(d);
+    s->slant = 0;
+    s->first_comp = ci;
+    s->comp_count = 1;
+    c->segment = n;
+    c->next_in_seg = -1;
+    seg = n;
+  }
+  return 0;
+}
+
+int32_t zr_normalise_grey(uint8_t* grey, int32_t rows, int32_t row_length, int32_t first, int32_t end,
+                          const uint32_t* image, int32_t bytes_per_row, int32_t* threshold, int32_t* ink,
+                          int32_t* paper) {
+  const int32_t words = bytes_per_row / 4;
+  first = std::max(first, 0);
+  end = std::min({end, row_length, 32 * words});
+  if (!grey || !image || first >= end) return -1;
+  int32_t ink_hist[256] = {}, paper_hist[256] = {};
+  int32_t kmax = 0, wmin = 254;
+  int64_t ink_sum = 0, paper_sum = 0;
+  int32_t ink_n = 0, paper_n = 0;
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* g = grey + y * row_length;
+    const uint32_t* row = image + y * words;
+    for (int32_t x = first; x < end; ++x) {
+      const int32_t v = g[x];
+      if (v == 255) continue;
+      if (zr_line_pixel(row, words, x)) {
+        kmax = std::max(kmax, v);
+        ink_sum += v;
+        ++ink_n;
+        ++ink_hist[v];
+      } else {
+        wmin = std::min(wmin, v);
+        paper_sum += v;
+        ++paper_n;
+        ++paper_hist[v];
+      }
+    }
+  }
+  const int32_t a = ink_n ? int32_t(ink_sum / ink_n) : 0;
+  const int32_t w = paper_n ? int32_t(paper_sum / paper_n) : 254;
+  if (w - a < 2) return -1;
+  int32_t t;
+  if (wmin < kmax) {
+    // ink_hist[v]: ink values >= v; paper_hist[v]: paper values <= v.
+    for (int32_t v = 254; v >= 0; --v) ink_hist[v] += ink_hist[v + 1];
+    for (int32_t v = 1; v < 256; ++v) paper_hist[v] += paper_hist[v - 1];
+    t = a + 1;
+    int32_t best = ink_hist[a + 1];
+    for (int32_t v = a + 2; v <= w - 1; ++v) {
+      const int32_t cost = ink_hist[v] + paper_hist[v];
+      if (cost < best) {
+        best = cost;
+        t = v;
+      }
+    }
+  } else {
+    t = (kmax + wmin) / 2;
+  }
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t* g = grey + y * row_length;
+    const uint32_t* row = image + y * words;
+    for (int32_t x = first; x < end; ++x) {
+      int32_t v = g[x];
+      const bool black = zr_line_pixel(row, words, x);
+      if (v == 255) v = t;
+      else if (black && v > t) v = t - 1;
+      else if (!black && v < t) v = t + 1;
+      if (v <= a) v = 0;
+      else if (v >= w) v = 255;
+      else if (v <= t) v = (v - a) * 128 / (t - a);
+      else v = 128 + (v - t) * 128 / (w - t);
+      g[x] = uint8_t(v);
+    }
+  }
+  *threshold = t;
+  *ink = a;
+  *paper = w;
+  return 0;
+}
+
+int32_t zr_drop_light_components(const uint8_t* grey, int32_t rows, int32_t row_length, WordSegment* segment,
+                                 RecordPool* components) {
+  if (!grey || !segment || !components) return 0;
+  int16_t kept = -1;
+  for (int16_t ci = segment->first_comp; ci != -1;) {
+    LineComponent* c = zr_component(components, ci);
+    const int16_t next = c->next_in_seg;
+    const int16_t* l = zr_comp_left_ink(c);
+    const int16_t* r = zr_comp_right_ink(c, rows);
+    bool dark = false;
+    for (int32_t y = c->top; y < rows && !dark; ++y)
+      for (int32_t x = std::max<int32_t>(l[y], 0); x < std::min<int32_t>(r[y], row_length) && !dark; ++x)
+        dark = grey[y * row_length + x] < 128;
+    if (dark) {
+      kept = ci;
+      ci = next;
+      continue;
+    }
+    if (kept == -1) segment->first_comp = next;
+    else zr_component(components, kept)->next_in_seg = next;
+    if (next != -1 && kept != -1) {
+      LineComponent* n = zr_component(components, next);
+      const int16_t g = int16_t(n->first_col - zr_component(components, kept)->end_col);
+      if (g > n->gap) n->gap = g;
+    }
+    --segment->comp_count;
+    pool_remove(components, ci);
+    ci = next;
+  }
+  return 0;
+}

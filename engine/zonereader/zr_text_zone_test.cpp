@@ -1,0 +1,333 @@
+// The text-zone reader with its per-segment stages replaced by recorders; grey
+// normalisation; the line-image bit operations against plain pixel references.
+#include "engine/zonereader/zr_text_zone.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+#include "engine/classifier/glyph_bits.h"
+#include "engine/testing/error_capture.h"
+#include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/zr_line_bits.h"
+#include "engine/zonereader/zr_line_comp.h"
+#include "engine/zonereader/zr_line_testing.h"
+
+using zeltest::MovingAllocator;
+using zrtest::LineImage;
+
+namespace {
+
+struct Recorded {
+  std::vector<WordSegment> segments;
+  std::vector<GlyphClassRequest> requests;
+  std::vector<std::vector<uint8_t>> greys;  // the grey mask as each chain saw it
+  std::vector<std::array<int32_t, 5>> glyphs;
+  int32_t grey_bytes = 0;
+};
+Recorded* g_rec = nullptr;
+
+RecordPool* record_chain(const AllocatorTable* at, const uint8_t* grey, const uint32_t*, int32_t, int32_t,
+                         const WordSegment* segment, RecordPool*) {
+  g_rec->segments.push_back(*segment);
+  if (grey) g_rec->greys.emplace_back(grey, grey + g_rec->grey_bytes);
+  return pool_create(at, 8, 4);
+}
+
+int32_t record_cut(const AllocatorTable* at, GlyphBankSet*, ClassifierData*, DecisionContext*,
+                   GlyphClassRequest* request, const uint8_t*, const uint32_t*, int32_t, int32_t, const WordSegment*,
+                   RecordPool*, RecordPool** out, int32_t* score) {
+  g_rec->requests.push_back(*request);
+  *out = pool_create(at, 8, 4);
+  *score = 0;
+  return *out ? 0 : -1;
+}
+
+int32_t emit_segment_box(const AllocatorTable*, ZrGlyphCallback callback, void* context, GlyphBankSet*,
+                         const uint32_t*, int32_t, int32_t, RecordPool*, RecordPool*) {
+  const WordSegment& s = g_rec->segments.back();
+  return callback(context, s.first_col, s.top, s.end_col, s.bottom, 0, s.gap, 0);
+}
+
+int32_t collect_glyph(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t, int32_t gap, int32_t) {
+  static_cast<Recorded*>(context)->glyphs.push_back({x0, y0, x1, y1, gap});
+  return 0;
+}
+
+class TextZone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MovingAllocator::reset();
+    g_rec = &rec_;
+    zr_segment_stages() = {record_chain, record_cut, emit_segment_box};
+    params_ = RecognitionParams{};
+    params_.resolution = 300;
+  }
+  void TearDown() override {
+    zr_segment_stages_reset();
+    g_rec = nullptr;
+    EXPECT_EQ(MovingAllocator::live_blocks(), 0);
+    MovingAllocator::reset();
+  }
+  int32_t read(LineImage& l, uint8_t* grey = nullptr) {
+    rec_.grey_bytes = l.rows * l.width();
+    return zr_read_text_zone(MovingAllocator::table(), collect_glyph, &rec_, &params_, grey, l.bits.data(), l.rows,
+                             l.words, 0, l.width());
+  }
+  Recorded rec_;
+  RecognitionParams params_;
+};
+
+// Blocks of the given widths, separated by the given white columns, rows 2..rows-3.
+LineImage blocks(int32_t rows, const std::vector<int32_t>& widths, const std::vector<int32_t>& spaces) {
+  int32_t w = 4;
+  for (size_t i = 0; i < widths.size(); ++i) w += widths[i] + (i < spaces.size() ? spaces[i] : 0);
+  LineImage l = zrtest::blank_line(rows, w + 4);
+  int32_t x = 2;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    for (int32_t y = 2; y < rows - 2; ++y)
+      for (int32_t k = 0; k < widths[i]; ++k) l.set(x + k, y);
+    x += widths[i] + (i < spaces.size() ? spaces[i] : 0);
+  }
+  return l;
+}
+
+}  // namespace
+
+TEST_F(TextZone, LinesWithoutComponentsReadNothing) {
+  LineImage empty = zrtest::blank_line(30, 100);
+  EXPECT_EQ(read(empty), 0);
+  LineImage tall = blocks(513, {5, 5}, {20});
+  EXPECT_EQ(read(tall), 0);
+  EXPECT_TRUE(rec_.glyphs.empty());
+  EXPECT_TRUE(rec_.segments.empty());
+}
+
+TEST_F(TextZone, MissingStagesFailTheLineWithTheirCodes) {
+  zr_segment_stages_reset();
+  zeltest::ErrorCapture errors;
+  LineImage l = blocks(20, {5}, {});
+  EXPECT_EQ(read(l), -1);
+  EXPECT_TRUE(errors.has_code(1560));
+  EXPECT_TRUE(errors.has_code(1553));
+  // A failing callback fails the glyph pass.
+  zr_segment_stages() = {record_chain, record_cut, emit_segment_box};
+  errors.clear();
+  EXPECT_EQ(zr_read_text_zone(
+                MovingAllocator::table(), [](void*, int32_t, int32_t, int32_t, int32_t, int16_t, int32_t,
+                                             int32_t) { return -1; },
+                nullptr, &params_, nullptr, l.bits.data(), l.rows, l.words, 0, l.width()),
+            -1);
+  EXPECT_TRUE(errors.has_code(1557));
+}
+
+TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
+  // Pitch 20: gaps above 15 split. k white columns between straight edges give gap k.
+  params_.pitch = 20;
+  LineImage joined = blocks(24, {10, 10, 10}, {15, 16});
+  ASSERT_EQ(read(joined), 0);
+  ASSERT_EQ(rec_.segments.size(), 2u);
+  EXPECT_EQ(rec_.segments[0].comp_count, 2);
+  EXPECT_EQ(rec_.segments[0].first_col, 2);
+  EXPECT_EQ(rec_.segments[0].end_col, 37);
+  EXPECT_EQ(rec_.segments[1].first_col, 53);
+  EXPECT_EQ(rec_.segments[1].gap, 16);
+  EXPECT_EQ(rec_.segments[1].line_height, 20);
+  EXPECT_EQ(rec_.segments[1].width_limit, 20);
+  ASSERT_EQ(rec_.glyphs.size(), 2u);
+  EXPECT_EQ(rec_.glyphs[1], (std::array<int32_t, 5>{53, 2, 63, 22, 16}));
+  // The request carries the run's values and the pitch of its mode.
+  EXPECT_EQ(rec_.requests[0].pitch, 20);
+  EXPECT_EQ(rec_.requests[0].resolution, 300);
+  EXPECT_EQ(rec_.requests[0].options, 29);
+  rec_ = Recorded{};
+  params_.recognition_mode = 10;  // fixed-width cells: pitch 30 whatever the run says
+  ASSERT_EQ(read(joined), 0);
+  EXPECT_EQ(rec_.requests[0].pitch, 30);
+  EXPECT_EQ(rec_.requests[0].options, 1);
+}
+
+TEST_F(TextZone, SmallMarksGetTheLeastLineHeight) {
+  LineImage dots = blocks(12, {3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4});
+  for (int32_t y = 5; y < 10; ++y)
+    for (int32_t x = 0; x < dots.width(); ++x)
+      if (dots.get(x, y)) dots.bits[size_t(y * dots.words + zr_line_word(dots.words, x))] &= ~zr_line_word_bit(x);
+  ASSERT_EQ(read(dots), 0);
+  ASSERT_FALSE(rec_.segments.empty());
+  EXPECT_EQ(rec_.segments[0].line_height, 16);
+  EXPECT_EQ(rec_.segments[0].width_limit, 28);
+}
+
+TEST_F(TextZone, SegmentsCarryTheirSlant) {
+  LineImage l = zrtest::blank_line(60, 300);
+  for (int32_t s = 0; s < 4; ++s)
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 0; x < 4; ++x) l.set(20 + 12 * s + x + (59 - y) * 9 / 40, y);
+  for (int32_t s = 0; s < 4; ++s)
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 0; x < 4; ++x) l.set(160 + 12 * s + x, y);
+  ASSERT_EQ(read(l), 0);
+  ASSERT_EQ(rec_.segments.size(), 2u);
+  EXPECT_EQ(rec_.segments[0].slant, 12);
+  EXPECT_EQ(rec_.segments[1].slant, 0);
+}
+
+TEST_F(TextZone, GreyMasksAreNormalisedAroundTheThreshold) {
+  LineImage l = blocks(16, {6, 6}, {40});
+  std::vector<uint8_t> grey(size_t(l.rows * l.width()));
+  std::mt19937 rng(3);
+  for (int32_t y = 0; y < l.rows; ++y)
+    for (int32_t x = 0; x < l.width(); ++x) {
+      uint8_t& g = grey[size_t(y * l.width() + x)];
+      if (y == 0) g = 255;  // outside the group
+      else if (l.get(x, y)) g = uint8_t(20 + rng() % 90);
+      else g = uint8_t(150 + rng() % 90);
+    }
+  grey[size_t(5 * l.width() + 3)] = 200;  // a light pixel of black ink
+  grey[size_t(1 * l.width() + 1)] = 60;   // a dark pixel of white paper
+  ASSERT_EQ(read(l, grey.data()), 0);
+  ASSERT_EQ(rec_.greys.size(), 2u);
+  const std::vector<uint8_t>& out = rec_.greys[0];
+  for (int32_t y = 0; y < l.rows; ++y)
+    for (int32_t x = 0; x < l.width(); ++x) {
+      const int32_t v = out[size_t(y * l.width() + x)];
+      if (y == 0) EXPECT_EQ(v, 128);
+      else if (l.get(x, y)) EXPECT_LE(v, 128) << x << "," << y;
+      else EXPECT_GE(v, 128) << x << "," << y;
+    }
+}
+
+TEST(GreyNormalise, NoContrastLeavesTheRange) {
+  LineImage l = zrtest::blank_line(2, 32);
+  l.set(0, 0);
+  std::vector<uint8_t> grey(64, 100);
+  grey[0] = 99;  // ink 99, paper 100
+  const std::vector<uint8_t> before = grey;
+  int32_t t = -7, a = -7, w = -7;
+  EXPECT_EQ(zr_normalise_grey(grey.data(), 2, 32, 0, 32, l.bits.data(), 4, &t, &a, &w), -1);
+  EXPECT_EQ(grey, before);
+  EXPECT_EQ(t, -7);
+  // Ink 40, paper 200, apart: the threshold lies halfway.
+  grey.assign(64, 200);
+  grey[0] = 40;
+  EXPECT_EQ(zr_normalise_grey(grey.data(), 2, 32, 0, 32, l.bits.data(), 4, &t, &a, &w), 0);
+  EXPECT_EQ(a, 40);
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(t, 120);
+  EXPECT_EQ(grey[0], 0);
+  EXPECT_EQ(grey[1], 255);
+}
+
+TEST(LightComponents, LeaveTheirSegment) {
+  MovingAllocator::reset();
+  LineImage l = blocks(10, {4, 4, 4}, {3, 3});
+  RecordPool* comps = pool_create(MovingAllocator::table(), 8, int16_t(zr_component_record_size(l.rows)));
+  RecordPool* segs = pool_create(MovingAllocator::table(), 8, int16_t(sizeof(WordSegment)));
+  ASSERT_EQ(zr_find_components(MovingAllocator::table(), 0, l.bits.data(), l.rows, l.words, 0, l.width(), comps), 0);
+  ASSERT_EQ(zr_split_segments(MovingAllocator::table(), 20, 0, l.rows, comps, segs), 0);
+  ASSERT_EQ(pool_count(segs), 1);
+  std::vector<uint8_t> grey(size_t(l.rows * l.width()), 200);
+  for (int32_t y = 0; y < l.rows; ++y)
+    for (int32_t x = 0; x < l.width(); ++x)
+      if (l.get(x, y) && (x < 6 || x > 12)) grey[size_t(y * l.width() + x)] = 10;  // the middle block is light
+  WordSegment* seg = zr_segment(segs, pool_first(segs));
+  zr_drop_light_components(grey.data(), l.rows, l.width(), seg, comps);
+  EXPECT_EQ(seg->comp_count, 2);
+  EXPECT_EQ(pool_count(comps), 2);
+  const LineComponent* first = zr_component(comps, seg->first_comp);
+  const LineComponent* last = zr_component(comps, first->next_in_seg);
+  EXPECT_EQ(last->first_col, 16);
+  EXPECT_EQ(last->gap, 16 - 6);
+  pool_destroy(segs);
+  pool_destroy(comps);
+  EXPECT_EQ(MovingAllocator::live_blocks(), 0);
+}
+
+TEST(LineBits, ReversedRowsCropLikePlainPixels) {
+  std::mt19937 rng(11);
+  for (int32_t trial = 0; trial < 100; ++trial) {
+    const int32_t rows = 1 + int32_t(rng() % 6), width = 8 + int32_t(rng() % 120);
+    LineImage l = zrtest::blank_line(rows, width);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if (rng() % 2) l.set(x, y);
+    std::vector<int16_t> first(static_cast<size_t>(rows)), end(static_cast<size_t>(rows));
+    for (int32_t y = 0; y < rows; ++y) {
+      first[size_t(y)] = int16_t(rng() % uint32_t(width));
+      end[size_t(y)] = int16_t(first[size_t(y)] + int32_t(rng() % uint32_t(width - first[size_t(y)] + 1)));
+    }
+    std::vector<uint32_t> out(size_t(rows * l.words) + 1, 0xDEADBEEF);
+    int32_t w = -1;
+    const int32_t r = zr_extract_row_spans(first.data(), end.data(), l.bits.data(), rows, l.words, out.data(), &w);
+    int32_t lo = width, hi = 0;
+    for (int32_t y = 0; y < rows; ++y)
+      if (first[size_t(y)] < end[size_t(y)]) {
+        lo = std::min<int32_t>(lo, first[size_t(y)]);
+        hi = std::max<int32_t>(hi, end[size_t(y)]);
+      }
+    if (lo >= hi) {
+      EXPECT_EQ(r, -1);
+      continue;
+    }
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(w, hi - lo);
+    const int32_t ow = (w + 31) / 32;
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < ow * 32; ++x) {
+        const bool want = x < w && lo + x >= first[size_t(y)] && lo + x < end[size_t(y)] && l.get(lo + x, y);
+        ASSERT_EQ(glyph_bits::get_pixel(out.data() + y * ow, x), want) << trial << ": " << x << "," << y;
+      }
+    // Crop a band of it in place; ink rows and columns of the result.
+    const int32_t a = int32_t(rng() % uint32_t(w)), b = a + 1 + int32_t(rng() % uint32_t(w - a));
+    std::vector<uint32_t> copy(out.begin(), out.begin() + rows * ow);
+    int32_t cw = 0;
+    ASSERT_EQ(zr_crop_columns(a, b, copy.data(), rows, w, copy.data(), &cw), 0);
+    ASSERT_EQ(cw, b - a);
+    const int32_t cww = (cw + 31) / 32;
+    int32_t ink_l = cw, ink_e = 0, row_a = -1, row_e = -1;
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < cww * 32; ++x) {
+        const bool want = x < cw && glyph_bits::get_pixel(out.data() + y * ow, a + x);
+        ASSERT_EQ(glyph_bits::get_pixel(copy.data() + y * cww, x), want);
+        if (want) {
+          ink_l = std::min(ink_l, x);
+          ink_e = std::max(ink_e, x + 1);
+          if (row_a < 0) row_a = y;
+          row_e = y + 1;
+        }
+      }
+    int32_t got_l = -5, got_e = -5, got_a = -5, got_re = -5;
+    const int32_t cols = zr_ink_column_range(copy.data(), rows, cw, &got_l, &got_e);
+    const uint32_t* first_row = zr_ink_row_range(copy.data(), rows, cw, &got_a, &got_re);
+    if (ink_e == 0) {
+      EXPECT_EQ(cols, -1);
+      EXPECT_EQ(first_row, nullptr);
+      EXPECT_EQ(got_a, -5);
+    } else {
+      EXPECT_EQ(cols, 0);
+      EXPECT_EQ(got_l, ink_l);
+      EXPECT_EQ(got_e, ink_e);
+      EXPECT_EQ(got_a, row_a);
+      EXPECT_EQ(got_re, row_e);
+      EXPECT_EQ(first_row, copy.data() + row_a * cww);
+    }
+  }
+}
+
+TEST(LineBits, GreySpans) {
+  const int16_t first[2] = {1, 3}, end[2] = {4, 5};
+  const uint8_t grey[12] = {10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25};
+  uint8_t out[8];
+  int32_t w = 0;
+  ASSERT_EQ(zr_copy_grey_spans(first, end, grey, 2, 6, out, &w), 0);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{11, 12, 13, 255, 255, 255, 23, 24}));
+  ASSERT_EQ(zr_copy_grey_spans_zero(first, end, grey, 2, 6, out, &w), 0);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{11, 12, 13, 0, 0, 0, 23, 24}));
+  uint8_t inplace[12];
+  std::copy(grey, grey + 12, inplace);
+  ASSERT_EQ(zr_crop_grey_columns(2, 5, inplace, 2, 6, inplace, &w), 0);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(std::vector<uint8_t>(inplace, inplace + 6), (std::vector<uint8_t>{12, 13, 14, 22, 23, 24}));
+}
