@@ -4,11 +4,11 @@
 # target_sources(zel_reader PRIVATE ...), so stages that call each other need no cycle
 # between libraries.
 glyph_engine_library(zel_reader
-  SOURCES zr_stages.cpp zr_line_comp.cpp zr_space.cpp zr_line_bits.cpp zr_text_zone.cpp
+  SOURCES zr_stages.cpp zr_line_comp.cpp zr_space.cpp zr_line_bits.cpp zr_text_zone.cpp zr_classify.cpp
   DEPS zel_compare zel_classify zel_bits zel_core)
 
-glyph_test(zel_reader_test SOURCES zr_line_comp_test.cpp zr_space_test.cpp zr_text_zone_test.cpp
-           DEPS zel_reader zel_testing)
+glyph_test(zel_reader_test SOURCES zr_line_comp_test.cpp zr_space_test.cpp zr_text_zone_test.cpp zr_classify_test.cpp
+           DEPS zel_reader zel_banks_testing zel_testing)
 
 # Rendered lines (FreeType, natively), with the glyph generator's face lists.
 if(TARGET glyphgen_render)

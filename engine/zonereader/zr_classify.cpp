@@ -1,0 +1,397 @@
+// Classification dispatch: ink rows, halving, banks first, then the classifier with repair.
+#include "engine/zonereader/zr_classify.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/classifier/classify.h"
+#include "engine/classifier/font_select.h"
+#include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/glyph_morph.h"
+#include "engine/frame/err.h"
+#include "engine/frame/record_pool.h"
+#include "engine/zonereader/zr_line_bits.h"
+#include "engine/zonereader/zr_text_zone.h"
+#include "engine/zonereader/zr_types.h"
+
+using glyph_bits::words_for;
+
+namespace {
+
+constexpr uint8_t kReqRepair = 0x02;
+constexpr uint8_t kReqTransform = 0x40;
+constexpr int16_t kKindCellPiece = 32;
+constexpr int32_t kMaxDispatchWords = 8192;  // with margins
+constexpr int32_t kMaxClassifyWords = 256;   // with margins
+constexpr int32_t kMaxClassifyRows = 120;
+constexpr int32_t kMinHalvedRows = 48;       // fewer rows: too wide glyphs are not halved
+constexpr int32_t kBankWords = 512;          // image with margins; its stable mask behind it
+
+int32_t report(int32_t code) {
+  err_report(kZrErrModule, kZrErrSeverity, code);
+  return -1;
+}
+
+// Blocks of the caller's allocator, freed on every path.
+struct Block {
+  const AllocatorTable* at;
+  void* p = nullptr;
+  explicit Block(const AllocatorTable* a) : at(a) {}
+  ~Block() {
+    if (p) eng_block_free(at, p);
+  }
+  void* get(int32_t bytes) {
+    if (!p) p = eng_block_alloc(at, std::max(bytes, 4));
+    return p;
+  }
+};
+
+// Pair-OR of the 8 pixels of a byte into 4 (in the high nibble).
+constexpr uint8_t pair_or(int b) {
+  uint8_t v = 0;
+  for (int k = 0; k < 4; ++k)
+    if (b & (0xC0 >> (2 * k))) v = uint8_t(v | (0x80 >> k));
+  return v;
+}
+struct PairTable {
+  uint8_t v[256];
+};
+constexpr PairTable make_pairs() {
+  PairTable t{};
+  for (int i = 0; i < 256; ++i) t.v[i] = pair_or(i);
+  return t;
+}
+constexpr PairTable kPairs = make_pairs();
+
+int32_t text_length(const GlyphCandidates* c, int32_t i) {
+  int32_t n = 0;
+  for (int32_t u = c->start[i]; u < kCandUnits && c->text[u]; ++u) ++n;
+  return n;
+}
+
+bool text_is(const GlyphCandidates* c, int32_t i, const UCOD* t) {
+  int32_t u = c->start[i], k = 0;
+  for (; u < kCandUnits && t[k] && c->text[u] == t[k]; ++u, ++k) {
+  }
+  return t[k] == 0 && u < kCandUnits && c->text[u] == 0;
+}
+
+// The classifier's answer as readings: texts, scores and measures; per code an equal share
+// of the width and the full height.
+int32_t convert(const GlyphResult& r, int32_t rows, int32_t width, GlyphCandidates* out) {
+  const int32_t reference = out->reference_size;
+  glyph_candidates_clear(out);
+  out->reference_size = reference;
+  out->count = std::min<int32_t>(r.count, kCandAlts);
+  std::memcpy(out->text, r.text, sizeof out->text);
+  for (int32_t i = 0; i < out->count; ++i) {
+    out->start[i] = r.offset[i];
+    out->score[i] = r.score[i];
+    out->value[i] = r.style_a[i];
+    out->extra[i] = r.style_b[i];
+    out->extent[i] = r.extent[i];
+    const int32_t n = text_length(out, i);
+    if (n == 0) return -1;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t u = out->start[i] + k;
+      out->part_width[u] = uint8_t(std::min(255, width / n + (k == n - 1 ? width % n : 0)));
+      out->part_bottom[u] = uint8_t(std::min(255, rows));
+    }
+  }
+  if (out->count == 0) {
+    out->score[0] = 255;
+    out->part_width[0] = uint8_t(std::min(255, width));
+    out->part_bottom[0] = uint8_t(std::min(255, rows));
+  }
+  return 0;
+}
+
+bool has_dark(const uint8_t* grey, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (grey[i] < 128) return true;
+  return false;
+}
+
+}  // namespace
+
+int32_t zr_halve_bitmap(const uint32_t* in, int32_t rows, int32_t width, uint32_t* out) {
+  if (!in || !out || rows <= 0 || width <= 0) return -1;
+  const int32_t sw = words_for(width), ow = words_for((width + 1) / 2);
+  for (int32_t y = 0; 2 * y < rows; ++y) {
+    const uint32_t* a = in + 2 * y * sw;
+    const uint32_t* b = 2 * y + 1 < rows ? a + sw : nullptr;
+    for (int32_t k = 0; k < ow; ++k) {
+      uint32_t v = 0;
+      for (int32_t half = 0; half < 2; ++half) {
+        const int32_t s = 2 * k + half;
+        const uint32_t w = s < sw ? (a[s] | (b ? b[s] : 0)) : 0;
+        const uint32_t packed = uint32_t(kPairs.v[w >> 24] >> 4) << 12 | uint32_t(kPairs.v[(w >> 16) & 0xFF] >> 4) << 8 |
+                                uint32_t(kPairs.v[(w >> 8) & 0xFF] >> 4) << 4 | uint32_t(kPairs.v[w & 0xFF] >> 4);
+        v |= packed << (half ? 0 : 16);
+      }
+      out[y * ow + k] = v;
+    }
+  }
+  return 0;
+}
+
+int32_t zr_halve_grey(const uint8_t* in, int32_t rows, int32_t width, uint8_t* out) {
+  if (!in || !out || rows <= 0 || width <= 0) return -1;
+  const int32_t ow = (width + 1) / 2;
+  for (int32_t y = 0; 2 * y < rows; ++y)
+    for (int32_t x = 0; x < ow; ++x) {
+      int32_t sum = 0, n = 0;
+      for (int32_t dy = 0; dy < 2 && 2 * y + dy < rows; ++dy)
+        for (int32_t dx = 0; dx < 2 && 2 * x + dx < width; ++dx) {
+          sum += in[(2 * y + dy) * width + 2 * x + dx];
+          ++n;
+        }
+      out[y * ow + x] = uint8_t(sum / n);
+    }
+  return 0;
+}
+
+int32_t zr_find_in_banks(GlyphBankSet* banks, const uint32_t* image, int32_t rows, int32_t width, int32_t level,
+                         GlyphCandidates* out, int16_t* out_class) {
+  *out_class = -1;
+  const int32_t words = words_for(width);
+  if ((rows + 4) * words > kBankWords) return 0;
+  uint32_t buffer[2 * kBankWords];
+  std::memset(buffer, 0, sizeof buffer);
+  std::memcpy(buffer + 2 * words, image, size_t(rows * words) * 4);
+  if (bank_find_glyph(banks, buffer, rows + 4, width, level, out, out_class) != 0)
+    return report(kZrErrBankLookup);
+  return 0;
+}
+
+int32_t zr_run_classifier(const AllocatorTable* at, ClassifierData* data, GlyphClassRequest* request,
+                          int32_t merge_flag, const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
+                          GlyphCandidates* out, int32_t* out_height) {
+  GlyphResult r;
+  cls_result_clear(&r);
+  *out_height = rows;
+  if (!data || !request || !image) return report(kZrErrClassifierCall);
+  if (grey && merge_flag) {
+    if (cls_classify_grid_trim(data, request, kZrGridRows, kZrGridCols, grey, rows, width, &r, out_height) != 0 ||
+        cls_drop_filtered_alts(&r) != 0)
+      return report(kZrErrClassifierTrim);
+  } else if (grey) {
+    if (cls_classify_glyph(data, request, kZrGridRows, kZrGridCols, grey, image, rows, width, &r, out_height) != 0)
+      return report(kZrErrClassifierCall);
+  } else if (merge_flag) {
+    if (cls_classify_tables(data, request, kZrGridRows, kZrGridCols, image, rows, width, &r) != 0 ||
+        cls_drop_filtered_alts(&r) != 0)
+      return report(kZrErrClassifierTrim);
+  } else if (cls_classify_glyph_bits(data, request, kZrGridRows, kZrGridCols, 0, 0, image, rows, width, &r) != 0) {
+    return report(kZrErrClassifierCall);
+  }
+  return convert(r, *out_height, width, out);
+}
+
+int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, const GlyphClassRequest* request,
+                                int32_t slant, int32_t line_height, int32_t merge_flag, const uint8_t* grey,
+                                const uint32_t* image, int32_t rows, int32_t width, GlyphCandidates* out,
+                                int32_t* out_height) {
+  (void)slant;
+  GlyphClassRequest req = *request;
+  if (merge_flag) {
+    req.options = uint8_t(req.options & ~kReqAccentSplit);
+    req.kind = kKindCellPiece;
+  }
+  req.size_hint = int16_t(line_height);
+  const int32_t words = words_for(width), n = rows * words;
+  if (req.options & kReqTransform) {
+    Block work(at);
+    uint32_t* t = static_cast<uint32_t*>(work.get(4 * n));
+    if (!t) return report(kZrErrNoMemory);
+    gm_thicken_and_close(image, t, 5, rows, width);
+    if (zr_run_classifier(at, data, &req, merge_flag, grey, t, rows, width, out, out_height) != 0)
+      return report(kZrErrClassifierRun);
+    return 0;
+  }
+  if (zr_run_classifier(at, data, &req, merge_flag, grey, image, rows, width, out, out_height) != 0)
+    return report(kZrErrClassifierRun);
+  if (!(req.options & kReqRepair) || gm_at_most_half_black(image, rows, width) != 1) return 0;
+  // Repair: masked pixels cleared, the glyph dilated, the masked pixels set again in both;
+  // the companion min-filtered.
+  Block bits(at), grey_copy(at);
+  uint32_t* copy = static_cast<uint32_t*>(bits.get(8 * n));
+  if (!copy) return report(kZrErrNoMemory);
+  uint32_t* repaired = copy + n;
+  std::memcpy(copy, image, size_t(n) * 4);
+  uint8_t* g = nullptr;
+  if (grey) {
+    g = static_cast<uint8_t*>(grey_copy.get(rows * width));
+    if (!g) return report(kZrErrNoMemory);
+    gm_grey_min_filter(grey, g, rows, width);
+    gm_clear_masked(copy, grey, rows, width);
+  }
+  gm_dilate6(copy, repaired, rows, width);
+  if (grey) {
+    gm_set_masked(copy, grey, rows, width);
+    gm_set_masked(repaired, grey, rows, width);
+  }
+  if (out->count > 0) {
+    GlyphCandidates second = *out, first = *out;
+    int32_t h2 = rows;
+    if (zr_run_classifier(at, data, &req, merge_flag, g, repaired, rows, width, &second, &h2) != 0)
+      return report(kZrErrClassifierRun);
+    if (second.count > 0) {
+      if (second.score[0] < first.score[0]) *out_height = h2;
+      zr_merge_candidates(&first, &second, out);
+    }
+  } else if (zr_run_classifier(at, data, &req, merge_flag, g, repaired, rows, width, out, out_height) != 0) {
+    return report(kZrErrClassifierRun);
+  }
+  return 0;
+}
+
+int32_t zr_add_e_for_c(GlyphCandidates* cands, const UCOD* c, const UCOD* e) {
+  int32_t ic = -1, ie = -1;
+  for (int32_t i = 0; i < cands->count; ++i) {
+    if (ic < 0 && text_is(cands, i, c)) ic = i;
+    if (ie < 0 && text_is(cands, i, e)) ie = i;
+  }
+  if (ic < 0) return 0;
+  const int32_t s = cands->score[ic] + 1;
+  if (ie >= 0) {
+    if (cands->score[ie] > cands->score[ic]) cands->score[ie] = s;
+    return 0;
+  }
+  GlyphCandidates only, copy = *cands;
+  glyph_candidates_clear(&only);
+  const int32_t u = cands->start[ic];
+  int32_t len = 0;
+  while (e[len]) ++len;
+  if (len >= kCandUnits) return 0;
+  for (int32_t k = 0; k < len; ++k) {
+    only.text[k] = e[k];
+    only.x_offset[k] = cands->x_offset[u];
+    only.part_width[k] = cands->part_width[u];
+    only.part_top[k] = cands->part_top[u];
+    only.part_bottom[k] = cands->part_bottom[u];
+  }
+  only.count = 1;
+  only.score[0] = s;
+  only.value[0] = cands->value[ic];
+  only.extra[0] = cands->extra[ic];
+  only.extent[0] = cands->extent[ic];
+  return zr_merge_candidates(&copy, &only, cands);
+}
+
+int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                          const GlyphClassRequest* request, int32_t slant, int32_t line_height, int32_t merge_flag,
+                          const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
+                          int32_t reference_size, int16_t* out_class, GlyphCandidates* out, int32_t* first_row,
+                          int32_t* end_row) {
+  *out_class = -1;
+  glyph_candidates_clear(out);
+  out->reference_size = reference_size;
+  if (width <= 0) return 0;
+  int32_t r0 = 0, r1 = 0;
+  const uint32_t* img = zr_ink_row_range(image, rows, width, &r0, &r1);
+  if (!img) return report(kZrErrBlankGlyph);
+  *first_row = r0;
+  *end_row = r1;
+  int32_t r = r1 - r0, w = width;
+  const uint8_t* g = grey ? grey + r0 * width : nullptr;
+  if (g && !has_dark(g, r * w)) return 0;
+  int32_t words = words_for(w), size = (r + 4) * words;
+  // A glyph too large to read (a picture in a text zone) gets no readings; the line goes on.
+  if (size > kMaxDispatchWords) return 0;
+  if (r < kMinHalvedRows && size > kMaxClassifyWords) return 0;
+  Block bits(at), greys(at);
+  int32_t level = 0;
+  while (r > kMaxClassifyRows || size > kMaxClassifyWords) {
+    const int32_t hr = (r + 1) / 2, hw = (w + 1) / 2;
+    uint32_t* hb = static_cast<uint32_t*>(bits.get(4 * hr * words_for(hw)));
+    if (!hb) return report(kZrErrNoMemory);
+    zr_halve_bitmap(img, r, w, hb);
+    img = hb;
+    if (g) {
+      uint8_t* hg = static_cast<uint8_t*>(greys.get(hr * hw));
+      if (!hg) return report(kZrErrNoMemory);
+      zr_halve_grey(g, r, w, hg);
+      g = hg;
+    }
+    r = hr;
+    w = hw;
+    ++level;
+    words = words_for(w);
+    size = (r + 4) * words;
+  }
+  glyph_candidates_clear(out);
+  out->reference_size = reference_size;
+  if (!merge_flag && banks && zr_find_in_banks(banks, img, r, w, level, out, out_class) != 0)
+    return report(kZrErrDispatchBanks);
+  if (out->count == 0) {
+    int32_t h = r;
+    if (zr_classify_with_repair(at, data, request, slant, line_height, merge_flag, g, img, r, w, out, &h) != 0)
+      return report(kZrErrDispatchClassify);
+    if (out->count > 0) {
+      static const UCOD kC[] = {'c', 0}, kE[] = {'e', 0};
+      zr_add_e_for_c(out, kC, kE);
+      *end_row += h - r;
+    }
+  }
+  return 0;
+}
+
+int32_t zr_classify_window(const AllocatorTable* at, const RecognitionParams* params, uint8_t* grey,
+                           uint32_t* image, int32_t rows, int32_t width, int32_t* left, int32_t* end,
+                           int32_t* first_row, int32_t* end_row, int32_t n, int32_t* count, UCOD* codes,
+                           uint8_t* scores) {
+  *count = 0;
+  if (codes) codes[0] = 0;
+  if (scores) scores[0] = 255;
+  if (!params || !image || rows <= 0 || width <= 0) return -1;
+  GlyphClassRequest req;
+  std::memset(&req, 0, sizeof req);
+  req.options = 17;
+  req.tree_budget = 2;
+  switch (params->recognition_mode) {
+    case 1:
+    case 17: req.options = 3; break;
+    case 8: req = {33, 0, 0, 0, 5, 1, 0, 0, 0, 0, 0, 0}; break;
+    case 9: req = {33, 0, 0, 0, 4, 1, 0, 0, 0, 0, 0, 0}; break;
+    case 12: req.options = 1; break;
+    case 15:
+      req.options = 1;
+      req.tree_budget = 4;
+      break;
+    case 18: req.options = 19; break;
+    default: break;
+  }
+  const int32_t words = words_for(width), row_length = 32 * words;
+  if (grey) {
+    int32_t t, a, w;
+    zr_normalise_grey(grey, rows, row_length, 0, row_length, image, 4 * words, &t, &a, &w);
+  }
+  for (int32_t y = 0; y < rows; ++y) std::reverse(image + y * words, image + (y + 1) * words);
+  int32_t l = 0, e = 0, cw = 0;
+  if (zr_ink_column_range(image, rows, width, &l, &e) != 0) return -1;
+  zr_crop_columns(l, e, image, rows, width, image, &cw);
+  if (grey) {
+    int32_t gw = 0;
+    zr_crop_grey_columns(l, e, grey, rows, row_length, grey, &gw);
+    const int32_t cwords = words_for(cw);
+    bool dark_ink = false;
+    for (int32_t y = 0; y < rows && !dark_ink; ++y)
+      for (int32_t x = 0; x < cw && !dark_ink; ++x)
+        dark_ink = grey[y * cw + x] < 128 && glyph_bits::get_pixel(image + y * cwords, x);
+    if (!dark_ink) return 0;
+  }
+  *left = l;
+  *end = e;
+  GlyphCandidates c;
+  int16_t cls = -1;
+  if (zr_classify_glyph(at, nullptr, params->classifier_data, &req, 0, rows, 0, grey, image, rows, cw, cw, &cls, &c,
+                        first_row, end_row) != 0)
+    return -1;
+  *count = std::min(n, c.count);
+  for (int32_t i = 0; i < *count; ++i) {
+    codes[i] = c.text[c.start[i]];
+    scores[i] = uint8_t(c.score[i]);
+  }
+  return 0;
+}

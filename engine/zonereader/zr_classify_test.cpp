@@ -1,0 +1,197 @@
+// Classification dispatch without classifier data: halving, the size rules (the classifier
+// is never reached, so no report is made), the "c"/"e" rule.
+#include "engine/zonereader/zr_classify.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/classifier/glyph_bits.h"
+#include "engine/testing/error_capture.h"
+#include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/bank_host.h"
+#include "engine/zonereader/bank_testing.h"
+#include "engine/zonereader/glyph_art.h"
+
+using zeltest::MovingAllocator;
+
+namespace {
+
+std::vector<uint32_t> solid(int32_t rows, int32_t width) {
+  const int32_t words = (width + 31) / 32;
+  std::vector<uint32_t> img(size_t(rows * words), 0);
+  for (int32_t y = 0; y < rows; ++y) glyph_bits::set_range(img.data() + y * words, 0, width);
+  return img;
+}
+
+GlyphCandidates readings(const std::vector<std::pair<std::string, int32_t>>& list) {
+  GlyphCandidates c;
+  glyph_candidates_clear(&c);
+  int32_t u = 0;
+  for (const auto& [text, score] : list) {
+    c.start[c.count] = u;
+    c.score[c.count] = score;
+    for (char ch : text) {
+      c.part_width[u] = 7;
+      c.text[u++] = UCOD(ch);
+    }
+    c.text[u++] = 0;
+    ++c.count;
+  }
+  return c;
+}
+
+std::string text_of(const GlyphCandidates& c, int32_t i) {
+  std::string s;
+  for (int32_t u = c.start[i]; c.text[u]; ++u) s += char(c.text[u]);
+  return s;
+}
+
+}  // namespace
+
+TEST(Halving, OrOfPixelPairsAndMeanOfGreys) {
+  std::mt19937 rng(5);
+  for (int32_t trial = 0; trial < 60; ++trial) {
+    const int32_t rows = 1 + int32_t(rng() % 9), width = 1 + int32_t(rng() % 100), words = (width + 31) / 32;
+    std::vector<uint32_t> img(size_t(rows * words), 0);
+    std::vector<uint8_t> grey(size_t(rows * width));
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        if (rng() % 4 == 0) glyph_bits::set_pixel(img.data() + y * words, x);
+        grey[size_t(y * width + x)] = uint8_t(rng());
+      }
+    const int32_t hr = (rows + 1) / 2, hw = (width + 1) / 2, hwords = (hw + 31) / 32;
+    std::vector<uint32_t> half = img;  // in place
+    ASSERT_EQ(zr_halve_bitmap(half.data(), rows, width, half.data()), 0);
+    std::vector<uint8_t> hg = grey;
+    ASSERT_EQ(zr_halve_grey(hg.data(), rows, width, hg.data()), 0);
+    for (int32_t y = 0; y < hr; ++y)
+      for (int32_t x = 0; x < hwords * 32; ++x) {
+        bool want = false;
+        int32_t sum = 0, n = 0;
+        for (int32_t dy = 0; dy < 2; ++dy)
+          for (int32_t dx = 0; dx < 2; ++dx) {
+            const int32_t sy = 2 * y + dy, sx = 2 * x + dx;
+            if (sy >= rows || sx >= width) continue;
+            want = want || glyph_bits::get_pixel(img.data() + sy * words, sx);
+            sum += grey[size_t(sy * width + sx)];
+            ++n;
+          }
+        ASSERT_EQ(glyph_bits::get_pixel(half.data() + y * hwords, x), want && x < hw) << trial;
+        if (x < hw) {
+          ASSERT_EQ(hg[size_t(y * hw + x)], sum / n);
+        }
+      }
+  }
+}
+
+TEST(Dispatch, SizeRules) {
+  MovingAllocator::reset();
+  zeltest::ErrorCapture errors;
+  GlyphClassRequest req{};
+  GlyphCandidates c;
+  int16_t cls = 5;
+  int32_t r0 = -1, r1 = -1;
+  // 40 rows x 300 columns: 440 words with margins and too few rows to halve: no readings.
+  std::vector<uint32_t> wide = solid(40, 300);
+  EXPECT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, 40, 0, nullptr, wide.data(), 40,
+                              300, 9, &cls, &c, &r0, &r1),
+            0);
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(c.reference_size, 9);
+  EXPECT_EQ(cls, -1);
+  EXPECT_EQ(r0, 0);
+  EXPECT_EQ(r1, 40);
+  // A picture of 3000 x 100 inside a text zone: no readings, and the line goes on.
+  std::vector<uint32_t> picture = solid(3000, 100);
+  EXPECT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, 40, 0, nullptr, picture.data(),
+                              3000, 100, 9, &cls, &c, &r0, &r1),
+            0);
+  EXPECT_EQ(c.count, 0);
+  // Grey without a dark byte: nothing to read.
+  std::vector<uint32_t> small = solid(20, 10);
+  std::vector<uint8_t> light(200, 140);
+  EXPECT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, 20, 0, light.data(), small.data(),
+                              20, 10, 9, &cls, &c, &r0, &r1),
+            0);
+  EXPECT_EQ(c.count, 0);
+  EXPECT_TRUE(errors.reports().empty());
+  // Width 0 is left unread; a blank image is an error.
+  EXPECT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, 20, 0, nullptr, small.data(), 20,
+                              0, 9, &cls, &c, &r0, &r1),
+            0);
+  std::vector<uint32_t> blank(20, 0);
+  EXPECT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, 20, 0, nullptr, blank.data(), 20,
+                              10, 9, &cls, &c, &r0, &r1),
+            -1);
+  EXPECT_TRUE(errors.has_code(1620));
+  EXPECT_EQ(MovingAllocator::live_blocks(), 0);
+}
+
+TEST(Dispatch, EFollowsC) {
+  static const UCOD kC[] = {'c', 0}, kE[] = {'e', 0};
+  GlyphCandidates c = readings({{"c", 40}, {"o", 60}, {"e", 90}});
+  zr_add_e_for_c(&c, kC, kE);
+  ASSERT_EQ(c.count, 3);
+  EXPECT_EQ(text_of(c, 2), "e");
+  EXPECT_EQ(c.score[2], 41);
+  c = readings({{"o", 30}, {"c", 40}});
+  zr_add_e_for_c(&c, kC, kE);
+  ASSERT_EQ(c.count, 3);
+  EXPECT_EQ(text_of(c, 0), "o");
+  EXPECT_EQ(text_of(c, 1), "c");
+  EXPECT_EQ(text_of(c, 2), "e");
+  EXPECT_EQ(c.score[2], 41);
+  EXPECT_EQ(c.part_width[c.start[2]], 7);
+  // An "e" already better than the "c" stays; no "c": nothing changes.
+  c = readings({{"e", 20}, {"c", 40}});
+  zr_add_e_for_c(&c, kC, kE);
+  EXPECT_EQ(c.score[0], 20);
+  c = readings({{"o", 30}});
+  zr_add_e_for_c(&c, kC, kE);
+  EXPECT_EQ(c.count, 1);
+}
+
+TEST(Dispatch, BanksAnswerBeforeTheClassifier) {
+  MovingAllocator::reset();
+  banktest::start(MovingAllocator::table());
+  GlyphBankSet* set = bank_set_create(MovingAllocator::table());
+  ASSERT_NE(set, nullptr);
+  bank_set_current(set);
+  ASSERT_EQ(bank_open_page(set), 0);
+  const std::vector<std::string> o = {
+      "..######..", ".########.", "###....###", "###....###", "###....###", "###....###",
+      "###....###", "###....###", "###....###", ".########.", "..######..",
+  };
+  ArtGlyph g = art(o);
+  GlyphCandidates learnt = readings({{"c", 10}});
+  int16_t id = -1;
+  ASSERT_EQ(bank_find_or_add_glyph(set, g.image(), g.rows, g.width, 0, &learnt, &id), 0);
+  ASSERT_GE(id, 0);
+  // The same glyph with blank rows around it: the banks read it, the classifier (no data
+  // here: it would fail) is never asked, and no "e" joins the bank's "c".
+  ArtGlyph again = art(o);
+  zeltest::ErrorCapture errors;
+  GlyphClassRequest req{};
+  GlyphCandidates c;
+  int16_t cls = -1;
+  int32_t r0 = 0, r1 = 0;
+  ASSERT_EQ(zr_classify_glyph(MovingAllocator::table(), set, nullptr, &req, 0, 11, 0, nullptr, again.image(),
+                              again.rows, again.width, 11, &cls, &c, &r0, &r1),
+            0);
+  EXPECT_EQ(cls, id);
+  ASSERT_EQ(c.count, 1);
+  EXPECT_EQ(text_of(c, 0), "c");
+  EXPECT_EQ(r0, 2);
+  EXPECT_EQ(r1, 13);
+  EXPECT_TRUE(errors.reports().empty());
+  // Spans joined by the merge passes skip the banks.
+  EXPECT_EQ(zr_classify_glyph(MovingAllocator::table(), set, nullptr, &req, 0, 11, 1, nullptr, again.image(),
+                              again.rows, again.width, 11, &cls, &c, &r0, &r1),
+            -1);
+  EXPECT_TRUE(errors.has_code(1622));
+  EXPECT_EQ(bank_close_page(set), 0);
+  EXPECT_EQ(bank_set_destroy(MovingAllocator::table(), set), 0);
+  bank_host_install(nullptr);
+  EXPECT_EQ(MovingAllocator::live_blocks(), 0);
+}
