@@ -1,0 +1,7 @@
+# Cutting of word segments: boundary chains, crops, cut-cost maps and cut paths, the piece
+# rules and the split of wide glyphs into learnt shapes.
+glyph_engine_library(zel_cutting
+  SOURCES zr_cut_costs.cpp
+  DEPS zel_core)
+
+glyph_test(zel_cut_costs_test SOURCES zr_cut_costs_test.cpp DEPS zel_cutting zel_testing)
