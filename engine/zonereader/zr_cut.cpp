@@ -1,0 +1,407 @@
+// The segment cutting pipeline: boundary chain, crop, cut boundaries, widest touching span,
+// grey clearance and the driver over a segment's pieces.
+#include "engine/zonereader/zr_cut.h"
+
+#include <cstring>
+
+#include "engine/classifier/glyph_morph.h"
+#include "engine/frame/err.h"
+#include "engine/zonereader/zr_piece_rules.h"
+
+namespace {
+
+inline int32_t words_of(int32_t width) { return (width + 31) / 32; }
+
+// Insets are bytes: an ink edge more than 255 columns inside its column is stored as 255,
+// so that row of the piece reaches further than its ink (never past the span).
+inline uint8_t inset_byte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+int32_t report(int32_t code) {
+  err_report(kZrErrModule, kZrErrSeverity, code);
+  return -1;
+}
+
+// A fresh boundary record: no candidates, clear, straight.
+void boundary_init(SegmentBoundary* b, int32_t rows) {
+  std::memset(reinterpret_cast<uint8_t*>(b) + sizeof(PoolLinks), 0,
+              sizeof(SegmentBoundary) - sizeof(PoolLinks) + 2 * static_cast<size_t>(rows));
+  b->clearance = kZrClear;
+  b->chosen_next = -1;
+  b->first_cand = -1;
+}
+
+// 32 pixels of a line-image row (bytes of the row reversed) from pixel x; white past the row.
+uint32_t line_bits32(const uint32_t* row, int32_t words, int32_t x) {
+  auto word = [&](int32_t i) -> uint32_t { return i >= 0 && i < words ? row[words - 1 - i] : 0u; };
+  const int32_t q = x >> 5, r = x & 31;
+  return r == 0 ? word(q) : (word(q) << r) | (word(q + 1) >> (32 - r));
+}
+
+// Clears the pixels of a glyph row outside [s, e).
+void keep_columns(uint32_t* row, int32_t n_words, int32_t s, int32_t e) {
+  for (int32_t j = 0; j < n_words; ++j) {
+    const int32_t c0 = 32 * j;
+    uint32_t keep = 0xFFFFFFFFu;
+    if (s > c0) keep = s - c0 >= 32 ? 0 : keep >> (s - c0);
+    if (e < c0 + 32) keep &= e <= c0 ? 0 : ~(0xFFFFFFFFu >> (e - c0));
+    row[j] &= keep;
+  }
+}
+
+int32_t grow(const AllocatorTable* at, void** p, int32_t* capacity, int32_t needed) {
+  if (needed <= *capacity && *p) return 0;
+  void* q = *p ? eng_block_realloc(at, *p, needed) : eng_block_alloc(at, needed);
+  if (!q) return -1;
+  *p = q;
+  *capacity = needed;
+  return 0;
+}
+
+int32_t stand_in_piece(const AllocatorTable*, GlyphBankSet*, ClassifierData*, GlyphClassRequest*, int32_t, int32_t,
+                       const uint8_t*, const uint32_t*, int32_t, int32_t, RecordPool*, int16_t, RecordPool*) {
+  return -1;
+}
+int32_t stand_in_merge(const AllocatorTable*, GlyphBankSet*, ClassifierData*, GlyphClassRequest*, int32_t, int32_t,
+                       int32_t, int32_t, int32_t, const uint8_t*, const uint32_t*, int32_t, int32_t, RecordPool*,
+                       int16_t, int16_t, RecordPool*, int32_t) {
+  return -1;
+}
+int32_t stand_in_choose(const AllocatorTable*, ClassifierData*, DecisionContext*, RecordPool*, int16_t, RecordPool*,
+                        int32_t*) {
+  return -1;
+}
+int32_t stand_in_repair(const AllocatorTable*, ClassifierData*, RecordPool*, RecordPool*) { return -1; }
+
+const ZrCutStages kDefaults = {stand_in_piece, stand_in_piece, stand_in_merge, stand_in_merge, stand_in_merge,
+                               stand_in_merge, stand_in_choose, stand_in_repair, stand_in_repair};
+ZrCutStages g_stages = kDefaults;
+
+}  // namespace
+
+ZrCutStages& zr_cut_stages() { return g_stages; }
+const ZrCutStages& zr_cut_stages_defaults() { return kDefaults; }
+void zr_cut_stages_reset() { g_stages = kDefaults; }
+
+int16_t zr_new_candidate(RecordPool* candidates, int16_t left, int16_t right) {
+  const int16_t n = pool_insert(candidates, kPoolAppend);
+  if (n < 0) {
+    report(kZrErrRecordInsert);
+    return -1;
+  }
+  PieceCandidate* c = zr_candidate(candidates, n);
+  c->top = c->bottom = 0;
+  c->left = left;
+  c->right = right;
+  c->score = 255;
+  c->bank_class = -1;
+  c->next_cand = -1;
+  c->element_list = -1;
+  c->element_count = 0;
+  glyph_candidates_clear(&c->readings);
+  return n;
+}
+
+void zr_make_speck(PieceCandidate* c, int32_t width, int32_t top, int32_t bottom) {
+  glyph_candidates_clear(&c->readings);
+  c->readings.count = 1;
+  c->readings.score[0] = kZrSpeckScore;
+  c->readings.part_width[0] = inset_byte(width);
+  c->readings.part_bottom[0] = inset_byte(bottom - top);
+  c->readings.extent[0] = bottom - top;
+  c->score = kZrSpeckScore;
+  c->top = static_cast<int16_t>(top);
+  c->bottom = static_cast<int16_t>(bottom);
+}
+
+int32_t zr_grey_clearance(uint8_t* box, int32_t rows, int32_t width) {
+  if (rows <= 0 || width <= 0) return 0;
+  // In place: each row becomes the darkness of the clearest path down to it.
+  for (int32_t x = 0; x < width; ++x) box[x] = static_cast<uint8_t>(255 - box[x]);
+  for (int32_t y = 1; y < rows; ++y) {
+    const uint8_t* prev = box + static_cast<size_t>(y - 1) * width;
+    uint8_t* row = box + static_cast<size_t>(y) * width;
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t m = prev[x];
+      if (x > 0 && prev[x - 1] < m) m = prev[x - 1];
+      if (x + 1 < width && prev[x + 1] < m) m = prev[x + 1];
+      const uint8_t dark = static_cast<uint8_t>(255 - row[x]);
+      row[x] = dark > m ? dark : m;
+    }
+  }
+  const uint8_t* last = box + static_cast<size_t>(rows - 1) * width;
+  uint8_t best = 255;
+  for (int32_t x = 0; x < width; ++x)
+    if (last[x] < best) best = last[x];
+  return 255 - best;
+}
+
+RecordPool* zr_build_boundary_chain(const AllocatorTable* at, const uint8_t* grey, const uint32_t* image,
+                                    int32_t rows, int32_t words, const WordSegment* segment,
+                                    RecordPool* components) {
+  (void)image;
+  RecordPool* pool = pool_create(at, 8, static_cast<int16_t>(zr_boundary_record_size(rows)));
+  if (!pool) {
+    report(kZrErrListCreate);
+    return nullptr;
+  }
+  auto fail = [&](int32_t code) -> RecordPool* {
+    report(code);
+    pool_destroy(pool);
+    return nullptr;
+  };
+  int16_t prev = pool_insert(pool, kPoolAppend);
+  if (prev < 0) return fail(kZrErrRecordInsert);
+  SegmentBoundary* first = zr_boundary(pool, prev);
+  boundary_init(first, rows);
+  first->left_end = segment->first_col;
+  first->gap = segment->gap;
+  for (int16_t c = segment->first_comp; c >= 0;) {
+    const int16_t n = pool_insert(pool, kPoolAppend);
+    if (n < 0) return fail(kZrErrRecordInsert);
+    const LineComponent* comp = zr_component(components, c);
+    SegmentBoundary* p = zr_boundary(pool, prev);
+    SegmentBoundary* nb = zr_boundary(pool, n);
+    boundary_init(nb, rows);
+    p->right_start = comp->first_col;
+    nb->left_end = comp->end_col;
+    p->gap = comp->gap;
+    p->right_top = nb->left_top = comp->top;
+    p->right_bottom = nb->left_bottom = comp->bottom;
+    p->cut_col = comp->cut_col;
+    p->cut_row = comp->cut_row;
+    p->clearance = kZrClear;
+    const int16_t* li = zr_comp_left_ink(comp);
+    const int16_t* ri = zr_comp_right_ink(comp, rows);
+    uint8_t* p_right = zr_right_insets(p, rows);
+    uint8_t* n_left = zr_left_insets(nb);
+    for (int32_t y = 0; y < rows; ++y) {
+      p_right[y] = inset_byte(li[y] - comp->first_col);
+      n_left[y] = inset_byte(comp->end_col - ri[y]);
+    }
+    prev = n;
+    c = comp->next_in_seg;
+  }
+  SegmentBoundary* last = zr_boundary(pool, prev);
+  last->right_start = segment->end_col;
+  std::memset(zr_right_insets(last, rows), 0, static_cast<size_t>(rows));
+
+  const int32_t line_width = 32 * words;
+  for (int16_t b = pool_first(pool); b >= 0; b = pool_next(pool, b)) {
+    SegmentBoundary* B = zr_boundary(pool, b);
+    if (!grey || b == pool_first(pool) || b == pool_last(pool)) continue;
+    const int32_t y0 = B->left_top > B->right_top ? B->left_top : B->right_top;
+    const int32_t y1 = B->left_bottom < B->right_bottom ? B->left_bottom : B->right_bottom;
+    if (y1 <= y0 || y0 < 0 || y1 > rows) continue;
+    const uint8_t* li = zr_left_insets(B);
+    const uint8_t* ri = zr_right_insets(B, rows);
+    int32_t bx0 = 0, bx1 = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+      const int32_t l = B->left_end - li[y], r = B->right_start + ri[y];
+      if (y == y0 || l < bx0) bx0 = l;
+      if (y == y0 || r > bx1) bx1 = r;
+    }
+    if (bx1 <= bx0) {
+      B->clearance = 0;  // the pieces interleave in every common row: no path between them
+      continue;
+    }
+    const int32_t bw = bx1 - bx0, bh = y1 - y0;
+    auto* box = static_cast<uint8_t*>(eng_block_alloc(at, bw * bh));
+    if (!box) return fail(kZrErrNoMemory);
+    for (int32_t y = y0; y < y1; ++y) {
+      const int32_t l = B->left_end - li[y], r = B->right_start + ri[y];
+      uint8_t* out = box + static_cast<size_t>(y - y0) * bw;
+      for (int32_t x = bx0; x < bx1; ++x)
+        out[x - bx0] = (x >= l && x < r && x >= 0 && x < line_width) ? grey[static_cast<size_t>(y) * line_width + x] : 0;
+    }
+    B->clearance = static_cast<int16_t>(zr_grey_clearance(box, bh, bw));
+    eng_block_free(at, box);
+  }
+  for (int16_t b = pool_first(pool); b >= 0; b = pool_next(pool, b)) {
+    SegmentBoundary* B = zr_boundary(pool, b);
+    uint8_t* li = zr_left_insets(B);
+    uint8_t* ri = zr_right_insets(B, rows);
+    if (B->left_end >= B->right_start) {
+      const uint8_t lim = inset_byte(B->left_end - B->right_start);
+      for (int32_t y = 0; y < rows; ++y) {
+        if (li[y] > lim) li[y] = lim;
+        if (ri[y] > lim) ri[y] = lim;
+      }
+    } else {
+      std::memset(li, 0, 2 * static_cast<size_t>(rows));
+    }
+  }
+  return pool;
+}
+
+int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                       DecisionContext* decision, GlyphClassRequest* request, const uint8_t* grey,
+                       const uint32_t* image, int32_t rows, int32_t words, const WordSegment* segment,
+                       RecordPool* boundaries, RecordPool** out_candidates, int32_t* out_score) {
+  *out_candidates = nullptr;
+  RecordPool* cands = pool_create(at, 8, static_cast<int16_t>(sizeof(PieceCandidate)));
+  if (!cands) return report(kZrErrListCreate);
+  auto fail = [&](int32_t code) {
+    pool_destroy(cands);
+    return report(code);
+  };
+  const ZrCutStages& s = zr_cut_stages();
+  const int32_t slant = segment->slant, h = segment->line_height;
+  for (int16_t b = pool_first(boundaries); b >= 0;) {
+    const int16_t next = pool_next(boundaries, b);
+    if (next < 0) break;
+    if (request->pitch != 0) {
+      if (s.cut_piece_pitch(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, b, cands) != 0)
+        return fail(kZrErrCutPitch);
+    } else if (s.cut_piece(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, b, cands) != 0) {
+      return fail(kZrErrCutPiece);
+    }
+    b = next;  // boundaries the pass inserted are not visited again
+  }
+  const int16_t first = pool_first(boundaries);
+  if (first >= 0 && pool_next(boundaries, first) < 0) {
+    pool_remove(boundaries, first);
+    *out_candidates = cands;
+    *out_score = 0;
+    return 0;
+  }
+  for (int16_t b = first; b >= 0; b = pool_next(boundaries, b)) {
+    const int16_t b1 = pool_next(boundaries, b);
+    if (b1 < 0 || pool_next(boundaries, b1) < 0) break;
+    if (zr_pair_rule_span(boundaries, b, cands) < 0) return fail(kZrErrPairRules);
+  }
+  if (request->options & kReqMergeSegment) {
+    const int32_t d = segment->width_limit;
+    if (s.merge_adjacent(at, banks, data, request, slant, h, 0, d, 1, grey, image, rows, words, boundaries, first,
+                         -1, cands, 2) != 0)
+      return fail(kZrErrMergePairs);
+    if (s.merge_triples(at, banks, data, request, slant, h, 0, d, 1, grey, image, rows, words, boundaries, first,
+                        -1, cands, 3) != 0)
+      return fail(kZrErrMergeTriples);
+    if (s.merge_runs(at, banks, data, request, slant, h, 0, d, 1, grey, image, rows, words, boundaries, first, -1,
+                     cands, 4) != 0)
+      return fail(kZrErrMergeRuns);
+    if (s.merge_gap_groups(at, banks, data, request, slant, h, 0, d, 1, grey, image, rows, words, boundaries,
+                           first, -1, cands, 0) != 0)
+      return fail(kZrErrMergeGroups);
+  }
+  if (s.choose_path(at, data, decision, boundaries, first, cands, out_score) != 0) return fail(kZrErrChoosePath);
+  if (s.merge_path_readings(at, data, boundaries, cands) != 0) return fail(kZrErrMergeReadings);
+  if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
+  *out_candidates = cands;
+  return 0;
+}
+
+int32_t zr_crop_piece(const AllocatorTable* at, const uint8_t* grey, const uint32_t* image, int32_t rows,
+                      int32_t words, RecordPool* boundaries, int16_t left, int16_t right, ZrCrop* crop) {
+  SegmentBoundary* L = zr_boundary(boundaries, left);
+  SegmentBoundary* R = zr_boundary(boundaries, right);
+  const int32_t x0 = L->right_start, x1 = R->left_end, span = x1 - x0;
+  if (span <= 0 || rows <= 0) return -1;
+  const uint8_t* ri = zr_right_insets(L, rows);
+  const uint8_t* li = zr_left_insets(R);
+  const int32_t ws = words_of(span);
+  if (grow(at, reinterpret_cast<void**>(&crop->bits), &crop->bits_capacity, rows * ws * 4) != 0 ||
+      (grey && grow(at, reinterpret_cast<void**>(&crop->grey), &crop->grey_capacity, rows * span) != 0))
+    return report(kZrErrNoMemory);
+  const int32_t line_width = 32 * words;
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint32_t* src = image + static_cast<size_t>(y) * words;
+    uint32_t* dst = crop->bits + static_cast<size_t>(y) * ws;
+    int32_t s = ri[y], e = span - li[y];
+    if (x0 + s < 0) s = -x0;
+    if (x0 + e > line_width) e = line_width - x0;
+    for (int32_t j = 0; j < ws; ++j) dst[j] = x0 + 32 * j >= 0 ? line_bits32(src, words, x0 + 32 * j) : 0u;
+    keep_columns(dst, ws, s, e);
+    if (grey) {
+      uint8_t* g = crop->grey + static_cast<size_t>(y) * span;
+      for (int32_t x = 0; x < span; ++x)
+        g[x] = x >= s && x < e ? grey[static_cast<size_t>(y) * line_width + x0 + x] : 255;
+    }
+  }
+  gm_trim_stray_rows(crop->bits, rows, span, 2, 8);
+  static const int32_t kBottomTrims[4][2] = {{2, 4}, {3, 6}, {4, 8}, {5, 10}};
+  for (const auto& t : kBottomTrims) gm_trim_bottom_rows(crop->bits, rows, span, t[0], t[1]);
+  int32_t lo = span, hi = -1;
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint32_t* row = crop->bits + static_cast<size_t>(y) * ws;
+    for (int32_t j = 0; j < ws; ++j)
+      if (row[j]) {
+        const int32_t c = 32 * j + __builtin_clz(row[j]);
+        if (c < lo) lo = c;
+        break;
+      }
+    for (int32_t j = ws - 1; j >= 0; --j)
+      if (row[j]) {
+        const int32_t c = 32 * j + 31 - __builtin_ctz(row[j]);
+        if (c > hi) hi = c;
+        break;
+      }
+  }
+  if (hi < 0) return -1;
+  const int32_t width = hi - lo + 1, wn = words_of(width);
+  // Left-align in place: every row moves to a position at or before its old one, and each
+  // word is written after the words it is read from.
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint32_t* src = crop->bits + static_cast<size_t>(y) * ws;
+    uint32_t* dst = crop->bits + static_cast<size_t>(y) * wn;
+    for (int32_t j = 0; j < wn; ++j) {
+      const int32_t p = lo + 32 * j, q = p >> 5, r = p & 31;
+      const uint32_t a = q < ws ? src[q] : 0u, b = q + 1 < ws ? src[q + 1] : 0u;
+      dst[j] = r == 0 ? a : (a << r) | (b >> (32 - r));
+    }
+    keep_columns(dst, wn, 0, width);
+    if (grey) {
+      const uint8_t* gs = crop->grey + static_cast<size_t>(y) * span + lo;
+      uint8_t* gd = crop->grey + static_cast<size_t>(y) * width;
+      std::memmove(gd, gs, static_cast<size_t>(width));
+    }
+  }
+  crop->left_trim = lo;
+  crop->width = width;
+  return 0;
+}
+
+void zr_crop_free(const AllocatorTable* at, ZrCrop* crop) {
+  if (crop->bits) eng_block_free(at, crop->bits);
+  if (crop->grey) eng_block_free(at, crop->grey);
+  *crop = ZrCrop{};
+}
+
+int32_t zr_widest_touching_span(RecordPool* boundaries, int16_t left, int16_t right) {
+  int32_t start = zr_boundary(boundaries, left)->right_start, widest = 0;
+  for (int16_t b = pool_next(boundaries, left); b >= 0; b = pool_next(boundaries, b)) {
+    const SegmentBoundary* B = zr_boundary(boundaries, b);
+    if (B->left_end - start > widest) widest = B->left_end - start;
+    if (b == right) break;
+    if (B->gap > 0) start = B->right_start;
+  }
+  return widest;
+}
+
+int16_t zr_insert_cut_boundary(int32_t first_row, int32_t end_row, int32_t rows, int32_t origin,
+                               RecordPool* boundaries, int16_t before, const int16_t* path_a,
+                               const int16_t* path_b) {
+  const int16_t n = pool_insert(boundaries, before);
+  if (n < 0) {
+    report(kZrErrRecordInsert);
+    return -1;
+  }
+  SegmentBoundary* b = zr_boundary(boundaries, n);
+  boundary_init(b, rows);
+  int32_t max_a = path_a[0], min_b = path_b[0];
+  for (int32_t y = first_row; y < end_row; ++y) {
+    if (path_a[y - first_row] > max_a) max_a = path_a[y - first_row];
+    if (path_b[y - first_row] < min_b) min_b = path_b[y - first_row];
+  }
+  b->left_end = static_cast<int16_t>(origin + max_a);
+  b->right_start = static_cast<int16_t>(origin + min_b);
+  b->left_top = b->right_top = static_cast<int16_t>(first_row);
+  b->left_bottom = b->right_bottom = static_cast<int16_t>(end_row);
+  uint8_t* li = zr_left_insets(b);
+  uint8_t* ri = zr_right_insets(b, rows);
+  for (int32_t y = first_row; y < end_row; ++y) {
+    li[y] = inset_byte(max_a - path_a[y - first_row]);
+    ri[y] = inset_byte(path_b[y - first_row] - min_b);
+  }
+  return n;
+}
