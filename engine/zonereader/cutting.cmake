@@ -6,3 +6,4 @@ glyph_engine_library(zel_cutting
 
 glyph_test(zel_cut_costs_test SOURCES zr_cut_costs_test.cpp DEPS zel_cutting zel_testing)
 glyph_test(zel_cut_test SOURCES zr_cut_test.cpp DEPS zel_cutting zel_testing)
+glyph_test(zel_piece_rules_test SOURCES zr_piece_rules_test.cpp DEPS zel_cutting zel_testing)
