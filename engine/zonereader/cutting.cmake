@@ -1,10 +1,11 @@
 # Cutting of word segments: boundary chains, crops, cut-cost maps and cut paths, the piece
-# rules and the split of wide glyphs into learnt shapes.
-glyph_engine_library(zel_cutting
-  SOURCES zr_cut_costs.cpp zr_cut.cpp zr_piece_rules.cpp zr_split.cpp
-  DEPS zel_core zel_compare zel_glyphops zel_classdata)
+# rules and the split of wide glyphs into learnt shapes. Part of the line pipeline's library.
+target_sources(zel_reader PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/zr_cut_costs.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_cut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zr_piece_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_split.cpp)
+target_link_libraries(zel_reader PUBLIC zel_glyphops zel_classdata)
 
-glyph_test(zel_cut_costs_test SOURCES zr_cut_costs_test.cpp DEPS zel_cutting zel_testing)
-glyph_test(zel_cut_test SOURCES zr_cut_test.cpp DEPS zel_cutting zel_testing)
-glyph_test(zel_piece_rules_test SOURCES zr_piece_rules_test.cpp DEPS zel_cutting zel_testing)
-glyph_test(zel_split_test SOURCES zr_split_test.cpp DEPS zel_cutting zel_banks_testing zel_testing)
+glyph_test(zel_cut_costs_test SOURCES zr_cut_costs_test.cpp DEPS zel_reader zel_testing)
+glyph_test(zel_cut_test SOURCES zr_cut_test.cpp DEPS zel_reader zel_testing)
+glyph_test(zel_piece_rules_test SOURCES zr_piece_rules_test.cpp DEPS zel_reader zel_testing)
+glyph_test(zel_split_test SOURCES zr_split_test.cpp DEPS zel_reader zel_banks_testing zel_testing)
