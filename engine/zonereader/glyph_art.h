@@ -36,3 +36,23 @@ inline ArtGlyph art(const std::vector<std::string>& lines) {
 inline ArtGlyph blank(int32_t ink_rows, int32_t width) {
   return art(std::vector<std::string>(static_cast<size_t>(ink_rows), std::string(static_cast<size_t>(width), '.')));
 }
+
+// Block letters 10 wide and 11 tall, shared by the bank and split tests.
+namespace art_letters {
+inline const std::vector<std::string> kL = {
+    "###.......", "###.......", "###.......", "###.......", "###.......", "###.......",
+    "###.......", "###.......", "##########", "##########", "##########",
+};
+inline const std::vector<std::string> kT = {
+    "##########", "##########", "##########", "...####...", "...####...", "...####...",
+    "...####...", "...####...", "...####...", "...####...", "...####...",
+};
+inline const std::vector<std::string> kO = {
+    "..######..", ".########.", "###....###", "###....###", "###....###", "###....###",
+    "###....###", "###....###", "###....###", ".########.", "..######..",
+};
+inline const std::vector<std::string> kH = {
+    "###....###", "###....###", "###....###", "###....###", "##########", "##########",
+    "##########", "###....###", "###....###", "###....###", "###....###",
+};
+}  // namespace art_letters

@@ -17,18 +17,7 @@ using zeltest::MovingAllocator;
 
 namespace {
 
-const std::vector<std::string> kL = {
-    "###.......", "###.......", "###.......", "###.......", "###.......", "###.......",
-    "###.......", "###.......", "##########", "##########", "##########",
-};
-const std::vector<std::string> kO = {
-    "..######..", ".########.", "###....###", "###....###", "###....###", "###....###",
-    "###....###", "###....###", "###....###", ".########.", "..######..",
-};
-const std::vector<std::string> kH = {
-    "###....###", "###....###", "###....###", "###....###", "##########", "##########",
-    "##########", "###....###", "###....###", "###....###", "###....###",
-};
+using namespace art_letters;
 
 // Letters side by side, `gap` columns apart (0: touching), bottoms aligned.
 std::vector<std::string> side_by_side(const std::vector<std::vector<std::string>>& letters, int32_t gap = 0) {
