@@ -25,7 +25,8 @@ class DataLoadTest : public langtest::EngineFixture {
             ("zel_data_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "data");
-    std::ofstream(root_ / "data" / "eng.ytr", std::ios::binary) << "lexicon";
+    // A lexicon file opens with its language number (big-endian): 1, English.
+    std::ofstream(root_ / "data" / "eng.ytr", std::ios::binary) << std::string("\0\1lexicon", 9);
     std::ofstream(root_ / "outside.ytr", std::ios::binary) << "lexicon";
     std::ofstream(root_ / "outside.ocr", std::ios::binary) << "not classifier data";
     ASSERT_EQ(eng_set_data_folder((root_ / "data" / "").string().c_str()), 0);

@@ -15,6 +15,7 @@ if(GLYPHORA_WIN32)
   target_include_directories(zelcore PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_cvt_resources(zelcore zelcore.rc)
   glyph_latin_resources()
+  glyph_decision_resources(zelcore zelcore.rc)
   glyph_warnings(zelcore)
   if(GLYPHORA_I686)
     # LearnDlgProc is a dialog procedure (stdcall): export it under its plain name.

@@ -78,7 +78,11 @@ TEST_F(LanguageTest, EveryRowOfTheLanguageTable) {
     ASSERT_EQ(want.size(), static_cast<size_t>(kCvtTableBytes));
     EXPECT_EQ(std::memcmp(g_eng.code_table, want.data(), want.size()), 0) << "code table copied";
   }
-  EXPECT_TRUE(errors_.reports().empty());
+  // The languages load without lexicons here: only the opens of the missing lexicon files
+  // are reported.
+  for (const ErrorReport& r : errors_.reports())
+    EXPECT_TRUE(r == (ErrorReport{kModApi, kShimSevCannotOpen, 137}) || r == (ErrorReport{kModFrame, kSevError, 288}))
+        << r.module << " " << r.severity << " " << r.code;
 }
 
 TEST_F(LanguageTest, SameLanguageTwiceIsANoOpAndResetForgetsIt) {

@@ -46,6 +46,25 @@ inline std::vector<uint8_t> table_file(const std::string& name) {
   return out;
 }
 
+// The generated decision data the build made (native runs read the file).
+inline std::vector<uint8_t> decision_file() {
+  std::vector<uint8_t> out;
+#if defined(_WIN32)
+  ShimResource r;
+  if (shim_win32_resource_finder()->find("DECISION", "CTL", &r)) {
+    out.assign(static_cast<const uint8_t*>(r.data), static_cast<const uint8_t*>(r.data) + r.size);
+    shim_win32_resource_finder()->release(&r);
+  }
+#elif defined(GLYPHORA_DECISION_CTL)
+  FILE* f = std::fopen(GLYPHORA_DECISION_CTL, "rb");
+  if (!f) return out;
+  out.resize(40000);
+  out.resize(std::fread(out.data(), 1, out.size(), f));
+  std::fclose(f);
+#endif
+  return out;
+}
+
 struct Host {
   static Host& get() {
     static Host h;
@@ -99,12 +118,11 @@ struct Host {
     f.sections = {s};
     f.trailer = cdtest::trailer(1);
     h.classifier = cdtest::bytes_of(f);
-    h.decision.resize(64);
-    for (size_t i = 0; i < h.decision.size(); ++i) h.decision[i] = static_cast<uint8_t>(i * 3 + 1);
     static const ShimResourceFinder finder = {find, release};
 #if defined(_WIN32)
     g_eng.module_handle = zeltest::this_module();
 #endif
+    h.decision = decision_file();
     shim_set_resource_finder(&finder);
   }
   // How many look-ups of that type were logged.

@@ -16,6 +16,7 @@
 #include "engine/frame/result_stream.h"
 #include "engine/frame/seams_doubles.h"
 #include "engine/frame/shim.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/pageanalysis/binarize.h"
 #include "engine/pageanalysis/bitimage.h"
 #include "engine/testing/error_capture.h"
@@ -290,7 +291,7 @@ class RealRun : public ::testing::TestWithParam<PageCase> {
   }
   EngineInstance* ins = nullptr;
   ClassifierData* data = nullptr;
-  int decision = 0;  // the decision stage is a double: any handle will do
+  DecisionContext decision{};  // the decision stage is a double: a context of no language
   GreyPage grey;
   HeapBlock block{nullptr, 0, 0, false};
   ErrorCapture errors;
@@ -420,7 +421,7 @@ TEST(RealDefaults, RunStopsCleanlyAtTheMissingDecisionStage) {
   ClassifierData* data = load_small_classifier_data();
   ASSERT_NE(data, nullptr);
   GreyPage grey;
-  int decision = 0;
+  DecisionContext decision{};
   ASSERT_EQ(set_param(ins, 5, 1, grey.px, kCols, kRows, kCols, 53, data, 54, &decision, 0), 0);
   HeapBlock block{nullptr, 0, 0, false};
   EXPECT_EQ(eng_do_ocr(ins, &kHeapBlockOps, &block, false), -2);

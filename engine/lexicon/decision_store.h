@@ -1,5 +1,6 @@
 // The decision stage as the engine frame reaches it: the store of loaded languages, made
-// once with the engine instance, and the table of host services handed to it.
+// once with the engine instance, and the table of host services handed to it. Errors are
+// reported by the decision stage itself (module 0x1000).
 #pragma once
 #include <cstdint>
 
@@ -49,10 +50,11 @@ void dec_close(DecisionContext* ctx);
 // The language number of a loaded context; -1 for null or a language not known.
 int32_t dec_language(const DecisionContext* ctx);
 
-// STAND-IN element accessors of the decision stage used by the glyph banks. An element is
-// a locked glyph bank entry; the decision stage owns part of its bytes.
-// 1 when the element is fixed (kind 5 or 6), else 0.
+// Element accessors the glyph banks call (el_access.h has them all). An element is a
+// locked glyph bank entry.
+// 1 when the element is fixed (kind 5 or 6, or its fixed byte set), else 0.
 int32_t el_is_fixed(const uint8_t* element);
-// Index (0-7) of the element's alternative whose text matches `text` loosely (case and
-// the look-alikes I l 1 | and 0 O o folded, quote pairs as one), or -1 when none does.
+// Index (0-7) of the element's alternative whose text matches `text` loosely (the stroke
+// look-alikes I l 1, 0 O o, quote pairs, case); the current alternative when none does;
+// -1 for a null element or text.
 int32_t el_find_alt_loose(DecisionContext* ctx, const uint8_t* element, const UCOD* text);

@@ -1,0 +1,68 @@
+# Decision data ("decision.ctl", 37,520 bytes), generated at build time by data/decision
+# from Debian's Unicode character database (package unicode-data) and the classifier's
+# repertoire.
+#
+# The output is cached outside the build tree, in
+#   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/decision-<hash>/decision.ctl
+# where <hash> covers the generator, the engine code it links and UnicodeData.txt. Only
+# the native preset builds the generator; the Windows presets take the file from the cache.
+if(DEFINED ENV{GLYPHORA_DATA_CACHE})
+  set(_dec_cache_root $ENV{GLYPHORA_DATA_CACHE})
+else()
+  set(_dec_cache_root $ENV{HOME}/.cache/glyphora-data)
+endif()
+set(GLYPHORA_UNICODE_DATA /usr/share/unicode/UnicodeData.txt)
+if(NOT EXISTS ${GLYPHORA_UNICODE_DATA})
+  message(FATAL_ERROR "${GLYPHORA_UNICODE_DATA} missing: install the unicode-data package (tools/setup)")
+endif()
+set(_dec_inputs
+  ${PROJECT_SOURCE_DIR}/data/decision/decgen.cpp ${PROJECT_SOURCE_DIR}/data/decision/decision_build.cpp
+  ${PROJECT_SOURCE_DIR}/data/decision/decision_build.h ${PROJECT_SOURCE_DIR}/engine/lexicon/dec_tables.h
+  ${PROJECT_SOURCE_DIR}/engine/lexicon/dec_state.h ${PROJECT_SOURCE_DIR}/engine/classifier/glyph_names.cpp
+  ${PROJECT_SOURCE_DIR}/engine/classifier/repertoire.cpp ${GLYPHORA_UNICODE_DATA})
+set(_dec_key "")
+foreach(f ${_dec_inputs})
+  file(SHA256 ${f} _h)
+  string(APPEND _dec_key "${_h}\n")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_dec_inputs})
+string(SHA256 _dec_hash "${_dec_key}")
+string(SUBSTRING ${_dec_hash} 0 16 _dec_hash)
+set(GLYPHORA_DECISION_DIR ${_dec_cache_root}/decision-${_dec_hash} CACHE INTERNAL "generated decision data")
+set(GLYPHORA_DECISION_CTL ${GLYPHORA_DECISION_DIR}/decision.ctl CACHE INTERNAL "generated decision data file")
+
+if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
+  glyph_library(decision_build SOURCES ${CMAKE_CURRENT_LIST_DIR}/decision/decision_build.cpp DEPS zel_classdata)
+  add_executable(decgen ${CMAKE_CURRENT_LIST_DIR}/decision/decgen.cpp)
+  target_link_libraries(decgen PRIVATE decision_build)
+  glyph_warnings(decgen)
+  add_custom_command(OUTPUT ${GLYPHORA_DECISION_CTL}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_DECISION_DIR}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:decgen> ${GLYPHORA_UNICODE_DATA}
+      ${GLYPHORA_DECISION_CTL}
+    DEPENDS decgen
+    COMMENT "Generating the decision data")
+  add_custom_target(glyph_decision_data ALL DEPENDS ${GLYPHORA_DECISION_CTL})
+else()
+  add_custom_target(glyph_decision_data
+    COMMAND ${CMAKE_COMMAND} -DFILE=${GLYPHORA_DECISION_CTL} -P ${CMAKE_CURRENT_LIST_DIR}/glyphgen/require_file.cmake)
+endif()
+
+# Tests that read the generated file get its path as GLYPHORA_DECISION_CTL.
+function(glyph_uses_decision_data target)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE GLYPHORA_DECISION_CTL="${GLYPHORA_DECISION_CTL}")
+    add_dependencies(${target} glyph_decision_data)
+  endif()
+endfunction()
+
+# Makes a Windows target carry the data as resource "CTL" "DECISION" (its resource script
+# holds `DECISION CTL "decision.ctl"`; windres finds the file through the include path).
+function(glyph_decision_resources target rc_file)
+  if(TARGET ${target})
+    target_include_directories(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${GLYPHORA_DECISION_DIR}>)
+    set_property(SOURCE ${rc_file} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      APPEND PROPERTY OBJECT_DEPENDS ${GLYPHORA_DECISION_CTL})
+    add_dependencies(${target} glyph_decision_data)
+  endif()
+endfunction()

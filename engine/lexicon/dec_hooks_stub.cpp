@@ -1,0 +1,80 @@
+// Stand-ins for the lexicon and word-correction entry points the decision stage calls,
+// until their subsystems provide them: each changes nothing. No lexicon can be loaded
+// (the language then runs with element texts only), no word is unpacked, looked up or
+// corrected, and an element has no variant readings. Delete a stand-in here when its
+// real routine lands.
+#include "engine/lexicon/dec_hooks.h"
+
+// ---- lexicon files, slots and letter statistics ----
+int32_t lex_load_file(DecisionContext*, int32_t, const char*) { return -1; }
+void lex_free_all(DecisionContext* ctx) {
+  if (ctx && ctx->state) ctx->state->current_lexicon = ctx->state->lexicon_count = 0;
+}
+void lex_lock_all(DecisionContext*) {}
+void lex_unlock_all(DecisionContext*) {}
+int32_t lex_slot_type(DecisionContext*, int32_t) { return -1; }
+void lex_slot_scripts(DecisionContext*, int32_t, int32_t* cyrillic, int32_t* greek) {
+  if (cyrillic) *cyrillic = 0;
+  if (greek) *greek = 0;
+}
+void ng_free(DecisionContext*) {}
+void ng_lock(DecisionContext*) {}
+void ng_unlock(DecisionContext*) {}
+int32_t lex_candidates_create(DecisionContext*) { return 0; }
+void lex_candidates_free(DecisionContext*) {}
+int32_t lex_candidates_setup(DecisionContext*) { return 0; }
+void lex_free_result_tree(DecisionContext*, PageWordRecord*, int32_t) {}
+int32_t lex_lookup_all(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t, int32_t, int32_t, int32_t) {
+  return 0;
+}
+int32_t lex_load_readings(DecisionContext*, WordBuffer*) { return 0; }
+void lex_element_choices(DecisionContext*, uint8_t*, ElementChoices*) {}
+
+// ---- word buffers and word passes ----
+namespace {
+// Until the word buffer exists: room for its flag word and record number.
+struct StubWordBuffer {
+  uint32_t flags;
+  int32_t record;
+  int32_t element;
+};
+}  // namespace
+int32_t wa_word_buffer_bytes() { return static_cast<int32_t>(sizeof(StubWordBuffer)); }
+void wa_buffer_begin(WordBuffer* buffer, int32_t record, int32_t line_pass) {
+  auto* b = reinterpret_cast<StubWordBuffer*>(buffer);
+  b->flags = line_pass ? 0x04 : 0;
+  b->record = record;
+}
+uint32_t wa_buffer_flags(const WordBuffer* buffer) { return reinterpret_cast<const StubWordBuffer*>(buffer)->flags; }
+void wa_buffer_set_element(WordBuffer* buffer, int32_t handle) {
+  reinterpret_cast<StubWordBuffer*>(buffer)->element = handle;
+}
+int32_t wa_buffer_cell_count(const WordBuffer*) { return 0; }
+int32_t wa_buffer_cell_char(const WordBuffer*, int32_t) { return -1; }
+int32_t wa_word_unpack(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
+int32_t page_count_flagged_elements(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
+int32_t wa_word_refresh_geometry(DecisionContext*, WordBuffer*) { return 0; }
+int32_t wa_word_text(DecisionContext*, WordBuffer*) { return 0; }
+int32_t wfix_choose_alphabet(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t) { return 0; }
+int32_t wfix_word_recheck(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
+int32_t wfix_word_mean_char_score(DecisionContext*, WordBuffer*) { return 0; }
+int32_t wfix_word_value_mean(DecisionContext*, PageZoneRecord*) { return 0; }
+int32_t wfix_word_confidence_stats(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
+int32_t page_unpack_all_words(DecisionContext*, int32_t) { return 0; }
+int32_t alt_page_pass(DecisionContext*, int32_t) { return 0; }
+int32_t page_word_value_histogram(DecisionContext*) { return 0; }
+int32_t page_second_word_loop(DecisionContext*, int32_t) { return 0; }
+int32_t page_word_loop(DecisionContext*, int32_t) { return 0; }
+int32_t page_flag_single_code_words(DecisionContext*) { return 0; }
+int32_t page_keep_flag_in_groups(DecisionContext*) { return 0; }
+int32_t page_mark_flagged_word_codes(DecisionContext*, int32_t) { return 0; }
+int32_t alt_classify_candidates(DecisionContext*, uint8_t*, ElementChoices*) { return 0; }
+int32_t alt_variant_count(DecisionContext*, uint8_t*, int32_t* count, int32_t* has, int32_t, int32_t) {
+  if (count) *count = 1;
+  if (has) *has = 0;
+  return 0;
+}
+int32_t alt_variant_reading(DecisionContext*, uint8_t*, VariantRequest* request) {
+  if (request) request->alt_used = -1;
+  return 0;
+}

@@ -1,0 +1,81 @@
+// The page decision run: control operation 3 reads the engine's ResultStream into word
+// records (PageWordRecord) grouped by zone (PageZoneRecord), prepares the per-page element
+// tables, runs the line driver with every word pass, and writes the corrected output
+// stream and each character's final text. Stream items are read with dec_stream_item
+// (one word, or a counted block 0x9FFF-0xAFFE of (tag & 0xFF) words after the tag), and
+// every pass reports progress (and polls Stop) through dec_report_progress.
+#pragma once
+#include <cstdint>
+
+#include "engine/lexicon/dec_state.h"
+
+constexpr int32_t kDecWordGrowth = 2048;     // PageWordRecords per growth step
+constexpr int32_t kDecMaxWordCodes = 54;     // stream words of one word record
+constexpr int32_t kDecSubwordInitial = 32;   // sub-word list entries at first
+
+// Flags A of a PageWordRecord (the bits of the page run; the word passes own the rest).
+constexpr uint32_t kWordEndsLine = 0x1000000, kWordStartsLine = 0x2000000, kWordFirstInZone = 0x4000000,
+                   kWordLastInZone = 0x8000000;
+// Flags C.
+constexpr uint32_t kWordOdd8001 = 0x02, kWordOdd8009 = 0x04;
+
+// Character output flags (the value word kept with each character record).
+constexpr uint16_t kCharDetail = 0x0010, kCharGeometry = 0x0020, kCharRemoved = 0x0040,
+                   kCharBreakAfter = 0x0100, kCharAttrA = 0x0200, kCharElementText = 0x0003;
+
+struct PageWordRecord {
+  uint32_t number;
+  int16_t mean_tall;
+  int16_t mean_x;
+  uint16_t code_offset;  // first stream word, counted after the two header words
+  uint16_t code_count;   // stream words spanned (<= 54)
+  int32_t word_value;
+  int16_t choice_marker;
+  uint32_t flags_a;
+  uint32_t flags_b;
+  uint32_t flags_c;
+  int16_t summed_value;
+  int16_t word_value16;
+  int16_t sublist_marker;  // -1 when made
+  uint8_t word_bytes[3];
+  uint8_t group_count;
+  uint16_t last_char;
+  int16_t subword_list;
+  uint8_t word_class;
+  MemCell stored_forms;
+  int16_t stored_form_count;
+};
+
+struct PageZoneRecord {
+  uint16_t start;
+  uint16_t kind;
+  uint16_t lexicon;  // 1 when kDecOptLexicon was set
+  uint16_t end;
+  uint16_t box[4];
+  uint16_t first_word;
+  uint16_t word_count;
+  MemCell next_cell;
+  PageZoneRecord* next;
+};
+
+// The word records of the page (locked during the run), or null.
+inline PageWordRecord* dec_words(DecisionContext* ctx) { return static_cast<PageWordRecord*>(ctx->state->words.ptr); }
+
+// Reads the stream item at *cursor: returns its first word and sets *length; unless peek,
+// moves the cursor one item forward (direction 1) or back by that length (-1).
+uint16_t dec_stream_item(const uint16_t** cursor, int32_t direction, int32_t peek, int32_t* length);
+// 0, or -2 when the host's progress callback asked to stop.
+int32_t dec_report_progress(DecisionContext* ctx);
+// The page run (control operation 3; state and size tables locked by the caller).
+int32_t dec_run_page(DecisionContext* ctx);
+// Maps the internal codes of a text to standard codes in place (3 -> 1074 ... 1018 -> 967).
+void dec_map_special_codes(UCOD* s);
+// Allowed-code list of the page (only when bit 0x01 of the search options is set).
+int32_t dec_build_allowed_list(DecisionContext* ctx);
+// Option changes at the start of a page run.
+void dec_page_options(DecisionContext* ctx);
+
+// ---- the line driver and its passes ----
+int32_t dec_line_driver(DecisionContext* ctx);
+int32_t dec_brace_pass(DecisionContext* ctx, int32_t count);
+int32_t dec_spaced_join_pass(DecisionContext* ctx, int32_t count);
