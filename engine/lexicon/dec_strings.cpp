@@ -269,8 +269,10 @@ int32_t cc_has_bad_case_mix(DecisionContext* ctx, const UCOD* s) {
       if (caps >= 2) return 1;
       ++lowers;
     } else if (is(ctx, c, kCcUpper)) {
-      if (lowers > 0 && !cc_elision_pair(ctx, prev2, prev1)) return 1;
-      caps = lowers = 0;
+      if (lowers > 0) {
+        if (!cc_elision_pair(ctx, prev2, prev1)) return 1;
+        caps = lowers = 0;
+      }
       ++caps;
     }
     prev2 = prev1;
