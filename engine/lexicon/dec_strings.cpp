@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/classifier/ucod.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
@@ -60,21 +61,9 @@ int32_t lexicon_type(DecisionContext* ctx) { return lex_slot_type(ctx, ctx->stat
 
 // ---- strings ----
 
-int32_t ustr_len(const UCOD* s) {
-  int32_t n = 0;
-  if (s)
-    while (s[n]) ++n;
-  return n;
-}
+int32_t ustr_len(const UCOD* s) { return s ? ucod_len(s) : 0; }
 
-UCOD* ustr_copy(UCOD* dst, const UCOD* src) {
-  if (!dst || !src) return nullptr;
-  int32_t i = 0;
-  do {
-    dst[i] = src[i];
-  } while (src[i++] != 0);
-  return dst;
-}
+UCOD* ustr_copy(UCOD* dst, const UCOD* src) { return ucod_copy(dst, src); }
 
 UCOD* ustr_copy_n(UCOD* dst, const UCOD* src, int32_t n) {
   if (!dst || !src) return nullptr;

@@ -11,12 +11,7 @@
 
 namespace {
 
-// A UCOD copy of a UTF-16 literal, zero-terminated.
-std::vector<UCOD> u(const std::u16string& s) {
-  std::vector<UCOD> v(s.begin(), s.end());
-  v.push_back(0);
-  return v;
-}
+std::vector<UCOD> u(const std::u16string& s) { return dectest::ucod(s); }
 
 class DecStrings : public ::testing::Test {
  protected:

@@ -135,6 +135,12 @@ std::vector<uint8_t> lexicon_head(int32_t language, const std::vector<LexiconPai
   return v;
 }
 
+std::vector<UCOD> ucod(const std::u16string& s) {
+  std::vector<UCOD> v(s.begin(), s.end());
+  v.push_back(0);
+  return v;
+}
+
 Store::Store(const std::vector<uint8_t>& data) {
   reset(data);
   io = io_table();

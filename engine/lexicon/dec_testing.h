@@ -29,6 +29,9 @@ const std::vector<uint8_t>& generated_data();
 // pair records (code, code, score, score).
 std::vector<uint8_t> lexicon_head(int32_t language, const std::vector<LexiconPair>& pairs);
 
+// A zero-terminated UCOD copy of a UTF-16 literal.
+std::vector<UCOD> ucod(const std::u16string& s);
+
 // A store with the given data; ctx loads `language` (null when that fails).
 class Store {
  public:

@@ -372,26 +372,30 @@ void el_upd_cur_mark(DecisionContext* ctx, uint8_t* e, int32_t op, int32_t value
   EL_STATS(ctx, e);
   if (r && op == kElSet) r->marks[cur(e)] = static_cast<uint8_t>(value);
 }
-int32_t el_cur_vote_a(DecisionContext* ctx, const uint8_t* e) { return el_alt_vote_a(ctx, e, cur(e)); }
-int32_t el_alt_vote_a(DecisionContext* ctx, const uint8_t* e, int32_t i) {
-  EL_STATS(ctx, e);
-  return r && in8(i) ? r->tally_a[i] : 0;
+namespace {
+// Tally A (lower-case votes) or B (upper-case votes) of an alternative.
+uint16_t* tally(DecisionContext* ctx, const uint8_t* e, int32_t i, bool upper) {
+  ElementStats* r = el_stats(ctx, e);
+  if (!r || !in8(i)) return nullptr;
+  return upper ? &r->tally_b[i] : &r->tally_a[i];
 }
-void el_add_cur_vote_a(DecisionContext* ctx, uint8_t* e, int32_t n) { el_add_alt_vote_a(ctx, e, n, cur(e)); }
-void el_add_alt_vote_a(DecisionContext* ctx, uint8_t* e, int32_t n, int32_t i) {
-  EL_STATS(ctx, e);
-  if (r && in8(i)) update16(&r->tally_a[i], kElAdd, n, bit(kElAdd), true);
+int32_t tally_of(DecisionContext* ctx, const uint8_t* e, int32_t i, bool upper) {
+  const uint16_t* t = tally(ctx, e, i, upper);
+  return t ? *t : 0;
 }
-int32_t el_cur_vote_b(DecisionContext* ctx, const uint8_t* e) { return el_alt_vote_b(ctx, e, cur(e)); }
-int32_t el_alt_vote_b(DecisionContext* ctx, const uint8_t* e, int32_t i) {
-  EL_STATS(ctx, e);
-  return r && in8(i) ? r->tally_b[i] : 0;
+void tally_add(DecisionContext* ctx, const uint8_t* e, int32_t n, int32_t i, bool upper) {
+  if (uint16_t* t = tally(ctx, e, i, upper)) update16(t, kElAdd, n, bit(kElAdd), true);
 }
-void el_add_cur_vote_b(DecisionContext* ctx, uint8_t* e, int32_t n) { el_add_alt_vote_b(ctx, e, n, cur(e)); }
-void el_add_alt_vote_b(DecisionContext* ctx, uint8_t* e, int32_t n, int32_t i) {
-  EL_STATS(ctx, e);
-  if (r && in8(i)) update16(&r->tally_b[i], kElAdd, n, bit(kElAdd), true);
-}
+}  // namespace
+
+int32_t el_cur_vote_a(DecisionContext* ctx, const uint8_t* e) { return tally_of(ctx, e, cur(e), false); }
+int32_t el_alt_vote_a(DecisionContext* ctx, const uint8_t* e, int32_t i) { return tally_of(ctx, e, i, false); }
+void el_add_cur_vote_a(DecisionContext* ctx, uint8_t* e, int32_t n) { tally_add(ctx, e, n, cur(e), false); }
+void el_add_alt_vote_a(DecisionContext* ctx, uint8_t* e, int32_t n, int32_t i) { tally_add(ctx, e, n, i, false); }
+int32_t el_cur_vote_b(DecisionContext* ctx, const uint8_t* e) { return tally_of(ctx, e, cur(e), true); }
+int32_t el_alt_vote_b(DecisionContext* ctx, const uint8_t* e, int32_t i) { return tally_of(ctx, e, i, true); }
+void el_add_cur_vote_b(DecisionContext* ctx, uint8_t* e, int32_t n) { tally_add(ctx, e, n, cur(e), true); }
+void el_add_alt_vote_b(DecisionContext* ctx, uint8_t* e, int32_t n, int32_t i) { tally_add(ctx, e, n, i, true); }
 int32_t el_alt_vote_c(DecisionContext* ctx, const uint8_t* e, int32_t i) {
   EL_STATS(ctx, e);
   return r && in8(i) ? r->tally_c[i] : 0;

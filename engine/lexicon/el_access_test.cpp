@@ -37,11 +37,7 @@ std::u16string str(const UCOD* s) {
   return out;
 }
 
-std::vector<UCOD> u(const std::u16string& s) {
-  std::vector<UCOD> v(s.begin(), s.end());
-  v.push_back(0);
-  return v;
-}
+std::vector<UCOD> u(const std::u16string& s) { return dectest::ucod(s); }
 
 class ElAccess : public ::testing::Test {
  protected:
