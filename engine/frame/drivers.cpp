@@ -187,17 +187,17 @@ int32_t eng_recognize(EngineInstance* ins) {
   if (open_banks(ins) != 0) return fail(kRunBanksOpen);
 
   AllocatorTable at = ins->alloc;
+  LayoutInstanceValues lv = lay_default_instance_values();
+  lv.run_mode = ins->run_mode;
+  lv.zone_layout_option = ins->layout_values[0];
+  lv.size_limit = ins->layout_values[1];
+  lv.max_line_height = ins->layout_values[2];
+  lv.document_kind = kind;
+  lv.fixed_level = ins->smoothing == 1 ? 1 : 0;
+  lv.level_step = ins->smoothing_margin;
+  lv.zone_reader_option = ins->option82;
   LayoutParams lp{};
-  lp.reduction = 4;
-  lp.size_limit = ins->layout_values[1];
-  lp.value_32 = 32;
-  lp.value_8 = 8;
-  lp.max_line_height = ins->layout_values[2];
-  lp.grey_mode = grey ? 1 : 0;
-  lp.values_b[0] = 3, lp.values_b[1] = 32, lp.values_b[2] = 128, lp.values_b[3] = 1;
-  lp.option82 = ins->option82;
-  lp.threshold = static_cast<int16_t>(threshold_of(ins));
-  lp.simple_layout = ins->layout_values[0];
+  lay_params_for_recognition(&lv, &lp);
   LayoutContext ctx{&at, &rp, &lp, 0, 0};
 
   // An earlier run whose results were never read: its words and characters go now.

@@ -6,6 +6,7 @@
 #pragma once
 #include "engine/classifier/ucod.h"
 #include "engine/frame/instance.h"
+#include "engine/pageanalysis/layout_settings.h"
 
 // The parameter record of one zone-reading run.
 struct RecognitionParams {
@@ -25,32 +26,8 @@ struct RecognitionParams {
   GlyphBankSet* banks;
 };
 
-// Page-analysis settings of a run, in field order.
-struct LayoutParams {
-  uint8_t asian;            // 1 for runs of the Asian driver
-  int16_t reduction;        // 4
-  int16_t size_limit;       // component size limit (256)
-  int16_t values_a[2];      // 0, 0
-  int16_t value_32;         // 32
-  int16_t value_8;          // 8
-  int16_t max_line_height;  // 324
-  int16_t line_mode;
-  int16_t orientation;
-  int16_t grey_mode;        // 1 for document kinds 8 and 9
-  int16_t values_b[4];      // 3, 32, 128, 1
-  int16_t values_c[3];      // 0, 0, 0
-  int16_t option82;
-  int16_t threshold;        // 256 - smoothing margin when smoothing is on, else 0
-  int16_t simple_layout;
-};
-
-struct LayoutContext {
-  const AllocatorTable* alloc;
-  RecognitionParams* params;
-  LayoutParams* layout;
-  int16_t rows_done;
-  int16_t total_rows;
-};
+// The page-analysis settings of a run and the context that carries them (LayoutParams,
+// LayoutContext) are page analysis' own records.
 
 // A 1-bit page: rows top first, bit 7 of a byte the leftmost pixel, 1 black.
 struct PageImage {

@@ -19,7 +19,7 @@ int32_t read_zones(LayoutContext* ctx, SourceImage*, PageImage*, PageImage*, con
                    RecordPool** out_chars, int32_t* out_first) {
   RunDoubles& d = g_doubles;
   ++d.zone_reads;
-  ProgressCallback progress = ctx->params->progress;
+  ProgressCallback progress = ctx->recognition->progress;
   if (progress && progress(1, 0, 0) < 0) return 1;
   RecordPool* words = pool_create(ctx->alloc, 1024, sizeof(WordRecord));
   RecordPool* chars = pool_create(ctx->alloc, 1024, sizeof(CharRecord));

@@ -211,10 +211,10 @@ int32_t read_zones_learning(LayoutContext* ctx, SourceImage* src, PageImage* pag
   const size_t n = static_cast<size_t>(page->rows) * static_cast<size_t>(page->bytes_per_row);
   g_seen.bits.assign(page->bits, page->bits + n);
   g_seen.speck_free_bits.assign(speck_free->bits, speck_free->bits + n);
-  GlyphBankSet* set = ctx->params->banks;
+  GlyphBankSet* set = ctx->recognition->banks;
   g_seen.banks = set;
-  g_seen.locks_of_data = ctx->params->classifier_data->lock_count;
-  const int32_t s = page->resolution / ctx->params->resolution;
+  g_seen.locks_of_data = ctx->recognition->classifier_data->lock_count;
+  const int32_t s = page->resolution / ctx->recognition->resolution;
   ArtGlyph o = art_at(kO, s), t = art_at(kT, s), fi = art_at(kFi, s);
   GlyphCandidates co = readings({u"o", u"a"}, o), ct = readings({u"T"}, t), cfi = readings({u"ff", u"fi"}, fi);
   // the reading "fi" carries the geometry of the two letters
