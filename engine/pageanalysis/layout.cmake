@@ -1,0 +1,15 @@
+# The layout core: component labelling, block and line records with their chain
+# operations, provisional lines, character height, grouping and box merging.
+glyph_engine_library(zel_layout
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/label.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_blocks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_lines.cpp
+  DEPS zel_bits zel_run zel_zr_blocks)
+
+glyph_test(zel_layout_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/label_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_blocks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_lines_test.cpp
+  DEPS zel_layout zel_testing)

@@ -1,0 +1,93 @@
+// layout_dump: the components and provisional text lines that region analysis finds on a
+// page image, printed as text.
+//
+//   layout_dump PAGE.tif [--zone-reader] [--components]
+//       one line per text line, top to bottom: its box and component count; with
+//       --components also each line's components. --zone-reader chains with the zone
+//       reader's gap (half the character height) instead of region analysis' (a whole one).
+//
+// Provisional lines are pieces of text rows (a row of justified text may come in several
+// pieces, an i-dot over a word without ascenders on its own); the dump also counts the
+// text rows they make up: lines whose rows overlap by at least half the lower one's
+// height belong to one row.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/layout_page.h"
+
+int main(int argc, char** argv) {
+  const char* path = nullptr;
+  int32_t e = 1;
+  bool components = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--zone-reader")) {
+      e = 2;
+    } else if (!std::strcmp(argv[i], "--components")) {
+      components = true;
+    } else if (argv[i][0] != '-' && !path) {
+      path = argv[i];
+    } else {
+      path = nullptr;
+      break;
+    }
+  }
+  if (!path) {
+    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components]\n");
+    return 2;
+  }
+  laypage::Page page;
+  std::string why;
+  if (!laypage::load(path, &page, &why)) {
+    std::fprintf(stderr, "layout_dump: %s\n", why.c_str());
+    return 1;
+  }
+  laypage::Analysis a;
+  if (!a.run(page, e)) {
+    std::fprintf(stderr, "layout_dump: the layout failed\n");
+    return 1;
+  }
+  std::printf("page %s %d x %d\n", path, page.width, page.rows);
+  std::printf("components %d\n", pool_count(a.components));
+  std::printf("character height %d\n", a.char_height);
+  std::printf("lines %d\n", pool_count(a.lines));
+  // Text rows: the lines in order of top, each joining the last row it overlaps enough.
+  struct Row {
+    int32_t y0, y1;
+  };
+  std::vector<Row> rows;
+  std::vector<int32_t> row_of;
+  for (int16_t l = pool_first(a.lines); l >= 0; l = pool_next(a.lines, l)) {
+    const LineRecord* line = lay_line(a.lines, l);
+    int32_t r = int32_t(rows.size()) - 1;
+    for (; r >= 0; --r) {
+      const int32_t overlap = std::min(rows[size_t(r)].y1, int32_t(line->y1)) - std::max(rows[size_t(r)].y0, int32_t(line->y0));
+      const int32_t lower = std::min(rows[size_t(r)].y1 - rows[size_t(r)].y0, line->y1 - line->y0);
+      if (2 * overlap >= lower) break;
+    }
+    if (r < 0) {
+      rows.push_back({line->y0, line->y1});
+      r = int32_t(rows.size()) - 1;
+    } else {
+      rows[size_t(r)].y0 = std::min(rows[size_t(r)].y0, int32_t(line->y0));
+      rows[size_t(r)].y1 = std::max(rows[size_t(r)].y1, int32_t(line->y1));
+    }
+    row_of.push_back(r);
+  }
+  std::printf("rows %d\n", int32_t(rows.size()));
+  int32_t n = 0;
+  for (int16_t l = pool_first(a.lines); l >= 0; l = pool_next(a.lines, l), ++n) {
+    const LineRecord* line = lay_line(a.lines, l);
+    std::printf("line %d: row %d x %d..%d y %d..%d components %d\n", n, row_of[size_t(n)], line->x0, line->x1,
+                line->y0, line->y1, line->count);
+    if (!components) continue;
+    for (int16_t c = line->first; c >= 0; c = lay_comp(a.components, c)->next_member) {
+      const ComponentBox* b = lay_comp(a.components, c);
+      std::printf("  component x %d..%d y %d..%d pixels %d runs %d\n", b->x0, b->x1, b->y0, b->y1, b->pixel_count,
+                  b->run_count);
+    }
+  }
+  return 0;
+}
