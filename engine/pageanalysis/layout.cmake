@@ -13,3 +13,10 @@ glyph_test(zel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/layout_blocks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_lines_test.cpp
   DEPS zel_layout zel_testing)
+
+# Provisional lines of paragraphs rendered with FreeType (native only).
+if(TARGET glyphgen_render AND NOT GLYPHORA_WIN32)
+  glyph_test(zel_layout_render_test NATIVE_ONLY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_render_test.cpp
+    DEPS zel_layout glyphgen_render zel_testing)
+endif()
