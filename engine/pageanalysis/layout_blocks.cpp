@@ -71,21 +71,29 @@ void swap_axes(T* r) {
 
 }  // namespace
 
-int32_t blk_line_add_component(RecordPool* lines, RecordPool* components, int16_t line, int16_t component) {
-  if (!lines || !components || line < 0 || component < 0) return -1;
-  LineRecord* l = lay_line(lines, line);
+void blk_chain_insert(RecordPool* components, int16_t* first, int16_t component, bool by_top) {
   ComponentBox* c = lay_comp(components, component);
+  const int16_t key = by_top ? c->y0 : c->x0;
   int16_t prev = -1;
-  int16_t at = l->first;
-  while (at >= 0 && lay_comp(components, at)->x0 <= c->x0) {
+  int16_t at = *first;
+  while (at >= 0) {
+    const ComponentBox* m = lay_comp(components, at);
+    if ((by_top ? m->y0 : m->x0) > key) break;
     prev = at;
-    at = lay_comp(components, at)->next_member;
+    at = m->next_member;
   }
   c->next_member = at;
   if (prev >= 0)
     lay_comp(components, prev)->next_member = component;
   else
-    l->first = component;
+    *first = component;
+}
+
+int32_t blk_line_add_component(RecordPool* lines, RecordPool* components, int16_t line, int16_t component) {
+  if (!lines || !components || line < 0 || component < 0) return -1;
+  LineRecord* l = lay_line(lines, line);
+  ComponentBox* c = lay_comp(components, component);
+  blk_chain_insert(components, &l->first, component, false);
   widen(l, c);
   add_counters(l, c, 1);
   l->largest_height = int16_t(std::max<int32_t>(l->largest_height, c->y1 - c->y0));

@@ -20,6 +20,10 @@
 // its owner and counts it. The line's last component is not updated.
 int32_t blk_line_add_component(RecordPool* lines, RecordPool* components, int16_t line, int16_t component);
 
+// Links a component into a member chain that starts at *first, ordered by left edge
+// (by_top false) or by top (true): after every member whose key is not greater.
+void blk_chain_insert(RecordPool* components, int16_t* first, int16_t component, bool by_top);
+
 // Unlinks a component (previous member, or -1 at the head), subtracts its counters and
 // recomputes the box from the remaining members (from 32767, 32767, 0, 0). The largest
 // height is not lowered and the component's owner is left as it was.

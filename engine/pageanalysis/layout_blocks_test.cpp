@@ -11,23 +11,9 @@
 namespace {
 
 using laytest::add_box;
-using zeltest::MovingAllocator;
 
-class BlocksTest : public ::testing::Test {
+class BlocksTest : public laytest::ListsTest {
  protected:
-  void SetUp() override {
-    MovingAllocator::reset();
-    at_ = MovingAllocator::table();
-    comps_ = pool_create(at_, kComponentGrowStep, int16_t(sizeof(ComponentBox)));
-    lines_ = pool_create(at_, kLineGrowStep, int16_t(sizeof(LineRecord)));
-    blocks_ = pool_create(at_, kBlockGrowStep, int16_t(sizeof(BlockRecord)));
-  }
-  void TearDown() override {
-    pool_destroy(blocks_);
-    pool_destroy(lines_);
-    pool_destroy(comps_);
-    EXPECT_EQ(MovingAllocator::live_blocks(), 0);
-  }
   int16_t new_line() {
     const int16_t l = pool_insert(lines_, kPoolAppend);
     LineRecord* r = lay_line(lines_, l);
@@ -55,10 +41,6 @@ class BlocksTest : public ::testing::Test {
     for (int16_t c = first; c >= 0; c = lay_comp(comps_, c)->next_member) v.push_back(c);
     return v;
   }
-  const AllocatorTable* at_ = nullptr;
-  RecordPool* comps_ = nullptr;
-  RecordPool* lines_ = nullptr;
-  RecordPool* blocks_ = nullptr;
   zeltest::ErrorCapture errors_;
 };
 

@@ -105,17 +105,7 @@ int32_t lay_group_add(RecordPool* groups, int16_t group, RecordPool* components,
   if (!groups || !components || group < 0 || component < 0) return -1;
   BlockRecord* g = lay_block(groups, group);
   ComponentBox* c = lay_comp(components, component);
-  int16_t prev = -1;
-  int16_t at = g->first_child;
-  while (at >= 0 && lay_comp(components, at)->y0 <= c->y0) {
-    prev = at;
-    at = lay_comp(components, at)->next_member;
-  }
-  c->next_member = at;
-  if (prev >= 0)
-    lay_comp(components, prev)->next_member = component;
-  else
-    g->first_child = component;
+  blk_chain_insert(components, &g->first_child, component, true);
   g->x0 = std::min(g->x0, c->x0);
   g->x1 = std::max(g->x1, c->x1);
   g->y0 = std::min(g->y0, c->y0);

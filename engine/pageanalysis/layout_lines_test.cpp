@@ -13,21 +13,9 @@ namespace {
 
 using laytest::add_box;
 using laytest::Context;
-using zeltest::MovingAllocator;
 
-class LinesTest : public ::testing::Test {
+class LinesTest : public laytest::ListsTest {
  protected:
-  void SetUp() override {
-    MovingAllocator::reset();
-    at_ = MovingAllocator::table();
-    comps_ = pool_create(at_, kComponentGrowStep, int16_t(sizeof(ComponentBox)));
-    lines_ = pool_create(at_, kLineGrowStep, int16_t(sizeof(LineRecord)));
-  }
-  void TearDown() override {
-    pool_destroy(lines_);
-    pool_destroy(comps_);
-    EXPECT_EQ(MovingAllocator::live_blocks(), 0);
-  }
   std::vector<std::vector<int16_t>> line_members() {
     std::vector<std::vector<int16_t>> out;
     for (int16_t l = pool_first(lines_); l >= 0; l = pool_next(lines_, l)) {
@@ -41,9 +29,6 @@ class LinesTest : public ::testing::Test {
     lay_sort_by_bottom(at_, comps_);
     return lay_build_lines(ctx_.get(), lines_, comps_, 0, 1000, 0, 1000, height, 1, e);
   }
-  const AllocatorTable* at_ = nullptr;
-  RecordPool* comps_ = nullptr;
-  RecordPool* lines_ = nullptr;
   Context ctx_;
   zeltest::ErrorCapture errors_;
 };
@@ -170,7 +155,7 @@ TEST_F(LinesTest, CloseBoxesMerge) {
 }
 
 TEST_F(LinesTest, BlockDeletionTakesEverythingUnder) {
-  RecordPool* blocks = pool_create(at_, kBlockGrowStep, int16_t(sizeof(BlockRecord)));
+  RecordPool* blocks = blocks_;
   RecordPool* cells = zl_create_cell_list(at_);
   // A block of two lines of two components, and a table block whose grid holds one cell
   // with one line.
@@ -210,7 +195,6 @@ TEST_F(LinesTest, BlockDeletionTakesEverythingUnder) {
   EXPECT_EQ(pool_count(blocks) + pool_count(cells) + pool_count(lines_) + pool_count(comps_), 0);
   EXPECT_EQ(zr_delete_block(blocks, table, cells, lines_, comps_), -1);
   pool_destroy(cells);
-  pool_destroy(blocks);
 }
 
 }  // namespace

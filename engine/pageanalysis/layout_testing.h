@@ -2,6 +2,8 @@
 // polygon region built through the zone list, and reading a component list into plain
 // values. Used only by the tests of this folder.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -84,5 +86,28 @@ inline int16_t add_box(RecordPool* list, int32_t x0, int32_t x1, int32_t y0, int
   b->link = b->owner = b->next_member = -1;
   return c;
 }
+
+// A fixture with empty component, line and block lists over the moving allocator; it
+// checks that nothing leaks.
+class ListsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zeltest::MovingAllocator::reset();
+    at_ = zeltest::MovingAllocator::table();
+    comps_ = pool_create(at_, kComponentGrowStep, int16_t(sizeof(ComponentBox)));
+    lines_ = pool_create(at_, kLineGrowStep, int16_t(sizeof(LineRecord)));
+    blocks_ = pool_create(at_, kBlockGrowStep, int16_t(sizeof(BlockRecord)));
+  }
+  void TearDown() override {
+    pool_destroy(blocks_);
+    pool_destroy(lines_);
+    pool_destroy(comps_);
+    EXPECT_EQ(zeltest::MovingAllocator::live_blocks(), 0);
+  }
+  const AllocatorTable* at_ = nullptr;
+  RecordPool* comps_ = nullptr;
+  RecordPool* lines_ = nullptr;
+  RecordPool* blocks_ = nullptr;
+};
 
 }  // namespace laytest

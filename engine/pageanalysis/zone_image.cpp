@@ -7,6 +7,7 @@
 
 #include "engine/frame/err.h"
 #include "engine/frame/zones.h"
+#include "engine/pageanalysis/label.h"
 
 namespace {
 
@@ -53,18 +54,7 @@ void cut_zone(const ZoneRecord& z, RecordPool* edges, const uint8_t* page, int32
       e = edge->next_sorted;
       changed = true;
     }
-    if (changed) {
-      std::sort(bounds.begin(), bounds.end());
-      size_t k = 0;
-      for (size_t i = 0; i < bounds.size();) {
-        if (i + 1 < bounds.size() && bounds[i] == bounds[i + 1]) {
-          i += 2;
-        } else {
-          bounds[k++] = bounds[i++];
-        }
-      }
-      bounds.resize(k);
-    }
+    if (changed) bounds.resize(size_t(lay_toggle_intervals(bounds.data(), int32_t(bounds.size()))));
     if (y < 0 || (page_height > 0 && y >= page_height) || y - t.top < 0 || y - t.top >= t.height) continue;
     const uint8_t* src = page + int64_t(y) * page_bpr;
     uint8_t* dst = t.rows + int64_t(y - t.top) * t.bpr;
