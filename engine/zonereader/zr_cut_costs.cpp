@@ -251,12 +251,13 @@ int32_t zr_pick_cut_column(CutCostMap* map, int32_t a, int32_t b, int32_t* kind,
   while (l - 1 >= a && costs[l - 1] == v) --l;
   while (r + 1 < b && costs[r + 1] == v) ++r;
   *kind = use_up ? kCutKindUp : kCutKindDown;
+  // A chosen column is no longer offered by either kind of path.
   if (v != 0) {
     const int32_t c = (l + r + 1) / 2;
-    costs[c] = kCutNone;
+    map->down[c] = map->up[c] = kCutNone;
     *first = *second = c;
   } else {
-    for (int32_t x = l; x <= r; ++x) costs[x] = kCutNone;
+    for (int32_t x = l; x <= r; ++x) map->down[x] = map->up[x] = kCutNone;
     *first = l;
     *second = r;
   }

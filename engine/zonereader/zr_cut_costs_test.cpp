@@ -175,7 +175,8 @@ TEST_F(CutCostsTest, PlateausAreCutInTheirMiddleTheRightOfTwo) {
   ASSERT_EQ(zr_pick_cut_column(m, 0, 24, &kind, &c1, &c2), 1);
   EXPECT_EQ(c1, 12);  // run 3..20: middles 11 and 12, the right one
   EXPECT_EQ(c2, 12);
-  EXPECT_EQ(m->down[12] == kCutNone || m->up[12] == kCutNone, true);
+  EXPECT_EQ(m->down[12], kCutNone);  // no longer offered by either kind of path
+  EXPECT_EQ(m->up[12], kCutNone);
   // The next request offers another column.
   ASSERT_EQ(zr_pick_cut_column(m, 0, 24, &kind, &c1, &c2), 1);
   EXPECT_NE(c1, 12);
