@@ -10,8 +10,10 @@ glyph_test(zel_cut_test SOURCES zr_cut_test.cpp DEPS zel_reader zel_testing)
 glyph_test(zel_piece_rules_test SOURCES zr_piece_rules_test.cpp DEPS zel_reader zel_testing)
 glyph_test(zel_split_test SOURCES zr_split_test.cpp DEPS zel_reader zel_banks_testing zel_testing)
 
-# Touching pairs rendered with FreeType (natively), cut and measured.
+# Touching pairs rendered with FreeType (natively): cut, and split into learnt shapes.
 if(TARGET zel_reader_render_testing)
-  glyph_test(zel_cut_render_test SOURCES zr_cut_render_test.cpp
-             DEPS zel_reader zel_reader_render_testing zel_testing NATIVE_ONLY TIMEOUT 600)
+  glyph_library(zel_cut_testing SOURCES zr_cut_testing.cpp DEPS zel_reader zel_reader_render_testing zel_testing)
+  glyph_test(zel_cut_render_test SOURCES zr_cut_render_test.cpp DEPS zel_cut_testing NATIVE_ONLY TIMEOUT 600)
+  glyph_test(zel_split_render_test SOURCES zr_split_render_test.cpp
+             DEPS zel_cut_testing zel_banks_testing NATIVE_ONLY TIMEOUT 600)
 endif()

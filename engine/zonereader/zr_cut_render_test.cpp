@@ -11,17 +11,15 @@
 // draws every cut that is not right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_cut_costs.h"
-#include "engine/zonereader/zr_line_comp.h"
-#include "engine/zonereader/zr_render_testing.h"
-#include "engine/zonereader/zr_text_zone.h"
+#include "engine/zonereader/zr_cut_testing.h"
 
 using zeltest::MovingAllocator;
 using zrtest::LineRenderer;
@@ -46,84 +44,56 @@ struct Outcome {
   }
 };
 
-// Reads the pair as the pipeline would and cuts its single piece once. False when the
-// rendering did not give one piece.
+// Reads the pair as the pipeline would and cuts its single piece. False when the rendering
+// did not give one piece.
 bool cut_pair(const RenderedLine& l, Outcome* o) {
   const AllocatorTable* at = MovingAllocator::table();
-  const int32_t rows = l.image.rows, words = l.image.words;
-  RecordPool* comps = pool_create(at, 8, int16_t(zr_component_record_size(rows)));
-  RecordPool* segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
-  bool one_piece = false;
-  if (zr_find_components(at, 0, l.image.bits.data(), rows, words, 0, l.image.width(), comps) == 0 &&
-      pool_count(comps) == 1 && zr_split_segments(at, 0, 0, rows, comps, segs) == 0 && pool_count(segs) == 1) {
-    WordSegment* seg = zr_segment(segs, pool_first(segs));
-    seg->slant = int16_t(zr_estimate_slant(at, l.image.bits.data(), rows, words, seg->first_col, seg->end_col));
-    RecordPool* b = zr_build_boundary_chain(at, nullptr, l.image.bits.data(), rows, words, seg, comps);
-    ZrCrop crop;
-    if (b && zr_crop_piece(at, nullptr, l.image.bits.data(), rows, words, b, pool_first(b), pool_last(b), &crop) == 0) {
-      one_piece = true;
-      ++o->pairs;
-      const int32_t wpr = (crop.width + 31) / 32;
-      int32_t top = -1, end = 0;
-      for (int32_t y = 0; y < rows; ++y)
-        for (int32_t j = 0; j < wpr; ++j)
-          if (crop.bits[y * wpr + j]) {
-            if (top < 0) top = y;
-            end = y + 1;
-          }
-      const int32_t h = seg->line_height, margin = std::max(3, (h + 4) / 8);
-      const int32_t origin = zr_boundary(b, pool_first(b))->right_start + crop.left_trim;
-      CutCostMap* m = zr_build_cut_costs(at, seg->slant, crop.bits + top * wpr, end - top, crop.width, h, margin);
-      if (m) {
-        std::vector<int16_t> left(size_t(end - top), 0), right(size_t(end - top), int16_t(crop.width));
-        std::vector<int16_t> pa(left.size()), pb(left.size());
-        int32_t max_a = 0, min_b = 0;
-        // The first cut, then the next ones the map offers (the re-cuts of a piece that
-        // still reads badly); the lattice chooses among them by their readings.
-        for (int32_t request = 0; request < kRequests; ++request) {
-          if (zr_find_cut_path(m, 0, left.data(), crop.width, right.data(), pa.data(), pb.data(), &max_a, &min_b) != 1)
-            break;
-          if (request == 0) ++o->cut;
-          for (size_t y = 0; y < pa.size(); ++y) {
-            EXPECT_GE(pa[y], -1);
-            EXPECT_LE(pb[y], crop.width + 1);
-          }
-          // Right when no pixel of either letter's own ink lies more than one pixel on
-          // the wrong side of the cut in its row.
-          const int32_t lw = 32 * words;
-          int32_t wrong = 0;
-          for (int32_t k = 0; k < 2; ++k)
-            for (int32_t p : l.ink[size_t(k)]) {
-              const int32_t y = p / lw, x = p % lw - origin;
-              if (y < top || y >= end) continue;
-              if (k == 0 && x > pa[size_t(y - top)]) ++wrong;
-              if (k == 1 && x < pb[size_t(y - top)] - 1) ++wrong;
-            }
-          if (wrong == 0) {
-            ++o->right[request];
-            break;
-          }
-          if (std::getenv("ZR_CUT_DEBUG")) {
-            std::printf("%s: %d pixels on the wrong side\n", l.text.c_str(), wrong);
-            for (int32_t y = top; y < end; ++y) {
-              for (int32_t x = 0; x < crop.width; ++x) {
-                const bool ink = (crop.bits[y * wpr + x / 32] >> (31 - x % 32)) & 1u;
-                const bool cut = x == pa[size_t(y - top)] || x == pb[size_t(y - top)];
-                std::putchar(cut ? (ink ? 'X' : '|') : (ink ? '#' : '.'));
-              }
-              std::putchar('\n');
-            }
-          }
+  zrtest::Piece p;
+  if (!zrtest::read_single_piece(l, &p)) return false;
+  ++o->pairs;
+  const int32_t margin = std::max(3, (p.line_height + 4) / 8);
+  CutCostMap* m = zr_build_cut_costs(at, p.slant, p.bits.data(), p.rows, p.width, p.line_height, margin);
+  if (!m) return true;
+  std::vector<int16_t> left(size_t(p.rows), 0), right(size_t(p.rows), int16_t(p.width));
+  std::vector<int16_t> pa(left.size()), pb(left.size());
+  int32_t max_a = 0, min_b = 0;
+  // The first cut, then the next ones the map offers (the re-cuts of a piece that still
+  // reads badly); the lattice chooses among them by their readings.
+  for (int32_t request = 0; request < kRequests; ++request) {
+    if (zr_find_cut_path(m, 0, left.data(), p.width, right.data(), pa.data(), pb.data(), &max_a, &min_b) != 1) break;
+    if (request == 0) ++o->cut;
+    for (size_t y = 0; y < pa.size(); ++y) {
+      EXPECT_GE(pa[y], -1);
+      EXPECT_LE(pb[y], p.width + 1);
+    }
+    // Right when no pixel of either letter's own ink lies more than one pixel on the wrong
+    // side of the cut in its row.
+    const int32_t lw = 32 * l.image.words;
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < 2; ++k)
+      for (int32_t q : l.ink[size_t(k)]) {
+        const int32_t y = q / lw - p.top, x = q % lw - p.origin;
+        if (y < 0 || y >= p.rows) continue;
+        if (k == 0 && x > pa[size_t(y)]) ++wrong;
+        if (k == 1 && x < pb[size_t(y)] - 1) ++wrong;
+      }
+    if (wrong == 0) {
+      ++o->right[request];
+      break;
+    }
+    if (std::getenv("ZR_CUT_DEBUG")) {
+      std::printf("%s: %d pixels on the wrong side\n", l.text.c_str(), wrong);
+      for (int32_t y = 0; y < p.rows; ++y) {
+        for (int32_t x = 0; x < p.width; ++x) {
+          const bool cut = x == pa[size_t(y)] || x == pb[size_t(y)];
+          std::putchar(cut ? (p.get(x, y) ? 'X' : '|') : (p.get(x, y) ? '#' : '.'));
         }
-        zr_free_cut_costs(at, m);
+        std::putchar('\n');
       }
     }
-    zr_crop_free(at, &crop);
-    if (b) pool_destroy(b);
   }
-  pool_destroy(segs);
-  pool_destroy(comps);
-  return one_piece;
+  zr_free_cut_costs(at, m);
+  return true;
 }
 
 }  // namespace
