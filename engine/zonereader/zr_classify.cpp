@@ -164,6 +164,11 @@ int32_t zr_find_in_banks(GlyphBankSet* banks, const uint32_t* image, int32_t row
   return 0;
 }
 
+ZrClassifierRun& zr_classifier_run() {
+  static ZrClassifierRun run = zr_run_classifier;
+  return run;
+}
+
 int32_t zr_run_classifier(const AllocatorTable* at, ClassifierData* data, GlyphClassRequest* request,
                           int32_t merge_flag, const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
                           GlyphCandidates* out, int32_t* out_height) {
@@ -205,11 +210,11 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
     uint32_t* t = static_cast<uint32_t*>(work.get(4 * n));
     if (!t) return report(kZrErrNoMemory);
     gm_thicken_and_close(image, t, 5, rows, width);
-    if (zr_run_classifier(at, data, &req, merge_flag, grey, t, rows, width, out, out_height) != 0)
+    if (zr_classifier_run()(at, data, &req, merge_flag, grey, t, rows, width, out, out_height) != 0)
       return report(kZrErrClassifierRun);
     return 0;
   }
-  if (zr_run_classifier(at, data, &req, merge_flag, grey, image, rows, width, out, out_height) != 0)
+  if (zr_classifier_run()(at, data, &req, merge_flag, grey, image, rows, width, out, out_height) != 0)
     return report(kZrErrClassifierRun);
   if (!(req.options & kReqRepair) || gm_at_most_half_black(image, rows, width) != 1) return 0;
   // Repair: masked pixels cleared, the glyph dilated, the masked pixels set again in both;
@@ -234,13 +239,13 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
   if (out->count > 0) {
     GlyphCandidates second = *out, first = *out;
     int32_t h2 = rows;
-    if (zr_run_classifier(at, data, &req, merge_flag, g, repaired, rows, width, &second, &h2) != 0)
+    if (zr_classifier_run()(at, data, &req, merge_flag, g, repaired, rows, width, &second, &h2) != 0)
       return report(kZrErrClassifierRun);
     if (second.count > 0) {
       if (second.score[0] < first.score[0]) *out_height = h2;
       zr_merge_candidates(&first, &second, out);
     }
-  } else if (zr_run_classifier(at, data, &req, merge_flag, g, repaired, rows, width, out, out_height) != 0) {
+  } else if (zr_classifier_run()(at, data, &req, merge_flag, g, repaired, rows, width, out, out_height) != 0) {
     return report(kZrErrClassifierRun);
   }
   return 0;
@@ -334,6 +339,27 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
       *end_row += h - r;
     }
   }
+  return 0;
+}
+
+int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                          const GlyphClassRequest* request, int32_t slant, int32_t line_height, int32_t merge_flag,
+                          const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
+                          int32_t reference_size, PieceCandidate* piece) {
+  piece->bank_class = -1;
+  glyph_candidates_clear(&piece->readings);
+  piece->readings.reference_size = reference_size;
+  piece->score = 255;
+  piece->top = 0;
+  piece->bottom = int16_t(rows);
+  if (width <= 0) return 0;
+  int32_t r0 = 0, r1 = rows;
+  if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey, image, rows, width,
+                        reference_size, &piece->bank_class, &piece->readings, &r0, &r1) != 0)
+    return -1;
+  piece->top = int16_t(r0);
+  piece->bottom = int16_t(r1);
+  piece->score = piece->readings.score[0];
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/classifier/glyph_request.h"
 #include "engine/frame/seams.h"
 #include "engine/zonereader/bank_entries.h"
+#include "engine/zonereader/zr_cut.h"
 
 struct ClassifierData;
 struct GlyphBankSet;
@@ -32,6 +33,12 @@ constexpr int32_t kZrGridCols = 24;
 int32_t zr_halve_bitmap(const uint32_t* in, int32_t rows, int32_t width, uint32_t* out);
 int32_t zr_halve_grey(const uint8_t* in, int32_t rows, int32_t width, uint8_t* out);
 
+// Reads a piece into its candidate record: bank class, readings, score and ink rows
+// (rows 0..rows when unread). 0 or -1.
+int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                          const GlyphClassRequest* request, int32_t slant, int32_t line_height, int32_t merge_flag,
+                          const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
+                          int32_t reference_size, PieceCandidate* piece);
 // Reads one glyph image: bank class (-1 none) and readings, and its ink rows. Glyphs too
 // large to read (over 8192 words with margins, or 48+ rows that halving cannot bring to
 // 256 words) get no readings. 0, or -1 after a report (1620 blank, 373, 1618, 1622).
@@ -53,6 +60,11 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
 int32_t zr_run_classifier(const AllocatorTable* at, ClassifierData* data, GlyphClassRequest* request,
                           int32_t merge_flag, const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
                           GlyphCandidates* out, int32_t* out_height);
+// The classifier run the dispatch uses (zr_run_classifier unless a test replaces it).
+typedef int32_t (*ZrClassifierRun)(const AllocatorTable* at, ClassifierData* data, GlyphClassRequest* request,
+                                   int32_t merge_flag, const uint8_t* grey, const uint32_t* image, int32_t rows,
+                                   int32_t width, GlyphCandidates* out, int32_t* out_height);
+ZrClassifierRun& zr_classifier_run();
 // When a reading is `c`, makes sure `e` follows it at its score + 1.
 int32_t zr_add_e_for_c(GlyphCandidates* cands, const UCOD* c, const UCOD* e);
 

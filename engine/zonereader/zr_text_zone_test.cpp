@@ -104,8 +104,11 @@ TEST_F(TextZone, LinesWithoutComponentsReadNothing) {
   EXPECT_TRUE(rec_.segments.empty());
 }
 
-TEST_F(TextZone, MissingStagesFailTheLineWithTheirCodes) {
-  zr_segment_stages_reset();
+TEST_F(TextZone, FailingStagesFailTheLineWithTheirCodes) {
+  zr_segment_stages().build_boundary_chain = [](const AllocatorTable*, const uint8_t*, const uint32_t*, int32_t,
+                                                int32_t, const WordSegment*, RecordPool*) -> RecordPool* {
+    return nullptr;
+  };
   zeltest::ErrorCapture errors;
   LineImage l = blocks(20, {5}, {});
   EXPECT_EQ(read(l), -1);
