@@ -1,33 +1,15 @@
-// The table of per-segment stages the line reader drives (boundary chain, cutting, glyph
-// pass). Each slot starts at the real routine where one is built and otherwise at a
-// stand-in that fails cleanly, so a line with ink fails with its stage's report instead of
-// reading nothing.
+// The table of per-segment stages the line reader drives: the boundary chain, the cutting
+// pipeline and the glyph pass.
+#include "engine/zonereader/zr_cut.h"
+#include "engine/zonereader/zr_glyph_pass.h"
 #include "engine/zonereader/zr_types.h"
 
-namespace {
-
-RecordPool* no_boundary_chain(const AllocatorTable*, const uint8_t*, const uint32_t*, int32_t, int32_t,
-                              const WordSegment*, RecordPool*) {
-  return nullptr;
+ZrSegmentStages& zr_segment_stages() {
+  static ZrSegmentStages stages = zr_segment_stages_defaults();
+  return stages;
 }
-
-int32_t no_cut_segment(const AllocatorTable*, GlyphBankSet*, ClassifierData*, DecisionContext*,
-                       GlyphClassRequest*, const uint8_t*, const uint32_t*, int32_t, int32_t, const WordSegment*,
-                       RecordPool*, RecordPool** out_candidates, int32_t*) {
-  if (out_candidates) *out_candidates = nullptr;
-  return -1;
+const ZrSegmentStages& zr_segment_stages_defaults() {
+  static const ZrSegmentStages defaults = {zr_build_boundary_chain, zr_cut_segment, zr_emit_segment_glyphs};
+  return defaults;
 }
-
-int32_t no_glyph_pass(const AllocatorTable*, ZrGlyphCallback, void*, GlyphBankSet*, const uint32_t*, int32_t,
-                      int32_t, RecordPool*, RecordPool*) {
-  return -1;
-}
-
-const ZrSegmentStages kDefaults = {no_boundary_chain, no_cut_segment, no_glyph_pass};
-ZrSegmentStages g_stages = kDefaults;
-
-}  // namespace
-
-ZrSegmentStages& zr_segment_stages() { return g_stages; }
-const ZrSegmentStages& zr_segment_stages_defaults() { return kDefaults; }
-void zr_segment_stages_reset() { g_stages = kDefaults; }
+void zr_segment_stages_reset() { zr_segment_stages() = zr_segment_stages_defaults(); }

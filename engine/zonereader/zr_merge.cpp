@@ -1,0 +1,297 @@
+// Merge passes: candidates over neighbouring pieces, gap groups and lattice holes.
+#include "engine/zonereader/zr_merge.h"
+
+#include <algorithm>
+
+#include "engine/frame/err.h"
+#include "engine/zonereader/zr_classify.h"
+#include "engine/zonereader/zr_glyph_pass.h"
+#include "engine/zonereader/zr_piece_rules.h"
+
+namespace {
+
+int32_t report(int32_t code) {
+  err_report(kZrErrModule, kZrErrSeverity, code);
+  return -1;
+}
+
+// What every pass shares: the line, the pools, the crop buffers and the chain positions.
+struct Pass {
+  const AllocatorTable* at;
+  GlyphBankSet* banks;
+  ClassifierData* data;
+  GlyphClassRequest* request;
+  int32_t slant, line_height;
+  const uint8_t* grey;
+  const uint32_t* image;
+  int32_t rows, words;
+  RecordPool* bounds;
+  RecordPool* cands;
+  ZrCrop crop;
+  int16_t* order = nullptr;  // chain position of every boundary
+
+  ~Pass() {
+    zr_crop_free(at, &crop);
+    if (order) eng_block_free(at, order);
+  }
+  bool number() {
+    const int32_t hw = std::max<int32_t>(pool_high_water(bounds), 1);
+    order = static_cast<int16_t*>(eng_block_alloc(at, 2 * hw));
+    if (!order) return false;
+    int16_t k = 0;
+    for (int16_t b = pool_first(bounds); b != -1; b = pool_next(bounds, b)) order[b] = k++;
+    return true;
+  }
+  SegmentBoundary* b(int16_t n) { return zr_boundary(bounds, n); }
+  PieceCandidate* c(int16_t n) { return zr_candidate(cands, n); }
+  int16_t next(int16_t n) { return pool_next(bounds, n); }
+  int16_t step(int16_t n, int32_t k) {
+    for (int32_t i = 0; i < k && n != -1; ++i) n = next(n);
+    return n;
+  }
+  int32_t width(int16_t l, int16_t r) { return b(r)->left_end - b(l)->right_start; }
+
+  // A new candidate for (l, r), cropped and (when `classify`) read. Its index, or -1 after
+  // a report; -2 when it stayed unread and is removed (with `keep_unread` false).
+  int16_t make(int16_t l, int16_t r, int32_t merge_flag, int32_t reference, bool classify, bool keep_unread) {
+    const int16_t n = zr_new_candidate(cands, l, r);
+    if (n < 0) return -1;
+    if (classify) {
+      if (zr_crop_piece(at, grey, image, rows, words, bounds, l, r, &crop) != 0) {
+        report(kZrErrCropSpan);
+        return -1;
+      }
+      if (reference < 0) reference = crop.width;
+      if (zr_classify_piece(at, banks, data, request, slant, line_height, merge_flag, grey ? crop.grey : nullptr,
+                            crop.bits, rows, crop.width, reference, c(n)) != 0) {
+        report(kZrErrClassifySpan);
+        return -1;
+      }
+    }
+    if (c(n)->score >= 255 && !keep_unread) {
+      pool_remove(cands, n);
+      return -2;
+    }
+    return n;
+  }
+  void link_behind_head(int16_t l, int16_t n) {
+    SegmentBoundary* lb = b(l);
+    if (lb->first_cand < 0) {
+      lb->first_cand = n;
+    } else {
+      c(n)->next_cand = c(lb->first_cand)->next_cand;
+      c(lb->first_cand)->next_cand = n;
+    }
+    ++lb->cand_count;
+  }
+  // Behind the last candidate of l that ends before r (as head when none).
+  void link_sorted(int16_t l, int16_t n, int16_t r) {
+    SegmentBoundary* lb = b(l);
+    int16_t prev = -1;
+    for (int16_t x = lb->first_cand; x != -1 && order[c(x)->right] < order[r]; x = c(x)->next_cand) prev = x;
+    if (prev < 0) {
+      c(n)->next_cand = lb->first_cand;
+      lb->first_cand = n;
+    } else {
+      c(n)->next_cand = c(prev)->next_cand;
+      c(prev)->next_cand = n;
+    }
+    ++lb->cand_count;
+  }
+  void link_last(int16_t l, int16_t n) {
+    SegmentBoundary* lb = b(l);
+    if (lb->first_cand < 0) {
+      lb->first_cand = n;
+    } else {
+      int16_t x = lb->first_cand;
+      while (c(x)->next_cand != -1) x = c(x)->next_cand;
+      c(x)->next_cand = n;
+    }
+    ++lb->cand_count;
+  }
+  bool has_candidate_to(int16_t l, int16_t r) {
+    for (int16_t x = b(l)->first_cand; x != -1; x = c(x)->next_cand)
+      if (c(x)->right == r) return true;
+    return false;
+  }
+  // The candidate right behind l's head, -1 when none.
+  int16_t second(int16_t l) {
+    const int16_t h = b(l)->first_cand;
+    return h < 0 ? -1 : c(h)->next_cand;
+  }
+};
+
+#define ZR_PASS_INIT                                                                                      \
+  Pass p{at, banks, data, request, slant, line_height, grey, image, rows, words, boundaries, candidates, {}}; \
+  if (!p.number()) return report(kZrErrNoMemory);
+
+// Reference size of a span under the merge flag: its widest touching part; 0 (no candidate)
+// when the pieces already touch over the whole span.
+int32_t flagged_reference(Pass& p, int16_t h, int16_t o, int32_t w) {
+  const int32_t t = zr_widest_touching_span(p.bounds, h, o);
+  return t >= w ? 0 : t;
+}
+
+}  // namespace
+
+int32_t zr_merge_adjacent(ZR_MERGE_ARGS, int32_t) {
+  ZR_PASS_INIT
+  for (int16_t h = first; h != -1 && h != end; h = p.next(h)) {
+    const int16_t m = p.step(h, 2);
+    if (m == -1 || m == end || p.step(h, 1) == end) break;
+    const int32_t w = p.width(h, m);
+    if (w < min_width || w > max_width) continue;
+    int32_t flag = merge_flag, reference = w;
+    bool joined = false;
+    if (flag) {
+      const int32_t rc = zr_pair_rule_char(boundaries, h, candidates);
+      if (rc < 0) return -1;
+      if (rc == 1) flag = 0;
+      if (request->grey_mode) {
+        const int32_t rj = zr_pair_rule_join(boundaries, h, candidates);
+        if (rj < 0) return -1;
+        if (rj == 1) {
+          flag = 0;
+          joined = true;
+        }
+      }
+      if (flag) reference = flagged_reference(p, h, m, w);
+    }
+    if (!joined) {
+      if (reference == 0) continue;
+      const int16_t s = p.second(h);
+      if (p.b(h)->cand_count >= 2 && s >= 0 && p.c(s)->right == m) continue;
+    }
+    const int16_t n = p.make(h, m, flag, reference, true, true);
+    if (n == -1) return -1;
+    if (flag && zr_pair_rule_quotes(boundaries, h, candidates, n) < 0) return -1;
+    if (p.c(n)->score >= 255) {
+      pool_remove(candidates, n);
+      continue;
+    }
+    p.link_behind_head(h, n);
+  }
+  return 0;
+}
+
+int32_t zr_merge_triples(ZR_MERGE_ARGS, int32_t) {
+  ZR_PASS_INIT
+  for (int16_t h = first; h != -1 && h != end; h = p.next(h)) {
+    const int16_t o = p.step(h, 3);
+    if (o == -1 || o == end || p.step(h, 1) == end || p.step(h, 2) == end) break;
+    const int32_t w = p.width(h, o);
+    if (w < min_width || w > max_width) continue;
+    int32_t flag = merge_flag, reference = w;
+    if (flag) {
+      const int32_t rc = zr_triple_rule(boundaries, h, candidates);
+      if (rc < 0) return -1;
+      if (rc == 1) flag = 0;
+      else reference = flagged_reference(p, h, o, w);
+    }
+    if (reference == 0) continue;
+    const int16_t s = p.second(h);
+    if (s >= 0) {
+      if (p.c(s)->right == o) continue;
+      const int16_t t = p.c(s)->next_cand;
+      if (p.c(s)->right == p.step(h, 2) && t >= 0 && p.c(t)->right == o) continue;
+    }
+    const int16_t n = p.make(h, o, flag, reference, true, false);
+    if (n == -1) return -1;
+    if (n >= 0) p.link_behind_head(h, n);
+  }
+  return 0;
+}
+
+int32_t zr_merge_runs(ZR_MERGE_ARGS, int32_t n) {
+  ZR_PASS_INIT
+  for (int16_t h = first; h != -1 && h != end; h = p.next(h)) {
+    int16_t o = h;
+    bool short_run = false;
+    for (int32_t k = 0; k < n && !short_run; ++k) {
+      o = p.next(o);
+      short_run = o == -1 || o == end;
+    }
+    if (short_run) break;
+    const int32_t w = p.width(h, o);
+    if (w < min_width || w > max_width) continue;
+    const int32_t reference = merge_flag ? flagged_reference(p, h, o, w) : w;
+    if (reference == 0) continue;
+    int16_t x = p.b(h)->first_cand;
+    while (x != -1 && p.order[p.c(x)->right] < p.order[o]) x = p.c(x)->next_cand;
+    if (x != -1 && p.c(x)->right == o) continue;
+    const int16_t nc = p.make(h, o, merge_flag, reference, true, false);
+    if (nc == -1) return -1;
+    if (nc >= 0) p.link_sorted(h, nc, o);
+  }
+  return 0;
+}
+
+int32_t zr_merge_gap_groups(ZR_MERGE_ARGS, int32_t) {
+  ZR_PASS_INIT
+  // Groups run between borders: the first boundary, every boundary with a gap, and the
+  // last boundary before `end`. s starts the first of two groups, t joins them.
+  int16_t s = first, t = -1;
+  int32_t n1 = 0, n2 = 0;
+  for (int16_t b = p.next(first); b != -1 && b != end; b = p.next(b)) {
+    ++(t < 0 ? n1 : n2);
+    if (p.b(b)->gap == 0 && p.next(b) != -1 && p.next(b) != end) continue;
+    if (t < 0) {
+      t = b;
+      continue;
+    }
+    const int32_t w = p.width(s, b);
+    if (n1 + n2 > 4 && w >= min_width && w <= max_width && !p.has_candidate_to(s, b)) {
+      const int16_t nc = p.make(s, b, merge_flag, w, true, false);
+      if (nc == -1) return -1;
+      if (nc >= 0) p.link_last(s, nc);
+    }
+    s = t;
+    t = b;
+    n1 = n2;
+    n2 = 0;
+  }
+  return 0;
+}
+
+int32_t zr_fill_lattice_holes(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                              GlyphClassRequest* request, int32_t slant, int32_t line_height, int32_t width_limit,
+                              const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
+                              RecordPool* boundaries, int16_t first, int16_t end, RecordPool* candidates) {
+  ZR_PASS_INIT
+  for (int16_t r = first; r != -1 && r != end && p.next(r) != -1 && p.next(r) != end; r = p.next(r)) {
+    if (p.b(r)->first_cand != -1) continue;
+    // Backwards: spans (o, r) from up to five boundaries before r.
+    int16_t o = r;
+    for (int32_t k = 0; k < 5 && o != first; ++k) {
+      o = pool_prev(boundaries, o);
+      if (o == -1) break;
+      const bool wide = p.width(o, r) > width_limit;
+      const int16_t n = p.make(o, r, 0, -1, !wide, k == 0);
+      if (n == -1) return -1;
+      if (n >= 0) p.link_sorted(o, n, r);
+      if (wide && k > 0) break;
+    }
+    // Forwards: spans (r, u) to up to five boundaries after r, in the order made.
+    int16_t u = r, tail = -1;
+    for (int32_t k = 0; k < 5; ++k) {
+      u = p.next(u);
+      if (u == -1 || u == end) break;
+      const bool wide = p.width(r, u) > width_limit;
+      const int16_t n = p.make(r, u, 0, -1, !wide, k == 0);
+      if (n == -1) return -1;
+      if (n >= 0) {
+        if (tail < 0) {
+          p.c(n)->next_cand = p.b(r)->first_cand;
+          p.b(r)->first_cand = n;
+        } else {
+          p.c(n)->next_cand = p.c(tail)->next_cand;
+          p.c(tail)->next_cand = n;
+        }
+        ++p.b(r)->cand_count;
+        tail = n;
+      }
+      if (wide && k > 0) break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+// Merge passes over a segment's candidate lattice. Broken glyphs ("i" dot and stem, a split
+// "m", the strokes of a quote, dot-matrix dots) need candidates that span several
+// neighbouring pieces, so that the lattice can choose between reading the pieces apart and
+// together. These passes add such candidates over two, three or n neighbouring pieces, over
+// two neighbouring gap-separated groups of pieces, and around boundaries that start no
+// candidate at all; each is cropped and classified like a piece and kept only when it read
+// (score below 255), except where a hole must be filled.
+//
+// Every pass covers the spans from `first` and stops before `end` (-1: the chain's end).
+// With the merge flag set, spans whose pieces already touch are not merged again and the
+// classifier reads merged spans as cell pieces.
+#pragma once
+#include <cstdint>
+
+#include "engine/zonereader/zr_cut.h"
+
+struct ClassifierData;
+struct GlyphBankSet;
+
+constexpr int32_t kZrErrClassifySpan = 1617;
+
+#define ZR_MERGE_ARGS                                                                                       \
+  const AllocatorTable *at, GlyphBankSet *banks, ClassifierData *data, GlyphClassRequest *request,          \
+      int32_t slant, int32_t line_height, int32_t min_width, int32_t max_width, int32_t merge_flag,         \
+      const uint8_t *grey, const uint32_t *image, int32_t rows, int32_t words, RecordPool *boundaries,      \
+      int16_t first, int16_t end, RecordPool *candidates
+
+// Pairs, triples, runs of n (4 or 5; `n` ignored by the others) and gap groups. 0, or -1
+// after 373, 1538, 1616 or 1617 (or a failed piece rule).
+int32_t zr_merge_adjacent(ZR_MERGE_ARGS, int32_t n);
+int32_t zr_merge_triples(ZR_MERGE_ARGS, int32_t n);
+int32_t zr_merge_runs(ZR_MERGE_ARGS, int32_t n);
+int32_t zr_merge_gap_groups(ZR_MERGE_ARGS, int32_t n);
+// Candidates around every boundary that starts none (up to five pieces each way; spans
+// wider than `width_limit` stay unread). 0 or -1.
+int32_t zr_fill_lattice_holes(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                              GlyphClassRequest* request, int32_t slant, int32_t line_height, int32_t width_limit,
+                              const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
+                              RecordPool* boundaries, int16_t first, int16_t end, RecordPool* candidates);

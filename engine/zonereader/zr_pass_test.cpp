@@ -1,0 +1,290 @@
+// Merge passes and the glyph pass on chains built from drawn lines, with a stand-in
+// classifier that reads a glyph by its width ("i" up to 6 columns, "n" up to 14, "m" up to
+// 24, nothing wider).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "engine/testing/error_capture.h"
+#include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/bank_host.h"
+#include "engine/zonereader/bank_set.h"
+#include "engine/zonereader/bank_testing.h"
+#include "engine/zonereader/zr_classify.h"
+#include "engine/zonereader/zr_glyph_pass.h"
+#include "engine/zonereader/zr_line_comp.h"
+#include "engine/zonereader/zr_line_testing.h"
+#include "engine/zonereader/zr_merge.h"
+#include "engine/zonereader/zr_text_zone.h"
+
+using zeltest::MovingAllocator;
+using zrtest::LineImage;
+
+namespace {
+
+int32_t read_by_width(const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                      const uint32_t*, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* height) {
+  const int32_t reference = out->reference_size;
+  glyph_candidates_clear(out);
+  out->reference_size = reference;
+  *height = rows;
+  const char* t = width <= 6 ? "i" : width <= 14 ? "n" : width <= 24 ? "m" : nullptr;
+  if (!t) return 0;
+  out->count = 1;
+  out->text[0] = UCOD(t[0]);
+  out->score[0] = 30;
+  out->part_width[0] = uint8_t(width);
+  out->part_bottom[0] = uint8_t(rows);
+  return 0;
+}
+
+std::string text0(const PieceCandidate* c) {
+  std::string s;
+  for (int32_t u = c->readings.start[0]; c->readings.text[u]; ++u) s += char(c->readings.text[u]);
+  return s;
+}
+
+// A one-segment line of blocks (widths, white columns between), its chain, and a piece
+// candidate at the head of every boundary.
+class Passes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MovingAllocator::reset();
+    at = MovingAllocator::table();
+    zr_classifier_run() = read_by_width;
+    request = GlyphClassRequest{};
+    request.options = 29;
+  }
+  void TearDown() override {
+    release();
+    zr_classifier_run() = zr_run_classifier;
+    EXPECT_EQ(MovingAllocator::live_blocks(), 0);
+  }
+  void release() {
+    for (RecordPool** p : {&cands, &bounds, &segs, &comps})
+      if (*p) {
+        pool_destroy(*p);
+        *p = nullptr;
+      }
+  }
+  void line(const std::vector<int32_t>& widths, const std::vector<int32_t>& spaces, bool pieces = true) {
+    release();
+    int32_t w = 8;
+    for (size_t i = 0; i < widths.size(); ++i) w += widths[i] + (i < spaces.size() ? spaces[i] : 0);
+    l = zrtest::blank_line(20, w + 8);
+    int32_t x = 4;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      for (int32_t y = 4; y < 16; ++y)
+        for (int32_t k = 0; k < widths[i]; ++k) l.set(x + k, y);
+      x += widths[i] + (i < spaces.size() ? spaces[i] : 0);
+    }
+    comps = pool_create(at, 8, int16_t(zr_component_record_size(l.rows)));
+    segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
+    ASSERT_EQ(zr_find_components(at, 0, l.bits.data(), l.rows, l.words, 0, l.width(), comps), 0);
+    ASSERT_EQ(zr_split_segments(at, 1000, 0, l.rows, comps, segs), 0);
+    ASSERT_EQ(pool_count(segs), 1);
+    bounds = zr_build_boundary_chain(at, nullptr, l.bits.data(), l.rows, l.words, zr_segment(segs, pool_first(segs)),
+                                     comps);
+    ASSERT_NE(bounds, nullptr);
+    cands = pool_create(at, 8, int16_t(sizeof(PieceCandidate)));
+    for (int16_t b = pool_first(bounds); pieces && b != -1 && pool_next(bounds, b) != -1; b = pool_next(bounds, b))
+      head(b, pool_next(bounds, b));
+  }
+  int16_t head(int16_t left, int16_t right) {
+    const int16_t n = zr_new_candidate(cands, left, right);
+    ZrCrop crop;
+    EXPECT_EQ(zr_crop_piece(at, nullptr, l.bits.data(), l.rows, l.words, bounds, left, right, &crop), 0);
+    EXPECT_EQ(zr_classify_piece(at, nullptr, nullptr, &request, 0, 12, 0, nullptr, crop.bits, l.rows, crop.width,
+                                crop.width, zr_candidate(cands, n)),
+              0);
+    zr_crop_free(at, &crop);
+    SegmentBoundary* b = zr_boundary(bounds, left);
+    zr_candidate(cands, n)->next_cand = b->first_cand;
+    b->first_cand = n;
+    ++b->cand_count;
+    return n;
+  }
+  int16_t bnd(int32_t k) {
+    int16_t b = pool_first(bounds);
+    for (int32_t i = 0; i < k; ++i) b = pool_next(bounds, b);
+    return b;
+  }
+  // Rights of a boundary's candidates, in list order, as boundary positions.
+  std::vector<int32_t> list(int32_t k) {
+    std::vector<int32_t> out;
+    for (int16_t c = zr_boundary(bounds, bnd(k))->first_cand; c != -1; c = zr_candidate(cands, c)->next_cand) {
+      int32_t pos = 0;
+      for (int16_t b = pool_first(bounds); b != zr_candidate(cands, c)->right; b = pool_next(bounds, b)) ++pos;
+      out.push_back(pos);
+    }
+    return out;
+  }
+  int32_t pass(decltype(&zr_merge_adjacent) fn, int32_t min_width, int32_t max_width, int32_t flag, int32_t n = 4) {
+    return fn(at, nullptr, nullptr, &request, 0, 12, min_width, max_width, flag, nullptr, l.bits.data(), l.rows,
+              l.words, bounds, pool_first(bounds), -1, cands, n);
+  }
+  const AllocatorTable* at = nullptr;
+  GlyphClassRequest request;
+  LineImage l;
+  RecordPool* comps = nullptr;
+  RecordPool* segs = nullptr;
+  RecordPool* bounds = nullptr;
+  RecordPool* cands = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Passes, PairsOnceWithinTheWidthLimits) {
+  line({4, 4, 4}, {2, 2});
+  ASSERT_EQ(pass(zr_merge_adjacent, 0, 100, 0), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(text0(zr_candidate(cands, zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand)->next_cand)), "n");
+  EXPECT_EQ(list(1), (std::vector<int32_t>{2, 3}));
+  ASSERT_EQ(pass(zr_merge_adjacent, 0, 100, 0), 0);  // a second run adds nothing
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 2}));
+  line({4, 4, 4}, {2, 2});
+  ASSERT_EQ(pass(zr_merge_adjacent, 0, 9, 0), 0);  // spans of 10 are too wide
+  ASSERT_EQ(pass(zr_merge_adjacent, 11, 100, 0), 0);  // and too narrow
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1}));
+  // With the merge flag, pieces that touch (no gap between them) are not merged again.
+  line({4, 4, 4}, {2, 2});
+  zr_boundary(bounds, bnd(1))->gap = 0;
+  ASSERT_EQ(pass(zr_merge_adjacent, 0, 100, 1), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1}));
+  EXPECT_EQ(list(1), (std::vector<int32_t>{2, 3}));
+}
+
+TEST_F(Passes, TriplesAndRunsKeepOnlyReadSpans) {
+  line({4, 4, 4, 4, 4, 4}, {1, 1, 1, 1, 1});
+  ASSERT_EQ(pass(zr_merge_triples, 0, 100, 0), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3}));  // 14 columns: "n"
+  ASSERT_EQ(pass(zr_merge_runs, 0, 100, 0, 4), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3, 4}));  // 19 columns: "m", ordered by its end
+  ASSERT_EQ(pass(zr_merge_runs, 0, 100, 0, 5), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3, 4, 5}));  // 24 columns: "m"
+  // Triples of 8-column pieces (26 columns) read as nothing and are not kept.
+  line({8, 8, 8, 8}, {1, 1, 1});
+  ASSERT_EQ(pass(zr_merge_triples, 0, 100, 0), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1}));
+}
+
+TEST_F(Passes, GapGroupsOfMoreThanFourPieces) {
+  // Pieces 2 + 2 in two groups: no candidate; 2 + 3: one over both groups.
+  line({2, 2, 2, 2}, {1, 3, 1});
+  for (int32_t k : {1, 3}) zr_boundary(bounds, bnd(k))->gap = 0;
+  ASSERT_EQ(pass(zr_merge_gap_groups, 0, 100, 0), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1}));
+  line({2, 2, 2, 2, 2}, {1, 3, 1, 1});
+  for (int32_t k : {1, 3, 4}) zr_boundary(bounds, bnd(k))->gap = 0;
+  ASSERT_EQ(pass(zr_merge_gap_groups, 0, 100, 0), 0);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 5}));
+}
+
+TEST_F(Passes, HolesGetANeighbourOnEachSide) {
+  line({4, 4, 4}, {2, 2}, false);
+  head(bnd(0), bnd(1));
+  head(bnd(2), bnd(3));
+  ASSERT_EQ(zr_fill_lattice_holes(at, nullptr, nullptr, &request, 0, 12, 1, nullptr, l.bits.data(), l.rows, l.words,
+                                  bounds, pool_first(bounds), -1, cands),
+            0);
+  // Boundary 1 started nothing: the nearest span on each side is made though wider than
+  // the limit (unread): (1, 2) as its head, and (0, 1) once more behind boundary 0's.
+  EXPECT_EQ(list(1), (std::vector<int32_t>{2}));
+  EXPECT_EQ(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand)->score, 255);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 1}));
+}
+
+TEST_F(Passes, GlyphPassReportsTheChosenPath) {
+  line({4, 10, 1, 4}, {3, 2, 2});
+  // Choose piece 0, then pieces 1 and 2 joined, then piece 3; the lone pixel-wide piece 2
+  // alone would be a speck.
+  const int16_t b0 = bnd(0), b1 = bnd(1), b3 = bnd(3), b4 = bnd(4);
+  ZrCrop crop;
+  const int16_t joined = zr_new_candidate(cands, b1, b3);
+  ASSERT_EQ(zr_crop_piece(at, nullptr, l.bits.data(), l.rows, l.words, bounds, b1, b3, &crop), 0);
+  ASSERT_EQ(zr_classify_piece(at, nullptr, nullptr, &request, 0, 12, 0, nullptr, crop.bits, l.rows, crop.width,
+                              crop.width, zr_candidate(cands, joined)),
+            0);
+  zr_crop_free(at, &crop);
+  zr_candidate(cands, joined)->next_cand = zr_boundary(bounds, b1)->first_cand;
+  zr_boundary(bounds, b1)->first_cand = joined;
+  zr_make_speck(zr_candidate(cands, zr_boundary(bounds, b3)->first_cand), 4, 4, 16);
+  zr_boundary(bounds, b0)->chosen_next = b1;
+  zr_boundary(bounds, b1)->chosen_next = b3;
+  zr_boundary(bounds, b3)->chosen_next = b4;
+  zr_boundary(bounds, b4)->chosen_next = -1;
+  std::vector<std::array<int32_t, 6>> got;
+  auto cb = [](void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t cls, int32_t gap, int32_t) {
+    static_cast<std::vector<std::array<int32_t, 6>>*>(ctx)->push_back({x0, y0, x1, y1, cls, gap});
+    return 0;
+  };
+  ASSERT_EQ(zr_emit_segment_glyphs(at, cb, &got, nullptr, l.bits.data(), l.rows, l.words, bounds, cands), 0);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], (std::array<int32_t, 6>{4, 4, 8, 16, -1, 0}));
+  EXPECT_EQ(got[1], (std::array<int32_t, 6>{11, 4, 24, 16, -1, 3}));
+  // A boundary on the path without a candidate for its step fails without a report.
+  zr_boundary(bounds, b3)->chosen_next = -1;
+  zr_boundary(bounds, b1)->chosen_next = bnd(2);
+  zr_boundary(bounds, bnd(2))->chosen_next = b4;
+  zeltest::ErrorCapture errors;
+  EXPECT_EQ(zr_emit_segment_glyphs(at, cb, &got, nullptr, l.bits.data(), l.rows, l.words, bounds, cands), -1);
+  EXPECT_TRUE(errors.reports().empty());
+}
+
+TEST_F(Passes, GlyphPassLearnsEqualGlyphsAsOneClass) {
+  banktest::start(MovingAllocator::table());
+  GlyphBankSet* set = bank_set_create(at);
+  ASSERT_NE(set, nullptr);
+  bank_set_current(set);
+  ASSERT_EQ(bank_open_page(set), 0);
+  line({6, 6, 6}, {3, 3});
+  for (int32_t k = 0; k < 3; ++k) zr_boundary(bounds, bnd(k))->chosen_next = bnd(k + 1);
+  std::vector<int32_t> classes;
+  auto cb = [](void* ctx, int32_t, int32_t, int32_t, int32_t, int16_t cls, int32_t, int32_t) {
+    static_cast<std::vector<int32_t>*>(ctx)->push_back(cls);
+    return 0;
+  };
+  ASSERT_EQ(zr_emit_segment_glyphs(at, cb, &classes, set, l.bits.data(), l.rows, l.words, bounds, cands), 0);
+  ASSERT_EQ(classes.size(), 3u);
+  EXPECT_GE(classes[0], 0);
+  EXPECT_EQ(classes[1], classes[0]);
+  EXPECT_EQ(classes[2], classes[0]);
+  EXPECT_EQ(bank_close_page(set), 0);
+  EXPECT_EQ(bank_set_destroy(at, set), 0);
+  bank_host_install(nullptr);
+}
+
+TEST(RnAsM, AddsTheFirstReplacement) {
+  GlyphCandidates c;
+  glyph_candidates_clear(&c);
+  const std::vector<std::pair<std::string, int32_t>> in = {{"barn", 20}, {"rnrn", 30}, {"dog", 40}};
+  int32_t u = 0;
+  for (const auto& [t, s] : in) {
+    c.start[c.count] = u;
+    c.score[c.count++] = s;
+    for (char ch : t) {
+      c.x_offset[u] = 1;
+      c.part_width[u] = 5;
+      c.part_top[u] = uint8_t(ch == 'n' ? 2 : 0);
+      c.part_bottom[u] = 9;
+      c.text[u++] = UCOD(ch);
+    }
+    c.text[u++] = 0;
+  }
+  const UCOD rn[] = {'r', 'n', 0}, m[] = {'m', 0};
+  zr_add_rn_as_m(&c, rn, m);
+  std::vector<std::pair<std::string, int32_t>> out;
+  for (int32_t i = 0; i < c.count; ++i) {
+    std::string s;
+    for (int32_t k = c.start[i]; c.text[k]; ++k) s += char(c.text[k]);
+    out.push_back({s, c.score[i]});
+  }
+  EXPECT_EQ(out, (std::vector<std::pair<std::string, int32_t>>{
+                     {"barn", 20}, {"bam", 21}, {"rnrn", 30}, {"mrn", 31}, {"dog", 40}}));
+  // The "m" of "bam": first replaced code's offset, widths 5 + (1 + 5), rows of both.
+  const int32_t bam = c.start[1];
+  EXPECT_EQ(c.x_offset[bam + 2], 1);
+  EXPECT_EQ(c.part_width[bam + 2], 11);
+  EXPECT_EQ(c.part_top[bam + 2], 0);
+}
