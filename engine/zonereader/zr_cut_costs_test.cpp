@@ -307,6 +307,24 @@ TEST_F(CutCostsTest, CutPathsStayInsideTheirLimits) {
   }
 }
 
+TEST_F(CutCostsTest, CostsAboveTheMarkerStayOfferedOnce) {
+  // A solid block 300 rows tall with H = 300: every path costs about 90,000, more than the
+  // marker of a column that is not offered. Such columns are still offered, each once.
+  const int32_t rows = 300, width = 24;
+  Image img(rows, width);
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < width; ++x) img.set(x, y);
+  CutCostMap* m = zr_build_cut_costs(at(), 0, img.data(), rows, width, 300, 3);
+  ASSERT_NE(m, nullptr);
+  int32_t kind, c1, c2, previous = -1;
+  for (int32_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(zr_pick_cut_column(m, 0, width, &kind, &c1, &c2), 1) << k;
+    EXPECT_NE(c1, previous);
+    previous = c1;
+  }
+  zr_free_cut_costs(at(), m);
+}
+
 TEST_F(CutCostsTest, NoMemoryIsReported) {
   zeltest::ErrorCapture errors;
   Image img = ring_and_n();

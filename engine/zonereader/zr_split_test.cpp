@@ -193,12 +193,16 @@ TEST_F(SplitTest, GlyphsThatAreNeverSplit) {
   EXPECT_EQ(s.count, 0);
 }
 
-TEST_F(SplitTest, MatchesAreCappedAtEightAGlyph) {
+TEST_F(SplitTest, AtMostFivePiecesAndEightMatchesAGlyph) {
   learn(kL, 'L');
   learn(kO, 'O');
-  // Five letters: each level of a split of L O L O L accepts a match; the counter of
-  // accepted matches never passes 8 and the split holds at most 5 pieces.
-  const GlyphSplit s = split(side_by_side({kL, kO, kL, kO, kL}));
-  EXPECT_LE(s.count, 5);
-  EXPECT_LE(g_split_matches, 8);
+  // Five letters: one accepted match a level, five pieces.
+  GlyphSplit s = split(side_by_side({kL, kO, kL, kO, kL}));
+  EXPECT_EQ(s.count, 5);
+  EXPECT_EQ(g_split_matches, 5);
+  // Six: the rest after the fifth piece is not searched, and the matches tried on the way
+  // stop at eight; the glyph is not split.
+  s = split(side_by_side({kL, kO, kL, kO, kL, kO}));
+  EXPECT_EQ(s.count, 0);
+  EXPECT_EQ(g_split_matches, 8);
 }
