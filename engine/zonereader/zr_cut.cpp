@@ -6,6 +6,8 @@
 
 #include "engine/classifier/glyph_morph.h"
 #include "engine/frame/err.h"
+#include "engine/zonereader/zr_lattice.h"
+#include "engine/zonereader/zr_merge.h"
 #include "engine/zonereader/zr_piece_rules.h"
 
 namespace {
@@ -61,19 +63,10 @@ int32_t stand_in_piece(const AllocatorTable*, GlyphBankSet*, ClassifierData*, Gl
                        const uint8_t*, const uint32_t*, int32_t, int32_t, RecordPool*, int16_t, RecordPool*) {
   return -1;
 }
-int32_t stand_in_merge(const AllocatorTable*, GlyphBankSet*, ClassifierData*, GlyphClassRequest*, int32_t, int32_t,
-                       int32_t, int32_t, int32_t, const uint8_t*, const uint32_t*, int32_t, int32_t, RecordPool*,
-                       int16_t, int16_t, RecordPool*, int32_t) {
-  return -1;
-}
-int32_t stand_in_choose(const AllocatorTable*, ClassifierData*, DecisionContext*, RecordPool*, int16_t, RecordPool*,
-                        int32_t*) {
-  return -1;
-}
-int32_t stand_in_repair(const AllocatorTable*, ClassifierData*, RecordPool*, RecordPool*) { return -1; }
-
-const ZrCutStages kDefaults = {stand_in_piece, stand_in_piece, stand_in_merge, stand_in_merge, stand_in_merge,
-                               stand_in_merge, stand_in_choose, stand_in_repair, stand_in_repair};
+// The cut passes of a piece are not built yet: a segment with a piece fails cleanly.
+const ZrCutStages kDefaults = {stand_in_piece,   stand_in_piece,     zr_merge_adjacent,
+                               zr_merge_triples, zr_merge_runs,      zr_merge_gap_groups,
+                               zr_choose_path,   zr_merge_path_readings, zr_prefer_longer_candidates};
 ZrCutStages g_stages = kDefaults;
 
 }  // namespace

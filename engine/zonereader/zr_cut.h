@@ -117,8 +117,9 @@ struct ZrCutStages {
   decltype(merge_path_readings) prefer_longer_candidates;
 };
 
-// The stages in use (process-wide). Passes that are not built yet are stand-ins that fail
-// cleanly; tests point slots at doubles and put the defaults back with the reset.
+// The stages in use (process-wide): the merge passes and the lattice; the cut passes of a
+// piece are stand-ins that fail cleanly until they are built. Tests point slots at doubles
+// and put the defaults back with the reset.
 ZrCutStages& zr_cut_stages();
 const ZrCutStages& zr_cut_stages_defaults();
 void zr_cut_stages_reset();
