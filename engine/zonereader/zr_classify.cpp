@@ -27,11 +27,6 @@ constexpr int32_t kMaxClassifyRows = 120;
 constexpr int32_t kMinHalvedRows = 48;       // fewer rows: too wide glyphs are not halved
 constexpr int32_t kBankWords = 512;          // image with margins; its stable mask behind it
 
-int32_t report(int32_t code) {
-  err_report(kZrErrModule, kZrErrSeverity, code);
-  return -1;
-}
-
 // Blocks of the caller's allocator, freed on every path.
 struct Block {
   const AllocatorTable* at;
@@ -160,7 +155,7 @@ int32_t zr_find_in_banks(GlyphBankSet* banks, const uint32_t* image, int32_t row
   std::memset(buffer, 0, sizeof buffer);
   std::memcpy(buffer + 2 * words, image, size_t(rows * words) * 4);
   if (bank_find_glyph(banks, buffer, rows + 4, width, level, out, out_class) != 0)
-    return report(kZrErrBankLookup);
+    return zr_report(kZrErrBankLookup);
   return 0;
 }
 
@@ -175,20 +170,20 @@ int32_t zr_run_classifier(const AllocatorTable* at, ClassifierData* data, GlyphC
   GlyphResult r;
   cls_result_clear(&r);
   *out_height = rows;
-  if (!data || !request || !image) return report(kZrErrClassifierCall);
+  if (!data || !request || !image) return zr_report(kZrErrClassifierCall);
   if (grey && merge_flag) {
     if (cls_classify_grid_trim(data, request, kZrGridRows, kZrGridCols, grey, rows, width, &r, out_height) != 0 ||
         cls_drop_filtered_alts(&r) != 0)
-      return report(kZrErrClassifierTrim);
+      return zr_report(kZrErrClassifierTrim);
   } else if (grey) {
     if (cls_classify_glyph(data, request, kZrGridRows, kZrGridCols, grey, image, rows, width, &r, out_height) != 0)
-      return report(kZrErrClassifierCall);
+      return zr_report(kZrErrClassifierCall);
   } else if (merge_flag) {
     if (cls_classify_tables(data, request, kZrGridRows, kZrGridCols, image, rows, width, &r) != 0 ||
         cls_drop_filtered_alts(&r) != 0)
-      return report(kZrErrClassifierTrim);
+      return zr_report(kZrErrClassifierTrim);
   } else if (cls_classify_glyph_bits(data, request, kZrGridRows, kZrGridCols, 0, 0, image, rows, width, &r) != 0) {
-    return report(kZrErrClassifierCall);
+    return zr_report(kZrErrClassifierCall);
   }
   return convert(r, *out_height, width, out);
 }
@@ -208,26 +203,26 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
   if (req.options & kReqTransform) {
     Block work(at);
     uint32_t* t = static_cast<uint32_t*>(work.get(4 * n));
-    if (!t) return report(kZrErrNoMemory);
+    if (!t) return zr_report(kZrErrNoMemory);
     gm_thicken_and_close(image, t, 5, rows, width);
     if (zr_classifier_run()(at, data, &req, merge_flag, grey, t, rows, width, out, out_height) != 0)
-      return report(kZrErrClassifierRun);
+      return zr_report(kZrErrClassifierRun);
     return 0;
   }
   if (zr_classifier_run()(at, data, &req, merge_flag, grey, image, rows, width, out, out_height) != 0)
-    return report(kZrErrClassifierRun);
+    return zr_report(kZrErrClassifierRun);
   if (!(req.options & kReqRepair) || gm_at_most_half_black(image, rows, width) != 1) return 0;
   // Repair: masked pixels cleared, the glyph dilated, the masked pixels set again in both;
   // the companion min-filtered.
   Block bits(at), grey_copy(at);
   uint32_t* copy = static_cast<uint32_t*>(bits.get(8 * n));
-  if (!copy) return report(kZrErrNoMemory);
+  if (!copy) return zr_report(kZrErrNoMemory);
   uint32_t* repaired = copy + n;
   std::memcpy(copy, image, size_t(n) * 4);
   uint8_t* g = nullptr;
   if (grey) {
     g = static_cast<uint8_t*>(grey_copy.get(rows * width));
-    if (!g) return report(kZrErrNoMemory);
+    if (!g) return zr_report(kZrErrNoMemory);
     gm_grey_min_filter(grey, g, rows, width);
     gm_clear_masked(copy, grey, rows, width);
   }
@@ -240,13 +235,13 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
     GlyphCandidates second = *out, first = *out;
     int32_t h2 = rows;
     if (zr_classifier_run()(at, data, &req, merge_flag, g, repaired, rows, width, &second, &h2) != 0)
-      return report(kZrErrClassifierRun);
+      return zr_report(kZrErrClassifierRun);
     if (second.count > 0) {
       if (second.score[0] < first.score[0]) *out_height = h2;
       zr_merge_candidates(&first, &second, out);
     }
   } else if (zr_classifier_run()(at, data, &req, merge_flag, g, repaired, rows, width, out, out_height) != 0) {
-    return report(kZrErrClassifierRun);
+    return zr_report(kZrErrClassifierRun);
   }
   return 0;
 }
@@ -295,7 +290,7 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
   if (width <= 0) return 0;
   int32_t r0 = 0, r1 = 0;
   const uint32_t* img = zr_ink_row_range(image, rows, width, &r0, &r1);
-  if (!img) return report(kZrErrBlankGlyph);
+  if (!img) return zr_report(kZrErrBlankGlyph);
   *first_row = r0;
   *end_row = r1;
   int32_t r = r1 - r0, w = width;
@@ -310,12 +305,12 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
   while (r > kMaxClassifyRows || size > kMaxClassifyWords) {
     const int32_t hr = (r + 1) / 2, hw = (w + 1) / 2;
     uint32_t* hb = static_cast<uint32_t*>(bits.get(4 * hr * words_for(hw)));
-    if (!hb) return report(kZrErrNoMemory);
+    if (!hb) return zr_report(kZrErrNoMemory);
     zr_halve_bitmap(img, r, w, hb);
     img = hb;
     if (g) {
       uint8_t* hg = static_cast<uint8_t*>(greys.get(hr * hw));
-      if (!hg) return report(kZrErrNoMemory);
+      if (!hg) return zr_report(kZrErrNoMemory);
       zr_halve_grey(g, r, w, hg);
       g = hg;
     }
@@ -328,11 +323,11 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
   glyph_candidates_clear(out);
   out->reference_size = reference_size;
   if (!merge_flag && banks && zr_find_in_banks(banks, img, r, w, level, out, out_class) != 0)
-    return report(kZrErrDispatchBanks);
+    return zr_report(kZrErrDispatchBanks);
   if (out->count == 0) {
     int32_t h = r;
     if (zr_classify_with_repair(at, data, request, slant, line_height, merge_flag, g, img, r, w, out, &h) != 0)
-      return report(kZrErrDispatchClassify);
+      return zr_report(kZrErrDispatchClassify);
     if (out->count > 0) {
       static const UCOD kC[] = {'c', 0}, kE[] = {'e', 0};
       zr_add_e_for_c(out, kC, kE);

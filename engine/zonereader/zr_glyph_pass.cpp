@@ -6,6 +6,7 @@
 
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/classifier/ucod.h"
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_line_bits.h"
@@ -16,23 +17,12 @@ namespace {
 
 constexpr int32_t kGlyphWords = 256;  // image with margins; the stable mask goes behind it
 
-int32_t report(int32_t code) {
-  err_report(kZrErrModule, kZrErrSeverity, code);
-  return -1;
-}
-
-int32_t ulen(const UCOD* s) {
-  int32_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 bool is_speck(const PieceCandidate* c) { return c->readings.count == 1 && c->readings.text[c->readings.start[0]] == 0; }
 
 }  // namespace
 
 int32_t zr_add_rn_as_m(GlyphCandidates* c, const UCOD* p, const UCOD* q) {
-  const int32_t lp = ulen(p), lq = ulen(q);
+  const int32_t lp = ucod_len(p), lq = ucod_len(q);
   if (lp == 0 || lq == 0) return 0;
   GlyphCandidates added;
   glyph_candidates_clear(&added);
@@ -40,7 +30,7 @@ int32_t zr_add_rn_as_m(GlyphCandidates* c, const UCOD* p, const UCOD* q) {
   int32_t used = 0;
   for (int32_t i = 0; i < c->count && i < kCandAlts; ++i) {
     const int32_t s = c->start[i];
-    const int32_t len = ulen(c->text + s);
+    const int32_t len = ucod_len(c->text + s);
     int32_t at = -1;
     for (int32_t k = 0; k + lp <= len && at < 0; ++k)
       if (std::equal(p, p + lp, c->text + s + k)) at = k;
@@ -53,8 +43,8 @@ int32_t zr_add_rn_as_m(GlyphCandidates* c, const UCOD* p, const UCOD* q) {
     std::copy(c->text + s + at + lp, c->text + s + len, t + at + lq);
     t[n] = 0;
     bool exists = false;
-    for (int32_t j = 0; j < c->count && !exists; ++j) exists = ulen(c->text + c->start[j]) == n && std::equal(t, t + n, c->text + c->start[j]);
-    for (int32_t j = 0; j < added.count && !exists; ++j) exists = ulen(added.text + added.start[j]) == n && std::equal(t, t + n, added.text + added.start[j]);
+    for (int32_t j = 0; j < c->count && !exists; ++j) exists = ucod_len(c->text + c->start[j]) == n && std::equal(t, t + n, c->text + c->start[j]);
+    for (int32_t j = 0; j < added.count && !exists; ++j) exists = ucod_len(added.text + added.start[j]) == n && std::equal(t, t + n, added.text + added.start[j]);
     if (exists) continue;
     const int32_t u = used, r0 = s + at;
     int32_t width = c->part_width[r0], top = c->part_top[r0], bottom = c->part_bottom[r0];
@@ -119,12 +109,12 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
       continue;
     }
     if (zr_crop_piece(at, nullptr, image, rows, words, boundaries, s, e, &crop) != 0) {
-      result = report(kZrErrCropSpan);
+      result = zr_report(kZrErrCropSpan);
       break;
     }
     int32_t first = 0, end = 0;
     if (!zr_ink_row_range(crop.bits, rows, crop.width, &first, &end)) {
-      result = report(kZrErrCropSpan);
+      result = zr_report(kZrErrCropSpan);
       break;
     }
     int32_t r = std::min<int32_t>(c->bottom - c->top, rows - first), w = crop.width;
@@ -136,12 +126,12 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
       if (!work) {
         work = static_cast<uint32_t*>(eng_block_alloc(at, need));
         if (!work) {
-          result = report(kZrErrNoMemory);
+          result = zr_report(kZrErrNoMemory);
           break;
         }
         work_bytes = need;
       } else if (need > work_bytes) {
-        result = report(kZrErrNoMemory);
+        result = zr_report(kZrErrNoMemory);
         break;
       }
       zr_halve_bitmap(img, r, w, work);
@@ -160,20 +150,20 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
     int16_t cls = -1;
     if (banks) {
       if (bank_find_glyph(banks, glyph, r + 4, w, level, &c->readings, &cls) != 0) {
-        result = report(kZrErrBankLookup);
+        result = zr_report(kZrErrBankLookup);
         break;
       }
       if (cls < 0) {
         if (rule) zr_add_rn_as_m(&c->readings, rn, m);
         if (bank_find_or_add_glyph(banks, glyph, r + 4, w, level, &c->readings, &cls) < 0) {
-          result = report(kZrErrBankAdd);
+          result = zr_report(kZrErrBankAdd);
           break;
         }
       }
     }
     if (callback && callback(context, sb->right_start, c->top, zr_boundary(boundaries, e)->left_end, c->bottom, cls,
                              sb->gap, 0) < 0) {
-      result = report(kZrErrCallback);
+      result = zr_report(kZrErrCallback);
       break;
     }
     s = e;

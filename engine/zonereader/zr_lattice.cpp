@@ -20,11 +20,6 @@ int32_t no_lexicon(DecisionContext*, const UCOD*, uint8_t* weight) {
 const ZrLexiconCalls kLexiconDefaults = {no_decision_data, no_lexicon};
 ZrLexiconCalls g_lexicon = kLexiconDefaults;
 
-int32_t report(int32_t code) {
-  err_report(kZrErrModule, kZrErrSeverity, code);
-  return -1;
-}
-
 struct Element {
   int16_t prev, next;
   int16_t cand;       // candidate index
@@ -61,14 +56,14 @@ struct Generation {
     paths = pool_create(at, 8, int16_t(sizeof(PieceCandidate)));
     elems = pool_create(at, 8, int16_t(sizeof(Element)));
     if (!paths || !elems) {
-      report(kZrErrListCreate);
+      zr_report(kZrErrListCreate);
       release();
       return false;
     }
     if (with_strings) {
       strings = pool_str_create(at, 64, int32_t(sizeof(UCOD)));
       if (!strings) {
-        report(kZrErrStringPool);
+        zr_report(kZrErrStringPool);
         release();
         return false;
       }
@@ -81,7 +76,7 @@ struct Generation {
 int16_t new_path(Generation* g, const PieceCandidate& value, int16_t* tail) {
   const int16_t n = pool_insert(g->paths, kPoolAppend);
   if (n < 0) {
-    report(kZrErrRecordInsert);
+    zr_report(kZrErrRecordInsert);
     return -1;
   }
   PieceCandidate* p = cand_at(g->paths, n);
@@ -129,7 +124,7 @@ int32_t prune(const AllocatorTable* at, Generation* g) {
   const int32_t count = pool_count(g->paths);
   if (count == 0) return -1;
   int16_t* order = static_cast<int16_t*>(eng_block_alloc(at, 2 * count));
-  if (!order) return report(kZrErrNoMemory);
+  if (!order) return zr_report(kZrErrNoMemory);
   int32_t n = 0;
   for (int16_t p = g->head; p != -1 && n < count; p = cand_at(g->paths, p)->next_cand) order[n++] = p;
   std::stable_sort(order, order + n,
@@ -153,12 +148,12 @@ int32_t enumerate(const AllocatorTable* at, const ClassifierData* data, RecordPo
     PieceCandidate p = *cand_at(candidates, c);
     if (zr_path_take_readings(&p, cur.strings) != 0) {
       cur.release();
-      return report(kZrErrTakeReadings);
+      return zr_report(kZrErrTakeReadings);
     }
     int16_t head = -1, last = -1;
     if (!copy_elements(cur.elems, -1, cur.elems, c, &head, &last)) {
       cur.release();
-      return report(kZrErrRecordInsert);
+      return zr_report(kZrErrRecordInsert);
     }
     p.element_list = head;
     p.element_count = 1;
@@ -182,9 +177,9 @@ int32_t enumerate(const AllocatorTable* at, const ClassifierData* data, RecordPo
         PieceCandidate q = p;
         int16_t last = -1;
         if (!copy_elements(cur.elems, p.element_list, next.elems, -1, &q.element_list, &last)) {
-          failure = report(kZrErrRecordInsert);
+          failure = zr_report(kZrErrRecordInsert);
         } else if (zr_copy_path_texts(&p, &q, cur.strings, next.strings) != 0) {
-          failure = report(kZrErrCopyTexts);
+          failure = zr_report(kZrErrCopyTexts);
         } else if (new_path(&next, q, &tail) < 0) {
           failure = -1;
         }
@@ -195,12 +190,12 @@ int32_t enumerate(const AllocatorTable* at, const ClassifierData* data, RecordPo
         const PieceCandidate* n = cand_at(candidates, ni);
         PieceCandidate q = p;
         if (zr_join_readings(at, data, cur.strings, next.strings, &p, cand_at(candidates, last_piece), n, &q) != 0) {
-          failure = report(kZrErrJoin);
+          failure = zr_report(kZrErrJoin);
           break;
         }
         int16_t last = -1;
         if (!copy_elements(cur.elems, p.element_list, next.elems, ni, &q.element_list, &last)) {
-          failure = report(kZrErrRecordInsert);
+          failure = zr_report(kZrErrRecordInsert);
           break;
         }
         q.element_count = int16_t(p.element_count + 1);
@@ -217,7 +212,7 @@ int32_t enumerate(const AllocatorTable* at, const ClassifierData* data, RecordPo
     }
     if (prune(at, &next) != 0) {
       next.release();
-      return report(kZrErrPrune);
+      return zr_report(kZrErrPrune);
     }
     cur = next;
     if (extended == 0) break;
@@ -248,7 +243,7 @@ int32_t rescore(DecisionContext* decision, Generation* g) {
         if (single != 0) {
           uint8_t w = 255;
           const int32_t m = g_lexicon.longest_match(decision, buf, &w);
-          if (m < 0) return report(kZrErrLexicon);
+          if (m < 0) return zr_report(kZrErrLexicon);
           weight = m < len ? 255 : w;
         }
       }
@@ -290,7 +285,7 @@ void zr_lexicon_calls_reset() { g_lexicon = kLexiconDefaults; }
 int32_t zr_best_path_score(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries, int16_t first,
                            RecordPool* candidates, int32_t* out_score) {
   Generation g;
-  if (enumerate(at, data, boundaries, first, candidates, &g) != 0) return report(kZrErrEnumerate);
+  if (enumerate(at, data, boundaries, first, candidates, &g) != 0) return zr_report(kZrErrEnumerate);
   *out_score = cand_at(g.paths, g.head)->score;
   g.release();
   return 0;
@@ -299,21 +294,21 @@ int32_t zr_best_path_score(const AllocatorTable* at, ClassifierData* data, Recor
 int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionContext* decision,
                        RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score) {
   Generation g;
-  if (enumerate(at, data, boundaries, first, candidates, &g) != 0) return report(kZrErrEnumerate);
+  if (enumerate(at, data, boundaries, first, candidates, &g) != 0) return zr_report(kZrErrEnumerate);
   *out_score = cand_at(g.paths, g.head)->score;
   const int32_t ask = g_lexicon.match_weight(decision);
   if (ask < 0) {
     g.release();
-    return report(kZrErrDecision);
+    return zr_report(kZrErrDecision);
   }
   if (ask == 1 && pool_count(g.paths) >= 2) {
     if (rescore(decision, &g) != 0) {
       g.release();
-      return report(kZrErrRescore);
+      return zr_report(kZrErrRescore);
     }
     if (prune(at, &g) != 0) {
       g.release();
-      return report(kZrErrPrune);
+      return zr_report(kZrErrPrune);
     }
   }
   const PieceCandidate best = *cand_at(g.paths, g.head);
@@ -336,7 +331,7 @@ int32_t zr_compare_with_alternatives(const AllocatorTable* at, ClassifierData* d
   // Chain positions, to tell candidates that run past r.
   const int32_t hw = pool_high_water(boundaries);
   int16_t* ord = static_cast<int16_t*>(eng_block_alloc(at, 2 * std::max(hw, 1)));
-  if (!ord) return report(kZrErrNoMemory);
+  if (!ord) return zr_report(kZrErrNoMemory);
   int16_t k = 0;
   for (int16_t b = pool_first(boundaries); b != -1; b = pool_next(boundaries, b)) ord[b] = k++;
   const int16_t r_ord = ord[r];
@@ -371,7 +366,7 @@ int32_t zr_compare_with_alternatives(const AllocatorTable* at, ClassifierData* d
         if (ord[n.right] > r_ord) break;
         PieceCandidate q = p;
         if (zr_join_readings_geometry(at, data, &p, &n, &q, offset) != 0) {
-          result = report(kZrErrJoinGeometry);
+          result = zr_report(kZrErrJoinGeometry);
           break;
         }
         q.left = p.left;
@@ -388,7 +383,7 @@ int32_t zr_compare_with_alternatives(const AllocatorTable* at, ClassifierData* d
     }
     if (pool_count(next.paths) > 0 && prune(at, &next) != 0) {
       next.release();
-      result = report(kZrErrPrune);
+      result = zr_report(kZrErrPrune);
       break;
     }
     cur = next;
@@ -433,7 +428,7 @@ int32_t zr_merge_path_readings(const AllocatorTable* at, ClassifierData* data, R
     if (c < 0) return -1;
     if (bnd(boundaries, b)->first_cand != c &&
         zr_compare_with_alternatives(at, data, 1, 255, boundaries, candidates, c) < 0)
-      return report(kZrErrCompare);
+      return zr_report(kZrErrCompare);
     b = r;
   }
   return 0;
@@ -450,7 +445,7 @@ int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* da
       const int16_t longer = candidate_to(boundaries, candidates, p, c);
       if (longer >= 0) {
         if (zr_compare_with_alternatives(at, data, 0, 255, boundaries, candidates, longer) < 0)
-          return report(kZrErrCompare);
+          return zr_report(kZrErrCompare);
         bnd(boundaries, p)->chosen_next = c;
       }
     }
@@ -476,7 +471,7 @@ int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* da
     }
     if (best < 0) break;
     const int32_t rc = zr_compare_with_alternatives(at, data, 0, 128, boundaries, candidates, best);
-    if (rc < 0) return report(kZrErrCompare);
+    if (rc < 0) return zr_report(kZrErrCompare);
     PieceCandidate* b = cand_at(candidates, best);
     if (rc == 1) bnd(boundaries, b->left)->chosen_next = b->right;
     else b->score = 255;

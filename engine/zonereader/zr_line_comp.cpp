@@ -78,11 +78,6 @@ struct RunTable {
 
 bool overlaps(const Run& a, const Run& b) { return a.end >= b.start && b.end >= a.start; }
 
-int32_t fail(int32_t code) {
-  err_report(kZrErrModule, kZrErrSeverity, code);
-  return -1;
-}
-
 // Row span of a component record: whether row y holds ink of its own (not the filler above
 // the top, not an empty continuation).
 bool has_ink(const LineComponent* c, const int16_t* l, const int16_t* r, int32_t y) {
@@ -188,12 +183,12 @@ int32_t zr_find_components(const AllocatorTable* at, int32_t cls, const uint32_t
   t.at = at;
   int16_t heads[kZrMaxLineRows];
   int32_t* pos = static_cast<int32_t*>(eng_block_alloc(at, (columns + 2) * 4));
-  if (!pos) return fail(kZrErrNoMemory);
+  if (!pos) return zr_report(kZrErrNoMemory);
   const bool collected = collect_runs(&t, image, rows, words, first_col, columns, heads, pos);
   eng_block_free(at, pos);
-  if (!collected) return fail(kZrErrNoMemory);
+  if (!collected) return zr_report(kZrErrNoMemory);
   if (t.full) return 0;
-  if (!link_down(&t, rows, heads, union_rule)) return fail(kZrErrNoMemory);
+  if (!link_down(&t, rows, heads, union_rule)) return zr_report(kZrErrNoMemory);
   if (t.full) return 0;
 
   // Upward pass: components numbered by the runs of the last row, left to right; a run
@@ -227,7 +222,7 @@ int32_t zr_find_components(const AllocatorTable* at, int32_t cls, const uint32_t
 
   // The lowest run of each component: walk the rows bottom up, first seen wins.
   int32_t* bottom = static_cast<int32_t*>(eng_block_alloc(at, ncomp * 4));
-  if (!bottom) return fail(kZrErrNoMemory);
+  if (!bottom) return zr_report(kZrErrNoMemory);
   for (int32_t k = 0; k < ncomp; ++k) bottom[k] = -1;
   for (int32_t y = rows - 1; y >= 0; --y)
     for (int32_t r = heads[y]; r != -1; r = t.runs[r].next)
@@ -239,7 +234,7 @@ int32_t zr_find_components(const AllocatorTable* at, int32_t cls, const uint32_t
     if (b < 0) continue;
     const int16_t n = pool_insert(components, kPoolAppend);
     if (n < 0) {
-      result = fail(kZrErrRecordInsert);
+      result = zr_report(kZrErrRecordInsert);
       break;
     }
     LineComponent* c = zr_component(components, n);
@@ -405,7 +400,7 @@ int32_t zr_estimate_slant(const AllocatorTable* at, const uint32_t* image, int32
   if (!at || !image || rows <= 0 || first_col < 0 || end_col > 32 * words || end_col <= first_col) return 0;
   const int32_t width = end_col - first_col;
   int32_t* pos = static_cast<int32_t*>(eng_block_alloc(at, (width + 2) * 4));
-  if (!pos) return fail(kZrErrNoMemory);
+  if (!pos) return zr_report(kZrErrNoMemory);
   int32_t y0 = 0;
   for (; y0 < rows; ++y0) {
     if (zr_bit_row_runs(zr_line_first_byte(image + y0 * words, words), first_col, width, pos) > 1) break;
@@ -418,7 +413,7 @@ int32_t zr_estimate_slant(const AllocatorTable* at, const uint32_t* image, int32
   int32_t* hist = static_cast<int32_t*>(eng_block_alloc(at, 6 * size * 4));
   if (!hist) {
     eng_block_free(at, pos);
-    return fail(kZrErrNoMemory);
+    return zr_report(kZrErrNoMemory);
   }
   std::memset(hist, 0, size_t(6 * size) * 4);
   for (int32_t y = y0; y < rows; ++y) {

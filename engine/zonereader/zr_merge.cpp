@@ -10,23 +10,8 @@
 
 namespace {
 
-int32_t report(int32_t code) {
-  err_report(kZrErrModule, kZrErrSeverity, code);
-  return -1;
-}
-
 // What every pass shares: the line, the pools, the crop buffers and the chain positions.
-struct Pass {
-  const AllocatorTable* at;
-  GlyphBankSet* banks;
-  ClassifierData* data;
-  GlyphClassRequest* request;
-  int32_t slant, line_height;
-  const uint8_t* grey;
-  const uint32_t* image;
-  int32_t rows, words;
-  RecordPool* bounds;
-  RecordPool* cands;
+struct Pass : ZrSegmentWork {
   ZrCrop crop;
   int16_t* order = nullptr;  // chain position of every boundary
 
@@ -42,8 +27,6 @@ struct Pass {
     for (int16_t b = pool_first(bounds); b != -1; b = pool_next(bounds, b)) order[b] = k++;
     return true;
   }
-  SegmentBoundary* b(int16_t n) { return zr_boundary(bounds, n); }
-  PieceCandidate* c(int16_t n) { return zr_candidate(cands, n); }
   int16_t next(int16_t n) { return pool_next(bounds, n); }
   int16_t step(int16_t n, int32_t k) {
     for (int32_t i = 0; i < k && n != -1; ++i) n = next(n);
@@ -58,13 +41,13 @@ struct Pass {
     if (n < 0) return -1;
     if (classify) {
       if (zr_crop_piece(at, grey, image, rows, words, bounds, l, r, &crop) != 0) {
-        report(kZrErrCropSpan);
+        zr_report(kZrErrCropSpan);
         return -1;
       }
       if (reference < 0) reference = crop.width;
       if (zr_classify_piece(at, banks, data, request, slant, line_height, merge_flag, grey ? crop.grey : nullptr,
                             crop.bits, rows, crop.width, reference, c(n)) != 0) {
-        report(kZrErrClassifySpan);
+        zr_report(kZrErrClassifySpan);
         return -1;
       }
     }
@@ -122,8 +105,8 @@ struct Pass {
 };
 
 #define ZR_PASS_INIT                                                                                      \
-  Pass p{at, banks, data, request, slant, line_height, grey, image, rows, words, boundaries, candidates, {}}; \
-  if (!p.number()) return report(kZrErrNoMemory);
+  Pass p{{at, banks, data, request, slant, line_height, grey, image, rows, words, boundaries, candidates}, {}}; \
+  if (!p.number()) return zr_report(kZrErrNoMemory);
 
 // Reference size of a span under the merge flag: its widest touching part; 0 (no candidate)
 // when the pieces already touch over the whole span.

@@ -19,6 +19,23 @@ struct GlyphBankSet;
 
 constexpr int32_t kZrErrClassifySpan = 1617;
 
+// The segment a pass works on: the line image (and grey image), the chain and its
+// candidates, and what classification needs.
+struct ZrSegmentWork {
+  const AllocatorTable* at;
+  GlyphBankSet* banks;
+  ClassifierData* data;
+  GlyphClassRequest* request;
+  int32_t slant, line_height;
+  const uint8_t* grey;
+  const uint32_t* image;
+  int32_t rows, words;
+  RecordPool* bounds;
+  RecordPool* cands;
+  SegmentBoundary* b(int16_t n) const { return zr_boundary(bounds, n); }
+  PieceCandidate* c(int16_t n) const { return zr_candidate(cands, n); }
+};
+
 #define ZR_MERGE_ARGS                                                                                       \
   const AllocatorTable *at, GlyphBankSet *banks, ClassifierData *data, GlyphClassRequest *request,          \
       int32_t slant, int32_t line_height, int32_t min_width, int32_t max_width, int32_t merge_flag,         \

@@ -1,6 +1,6 @@
-// Merge passes and the glyph pass on chains built from drawn lines, with a stand-in
-// classifier that reads a glyph by its width ("i" up to 6 columns, "n" up to 14, "m" up to
-// 24, nothing wider).
+// Merge passes, cut passes and the glyph pass on chains built from drawn lines, with a
+// stand-in classifier that reads a glyph by its width ("i" up to 6 columns, "n" up to 14,
+// "o" up to 24, nothing wider).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +16,7 @@
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_line_testing.h"
 #include "engine/zonereader/zr_merge.h"
+#include "engine/zonereader/zr_piece_pass.h"
 #include "engine/zonereader/zr_text_zone.h"
 
 using zeltest::MovingAllocator;
@@ -29,7 +30,7 @@ int32_t read_by_width(const AllocatorTable*, ClassifierData*, GlyphClassRequest*
   glyph_candidates_clear(out);
   out->reference_size = reference;
   *height = rows;
-  const char* t = width <= 6 ? "i" : width <= 14 ? "n" : width <= 24 ? "m" : nullptr;
+  const char* t = width <= 6 ? "i" : width <= 14 ? "n" : width <= 24 ? "o" : nullptr;
   if (!t) return 0;
   out->count = 1;
   out->text[0] = UCOD(t[0]);
@@ -160,9 +161,9 @@ TEST_F(Passes, TriplesAndRunsKeepOnlyReadSpans) {
   ASSERT_EQ(pass(zr_merge_triples, 0, 100, 0), 0);
   EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3}));  // 14 columns: "n"
   ASSERT_EQ(pass(zr_merge_runs, 0, 100, 0, 4), 0);
-  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3, 4}));  // 19 columns: "m", ordered by its end
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3, 4}));  // 19 columns: "o", ordered by its end
   ASSERT_EQ(pass(zr_merge_runs, 0, 100, 0, 5), 0);
-  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3, 4, 5}));  // 24 columns: "m"
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1, 3, 4, 5}));  // 24 columns: "o"
   // Triples of 8-column pieces (26 columns) read as nothing and are not kept.
   line({8, 8, 8, 8}, {1, 1, 1});
   ASSERT_EQ(pass(zr_merge_triples, 0, 100, 0), 0);
@@ -287,4 +288,63 @@ TEST(RnAsM, AddsTheFirstReplacement) {
   EXPECT_EQ(c.x_offset[bam + 2], 1);
   EXPECT_EQ(c.part_width[bam + 2], 11);
   EXPECT_EQ(c.part_top[bam + 2], 0);
+}
+
+TEST_F(Passes, CutPassKeepsNarrowPiecesAndCutsUnreadOnes) {
+  // Unread and 9 columns wide: classified once, never cut.
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t, GlyphCandidates* out, int32_t* h) {
+    glyph_candidates_clear(out);
+    *h = rows;
+    return 0;
+  };
+  line({9}, {}, false);
+  ASSERT_EQ(zr_cut_piece(at, nullptr, nullptr, &request, 0, 12, nullptr, l.bits.data(), l.rows, l.words, bounds,
+                         bnd(0), cands),
+            0);
+  EXPECT_EQ(pool_count(bounds), 2);
+  EXPECT_EQ(list(0), (std::vector<int32_t>{1}));
+  // Two 14-column blocks joined by a one-row bridge read as nothing (too wide): cut inside
+  // the bridge; each part (a block and half the bridge) reads as "o" and the walk stops.
+  zr_classifier_run() = read_by_width;
+  line({32}, {}, false);
+  for (int32_t y = 4; y < 16; ++y)
+    for (int32_t x = 18; x < 22; ++x)
+      if (y != 15) l.bits[size_t(y * l.words + zr_line_word(l.words, x))] &= ~zr_line_word_bit(x);
+  release();
+  comps = pool_create(at, 8, int16_t(zr_component_record_size(l.rows)));
+  segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
+  ASSERT_EQ(zr_find_components(at, 0, l.bits.data(), l.rows, l.words, 0, l.width(), comps), 0);
+  ASSERT_EQ(zr_split_segments(at, 1000, 0, l.rows, comps, segs), 0);
+  bounds = zr_build_boundary_chain(at, nullptr, l.bits.data(), l.rows, l.words, zr_segment(segs, 0), comps);
+  cands = pool_create(at, 8, int16_t(sizeof(PieceCandidate)));
+  ASSERT_EQ(zr_cut_piece(at, nullptr, nullptr, &request, 0, 12, nullptr, l.bits.data(), l.rows, l.words, bounds,
+                         bnd(0), cands),
+            0);
+  ASSERT_EQ(pool_count(bounds), 3);
+  EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand)), "o");
+  EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand)), "o");
+  EXPECT_EQ(zr_boundary(bounds, bnd(1))->gap, 0);
+  EXPECT_GE(zr_boundary(bounds, bnd(1))->left_end, 18);
+  EXPECT_LE(zr_boundary(bounds, bnd(1))->right_start, 22);
+}
+
+TEST_F(Passes, WidePiecesAreSpecksAndPitchCellsGetThreeBorders) {
+  line({1030}, {}, false);
+  ASSERT_EQ(zr_cut_piece(at, nullptr, nullptr, &request, 0, 12, nullptr, l.bits.data(), l.rows, l.words, bounds,
+                         bnd(0), cands),
+            0);
+  const PieceCandidate* s = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+  EXPECT_EQ(s->readings.count, 1);
+  EXPECT_EQ(s->score, 56);
+  // Pitch 7 counts as 8: 12 columns are (12 + 4) / 8 = 2 cells, split by three borders
+  // at the middle (6) and 2 either side (|8 - 6|).
+  line({12}, {}, false);
+  request.pitch = 7;
+  const int32_t origin = zr_boundary(bounds, bnd(0))->right_start;
+  ASSERT_EQ(zr_cut_piece_pitch(at, nullptr, nullptr, &request, 0, 12, nullptr, l.bits.data(), l.rows, l.words,
+                               bounds, bnd(0), cands),
+            0);
+  ASSERT_EQ(pool_count(bounds), 5);
+  for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(zr_boundary(bounds, bnd(k))->right_start, origin + 4 + 2 * (k - 1));
 }

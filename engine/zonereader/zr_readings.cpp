@@ -6,6 +6,7 @@
 
 #include "engine/classifier/extent.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/classifier/ucod.h"
 #include "engine/frame/err.h"
 #include "engine/frame/record_pool.h"
 
@@ -13,17 +14,6 @@ namespace {
 
 constexpr int32_t kTextBuf = kCandUnits + 2;
 constexpr int32_t kJoinUnits = 16;  // a geometry join's text with its terminator
-
-int32_t fail(int32_t code) {
-  err_report(kZrErrModule, kZrErrSeverity, code);
-  return -1;
-}
-
-int32_t length(const UCOD* s) {
-  int32_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
 
 // A reading's text (within the record's own text area), at most kCandUnits - 1 codes.
 int32_t own_text(const PieceCandidate* c, int32_t i, UCOD* out) {
@@ -72,7 +62,7 @@ int32_t zr_path_take_readings(PieceCandidate* cand, StringPool* pool) {
     const int32_t n = own_text(cand, i, t);
     if (n == 1) map_single(t);
     index[i] = pool_put(pool, t, n);
-    if (index[i] < 0) return fail(kZrErrPoolFull);
+    if (index[i] < 0) return zr_report(kZrErrPoolFull);
   }
   for (int32_t i = 0; i < r.count && i < kCandAlts; ++i) {
     r.start[i] = index[i];
@@ -85,8 +75,8 @@ int32_t zr_path_take_readings(PieceCandidate* cand, StringPool* pool) {
 int32_t zr_copy_path_texts(const PieceCandidate* path, PieceCandidate* out, StringPool* pool, StringPool* new_pool) {
   for (int32_t i = 0; i < path->readings.count && i < kCandAlts; ++i) {
     const UCOD* s = pool_str_text(pool, path->readings.start[i]);
-    const int32_t at = pool_put(new_pool, s, length(s));
-    if (at < 0) return fail(kZrErrPoolFull);
+    const int32_t at = pool_put(new_pool, s, ucod_len(s));
+    if (at < 0) return zr_report(kZrErrPoolFull);
     out->readings.start[i] = at;
   }
   return 0;
@@ -109,9 +99,9 @@ int32_t zr_join_readings(const AllocatorTable* at, const ClassifierData* data, S
     int32_t count = 0;
     for (int32_t i = 0; i < p.count && i < kCandAlts; ++i) {
       const UCOD* whole = pool_str_text(pool, p.start[i]);
-      const int32_t len = length(whole);
+      const int32_t len = ucod_len(whole);
       UCOD* twin = static_cast<UCOD*>(eng_block_alloc(at, (len + 2) * int32_t(sizeof(UCOD))));
-      if (!twin) return fail(kZrErrNoMemory);
+      if (!twin) return zr_report(kZrErrNoMemory);
       const int32_t has_twin = cs_capital_twin(whole, twin) == 1 ? 1 : 0;
       const int32_t tail_at = std::min<int32_t>(p.text[i], len);
       int32_t result = 0;
@@ -134,13 +124,13 @@ int32_t zr_join_readings(const AllocatorTable* at, const ClassifierData* data, S
         if (pos >= kCandAlts) continue;
         // Text: left + right, appended to the new pool.
         UCOD joined[2 * kTextBuf + kCandUnits];
-        const int32_t ll = length(left);
+        const int32_t ll = ucod_len(left);
         if (ll + rl + 1 > int32_t(sizeof joined / sizeof joined[0])) continue;
         std::memcpy(joined, left, size_t(ll) * sizeof(UCOD));
         std::memcpy(joined + ll, right, size_t(rl) * sizeof(UCOD));
         const int32_t idx = pool_put(new_pool, joined, ll + rl);
         if (idx < 0) {
-          result = fail(kZrErrPoolFull);
+          result = zr_report(kZrErrPoolFull);
           break;
         }
         if (count == kCandAlts) --count;
@@ -164,8 +154,8 @@ int32_t zr_join_readings(const AllocatorTable* at, const ClassifierData* data, S
     q.count = p.count;
     for (int32_t i = 0; i < p.count && i < kCandAlts; ++i) {
       const UCOD* s = pool_str_text(pool, p.start[i]);
-      const int32_t idx = pool_put(new_pool, s, length(s));
-      if (idx < 0) return fail(kZrErrPoolFull);
+      const int32_t idx = pool_put(new_pool, s, ucod_len(s));
+      if (idx < 0) return zr_report(kZrErrPoolFull);
       q.start[i] = idx;
       q.text[i] = p.text[i];
       q.score[i] = p.score[i] + 255;
@@ -179,7 +169,7 @@ int32_t zr_join_readings(const AllocatorTable* at, const ClassifierData* data, S
       UCOD t[kTextBuf];
       const int32_t len = own_text(next, j, t);
       const int32_t idx = pool_put(new_pool, t, len);
-      if (idx < 0) return fail(kZrErrPoolFull);
+      if (idx < 0) return zr_report(kZrErrPoolFull);
       q.start[j] = idx;
       q.score[j] = n.score[j] + path_first;
       q.extent[j] = n.extent[j];
@@ -189,7 +179,7 @@ int32_t zr_join_readings(const AllocatorTable* at, const ClassifierData* data, S
     for (int32_t j = 0; j < n.count && j < kCandAlts; ++j) q.text[j] = 0;
   } else {
     const int32_t idx = pool_put(new_pool, nullptr, 0);
-    if (idx < 0) return fail(kZrErrPoolFull);
+    if (idx < 0) return zr_report(kZrErrPoolFull);
     q.start[0] = idx;
     q.score[0] = path_first + 255;
   }
@@ -293,7 +283,7 @@ int32_t zr_speck_as_period(const ClassifierData* data, const PieceCandidate* pat
   if (s.count != 1 || s.text[s.start[0]] != 0 || path->readings.count <= 0) return 0;
   const UCOD* first = pool_str_text(pool, path->readings.start[0]);
   UCOD word[kTextBuf];
-  const int32_t n = std::min(length(first), kCandUnits - 1);
+  const int32_t n = std::min(ucod_len(first), kCandUnits - 1);
   std::memcpy(word, first, size_t(n) * sizeof(UCOD));
   word[n] = 0;
   UCOD period[2] = {'.', 0};

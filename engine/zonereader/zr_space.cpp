@@ -147,8 +147,7 @@ int32_t zr_space_threshold_components(const AllocatorTable* at, RecordPool* comp
   if (count <= 0) return 12;
   int32_t* cells = static_cast<int32_t*>(eng_block_alloc(at, 8 * count));
   if (!cells) {
-    err_report(kZrErrModule, kZrErrSeverity, kZrErrNoMemory);
-    return -1;
+    return zr_report(kZrErrNoMemory);
   }
   int32_t* gaps = cells + count;
   int32_t k = 0;

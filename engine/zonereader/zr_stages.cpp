@@ -1,5 +1,6 @@
 // The table of per-segment stages the line reader drives: the boundary chain, the cutting
 // pipeline and the glyph pass.
+#include "engine/frame/err.h"
 #include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_glyph_pass.h"
 #include "engine/zonereader/zr_types.h"
@@ -13,3 +14,8 @@ const ZrSegmentStages& zr_segment_stages_defaults() {
   return defaults;
 }
 void zr_segment_stages_reset() { zr_segment_stages() = zr_segment_stages_defaults(); }
+
+int32_t zr_report(int32_t code) {
+  err_report(kZrErrModule, kZrErrSeverity, code);
+  return -1;
+}

@@ -11,11 +11,6 @@
 
 namespace {
 
-int32_t report(int32_t code) {
-  err_report(kZrErrModule, kZrErrSeverity, code);
-  return -1;
-}
-
 struct ModeRow {
   uint8_t options;
   int16_t budget;
@@ -58,13 +53,13 @@ void zr_line_request(const RecognitionParams* params, GlyphClassRequest* request
 int32_t zr_read_text_zone(const AllocatorTable* at, ZrGlyphCallback callback, void* context,
                           const RecognitionParams* params, uint8_t* grey, const uint32_t* image, int32_t rows,
                           int32_t words, int32_t left, int32_t width) {
-  if (!params) return report(kZrErrTextZone);
+  if (!params) return zr_report(kZrErrTextZone);
   GlyphClassRequest request;
   int32_t cls;
   zr_line_request(params, &request, &cls);
   if (zr_read_line_image(at, callback, context, params->banks, params->classifier_data, params->decision,
                          &request, cls, grey, image, rows, words, left, width) != 0)
-    return report(kZrErrTextZone);
+    return zr_report(kZrErrTextZone);
   return 0;
 }
 
@@ -79,22 +74,22 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
     WordSegment* seg = zr_segment(segs, si);
     if (seg->comp_count <= 0) continue;
     const int32_t slant = zr_estimate_slant(at, image, rows, words, seg->first_col, seg->end_col);
-    if (slant < 0) return report(kZrErrSlant);
+    if (slant < 0) return zr_report(kZrErrSlant);
     seg->slant = int16_t(slant);
     const WordSegment segment = *seg;
     RecordPool* bounds = st.build_boundary_chain(at, grey, image, rows, words, &segment, comps);
-    if (!bounds) return report(kZrErrBoundaryChain);
+    if (!bounds) return zr_report(kZrErrBoundaryChain);
     RecordPool* cands = nullptr;
     int32_t score = 0;
     if (st.cut_segment(at, banks, data, decision, request, grey, image, rows, words, &segment, bounds, &cands,
                        &score) != 0) {
       pool_destroy(bounds);
-      return report(kZrErrCut);
+      return zr_report(kZrErrCut);
     }
     const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
     if (cands) pool_destroy(cands);
     pool_destroy(bounds);
-    if (pass != 0) return report(kZrErrGlyphPass);
+    if (pass != 0) return zr_report(kZrErrGlyphPass);
   }
   return 0;
 }
@@ -108,10 +103,10 @@ int32_t zr_read_line_image(const AllocatorTable* at, ZrGlyphCallback callback, v
   if (!at || !image || !request || words <= 0 || rows <= 0) return -1;
   if (rows > kZrMaxLineRows) return 0;
   RecordPool* comps = pool_create(at, 8, int16_t(zr_component_record_size(rows)));
-  if (!comps) return report(kZrErrListCreate);
+  if (!comps) return zr_report(kZrErrListCreate);
   if (zr_find_components(at, cls, image, rows, words, left, width, comps) != 0) {
     pool_destroy(comps);
-    return report(kZrErrComponents);
+    return zr_report(kZrErrComponents);
   }
   if (pool_count(comps) == 0) {
     pool_destroy(comps);
@@ -120,10 +115,10 @@ int32_t zr_read_line_image(const AllocatorTable* at, ZrGlyphCallback callback, v
   RecordPool* segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
   if (!segs) {
     pool_destroy(comps);
-    return report(kZrErrListCreate);
+    return zr_report(kZrErrListCreate);
   }
   int32_t result = 0;
-  if (zr_split_segments(at, request->pitch, cls, rows, comps, segs) != 0) result = report(kZrErrSegments);
+  if (zr_split_segments(at, request->pitch, cls, rows, comps, segs) != 0) result = zr_report(kZrErrSegments);
   if (result == 0 && grey) {
     // Column ranges that meet halfway between segments; a range without contrast stays.
     const int32_t row_length = 32 * words;
@@ -202,7 +197,7 @@ int32_t zr_split_segments(const AllocatorTable* at, int32_t pitch, int32_t cls, 
       continue;
     }
     const int16_t n = pool_insert(segments, kPoolAppend);
-    if (n < 0) return report(kZrErrRecordInsert);
+    if (n < 0) return zr_report(kZrErrRecordInsert);
     c = zr_component(components, ci);
     WordSegment* s = zr_segment(segments, n);
     s->first_col = c->first_col;

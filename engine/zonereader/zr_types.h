@@ -41,6 +41,9 @@ constexpr int32_t kZrErrSegments = 1559;
 constexpr int32_t kZrErrBoundaryChain = 1560;
 constexpr int32_t kZrErrSlant = 1569;
 
+// Reports err_report(kZrErrModule, kZrErrSeverity, code); -1.
+int32_t zr_report(int32_t code);
+
 // Line images taller than this hold no components.
 constexpr int32_t kZrMaxLineRows = 512;
 

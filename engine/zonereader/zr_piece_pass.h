@@ -1,0 +1,43 @@
+// Cut passes over the pieces of a word segment.
+//
+// The proportional pass classifies a piece and, when it may hold more than one glyph (read
+// badly, or as a letter that is often a touching pair), first tries to split it into
+// shapes the persistent bank has learnt, then cuts it along curved paths from its cut-cost
+// map while the parts read badly; merge passes then offer the parts joined again, and a
+// piece whose best path still reads poorly is cut once more without reading the new parts
+// (the lattice holes are filled instead). The fixed-pitch pass divides a piece into cells
+// of the run's pitch, with borders a little either side of each cell edge. A tiny piece,
+// or one without any cluster of ink, becomes a speck.
+#pragma once
+#include <cstdint>
+
+#include "engine/zonereader/zr_cut.h"
+
+struct ClassifierData;
+struct GlyphBankSet;
+
+constexpr int32_t kZrErrFillHoles = 1592;
+constexpr int32_t kZrErrCutBoundary = 1593;
+constexpr int32_t kZrErrPieceScore = 1606;
+constexpr int32_t kZrErrCutCosts = 1621;
+constexpr int32_t kZrErrSplitShapes = 1640;
+
+// The pass over the piece from `left` to its next boundary. 0, or -1 after a report.
+int32_t zr_cut_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data, GlyphClassRequest* request,
+                     int32_t slant, int32_t line_height, const uint8_t* grey, const uint32_t* image, int32_t rows,
+                     int32_t words, RecordPool* boundaries, int16_t left, RecordPool* candidates);
+int32_t zr_cut_piece_pitch(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                           GlyphClassRequest* request, int32_t slant, int32_t line_height, const uint8_t* grey,
+                           const uint32_t* image, int32_t rows, int32_t words, RecordPool* boundaries, int16_t left,
+                           RecordPool* candidates);
+// Splits the first candidate of `left` (its crop given, `rows` rows) into learnt shapes:
+// 1 when split, 0 when not, -1 on failure.
+int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request, const uint32_t* crop,
+                           int32_t rows, int32_t width, RecordPool* boundaries, int16_t left, RecordPool* candidates);
+// In grey runs: 1 when an ink height this small can only be noise (neither "." nor "-"
+// allowed), else 0.
+int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width);
+
+// Points the cutting pipeline's passes (cut passes, merge passes, lattice and repair
+// steps) at these routines.
+void zr_install_piece_passes();
