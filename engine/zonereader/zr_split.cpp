@@ -188,7 +188,9 @@ int32_t gm_split_try_pieces(BankCell* banks, int32_t bank, int32_t depth, int32_
     int32_t lo = t + 1;
     if (ink > lo) lo = ink;
     if (start > lo) lo = start;
-    if (lo == piece_width) --lo;
+    // Tests the walk passed, or stale pixels past a truncated width, may lie at or beyond
+    // the piece's width: the next narrowing must still make the piece narrower.
+    if (lo >= piece_width) lo = piece_width - 1;
     if (es.rows < kMinEntryRows) return 0;
     for (int32_t o : kOffsets) {
       const int32_t m = es.width + o;

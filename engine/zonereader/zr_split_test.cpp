@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,4 +206,25 @@ TEST_F(SplitTest, AtMostFivePiecesAndEightMatchesAGlyph) {
   s = split(side_by_side({kL, kO, kL, kO, kL, kO}));
   EXPECT_EQ(s.count, 0);
   EXPECT_EQ(g_split_matches, 8);
+}
+
+TEST_F(SplitTest, RandomGlyphsEndEveryLevel) {
+  // Random strokes learnt and random wide glyphs split: every search ends, within its limits.
+  std::mt19937 rng(31);
+  auto random_glyph = [&](int32_t width) {
+    std::vector<std::string> lines(14, std::string(static_cast<size_t>(width), '.'));
+    for (int32_t k = 0; k < width / 3; ++k) {
+      const int32_t x = static_cast<int32_t>(rng() % static_cast<uint32_t>(width)), y = static_cast<int32_t>(rng() % 14);
+      for (int32_t d = 0; d < 6 && y + d < 14; ++d) lines[static_cast<size_t>(y + d)][static_cast<size_t>(x)] = '#';
+    }
+    lines[0][0] = lines[13][static_cast<size_t>(width - 1)] = '#';
+    return lines;
+  };
+  for (int32_t k = 0; k < 6; ++k) learn(random_glyph(10 + k), static_cast<char16_t>('a' + k));
+  for (int32_t t = 0; t < 60; ++t) {
+    const GlyphSplit s = split(random_glyph(16 + static_cast<int32_t>(rng() % 60)));
+    EXPECT_LE(s.count, 5);
+    EXPECT_LE(g_split_matches, 8);
+  }
+  EXPECT_TRUE(errors.reports().empty());
 }
