@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "data/glyphgen/render.h"
@@ -194,4 +197,119 @@ TEST_F(ZoneReader, ReadsRenderedLinesAndCutsTouchingLetters) {
               acc_plain, chars, acc_touch, acc_single);
   EXPECT_GT(acc_touch, acc_single);
   EXPECT_GT(acc_plain, 0.8);
+}
+
+// A picture beside the text of a line (500 rows x 600 columns of ink, too large for any
+// glyph) gets no readings and costs the line nothing.
+TEST_F(ZoneReader, PictureInALineCostsNoText) {
+  LineRenderer r;
+  ASSERT_TRUE(r.open(zrtest::line_test_faces(false).front()));
+  RenderedLine text;
+  ASSERT_TRUE(r.render("minimum", LineRenderer::pixels(12), 0, &text));
+  const int32_t w = text.image.width();
+  zrtest::LineImage l = zrtest::blank_line(500, w + 700);
+  for (int32_t y = 0; y < text.image.rows; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (text.image.get(x, y)) l.set(x, y + 200);
+  for (int32_t y = 0; y < 500; ++y)
+    for (int32_t x = w + 50; x < w + 650; ++x) l.set(x, y);
+  Reading rd{set, {}};
+  ASSERT_EQ(zr_read_text_zone(zeltest::MovingAllocator::table(), collect, &rd, &params, nullptr, l.bits.data(), l.rows,
+                              l.words, 0, l.width()),
+            0);
+  std::u16string got;
+  for (const auto& g : rd.glyphs)
+    if (g.first < w) got += g.second;
+  EXPECT_LE(distance(got, u"minimum"), 2);
+}
+
+namespace {
+
+std::u16string utf16(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t c = uint8_t(s[i]);
+    uint32_t v = c;
+    size_t n = 1;
+    if (c >= 0xF0) {
+      v = c & 0x07;
+      n = 4;
+    } else if (c >= 0xE0) {
+      v = c & 0x0F;
+      n = 3;
+    } else if (c >= 0xC0) {
+      v = c & 0x1F;
+      n = 2;
+    }
+    for (size_t k = 1; k < n && i + k < s.size(); ++k) v = (v << 6) | (uint8_t(s[i + k]) & 0x3F);
+    i += n;
+    if (v != ' ' && v != '\n' && v != '\r' && v != '\t' && v < 0x10000) out += char16_t(v);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Corpus pages of one column: every band of inked rows is handed to the reader as a line
+// (the zone a person would draw round each printed line); the glyphs' readings, in order,
+// against the page's ground truth (white space left out on both sides).
+TEST_F(ZoneReader, CorpusPagesLineByLine) {
+  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
+  const std::string corpus = dir ? dir : "/work/shared/corpus";
+  int32_t pages = 0;
+  for (const char* name : {"p01", "p03", "p04", "p05", "p14", "p15"}) {
+    const std::string pbm = testing::TempDir() + "zr_page.pbm";
+    if (std::system(("tifftopnm '" + corpus + "/" + name + ".tif' > '" + pbm + "' 2>/dev/null").c_str()) != 0)
+      continue;
+    std::ifstream in(pbm, std::ios::binary);
+    std::string magic;
+    int32_t cols = 0, rows = 0;
+    in >> magic >> cols >> rows;
+    in.get();
+    if (magic != "P4") continue;
+    const int32_t bpr = (cols + 7) / 8, words = (cols + 31) / 32;
+    std::vector<uint8_t> bits(size_t(bpr) * size_t(rows));
+    in.read(reinterpret_cast<char*>(bits.data()), std::streamsize(bits.size()));
+    std::ifstream gt(corpus + "/" + name + ".txt");
+    const std::string truth((std::istreambuf_iterator<char>(gt)), std::istreambuf_iterator<char>());
+    auto inked = [&](int32_t r) {
+      for (int32_t i = 0; i < bpr; ++i)
+        if (bits[size_t(r) * bpr + i]) return true;
+      return false;
+    };
+    std::u16string got;
+    int32_t lines = 0, glyphs = 0;
+    for (int32_t r = 0; r < rows;) {
+      if (!inked(r)) {
+        ++r;
+        continue;
+      }
+      int32_t e = r;
+      while (e < rows && inked(e)) ++e;
+      const int32_t y0 = std::max(0, r - 2), y1 = std::min(rows, e + 2), h = y1 - y0;
+      r = e;
+      if (h > kZrMaxLineRows) continue;
+      // The band in the reader's layout: each row's bytes in reverse order.
+      std::vector<uint32_t> line(size_t(h) * words, 0);
+      for (int32_t y = 0; y < h; ++y) {
+        uint8_t* dst = reinterpret_cast<uint8_t*>(line.data() + size_t(y) * words);
+        for (int32_t i = 0; i < bpr; ++i) dst[4 * words - 1 - i] = bits[size_t(y0 + y) * bpr + i];
+      }
+      Reading rd{set, {}};
+      ASSERT_EQ(zr_read_text_zone(zeltest::MovingAllocator::table(), collect, &rd, &params, nullptr, line.data(), h,
+                                  words, 0, cols),
+                0)
+          << name << " row " << y0;
+      for (const auto& g : rd.glyphs) got += g.second;
+      glyphs += int32_t(rd.glyphs.size());
+      ++lines;
+    }
+    const std::u16string want = utf16(truth);
+    const double acc = 1.0 - double(distance(got, want)) / std::max<size_t>(want.size(), 1);
+    std::printf("%s: %d bands, %d glyphs, %zu characters of ground truth, character accuracy %.3f\n", name, lines,
+                glyphs, want.size(), acc);
+    EXPECT_GT(acc, 0.7) << name;
+    ++pages;
+  }
+  if (pages == 0) GTEST_SKIP() << "no corpus pages at " << corpus;
 }
