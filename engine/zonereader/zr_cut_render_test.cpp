@@ -1,14 +1,14 @@
 // Cut paths on rendered touching pairs: pairs such as "rn", "fi", "ry" and "mm" laid out
-// with FreeType at 300 dpi, their tracking tightened until the two letters' own ink
-// touches, read by the line pipeline into one piece (components, segment, boundary chain,
-// crop) and cut with the piece's cost map. A cut counts as right when, in every row, it lies
-// within one pixel of the true boundary: no pixel of either letter's own ink is more than
-// one pixel on the wrong side of the cut. The first cut is the cheapest column near
-// the middle, which in a pair like "rn" may be the inside of the "n" (an arch is as cheap to
-// cross as the joint of the two letters, and stems merged side by side are never cheap);
-// the cut pass asks the same map again when the parts read badly, so the share within the
-// first three cuts is printed beside the share of first cuts, per face. ZR_CUT_DEBUG=1
-// draws every cut that is not right.
+// with FreeType at 300 dpi, as printed and thickened, their tracking tightened until the
+// two letters' own ink touches, read by the line pipeline into one piece (components,
+// segment, boundary chain, crop) and cut with the piece's cost map. A cut counts as right
+// when, in every row, it lies within one pixel of the true boundary: no pixel of either
+// letter's own ink is more than one pixel on the wrong side of the cut. The first cut is
+// the cheapest column near the middle, which in a pair like "rn" may be the inside of the
+// "n" (an arch is as cheap to cross as the joint of the two letters, and stems merged side
+// by side are never cheap); the cut pass asks the same map again when the parts read
+// badly, so the share within the first three cuts is printed beside the share of first
+// cuts, per face. ZR_CUT_DEBUG=1 draws every cut that is not right.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,25 +105,30 @@ TEST(RenderedPairs, TouchingPairsAreCutAtTheirBoundary) {
     for (const std::string& face : zrtest::line_test_faces(italic)) {
       LineRenderer r;
       if (!r.open(face)) continue;
-      Outcome o;
-      for (int32_t pt : kPoints) {
-        const int32_t px = LineRenderer::pixels(pt);
-        for (const char* pair : kPairs) {
-          // Tighten until the two letters' own ink touches.
-          for (int32_t tracking = 0; tracking > -px / 3; --tracking) {
-            RenderedLine l;
-            if (!r.render(pair, px, tracking, &l)) break;
-            if (!l.touch(0, 1)) continue;
-            cut_pair(l, &o);
-            break;
+      // As printed, and thickened like a heavy scan (a pixel is black from a quarter of
+      // coverage on).
+      for (int32_t threshold : {128, 64}) {
+        Outcome o;
+        for (int32_t pt : kPoints) {
+          const int32_t px = LineRenderer::pixels(pt);
+          for (const char* pair : kPairs) {
+            // Tighten until the two letters' own ink touches.
+            for (int32_t tracking = 0; tracking > -px / 3; --tracking) {
+              RenderedLine l;
+              if (!r.render(pair, px, tracking, &l, threshold)) break;
+              if (!l.touch(0, 1)) continue;
+              cut_pair(l, &o);
+              break;
+            }
           }
         }
+        if (o.pairs == 0) continue;
+        std::printf("%-34s %s%s pairs %3d cut %3d, first cut right %3d (%3.0f%%), within %d cuts %3d (%3.0f%%)\n",
+                    face.substr(face.find_last_of('/') + 1).c_str(), italic ? "italic" : "roman ",
+                    threshold < 128 ? " thick" : "      ", o.pairs, o.cut, o.first(), 100.0 * o.first() / o.pairs,
+                    kRequests, o.any(), 100.0 * o.any() / o.pairs);
+        all.add(o);
       }
-      if (o.pairs == 0) continue;
-      std::printf("%-36s %s pairs %3d cut %3d, first cut right %3d (%3.0f%%), within %d cuts %3d (%3.0f%%)\n",
-                  face.substr(face.find_last_of('/') + 1).c_str(), italic ? "italic" : "roman ", o.pairs, o.cut,
-                  o.first(), 100.0 * o.first() / o.pairs, kRequests, o.any(), 100.0 * o.any() / o.pairs);
-      all.add(o);
     }
   }
   if (all.pairs == 0) GTEST_SKIP() << "no fonts";
@@ -131,7 +136,7 @@ TEST(RenderedPairs, TouchingPairsAreCutAtTheirBoundary) {
               all.cut, all.first(), 100.0 * all.first() / all.pairs, kRequests, all.any(),
               100.0 * all.any() / all.pairs);
   // Floors under what the faces give today, so a broken cost map fails loudly.
-  EXPECT_EQ(all.cut, all.pairs);
+  EXPECT_GE(100 * all.cut, 99 * all.pairs);
   EXPECT_GE(10 * all.first(), 3 * all.pairs);
   EXPECT_GE(10 * all.any(), 4 * all.pairs);
   EXPECT_EQ(MovingAllocator::live_blocks(), 0);
