@@ -29,6 +29,7 @@ function(_zel_run_tests)
   # despeckle, classifier data and glyph banks.
   glyph_test(zel_seams_real_test SOURCES seams_real_test.cpp
     DEPS zel_run_doubles ${_engine} classdata_writer zel_testing)
+  glyph_uses_decision_data(zel_seams_real_test)
 endfunction()
 if(NOT GLYPHORA_LIBFUZZER)
   cmake_language(DEFER CALL _zel_run_tests)

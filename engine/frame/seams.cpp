@@ -1,6 +1,7 @@
 #include "engine/frame/seams.h"
 
 #include "engine/classifier/classdata.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/pageanalysis/binarize.h"
 #include "engine/pageanalysis/bitimage.h"
 #include "engine/zonereader/bank_entries.h"
@@ -20,7 +21,6 @@ int32_t no_line_breaks(RecordPool*, int16_t) { return -1; }
 int32_t no_asian(EngineInstance*) { return -1; }
 int32_t no_asian_count(EngineInstance*, int16_t) { return -1; }
 int32_t no_asian_alt(EngineInstance*, int16_t, int32_t, UCOD*, uint8_t*) { return -1; }
-int32_t no_dec_control(DecisionContext*, int32_t, intptr_t, int32_t) { return -1; }
 
 // The real page analysis, classifier data and glyph banks wherever they exist. Constant,
 // so the table is ready before any code of the library runs.
@@ -30,7 +30,7 @@ constexpr RunSeams kDefaults = {
     no_asian,
     no_asian_count,
     no_asian_alt,
-    no_dec_control,
+    dec_control,
     bin_make_page_bitmap,
     bm_despeckle,
     cd_apply_char_filter,

@@ -4,6 +4,7 @@
 // only the zone reader and the decision stage are doubles.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classdata_testing.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/frame/data_load.h"
 #include "engine/frame/drivers.h"
 #include "engine/frame/params.h"
 #include "engine/frame/result_stream.h"
@@ -48,6 +50,7 @@ TEST(SeamDefaults, RealRoutinesAreTheDefaultsAndDoublesComeAndGo) {
   EXPECT_EQ(d.bank_lock_banks, &bank_lock_banks);
   EXPECT_EQ(d.bank_unlock_banks, &bank_unlock_banks);
   EXPECT_EQ(d.bank_split_class_chars, &bank_split_class_chars);
+  EXPECT_EQ(d.dec_control, &dec_control);
   // the table in use starts at the defaults, before any code of the engine ran
   EXPECT_TRUE(same_table(run_seams(), d));
 
@@ -405,14 +408,63 @@ TEST_P(RealRun, SeparSplitsTheLearntClassInTheRealBanks) {
   EXPECT_TRUE(errors.reports().empty());
 }
 
+// The decision data the build generated, served as the resource the engine reads.
+std::vector<uint8_t> g_decision_data;
+bool find_decision(const char* name, const char* type, ShimResource* out) {
+  if (std::string(name) != "decision" || std::string(type) != "ctl" || g_decision_data.empty()) return false;
+  out->data = g_decision_data.data();
+  out->size = static_cast<uint32_t>(g_decision_data.size());
+  out->handle = nullptr;
+  return true;
+}
+void release_decision(ShimResource*) {}
+
+// The real decision stage on the zone reader's page: without a lexicon every character
+// gets its element's reading, and the stream passes as the recognition wrote it.
+TEST_P(RealRun, TheRealDecisionStageWritesTheElementReadings) {
+#if defined(GLYPHORA_DECISION_CTL)
+  if (FILE* f = std::fopen(GLYPHORA_DECISION_CTL, "rb")) {
+    g_decision_data.resize(40000);
+    g_decision_data.resize(std::fread(g_decision_data.data(), 1, g_decision_data.size(), f));
+    std::fclose(f);
+  }
+#endif
+  static const ShimResourceFinder finder = {find_decision, release_decision};
+  shim_set_resource_finder(&finder);
+  DecisionContext* real = eng_load_decision_lang(ins, 1);
+  shim_set_resource_finder(nullptr);
+  ASSERT_NE(real, nullptr);
+  ASSERT_EQ(set_param(ins, 54, real, 0), 0);
+  run_seams().dec_control = dec_control;
+  ASSERT_EQ(eng_do_ocr(ins, &kHeapBlockOps, &block, false), 0);
+  const auto w = block_words();
+  ASSERT_GE(w.size(), 11u);
+  EXPECT_EQ(w[2], 0x9600);
+  EXPECT_EQ(std::vector<uint16_t>(w.end() - 4, w.end()), (std::vector<uint16_t>{0, 1, 2, 0x8100}));
+  ASSERT_EQ(zel7_prep_coords(), 0);
+  // Each character reads as its class's current (first) alternative: the third class was
+  // learnt with "ff" before "fi".
+  const std::u16string readings[] = {u"o", u"T", u"ff"};
+  for (int32_t i = 0; i < 3; ++i) {
+    UCOD text[16] = {};
+    EXPECT_GE(zel7_read_one(i, text), 0);
+    EXPECT_EQ(std::u16string(text, text + std::char_traits<char16_t>::length(reinterpret_cast<char16_t*>(text))),
+              readings[i]);
+  }
+  // Only the missing lexicon was reported.
+  for (const zeltest::ErrorReport& r : errors.reports()) EXPECT_TRUE(r.code == 288 || r.code == 137) << r.code;
+  set_param(ins, 54, &decision, 0);
+  eng_unload_decision_data(real);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, RealRun,
                          ::testing::Values(PageCase{"FixedFromHostBuffer", true, false, 1},
                                            PageCase{"EnlargedFromRowReader", false, true, 4}),
                          [](const ::testing::TestParamInfo<PageCase>& i) { return i.param.name; });
 
 // With nothing doubled, a run goes through the real filter and bank opening, stops where
-// the decision stage is still missing, and leaves banks and data as it found them.
-TEST(RealDefaults, RunStopsCleanlyAtTheMissingDecisionStage) {
+// the decision stage has no language loaded, and leaves banks and data as it found them.
+TEST(RealDefaults, RunStopsCleanlyWithoutADecisionLanguage) {
   ErrorCapture errors;
   run_seams_reset();
   EngineInstance* ins = eng_create(shim_host_table());

@@ -72,6 +72,10 @@ int32_t dec_run_page(DecisionContext* ctx);
 void dec_map_special_codes(UCOD* s);
 // Allowed-code list of the page (only when bit 0x01 of the search options is set).
 int32_t dec_build_allowed_list(DecisionContext* ctx);
+// Cuts the locked input stream (stream_words) into word and zone records (the word array
+// allocated by the caller); the zone records stay until dec_free_zone_records.
+void dec_build_word_records(DecisionContext* ctx);
+void dec_free_zone_records(DecisionContext* ctx);
 // Option changes at the start of a page run.
 void dec_page_options(DecisionContext* ctx);
 

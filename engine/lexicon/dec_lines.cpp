@@ -1,0 +1,549 @@
+// The line driver: runs every correction pass of a page in a fixed order (the line pass
+// over each zone's words, the page passes of word correction, the brace and short-word
+// case pass, the joining of letter-spaced words), with the lexicon search state set up
+// around them and released whatever the passes return. The brace pass pairs unmatched
+// brackets across words and repairs a brace read for a parenthesis; the short-word case
+// repair lowers the later letters of a short word whose first letter alone is tall; the
+// spaced-word join merges a run of words separated by gaps no wider than the letters'
+// own spacing when the joined word is found in a lexicon.
+#include <cstring>
+
+#include "engine/frame/result_stream.h"
+#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_page.h"
+#include "engine/lexicon/dec_strings.h"
+#include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/el_access.h"
+
+namespace {
+
+constexpr int32_t kLineWords = 128;     // words collected for one line of the join
+constexpr int32_t kJoinSpanMax = 26;    // stream words of a joined span
+constexpr int32_t kGapClip = 511;
+constexpr int32_t kProgressEvery = 20;  // records between progress reports
+constexpr int32_t kCharCodes = 15;
+
+// Flags of the word passes that these passes read.
+constexpr uint32_t kCOpenBracket = 0x20, kCCloseBracket = 0x40, kCParen = 0x80, kCBrace = 0x100;
+constexpr uint32_t kACaseChecked = 0x80000, kACaseSettled = 0x100000;
+constexpr uint32_t kAJoined = 0x08, kALexiconForm = 0x0100, kA0400 = 0x0400, kADelta = 0x6000;
+constexpr uint32_t kBScriptShift = 22, kBScriptMask = 0x7u << kBScriptShift;
+constexpr uint32_t kBInternet = 0x80000000u, kBJoined = 0x40000000u;
+constexpr uint32_t kBufferLexiconFlag = 0x10;
+
+int32_t fail(int32_t code) {
+  dec_err(code);
+  return -1;
+}
+
+EngineInstance* engine(const DecisionContext* ctx) {
+  return reinterpret_cast<EngineInstance*>(ctx->state->engine_instance);
+}
+const uint16_t* stream(const DecisionContext* ctx) { return ctx->state->stream_words + 2; }
+WordBuffer* buffer0(DecisionContext* ctx) { return static_cast<WordBuffer*>(ctx->state->word_buffers[0].ptr); }
+
+// ratio(x, y): x against y in 1/128, 128 equal.
+int32_t ratio(int32_t x, int32_t y) { return y == 0 ? 0 : (x * 128 + y / 2) / y; }
+int32_t ratio_small_large(int32_t a, int32_t b) { return a < b ? ratio(a, b) : ratio(b, a); }
+
+// ---- line pass ----
+
+int32_t word_line_pass(DecisionContext* ctx, PageWordRecord* r, WordBuffer* b) {
+  DecisionState* s = ctx->state;
+  wa_buffer_begin(b, static_cast<int32_t>(r->number), 1);
+  wa_word_unpack(ctx, r, b);
+  page_count_flagged_elements(ctx, r, b);
+  int32_t result = 0;
+  if (s->options & kDecOptLexicon) {
+    result = lex_lookup_all(ctx, r, b, 0, 0x6008, 1, 0);
+    if (result < 0) return fail(0x7030);
+    if (s->greek_lexicon || s->cyrillic_lexicon) {
+      wa_word_unpack(ctx, r, b);
+      wa_word_refresh_geometry(ctx, b);
+      lex_load_readings(ctx, b);
+      wa_word_text(ctx, b);
+      wfix_choose_alphabet(ctx, r, b, 0);
+    } else {
+      r->flags_b = (r->flags_b & ~kBScriptMask) | (1u << kBScriptShift);
+    }
+  }
+  if (s->options & kDecOptRecheck) result = wfix_word_recheck(ctx, r, b);
+  if ((s->options & kDecOptWordClass) && r->code_count > 1)
+    r->word_class = static_cast<uint8_t>(wfix_word_mean_char_score(ctx, b));
+  return result;
+}
+
+int32_t zone_pass(DecisionContext* ctx, const PageZoneRecord* z) {
+  PageWordRecord* words = dec_words(ctx);
+  int32_t result = 0;
+  for (int32_t i = z->first_word; i < z->first_word + z->word_count && i < ctx->state->word_count; ++i) {
+    if (i % kProgressEvery == 0 && dec_report_progress(ctx) < 0) return -2;
+    result = word_line_pass(ctx, words + i, buffer0(ctx));
+    if (result < 0) return fail(0x7032);
+  }
+  return result;
+}
+
+int32_t page_passes(DecisionContext* ctx) {
+  DecisionState* s = ctx->state;
+  const int32_t count = s->word_count;
+  for (const PageZoneRecord* z = s->zone_head; z; z = z->next) {
+    const int32_t r = zone_pass(ctx, z);
+    if (r < 0) {
+      if (r != -2) dec_err(0x7034);
+      return r;
+    }
+  }
+  wfix_word_value_mean(ctx, nullptr);
+  page_unpack_all_words(ctx, count);
+  int32_t r = alt_page_pass(ctx, 16);
+  if (r < 0) {
+    dec_err(0xAA0B);
+    return r;
+  }
+  if ((r = page_word_value_histogram(ctx)) < 0) return r;
+  if ((r = lex_candidates_setup(ctx)) < 0) return r;
+  if ((r = page_second_word_loop(ctx, count)) < 0) {
+    dec_err(0xAA0F);
+    return r;
+  }
+  if (s->learning && (r = dec_brace_pass(ctx, count)) < 0) {
+    dec_err(0xAA10);
+    return r;
+  }
+  if ((r = dec_spaced_join_pass(ctx, count)) < 0) {
+    dec_err(0xAA11);
+    return r;
+  }
+  if ((r = page_word_loop(ctx, count)) < 0) {
+    if (r == -1) dec_err(0xAA0E);
+    return r;
+  }
+  if ((r = page_flag_single_code_words(ctx)) < 0) return r;
+  if ((r = page_keep_flag_in_groups(ctx)) < 0) return r;
+  if ((r = dec_brace_pass(ctx, count)) < 0) {
+    dec_err(0xA812);
+    return r;
+  }
+  if ((r = page_mark_flagged_word_codes(ctx, count)) < 0) dec_err(0xA813);
+  return r;
+}
+
+// ---- characters of a word record ----
+
+// Calls f(character number) for each character of the record, in order, until f is false.
+template <typename F>
+void each_char(DecisionContext* ctx, const PageWordRecord* r, F f) {
+  const uint16_t* w = stream(ctx) + r->code_offset;
+  for (int32_t k = 0; k < r->code_count; ++k)
+    if (!(w[k] & 0x8000) && !f(static_cast<int16_t>(w[k]))) return;
+}
+
+int32_t write_text(DecisionContext* ctx, int16_t n, UCOD* text, int16_t value) {
+  if (text[0] == 0) text[0] = kElSubstitute;
+  return res_char_set_text_value(engine(ctx), n, text, value) < 0 ? fail(0xA278) : 0;
+}
+
+// ---- brace pass ----
+
+// Changes the first brace a into b in the word when the element's scores allow it.
+int32_t fix_brace(DecisionContext* ctx, const PageWordRecord* r, UCOD a, UCOD b) {
+  int32_t result = 0;
+  each_char(ctx, r, [&](int16_t n) {
+    UCOD text[kCharTextSize] = {};
+    int16_t value = 0;
+    if (res_char_text_value(engine(ctx), n, text, &value) < 0) {
+      result = fail(0xA279);
+      return false;
+    }
+    UCOD* at = ustr_find_code(text, a);
+    if (!at) return true;
+    const int32_t handle = res_char_element(engine(ctx), n);
+    uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
+    const int32_t ib = e ? el_find_alt_with_code(ctx, e, b) : 0;
+    if (ib == 0) return true;
+    const int32_t ia = el_find_alt_with_code(ctx, e, a);
+    if (ia == 0) return false;
+    const int32_t sb = el_alt_score(e, ib - 1), sa = el_alt_score(e, ia - 1), va = el_alt_delta(e, ia - 1);
+    const int32_t d = sb > sa ? sb - sa : sa - sb;
+    if (sb < sa || d < (va <= 128 ? 48 : 96)) {
+      *at = b;
+      result = write_text(ctx, n, text, value) < 0 ? -1 : 1;
+    }
+    return false;
+  });
+  return result;
+}
+
+int32_t pair_braces(DecisionContext* ctx, int32_t count) {
+  PageWordRecord* words = dec_words(ctx);
+  PageWordRecord* open = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    PageWordRecord* r = words + i;
+    if (r->code_count == 0) continue;
+    const uint32_t side = r->flags_c & (kCOpenBracket | kCCloseBracket);
+    if (side == kCOpenBracket) {
+      open = r;
+    } else if (side == kCCloseBracket && open) {
+      const uint32_t o = open->flags_c & (kCParen | kCBrace), c = r->flags_c & (kCParen | kCBrace);
+      int32_t fixed = 0;
+      if (o == c) {
+        open = nullptr;
+      } else if (o == kCBrace && c == kCParen) {
+        fixed = fix_brace(ctx, open, '{', '(');
+        open = nullptr;
+      } else if (c == kCBrace && o == kCParen) {
+        fixed = fix_brace(ctx, r, '}', ')');
+        open = nullptr;
+      }
+      if (fixed < 0) return -1;
+    }
+  }
+  return 0;
+}
+
+// The element heights of the record's first letters (all-letter texts), and the largest.
+struct Heights {
+  int32_t first = 0, second = 0, largest = 0;
+  int32_t count = 0;
+  int32_t list[kDecMaxWordCodes] = {};
+};
+
+Heights letter_heights(DecisionContext* ctx, const PageWordRecord* r) {
+  Heights h;
+  each_char(ctx, r, [&](int16_t n) {
+    UCOD text[kCharTextSize] = {};
+    int16_t value = 0;
+    if (res_char_text_value(engine(ctx), n, text, &value) < 0 || text[0] == 0 || !cc_all_letters(ctx, text)) return true;
+    const int32_t handle = res_char_element(engine(ctx), n);
+    const uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
+    const int32_t height = e ? el_height(e) : 0;
+    if (h.count == 0) h.first = height;
+    if (h.count == 1) h.second = height;
+    if (height > h.largest) h.largest = height;
+    h.list[h.count++] = height;
+    return h.count < kDecMaxWordCodes;
+  });
+  return h;
+}
+
+bool even_heights(const Heights& h, int32_t tol) {
+  if (h.first == 0 || h.second == 0) return false;
+  for (int32_t i = 2; i < h.count; ++i) {
+    const int32_t rf = ratio(h.list[i], h.second);
+    if (ratio(h.list[i], h.first) >= 128 - tol || (rf > 128 ? rf - 128 : 128 - rf) >= tol) return false;
+  }
+  return true;
+}
+
+// Lowers every letter after the word's first letter whose lower-case partner is allowed.
+int32_t lower_later_letters(DecisionContext* ctx, const PageWordRecord* r) {
+  bool seen_letter = false;
+  int32_t result = 0;
+  each_char(ctx, r, [&](int16_t n) {
+    UCOD text[kCharTextSize] = {};
+    int16_t value = 0;
+    if (res_char_text_value(engine(ctx), n, text, &value) < 0) {
+      result = fail(0xA279);
+      return false;
+    }
+    for (int32_t k = 0; k < kCharCodes && text[k]; ++k) {
+      if (!(dec_char_class(ctx, text[k]) & kCcLetter)) continue;
+      if (seen_letter) {
+        const UCOD l = dec_lower(ctx, text[k]);
+        if (dec_allowed(ctx, l)) text[k] = l;
+      }
+      seen_letter = true;
+    }
+    if (write_text(ctx, n, text, value) < 0) {
+      result = -1;
+      return false;
+    }
+    return true;
+  });
+  return result;
+}
+
+int32_t short_word_case(DecisionContext* ctx, int32_t count) {
+  PageWordRecord* words = dec_words(ctx);
+  const int32_t tol = dec_param_a(ctx, 1);
+  for (int32_t i = 0; i < count; ++i) {
+    const PageWordRecord* r = words + i;
+    if (r->code_count < 1 || r->code_count > 3) continue;
+    if (!(r->flags_a & kACaseChecked) || (r->flags_a & (kWordLastInZone | kACaseSettled))) continue;
+    const Heights h = letter_heights(ctx, r);
+    if (h.first == 0 || h.second == 0 || ratio(h.second, h.first) >= 128 - tol) continue;
+    const PageWordRecord* prev = i > 0 ? r - 1 : nullptr;
+    const PageWordRecord* next = i + 1 < count ? r + 1 : nullptr;
+    const bool first = (r->flags_a & kWordFirstInZone) != 0;
+    if (!first && prev && (prev->flags_a & kWordFirstInZone)) continue;
+    const int32_t g = !first && prev && (prev->flags_a & kACaseSettled) ? letter_heights(ctx, prev).largest : 0;
+    const int32_t hh = h.largest;
+    const int32_t l = next && (next->flags_a & kACaseSettled) ? letter_heights(ctx, next).largest : 0;
+    int32_t m = -1;
+    if (g == 0) {
+      if (next && !(next->flags_a & kWordLastInZone) && (next->flags_a & kACaseSettled) && hh && l)
+        m = ratio_small_large(hh, l);
+    } else if (hh) {
+      const int32_t t = ratio_small_large(g, hh);
+      if (l == 0) m = t;
+      else if (t < 128 - tol) m = ratio_small_large(hh, l);
+    }
+    if (m < 0 || m >= 128 - tol || !even_heights(h, tol)) continue;
+    if (lower_later_letters(ctx, r) < 0) return -1;
+  }
+  return 0;
+}
+
+// ---- spaced-word joining ----
+
+struct LineWord {
+  int32_t record, first_char, last_char, x0, x1, max_gap, mean_gap, spread, gap_before;
+};
+
+struct SpacedLine {
+  int32_t scanned;
+  int32_t n;
+  LineWord w[kLineWords];
+  int32_t b, a, c;
+  int32_t whole;
+};
+
+// Inner gaps of a record's characters: the largest, the rounded mean and the spread.
+void inner_gaps(DecisionContext* ctx, const PageWordRecord* r, LineWord* lw) {
+  int32_t gaps[kDecMaxWordCodes];
+  int32_t n = 0, prev_x1 = -1;
+  each_char(ctx, r, [&](int16_t c) {
+    int16_t box[4] = {};
+    if (res_char_box(engine(ctx), c, box) < 0) return true;
+    if (prev_x1 >= 0 && n < kDecMaxWordCodes) gaps[n++] = box[0] - prev_x1 > 0 ? box[0] - prev_x1 : 0;
+    prev_x1 = box[2];
+    return true;
+  });
+  if (n == 0) {
+    lw->max_gap = lw->mean_gap = -1;
+    lw->spread = 0xFFFF;
+    return;
+  }
+  int32_t sum = 0, most = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sum += gaps[i];
+    if (gaps[i] > most) most = gaps[i];
+  }
+  const int32_t mean = (sum + n / 2) / n;
+  int32_t sq = 0;
+  for (int32_t i = 0; i < n; ++i) sq += (gaps[i] - mean) * (gaps[i] - mean);
+  lw->max_gap = most;
+  lw->mean_gap = mean;
+  lw->spread = (sq + n / 2) / n;
+}
+
+void collect_line(DecisionContext* ctx, int32_t count, SpacedLine* line) {
+  PageWordRecord* words = dec_words(ctx);
+  line->n = 0;
+  while (line->scanned < count && line->n < kLineWords) {
+    PageWordRecord* r = words + line->scanned++;
+    if (r->code_count == 0) continue;
+    LineWord& lw = line->w[line->n++];
+    std::memset(&lw, 0, sizeof lw);
+    lw.record = static_cast<int32_t>(r - words);
+    const uint16_t* s = stream(ctx) + r->code_offset;
+    int32_t k = 0;
+    while (k < r->code_count - 1 && (s[k] & 0x8000)) ++k;
+    lw.first_char = s[k];
+    lw.last_char = r->last_char;
+    int16_t box[4] = {};
+    if (res_char_box(engine(ctx), static_cast<int16_t>(lw.first_char), box) >= 0) lw.x0 = box[0];
+    if (res_char_box(engine(ctx), static_cast<int16_t>(lw.last_char), box) >= 0) lw.x1 = box[2];
+    inner_gaps(ctx, r, &lw);
+    if (r->flags_a & (kWordEndsLine | kWordLastInZone)) break;
+  }
+}
+
+// Word gaps and the line's means; false when nothing is to be joined.
+bool line_gaps(SpacedLine* line) {
+  if (line->n <= 2) return false;
+  int32_t largest = 0;
+  line->w[0].gap_before = -1;
+  for (int32_t i = 1; i < line->n; ++i) {
+    int32_t g = line->w[i].x0 - line->w[i - 1].x1;
+    g = g < 0 ? 0 : (g > kGapClip ? kGapClip : g);
+    line->w[i].gap_before = g;
+    if (g > largest) largest = g;
+  }
+  if (largest == 0) return false;
+  int32_t sb = 0, sa = 0, k = 0;
+  line->c = 0;
+  for (int32_t i = 0; i < line->n; ++i) {
+    const LineWord& w = line->w[i];
+    if (w.mean_gap == -1) continue;
+    sb += w.mean_gap;
+    sa += w.spread;
+    if (w.max_gap > line->c) line->c = w.max_gap;
+    ++k;
+  }
+  line->b = k ? (sb + k / 2) / k : 0;
+  line->a = k ? (sa + k / 2) / k : 0;
+  for (int32_t i = 0; i < line->n; ++i) {
+    LineWord& w = line->w[i];
+    if (w.mean_gap == -1) {
+      w.mean_gap = line->b;
+      w.spread = line->a;
+      w.max_gap = line->c;
+    }
+  }
+  return true;
+}
+
+bool span_has_table_tags(const uint16_t* s, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t hi = s[k] & 0xFF00;
+    if (hi == 0xA500 || hi == 0xA600 || hi == 0xA700) return true;
+  }
+  return false;
+}
+
+// The mean cell width plus half the variance of the widths of the joined buffer.
+int32_t width_spread(DecisionContext* ctx, const WordBuffer* b) {
+  const int32_t n = wa_buffer_cell_count(b);
+  int32_t widths[kDecMaxWordCodes];
+  int32_t k = 0, sum = 0;
+  for (int32_t i = 0; i < n && k < kDecMaxWordCodes; ++i) {
+    int16_t box[4] = {};
+    const int32_t c = wa_buffer_cell_char(b, i);
+    if (c < 0 || res_char_box(engine(ctx), static_cast<int16_t>(c), box) < 0) continue;
+    widths[k] = box[2] - box[0];
+    sum += widths[k++];
+  }
+  if (k == 0) return 0;
+  const int32_t mean = sum / k;
+  int32_t var = 0;
+  for (int32_t i = 0; i < k; ++i) var += (widths[i] - mean) * (widths[i] - mean);
+  return mean + var / k / 2;
+}
+
+// Checks and joins the run of line words [from, to]; negative on a failed lookup.
+int32_t try_join(DecisionContext* ctx, SpacedLine* line, int32_t from, int32_t to) {
+  DecisionState* s = ctx->state;
+  PageWordRecord* words = dec_words(ctx);
+  WordBuffer* b = buffer0(ctx);
+  for (int32_t i = from; i <= to; ++i) {
+    PageWordRecord* r = words + line->w[i].record;
+    wa_buffer_begin(b, static_cast<int32_t>(r->number), 0);
+    wa_word_unpack(ctx, r, b);
+    if (wfix_word_confidence_stats(ctx, r, b) < 0) return 0;
+    if ((r->flags_a & kADelta) == 0x2000) {
+      r->flags_a &= ~0x2000u;
+      if (r->flags_a & kALexiconForm) return 0;
+    }
+  }
+  PageWordRecord& first = words[line->w[from].record];
+  PageWordRecord& last = words[line->w[to].record];
+  const int32_t start = first.code_offset, span = last.code_offset + last.code_count - start;
+  if (span > kJoinSpanMax || span_has_table_tags(stream(ctx) + start, span)) return 0;
+  if (!(s->options & kDecOptLexicon)) return 0;
+  PageWordRecord tmp = first;
+  tmp.code_offset = static_cast<uint16_t>(start);
+  tmp.code_count = static_cast<uint16_t>(span);
+  tmp.flags_a = (tmp.flags_a | kAJoined) & ~(kALexiconForm | kA0400);
+  tmp.sublist_marker = -1;
+  tmp.choice_marker = 0;
+  wa_buffer_begin(b, static_cast<int32_t>(tmp.number), 0);
+  wa_word_unpack(ctx, &tmp, b);
+  int32_t r = lex_lookup_all(ctx, &tmp, b, 0, 0xC080, 0, 0);
+  tmp.flags_a &= ~(kALexiconForm | kA0400);
+  if (r < 0) return r;
+  if (r == 0) return 0;
+  if (line->whole) {
+    int32_t largest = 0;
+    for (int32_t i = from + 1; i <= to; ++i)
+      if (line->w[i].gap_before > largest) largest = line->w[i].gap_before;
+    r = width_spread(ctx, b);
+    if (r < largest) return 0;
+  }
+  if (r <= 0 || (wa_buffer_flags(b) & kBufferLexiconFlag)) return 0;
+  // Join: the separators inside the span are dropped from the output.
+  uint16_t* sw = ctx->state->stream_words + 2 + start;
+  for (int32_t k = 0; k < span; ++k)
+    if (sw[k] == 0x81FE || (sw[k] & 0xFF00) == 0x9500) sw[k] = 0x8010;
+  last.code_offset = static_cast<uint16_t>(start);
+  last.code_count = static_cast<uint16_t>(span);
+  last.flags_a = (last.flags_a & ~(kWordStartsLine | kWordFirstInZone)) |
+                 (first.flags_a & (kWordStartsLine | kWordFirstInZone));
+  last.flags_b = (last.flags_b & ~kBInternet) | (first.flags_b & kBInternet) | kBJoined;
+  for (int32_t i = from; i <= to; ++i) {
+    PageWordRecord* w = words + line->w[i].record;
+    lex_free_result_tree(ctx, w, 1);
+    if (i < to) {
+      w->code_count = 0;
+      w->flags_a &= ~kWordStartsLine;
+    }
+  }
+  return r;
+}
+
+int32_t join_line(DecisionContext* ctx, SpacedLine* line) {
+  int32_t t = line->b + line->a / 2;
+  if (t == 0) t = 1;
+  line->whole = line->c == line->b ? 1 : 0;
+  int32_t from = 0;
+  for (int32_t i = 1; i <= line->n; ++i) {
+    const bool breaks = i == line->n || (!line->whole && line->w[i].gap_before >= t);
+    if (!breaks) continue;
+    if (i - 1 > from) {
+      const int32_t r = try_join(ctx, line, from, i - 1);
+      if (r < 0) return r;
+    }
+    from = i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t dec_line_driver(DecisionContext* ctx) {
+  DecisionState* s = ctx->state;
+  if (!s->zone_head) return 0;
+  int32_t r = lex_candidates_create(ctx);
+  if (r < 0) {
+    dec_err(0x7033);
+    return r;
+  }
+  lex_lock_all(ctx);
+  ng_lock(ctx);
+  r = page_passes(ctx);
+  if (r == -1) dec_err(0x7035);
+  lex_candidates_free(ctx);
+  lex_free_result_tree(ctx, dec_words(ctx), s->word_count);
+  lex_unlock_all(ctx);
+  ng_unlock(ctx);
+  return r;
+}
+
+int32_t dec_brace_pass(DecisionContext* ctx, int32_t count) {
+  DecisionState* s = ctx->state;
+  s->current_word_buffer = 0;
+  if (WordBuffer* b = buffer0(ctx)) wa_buffer_begin(b, -1, 0);
+  if (pair_braces(ctx, count) < 0) return -1;
+  if (!s->field_mode && short_word_case(ctx, count) < 0) return -1;
+  return 0;
+}
+
+int32_t dec_spaced_join_pass(DecisionContext* ctx, int32_t count) {
+  DecBlock work = {kEmptyCell, nullptr};
+  if (dec_block_alloc(ctx, &work, static_cast<int32_t>(sizeof(SpacedLine))) != 0) return fail(0xB000);
+  auto* line = static_cast<SpacedLine*>(work.ptr);
+  ctx->state->current_word_buffer = 0;
+  int32_t r = 0;
+  while (line->scanned < count) {
+    collect_line(ctx, count, line);
+    if (!line_gaps(line)) continue;
+    r = join_line(ctx, line);
+    if (r < 0) {
+      dec_err(0xB001);
+      break;
+    }
+  }
+  dec_block_free(ctx, &work);
+  return r < 0 ? r : 0;
+}

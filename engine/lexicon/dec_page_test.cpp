@@ -1,0 +1,289 @@
+// The page decision run over synthetic streams: real glyph-bank classes and character
+// records, streams in cells of the moving allocator, the word passes still stand-ins.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/frame/record_pool.h"
+#include "engine/frame/result_stream.h"
+#include "engine/lexicon/dec_page.h"
+#include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/dec_testing.h"
+#include "engine/lexicon/el_access.h"
+#include "engine/testing/error_capture.h"
+#include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/bank_set.h"
+#include "engine/zonereader/bank_testing.h"
+
+using zeltest::MovingAllocator;
+
+namespace {
+
+std::vector<int32_t> g_steps;
+int32_t g_stop_at = -1;
+int32_t ZEL_CALL progress(int32_t kind, int32_t step, int32_t total) {
+  EXPECT_EQ(kind, 4);
+  EXPECT_LE(step, total);
+  g_steps.push_back(step);
+  return static_cast<int32_t>(g_steps.size()) == g_stop_at ? -1 : 0;
+}
+
+class DecPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_steps.clear();
+    g_stop_at = -1;
+    ctx = st.load(1);
+    ASSERT_NE(ctx, nullptr);
+    banktest::start(MovingAllocator::table());
+    set = bank_set_create(MovingAllocator::table());
+    ASSERT_NE(set, nullptr);
+    bank_set_current(set);
+    ASSERT_EQ(bank_open_page(set), 0);
+    ins.reset(new EngineInstance());
+    ins->lists[kListChars] = pool_create(MovingAllocator::table(), 64, sizeof(CharRecord));
+    ins->list_states[kListChars] = kListAttached;
+    ASSERT_EQ(io().cell_alloc(&in, 8), 8);
+    ASSERT_EQ(io().cell_alloc(&out, 6), 6);
+    auto* o = static_cast<uint16_t*>(io().cell_lock(&out));
+    o[0] = 0;
+    o[1] = 1;
+    io().cell_unlock(&out);
+  }
+  void TearDown() override {
+    io().cell_free(&in);
+    io().cell_free(&out);
+    pool_destroy(ins->lists[kListChars]);
+    bank_close_page(set);
+    bank_set_destroy(MovingAllocator::table(), set);
+    bank_host_install(nullptr);
+  }
+  const DecisionIo& io() const { return st.io; }
+  // A class with the given alternatives; its id.
+  int16_t add_class(const std::vector<std::u16string>& alts) {
+    const int32_t e = banktest::add_entry(set->banks, 0, 12, 8, alts, static_cast<uint32_t>(alts.size() + 7));
+    EXPECT_GE(e, 0);
+    return static_cast<int16_t>(bank_classes_add(set, 0, static_cast<int16_t>(e)));
+  }
+  // A character record of that class at x0..x1, with a text and output flags.
+  int16_t add_char(int16_t cls, int16_t x0, int16_t x1, const std::u16string& text = u"?", int16_t value = 0) {
+    int16_t n = -1;
+    EXPECT_EQ(res_char_add(ins.get(), &n), 0);
+    auto* ch = static_cast<CharRecord*>(pool_item(ins->lists[kListChars], n));
+    ch->element = cls;
+    ch->x0 = x0;
+    ch->x1 = x1;
+    ch->y1 = 20;
+    EXPECT_GE(res_char_set_text_value(ins.get(), n, dectest::ucod(text).data(), value), 0);
+    return n;
+  }
+  void set_input(const std::vector<uint16_t>& words) {
+    const auto bytes = static_cast<int32_t>(2 * words.size() + 6);
+    ASSERT_EQ(io().cell_realloc(&in, bytes), bytes);
+    auto* w = static_cast<uint16_t*>(io().cell_lock(&in));
+    w[0] = static_cast<uint16_t>(words.size());
+    w[1] = static_cast<uint16_t>(words.size());
+    for (size_t i = 0; i < words.size(); ++i) w[2 + i] = words[i];
+    io().cell_unlock(&in);
+  }
+  std::vector<uint16_t> output() {
+    const auto* w = static_cast<const uint16_t*>(io().cell_lock(&out));
+    std::vector<uint16_t> v(w + 2, w + 2 + w[0]);
+    capacity = w[1];
+    io().cell_unlock(&out);
+    return v;
+  }
+  std::u16string text_of(int16_t n) {
+    UCOD t[kCharTextSize];
+    int16_t v = 0;
+    EXPECT_GE(res_char_text_value(ins.get(), n, t, &v), 0);
+    std::u16string s;
+    for (int32_t i = 0; t[i]; ++i) s.push_back(static_cast<char16_t>(t[i]));
+    return s;
+  }
+  // The engine's sequence for an alphabetic page, then the run; its result.
+  int32_t run(bool lexicon = false) {
+    std::vector<uint8_t> all(kDecCodes, 1);
+    EXPECT_EQ(dec_control(ctx, 1, 0, 0), 0);
+    EXPECT_EQ(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0), 0);
+    EXPECT_EQ(dec_control(ctx, 14, reinterpret_cast<intptr_t>(progress), 0), 0);
+    EXPECT_EQ(dec_control(ctx, 4, reinterpret_cast<intptr_t>(&in), 0), 0);
+    EXPECT_EQ(dec_control(ctx, 5, reinterpret_cast<intptr_t>(&out), 0), 0);
+    EXPECT_EQ(dec_control(ctx, 8, reinterpret_cast<intptr_t>(ins.get()), 0), 0);
+    if (lexicon) {
+      // As if a lexicon were attached: the word passes run instead of element texts only.
+      DecisionState* s = dec_state_lock(ctx);
+      s->options = static_cast<uint16_t>((s->options | kDecOptLexicon) & ~kDecOptElementTexts);
+      dec_state_unlock(ctx);
+    }
+    const int32_t r = dec_control(ctx, 3, 0, 0);
+    dec_control(ctx, 2, 0, 0);
+    return r;
+  }
+  zeltest::ErrorCapture errors;
+  dectest::Store st{dectest::generated_data()};
+  DecisionContext* ctx = nullptr;
+  GlyphBankSet* set = nullptr;
+  std::unique_ptr<EngineInstance> ins;
+  MemCell in = kEmptyCell, out = kEmptyCell;
+  int32_t capacity = 0;
+};
+
+TEST_F(DecPage, WithoutALexiconTheCharactersGetTheirElementTexts) {
+  const int16_t a = add_class({u"a", u"o"}), stroke = add_class({u"\x01"}), de = add_class({u"\x05"});
+  const int16_t c0 = add_char(a, 0, 5), c1 = add_char(stroke, 7, 9), c2 = add_char(de, 11, 16);
+  const std::vector<uint16_t> page = {0x9600, 0xA204, 0x8000, 0x8000, 0x8020, 0x8014, static_cast<uint16_t>(c0),
+                                      static_cast<uint16_t>(c1), static_cast<uint16_t>(c2), 0x8100};
+  set_input(page);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(output(), page);
+  EXPECT_EQ(text_of(c0), u"a");
+  EXPECT_EQ(text_of(c1), u"\x01") << "the stroke code stays for the host";
+  EXPECT_EQ(text_of(c2), u"\u0434") << "internal codes are mapped back";
+  uint8_t* e = el_get(a);
+  EXPECT_EQ(el_use_count(e), 1);
+  EXPECT_TRUE(errors.reports().empty());
+  EXPECT_FALSE(g_steps.empty());
+}
+
+TEST_F(DecPage, BlankPagesAndPagesWithoutClasses) {
+  // No glyph classes: the input passes unchanged...
+  const std::vector<uint16_t> page = {0x9600, 0x8100};
+  set_input(page);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(output(), page);
+  // ... and a copy that cannot be made is a failure.
+  MovingAllocator::fail_at(0);
+  EXPECT_EQ(run(), -1);
+  MovingAllocator::fail_at(-1);
+  EXPECT_TRUE(errors.has_code(0xA704));
+  // A blank page with classes: no error, the engine's empty output stream stays.
+  errors.clear();
+  add_class({u"a"});
+  auto* o = static_cast<uint16_t*>(io().cell_lock(&out));
+  o[0] = 0;
+  o[1] = 1;
+  io().cell_unlock(&out);
+  set_input({});
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(output().empty());
+  EXPECT_EQ(capacity, 1);
+  EXPECT_TRUE(errors.reports().empty());
+}
+
+TEST_F(DecPage, WordAndZoneRecords) {
+  DecisionState* s = dec_state_lock(ctx);
+  ASSERT_EQ(dec_block_alloc(ctx, &s->words, kDecWordGrowth * sizeof(PageWordRecord)), 0);
+  s->word_capacity = kDecWordGrowth;
+  auto build = [&](std::vector<uint16_t> words) {
+    words.insert(words.begin(), {static_cast<uint16_t>(words.size()), static_cast<uint16_t>(words.size())});
+    s->stream_words = words.data();
+    dec_build_word_records(ctx);
+    std::vector<PageWordRecord> r(dec_words(ctx), dec_words(ctx) + s->word_count);
+    std::vector<uint16_t> zones;
+    for (const PageZoneRecord* z = s->zone_head; z; z = z->next) {
+      zones.push_back(z->start);
+      zones.push_back(z->end);
+      zones.push_back(z->word_count);
+    }
+    dec_free_zone_records(ctx);
+    s->stream_words = nullptr;
+    return std::make_pair(r, zones);
+  };
+  // No zone tag: no records.
+  EXPECT_TRUE(build({1, 2, 0x9501, 3}).first.empty());
+  // 60 characters: 54 and 6; a 0x8001 between words flips the parity of what follows.
+  std::vector<uint16_t> long_word = {0x9600};
+  for (uint16_t i = 0; i < 60; ++i) long_word.push_back(i);
+  long_word.insert(long_word.end(), {0x9501, 0x8001, 70, 0x8100, 71});
+  auto [r, zones] = build(long_word);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].code_count, 54);
+  EXPECT_EQ(r[1].code_count, 6);
+  EXPECT_EQ(r[1].code_offset, 55);
+  EXPECT_EQ(r[0].flags_a & (kWordFirstInZone | kWordStartsLine), kWordFirstInZone | kWordStartsLine);
+  EXPECT_EQ(r[1].flags_c & kWordOdd8001, 0u);
+  EXPECT_EQ(r[2].flags_c & kWordOdd8001, kWordOdd8001);
+  EXPECT_EQ(r[2].flags_a & kWordEndsLine, kWordEndsLine);
+  EXPECT_EQ(r[3].flags_a & kWordStartsLine, kWordStartsLine) << "after a line end";
+  EXPECT_EQ(r[3].flags_a & (kWordLastInZone | kWordEndsLine), kWordLastInZone | kWordEndsLine);
+  EXPECT_EQ(r[3].last_char, 71);
+  EXPECT_EQ(r[3].sublist_marker, -1);
+  EXPECT_EQ(zones, (std::vector<uint16_t>{0, static_cast<uint16_t>(long_word.size()), 4}));
+  // Two zones; the box of a 0xA2xx block; a counted block inside a word is skipped whole.
+  auto two = build({0x9601, 0xA204, 0x8001, 0x8002, 0x8030, 0x8040, 5, 0xA001, 0x0007, 6, 0x9602, 8});
+  EXPECT_EQ(two.first.size(), 2u);
+  EXPECT_EQ(two.first[0].code_count, 2) << "the block is no part of the word";
+  EXPECT_EQ(two.first[0].flags_a & kWordLastInZone, kWordLastInZone);
+  EXPECT_EQ(two.second, (std::vector<uint16_t>{0, 11, 1, 10, 12, 1}));
+  dec_block_free(ctx, &s->words);
+  dec_state_unlock(ctx);
+}
+
+TEST_F(DecPage, NormalWriterBracketsAttributesAndStaysInsideItsCell) {
+  const int16_t cls = add_class({u"x"});
+  // Long texts and flags that change at every character: every attribute opens and closes.
+  std::vector<uint16_t> page = {0x9600};
+  std::vector<int16_t> chars;
+  const int16_t flags[] = {0x10, 0x20 | 0x100, 0x200, 0x10 | 0x200, 0, 0x40};
+  for (int32_t i = 0; i < 60; ++i) {
+    const int16_t c = add_char(cls, static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i + 8),
+                               u"abcdefghijklmno", flags[i % 6]);
+    chars.push_back(c);
+    page.push_back(static_cast<uint16_t>(c));
+  }
+  page.push_back(0x9601);
+  set_input(page);
+  ASSERT_GE(run(true), 0);
+  const std::vector<uint16_t> o = output();
+  EXPECT_LE(o.size(), static_cast<size_t>(capacity));
+  int32_t a5 = 0, n81fe = 0, chars_out = 0;
+  for (uint16_t w : o) {
+    a5 += w == 0x8005;
+    n81fe += w == 0x81FE;
+    chars_out += w < 0x8000;
+  }
+  EXPECT_EQ(chars_out, 50) << "removed characters (0x40) are not written";
+  EXPECT_EQ(n81fe, 10);
+  EXPECT_EQ(a5 % 2, 0) << "every 0x8005 bracket is closed";
+  EXPECT_EQ(o.back(), 0x9601);
+  EXPECT_EQ(text_of(chars[0]), u"abcdefghijklmno");
+  // Field mode: texts are written in the stream, tags escaped.
+  DecisionState* s = dec_state_lock(ctx);
+  s->field_mode = 1;
+  dec_state_unlock(ctx);
+  set_input({0x9600, static_cast<uint16_t>(chars[4]), 0xA001, 0x1234, 0x8010});
+  ASSERT_GE(run(true), 0);
+  std::vector<uint16_t> want = {0xF001, 0x9600};
+  for (char16_t c : std::u16string(u"abcdefghijklmno")) want.push_back(c);
+  want.insert(want.end(), {0xF001, 0xA001, 0x1234});
+  EXPECT_EQ(output(), want);
+}
+
+TEST_F(DecPage, ProgressPollsStopEveryStep) {
+  const int16_t cls = add_class({u"a"});
+  std::vector<uint16_t> page = {0x9600};
+  for (int32_t i = 0; i < 45; ++i) {
+    page.push_back(static_cast<uint16_t>(add_char(cls, static_cast<int16_t>(8 * i), static_cast<int16_t>(8 * i + 6))));
+    page.push_back(0x9501);
+  }
+  set_input(page);
+  ASSERT_GE(run(true), 0);
+  const std::vector<int32_t> all = g_steps;
+  EXPECT_GE(all.size(), 5u);
+  // Stopping at any step ends the page with -2, no report, nothing left allocated.
+  const int32_t live = MovingAllocator::live_blocks();
+  for (int32_t stop = 1; stop <= static_cast<int32_t>(all.size()); ++stop) {
+    SCOPED_TRACE(stop);
+    g_steps.clear();
+    g_stop_at = stop;
+    errors.clear();
+    EXPECT_EQ(run(true), -2);
+    EXPECT_TRUE(errors.reports().empty());
+    EXPECT_EQ(MovingAllocator::live_blocks(), live);
+  }
+}
+
+}  // namespace
