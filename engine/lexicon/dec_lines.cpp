@@ -31,14 +31,6 @@ constexpr uint32_t kBScriptShift = 22, kBScriptMask = 0x7u << kBScriptShift;
 constexpr uint32_t kBInternet = 0x80000000u, kBJoined = 0x40000000u;
 constexpr uint32_t kBufferLexiconFlag = 0x10;
 
-int32_t fail(int32_t code) {
-  dec_err(code);
-  return -1;
-}
-
-EngineInstance* engine(const DecisionContext* ctx) {
-  return reinterpret_cast<EngineInstance*>(ctx->state->engine_instance);
-}
 const uint16_t* stream(const DecisionContext* ctx) { return ctx->state->stream_words + 2; }
 WordBuffer* buffer0(DecisionContext* ctx) { return static_cast<WordBuffer*>(ctx->state->word_buffers[0].ptr); }
 
@@ -56,7 +48,7 @@ int32_t word_line_pass(DecisionContext* ctx, PageWordRecord* r, WordBuffer* b) {
   int32_t result = 0;
   if (s->options & kDecOptLexicon) {
     result = lex_lookup_all(ctx, r, b, 0, 0x6008, 1, 0);
-    if (result < 0) return fail(0x7030);
+    if (result < 0) return dec_fail(0x7030);
     if (s->greek_lexicon || s->cyrillic_lexicon) {
       wa_word_unpack(ctx, r, b);
       wa_word_refresh_geometry(ctx, b);
@@ -79,7 +71,7 @@ int32_t zone_pass(DecisionContext* ctx, const PageZoneRecord* z) {
   for (int32_t i = z->first_word; i < z->first_word + z->word_count && i < ctx->state->word_count; ++i) {
     if (i % kProgressEvery == 0 && dec_report_progress(ctx) < 0) return -2;
     result = word_line_pass(ctx, words + i, buffer0(ctx));
-    if (result < 0) return fail(0x7032);
+    if (result < 0) return dec_fail(0x7032);
   }
   return result;
 }
@@ -96,36 +88,34 @@ int32_t page_passes(DecisionContext* ctx) {
   }
   wfix_word_value_mean(ctx, nullptr);
   page_unpack_all_words(ctx, count);
-  int32_t r = alt_page_pass(ctx, 16);
-  if (r < 0) {
-    dec_err(0xAA0B);
-    return r;
+  // The page passes in their fixed order, each with the code reported when it fails (0:
+  // none); the page word loop reports only -1.
+  const struct {
+    int32_t (*pass)(DecisionContext*, int32_t);
+    int32_t code;
+    bool run;
+  } passes[] = {
+      {[](DecisionContext* c, int32_t) { return alt_page_pass(c, 16); }, 0xAA0B, true},
+      {[](DecisionContext* c, int32_t) { return page_word_value_histogram(c); }, 0, true},
+      {[](DecisionContext* c, int32_t) { return lex_candidates_setup(c); }, 0, true},
+      {page_second_word_loop, 0xAA0F, true},
+      {dec_brace_pass, 0xAA10, s->learning != 0},
+      {dec_spaced_join_pass, 0xAA11, true},
+      {page_word_loop, 0xAA0E, true},
+      {[](DecisionContext* c, int32_t) { return page_flag_single_code_words(c); }, 0, true},
+      {[](DecisionContext* c, int32_t) { return page_keep_flag_in_groups(c); }, 0, true},
+      {dec_brace_pass, 0xA812, true},
+      {page_mark_flagged_word_codes, 0xA813, true},
+  };
+  int32_t r = 0;
+  for (const auto& p : passes) {
+    if (!p.run) continue;
+    r = p.pass(ctx, count);
+    if (r < 0) {
+      if (p.code && (p.pass != page_word_loop || r == -1)) dec_err(p.code);
+      return r;
+    }
   }
-  if ((r = page_word_value_histogram(ctx)) < 0) return r;
-  if ((r = lex_candidates_setup(ctx)) < 0) return r;
-  if ((r = page_second_word_loop(ctx, count)) < 0) {
-    dec_err(0xAA0F);
-    return r;
-  }
-  if (s->learning && (r = dec_brace_pass(ctx, count)) < 0) {
-    dec_err(0xAA10);
-    return r;
-  }
-  if ((r = dec_spaced_join_pass(ctx, count)) < 0) {
-    dec_err(0xAA11);
-    return r;
-  }
-  if ((r = page_word_loop(ctx, count)) < 0) {
-    if (r == -1) dec_err(0xAA0E);
-    return r;
-  }
-  if ((r = page_flag_single_code_words(ctx)) < 0) return r;
-  if ((r = page_keep_flag_in_groups(ctx)) < 0) return r;
-  if ((r = dec_brace_pass(ctx, count)) < 0) {
-    dec_err(0xA812);
-    return r;
-  }
-  if ((r = page_mark_flagged_word_codes(ctx, count)) < 0) dec_err(0xA813);
   return r;
 }
 
@@ -141,7 +131,7 @@ void each_char(DecisionContext* ctx, const PageWordRecord* r, F f) {
 
 int32_t write_text(DecisionContext* ctx, int16_t n, UCOD* text, int16_t value) {
   if (text[0] == 0) text[0] = kElSubstitute;
-  return res_char_set_text_value(engine(ctx), n, text, value) < 0 ? fail(0xA278) : 0;
+  return res_char_set_text_value(dec_engine(ctx), n, text, value) < 0 ? dec_fail(0xA278) : 0;
 }
 
 // ---- brace pass ----
@@ -152,13 +142,13 @@ int32_t fix_brace(DecisionContext* ctx, const PageWordRecord* r, UCOD a, UCOD b)
   each_char(ctx, r, [&](int16_t n) {
     UCOD text[kCharTextSize] = {};
     int16_t value = 0;
-    if (res_char_text_value(engine(ctx), n, text, &value) < 0) {
-      result = fail(0xA279);
+    if (res_char_text_value(dec_engine(ctx), n, text, &value) < 0) {
+      result = dec_fail(0xA279);
       return false;
     }
     UCOD* at = ustr_find_code(text, a);
     if (!at) return true;
-    const int32_t handle = res_char_element(engine(ctx), n);
+    const int32_t handle = res_char_element(dec_engine(ctx), n);
     uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
     const int32_t ib = e ? el_find_alt_with_code(ctx, e, b) : 0;
     if (ib == 0) return true;
@@ -214,8 +204,8 @@ Heights letter_heights(DecisionContext* ctx, const PageWordRecord* r) {
   each_char(ctx, r, [&](int16_t n) {
     UCOD text[kCharTextSize] = {};
     int16_t value = 0;
-    if (res_char_text_value(engine(ctx), n, text, &value) < 0 || text[0] == 0 || !cc_all_letters(ctx, text)) return true;
-    const int32_t handle = res_char_element(engine(ctx), n);
+    if (res_char_text_value(dec_engine(ctx), n, text, &value) < 0 || text[0] == 0 || !cc_all_letters(ctx, text)) return true;
+    const int32_t handle = res_char_element(dec_engine(ctx), n);
     const uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
     const int32_t height = e ? el_height(e) : 0;
     if (h.count == 0) h.first = height;
@@ -243,8 +233,8 @@ int32_t lower_later_letters(DecisionContext* ctx, const PageWordRecord* r) {
   each_char(ctx, r, [&](int16_t n) {
     UCOD text[kCharTextSize] = {};
     int16_t value = 0;
-    if (res_char_text_value(engine(ctx), n, text, &value) < 0) {
-      result = fail(0xA279);
+    if (res_char_text_value(dec_engine(ctx), n, text, &value) < 0) {
+      result = dec_fail(0xA279);
       return false;
     }
     for (int32_t k = 0; k < kCharCodes && text[k]; ++k) {
@@ -315,7 +305,7 @@ void inner_gaps(DecisionContext* ctx, const PageWordRecord* r, LineWord* lw) {
   int32_t n = 0, prev_x1 = -1;
   each_char(ctx, r, [&](int16_t c) {
     int16_t box[4] = {};
-    if (res_char_box(engine(ctx), c, box) < 0) return true;
+    if (res_char_box(dec_engine(ctx), c, box) < 0) return true;
     if (prev_x1 >= 0 && n < kDecMaxWordCodes) gaps[n++] = box[0] - prev_x1 > 0 ? box[0] - prev_x1 : 0;
     prev_x1 = box[2];
     return true;
@@ -353,8 +343,8 @@ void collect_line(DecisionContext* ctx, int32_t count, SpacedLine* line) {
     lw.first_char = s[k];
     lw.last_char = r->last_char;
     int16_t box[4] = {};
-    if (res_char_box(engine(ctx), static_cast<int16_t>(lw.first_char), box) >= 0) lw.x0 = box[0];
-    if (res_char_box(engine(ctx), static_cast<int16_t>(lw.last_char), box) >= 0) lw.x1 = box[2];
+    if (res_char_box(dec_engine(ctx), static_cast<int16_t>(lw.first_char), box) >= 0) lw.x0 = box[0];
+    if (res_char_box(dec_engine(ctx), static_cast<int16_t>(lw.last_char), box) >= 0) lw.x1 = box[2];
     inner_gaps(ctx, r, &lw);
     if (r->flags_a & (kWordEndsLine | kWordLastInZone)) break;
   }
@@ -411,7 +401,7 @@ int32_t width_spread(DecisionContext* ctx, const WordBuffer* b) {
   for (int32_t i = 0; i < n && k < kDecMaxWordCodes; ++i) {
     int16_t box[4] = {};
     const int32_t c = wa_buffer_cell_char(b, i);
-    if (c < 0 || res_char_box(engine(ctx), static_cast<int16_t>(c), box) < 0) continue;
+    if (c < 0 || res_char_box(dec_engine(ctx), static_cast<int16_t>(c), box) < 0) continue;
     widths[k] = box[2] - box[0];
     sum += widths[k++];
   }
@@ -531,7 +521,7 @@ int32_t dec_brace_pass(DecisionContext* ctx, int32_t count) {
 
 int32_t dec_spaced_join_pass(DecisionContext* ctx, int32_t count) {
   DecBlock work = {kEmptyCell, nullptr};
-  if (dec_block_alloc(ctx, &work, static_cast<int32_t>(sizeof(SpacedLine))) != 0) return fail(0xB000);
+  if (dec_block_alloc(ctx, &work, static_cast<int32_t>(sizeof(SpacedLine))) != 0) return dec_fail(0xB000);
   auto* line = static_cast<SpacedLine*>(work.ptr);
   ctx->state->current_word_buffer = 0;
   int32_t r = 0;

@@ -8,6 +8,7 @@
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_page.h"
+#include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/zonereader/bank_set.h"
@@ -21,14 +22,6 @@ constexpr int32_t kSubwordEntryBytes = 12;  // part count and two cells
 constexpr int32_t kFieldTextRoom = 64;      // output words per character in field mode
 constexpr int32_t kCharCodes = 15;
 
-int32_t fail(int32_t code) {
-  dec_err(code);
-  return -1;
-}
-
-EngineInstance* engine(const DecisionContext* ctx) {
-  return reinterpret_cast<EngineInstance*>(ctx->state->engine_instance);
-}
 MemCell* in_cell(const DecisionContext* ctx) { return reinterpret_cast<MemCell*>(ctx->state->input_stream); }
 MemCell* out_cell(const DecisionContext* ctx) { return reinterpret_cast<MemCell*>(ctx->state->output_stream); }
 
@@ -52,12 +45,12 @@ uint16_t* resize_output(DecisionContext* ctx, int32_t capacity) {
 int32_t copy_stream(DecisionContext* ctx) {
   const DecisionIo* io = dec_io(ctx);
   MemCell* in = in_cell(ctx);
-  if (!in || !out_cell(ctx)) return fail(0xA704);
+  if (!in || !out_cell(ctx)) return dec_fail(0xA704);
   const auto* src = static_cast<const uint16_t*>(io->cell_lock(in));
   const int32_t count = src[0], capacity = src[1] > src[0] ? src[1] : src[0];
   io->cell_unlock(in);
   uint16_t* dst = resize_output(ctx, capacity);
-  if (!dst) return fail(0xA704);
+  if (!dst) return dec_fail(0xA704);
   src = static_cast<const uint16_t*>(io->cell_lock(in));
   std::memcpy(dst, src, static_cast<size_t>(2 * count + 4));
   dst[1] = static_cast<uint16_t>(capacity);
@@ -171,7 +164,7 @@ void write_element_text(DecisionContext* ctx, int16_t n, uint8_t* e) {
   const UCOD* t = el_cur_text(ctx, e);
   for (int32_t i = 0; i < kCharCodes && t && t[i]; ++i) text[i] = t[i];
   if (text[0] == 0) text[0] = kElSubstitute;
-  if (res_char_set_text_value(engine(ctx), n, text, kCharElementText) < 0) dec_err(0xA218);
+  if (res_char_set_text_value(dec_engine(ctx), n, text, kCharElementText) < 0) dec_err(0xA218);
 }
 
 int32_t read_stream(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
@@ -191,7 +184,7 @@ int32_t read_stream(DecisionContext* ctx, const uint16_t* p, const uint16_t* end
     }
     if (!open) ++s->page_word_count;
     open = true;
-    const int32_t handle = res_char_element(engine(ctx), static_cast<int16_t>(w));
+    const int32_t handle = res_char_element(dec_engine(ctx), static_cast<int16_t>(w));
     uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
     if (!e) return -1;
     if (s->options & kDecOptElementTexts) write_element_text(ctx, static_cast<int16_t>(w), e);
@@ -377,11 +370,11 @@ struct Out {
 int32_t finish_char_text(DecisionContext* ctx, int16_t n) {
   UCOD text[kCharTextSize] = {};
   int16_t value = 0;
-  if (res_char_text_value(engine(ctx), n, text, &value) < 0) return fail(0xA219);
+  if (res_char_text_value(dec_engine(ctx), n, text, &value) < 0) return dec_fail(0xA219);
   text[kCharCodes] = 0;
   dec_map_special_codes(text);
   if (text[0] == 0) text[0] = kElSubstitute;
-  if (res_char_set_text_value(engine(ctx), n, text, value) < 0) return fail(0xA218);
+  if (res_char_set_text_value(dec_engine(ctx), n, text, value) < 0) return dec_fail(0xA218);
   return 0;
 }
 
@@ -396,7 +389,7 @@ int32_t write_codes(DecisionContext* ctx, const uint16_t* in, int32_t count, Out
     if (!(t & 0x8000)) {
       UCOD text[kCharTextSize];
       int16_t value = 0;
-      if (res_char_text_value(engine(ctx), static_cast<int16_t>(t), text, &value) < 0) return fail(0xA705);
+      if (res_char_text_value(dec_engine(ctx), static_cast<int16_t>(t), text, &value) < 0) return dec_fail(0xA705);
       const auto f = static_cast<uint16_t>(value);
       if (!(f & kCharRemoved)) {
         if (after_tag && ((f & kCharAttrA) != 0) != ((a & 1) != 0)) {
@@ -457,7 +450,7 @@ int32_t write_texts(DecisionContext* ctx, const uint16_t* in, int32_t count, Out
     if (!(t & 0x8000)) {
       UCOD text[kCharTextSize];
       int16_t value = 0;
-      if (res_char_text_value(engine(ctx), static_cast<int16_t>(t), text, &value) < 0) return fail(0xA705);
+      if (res_char_text_value(dec_engine(ctx), static_cast<int16_t>(t), text, &value) < 0) return dec_fail(0xA705);
       const auto f = static_cast<uint16_t>(value);
       if (f & kCharRemoved) continue;
       if (after_tag && ((f & kCharAttrA) != 0) != ((a & 1) != 0)) {
@@ -504,10 +497,10 @@ int32_t write_output(DecisionContext* ctx, int32_t records) {
                                : in_capacity + 4 * records + 2 * s->marked_code_count + s->inserted_code_count + 4;
   int32_t capacity = budget > counting.n ? budget : counting.n;
   if (capacity > 0x7FFF) capacity = counting.n;
-  if (counting.n > 0xFFFF) return fail(0xA704);
+  if (counting.n > 0xFFFF) return dec_fail(0xA704);
   // The input stays locked: the output is a different cell.
   uint16_t* out = resize_output(ctx, capacity);
-  if (!out) return fail(0xA704);
+  if (!out) return dec_fail(0xA704);
   Out writing;
   writing.words = out;
   const int32_t r = writer(ctx, in + 2, count, &writing);
@@ -526,7 +519,7 @@ int32_t normalise_kinds(DecisionContext* ctx) {
     int16_t id = 0;
     bank_class_id_at(i, &id);
     uint8_t* e = el_get(id);
-    if (!e) return fail(0xAA39);
+    if (!e) return dec_fail(0xAA39);
     e[kElKind] = static_cast<uint8_t>(el_folded_kind(e));
   }
   return 0;
@@ -545,8 +538,8 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   s->progress_total = 0;
   if (progress_or_stop(ctx) != 0) return -2;
   dec_build_allowed_list(ctx);
-  if (alloc_element_tables(ctx) != 0) return fail(0xAA19);
-  if (read_stream(ctx, cursor, end) < 0) return fail(0xAA09);
+  if (alloc_element_tables(ctx) != 0) return dec_fail(0xAA19);
+  if (read_stream(ctx, cursor, end) < 0) return dec_fail(0xAA09);
   // The total is taken from this page's word count, so every step of it is reported.
   const int32_t w = s->page_word_count;
   s->progress_total = static_cast<uint16_t>(s->learning == 1 ? w / 20 + 1 : (w / 20) * 2 + 2);
@@ -597,20 +590,14 @@ void dec_map_special_codes(UCOD* s) {
   static const UCOD kMap[][2] = {{3, 1074},   {4, 1075},  {5, 1076},    {6, 1080},    {7, 1081},
                                  {8, 1087},   {9, 1090},  {10, 1107},   {12, 8364},   {976, 946},
                                  {981, 966},  {1016, 951}, {1017, 942}, {1018, 967}};
-  if (!s) return;
-  for (; *s; ++s)
-    for (const auto& m : kMap)
-      if (*s == m[0]) {
-        *s = m[1];
-        break;
-      }
+  ustr_map_pairs(s, kMap, static_cast<int32_t>(sizeof kMap / sizeof kMap[0]));
 }
 
 int32_t dec_run_page(DecisionContext* ctx) {
   DecisionState* s = ctx->state;
   const DecisionIo* io = dec_io(ctx);
   MemCell* in = in_cell(ctx);
-  if (!in || !out_cell(ctx) || !s->engine_instance) return fail(0xAA09);
+  if (!in || !out_cell(ctx) || !s->engine_instance) return dec_fail(0xAA09);
   uint16_t classes = 0;
   // Re-reading regions of Asian pages is not built: such pages pass unchanged.
   if ((!s->active && s->asian_language_type != 0) || bank_class_count(&classes) < 0 || classes == 0)
@@ -626,9 +613,9 @@ int32_t dec_run_page(DecisionContext* ctx) {
   s->inserted_code_count = 0;
   int32_t r = 0;
   if (alloc_page_buffers(ctx) != 0) {
-    r = fail(0x7011);
+    r = dec_fail(0x7011);
   } else if (alloc_word_buffers(ctx) != 0) {
-    r = fail(0x7012);
+    r = dec_fail(0x7012);
   }
   int32_t count = 0;
   bool locked = false;
@@ -645,7 +632,7 @@ int32_t dec_run_page(DecisionContext* ctx) {
     if (locked) bank_unlock_all_classes();
     io->cell_unlock(in);
     s->stream_words = nullptr;
-    if (r == -1) return fail(0xAAAA);
+    if (r == -1) return dec_fail(0xAAAA);
     return -2;
   }
   free_element_tables(ctx);

@@ -58,6 +58,12 @@ struct PageZoneRecord {
   PageZoneRecord* next;
 };
 
+struct EngineInstance;
+// The engine instance of the run (control operations 8 and 18).
+inline EngineInstance* dec_engine(const DecisionContext* ctx) {
+  return reinterpret_cast<EngineInstance*>(ctx->state->engine_instance);
+}
+
 // The word records of the page (locked during the run), or null.
 inline PageWordRecord* dec_words(DecisionContext* ctx) { return static_cast<PageWordRecord*>(ctx->state->words.ptr); }
 

@@ -51,6 +51,11 @@ constexpr int32_t kDecSizeGroup = 2560;      // H and W rows of one classifier g
 // Error reports of the decision stage (module 0x1000): errors and warnings.
 inline int32_t dec_err(int32_t code) { return err_report(kModDecision, kSevError, code); }
 inline int32_t dec_warn(int32_t code) { return err_report(kModDecision, 0, code); }
+// Reports the error and gives -1.
+inline int32_t dec_fail(int32_t code) {
+  dec_err(code);
+  return -1;
+}
 
 // ---- the character tables of the decision data (one block) ----
 struct CharTables {

@@ -24,11 +24,6 @@ constexpr int32_t kPairRecordBytes = 6;
 constexpr int32_t kSizeGroupLimited = 4;   // the group whose Latin extension follows code 279
 constexpr int32_t kStoredValue11 = 319;
 
-int32_t fail(int32_t code) {
-  dec_err(code);
-  return -1;
-}
-
 int32_t be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 // The lexicon file name of a language: its three-letter code and ".ytr"; false when the
@@ -425,7 +420,7 @@ int32_t deactivate(DecisionContext* ctx) {
   DecisionState* s = dec_state_lock(ctx);
   if (!s->active) {
     dec_state_unlock(ctx);
-    return fail(0x7B00);
+    return dec_fail(0x7B00);
   }
   lex_unlock_all(ctx);
   dec_tables_unlock(ctx);
@@ -562,7 +557,7 @@ const char* dec_language_code(const DecisionContext* ctx, int32_t language_index
 
 int32_t dec_control(DecisionContext* ctx, int32_t op, intptr_t value, int32_t) {
   if (!ctx || !ctx->store) return -1;
-  if (op < 1 || op > 20) return fail(0x7BAD);
+  if (op < 1 || op > 20) return dec_fail(0x7BAD);
   switch (op) {
     case 1:
       return activate(ctx);

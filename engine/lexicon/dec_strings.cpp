@@ -135,6 +135,16 @@ int32_t ustr_differ_folded(DecisionContext* ctx, const UCOD* a, const UCOD* b) {
   }
 }
 
+void ustr_map_pairs(UCOD* s, const UCOD (*pairs)[2], int32_t n) {
+  if (!s) return;
+  for (; *s; ++s)
+    for (int32_t i = 0; i < n; ++i)
+      if (*s == pairs[i][0]) {
+        *s = pairs[i][1];
+        break;
+      }
+}
+
 // ---- class predicates ----
 
 int32_t cc_has_digit(DecisionContext* ctx, const UCOD* s) { return any(ctx, s, kCcDigit); }

@@ -22,6 +22,8 @@ int32_t ustr_span_to_any(const UCOD* s, const UCOD* set);
 int32_t ustr_differ(const UCOD* a, const UCOD* b);            // 0 equal, 1 else (null: 1)
 // Position by position through the lower map, a folded code used only when allowed.
 int32_t ustr_differ_folded(DecisionContext* ctx, const UCOD* a, const UCOD* b);
+// Replaces, in place, every code found as the first of a pair by the pair's second.
+void ustr_map_pairs(UCOD* s, const UCOD (*pairs)[2], int32_t n);
 
 // ---- class predicates (context, string) -> 0 or 1 ----
 int32_t cc_has_digit(DecisionContext* ctx, const UCOD* s);

@@ -710,13 +710,7 @@ void el_to_variant_codes(UCOD* s) {
   static const UCOD kMap[][2] = {{942, 1017}, {946, 976},  {951, 1016}, {966, 981}, {967, 1018},
                                  {1074, 3},   {1075, 4},   {1076, 5},   {1080, 6},  {1081, 7},
                                  {1087, 8},   {1090, 9},   {1107, 10},  {8364, 12}};
-  if (!s) return;
-  for (; *s; ++s)
-    for (const auto& m : kMap)
-      if (*s == m[0]) {
-        *s = m[1];
-        break;
-      }
+  ustr_map_pairs(s, kMap, static_cast<int32_t>(sizeof kMap / sizeof kMap[0]));
 }
 
 int32_t el_find_alt_loose(DecisionContext* ctx, const uint8_t* e, const UCOD* text) {
