@@ -222,6 +222,45 @@ TEST_F(DecPage, WordAndZoneRecords) {
   dec_state_unlock(ctx);
 }
 
+TEST_F(DecPage, BracePassRepairsABraceReadForAParenthesis) {
+  const int16_t close_brace = add_class({u"{", u"("}), far = add_class({u"{", u"("}), letter = add_class({u"a"});
+  el_set_alt_score(el_get(close_brace), 10, 0);
+  el_set_alt_score(el_get(close_brace), 20, 1);  // '(' scores near '{': it may replace it
+  el_set_alt_score(el_get(far), 10, 0);
+  el_set_alt_score(el_get(far), 90, 1);  // far worse: the brace stays
+  const int16_t c0 = add_char(close_brace, 0, 4, u"{"), c1 = add_char(letter, 5, 9, u"a");
+  const int16_t c2 = add_char(letter, 20, 24, u"a"), c3 = add_char(letter, 25, 29, u")");
+  const int16_t c4 = add_char(far, 40, 44, u"{"), c5 = add_char(letter, 50, 54, u")");
+  std::vector<uint16_t> words = {0, 0, 0x9600};
+  for (int16_t c : {c0, c1, c2, c3, c4, c5}) {
+    words.push_back(static_cast<uint16_t>(c));
+    if (c == c1 || c == c3 || c == c4) words.push_back(0x9501);
+  }
+  words[0] = words[1] = static_cast<uint16_t>(words.size() - 2);
+  DecisionState* s = dec_state_lock(ctx);
+  ASSERT_EQ(dec_tables_lock(ctx), 0);
+  ASSERT_EQ(dec_block_alloc(ctx, &s->words, kDecWordGrowth * sizeof(PageWordRecord)), 0);
+  s->word_capacity = kDecWordGrowth;
+  s->engine_instance = reinterpret_cast<intptr_t>(ins.get());
+  s->stream_words = words.data();
+  dec_build_word_records(ctx);
+  ASSERT_EQ(s->word_count, 4);
+  PageWordRecord* r = dec_words(ctx);
+  r[0].flags_c |= 0x20 | 0x100;  // unmatched opening brace
+  r[1].flags_c |= 0x40 | 0x80;   // unmatched closing parenthesis
+  r[2].flags_c |= 0x20 | 0x100;
+  r[3].flags_c |= 0x40 | 0x80;
+  EXPECT_EQ(dec_brace_pass(ctx, s->word_count), 0);
+  EXPECT_EQ(text_of(c0), u"(");
+  EXPECT_EQ(text_of(c4), u"{");
+  dec_free_zone_records(ctx);
+  dec_block_free(ctx, &s->words);
+  s->stream_words = nullptr;
+  dec_tables_unlock(ctx);
+  dec_state_unlock(ctx);
+  EXPECT_TRUE(errors.reports().empty());
+}
+
 TEST_F(DecPage, NormalWriterBracketsAttributesAndStaysInsideItsCell) {
   const int16_t cls = add_class({u"x"});
   // Long texts and flags that change at every character: every attribute opens and closes.
