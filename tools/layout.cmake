@@ -1,7 +1,7 @@
-# layout_dump: components and provisional text lines of a page image, as text.
+# layout_dump: components, provisional text lines and skew of a page image, as text.
 if(NOT GLYPHORA_LIBFUZZER)
   add_executable(layout_dump ${CMAKE_CURRENT_LIST_DIR}/layout_dump.cpp)
-  target_link_libraries(layout_dump PRIVATE zel_layout img_codecs zel_testing)
+  target_link_libraries(layout_dump PRIVATE zel_layout img_deskew img_codecs zel_testing)
   target_include_directories(layout_dump PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_warnings(layout_dump)
 endif()
@@ -25,4 +25,20 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
       done"
     $<TARGET_FILE:layout_dump> "${_corpus}")
   set_tests_properties(layout_dump_corpus PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+# The skew of the degraded corpus pages and of a clean page turned by known angles, within
+# 0.2 degrees. Skipped without the corpus.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_skew
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      check() {
+        got=$($0 $d/$1.tif --turn $2 | sed -n 's/.*turned \\(.*\\) degrees.*/\\1/p')
+        echo \"$1 turned by $2 more, measured $got, expected $3\"
+        awk -v g=$got -v w=$3 'BEGIN { d = g - w; if (d < 0) d = -d; exit !(d <= 0.2) }'
+      }
+      check p10 0 1.2; check p11 0 -0.7; check p12 0 1.8
+      for a in -5 -2 -0.5 0.5 2 5; do check p01 $a $a; done"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_skew PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -1,29 +1,41 @@
 // layout_dump: the components and provisional text lines that region analysis finds on a
 // page image, printed as text.
 //
-//   layout_dump PAGE.tif [--zone-reader] [--components]
+//   layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES]
 //       one line per text line, top to bottom: its box and component count; with
 //       --components also each line's components. --zone-reader chains with the zone
 //       reader's gap (half the character height) instead of region analysis' (a whole one).
+//       The skew of the whole page is printed as the slope (1/512, positive when the lines
+//       rise to the right) and as the angle by which the page is turned clockwise.
+//       --turn first turns the page clockwise by the angle (at most 10 degrees either way)
+//       with the main program's 1-bit rotation.
 //
 // Provisional lines are pieces of text rows (a row of justified text may come in several
 // pieces, an i-dot over a word without ascenders on its own); the dump also counts the
 // text rows they make up: lines whose rows overlap by at least half the lower one's
 // height belong to one row.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "app/images/rotate_bilevel.h"
+#include "engine/pageanalysis/layout_skew.h"
 #include "tools/layout_page.h"
 
 int main(int argc, char** argv) {
   const char* path = nullptr;
   int32_t e = 1;
   bool components = false;
+  double turn = 0;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--zone-reader")) {
+    if (!std::strcmp(argv[i], "--turn") && i + 1 < argc) {
+      turn = std::atof(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--zone-reader")) {
       e = 2;
     } else if (!std::strcmp(argv[i], "--components")) {
       components = true;
@@ -35,7 +47,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components]\n");
+    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES]\n");
     return 2;
   }
   laypage::Page page;
@@ -43,6 +55,20 @@ int main(int argc, char** argv) {
   if (!laypage::load(path, &page, &why)) {
     std::fprintf(stderr, "layout_dump: %s\n", why.c_str());
     return 1;
+  }
+  if (turn != 0) {
+    const int32_t slope = int32_t(std::lround(std::tan(turn * 3.14159265358979 / 180) * 512));
+    const RotBilevelSize size = rot_bilevel_size(slope, page.rows, page.width);
+    laypage::Page turned;
+    turned.width = size.width, turned.rows = size.height, turned.bpr = size.stride;
+    turned.bits.assign(size_t(size.stride) * size_t(size.height), 0);
+    if (size.stride % 4 || rot_rotate_bilevel(slope, 512, page.bits.data(), page.rows, page.width, page.bpr,
+                                              turned.bits.data(), turned.rows, turned.width, turned.bpr,
+                                              nullptr) != 0) {
+      std::fprintf(stderr, "layout_dump: cannot turn the page by %g degrees\n", turn);
+      return 1;
+    }
+    page = std::move(turned);
   }
   laypage::Analysis a;
   if (!a.run(page, e)) {
@@ -52,6 +78,13 @@ int main(int argc, char** argv) {
   std::printf("page %s %d x %d\n", path, page.width, page.rows);
   std::printf("components %d\n", pool_count(a.components));
   std::printf("character height %d\n", a.char_height);
+  int32_t slope = 0;
+  if (dsk_estimate_skew(&a.ctx, a.components, 0, page.width, 0, page.rows, &slope) != 0) {
+    std::fprintf(stderr, "layout_dump: the skew estimate failed\n");
+    return 1;
+  }
+  const double degrees = slope ? -std::atan(slope / 512.0) * 180 / 3.14159265358979 : 0.0;
+  std::printf("slope %d, turned %.2f degrees clockwise\n", slope, degrees);
   std::printf("lines %d\n", pool_count(a.lines));
   // Text rows: the lines in order of top, each joining the last row it overlaps enough.
   struct Row {

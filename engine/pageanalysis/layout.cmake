@@ -1,10 +1,12 @@
 # The layout core: component labelling, block and line records with their chain
-# operations, provisional lines, character height, grouping and box merging.
+# operations, provisional lines, character height, grouping and box merging, skew
+# estimate, shear and box mapping.
 glyph_engine_library(zel_layout
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/label.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_blocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_lines.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_skew.cpp
   DEPS zel_bits zel_run zel_zr_blocks)
 
 glyph_test(zel_layout_test
@@ -12,6 +14,7 @@ glyph_test(zel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/label_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_blocks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_lines_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_skew_test.cpp
   DEPS zel_layout zel_testing)
 
 # Provisional lines of paragraphs rendered with FreeType (native only).

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -79,7 +80,7 @@ inline int16_t add_box(RecordPool* list, int32_t x0, int32_t x1, int32_t y0, int
   b->x0 = int16_t(x0), b->x1 = int16_t(x1), b->y0 = int16_t(y0), b->y1 = int16_t(y1);
   b->run_count = int16_t(y1 - y0);
   b->fork_count = 1;
-  b->pixel_count = (x1 - x0) * (y1 - y0);
+  b->pixel_count = int32_t(std::min<int64_t>(int64_t(x1 - x0) * (y1 - y0), 2147483647));
   b->edge_measure = 2 * (x1 - x0) + 2 * (y1 - y0);
   b->kind = kind;
   b->first_run = -1;
