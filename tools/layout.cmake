@@ -42,3 +42,22 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
     $<TARGET_FILE:layout_dump> "${_corpus}")
   set_tests_properties(layout_dump_skew PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# The picture of p08 (a 450 x 600 halftone at the right, text running around it) gives the
+# only picture box, inside the picture; clean text gives none and no noise (letters' dots
+# stay text); the specks of the degraded p10 are marked as noise. Skipped without the corpus.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_pictures
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      $0 $d/p08.tif --pictures > p08.out; grep '^picture' p08.out
+      test \"$(grep -c '^picture x' p08.out)\" -eq 1
+      grep '^picture x' p08.out | awk '{ split($3, x, /[.][.]/); split($5, y, /[.][.]/);
+        exit !(x[1] >= 1750 && x[2] <= 2400 && y[1] >= 1200 && y[2] <= 1950) }'
+      $0 $d/p01.tif --pictures | grep -q '^pictures 0$'
+      $0 $d/p01.tif --pictures | grep -q '^noise 0 of'
+      n=$($0 $d/p10.tif --pictures | sed -n 's/^noise \\([0-9]*\\) of.*/\\1/p'); echo \"p10 noise $n\"
+      test \"$n\" -ge 15"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_pictures PROPERTIES SKIP_RETURN_CODE 77
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()

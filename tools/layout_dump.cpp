@@ -1,7 +1,7 @@
 // layout_dump: the components and provisional text lines that region analysis finds on a
 // page image, printed as text.
 //
-//   layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES]
+//   layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures]
 //       one line per text line, top to bottom: its box and component count; with
 //       --components also each line's components. --zone-reader chains with the zone
 //       reader's gap (half the character height) instead of region analysis' (a whole one).
@@ -9,6 +9,8 @@
 //       rise to the right) and as the angle by which the page is turned clockwise.
 //       --turn first turns the page clockwise by the angle (at most 10 degrees either way)
 //       with the main program's 1-bit rotation.
+//       --pictures prints the picture boxes of the page's picture mask, the components the
+//       noise marking takes for specks or drawings, and their share of the ink.
 //
 // Provisional lines are pieces of text rows (a row of justified text may come in several
 // pieces, an i-dot over a word without ascenders on its own); the dump also counts the
@@ -24,15 +26,65 @@
 #include <vector>
 
 #include "app/images/rotate_bilevel.h"
+#include "engine/pageanalysis/layout_mask.h"
 #include "engine/pageanalysis/layout_skew.h"
 #include "tools/layout_page.h"
+
+namespace {
+
+// The picture mask and boxes of the whole page, and the noise marking of its components
+// (on a copy of the component list, in labelling order).
+bool print_pictures(laypage::Analysis& a, laypage::Page& page) {
+  BitImage* mask = bm_reduce(a.ctx.alloc, 4, page.rows, page.width, page.bpr, 300);
+  ZoneRecord region{};
+  region.x0 = 0, region.x1 = int16_t(page.width), region.y0 = 0, region.y1 = int16_t(page.rows);
+  RecordPool* boxes = nullptr;
+  if (!mask || lay_region_mask(&a.ctx, 0, page.bits.data(), page.bpr, &region, nullptr, mask, &boxes) != 0) {
+    std::fprintf(stderr, "layout_dump: the picture mask failed\n");
+    return false;
+  }
+  std::printf("pictures %d\n", pool_count(boxes));
+  for (int16_t b = pool_first(boxes); b >= 0; b = pool_next(boxes, b)) {
+    const ComponentBox* pb = lay_comp(boxes, b);
+    std::printf("picture x %d..%d y %d..%d\n", pb->x0, pb->x1, pb->y0, pb->y1);
+  }
+  pool_destroy(boxes);
+  eng_block_free(a.ctx.alloc, mask);
+  RecordPool* comps = lay_components_in_rect(&a.ctx, 0, 0, page.bits.data(), page.bpr, 0, page.width, 0, page.rows,
+                                             nullptr);
+  if (!comps || lay_sort_by_bottom(a.ctx.alloc, comps) != 0 || lay_mark_noise(&a.ctx, comps) != 0) {
+    std::fprintf(stderr, "layout_dump: the noise marking failed\n");
+    return false;
+  }
+  int32_t noise = 0, small = 0, noise_small = 0;
+  for (int16_t c = pool_first(comps); c >= 0; c = pool_next(comps, c)) {
+    const ComponentBox* cb = lay_comp(comps, c);
+    const bool speck = cb->x1 - cb->x0 <= 12 && cb->y1 - cb->y0 <= 12;
+    small += speck;
+    if (cb->kind != kCompNotText) continue;
+    ++noise;
+    noise_small += speck;
+    std::printf("noise x %d..%d y %d..%d pixels %d\n", cb->x0, cb->x1, cb->y0, cb->y1, cb->pixel_count);
+  }
+  std::printf("noise %d of %d components (%d of the %d up to 12 x 12)\n", noise, pool_count(comps), noise_small,
+              small);
+  pool_destroy(comps);
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* path = nullptr;
   int32_t e = 1;
   bool components = false;
   double turn = 0;
+  bool pictures = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--pictures")) {
+      pictures = true;
+      continue;
+    }
     if (!std::strcmp(argv[i], "--turn") && i + 1 < argc) {
       turn = std::atof(argv[++i]);
     } else if (!std::strcmp(argv[i], "--zone-reader")) {
@@ -47,7 +99,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES]\n");
+    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures]\n");
     return 2;
   }
   laypage::Page page;
@@ -85,6 +137,7 @@ int main(int argc, char** argv) {
   }
   const double degrees = slope ? -std::atan(slope / 512.0) * 180 / 3.14159265358979 : 0.0;
   std::printf("slope %d, turned %.2f degrees clockwise\n", slope, degrees);
+  if (pictures && !print_pictures(a, page)) return 1;
   std::printf("lines %d\n", pool_count(a.lines));
   // Text rows: the lines in order of top, each joining the last row it overlaps enough.
   struct Row {
