@@ -77,20 +77,11 @@ class Labeller {
 
   RecordPool* run(const ZoneRecord* region, RecordPool* edges, RecordPool32** run_list) {
     if (!allocate(region, edges)) return nullptr;
-    int16_t edge = region->first_sorted;
-    int32_t nbounds = 0;
+    RegionRows walk;
+    walk.start(region, edges, bounds_, bounds_cap_);
     for (int32_t i = region->y0; i < region->y1; ++i) {
-      bool changed = false;
-      while (edge >= 0 && edges) {
-        const ZoneEdge* e = static_cast<const ZoneEdge*>(pool_item(edges, edge));
-        if (e->y > i || nbounds + 2 > bounds_cap_) break;
-        bounds_[nbounds++] = std::min(e->x0, e->x1);
-        bounds_[nbounds++] = std::max(e->x0, e->x1);
-        edge = e->next_sorted;
-        changed = true;
-      }
-      if (changed) nbounds = lay_toggle_intervals(bounds_, nbounds);
-      row_runs(i, nbounds, i == region->y0 || i == region->y1 - 1);
+      walk.advance(i);
+      row_runs(i, walk.count, i == region->y0 || i == region->y1 - 1);
       if (!link(i)) {
         report(kErrLink);
         return nullptr;
@@ -119,12 +110,7 @@ class Labeller {
  private:
   bool allocate(const ZoneRecord* region, RecordPool* edges) {
     // Boundaries: every edge row adds two, pairs only cancel.
-    int32_t nedges = 0;
-    const int32_t guard = edges ? pool_count(edges) : 0;
-    for (int16_t e = region->first_sorted; edges && e >= 0 && nedges < guard;
-         e = static_cast<const ZoneEdge*>(pool_item(edges, e))->next_sorted)
-      ++nedges;
-    bounds_cap_ = 2 * nedges + 2;
+    bounds_cap_ = 2 * lay_region_edge_count(region, edges) + 2;
     // A row of w = 8 x bpr pixels holds at most w / 2 runs (one more where intervals are
     // clipped); extraction writes up to w + 1 entries.
     row_cap_ = 4 * bpr_ + 2;
@@ -440,6 +426,36 @@ class Labeller {
 };
 
 }  // namespace
+
+int32_t lay_region_edge_count(const ZoneRecord* region, RecordPool* edges) {
+  int32_t n = 0;
+  const int32_t guard = edges ? pool_count(edges) : 0;
+  for (int16_t e = region ? region->first_sorted : -1; edges && e >= 0 && n < guard;
+       e = static_cast<const ZoneEdge*>(pool_item(edges, e))->next_sorted)
+    ++n;
+  return n;
+}
+
+void RegionRows::start(const ZoneRecord* region, RecordPool* edge_pool, int32_t* buffer, int32_t room) {
+  edges = edge_pool;
+  next = edges && region ? region->first_sorted : -1;
+  bounds = buffer;
+  count = 0;
+  capacity = room;
+}
+
+void RegionRows::advance(int32_t y) {
+  bool changed = false;
+  while (next >= 0 && edges) {
+    const ZoneEdge* e = static_cast<const ZoneEdge*>(pool_item(edges, next));
+    if (e->y > y || count + 2 > capacity) break;
+    bounds[count++] = std::min(e->x0, e->x1);
+    bounds[count++] = std::max(e->x0, e->x1);
+    next = e->next_sorted;
+    changed = true;
+  }
+  if (changed) count = lay_toggle_intervals(bounds, count);
+}
 
 int32_t lay_toggle_intervals(int32_t* bounds, int32_t count) {
   std::sort(bounds, bounds + count);

@@ -73,3 +73,17 @@ inline int32_t lay_mask_stride(int32_t bytes_per_row, int32_t factor) {
 // sorts them and drops every pair of equal neighbours (an edge row toggles the columns it
 // spans). Returns the new count.
 int32_t lay_toggle_intervals(int32_t* bounds, int32_t count);
+
+// Walks a region's rows top to bottom: advance(y) takes in the edge rows at or above row y
+// (through the sorted chain) and leaves the inside intervals of row y in bounds[0..count)
+// as (start, exclusive end) pairs. The bounds need room for 2 x edge rows + 2 values.
+struct RegionRows {
+  RecordPool* edges = nullptr;
+  int16_t next = -1;
+  int32_t* bounds = nullptr;
+  int32_t count = 0, capacity = 0;
+  void start(const ZoneRecord* region, RecordPool* edge_pool, int32_t* buffer, int32_t room);
+  void advance(int32_t y);
+};
+// The number of edge rows in a region's sorted chain (at most the pool's count).
+int32_t lay_region_edge_count(const ZoneRecord* region, RecordPool* edges);

@@ -54,10 +54,7 @@ Reference reference(const Img& img, const std::vector<Edge>& edges, int32_t colo
   std::vector<int32_t> first(size_t(img.h), -1), last(size_t(img.h), -1);
   for (int32_t y = top; y < bottom; ++y)
     for (int32_t x = 0; x < width; ++x) {
-      bool inside = false;
-      for (const Edge& e : edges)
-        if (e.y <= y && std::min(e.x0, e.x1) <= x && x < std::max(e.x0, e.x1)) inside = !inside;
-      if (!inside) continue;
+      if (!laytest::inside(edges, x, y)) continue;
       if (first[size_t(y)] < 0) first[size_t(y)] = x;
       last[size_t(y)] = x;
       in[size_t(y) * width + size_t(x)] = 1;
@@ -136,21 +133,6 @@ void expect_runs_match(RecordPool* list, RecordPool32* runs, const Img& img, con
   }
 }
 
-std::vector<Edge> random_region(std::mt19937& rng, int32_t w, int32_t h, int32_t kind) {
-  auto pick = [&](int32_t lo, int32_t hi) { return lo + int32_t(rng() % uint32_t(std::max(1, hi - lo))); };
-  const int32_t a = pick(0, w / 4), d = pick(3 * w / 4, w + 12);  // may reach past the stride
-  const int32_t b = pick(a + 1, (a + d) / 2), c = pick((a + d) / 2 + 1, d);
-  const int32_t y0 = pick(0, h / 4), y1 = pick(3 * h / 4, h + 1), ym = pick(y0 + 1, y1);
-  switch (kind) {
-    case 0:  // rectangle
-      return {{y0, a, d}, {y1, d, a}};
-    case 1:  // L shape: full width above ym, the left part below
-      return {{y0, a, d}, {ym, d, c}, {y1, c, a}};
-    default:  // a notch cut from the top edge between b and c
-      return {{y0, a, b}, {ym, b, c}, {y0, c, d}, {y1, d, a}};
-  }
-}
-
 class LabelTest : public ::testing::Test {
  protected:
   void SetUp() override { MovingAllocator::reset(); }
@@ -169,7 +151,7 @@ TEST_F(LabelTest, AgreesWithFloodFillInPolygonRegions) {
     const bool border = (iter / 6) % 2, use_mask = (iter / 12) % 2, keep_runs = (iter / 24) % 2;
     Img mask((8 * img.bpr + 3) / 4, (h + 3) / 4, lay_mask_stride(img.bpr, 4));
     if (use_mask) bitstest::fill_random(mask, rng, 20, 1);
-    const std::vector<Edge> edges = random_region(rng, 8 * img.bpr, h, kind);
+    const std::vector<Edge> edges = laytest::random_region(rng, 8 * img.bpr, h, kind);
     const int32_t limit = 6 + int32_t(rng() % 60), least = int32_t(rng() % 3);
     Context ctx(limit, least);
     Region region(edges);

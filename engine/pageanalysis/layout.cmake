@@ -1,6 +1,7 @@
 # The layout core: component labelling, block and line records with their chain
 # operations, provisional lines, character height, grouping and box merging, skew
-# estimate, shear and box mapping, picture mask and component filter.
+# estimate, shear and box mapping, picture mask and component filter, reduced region
+# images and the non-text mask.
 glyph_engine_library(zel_layout
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/label.cpp
@@ -8,6 +9,7 @@ glyph_engine_library(zel_layout
     ${CMAKE_CURRENT_LIST_DIR}/layout_lines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_skew.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_reduce.cpp
   DEPS zel_bits zel_run zel_zr_blocks)
 
 glyph_test(zel_layout_test
@@ -17,6 +19,7 @@ glyph_test(zel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/layout_lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_skew_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_reduce_test.cpp
   DEPS zel_layout zel_testing)
 
 # Provisional lines of paragraphs rendered with FreeType (native only).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -54,6 +55,32 @@ struct Region {
   Region& operator=(const Region&) = delete;
   const ZoneRecord* zone() const { return zl_zone(zones, z); }
 };
+
+// A random rectangle, L shape (kind 1) or region with a notch cut from its top edge
+// (kind 2) over a page `w` wide and `h` high; its right edge may reach past the page.
+inline std::vector<Edge> random_region(std::mt19937& rng, int32_t w, int32_t h, int32_t kind) {
+  auto pick = [&](int32_t lo, int32_t hi) { return lo + int32_t(rng() % uint32_t(std::max(1, hi - lo))); };
+  const int32_t a = pick(0, w / 4), d = pick(3 * w / 4, w + 12);  // may reach past the stride
+  const int32_t b = pick(a + 1, (a + d) / 2), c = pick((a + d) / 2 + 1, d);
+  const int32_t y0 = pick(0, h / 4), y1 = pick(3 * h / 4, h + 1), ym = pick(y0 + 1, y1);
+  switch (kind) {
+    case 0:  // rectangle
+      return {{y0, a, d}, {y1, d, a}};
+    case 1:  // L shape: full width above ym, the left part below
+      return {{y0, a, d}, {ym, d, c}, {y1, c, a}};
+    default:  // a notch cut from the top edge between b and c
+      return {{y0, a, b}, {ym, b, c}, {y0, c, d}, {y1, d, a}};
+  }
+}
+
+// True when (x, y) lies inside the polygon: the parity of the edge rows at or above y
+// whose columns span x.
+inline bool inside(const std::vector<Edge>& edges, int32_t x, int32_t y) {
+  bool in = false;
+  for (const Edge& e : edges)
+    if (e.y <= y && std::min(e.x0, e.x1) <= x && x < std::max(e.x0, e.x1)) in = !in;
+  return in;
+}
 
 // A box as the tests compare it.
 using Box = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>;  // x0 x1 y0 y1 pixels runs
