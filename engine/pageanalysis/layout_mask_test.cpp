@@ -36,6 +36,13 @@ class MaskTest : public laytest::ListsTest {
   zeltest::ErrorCapture errors_;
 };
 
+// A region record over rows y0..y1 of the whole width (only its box is read).
+ZoneRecord band(const Img& img, int32_t y0, int32_t y1) {
+  ZoneRecord region{};
+  region.x0 = 0, region.x1 = int16_t(img.w), region.y0 = int16_t(y0), region.y1 = int16_t(y1);
+  return region;
+}
+
 int32_t ink(const BitImage* m, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
   int32_t n = 0;
   for (int32_t y = y0; y < y1; ++y)
@@ -46,8 +53,7 @@ int32_t ink(const BitImage* m, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
 TEST_F(MaskTest, HalftoneBecomesAPictureTextDoesNot) {
   Img img = page_with_halftone(700, 300, 400, 360);
   BitImage* mask = bm_reduce(at_, 4, img.h, img.w, img.bpr, 300);
-  ZoneRecord region{};
-  region.x0 = 0, region.x1 = int16_t(img.w), region.y0 = 0, region.y1 = int16_t(img.h);
+  const ZoneRecord region = band(img, 0, img.h);
   RecordPool* pictures = nullptr;
   ASSERT_EQ(lay_region_mask(ctx_.get(), 0, img.data(), img.bpr, &region, nullptr, mask, &pictures), 0);
   ASSERT_EQ(pool_count(pictures), 1);
@@ -83,8 +89,7 @@ TEST_F(MaskTest, SmallBlobsShortRegionsAndFactorEightGiveNoPicture) {
     Context ctx;
     ctx.params.reduction = int16_t(k.factor);
     BitImage* mask = bm_reduce(at_, k.factor, img.h, img.w, img.bpr, 300);
-    ZoneRecord region{};
-    region.x0 = 0, region.x1 = int16_t(img.w), region.y0 = 300, region.y1 = int16_t(k.y1);
+    const ZoneRecord region = band(img, 300, k.y1);
     RecordPool* pictures = nullptr;
     ASSERT_EQ(lay_region_mask(ctx.get(), 0, img.data(), img.bpr, &region, nullptr, mask, &pictures), 0);
     EXPECT_EQ(pool_count(pictures), 0);
@@ -95,8 +100,7 @@ TEST_F(MaskTest, SmallBlobsShortRegionsAndFactorEightGiveNoPicture) {
   Img img = page_with_halftone(700, 300, 400, 360);
   for (auto& b : img.bits) b = uint8_t(~b);
   BitImage* mask = bm_reduce(at_, 4, img.h, img.w, img.bpr, 300);
-  ZoneRecord region{};
-  region.x0 = 0, region.x1 = int16_t(img.w), region.y0 = 0, region.y1 = int16_t(img.h);
+  const ZoneRecord region = band(img, 0, img.h);
   RecordPool* pictures = nullptr;
   ASSERT_EQ(lay_region_mask(ctx_.get(), 1, img.data(), img.bpr, &region, nullptr, mask, &pictures), 0);
   EXPECT_EQ(pool_count(pictures), 1);
