@@ -348,3 +348,31 @@ TEST_F(Passes, WidePiecesAreSpecksAndPitchCellsGetThreeBorders) {
   ASSERT_EQ(pool_count(bounds), 5);
   for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(zr_boundary(bounds, bnd(k))->right_start, origin + 4 + 2 * (k - 1));
 }
+
+namespace {
+int32_t g_m_score = 0;
+}
+
+TEST_F(Passes, AGoodMStaysWholeBelowForty) {
+  // A piece read as "m": at score 39 it stays one candidate; at 40 and 36 columns it goes on
+  // to cutting ("m" is on the split list while dotless i is not allowed).
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* h) {
+    glyph_candidates_clear(out);
+    *h = rows;
+    out->count = 1;
+    out->text[0] = width >= 36 ? 'm' : 'n';
+    out->score[0] = width >= 36 ? g_m_score : 20;
+    out->extent[0] = rows;
+    return 0;
+  };
+  for (int32_t score : {39, 40}) {
+    g_m_score = score;
+    line({36}, {}, false);
+    ASSERT_EQ(zr_cut_piece(at, nullptr, nullptr, &request, 0, 12, nullptr, l.bits.data(), l.rows, l.words, bounds,
+                           bnd(0), cands),
+              0);
+    if (score == 39) EXPECT_EQ(pool_count(bounds), 2);
+    else EXPECT_GT(pool_count(bounds), 2);
+  }
+}

@@ -199,6 +199,47 @@ TEST_F(ZoneReader, ReadsRenderedLinesAndCutsTouchingLetters) {
   EXPECT_GT(acc_plain, 0.8);
 }
 
+// Grey documents (kind 9): the line's grey mask is normalised per segment and every glyph
+// is read from its grey window; a field window reads one glyph.
+TEST_F(ZoneReader, GreyLinesAndFieldWindows) {
+  LineRenderer r;
+  const std::string t = "Grey pages read well";
+  int32_t errors = 0, chars = 0;
+  for (const std::string& face : zrtest::line_test_faces(false)) {
+    if (!r.open(face)) continue;
+    RenderedLine l;
+    if (!r.render(t, LineRenderer::pixels(11), 0, &l)) continue;
+    for (uint8_t& g : l.grey) g = std::min<uint8_t>(g, 254);  // 255 would mark pixels outside the group
+    params.recognition_mode = 9;
+    Reading rd{set, {}};
+    ASSERT_EQ(zr_read_text_zone(zeltest::MovingAllocator::table(), collect, &rd, &params, l.grey.data(),
+                                l.image.bits.data(), l.image.rows, l.image.words, 0, l.image.width()),
+              0);
+    std::u16string got;
+    for (const auto& g : rd.glyphs) got += g.second;
+    errors += distance(got, letters(t));
+    chars += int32_t(letters(t).size());
+  }
+  const double acc = 1.0 - double(errors) / std::max(chars, 1);
+  std::printf("grey lines (kind 9): character accuracy %.3f (%d chars)\n", acc, chars);
+  EXPECT_GT(acc, 0.6);
+  // One glyph in a field window (line-image layout, changed in place).
+  ASSERT_TRUE(r.open(zrtest::line_test_faces(false).front()));
+  RenderedLine w;
+  ASSERT_TRUE(r.render("A", LineRenderer::pixels(14), 0, &w));
+  params.recognition_mode = 18;
+  int32_t left = -1, end = -1, top = -1, bottom = -1, count = 0;
+  UCOD codes[4] = {};
+  uint8_t scores[4] = {};
+  ASSERT_EQ(zr_classify_window(zeltest::MovingAllocator::table(), &params, nullptr, w.image.bits.data(), w.image.rows,
+                               w.image.width(), &left, &end, &top, &bottom, 4, &count, codes, scores),
+            0);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(codes[0], 'A');
+  EXPECT_EQ(left, w.ink_first[0]);
+  EXPECT_EQ(end, w.ink_end[0]);
+}
+
 // A picture beside the text of a line (500 rows x 600 columns of ink, too large for any
 // glyph) gets no readings and costs the line nothing.
 TEST_F(ZoneReader, PictureInALineCostsNoText) {
