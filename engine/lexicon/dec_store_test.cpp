@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/classifier/classdata.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/dec_testing.h"
 #include "engine/testing/error_capture.h"
@@ -242,6 +243,53 @@ TEST_F(DecStore, AllowedSetFiltersTheLookAlikeTables) {
   EXPECT_FALSE(s->variant_index2['!'] & 0x8000);
   dec_state_unlock(ctx);
   ASSERT_EQ(dec_control(ctx, 2, 0, 0), 0);
+}
+
+TEST_F(DecStore, SizeTablesFromTheClassifierGroups) {
+  dectest::Store st(dectest::generated_data());
+  DecisionContext* ctx = st.load(1);
+  ASSERT_NE(ctx, nullptr);
+  // Two groups (H, W, P rows each): group 0 has no heights (left unwritten), group 1 does.
+  std::vector<int8_t> rows(2 * 3 * kDecSizeRow, 0);
+  int8_t* h = rows.data() + 3 * kDecSizeRow;
+  int8_t* w = h + kDecSizeRow;
+  int8_t* p = w + kDecSizeRow;
+  for (int32_t c : {int32_t{'a'}, int32_t{'b'}, int32_t{'E'}, 0xC9, 1044, 1076}) {
+    h[c] = c == 'a' ? 10 : 20;
+    w[c] = 8;
+    p[c] = 1;
+  }
+  w[0] = 8;  // a width for group 0 alone is not enough
+  rows[kDecSizeRow] = 8;
+  h[1076] = h[1044];
+  ClassifierData data{};
+  data.group_count = 2;
+  data.language_tables = rows.data();
+  ASSERT_EQ(dec_control(ctx, 6, reinterpret_cast<intptr_t>(&data), 0), 0);
+  DecisionState* s = dec_state_lock(ctx);
+  ASSERT_EQ(s->size_group_count, 2);
+  auto* t1 = static_cast<uint8_t*>(st.io.cell_lock(&s->size_tables[0].cell));
+  auto* t2 = static_cast<uint8_t*>(st.io.cell_lock(&s->size_tables[1].cell));
+  for (int32_t c = 0; c < kDecSizeGroup; ++c) {
+    if (c == 1076) continue;  // the de rule applies to every group
+    ASSERT_EQ(t1[c], 0) << "group 0 unwritten";
+  }
+  const uint8_t* g1 = t2 + kDecSizeGroup;
+  // hmax 20, wmax 8, sum 28: (20 - 10) * 16 + 14) / 28 = 6; absent codes are 255.
+  EXPECT_EQ(g1['a'], 6);
+  EXPECT_EQ(g1['b'], 0);
+  EXPECT_EQ(g1[kDecSizeRow + 'a'], 0);
+  EXPECT_EQ(g1['z'], 255);
+  EXPECT_EQ(g1[1076], 255) << "de as tall as De";
+  st.io.cell_unlock(&s->size_tables[0].cell);
+  st.io.cell_unlock(&s->size_tables[1].cell);
+  dec_state_unlock(ctx);
+  // No classifier data: no size tables, still 0.
+  EXPECT_EQ(dec_control(ctx, 6, 0, 0), 0);
+  s = dec_state_lock(ctx);
+  EXPECT_EQ(s->size_group_count, 0);
+  EXPECT_EQ(s->size_tables[0].cell, kEmptyCell);
+  dec_state_unlock(ctx);
 }
 
 TEST_F(DecStore, DamagedDataIsRefusedAtLoad) {
