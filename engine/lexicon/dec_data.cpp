@@ -83,6 +83,11 @@ int32_t read_part_a(DecisionContext* ctx) {
   }
   be16_table(a + kDecAParamA, s->param_block_a, kDecParams);
   be16_table(a + kDecAParamB, s->param_block_b, kDecParams);
+  // The coarse and the measure unit divide height differences: zero would divide by zero.
+  if (s->param_block_a[kDecParamCoarseUnit] == 0 || s->param_block_a[kDecParamMeasureUnit] == 0) {
+    dec_err(0xAA05);
+    return -1;
+  }
   be16_table(a + kDecALangNumbers, s->language_numbers, kDecLanguages);
   std::memcpy(s->language_codes, a + kDecALangCodes, sizeof s->language_codes);
   be16_table(a + kDecACodeFlags, s->code_flags, kDecCodes);

@@ -27,6 +27,8 @@ constexpr int32_t kDecAParamA = 4, kDecAParamB = 68, kDecALangNumbers = 132, kDe
                   kDecAByteCode = 13444, kDecAMagic2 = 14724, kDecAPairA = 14728, kDecAPairB = 16008,
                   kDecATwin = 17288, kDecABase = 19848, kDecAFromByte = 22408, kDecARecords = 22920,
                   kDecAMagic3 = 29648, kDecAPairTest = 29652;
+// Entries of parameter block A that divide (the case decisions' coarse and measure units).
+constexpr int32_t kDecParamCoarseUnit = 1, kDecParamMeasureUnit = 8;
 // Part B offsets (from its start)
 constexpr int32_t kDecBVariant2 = 4, kDecBVariant = 2564, kDecBAltSets = 5124, kDecBCount = 5538;
 constexpr int32_t kDecAltSetBytes = 414;
