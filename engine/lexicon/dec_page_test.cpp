@@ -261,6 +261,47 @@ TEST_F(DecPage, BracePassRepairsABraceReadForAParenthesis) {
   EXPECT_TRUE(errors.reports().empty());
 }
 
+TEST_F(DecPage, ShortWordCaseRepairLowersTheLettersAfterATallFirstOne) {
+  auto with_height = [&](const std::u16string& text, int32_t height) {
+    const int16_t id = add_class({text});
+    uint8_t* e = el_get(id);
+    e[kElHeight] = static_cast<uint8_t>(height);
+    e[kElHeight + 1] = 0;
+    return id;
+  };
+  const int16_t tall = with_height(u"A", 20), small = with_height(u"B", 12), big = with_height(u"W", 40);
+  const int16_t a = add_char(tall, 0, 8, u"A"), b = add_char(small, 9, 15, u"B");
+  const int16_t n1 = add_char(big, 30, 40, u"W"), n2 = add_char(big, 50, 60, u"W");
+  std::vector<uint16_t> words = {0, 0, 0x9600, static_cast<uint16_t>(a), static_cast<uint16_t>(b), 0x9501,
+                                 static_cast<uint16_t>(n1), 0x9501, static_cast<uint16_t>(n2)};
+  words[0] = words[1] = static_cast<uint16_t>(words.size() - 2);
+  std::vector<uint8_t> all(kDecCodes, 1);
+  ASSERT_EQ(dec_control(ctx, 1, 0, 0), 0);
+  ASSERT_EQ(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0), 0);
+  DecisionState* s = dec_state_lock(ctx);
+  ASSERT_EQ(dec_block_alloc(ctx, &s->words, kDecWordGrowth * sizeof(PageWordRecord)), 0);
+  s->word_capacity = kDecWordGrowth;
+  s->engine_instance = reinterpret_cast<intptr_t>(ins.get());
+  s->stream_words = words.data();
+  dec_build_word_records(ctx);
+  ASSERT_EQ(s->word_count, 3);
+  PageWordRecord* r = dec_words(ctx);
+  r[0].flags_a |= 0x80000;   // case checked, not settled
+  r[1].flags_a |= 0x100000;  // the next word's case is settled
+  for (int16_t field : {int16_t{1}, int16_t{0}}) {
+    s->field_mode = field;
+    EXPECT_EQ(dec_brace_pass(ctx, s->word_count), 0);
+    EXPECT_EQ(text_of(b), field ? u"B" : u"b") << "field mode: no repair";
+  }
+  EXPECT_EQ(text_of(a), u"A");
+  dec_free_zone_records(ctx);
+  dec_block_free(ctx, &s->words);
+  s->stream_words = nullptr;
+  dec_state_unlock(ctx);
+  dec_control(ctx, 2, 0, 0);
+  EXPECT_TRUE(errors.reports().empty());
+}
+
 TEST_F(DecPage, NormalWriterBracketsAttributesAndStaysInsideItsCell) {
   const int16_t cls = add_class({u"x"});
   // Long texts and flags that change at every character: every attribute opens and closes.
