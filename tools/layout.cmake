@@ -61,3 +61,20 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   set_tests_properties(layout_dump_pictures PROPERTIES SKIP_RETURN_CODE 77
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# Rulings in the non-text mask: p06's two ruled tables become frame blocks, p08's two rule
+# lines are free horizontal rulings, p02's column rule a vertical one, clean text has none.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_rulings
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      check() {
+        got=$($0 $d/$1.tif --rulings | grep '^rulings'); echo \"$1: $got\"
+        test \"$got\" = \"rulings $2\"
+      }
+      check p06 '9 horizontal, 6 vertical, frames 2'
+      check p08 '2 horizontal, 0 vertical, frames 0'
+      check p02 '0 horizontal, 1 vertical, frames 0'
+      check p01 '0 horizontal, 0 vertical, frames 0'"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_rulings PROPERTIES SKIP_RETURN_CODE 77)
+endif()

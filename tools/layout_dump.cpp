@@ -1,7 +1,7 @@
 // layout_dump: the components and provisional text lines that region analysis finds on a
 // page image, printed as text.
 //
-//   layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures]
+//   layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings]
 //       one line per text line, top to bottom: its box and component count; with
 //       --components also each line's components. --zone-reader chains with the zone
 //       reader's gap (half the character height) instead of region analysis' (a whole one).
@@ -11,6 +11,8 @@
 //       with the main program's 1-bit rotation.
 //       --pictures prints the picture boxes of the page's picture mask, the components the
 //       noise marking takes for specks or drawings, and their share of the ink.
+//       --rulings prints the ruling segments and frame blocks found in the page's non-text
+//       mask (the page reduced by 4 without the components that the filter keeps as text).
 //
 // Provisional lines are pieces of text rows (a row of justified text may come in several
 // pieces, an i-dot over a word without ascenders on its own); the dump also counts the
@@ -27,6 +29,8 @@
 
 #include "app/images/rotate_bilevel.h"
 #include "engine/pageanalysis/layout_mask.h"
+#include "engine/pageanalysis/layout_reduce.h"
+#include "engine/pageanalysis/layout_rulings.h"
 #include "engine/pageanalysis/layout_skew.h"
 #include "tools/layout_page.h"
 
@@ -72,6 +76,53 @@ bool print_pictures(laypage::Analysis& a, laypage::Page& page) {
   return true;
 }
 
+// The rulings and frames of the page's non-text mask.
+bool print_rulings(laypage::Analysis& a, laypage::Page& page) {
+  const AllocatorTable* at = a.ctx.alloc;
+  BitImage* r = bm_reduce(at, 4, page.rows, page.width, page.bpr, 300);
+  RecordPool* comps = lay_components_in_rect(&a.ctx, 0, 0, page.bits.data(), page.bpr, 0, page.width, 0, page.rows,
+                                             nullptr);
+  RecordPool* blocks = pool_create(at, kBlockGrowStep, int16_t(sizeof(BlockRecord)));
+  RecordPool* edges = pool_create(at, 2, int16_t(sizeof(ZoneEdge)));
+  ZoneRecord region{};
+  region.x0 = 0, region.x1 = int16_t(page.width), region.y0 = 0, region.y1 = int16_t(page.rows);
+  region.first_sorted = -1;
+  for (int32_t y : {0, page.rows}) {  // the page as a two-edge region
+    const int16_t e = pool_insert(edges, kPoolAppend);
+    ZoneEdge* ed = static_cast<ZoneEdge*>(pool_item(edges, e));
+    ed->x0 = 0, ed->x1 = int16_t(page.width), ed->y = int16_t(y), ed->zone = 0, ed->next_walk = ed->next_sorted = -1;
+    if (region.first_sorted < 0) region.first_sorted = e;
+    else static_cast<ZoneEdge*>(pool_item(edges, region.first_sorted))->next_sorted = e;
+  }
+  BitImage page_image{page.bits.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+  RecordPool *hl = nullptr, *vl = nullptr;
+  BitImage *all = nullptr, *hr = nullptr, *vr = nullptr;
+  const bool ok = r && comps && blocks && edges && lay_sort_by_bottom(at, comps) == 0 &&
+                  lay_filter_components(&a.ctx, 0, comps, nullptr) == 0 &&
+                  lay_nontext_mask(&a.ctx, 0, &page_image, &region, edges, comps, r) == 0 &&
+                  lay_find_rulings(&a.ctx, r, 0, page.width, 0, page.rows, comps, blocks, &hl, &vl, &all, &hr, &vr) == 0;
+  if (ok) {
+    std::printf("rulings %d horizontal, %d vertical, frames %d\n", pool_count(hl), pool_count(vl), pool_count(blocks));
+    for (int16_t b = pool_first(blocks); b >= 0; b = pool_next(blocks, b)) {
+      const BlockRecord* fb = lay_block(blocks, b);
+      std::printf("frame x %d..%d y %d..%d crossings %d\n", fb->x0, fb->x1, fb->y0, fb->y1, fb->sums[2]);
+    }
+    for (RecordPool* list : {hl, vl})
+      for (int16_t i = pool_first(list); i >= 0; i = pool_next(list, i)) {
+        const RulingRecord* rr = lay_rec<RulingRecord>(list, i);
+        std::printf("%s ruling %d..%d at %d frame %d\n", list == hl ? "horizontal" : "vertical", rr->start, rr->end,
+                    rr->centre, rr->frame);
+      }
+  } else {
+    std::fprintf(stderr, "layout_dump: the ruling analysis failed\n");
+  }
+  for (RecordPool* p : {hl, vl, comps, blocks, edges})
+    if (p) pool_destroy(p);
+  for (BitImage* img : {r, all, hr, vr})
+    if (img) eng_block_free(at, img);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,8 +130,12 @@ int main(int argc, char** argv) {
   int32_t e = 1;
   bool components = false;
   double turn = 0;
-  bool pictures = false;
+  bool pictures = false, rulings = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--rulings")) {
+      rulings = true;
+      continue;
+    }
     if (!std::strcmp(argv[i], "--pictures")) {
       pictures = true;
       continue;
@@ -99,7 +154,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures]\n");
+    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings]\n");
     return 2;
   }
   laypage::Page page;
@@ -138,6 +193,7 @@ int main(int argc, char** argv) {
   const double degrees = slope ? -std::atan(slope / 512.0) * 180 / 3.14159265358979 : 0.0;
   std::printf("slope %d, turned %.2f degrees clockwise\n", slope, degrees);
   if (pictures && !print_pictures(a, page)) return 1;
+  if (rulings && !print_rulings(a, page)) return 1;
   std::printf("lines %d\n", pool_count(a.lines));
   // Text rows: the lines in order of top, each joining the last row it overlaps enough.
   struct Row {

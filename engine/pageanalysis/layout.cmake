@@ -1,7 +1,7 @@
 # The layout core: component labelling, block and line records with their chain
 # operations, provisional lines, character height, grouping and box merging, skew
 # estimate, shear and box mapping, picture mask and component filter, reduced region
-# images and the non-text mask.
+# images and the non-text mask, ruling lines and frame blocks.
 glyph_engine_library(zel_layout
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/label.cpp
@@ -10,6 +10,7 @@ glyph_engine_library(zel_layout
     ${CMAKE_CURRENT_LIST_DIR}/layout_skew.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_reduce.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_rulings.cpp
   DEPS zel_bits zel_run zel_zr_blocks)
 
 glyph_test(zel_layout_test
@@ -20,6 +21,7 @@ glyph_test(zel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/layout_skew_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_reduce_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_rulings_test.cpp
   DEPS zel_layout zel_testing)
 
 # Provisional lines of paragraphs rendered with FreeType (native only).

@@ -131,19 +131,34 @@ int32_t lay_gap_fill_mask(const AllocatorTable* at, int32_t gap, int32_t factor,
   return 0;
 }
 
-RecordPool* lay_scaled_components(const AllocatorTable* at, int32_t factor, const uint8_t* rows,
-                                  int32_t bytes_per_row, int32_t rx0, int32_t rx1, int32_t ry0, int32_t ry1) {
+namespace {
+
+// The labelling of a reduced box without size limit and least pixel count.
+RecordPool* components_in(const AllocatorTable* at, const uint8_t* rows, int32_t bytes_per_row, int32_t rx0,
+                          int32_t rx1, int32_t ry0, int32_t ry1, RecordPool32** runs) {
   LayoutInstanceValues v = lay_default_instance_values();
   LayoutParams params{};
   lay_params_for_recognition(&v, &params);
   params.size_limit = 32767;
   params.min_pixels = 0;
   const LayoutContext ctx{at, nullptr, &params, 0, 0};
-  RecordPool* list = lay_components_in_rect(&ctx, 0, 0, rows, bytes_per_row, rx0, rx1, ry0, ry1, nullptr);
-  if (!list) {
-    report(kErrLabel);
-    return nullptr;
-  }
+  RecordPool* list = lay_components_in_rect(&ctx, 0, 0, rows, bytes_per_row, rx0, rx1, ry0, ry1, runs);
+  if (!list) report(kErrLabel);
+  return list;
+}
+
+}  // namespace
+
+RecordPool* lay_components_of_image(const LayoutContext* ctx, const BitImage* image, int32_t rx0, int32_t rx1,
+                                    int32_t ry0, int32_t ry1, RecordPool32** runs) {
+  if (!ctx || !image) return nullptr;
+  return components_in(ctx->alloc, image->rows, image->bytes_per_row, rx0, rx1, ry0, ry1, runs);
+}
+
+RecordPool* lay_scaled_components(const AllocatorTable* at, int32_t factor, const uint8_t* rows,
+                                  int32_t bytes_per_row, int32_t rx0, int32_t rx1, int32_t ry0, int32_t ry1) {
+  RecordPool* list = components_in(at, rows, bytes_per_row, rx0, rx1, ry0, ry1, nullptr);
+  if (!list) return nullptr;
   for (int16_t c = pool_first(list); c >= 0; c = pool_next(list, c)) {
     ComponentBox* b = lay_comp(list, c);
     b->x0 = int16_t(b->x0 * factor), b->x1 = int16_t(b->x1 * factor);

@@ -38,6 +38,11 @@ int32_t lay_gap_fill_mask(const AllocatorTable* at, int32_t gap, int32_t factor,
 RecordPool* lay_picture_boxes(const AllocatorTable* at, BitImage* mask, int32_t factor, int32_t x0, int32_t x1,
                               int32_t y0, int32_t y1);
 
+// The black components of a reduced box of an image (no size limit, least pixel count 0),
+// optionally with their runs; none after error 257.
+RecordPool* lay_components_of_image(const LayoutContext* ctx, const BitImage* image, int32_t rx0, int32_t rx1,
+                                    int32_t ry0, int32_t ry1, RecordPool32** runs);
+
 // The black components of a reduced image inside the reduced box rx0..rx1, ry0..ry1, with
 // their boxes multiplied by the factor; none after error 257.
 RecordPool* lay_scaled_components(const AllocatorTable* at, int32_t factor, const uint8_t* rows,
