@@ -100,7 +100,6 @@ void BM_ZoneReaderPage(benchmark::State& state) {
     cd_apply_char_filter(data, filter.data());
     cd_lock(data);
     cls_install_classify_services();
-    zr_install_piece_passes();
   }
   const AllocatorTable* at = eng_cell_table();
   int64_t glyphs = 0;

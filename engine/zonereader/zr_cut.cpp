@@ -8,6 +8,7 @@
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_lattice.h"
 #include "engine/zonereader/zr_merge.h"
+#include "engine/zonereader/zr_piece_pass.h"
 #include "engine/zonereader/zr_piece_rules.h"
 
 namespace {
@@ -59,12 +60,7 @@ int32_t grow(const AllocatorTable* at, void** p, int32_t* capacity, int32_t need
   return 0;
 }
 
-int32_t stand_in_piece(const AllocatorTable*, GlyphBankSet*, ClassifierData*, GlyphClassRequest*, int32_t, int32_t,
-                       const uint8_t*, const uint32_t*, int32_t, int32_t, RecordPool*, int16_t, RecordPool*) {
-  return -1;
-}
-// The cut passes of a piece are not built yet: a segment with a piece fails cleanly.
-const ZrCutStages kDefaults = {stand_in_piece,   stand_in_piece,     zr_merge_adjacent,
+const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
                                zr_merge_triples, zr_merge_runs,      zr_merge_gap_groups,
                                zr_choose_path,   zr_merge_path_readings, zr_prefer_longer_candidates};
 ZrCutStages g_stages = kDefaults;

@@ -367,16 +367,3 @@ int32_t zr_cut_piece_pitch(const AllocatorTable* at, GlyphBankSet* banks, Classi
   }
   return w.merges(bl, br, min_cell, max_cell, false);
 }
-
-void zr_install_piece_passes() {
-  ZrCutStages& s = zr_cut_stages();
-  s.cut_piece = zr_cut_piece;
-  s.cut_piece_pitch = zr_cut_piece_pitch;
-  s.merge_adjacent = zr_merge_adjacent;
-  s.merge_triples = zr_merge_triples;
-  s.merge_runs = zr_merge_runs;
-  s.merge_gap_groups = zr_merge_gap_groups;
-  s.choose_path = zr_choose_path;
-  s.merge_path_readings = zr_merge_path_readings;
-  s.prefer_longer_candidates = zr_prefer_longer_candidates;
-}

@@ -37,7 +37,3 @@ int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request
 // In grey runs: 1 when an ink height this small can only be noise (neither "." nor "-"
 // allowed), else 0.
 int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width);
-
-// Points the cutting pipeline's passes (cut passes, merge passes, lattice and repair
-// steps) at these routines.
-void zr_install_piece_passes();

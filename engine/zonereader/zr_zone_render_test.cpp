@@ -101,7 +101,6 @@ class ZoneReader : public ::testing::Test {
     ASSERT_NE(set, nullptr);
     bank_set_current(set);
     ASSERT_EQ(bank_open_page(set), 0);
-    zr_install_piece_passes();
     params = RecognitionParams{};
     params.classifier_data = latin();
     params.banks = set;
