@@ -1,7 +1,7 @@
 # The layout core: component labelling, block and line records with their chain
 # operations, provisional lines, character height, grouping and box merging, skew
 # estimate, shear and box mapping, picture mask and component filter, reduced region
-# images and the non-text mask, ruling lines and frame blocks.
+# images and the non-text mask, ruling lines and frame blocks, text and graphics separation.
 glyph_engine_library(zel_layout
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/label.cpp
@@ -11,6 +11,7 @@ glyph_engine_library(zel_layout
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_reduce.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_rulings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_pictures.cpp
   DEPS zel_bits zel_run zel_zr_blocks)
 
 glyph_test(zel_layout_test
@@ -22,6 +23,7 @@ glyph_test(zel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_reduce_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_rulings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_pictures_test.cpp
   DEPS zel_layout zel_testing)
 
 # Provisional lines of paragraphs rendered with FreeType (native only).
