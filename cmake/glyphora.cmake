@@ -4,9 +4,12 @@
 #       a static library of the portable core; WIN32_SOURCES only in the win32 build.
 #   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [TIMEOUT s] [LABELS ...])
 #       a GoogleTest program, registered with ctest as one entry (run under Wine in win32).
-#   glyph_fuzz(name SOURCES ... [DEPS ...] [SEEDS dir] [RUNS n])
+#   glyph_fuzz(name SOURCES ... [DEPS ...] [SEEDS dir] [RUNS n] [DICT file])
 #       a fuzz target (LLVMFuzzerTestOneInput). Native g++ builds link our bounded
-#       mutation driver and run it as a test; the `fuzz` preset links libFuzzer.
+#       mutation driver and run it as a test, over the seeds and the crash inputs kept in
+#       <name>_regressions beside it; the `fuzz` preset links libFuzzer, writes the seed
+#       corpus at build time and lists the target for tools/fuzz-all (DICT: a libFuzzer
+#       dictionary of the format's magic words, beside the sources).
 
 function(glyph_warnings target)
   target_compile_options(${target} PRIVATE ${GLYPHORA_WARNINGS})
@@ -54,7 +57,7 @@ function(glyph_test name)
 endfunction()
 
 function(glyph_fuzz name)
-  cmake_parse_arguments(A "" "SEEDS;RUNS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SEEDS;RUNS;DICT" "SOURCES;DEPS" ${ARGN})
   if(GLYPHORA_WIN32)
     return()
   endif()
@@ -62,16 +65,40 @@ function(glyph_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_warnings(${name})
+  # Crashes that tools/fuzz-all found, kept as inputs every build runs again.
+  set(regressions ${CMAKE_CURRENT_SOURCE_DIR}/${name}_regressions)
   if(GLYPHORA_LIBFUZZER)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    # The seed corpus: what the target's glyph_fuzz_seeds builds, plus the SEEDS folder.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/fuzz_seed_writer.cpp)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${name})
+    set(copy_seeds)
+    if(A_SEEDS)
+      set(copy_seeds COMMAND ${CMAKE_COMMAND} -E copy_directory ${A_SEEDS} ${seeds})
+    endif()
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+      COMMAND ${CMAKE_COMMAND} -E env GLYPHORA_FUZZ_WRITE_SEEDS=${seeds} ASAN_OPTIONS=detect_leaks=0
+        $<TARGET_FILE:${name}>
+      ${copy_seeds}
+      VERBATIM)
+    set(dict "")
+    if(A_DICT)
+      set(dict ${CMAKE_CURRENT_SOURCE_DIR}/${A_DICT})
+    endif()
+    # What tools/fuzz-all needs to run the target.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}.txt
+      CONTENT "binary=$<TARGET_FILE:${name}>\nseeds=${seeds}\ndict=${dict}\nregressions=${regressions}\n")
+    add_dependencies(glyph_fuzz_all ${name})
     return()
   endif()
   target_link_libraries(${name} PRIVATE glyph_fuzz_driver)
   if(NOT A_RUNS)
     set(A_RUNS 20000)
   endif()
-  set(args --runs=${A_RUNS})
+  set(args --runs=${A_RUNS} --seeds=${regressions})
   if(A_SEEDS)
     list(APPEND args --seeds=${A_SEEDS})
   endif()

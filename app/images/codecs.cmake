@@ -26,4 +26,5 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   endif()
 endif()
 
-glyph_fuzz(img_raster_reader_fuzz SOURCES raster_reader_fuzz.cpp DEPS img_codecs RUNS 4000)
+glyph_fuzz(img_raster_reader_fuzz SOURCES raster_reader_fuzz.cpp DEPS img_codecs RUNS 4000
+  DICT raster_reader_fuzz.dict)

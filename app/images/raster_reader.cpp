@@ -486,8 +486,11 @@ int32_t setup_strips(ReaderState* s) {
   }
   s->groups = (s->rows + s->group_len - 1) / s->group_len;
   if (s->groups > kIndexSize) {
-    // Many strips: a group holds several whole strips.
-    const int32_t k = (strips + kIndexSize - 1) / kIndexSize;
+    // Many strips, or more rows than the strips declare: a group holds several whole
+    // strips, enough of them that the groups fit the index.
+    int32_t k = (strips + kIndexSize - 1) / kIndexSize;
+    const int32_t need = ((s->rows + kIndexSize - 1) / kIndexSize + s->rows_per_strip - 1) / s->rows_per_strip;
+    if (need > k) k = need;
     s->group_len = k * s->rows_per_strip;
     s->groups = (s->rows + s->group_len - 1) / s->group_len;
   }
@@ -639,7 +642,9 @@ int32_t position(ReaderState* s, int32_t row) {
   int32_t from_row = strip_row;
   int64_t from_pos = (*s->strip_offsets)[size_t(strip)];
   if (s->codec != kCodecG4) {
-    for (int32_t g = row / s->group_len; g >= 0 && g * s->group_len >= strip_row; --g)
+    int32_t g = row / s->group_len;
+    if (g >= kIndexSize) g = kIndexSize - 1;
+    for (; g >= 0 && g * s->group_len >= strip_row; --g)
       if (s->group_start[g] >= 0) {
         from_row = g * s->group_len;
         from_pos = s->group_start[g];

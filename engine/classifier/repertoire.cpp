@@ -169,9 +169,9 @@ struct TwinTables {
     for (UCOD c : {UCOD{1107}, UCOD{1108}, UCOD{1109}, UCOD{1111}, UCOD{1113}, UCOD{1114},
                    UCOD{1116}, UCOD{1118}, UCOD{1119}})
       pair(c, static_cast<UCOD>(c - 80));
-    twin['0'] = 'o';
+    twin[UCOD{'0'}] = 'o';
     twin[304] = 'i';
-    cls['0'] = cls[304] = cls['i'] = 1;
+    cls[UCOD{'0'}] = cls[304] = cls[UCOD{'i'}] = 1;
     for (UCOD c : {UCOD{'p'}, UCOD{'y'}, UCOD{253}, UCOD{255}, UCOD{309}, UCOD{375}, UCOD{1088}})
       cls[c] = cls[-twin[c]] = 2;
     for (UCOD c : {UCOD{231}, UCOD{248}, UCOD{254}, UCOD{966}, UCOD{967}, UCOD{968}, UCOD{1091},

@@ -1,7 +1,9 @@
 # Languages, code tables and data loading.
 glyph_engine_library(zel_lang SOURCES cvt_table.cpp language.cpp data_load.cpp DEPS zel_core)
 glyph_test(zel_cvt_table_test SOURCES cvt_table_test.cpp DEPS zel_lang)
-add_dependencies(zel_cvt_table_test glyph_cvt_tables)
+if(TARGET zel_cvt_table_test)
+  add_dependencies(zel_cvt_table_test glyph_cvt_tables)
+endif()
 
 # Language switching and the load exports against the whole engine (linked as one group
 # once every engine library is registered). Under Windows the program carries the code

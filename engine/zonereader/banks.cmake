@@ -16,4 +16,5 @@ glyph_test(zel_bank_slots_test SOURCES bank_slots_test.cpp DEPS zel_banks_testin
 glyph_test(zel_bank_set_test SOURCES bank_set_test.cpp DEPS zel_banks_testing zel_testing)
 glyph_test(zel_bank_file_test SOURCES bank_file_test.cpp DEPS zel_banks_testing zel_testing)
 glyph_test(zel_bank_exports_test SOURCES bank_exports_test.cpp DEPS zel_banks_testing zel_testing)
-glyph_fuzz(zel_bank_load_fuzz SOURCES bank_load_fuzz.cpp DEPS zel_banks_testing RUNS 60000)
+glyph_fuzz(zel_bank_load_fuzz SOURCES bank_load_fuzz.cpp DEPS zel_banks_testing RUNS 60000
+  DICT bank_load_fuzz.dict)
