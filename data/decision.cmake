@@ -5,7 +5,7 @@
 # The output is cached outside the build tree, in
 #   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/decision-<hash>/decision.ctl
 # where <hash> covers the generator, the engine code it links and UnicodeData.txt. Only
-# the native preset builds the generator; the Windows presets take the file from the cache.
+# the native and fuzz presets build the generator; the Windows presets take the file from the cache.
 if(DEFINED ENV{GLYPHORA_DATA_CACHE})
   set(_dec_cache_root $ENV{GLYPHORA_DATA_CACHE})
 else()
@@ -31,7 +31,9 @@ string(SUBSTRING ${_dec_hash} 0 16 _dec_hash)
 set(GLYPHORA_DECISION_DIR ${_dec_cache_root}/decision-${_dec_hash} CACHE INTERNAL "generated decision data")
 set(GLYPHORA_DECISION_CTL ${GLYPHORA_DECISION_DIR}/decision.ctl CACHE INTERNAL "generated decision data file")
 
-if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
+# The fuzz preset builds it too (a fuzz target seeds from the file): either preset fills the
+# cache for both.
+if(NOT CMAKE_CROSSCOMPILING)
   glyph_library(decision_build SOURCES ${CMAKE_CURRENT_LIST_DIR}/decision/decision_build.cpp DEPS zel_classdata)
   add_executable(decgen ${CMAKE_CURRENT_LIST_DIR}/decision/decgen.cpp)
   target_link_libraries(decgen PRIVATE decision_build)

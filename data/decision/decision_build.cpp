@@ -358,12 +358,12 @@ void build_tables(const std::map<int32_t, UniChar>& uni, Tables* t) {
     if (p != c && (t->flags[p] & kShapeCapLike)) t->twin[c] = static_cast<uint16_t>(p);
   }
   t->twin[39] = ',';
-  t->twin[','] = 39;
-  t->twin['I'] = 305;
-  t->twin['l'] = 305;
+  t->twin[uint8_t(',')] = 39;
+  t->twin[uint8_t('I')] = 305;
+  t->twin[uint8_t('l')] = 305;
   t->twin[176] = 'o';
-  t->twin['.'] = 39;
-  t->twin['3'] = 1079;
+  t->twin[uint8_t('.')] = 39;
+  t->twin[uint8_t('3')] = 1079;
 
   // 8-bit code page (cp1252) both ways; the euro sign is the internal code 12.
   for (int32_t c = 0; c < kN; ++c) t->byte_code[c] = 255;
