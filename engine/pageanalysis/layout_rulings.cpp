@@ -185,28 +185,6 @@ bool has_vruling_at(int16_t frame, RecordPool* vertical, int32_t g, int32_t x0, 
   return false;
 }
 
-// Copies of the records of `from` into `to`, each before the first record with a smaller bottom.
-bool insert_by_bottom(RecordPool* to, RecordPool* from) {
-  for (int16_t f = pool_first(from); f >= 0; f = pool_next(from, f)) {
-    const ComponentBox src = *lay_comp(from, f);
-    int16_t at = pool_first(to);
-    while (at >= 0 && lay_comp(to, at)->y1 >= src.y1) at = pool_next(to, at);
-    const int16_t n = pool_insert(to, at >= 0 ? at : kPoolAppend);
-    if (n < 0) {
-      report(kErrRecord);
-      return false;
-    }
-    ComponentBox* d = lay_comp(to, n);
-    const PoolLinks links{d->prev, d->next};
-    *d = src;
-    d->prev = links.prev, d->next = links.next;
-    d->first_run = -1;
-    d->owner = d->next_member = -1;
-    d->run_total = 0;
-  }
-  return true;
-}
-
 bool frame_cell_items(const LayoutContext* ctx, RecordPool* blocks, RecordPool* components, RecordPool* vertical,
                       const BitImage* r, const BitImage* hr, const BitImage* vr) {
   const int32_t g = ctx->params->reduction, m = 3 * g / 2;
@@ -256,7 +234,7 @@ bool frame_cell_items(const LayoutContext* ctx, RecordPool* blocks, RecordPool* 
       c = next;
     }
     bool ok = true;
-    if (int32_t(pool_count(items)) + pool_count(components) < 32767) ok = insert_by_bottom(components, items);
+    if (int32_t(pool_count(items)) + pool_count(components) < 32767) ok = lay_insert_boxes_by_bottom(components, items) == 0;
     pool_destroy(items);
     if (!ok) {
       report(kErrInsert);
@@ -288,6 +266,31 @@ void join_collinear(RecordPool* list) {
 }
 
 }  // namespace
+
+int16_t lay_insert_box_by_bottom(RecordPool* to, const ComponentBox* box) {
+  const ComponentBox src = *box;
+  int16_t at = pool_first(to);
+  while (at >= 0 && lay_comp(to, at)->y1 >= src.y1) at = pool_next(to, at);
+  const int16_t n = pool_insert(to, at >= 0 ? at : kPoolAppend);
+  if (n < 0) {
+    report(kErrRecord);
+    return -1;
+  }
+  ComponentBox* d = lay_comp(to, n);
+  const PoolLinks links{d->prev, d->next};
+  *d = src;
+  d->prev = links.prev, d->next = links.next;
+  d->first_run = -1;
+  d->owner = d->next_member = -1;
+  d->run_total = 0;
+  return n;
+}
+
+int32_t lay_insert_boxes_by_bottom(RecordPool* to, RecordPool* from) {
+  for (int16_t f = from ? pool_first(from) : -1; f >= 0; f = pool_next(from, f))
+    if (lay_insert_box_by_bottom(to, lay_comp(from, f)) < 0) return -1;
+  return 0;
+}
 
 void lay_fill_reduced_box(int32_t g, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* rows,
                           int32_t bytes_per_row) {

@@ -61,5 +61,11 @@ int32_t lay_fill_empty_frames(const LayoutContext* ctx, RecordPool* blocks, BitI
 int32_t lay_count_pixels(const BitImage* image, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 int32_t lay_pixel_at(const BitImage* image, int32_t x, int32_t y);
 
+// A copy of a box (first run, owner and next member -1, no runs) inserted before the first
+// record of a list sorted by descending bottom whose bottom is smaller; its index, or -1
+// after 34. The boxes of a whole list the same way; 0 or -1.
+int16_t lay_insert_box_by_bottom(RecordPool* to, const ComponentBox* box);
+int32_t lay_insert_boxes_by_bottom(RecordPool* to, RecordPool* from);
+
 // Re-links a ruling list by frame block, then centre; -1 after 145.
 int32_t lay_sort_rulings(const AllocatorTable* at, RecordPool* rulings);
