@@ -7,6 +7,7 @@
 #include "engine/frame/err.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_blocks.h"
+#include "engine/pageanalysis/layout_mask.h"
 #include "engine/pageanalysis/layout_reduce.h"
 #include "engine/pageanalysis/layout_rulings.h"
 #include "engine/pageanalysis/run_morph.h"
@@ -441,4 +442,77 @@ int32_t lay_split_long_components(const LayoutContext* ctx, int32_t colour, int3
     if (lay_comp(components, p)->link < 0) lay_comp(components, p)->kind = kCompNotText;
   }
   return 0;
+}
+
+int32_t lay_find_reversed_in_image(const LayoutContext* ctx, int32_t colour, int32_t mode, const BitImage* page,
+                                   BitImage* reduced, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                   RecordPool* components) {
+  if (!ctx || !page || !reduced || !components) return -1;
+  const AllocatorTable* at = ctx->alloc;
+  const int32_t g = ctx->params->reduction, limit = ctx->params->size_limit;
+  const int32_t rx0 = x0 / g, rx1 = std::min<int32_t>((x1 + g - 1) / g, reduced->width);
+  const int32_t ry0 = y0 / g, ry1 = std::min<int32_t>((y1 + g - 1) / g, reduced->height);
+  BitImage *smooth = nullptr, *hr = nullptr, *vr = nullptr, *bare = nullptr;
+  RecordPool *shapes = nullptr, *found = nullptr, *cells = nullptr;
+  auto done = [&](int32_t code) {
+    if (code) report(code);
+    for (BitImage* img : {smooth, hr, vr, bare})
+      if (img) eng_block_free(at, img);
+    for (RecordPool* p : {shapes, found, cells})
+      if (p) pool_destroy(p);
+    return code ? -1 : 0;
+  };
+  smooth = bm_copy(at, reduced);
+  if (!smooth) return done(580);
+  const auto along = mode ? bm_rlsa_cols : bm_rlsa_rows;
+  if (along(at, 40 / g, smooth->rows, smooth->bytes_per_row, rx0, rx1, ry0, ry1) != 0) return done(mode ? 594 : 593);
+  hr = lay_rulings_image_h(ctx, 8, 40, 32, smooth, rx0, rx1, ry0, ry1);
+  if (!hr) return done(531);
+  vr = lay_rulings_image_v(ctx, 8, 40, 48, smooth, rx0, rx1, ry0, ry1);
+  if (!vr) return done(532);
+  bm_or(hr->rows, vr->rows, hr->height, hr->bytes_per_row);
+  bare = bm_copy(at, reduced);
+  if (!bare) return done(580);
+  bm_and_not(bare->rows, hr->rows, bare->height, bare->bytes_per_row);
+  shapes = lay_components_of_image(ctx, bare, rx0, rx1, ry0, ry1, nullptr);
+  if (!shapes) return done(530);
+  for (int16_t s = pool_first(shapes); s >= 0; s = pool_next(shapes, s)) {
+    const ComponentBox sb = *lay_comp(shapes, s);
+    const int32_t sw = sb.x1 - sb.x0, sh = sb.y1 - sb.y0;
+    if (g * (mode ? sw : sh) >= limit || sh >= 6 * sw) continue;
+    const int32_t bx0 = g * sb.x0 + g / 2, bx1 = std::min<int32_t>(g * sb.x1 - g / 2, page->width);
+    const int32_t by0 = g * sb.y0 + g / 2, by1 = std::min<int32_t>(g * sb.y1 - g / 2, page->height);
+    found = lay_components_in_rect(ctx, colour, colour, page->rows, page->bytes_per_row, bx0, bx1, by0, by1, nullptr);
+    if (!found) return done(0);  // reported 257
+    for (int16_t q = pool_first(found); q >= 0; q = pool_next(found, q)) {
+      if (lay_test_reversed_band(ctx, colour, mode, page, found, q, &cells) != 0) return done(0);
+      if (lay_comp(found, q)->kind != kCompReversedBand) {
+        if (cells) {
+          pool_destroy(cells);
+          cells = nullptr;
+        }
+        continue;
+      }
+      int16_t index = -1;
+      if (lay_insert_band(components, lay_comp(found, q), &index) != 0) return done(kErrInsert);
+      if (index >= 0 && cells) {
+        for (int16_t k = pool_first(cells); k >= 0; k = pool_next(cells, k)) {
+          const ComponentBox* kb = lay_comp(cells, k);
+          lay_remove_inside(components, index, kb->x0, kb->x1, kb->y0, kb->y1);
+        }
+        if (int32_t(pool_count(cells)) + pool_count(components) <= kMaxList &&
+            lay_insert_boxes_by_bottom(components, cells) != 0)
+          return done(kErrInsert);
+        lay_clear_reduced_box(g, g * sb.x0, g * sb.x1, g * sb.y0, g * sb.y1, reduced->rows, reduced->bytes_per_row);
+      }
+      break;
+    }
+    if (cells) {
+      pool_destroy(cells);
+      cells = nullptr;
+    }
+    pool_destroy(found);
+    found = nullptr;
+  }
+  return done(0);
 }

@@ -14,7 +14,8 @@
 // never grow past 32766 records here.
 //
 // Errors go to err_report with module 0x1AA0: 578 extents, 257 labelling, 544 split,
-// 577 insertion, 34 records, 145 memory, 597-601, 608 morphology.
+// 577 insertion, 34 records, 145 memory, 597-601, 608 morphology; in the image search 580
+// copies, 593 and 594 smoothing, 531 and 532 rulings, 530 shapes.
 #pragma once
 #include <cstdint>
 
@@ -40,6 +41,13 @@ int32_t lay_insert_band(RecordPool* components, const ComponentBox* band, int16_
 // filled into the rulings image and leaves the list. 0, or -1 after 34.
 int32_t lay_bands_to_blocks(const LayoutContext* ctx, RecordPool* components, BitImage* rulings, int32_t x0,
                             int32_t x1, int32_t y0, int32_t y1, RecordPool* blocks);
+
+// Looks for reversed bands in the dense areas of the reduced region image (without its
+// rulings) that the component list missed; a band found is inserted with its cells and its
+// area cleared in the reduced image. 0 or -1.
+int32_t lay_find_reversed_in_image(const LayoutContext* ctx, int32_t colour, int32_t mode, const BitImage* page,
+                                   BitImage* reduced, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                   RecordPool* components);
 
 // Cuts the long flat components of kind 0 at their rulings and links ruling pieces to text
 // stacks. 0 or -1.

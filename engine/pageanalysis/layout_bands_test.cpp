@@ -103,4 +103,23 @@ TEST_F(BandsTest, UnderlinedWordIsCutIntoLettersStacksAndRulingPieces) {
   pool_destroy(list);
 }
 
+// A band that the component list does not hold is found in the reduced image.
+TEST_F(BandsTest, BandFoundInTheReducedImage) {
+  Img img(800, 200);
+  fill(img, 100, 700, 60, 120);
+  for (int32_t i = 0; i < 5; ++i) fill(img, 150 + 100 * i, 170 + 100 * i, 75, 105, false);
+  BitImage page{img.data(), int16_t(img.h), int16_t(img.w), int16_t(img.bpr), 300, 0};
+  BitImage* reduced = bm_or_reduce(at_, 4, &page);
+  ASSERT_NE(reduced, nullptr);
+  ASSERT_EQ(lay_find_reversed_in_image(ctx_.get(), 0, 0, &page, reduced, 0, 800, 0, 200, comps_), 0);
+  const std::vector<int32_t> k = kinds(comps_);
+  EXPECT_EQ(k[kCompReversedBand], 1);
+  EXPECT_EQ(pool_count(comps_), 6);
+  // Its area is cleared in the reduced image; a second search inserts nothing more.
+  EXPECT_EQ(reduced->rows[20 * reduced->bytes_per_row + 10], 0);
+  ASSERT_EQ(lay_find_reversed_in_image(ctx_.get(), 0, 0, &page, reduced, 0, 800, 0, 200, comps_), 0);
+  EXPECT_EQ(pool_count(comps_), 6);
+  eng_block_free(at_, reduced);
+}
+
 }  // namespace

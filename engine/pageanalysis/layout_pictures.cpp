@@ -81,6 +81,14 @@ int32_t lay_remove_block_with_components(int16_t block, RecordPool* blocks, Reco
   if (!blocks || !zl_pool_in_use(blocks, block)) return 0;
   each_member(blocks, block, components, [&](int16_t c) {
     ComponentBox* cb = lay_comp(components, c);
+    if (cb->kind == kCompTextStack) {
+      // Ruling pieces linked to this stack would name a freed record: they are not text.
+      for (int16_t p = pool_first(components); p >= 0; p = pool_next(components, p)) {
+        ComponentBox* pb = lay_comp(components, p);
+        if (pb->kind == kCompRulingPiece && pb->link == c) pb->link = -1, pb->kind = kCompNotText;
+      }
+      cb = lay_comp(components, c);
+    }
     cb->owner = -1;
     cb->kind = kCompPlain;
     pool_remove(components, c);

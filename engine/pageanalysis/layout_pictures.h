@@ -33,7 +33,8 @@ int32_t lay_picture_candidates(const LayoutContext* ctx, const BitImage* r, cons
                                int32_t x1, int32_t y0, int32_t y1, RecordPool** candidates, RecordPool32** runs);
 
 // Removes a block with the components chained to it (owner -1, kind 0 first) and unlinks it
-// from its parent. Returns 0.
+// from its parent; ruling pieces linked to a removed text stack lose the link and become
+// not text (kind 1). Returns 0.
 int32_t lay_remove_block_with_components(int16_t block, RecordPool* blocks, RecordPool* components);
 // Fills the boxes of a block's components into A and removes them, then the block.
 int32_t lay_absorb_block_into_picture(BitImage* a, int32_t g, int16_t block, RecordPool* blocks,

@@ -128,4 +128,17 @@ TEST_F(PicturesTest, SmallBlocksLeaveOnlyBesideOthers) {
   for (BitImage* img : {r, rulings}) eng_block_free(at_, img);
 }
 
+// Removing a text stack leaves no ruling piece pointing at the freed record.
+TEST_F(PicturesTest, RemovedStackTakesItsPiecesLinks) {
+  const int16_t b = text_block(100, 100, 2);
+  const int16_t stack = lay_block(blocks_, b)->first_child;
+  lay_comp(comps_, stack)->kind = kCompTextStack;
+  const int16_t piece = add_box(comps_, 100, 160, 130, 134, kCompRulingPiece);
+  lay_comp(comps_, piece)->link = stack;
+  ASSERT_EQ(lay_remove_block_with_components(b, blocks_, comps_), 0);
+  EXPECT_EQ(lay_comp(comps_, piece)->link, -1);
+  EXPECT_EQ(lay_comp(comps_, piece)->kind, kCompNotText);
+  EXPECT_EQ(pool_count(comps_), 1);
+}
+
 }  // namespace
