@@ -107,15 +107,29 @@ int32_t read_part_a(DecisionContext* ctx) {
   return 0;
 }
 
+// Marks words [w, w + len) of Part C as taken; false when one already is.
+bool claim_words(uint8_t* taken, int32_t w, int32_t len) {
+  for (int32_t i = w; i < w + len; ++i) {
+    if (taken[i >> 3] & (1 << (i & 7))) return false;
+    taken[i >> 3] = static_cast<uint8_t>(taken[i >> 3] | (1 << (i & 7)));
+  }
+  return true;
+}
+
 // Every variant entry must lie inside Part C, with its counts and slots naming words of
-// the entry itself.
+// the entry itself, and no two entries may share a word: filtering rewrites the flag and
+// slot words of each entry in place, so an entry overlapping another would change that
+// one's counts after they were checked.
 bool variants_valid(const uint16_t* index, const uint16_t* index2, const uint16_t* items, int32_t n_words) {
+  // Entries start below word 65536 (16-bit indices) and span at most 512 words.
+  uint8_t taken[(65536 + 512) / 8] = {};
   for (int32_t c = 0; c < kDecCodes; ++c) {
     const int32_t w = index[c];
     if (w != 0) {
       if (w + kDecVariantFirstCode > n_words) return false;
       const int32_t n = items[w + 1];
       if (n > kMaxVariants || w + kDecVariantFirstCode + n > n_words) return false;
+      if (!claim_words(taken, w, kDecVariantFirstCode + n)) return false;
       for (int32_t j = 0; j < kDecVariantSlots; ++j) {
         const int32_t slot = items[w + 2 + j];
         if (slot != 0 && (slot < kDecVariantFirstCode || slot >= kDecVariantFirstCode + n)) return false;
@@ -126,6 +140,7 @@ bool variants_valid(const uint16_t* index, const uint16_t* index2, const uint16_
       if (w2 >= n_words) return false;
       const int32_t n = items[w2] & 0xFF;
       if (w2 + 2 * n + 2 > n_words) return false;
+      if (!claim_words(taken, w2, 2 * n + 2)) return false;
       for (int32_t j = 0; j < n; ++j) {
         const int32_t slot = items[w2 + 1 + j];
         if (slot != 0 && (slot < n + 2 || slot >= 2 * n + 2)) return false;
