@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t kErrPool = 33;
 constexpr int32_t kErrRecord = 34;
-constexpr int32_t kErrMemory = 145;
 constexpr int32_t kErrLabel = 530;
 constexpr int32_t kErrCandidates = 536;
 constexpr int32_t kErrRows = 593, kErrCols = 594, kErrAntidiag = 595, kErrDiag = 596;
