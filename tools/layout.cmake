@@ -78,3 +78,18 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
     $<TARGET_FILE:layout_dump> "${_corpus}")
   set_tests_properties(layout_dump_rulings PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# Side-by-side lines joined: on p01 (justified) and p13 every printed line is one line.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_blocks
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      for p in p01 p13; do
+        want=$(wc -l < $d/$p.txt)
+        got=$($0 $d/$p.tif --blocks | sed -n 's/^lines //p')
+        echo \"$p: lines $got, printed lines $want\"
+        test \"$got\" -eq \"$want\"
+        $0 $d/$p.tif --blocks | grep -q '^blocks [1-9]'
+      done"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_blocks PROPERTIES SKIP_RETURN_CODE 77)
+endif()

@@ -2,6 +2,7 @@
 // page image, printed as text.
 //
 //   layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings]
+//               [--blocks]
 //       one line per text line, top to bottom: its box and component count; with
 //       --components also each line's components. --zone-reader chains with the zone
 //       reader's gap (half the character height) instead of region analysis' (a whole one).
@@ -13,6 +14,8 @@
 //       noise marking takes for specks or drawings, and their share of the ink.
 //       --rulings prints the ruling segments and frame blocks found in the page's non-text
 //       mask (the page reduced by 4 without the components that the filter keeps as text).
+//       --blocks joins the provisional lines that stand side by side (before they are
+//       listed) and prints the text blocks grown from them.
 //
 // Provisional lines are pieces of text rows (a row of justified text may come in several
 // pieces, an i-dot over a word without ascenders on its own); the dump also counts the
@@ -32,6 +35,7 @@
 #include "engine/pageanalysis/layout_reduce.h"
 #include "engine/pageanalysis/layout_rulings.h"
 #include "engine/pageanalysis/layout_skew.h"
+#include "engine/pageanalysis/layout_textblocks.h"
 #include "tools/layout_page.h"
 
 namespace {
@@ -130,8 +134,12 @@ int main(int argc, char** argv) {
   int32_t e = 1;
   bool components = false;
   double turn = 0;
-  bool pictures = false, rulings = false;
+  bool pictures = false, rulings = false, blocks = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--blocks")) {
+      blocks = true;
+      continue;
+    }
     if (!std::strcmp(argv[i], "--rulings")) {
       rulings = true;
       continue;
@@ -154,7 +162,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings]\n");
+    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings] [--blocks]\n");
     return 2;
   }
   laypage::Page page;
@@ -194,6 +202,14 @@ int main(int argc, char** argv) {
   std::printf("slope %d, turned %.2f degrees clockwise\n", slope, degrees);
   if (pictures && !print_pictures(a, page)) return 1;
   if (rulings && !print_rulings(a, page)) return 1;
+  RecordPool* block_list = nullptr;
+  if (blocks) {
+    block_list = pool_create(a.ctx.alloc, kBlockGrowStep, int16_t(sizeof(BlockRecord)));
+    if (!block_list || blk_merge_side_lines(&a.ctx, a.char_height, a.lines, a.components) != 0) {
+      std::fprintf(stderr, "layout_dump: joining side lines failed\n");
+      return 1;
+    }
+  }
   std::printf("lines %d\n", pool_count(a.lines));
   // Text rows: the lines in order of top, each joining the last row it overlaps enough.
   struct Row {
@@ -230,6 +246,19 @@ int main(int argc, char** argv) {
       std::printf("  component x %d..%d y %d..%d pixels %d runs %d\n", b->x0, b->x1, b->y0, b->y1, b->pixel_count,
                   b->run_count);
     }
+  }
+  if (block_list) {
+    if (blk_blocks_from_lines(&a.ctx, a.char_height, 0, page.width, 0, page.rows, block_list, a.lines,
+                              a.components) != 0) {
+      std::fprintf(stderr, "layout_dump: the blocks failed\n");
+      return 1;
+    }
+    std::printf("blocks %d\n", pool_count(block_list));
+    for (int16_t b = pool_first(block_list); b >= 0; b = pool_next(block_list, b)) {
+      const BlockRecord* br = lay_block(block_list, b);
+      std::printf("block x %d..%d y %d..%d components %d\n", br->x0, br->x1, br->y0, br->y1, br->child_count);
+    }
+    pool_destroy(block_list);
   }
   return 0;
 }
