@@ -24,8 +24,19 @@ void lex_unlock_all(DecisionContext* ctx);
 int32_t lex_slot_type(DecisionContext* ctx, int32_t slot);
 void lex_slot_scripts(DecisionContext* ctx, int32_t slot, int32_t* cyrillic, int32_t* greek);
 void ng_free(DecisionContext* ctx);
+// Triples of a slot's letter-triple tables (0: none); the stored score of a folded triple
+// in the current lexicon's tables, -1 when absent (tables locked by ng_lock).
+int32_t ng_triple_count(DecisionContext* ctx, int32_t slot);
+int32_t ng_table_score(DecisionContext* ctx, const UCOD* folded);
 void ng_lock(DecisionContext* ctx);
 void ng_unlock(DecisionContext* ctx);
+// Whether a slot allows compounds (0 when it holds none).
+int32_t lex_slot_compound(DecisionContext* ctx, int32_t slot);
+// Codes of `s` that follow the current lexicon from its root, by one of the routines of
+// the longest match: 0 plain, 1 with an English possessive ending, 2 with a Romance
+// elision, 3 split into compound parts. -1 when no variant of the first code leads
+// anywhere.
+int32_t lex_prefix_count(DecisionContext* ctx, const UCOD* s, int32_t routine);
 // Candidate-word lists of the lexicon search (line driver set-up and release).
 int32_t lex_candidates_create(DecisionContext* ctx);
 void lex_candidates_free(DecisionContext* ctx);

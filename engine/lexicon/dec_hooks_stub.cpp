@@ -18,8 +18,12 @@ void lex_slot_scripts(DecisionContext*, int32_t, int32_t* cyrillic, int32_t* gre
   if (greek) *greek = 0;
 }
 void ng_free(DecisionContext*) {}
+int32_t ng_triple_count(DecisionContext*, int32_t) { return 0; }
+int32_t ng_table_score(DecisionContext*, const UCOD*) { return -1; }
 void ng_lock(DecisionContext*) {}
 void ng_unlock(DecisionContext*) {}
+int32_t lex_slot_compound(DecisionContext*, int32_t) { return 0; }
+int32_t lex_prefix_count(DecisionContext*, const UCOD*, int32_t) { return -1; }
 int32_t lex_candidates_create(DecisionContext*) { return 0; }
 void lex_candidates_free(DecisionContext*) {}
 int32_t lex_candidates_setup(DecisionContext*) { return 0; }

@@ -195,6 +195,8 @@ struct DecisionState {
   int32_t cand_pass_counter;          // -1 per page
   int32_t cand_pass_value;            // -1 per page
   int32_t undo_depth;                 // learning
+  int32_t match_weight_high;          // lexicon match weights of the zone reader (255, 0)
+  int32_t match_weight_low;
 
   // -- lexicons (set by the lexicon loader) --
   int32_t lexicon_count;

@@ -167,6 +167,8 @@ DecisionContext* load(const DecisionIo* io, int32_t language, const char* name) 
     l[0] = 0;
     l[1] = 255;
   }
+  s->match_weight_high = 255;
+  s->match_weight_low = 0;
   s->options = kDecOptionsAtLoad;
   s->language_index = static_cast<int16_t>(language);
   s->stored_value_11 = kStoredValue11;

@@ -50,10 +50,7 @@ bool one_of(UCOD c, std::initializer_list<UCOD> codes) {
   return false;
 }
 
-UCOD folded(const DecisionContext* ctx, UCOD c) {
-  const UCOD f = dec_lower(ctx, c);
-  return dec_allowed(ctx, f) ? f : c;
-}
+UCOD folded(const DecisionContext* ctx, UCOD c) { return dec_fold(ctx, c); }
 
 int32_t lexicon_type(DecisionContext* ctx) { return lex_slot_type(ctx, ctx->state->current_lexicon); }
 

@@ -74,6 +74,11 @@ inline int32_t dec_pair_test_flag(const DecisionContext* ctx, int32_t c) {
 inline int32_t dec_allowed(const DecisionContext* ctx, int32_t c) {
   return dec_code_ok(c) && ctx->state->allowed && ctx->state->allowed[c] != 0 ? 1 : 0;
 }
+// The lower-case partner of a code when the run's character set allows it, else the code.
+inline UCOD dec_fold(const DecisionContext* ctx, int32_t c) {
+  const UCOD f = dec_lower(ctx, c);
+  return dec_allowed(ctx, f) ? f : static_cast<UCOD>(c);
+}
 inline int32_t dec_param_a(const DecisionContext* ctx, int32_t i) {
   return i >= 0 && i < kDecParams ? ctx->state->param_block_a[i] : 0;
 }

@@ -7,17 +7,14 @@
 
 #include "engine/classifier/repertoire.h"
 #include "engine/frame/err.h"
+#include "engine/lexicon/lex_votes.h"
 #include "engine/zonereader/zr_readings.h"
 #include "engine/zonereader/zr_string_pool.h"
 
 namespace {
 
-int32_t no_decision_data(DecisionContext*) { return 0; }
-int32_t no_lexicon(DecisionContext*, const UCOD*, uint8_t* weight) {
-  if (weight) *weight = 255;
-  return -1;
-}
-const ZrLexiconCalls kLexiconDefaults = {no_decision_data, no_lexicon};
+int32_t decision_match_weight(DecisionContext* ctx) { return lex_match_weight(ctx, 0); }
+const ZrLexiconCalls kLexiconDefaults = {decision_match_weight, lex_longest_match};
 ZrLexiconCalls g_lexicon = kLexiconDefaults;
 
 struct Element {

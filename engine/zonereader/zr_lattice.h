@@ -31,8 +31,8 @@ constexpr int32_t kZrErrRescore = 1639;
 
 constexpr int32_t kZrMaxPaths = 12;
 
-// The lexicon calls of the decision stage that the lattice makes; stand-ins that answer
-// "no decision data" until the decision stage provides them.
+// The lexicon calls of the decision stage that the lattice makes (the decision stage's
+// lex_match_weight and lex_longest_match; tests point them at doubles).
 struct ZrLexiconCalls {
   // 1: decision data present and lexicon checking on; 0 no data; other: skip.
   int32_t (*match_weight)(DecisionContext* ctx);
