@@ -18,18 +18,10 @@ class DecStrings : public ::testing::Test {
   void SetUp() override { open(3); }
   void TearDown() override { close(); }
   void open(int32_t language) {
-    ctx = st.load(language);
+    ctx = dectest::open_run(st, language);
     ASSERT_NE(ctx, nullptr);
-    ASSERT_EQ(dec_control(ctx, 1, 0, 0), 0);
-    std::vector<uint8_t> all(kDecCodes, 1);
-    ASSERT_EQ(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0), 0);
-    dec_state_lock(ctx);
   }
-  void close() {
-    dec_state_unlock(ctx);
-    dec_control(ctx, 2, 0, 0);
-    dec_close(ctx);
-  }
+  void close() { dectest::close_run(ctx); }
   zeltest::ErrorCapture errors;
   dectest::Store st{dectest::generated_data()};
   DecisionContext* ctx = nullptr;

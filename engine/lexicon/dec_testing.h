@@ -43,4 +43,9 @@ class Store {
   DecisionContext* load(int32_t language);
 };
 
+// Opens a language of the store for a run (control operation 1, every code allowed) and
+// keeps its state locked; closes it again. `ctx` is null when the load failed.
+DecisionContext* open_run(Store& store, int32_t language);
+void close_run(DecisionContext* ctx);
+
 }  // namespace dectest

@@ -15,17 +15,12 @@ std::vector<UCOD> u(const std::u16string& s) { return dectest::ucod(s); }
 class LexVotes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx = st.load(3);
+    ctx = dectest::open_run(st, 3);
     ASSERT_NE(ctx, nullptr);
-    ASSERT_EQ(dec_control(ctx, 1, 0, 0), 0);
-    std::vector<uint8_t> all(kDecCodes, 1);
-    ASSERT_EQ(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0), 0);
-    s = dec_state_lock(ctx);
+    s = ctx->state;
   }
   void TearDown() override {
-    dec_state_unlock(ctx);
-    dec_control(ctx, 2, 0, 0);
-    dec_close(ctx);
+    dectest::close_run(ctx);
   }
   zeltest::ErrorCapture errors;
   dectest::Store st{dectest::generated_data()};

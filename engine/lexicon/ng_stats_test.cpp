@@ -44,12 +44,9 @@ Triples* g_triples = nullptr;
 class NgStats : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx = st.load(3);
+    ctx = dectest::open_run(st, 3);
     ASSERT_NE(ctx, nullptr);
-    ASSERT_EQ(dec_control(ctx, 1, 0, 0), 0);
-    std::vector<uint8_t> all(kDecCodes, 1);
-    ASSERT_EQ(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0), 0);
-    s = dec_state_lock(ctx);
+    s = ctx->state;
     saved_pairs = s->pairs;
     saved_count = s->pair_count;
     saved_options = s->options;
@@ -70,13 +67,12 @@ class NgStats : public ::testing::Test {
   }
   void TearDown() override {
     ng_triple_source_reset();
+    if (!ctx) return;
     s->pairs = saved_pairs;
     s->pair_count = saved_count;
     s->options = saved_options;
     s->language_number = saved_language;
-    dec_state_unlock(ctx);
-    dec_control(ctx, 2, 0, 0);
-    dec_close(ctx);
+    dectest::close_run(ctx);
   }
   zeltest::ErrorCapture errors;
   dectest::Store st{dectest::generated_data()};
