@@ -1,10 +1,10 @@
 # Zones, parameters, the result stream, the recognition drivers and the split pass, with
 # the seams to the zone reader, decision stage, page analysis, classifier and glyph banks.
-# The seams' defaults are the real binarisation, despeckle, classifier data and glyph banks.
+# The seams' defaults are the real zone reader, binarisation, despeckle, classifier data and glyph banks.
 glyph_engine_library(zel_run
   SOURCES zones.cpp seams.cpp params.cpp result_stream.cpp result_stream_readers.cpp drivers.cpp split_pass.cpp
   WIN32_SOURCES drivers_win32.cpp
-  DEPS zel_core zel_ucod zel_binarize zel_bits zel_classdata zel_banks zel_compare)
+  DEPS zel_core zel_ucod zel_binarize zel_bits zel_classdata zel_banks zel_compare zel_zones)
 
 # Doubles of the seams for tests: fixed lists, a copying decision stage, banks with
 # scripted alternatives and splits.

@@ -6,27 +6,20 @@
 #include "engine/pageanalysis/bitimage.h"
 #include "engine/zonereader/bank_entries.h"
 #include "engine/zonereader/bank_set.h"
+#include "engine/zonereader/zr_zones.h"
 
 namespace {
 
 // Services still built elsewhere: they fail cleanly until they exist.
-int32_t no_read_zones(LayoutContext*, SourceImage*, PageImage*, PageImage*, const uint8_t*, RecordPool*,
-                      RecordPool*, RecordPool*, RecordPool*, RecordPool*, RecordPool** words, RecordPool** chars,
-                      int32_t*) {
-  if (words) *words = nullptr;
-  if (chars) *chars = nullptr;
-  return -1;
-}
-int32_t no_line_breaks(RecordPool*, int16_t) { return -1; }
 int32_t no_asian(EngineInstance*) { return -1; }
 int32_t no_asian_count(EngineInstance*, int16_t) { return -1; }
 int32_t no_asian_alt(EngineInstance*, int16_t, int32_t, UCOD*, uint8_t*) { return -1; }
 
-// The real page analysis, classifier data and glyph banks wherever they exist. Constant,
+// The real zone reader, page analysis, classifier data and glyph banks wherever they exist. Constant,
 // so the table is ready before any code of the library runs.
 constexpr RunSeams kDefaults = {
-    no_read_zones,
-    no_line_breaks,
+    zr_read_zones,
+    zr_line_breaks_to_next,
     no_asian,
     no_asian_count,
     no_asian_alt,

@@ -94,6 +94,6 @@ struct RunSeams {
 RunSeams& run_seams();
 // The defaults: page analysis (binarisation, despeckle), classifier data (filter, lock,
 // unlock), the glyph bank calls (class split included) and the decision stage are the real
-// routines; the zone reader and the Asian driver fail cleanly (-1, nothing made).
+// routines, and so is the zone reader; the Asian driver fails cleanly (-1, nothing made).
 const RunSeams& run_seams_defaults();
 void run_seams_reset();

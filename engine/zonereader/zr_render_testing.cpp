@@ -5,10 +5,14 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "data/glyphgen/render.h"
+#include "engine/classifier/classdata.h"
+#include "engine/frame/host.h"
 
 namespace zrtest {
 
@@ -141,6 +145,67 @@ std::vector<std::string> line_test_faces(bool italic) {
     const bool slanted = f.path.find("Italic") != std::string::npos || f.path.find("Oblique") != std::string::npos;
     const bool bold = f.path.find("Bold") != std::string::npos;
     if (slanted == italic && !bold) out.push_back(f.path);
+  }
+  return out;
+}
+
+namespace {
+FILE* g_data_file = nullptr;
+const char* g_data_path = nullptr;
+int32_t ZEL_CALL data_open(int32_t, int32_t, const char*) {
+  g_data_file = std::fopen(g_data_path, "rb");
+  return g_data_file ? 1 : 0;
+}
+int32_t ZEL_CALL data_close(int32_t) {
+  if (g_data_file) std::fclose(g_data_file);
+  g_data_file = nullptr;
+  return 0;
+}
+int32_t ZEL_CALL data_read(int32_t, void* buf, int32_t n) {
+  return int32_t(std::fread(buf, 1, size_t(n), g_data_file));
+}
+}  // namespace
+
+ClassifierData* load_classifier_file(const char* path) {
+  g_data_path = path;
+  cd_set_cells(eng_cell_table());
+  return cd_load("latin", data_open, data_close, data_read);
+}
+
+int32_t edit_distance(const std::u16string& a, const std::u16string& b) {
+  std::vector<int32_t> d(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) d[j] = int32_t(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int32_t prev = d[0];
+    d[0] = int32_t(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int32_t t = d[j];
+      d[j] = std::min({d[j] + 1, d[j - 1] + 1, prev + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      prev = t;
+    }
+  }
+  return d[b.size()];
+}
+
+std::u16string letters_of(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t c = uint8_t(s[i]);
+    uint32_t v = c;
+    size_t n = 1;
+    if (c >= 0xF0) {
+      v = c & 0x07;
+      n = 4;
+    } else if (c >= 0xE0) {
+      v = c & 0x0F;
+      n = 3;
+    } else if (c >= 0xC0) {
+      v = c & 0x1F;
+      n = 2;
+    }
+    for (size_t k = 1; k < n && i + k < s.size(); ++k) v = (v << 6) | (uint8_t(s[i + k]) & 0x3F);
+    i += n;
+    if (v != ' ' && v != '\n' && v != '\r' && v != '\t' && v < 0x10000) out += char16_t(v);
   }
   return out;
 }

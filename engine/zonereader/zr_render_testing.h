@@ -9,6 +9,8 @@
 
 #include "engine/zonereader/zr_line_testing.h"
 
+struct ClassifierData;
+
 namespace zrtest {
 
 struct RenderedLine {
@@ -48,5 +50,12 @@ class LineRenderer {
 // Paths of the faces present, from the glyph generator's training and held-out lists:
 // upright (`italic` false) or italic and oblique faces.
 std::vector<std::string> line_test_faces(bool italic);
+
+// Classifier data read from the file at `path` through the engine's cells (the host must
+// be set); null when the file is missing or refused.
+ClassifierData* load_classifier_file(const char* path);
+// Edit distance of two texts, and a UTF-8 text as UTF-16 without white space.
+int32_t edit_distance(const std::u16string& a, const std::u16string& b);
+std::u16string letters_of(const std::string& utf8);
 
 }  // namespace zrtest

@@ -31,27 +31,12 @@ using zrtest::RenderedLine;
 
 namespace {
 
-FILE* g_file = nullptr;
-int32_t ZEL_CALL open_fn(int32_t, int32_t, const char*) {
-  g_file = std::fopen(GLYPHORA_LATIN_OCR, "rb");
-  return g_file ? 1 : 0;
-}
-int32_t ZEL_CALL close_fn(int32_t) {
-  if (g_file) std::fclose(g_file);
-  g_file = nullptr;
-  return 0;
-}
-int32_t ZEL_CALL read_fn(int32_t, void* buf, int32_t n) {
-  return int32_t(std::fread(buf, 1, size_t(n), g_file));
-}
-
 ClassifierData* latin() {
   static ClassifierData* data = nullptr;
   static std::vector<uint8_t> filter;
   if (data) return data;
   eng_set_host_callbacks(zeltest::CountingHost::table());
-  cd_set_cells(eng_cell_table());
-  data = cd_load("latin", open_fn, close_fn, read_fn);
+  data = zrtest::load_classifier_file(GLYPHORA_LATIN_OCR);
   if (!data) return nullptr;
   filter.assign(kUcodRange, 0);
   for (uint16_t c : glyphgen::latin_repertoire()) filter[c] = 1;
@@ -61,20 +46,7 @@ ClassifierData* latin() {
   return data;
 }
 
-int32_t distance(const std::u16string& a, const std::u16string& b) {
-  std::vector<int32_t> d(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) d[j] = int32_t(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    int32_t prev = d[0];
-    d[0] = int32_t(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const int32_t t = d[j];
-      d[j] = std::min({d[j] + 1, d[j - 1] + 1, prev + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      prev = t;
-    }
-  }
-  return d[b.size()];
-}
+using zrtest::edit_distance;
 
 struct Reading {
   GlyphBankSet* set;
@@ -157,13 +129,6 @@ class ZoneReader : public ::testing::Test {
   RecognitionParams params;
 };
 
-std::u16string letters(const std::string& t) {
-  std::u16string s;
-  for (char c : t)
-    if (c != ' ') s += char16_t(c);
-  return s;
-}
-
 }  // namespace
 
 TEST_F(ZoneReader, ReadsRenderedLinesAndCutsTouchingLetters) {
@@ -178,12 +143,12 @@ TEST_F(ZoneReader, ReadsRenderedLinesAndCutsTouchingLetters) {
       for (const std::string& t : texts) {
         RenderedLine plain, touch;
         if (!r.render(t, px, 0, &plain) || !r.render(t, px, -px / 14, &touch)) continue;
-        const std::u16string want = letters(t);
-        const int32_t e = distance(read(plain), want);
+        const std::u16string want = zrtest::letters_of(t);
+        const int32_t e = edit_distance(read(plain), want);
         errors_plain += e;
         chars += int32_t(want.size());
-        errors_touch += distance(read(touch), want);
-        errors_single += distance(single(touch), want);
+        errors_touch += edit_distance(read(touch), want);
+        errors_single += edit_distance(single(touch), want);
         chars_touch += int32_t(want.size());
       }
     }
@@ -216,8 +181,8 @@ TEST_F(ZoneReader, GreyLinesAndFieldWindows) {
               0);
     std::u16string got;
     for (const auto& g : rd.glyphs) got += g.second;
-    errors += distance(got, letters(t));
-    chars += int32_t(letters(t).size());
+    errors += edit_distance(got, zrtest::letters_of(t));
+    chars += int32_t(zrtest::letters_of(t).size());
   }
   const double acc = 1.0 - double(errors) / std::max(chars, 1);
   std::printf("grey lines (kind 9): character accuracy %.3f (%d chars)\n", acc, chars);
@@ -260,35 +225,9 @@ TEST_F(ZoneReader, PictureInALineCostsNoText) {
   std::u16string got;
   for (const auto& g : rd.glyphs)
     if (g.first < w) got += g.second;
-  EXPECT_LE(distance(got, u"minimum"), 2);
+  EXPECT_LE(edit_distance(got, u"minimum"), 2);
 }
 
-namespace {
-
-std::u16string utf16(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    const uint8_t c = uint8_t(s[i]);
-    uint32_t v = c;
-    size_t n = 1;
-    if (c >= 0xF0) {
-      v = c & 0x07;
-      n = 4;
-    } else if (c >= 0xE0) {
-      v = c & 0x0F;
-      n = 3;
-    } else if (c >= 0xC0) {
-      v = c & 0x1F;
-      n = 2;
-    }
-    for (size_t k = 1; k < n && i + k < s.size(); ++k) v = (v << 6) | (uint8_t(s[i + k]) & 0x3F);
-    i += n;
-    if (v != ' ' && v != '\n' && v != '\r' && v != '\t' && v < 0x10000) out += char16_t(v);
-  }
-  return out;
-}
-
-}  // namespace
 
 // Corpus pages of one column: every band of inked rows is handed to the reader as a line
 // (the zone a person would draw round each printed line); the glyphs' readings, in order,
@@ -344,8 +283,8 @@ TEST_F(ZoneReader, CorpusPagesLineByLine) {
       glyphs += int32_t(rd.glyphs.size());
       ++lines;
     }
-    const std::u16string want = utf16(truth);
-    const double acc = 1.0 - double(distance(got, want)) / std::max<size_t>(want.size(), 1);
+    const std::u16string want = zrtest::letters_of(truth);
+    const double acc = 1.0 - double(edit_distance(got, want)) / std::max<size_t>(want.size(), 1);
     std::printf("%s: %d bands, %d glyphs, %zu characters of ground truth, character accuracy %.3f\n", name, lines,
                 glyphs, want.size(), acc);
     EXPECT_GT(acc, 0.7) << name;

@@ -1,0 +1,22 @@
+# Zone drivers of a run: page analysis inside each zone, line and group reading, words
+# and line spacing. The run seam of the frame points at zr_read_zones.
+glyph_engine_library(zel_zones
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/zr_zones.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_group.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/zr_words.cpp
+  DEPS zel_reader zel_layout zel_run zel_banks)
+
+# Whole runs through the engine's exports on rendered and corpus pages (natively, with
+# FreeType and the generated Latin data), linked with the whole engine as one group.
+set(GLYPHORA_ZONES_SRC ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "engine/zonereader")
+function(_zel_zones_tests)
+  get_property(_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
+  list(REMOVE_DUPLICATES _libs)
+  string(REPLACE ";" "," _group "${_libs}")
+  glyph_test(zel_zones_run_test SOURCES ${GLYPHORA_ZONES_SRC}/zr_zones_run_test.cpp
+    DEPS zel_run_doubles zel_reader_render_testing "$<LINK_GROUP:RESCAN,${_group}>" zel_testing NATIVE_ONLY TIMEOUT 900)
+  target_compile_definitions(zel_zones_run_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_LATIN_DIR}/latin.ocr")
+  add_dependencies(zel_zones_run_test glyph_latin_data)
+endfunction()
+if(TARGET zel_reader_render_testing AND NOT GLYPHORA_LIBFUZZER)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zel_zones_tests)
+endif()

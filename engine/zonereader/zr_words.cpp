@@ -1,0 +1,409 @@
+// Words and line spacing of a read zone.
+//
+// Words: the items of a line are chained left to right; an item starts a new word when
+// its gap (less a correction for narrow digits and strokes) passes the line's threshold,
+// three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
+// gap histogram. Automatic spacing tests each line for a fixed pitch first.
+// Line spacing: the zone's lines are cut into runs of similar height; in each run the
+// distances between line centres are binned in quanta of about 1/32 of the height, the
+// period that best explains them is found, and the spacing is a small multiple of it.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/frame/err.h"
+#include "engine/pageanalysis/layout_records.h"
+#include "engine/zonereader/zr_space.h"
+#include "engine/zonereader/zr_zones.h"
+
+namespace {
+
+int32_t text_length(const CharRecord* c) {
+  int32_t n = 0;
+  while (n < kCharTextSize && c->text[n]) ++n;
+  return n;
+}
+
+// Calls fn(line) for every line of a zone (the cells' lines, cell by cell, in a table).
+template <typename Fn>
+int32_t for_zone_lines(const ZoneRecord* z, RecordPool* cells, RecordPool* lines, Fn fn) {
+  auto chain = [&](int16_t l) -> int32_t {
+    for (int32_t guard = 0; l >= 0 && guard < 32768; ++guard) {
+      LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+      if (!line) return -1;
+      const int16_t next = line->next_line;
+      if (fn(l) != 0) return -1;
+      l = next;
+    }
+    return 0;
+  };
+  if (z->type != 2) return chain(z->first_child);
+  for (int16_t c = z->first_child, guard = 0; c >= 0 && guard < 32767; ++guard) {
+    CellRecord* cell = zr_zone_rec<CellRecord>(cells, c);
+    if (!cell) return -1;
+    const int16_t next = cell->next_cell;
+    if (chain(cell->first_line) != 0) return -1;
+    c = next;
+  }
+  return 0;
+}
+
+bool narrow(UCOD c) { return c == 1 || c == '1' || c == 'l'; }
+bool digit(UCOD c) { return c >= '0' && c <= '9'; }
+
+// Splits a line's items into words; starts_word(a, b) says whether b opens a new word.
+template <typename Starts>
+int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* chars, Starts starts_word) {
+  LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+  int16_t item = line->first;
+  line->first = -1;
+  line->count = 0;
+  int16_t word = -1, prev = -1;
+  for (int32_t guard = 0; item >= 0 && guard < 32768; ++guard) {
+    CharRecord* b = zr_zone_rec<CharRecord>(chars, item);
+    if (!b) return -1;
+    const int16_t next = b->next_char;
+    b->next_char = -1;
+    const bool fresh = prev < 0 || starts_word(zr_zone_rec<CharRecord>(chars, prev), b);
+    b->brk = 0;
+    if (fresh) {
+      const int16_t w = pool_insert(words, kPoolAppend);
+      if (w < 0) return zr_zone_report(kZoneErrRecordAdd);
+      b = zr_zone_rec<CharRecord>(chars, item);
+      WordRecord* wr = zr_zone_rec<WordRecord>(words, w);
+      wr->x0 = b->x0;
+      wr->x1 = b->x1;
+      wr->y0 = b->y0;
+      wr->y1 = b->y1;
+      wr->line = l;
+      wr->first_char = item;
+      wr->next_word = -1;
+      wr->char_count = 1;
+      line = zr_zone_rec<LineRecord>(lines, l);
+      if (word < 0)
+        line->first = w;
+      else
+        zr_zone_rec<WordRecord>(words, word)->next_word = w;
+      ++line->count;
+      word = w;
+    } else {
+      zr_zone_rec<CharRecord>(chars, prev)->next_char = item;
+      WordRecord* wr = zr_zone_rec<WordRecord>(words, word);
+      ++wr->char_count;
+      wr->x1 = b->x1;
+      wr->y0 = std::min(wr->y0, b->y0);
+      wr->y1 = std::max(wr->y1, b->y1);
+    }
+    b->word = word;
+    prev = item;
+    item = next;
+  }
+  return 0;
+}
+
+// Stand-in pitch fit until page analysis provides one, over the box centres (sorted):
+// the pitch is the median step between neighbours, refined over the whole line; the fit
+// error is 192 times the mean squared distance of the centres from that grid, so that a
+// line whose centres stray by more than a seventh of the pitch (about what proportional
+// text gives) fails the caller's test error < 4 x pitch^2.
+int32_t grid_pitch(std::vector<int32_t> centres, int32_t* pitch, int32_t* error) {
+  const int32_t n = int32_t(centres.size());
+  *pitch = 0;
+  *error = 1 << 30;
+  if (n < 3) return 0;
+  std::vector<int32_t> steps;
+  for (int32_t i = 1; i < n; ++i)
+    if (centres[i] > centres[i - 1]) steps.push_back(centres[i] - centres[i - 1]);
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  const int32_t p0 = steps[steps.size() / 2], span = centres[n - 1] - centres[0];
+  const int32_t cells = std::max(1, (span + p0 / 2) / std::max(p0, 1));
+  const int32_t p = std::max(1, span / cells);
+  int64_t e = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t d = (centres[i] - centres[0]) % p;
+    if (d > p / 2) d -= p;
+    e += int64_t(d) * d;
+  }
+  *pitch = p;
+  *error = int32_t(std::min<int64_t>(192 * e / n, 1 << 30));
+  return 0;
+}
+
+}  // namespace
+
+int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
+  const int32_t na = text_length(a);
+  if (na == 0 || b->text[0] == 0) return 0;
+  const UCOD x = a->text[na - 1], y = b->text[0];
+  if (narrow(x) && narrow(y)) return (a->y1 - a->y0) * 96 / 256;
+  if (narrow(x) && (y == '-' || y == '.' || y == '0' || (y >= '2' && y <= '9'))) return (a->y1 - a->y0) * 48 / 256;
+  if (!narrow(x) && narrow(y) && (digit(x) || x == '$' || x == '-' || x == '.')) return (b->y1 - b->y0) * 48 / 256;
+  return 0;
+}
+
+int32_t zr_space_threshold_items(const AllocatorTable* at, RecordPool* chars, int16_t first_item) {
+  (void)at;
+  std::vector<int32_t> cells, gaps;
+  int64_t width = 0, counted = 0;
+  for (int16_t i = first_item, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    const int32_t n = std::max(1, text_length(c)), w = c->x1 - c->x0;
+    const bool counts = w > 8 * n;
+    cells.push_back(counts ? n : 0);
+    gaps.push_back(c->gap);
+    if (counts) {
+      width += w;
+      counted += n;
+    }
+    i = c->next_char;
+  }
+  if (cells.empty()) return -1;
+  const int32_t s = counted ? int32_t(width / counted) : 0;
+  return zr_space_threshold(cells.data(), gaps.data(), int32_t(cells.size()), s, 48);
+}
+
+int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t l, RecordPool* lines,
+                           int32_t* pitch) {
+  LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+  if (!line || line->count == 0) return -1;
+  RecordPool* boxes = pool_create(at, 32, int16_t(sizeof(ComponentBox)));
+  if (!boxes) return zr_zone_report(kZoneErrListCreate);
+  std::vector<int32_t> widths;
+  for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    const int32_t w = c->x1 - c->x0, h = c->y1 - c->y0;
+    i = c->next_char;
+    if (w <= 1 && h <= 1) continue;
+    const int16_t n = pool_insert(boxes, kPoolAppend);
+    if (n < 0) {
+      pool_destroy(boxes);
+      return zr_zone_report(kZoneErrRecordAdd);
+    }
+    ComponentBox* b = zr_zone_rec<ComponentBox>(boxes, n);
+    b->x0 = c->x0;
+    b->x1 = c->x1;
+    b->y0 = c->y0;
+    b->y1 = c->y1;
+    widths.push_back(w);
+  }
+  int32_t result = 1;
+  *pitch = 0;
+  if (!widths.empty()) {
+    int64_t sum = 0;
+    for (int32_t w : widths) sum += w;
+    int32_t m = int32_t(sum / int64_t(widths.size()));
+    int64_t s2 = 0;
+    int32_t k = 0;
+    for (int32_t w : widths)
+      if (2 * w > m && w < 2 * m) {
+        s2 += w;
+        ++k;
+      }
+    if (k) m = int32_t(s2 / k);
+    const int32_t lh = line->y1 - line->y0;
+    if (3 * lh >= 2 * m || k > 7) {
+      int32_t p = 0, err = 0;
+      if (zr_zone_services().line_pitch(at, boxes, m, &p, &err) != 0) {
+        pool_destroy(boxes);
+        return -1;
+      }
+      *pitch = p;
+      result = p <= 0 || int64_t(err) >= 4 * int64_t(p) * p ? 1 : 0;
+    } else {
+      *pitch = lh;
+    }
+  }
+  pool_destroy(boxes);
+  return result;
+}
+
+int32_t zr_line_pitch_grid(const AllocatorTable*, RecordPool* boxes, int32_t, int32_t* pitch, int32_t* error) {
+  std::vector<int32_t> centres;
+  for (int16_t i = pool_first(boxes); i >= 0; i = pool_next(boxes, i)) {
+    const ComponentBox* b = zr_zone_rec<ComponentBox>(boxes, i);
+    centres.push_back((b->x0 + b->x1) / 2);
+  }
+  std::sort(centres.begin(), centres.end());
+  return grid_pitch(std::move(centres), pitch, error);
+}
+
+int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones, RecordPool* cells,
+                       RecordPool* lines, RecordPool* words, RecordPool* chars) {
+  const ZoneRecord* z = zl_zone(zones, zone);
+  if (!z) return -1;
+  const RecognitionParams* rp = ctx->recognition;
+  return for_zone_lines(z, cells, lines, [&](int16_t l) -> int32_t {
+    LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+    int32_t pitch = 0;
+    bool fixed = false;
+    if (rp->spacing_mode == 0) {
+      fixed = true;
+      pitch = rp->pitch ? rp->pitch : line->pitch;
+      if (pitch == 0 && zr_line_pitch_test(ctx->alloc, chars, l, lines, &pitch) < 0) return -1;
+    } else if (rp->spacing_mode == 2) {
+      if (line->pitch != 0) {
+        fixed = true;
+        pitch = line->pitch;
+      } else {
+        const int32_t r = zr_line_pitch_test(ctx->alloc, chars, l, lines, &pitch);
+        if (r < 0) return -1;
+        fixed = r == 0;
+      }
+    }
+    line = zr_zone_rec<LineRecord>(lines, l);
+    int32_t t;
+    if (fixed) {
+      line->pitch = int16_t(pitch);
+      t = 3 * pitch / 4;
+    } else {
+      t = zr_space_threshold_items(ctx->alloc, chars, line->first);
+      line->pitch = 0;
+    }
+    line->word_gap = int16_t(t);
+    return split_line(lines, l, words, chars, [&](const CharRecord* a, const CharRecord* b) {
+      return std::max(0, b->gap - zr_narrow_gap_correction(a, b)) > t;
+    });
+  });
+}
+
+int32_t zr_build_words_by_breaks(const LayoutContext*, int16_t zone, RecordPool* zones, RecordPool* cells,
+                                 RecordPool* lines, RecordPool* words, RecordPool* chars) {
+  const ZoneRecord* z = zl_zone(zones, zone);
+  if (!z) return -1;
+  return for_zone_lines(z, cells, lines, [&](int16_t l) {
+    return split_line(lines, l, words, chars, [](const CharRecord* a, const CharRecord*) { return a->brk != 0; });
+  });
+}
+
+int32_t zr_run_line_spacing(RecordPool* lines, int16_t first, int16_t end, int32_t mean_height) {
+  const int32_t h = std::max(mean_height, 16), q = (h + 31) / 32, b = h / q;
+  LineRecord* f = zr_zone_rec<LineRecord>(lines, first);
+  if (!f) return -1;
+  if (f->next_line == end) {
+    f->spacing = int16_t(2 * h);
+    return 0;
+  }
+  int32_t hist[200] = {};
+  int32_t total = 0;
+  for (int16_t l = first; l != end;) {
+    LineRecord* a = zr_zone_rec<LineRecord>(lines, l);
+    if (!a) return -1;
+    if (a->next_line == end) break;
+    LineRecord* c = zr_zone_rec<LineRecord>(lines, a->next_line);
+    if (!c) return -1;
+    const int32_t bin = (c->centre - a->centre) / (2 * q);
+    if (bin >= 0 && bin < 200) {
+      const int32_t wgt = std::min(a->count, c->count);
+      hist[bin] += wgt;
+      total += wgt;
+    }
+    l = a->next_line;
+  }
+  int32_t best = -1, winner = b;
+  for (int32_t e = b - 6; e <= b + 6; e += 2) {
+    if (e <= 0) continue;
+    int32_t score = 0;
+    for (int32_t k = 0; k < 200; ++k)
+      if ((e / 4 + 2 * k) % e < e / 2) score += hist[k];
+    if (score > best) {
+      best = score;
+      winner = e;
+    }
+  }
+  const int32_t g = best > total - total / 8 ? winner : b;
+  int32_t a[20] = {};
+  for (int32_t k = 0; k < 200; ++k) {
+    const int32_t r = (g / 2 + 2 * k) / g;
+    if (r < 20) a[r] += hist[k];
+  }
+  int32_t cum[20];
+  for (int32_t r = 0, s = 0; r < 20; ++r) cum[r] = s += a[r];
+  int32_t factor;
+  if (cum[4] < cum[19] / 4) {
+    factor = 2;
+  } else {
+    const int32_t u = (a[2] / 2 + a[3] / 3 + a[4] / 4) / 4;
+    factor = a[2] > 2 * u ? 2 : (a[3] > 3 * u ? 3 : 4);
+  }
+  for (int16_t l = first; l != end;) {
+    LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+    if (!line) return -1;
+    line->spacing = int16_t(factor * g * q);
+    l = line->next_line;
+  }
+  return 0;
+}
+
+int32_t zr_chain_line_spacing(int16_t first, RecordPool* lines) {
+  for (int16_t start = first; start >= 0;) {
+    LineRecord* s = zr_zone_rec<LineRecord>(lines, start);
+    if (!s) return -1;
+    int64_t hsum = int64_t(s->typical_height) * std::max<int32_t>(s->count, 1);
+    int64_t wsum = std::max<int32_t>(s->count, 1);
+    int32_t h = s->typical_height, centre = s->centre;
+    int16_t l = s->next_line;
+    while (l >= 0) {
+      LineRecord* n = zr_zone_rec<LineRecord>(lines, l);
+      if (!n) return -1;
+      const int32_t d = n->typical_height;
+      if (!(d >= h / 2 && h >= d / 2 && n->centre - centre <= 4 * h)) break;
+      hsum += int64_t(d) * std::max<int32_t>(n->count, 1);
+      wsum += std::max<int32_t>(n->count, 1);
+      h = int32_t(hsum / wsum);
+      centre = n->centre;
+      l = n->next_line;
+    }
+    if (zr_run_line_spacing(lines, start, l, h) != 0) return -1;
+    start = l;
+  }
+  return 0;
+}
+
+int32_t zr_zone_line_spacing(const ZoneRecord* z, RecordPool* cells, RecordPool* lines) {
+  if (z->type != 2) return zr_chain_line_spacing(z->first_child, lines);
+  for (int16_t c = z->first_child, guard = 0; c >= 0 && guard < 32767; ++guard) {
+    CellRecord* cell = zr_zone_rec<CellRecord>(cells, c);
+    if (!cell) return -1;
+    if (zr_chain_line_spacing(cell->first_line, lines) != 0) return -1;
+    c = cell->next_cell;
+  }
+  return 0;
+}
+
+int32_t zr_line_breaks_to_next(RecordPool* lines, int16_t l) {
+  LineRecord* line = lines ? zr_zone_rec<LineRecord>(lines, l) : nullptr;
+  if (!line) return -1;
+  if (line->next_line < 0) return 1;
+  LineRecord* next = zr_zone_rec<LineRecord>(lines, line->next_line);
+  if (!next) return -1;
+  const int32_t d = std::max(0, next->centre - line->centre);
+  const int32_t unit = std::min(line->spacing, next->spacing) * 5 / 4;
+  return unit > 0 ? d / unit + 1 : 1;
+}
+
+int32_t zr_count_separators(RecordPool* chars, int16_t first, int32_t count, const int32_t* positions) {
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    c->brk = 0;
+    i = pool_next(chars, i);
+  }
+  int16_t from = first;
+  for (int32_t k = 0; k < count; ++k) {
+    for (int16_t i = from, guard = 0; i >= 0 && guard < 32767; ++guard) {
+      CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+      if (!c) break;
+      if (2 * positions[k] < c->x0 + c->x1) {
+        ++c->brk;
+        from = i;
+        break;
+      }
+      i = pool_next(chars, i);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,532 @@
+// Zone drivers, zone layout and line reading (see zr_zones.h).
+#include "engine/zonereader/zr_zones.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/frame/err.h"
+#include "engine/pageanalysis/label.h"
+#include "engine/pageanalysis/layout_blocks.h"
+#include "engine/pageanalysis/layout_lines.h"
+#include "engine/pageanalysis/layout_records.h"
+#include "engine/pageanalysis/layout_skew.h"
+#include "engine/zonereader/bank_set.h"
+
+namespace {
+
+// Stand-in for the region preparation of page analysis: the components of the zone's
+// colour on the speck-free page, labelled inside the zone's outline and sorted by
+// descending bottom as the line builder wants them; no skew (slope 0).
+int32_t prepare_region_plain(const LayoutContext* ctx, int32_t inverted, const PageImage* page,
+                             const PageImage* speck_free, ZoneRecord* zone, RecordPool* edges, int32_t* slope,
+                             RecordPool** components) {
+  (void)page;
+  *slope = 0;
+  RecordPool* comps = lay_label_components(ctx, inverted ? 1 : 0, 0, speck_free->bits, speck_free->bytes_per_row,
+                                           zone, edges, nullptr, nullptr);
+  if (!comps) return -1;
+  if (lay_sort_by_bottom(ctx->alloc, comps) != 0) {
+    pool_destroy(comps);
+    return -1;
+  }
+  *components = comps;
+  return 0;
+}
+
+// Stand-in for the line merge of page analysis: a line whose vertical centre lies inside
+// the rows of an earlier line (the words of one printed line that the line builder left
+// apart across wide spaces) joins that line.
+int32_t merge_lines_on_one_row(const LayoutContext*, RecordPool* lines, RecordPool* components, int32_t) {
+  std::vector<int16_t> members;
+  for (int16_t a = pool_first(lines); a >= 0; a = pool_next(lines, a)) {
+    for (int16_t b = pool_next(lines, a); b >= 0;) {
+      const int16_t next = pool_next(lines, b);
+      const LineRecord* la = zr_zone_rec<LineRecord>(lines, a);
+      const LineRecord* lb = zr_zone_rec<LineRecord>(lines, b);
+      const int32_t cb = (lb->y0 + lb->y1) / 2, ca = (la->y0 + la->y1) / 2;
+      if ((cb >= la->y0 && cb < la->y1) || (ca >= lb->y0 && ca < lb->y1)) {
+        members.clear();
+        for (int16_t c = lb->first, k = 0; c >= 0 && k < lb->count; ++k) {
+          members.push_back(c);
+          c = lay_comp(components, c)->next_member;
+        }
+        for (const int16_t c : members) {
+          lay_comp(components, c)->next_member = -1;
+          if (lay_line_add_component(lines, a, components, c) != 0) return -1;
+        }
+        pool_remove(lines, b);
+      }
+      b = next;
+    }
+  }
+  return 0;
+}
+
+// Stand-in for the ink measure of page analysis, over the zone's box: black pixels, and
+// whether every pixel of the box's border is black.
+int32_t zone_ink_box(const PageImage* page, const ZoneRecord* z, RecordPool*, int32_t* area, int32_t* black,
+                     int32_t* outline_black) {
+  const int32_t x0 = z->x0 < 0 ? 0 : z->x0, y0 = z->y0 < 0 ? 0 : z->y0;
+  const int32_t x1 = z->x1 > page->columns ? page->columns : z->x1, y1 = z->y1 > page->rows ? page->rows : z->y1;
+  *area = x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0;
+  *black = 0;
+  *outline_black = *area > 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* r = page->bits + size_t(y) * size_t(page->bytes_per_row);
+    for (int32_t x = x0; x < x1; ++x) {
+      const bool b = (r[x >> 3] >> (7 - (x & 7))) & 1;
+      *black += b;
+      if (!b && (y == y0 || y == y1 - 1 || x == x0 || x == x1 - 1)) *outline_black = 0;
+    }
+  }
+  return 0;
+}
+
+// The field reader is not built: field modes 2 to 10 fail cleanly.
+int32_t read_field_missing(LayoutContext*, const uint8_t*, int32_t, int32_t, int32_t, int16_t, RecordPool*,
+                           RecordPool*, RecordPool*, RecordPool*) {
+  return -1;
+}
+
+// Until the layout driver of page analysis exists, the full road inside a zone takes the
+// simple one (components, character height, provisional lines).
+const ZrZoneServices kDefaults = {prepare_region_plain, lay_char_height,    lay_build_lines,
+                                  merge_lines_on_one_row, zr_layout_zone_simple, zone_ink_box,
+                                  zr_line_pitch_grid,     read_field_missing};
+ZrZoneServices g_services = kDefaults;
+
+int32_t progress(const LayoutContext* ctx, int32_t done, int32_t total) {
+  const ProgressCallback cb = ctx->recognition->progress;
+  return cb && cb(1, done, total) < 0 ? 1 : 0;
+}
+
+// The lines of a zone in reading order (cell by cell in a table).
+bool zone_lines(const ZoneRecord* z, RecordPool* cells, RecordPool* lines, std::vector<int16_t>* out) {
+  auto chain = [&](int16_t l) {
+    for (int32_t guard = 0; l >= 0; ++guard) {
+      LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+      if (!line || guard >= 32767) return false;
+      out->push_back(l);
+      l = line->next_line;
+    }
+    return true;
+  };
+  if (z->type != 2) return chain(z->first_child);
+  for (int16_t c = z->first_child, guard = 0; c >= 0; ++guard) {
+    CellRecord* cell = zr_zone_rec<CellRecord>(cells, c);
+    if (!cell || guard >= 32767 || !chain(cell->first_line)) return false;
+    c = cell->next_cell;
+  }
+  return true;
+}
+
+// Unlinks an empty line from its zone's (or cell's) chain and removes it.
+void remove_line(ZoneRecord* z, RecordPool* cells, RecordPool* lines, int16_t l) {
+  LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+  const int16_t prev = line->prev_line, next = line->next_line;
+  if (prev >= 0) zr_zone_rec<LineRecord>(lines, prev)->next_line = next;
+  if (next >= 0) zr_zone_rec<LineRecord>(lines, next)->prev_line = prev;
+  if (z->type == 2) {
+    for (int16_t c = z->first_child, guard = 0; c >= 0 && guard < 32767; ++guard) {
+      CellRecord* cell = zr_zone_rec<CellRecord>(cells, c);
+      if (!cell) break;
+      if (cell->first_line == l || cell->last_line == l || line->owner == c) {
+        if (cell->first_line == l) cell->first_line = next;
+        if (cell->last_line == l) cell->last_line = prev;
+        --cell->line_count;
+        break;
+      }
+      c = cell->next_cell;
+    }
+  } else {
+    if (z->first_child == l) z->first_child = next;
+    --z->child_count;
+  }
+  pool_remove(lines, l);
+}
+
+// The run's new word and character lists until they go to the caller.
+struct RunLists {
+  RecordPool* words = nullptr;
+  RecordPool* chars = nullptr;
+  explicit RunLists(const AllocatorTable* at)
+      : words(pool_create(at, 1024, int16_t(sizeof(WordRecord)))),
+        chars(pool_create(at, 1024, int16_t(sizeof(CharRecord)))) {}
+  ~RunLists() {
+    if (words) pool_destroy(words);
+    if (chars) pool_destroy(chars);
+  }
+  bool made() const { return words && chars; }
+  // Releases both (the destructor does) and reports code when it is not 0; -1.
+  static int32_t fail(int32_t code) {
+    if (code) zr_zone_report(code);
+    return -1;
+  }
+  int32_t hand_over(RecordPool** out_words, RecordPool** out_chars) {
+    *out_words = words;
+    *out_chars = chars;
+    words = chars = nullptr;
+    return 0;
+  }
+};
+
+}  // namespace
+
+int32_t zr_zone_report(int32_t code) {
+  err_report(kZoneErrModule, 0xC0, code);
+  return -1;
+}
+
+ZrZoneServices& zr_zone_services() { return g_services; }
+const ZrZoneServices& zr_zone_services_defaults() { return kDefaults; }
+void zr_zone_services_reset() { g_services = kDefaults; }
+
+// ---- zone layout ----------------------------------------------------------------------
+
+int32_t zr_layout_zone(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
+                       int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* cells, RecordPool* lines,
+                       RecordPool** components) {
+  if (ctx->params && ctx->params->zone_layout_option)
+    return zr_layout_zone_simple(ctx, inverted, page, speck_free, zone, zones, edges, cells, lines, components);
+  return g_services.layout_zone_full(ctx, inverted, page, speck_free, zone, zones, edges, cells, lines, components);
+}
+
+int32_t zr_layout_zone_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page,
+                              const PageImage* speck_free, int16_t zone, RecordPool* zones, RecordPool* edges,
+                              RecordPool*, RecordPool* lines, RecordPool** components) {
+  *components = nullptr;
+  ZoneRecord* z = zl_zone(zones, zone);
+  if (!z) return -1;
+  int32_t slope = 0;
+  RecordPool* comps = nullptr;
+  if (g_services.prepare_region(ctx, inverted, page, speck_free, z, edges, &slope, &comps) != 0) return -1;
+  const int32_t h = page->rows, p = page->bytes_per_row;
+  int32_t x0, x1, y0, y1;
+  z = zl_zone(zones, zone);
+  dsk_rect_to_deskewed(slope, h, p, z->x0, z->x1, z->y0, z->y1, &x0, &x1, &y0, &y1);
+  dsk_boxes_to_deskewed(slope, h, p, comps);
+  if (ctx->params && ctx->params->asian_layout) {
+    lay_merge_close_boxes(comps, 2, 1);
+    lay_merge_close_boxes(comps, 2, 1);
+  }
+  int32_t ch = 0;
+  if (g_services.char_height(ctx, comps, x0, x1, y0, y1, &ch) != 0) {
+    pool_destroy(comps);
+    return -1;
+  }
+  RecordPool* work = pool_create(ctx->alloc, kLineGrowStep, int16_t(sizeof(LineRecord)));
+  if (!work) {
+    zr_zone_report(kZoneErrListCreate);
+    dsk_boxes_from_deskewed(slope, h, p, comps);
+    *components = comps;
+    return 0;
+  }
+  auto fail = [&](int32_t code) {
+    if (code) zr_zone_report(code);
+    pool_destroy(work);
+    pool_destroy(comps);
+    return -1;
+  };
+  if (g_services.build_lines(ctx, work, comps, x0, x1, y0, y1, ch, 1, 2) != 0) return fail(kZoneErrBuildLines);
+  if (g_services.merge_close_lines(ctx, work, comps, ch) != 0) return fail(kZoneErrMergeLines);
+  int16_t first = -1, prev = -1, count = 0;
+  for (int16_t w = pool_first(work); w >= 0; w = pool_next(work, w)) {
+    LineRecord copy = *zr_zone_rec<LineRecord>(work, w);
+    const int16_t n = pool_insert(lines, kPoolAppend);
+    if (n < 0) return fail(kZoneErrRecordAdd);
+    LineRecord* line = zr_zone_rec<LineRecord>(lines, n);
+    const PoolLinks links = {line->prev, line->next};
+    *line = copy;
+    line->prev = links.prev;
+    line->next = links.next;
+    if (blk_line_sort_components(ctx->alloc, line, comps) != 0) return fail(0);
+    line->largest_height = line->word_gap = line->pitch = 0;
+    line->frame_mark = line->pitch_class = line->kind = 0;
+    line->inverted = uint8_t(inverted ? 1 : 0);
+    line->owner = zone;
+    line->prev_line = prev;
+    line->next_line = -1;
+    for (int16_t c = line->first; c >= 0; c = lay_comp(comps, c)->next_member) lay_comp(comps, c)->owner = n;
+    if (prev >= 0) zr_zone_rec<LineRecord>(lines, prev)->next_line = n;
+    if (first < 0) first = n;
+    prev = n;
+    ++count;
+  }
+  pool_destroy(work);
+  z = zl_zone(zones, zone);
+  z->first_child = first;
+  z->type = 0;
+  z->layout1 = 0;
+  z->child_count = count;
+  z->layout2 = int16_t(slope);
+  dsk_boxes_from_deskewed(slope, h, p, comps);
+  *components = comps;
+  return 0;
+}
+
+// ---- line reading -----------------------------------------------------------------------
+
+int32_t zr_line_height_stats(int32_t slope, LineRecord* line, RecordPool* chars) {
+  std::vector<const CharRecord*> items;
+  for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    items.push_back(c);
+    i = c->next_char;
+  }
+  if (items.empty()) return 0;
+  int64_t sum = 0;
+  int32_t largest = 0;
+  for (const CharRecord* c : items) {
+    sum += c->y1 - c->y0;
+    if (c->y1 - c->y0 > largest) largest = c->y1 - c->y0;
+  }
+  int32_t h = int32_t(sum / int64_t(items.size()));
+  auto mean_over = [&](auto keep) {
+    int64_t s = 0, n = 0;
+    for (const CharRecord* c : items)
+      if (keep(c->y1 - c->y0)) {
+        s += c->y1 - c->y0;
+        ++n;
+      }
+    if (n) h = int32_t(s / n);
+  };
+  mean_over([&](int32_t d) { return 2 * d > h; });
+  const int32_t h2 = h;
+  mean_over([&](int32_t d) { return h2 < 2 * d && d < 2 * h2; });
+  int64_t cs = 0, cn = 0;
+  for (const CharRecord* c : items) {
+    const int32_t d = c->y1 - c->y0;
+    if (h2 < 2 * d && d < 2 * h2) {
+      cs += c->y0 + c->y1 + 2 * dsk_slope_offset(slope, (c->x0 + c->x1) / 2);
+      ++cn;
+    }
+  }
+  line->typical_height = int16_t(h);
+  line->largest_height = int16_t(largest);
+  if (cn) line->centre = int16_t(cs / (2 * cn));
+  return 0;
+}
+
+int32_t zr_read_zone_lines(LayoutContext* ctx, const SourceImage* grey, const PageImage* page,
+                           const PageImage* speck_free, const uint8_t* mask, int16_t zone, RecordPool* zones,
+                           RecordPool* cells, RecordPool* lines, RecordPool* components, RecordPool* chars) {
+  (void)speck_free;  // the speck test and the underline treatment are not built yet
+  ZoneRecord* z = zl_zone(zones, zone);
+  if (!z) return -1;
+  const int32_t top = z->y0, height = z->y1 - z->y0, slope = z->layout2;
+  RecognitionParams rp = *ctx->recognition;
+  const bool asian = ctx->params && ctx->params->asian_layout;
+  ZrGreyPage gp = {nullptr, 0, 0};
+  if (grey && grey->buffer && grey->columns == page->columns && grey->rows == page->rows)
+    gp = {grey->buffer, grey->stride, grey->bytes_per_pixel == 4 ? 4 : grey->kind};
+  std::vector<int16_t> order;
+  if (!zone_lines(z, cells, lines, &order)) return -1;
+  int32_t prev_right = 0, bottom = top;
+  std::vector<ComponentGroup> groups;
+  for (const int16_t l : order) {
+    LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+    int16_t comp = line->first;
+    const int16_t n_comps = line->count;
+    line->first = -1;
+    line->count = 0;
+    // Groups: runs of components of one colour.
+    groups.clear();
+    for (int32_t k = 0; comp >= 0 && k < n_comps; ++k) {
+      const ComponentBox* b = lay_comp(components, comp);
+      if (!b) return -1;
+      if (groups.empty() || groups.back().inverted != b->colour) {
+        ComponentGroup g{};
+        g.first_component = comp;
+        g.inverted = b->colour;
+        groups.push_back(g);
+      }
+      ++groups.back().component_count;
+      comp = b->next_member;
+    }
+    int16_t last_item = -1;
+    for (ComponentGroup& g : groups) {
+      int16_t first_new = -1;
+      int32_t f = 1;
+      if (zr_read_component_group(ctx, &rp, 0, gp.pixels ? &gp : nullptr, page->bits, mask, page->bytes_per_row, &g,
+                                  components, chars, &first_new, &f) != 0)
+        return -1;
+      if (g.y1 > bottom) bottom = g.y1;
+      const int32_t left = g.x0 / 32 * 32;
+      for (int16_t i = first_new; i >= 0; i = pool_next(chars, i)) {
+        CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+        c->x0 = int16_t(c->x0 * f + left);
+        c->x1 = int16_t(c->x1 * f + left);
+        c->y0 = int16_t(c->y0 * f + g.y0);
+        c->y1 = int16_t(c->y1 * f + g.y0);
+        c->gap = int16_t(i == first_new ? c->x0 - prev_right : c->gap * f);
+        c->word = l;
+        c->next_char = -1;
+        if (g.two_line) c->style |= 1;
+        if (g.inverted) c->style |= 4;
+        if (!asian) {
+          std::memset(c->text, 0, sizeof c->text);
+          if (c->element >= 0)
+            bank_class_sure_text(rp.banks, c->element, rp.score_limit, rp.score_margin, c->text, kCharTextSize);
+          if (f == 2 && c->element >= 0) bank_class_set_level(rp.banks, c->element, c->x1 - c->x0);
+        }
+        line = zr_zone_rec<LineRecord>(lines, l);
+        if (last_item < 0)
+          line->first = i;
+        else
+          zr_zone_rec<CharRecord>(chars, last_item)->next_char = i;
+        last_item = i;
+        ++line->count;
+      }
+      prev_right = g.x1;
+    }
+    line = zr_zone_rec<LineRecord>(lines, l);
+    zr_line_height_stats(slope, line, chars);
+    if (line->count == 0) remove_line(zl_zone(zones, zone), cells, lines, l);
+    if (progress(ctx, ctx->rows_done + bottom - top, ctx->rows_total)) return 1;
+  }
+  ctx->rows_done = int16_t(ctx->rows_done + height);
+  return progress(ctx, ctx->rows_done, ctx->rows_total);
+}
+
+// ---- zone drivers -----------------------------------------------------------------------
+
+int32_t zr_fill_item_texts(const LayoutContext* ctx, RecordPool* chars) {
+  if (ctx->params && ctx->params->asian_layout) return 0;
+  const RecognitionParams* rp = ctx->recognition;
+  for (int16_t i = pool_first(chars); i >= 0; i = pool_next(chars, i)) {
+    CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) continue;
+    std::memset(c->text, 0, sizeof c->text);
+    if (c->element >= 0)
+      bank_class_sure_text(rp->banks, c->element, rp->score_limit, rp->score_margin, c->text, kCharTextSize);
+  }
+  return 0;
+}
+
+int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
+                      const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
+                      RecordPool* lines, RecordPool* components, RecordPool** out_words, RecordPool** out_chars,
+                      int32_t* out_first_zone) {
+  if (out_words) *out_words = nullptr;
+  if (out_chars) *out_chars = nullptr;
+  if (!ctx || !ctx->recognition || !ctx->alloc || !page || !speck_free || !out_words || !out_chars ||
+      !out_first_zone)
+    return -1;
+  if (ctx->recognition->field_mode != 0)
+    return zr_read_field_zones(ctx, grey, page, speck_free, mask, zones, edges, cells, lines, components, out_words,
+                               out_chars, out_first_zone);
+  if (progress(ctx, 0, 0)) return 1;
+  ctx->rows_done = 0;
+  if (!zones || !edges || !cells || !lines) return -1;
+  const AllocatorTable* at = ctx->alloc;
+  RunLists run(at);
+  auto fail = RunLists::fail;
+  RecordPool* const words = run.words;
+  RecordPool* const chars = run.chars;
+  if (!run.made()) return fail(kZoneErrListCreate);
+  if (pool_count(zones) == 0) {
+    *out_first_zone = -1;
+    return run.hand_over(out_words, out_chars);
+  }
+  int32_t first = -1;
+  if (zl_order_by_kind(at, zones, &first) != 0) return fail(kZoneErrOrder);
+  int32_t total = 0;
+  for (int16_t zi = int16_t(first), guard = 0; zi >= 0 && guard < 32767; ++guard) {
+    const ZoneRecord* z = zl_zone(zones, zi);
+    if (!z) break;
+    total += z->y1 - z->y0;
+    zi = z->order_link;
+  }
+  ctx->rows_total = int16_t(total);
+  if (progress(ctx, 0, ctx->rows_total)) return 1;
+  const int32_t limit = ctx->params && ctx->params->size_limit > 0 ? ctx->params->size_limit : 256;
+  for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
+    ZoneRecord* z = zl_zone(zones, zi);
+    if (!z || guard >= 32767) return fail(kZoneErrMissingZone);
+    const int16_t next = z->order_link;
+    const bool had_children = z->child_count > 0;
+    if (!had_children && zl_zone_sort_edges(at, z, edges) != 0) return fail(kZoneErrZoneBox);
+    z = zl_zone(zones, zi);
+    if (z->type == 1) {
+      zi = next;
+      continue;
+    }
+    int32_t r;
+    if (!had_children) {
+      int32_t area = 0, black = 0, on_black = 0;
+      if (g_services.zone_ink(page, z, edges, &area, &black, &on_black) != 0) return fail(kZoneErrInk);
+      const int64_t big = std::max<int64_t>(area, int64_t(limit) * limit);
+      const int32_t inverted = (on_black && 2 * int64_t(black) > area) || 4 * int64_t(black) > 3 * big ? 1 : 0;
+      RecordPool* comps = nullptr;
+      if (zr_layout_zone(ctx, inverted, page, speck_free, zi, zones, edges, cells, lines, &comps) != 0)
+        return fail(kZoneErrLayout);
+      z = zl_zone(zones, zi);
+      r = 0;
+      if (z->child_count > 0 && comps)
+        r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, cells, lines, comps, chars);
+      if (comps) pool_destroy(comps);
+    } else {
+      if (!components) return fail(0);
+      r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, cells, lines, components, chars);
+    }
+    if (r == 1) return 1;
+    if (r != 0) return fail(kZoneErrLineRead);
+    if (zr_build_words(ctx, zi, zones, cells, lines, words, chars) != 0) return fail(kZoneErrWords);
+    if (zr_zone_line_spacing(zl_zone(zones, zi), cells, lines) != 0) return fail(kZoneErrSpacing);
+    zi = next;
+  }
+  zr_fill_item_texts(ctx, chars);
+  *out_first_zone = first;
+  return run.hand_over(out_words, out_chars);
+}
+
+int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
+                            const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
+                            RecordPool* lines, RecordPool* components, RecordPool** out_words,
+                            RecordPool** out_chars, int32_t* out_first_zone) {
+  (void)speck_free;
+  (void)mask;
+  if (!zones || !edges || !cells || !lines) return -1;
+  if (progress(ctx, 0, 0)) return 1;
+  ctx->rows_done = 0;
+  const AllocatorTable* at = ctx->alloc;
+  RunLists run(at);
+  auto fail = RunLists::fail;
+  RecordPool* const words = run.words;
+  RecordPool* const chars = run.chars;
+  if (!run.made()) return fail(kZoneErrListCreate);
+  if (zl_delete_all_zones(zones, edges, cells, lines, components) != 0) return fail(kZoneErrDeleteZones);
+  int16_t zi = -1;
+  if (zl_add_zone(zones, 0, 0, &zi) != 0) return fail(kZoneErrAddZone);
+  if (zl_add_edge(zones, edges, uint16_t(zi), 0, 0, uint16_t(page->columns)) != 0 ||
+      zl_add_edge(zones, edges, uint16_t(zi), uint16_t(page->rows), uint16_t(page->columns), 0) != 0)
+    return fail(kZoneErrAddEdge);
+  ZoneRecord* z = zl_zone(zones, zi);
+  z->order_link = -1;
+  z->first_child = -1;
+  z->child_count = 0;
+  if (zl_zone_sort_edges(at, z, edges) != 0) return fail(kZoneErrZoneBox);
+  z = zl_zone(zones, zi);
+  ctx->rows_total = int16_t(z->y1 - z->y0);
+  if (progress(ctx, 0, ctx->rows_total)) return 1;
+  *out_first_zone = zi;
+  const int32_t mode = ctx->recognition->field_mode;
+  if (mode >= 2 && mode <= 10) {
+    // Only an 8-bit grey page can go to the field reader.
+    if (!grey || !grey->buffer || grey->kind != 1) return fail(0);
+    if (g_services.read_field(ctx, grey->buffer, grey->rows, grey->columns, grey->stride, zi, zones, cells, lines,
+                              chars) != 0)
+      return fail(0);
+    RecognitionParams rp = *ctx->recognition;
+    rp.spacing_mode = 0;
+    rp.pitch = 0;
+    LayoutContext local = *ctx;
+    local.recognition = &rp;
+    if (zr_build_words(&local, zi, zones, cells, lines, words, chars) != 0) return fail(kZoneErrWords);
+    return run.hand_over(out_words, out_chars);
+  }
+  // The one-band field path (mode 1) is not built yet.
+  return fail(0);
+}

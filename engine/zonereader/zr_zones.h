@@ -1,0 +1,183 @@
+// The zone drivers of a recognition run and what they drive: page analysis inside each
+// zone, the reading of a zone's lines group by group, words and line spacing.
+//
+// A run walks the zones in reading order. Each text or table zone without lines gets them
+// from page analysis inside the zone (zr_layout_zone); each line's components are then
+// gathered into groups of neighbours with one ink colour, every group is cut out of the
+// page as a small 1-bit image (halved when taller than 128 rows), given a grey mask when
+// the run asks for one, and read by the text-zone reader, whose glyph callback appends the
+// recognised items to the run's character list. The items of a line are then split into
+// words (fixed pitch, proportional spacing from the line's gap histogram, or a pitch test
+// per line) and the spacing of the zone's lines is measured for the line breaks of the
+// result stream. A run in field mode treats the whole page as one zone and hands it to the
+// field reader.
+//
+// The page-analysis services the zone layout needs are reached through ZrZoneServices, so
+// the drivers run before, and can be tested apart from, the whole layout core.
+//
+// Errors go to err_report(0x1AA0, 0xC0, code).
+#pragma once
+#include <cstdint>
+
+#include "engine/frame/result_stream.h"
+#include "engine/frame/seams.h"
+#include "engine/frame/zones.h"
+#include "engine/pageanalysis/layout_settings.h"
+
+constexpr int32_t kZoneErrModule = 0x1AA0;
+constexpr int32_t kZoneErrLineRead = 1;
+constexpr int32_t kZoneErrWords = 2;
+constexpr int32_t kZoneErrSpacing = 20;
+constexpr int32_t kZoneErrListCreate = 33;
+constexpr int32_t kZoneErrRecordAdd = 34;
+constexpr int32_t kZoneErrMissingZone = 35;
+constexpr int32_t kZoneErrGroupRead = 49;
+constexpr int32_t kZoneErrMemory = 145;
+constexpr int32_t kZoneErrLayout = 258;
+constexpr int32_t kZoneErrBuildLines = 273;
+constexpr int32_t kZoneErrMergeLines = 275;
+constexpr int32_t kZoneErrDeleteZones = 338;
+constexpr int32_t kZoneErrZoneBox = 339;
+constexpr int32_t kZoneErrOrder = 341;
+constexpr int32_t kZoneErrAddZone = 342;
+constexpr int32_t kZoneErrAddEdge = 343;
+constexpr int32_t kZoneErrInk = 583;
+
+// Reports err_report(kZoneErrModule, 0xC0, code); -1.
+int32_t zr_zone_report(int32_t code);
+// Record n of a list, null for a missing list or a negative index.
+template <typename T>
+T* zr_zone_rec(RecordPool* p, int16_t n) {
+  return p && n >= 0 ? static_cast<T*>(pool_item(p, n)) : nullptr;
+}
+
+// A run of neighbouring components of one line read as one image (grow step 32).
+struct ComponentGroup {
+  int16_t prev, next;
+  int16_t x0, x1, y0, y1;  // page coordinates, set by the group reader
+  int16_t first_component;
+  int16_t component_count;
+  int16_t two_line;
+  int16_t inverted;
+};
+
+// Page-analysis and field-reader services of the zone drivers. Each slot starts at the
+// real routine where one exists and otherwise at a stand-in (see zr_zones.cpp).
+struct ZrZoneServices {
+  // Components of a zone (ink of the zone's colour; the zone's skew slope): 0 or -1.
+  int32_t (*prepare_region)(const LayoutContext* ctx, int32_t inverted, const PageImage* page,
+                            const PageImage* speck_free, ZoneRecord* zone, RecordPool* edges, int32_t* slope,
+                            RecordPool** components);
+  int32_t (*char_height)(const LayoutContext* ctx, RecordPool* components, int32_t x0, int32_t x1, int32_t y0,
+                         int32_t y1, int32_t* height);
+  int32_t (*build_lines)(const LayoutContext* ctx, RecordPool* lines, RecordPool* components, int32_t x0,
+                         int32_t x1, int32_t y0, int32_t y1, int32_t char_height, int32_t d, int32_t e);
+  // Joins lines that lie close above each other: 0 or -1.
+  int32_t (*merge_close_lines)(const LayoutContext* ctx, RecordPool* lines, RecordPool* components,
+                               int32_t char_height);
+  // The whole page-analysis road inside a zone (regions, blocks, tables): the same
+  // arguments and results as zr_layout_zone.
+  int32_t (*layout_zone_full)(LayoutContext* ctx, int32_t inverted, const PageImage* page,
+                              const PageImage* speck_free, int16_t zone, RecordPool* zones, RecordPool* edges,
+                              RecordPool* cells, RecordPool* lines, RecordPool** components);
+  // Ink of a zone: area inside, black pixels, 1 when the whole outline runs on black.
+  int32_t (*zone_ink)(const PageImage* page, const ZoneRecord* zone, RecordPool* edges, int32_t* area,
+                      int32_t* black, int32_t* outline_black);
+  // Pitch fit of a line's boxes of mean width m: 0 with the pitch and the fit error, or -1.
+  int32_t (*line_pitch)(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
+                        int32_t* error);
+  // The field reader (field modes 2 to 10): 0 or -1 after its own report.
+  int32_t (*read_field)(LayoutContext* ctx, const uint8_t* grey, int32_t rows, int32_t columns, int32_t stride,
+                        int16_t zone, RecordPool* zones, RecordPool* cells, RecordPool* lines, RecordPool* chars);
+};
+ZrZoneServices& zr_zone_services();
+// The stand-in pitch fit: the median step between the box centres, and 192 times the mean
+// squared distance of the centres from that grid.
+int32_t zr_line_pitch_grid(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
+                           int32_t* error);
+const ZrZoneServices& zr_zone_services_defaults();
+void zr_zone_services_reset();
+
+// ---- zone drivers ---------------------------------------------------------------------
+
+// Reads every zone: 0 done (also for no zones), 1 stopped by the progress callback, -1.
+// On 0 the new word and character lists belong to the caller; otherwise both are null.
+int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
+                      const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
+                      RecordPool* lines, RecordPool* components, RecordPool** out_words, RecordPool** out_chars,
+                      int32_t* out_first_zone);
+// The same for a run in field mode: the whole page becomes the one zone.
+int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
+                            const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
+                            RecordPool* lines, RecordPool* components, RecordPool** out_words,
+                            RecordPool** out_chars, int32_t* out_first_zone);
+// Fills every character's text from its bank class under the run's score limit and margin.
+int32_t zr_fill_item_texts(const LayoutContext* ctx, RecordPool* chars);
+
+// ---- zone layout and line reading -----------------------------------------------------
+
+// Hangs lines under a zone without children; the zone's components go to *components
+// (null when the zone keeps no children). 0 or -1.
+int32_t zr_layout_zone(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
+                       int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* cells, RecordPool* lines,
+                       RecordPool** components);
+int32_t zr_layout_zone_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page,
+                              const PageImage* speck_free, int16_t zone, RecordPool* zones, RecordPool* edges,
+                              RecordPool* cells, RecordPool* lines, RecordPool** components);
+// Reads the lines of a zone into the character list: 0, 1 (stopped) or -1.
+int32_t zr_read_zone_lines(LayoutContext* ctx, const SourceImage* grey, const PageImage* page,
+                           const PageImage* speck_free, const uint8_t* mask, int16_t zone, RecordPool* zones,
+                           RecordPool* cells, RecordPool* lines, RecordPool* components, RecordPool* chars);
+// Typical height, largest height and centre of a line from its items. 0.
+int32_t zr_line_height_stats(int32_t slope, LineRecord* line, RecordPool* chars);
+
+// ---- group images and grey masks --------------------------------------------------------
+
+// The grey or colour page of a run at the page's scale; pixels null for none.
+struct ZrGreyPage {
+  const uint8_t* pixels;
+  int32_t stride;
+  int32_t type;  // 1 grey, 2 blue-green-red, 3 red-green-blue, 4 four bytes red first
+};
+
+// Reads one group of a line; its box goes into the group. 0, or -1 (after 145 or 49).
+int32_t zr_read_component_group(const LayoutContext* ctx, RecognitionParams* params, int32_t speck,
+                                const ZrGreyPage* grey, const uint8_t* page, const uint8_t* page_mask,
+                                int32_t bytes_per_row, ComponentGroup* group, RecordPool* components,
+                                RecordPool* chars, int16_t* out_first, int32_t* out_factor);
+// Window operations: window columns [c0, c1) and rows [r0, r1) in group-image coordinates
+// at full size, sources given at the window origin; factor 2 writes half-size positions.
+int32_t zr_or_bit_window(const uint8_t* src, int32_t src_bpr, int32_t inverted, int32_t c0, int32_t c1, int32_t r0,
+                         int32_t r1, uint8_t* dst, int32_t dst_bpr, int32_t factor);
+int32_t zr_reverse_row_bytes(uint8_t* image, int32_t rows, int32_t bytes_per_row);
+int32_t zr_grey_window(const AllocatorTable* at, int32_t smoothing, const uint8_t* grey, int32_t stride, int32_t type,
+                       int32_t inverted, int32_t c0, int32_t c1, int32_t r0, int32_t r1, uint8_t* mask,
+                       int32_t row_length, int32_t factor);
+int32_t zr_grey_from_bits(const uint8_t* page, int32_t bpr, int32_t inverted, int32_t c0, int32_t c1, int32_t r0,
+                          int32_t r1, uint8_t* mask, int32_t row_length, int32_t factor);
+int32_t zr_mask_foreign_ink(const uint8_t* page, int32_t bpr, int32_t inverted, int32_t c0, int32_t c1, int32_t r0,
+                            int32_t r1, const uint8_t* image, uint8_t* mask, int32_t image_bpr, int32_t factor);
+int32_t zr_mask_outside_page_mask(const uint8_t* page_mask, int32_t bpr, int32_t inverted, int32_t c0, int32_t c1,
+                                  int32_t r0, int32_t r1, uint8_t* mask, int32_t row_length, int32_t factor);
+// The glyph callback: appends an item to the character list (context). 0, or -1 when full.
+int32_t zr_add_glyph_item(void* chars, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t class_id,
+                          int32_t gap, int32_t flag);
+
+// ---- words and line spacing -------------------------------------------------------------
+
+int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones, RecordPool* cells,
+                       RecordPool* lines, RecordPool* words, RecordPool* chars);
+int32_t zr_build_words_by_breaks(const LayoutContext* ctx, int16_t zone, RecordPool* zones, RecordPool* cells,
+                                 RecordPool* lines, RecordPool* words, RecordPool* chars);
+// 1 proportional, 0 fixed pitch (*pitch), -1.
+int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t line, RecordPool* lines,
+                           int32_t* pitch);
+int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b);
+// The word-space threshold of a line's items (first item and its next-character chain).
+int32_t zr_space_threshold_items(const AllocatorTable* at, RecordPool* chars, int16_t first_item);
+int32_t zr_zone_line_spacing(const ZoneRecord* zone, RecordPool* cells, RecordPool* lines);
+int32_t zr_chain_line_spacing(int16_t first, RecordPool* lines);
+int32_t zr_run_line_spacing(RecordPool* lines, int16_t first, int16_t end, int32_t mean_height);
+int32_t zr_line_breaks_to_next(RecordPool* lines, int16_t line);
+// Break bytes of the characters (list order from `first`) right of each position.
+int32_t zr_count_separators(RecordPool* chars, int16_t first, int32_t count, const int32_t* positions);
