@@ -19,6 +19,7 @@
 #include "engine/frame/result_stream.h"
 #include "engine/frame/seams_doubles.h"
 #include "engine/frame/shim.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/testing/error_capture.h"
 #include "engine/zonereader/zr_render_testing.h"
 #include "engine/zonereader/zr_zones.h"
@@ -98,7 +99,7 @@ class ZoneRun : public ::testing::Test {
   }
   EngineInstance* ins = nullptr;
   ClassifierData* data = nullptr;
-  int decision = 0;
+  DecisionContext decision{};  // a decision context of no language
   HeapBlock block{nullptr, 0, 0, false};
 };
 
