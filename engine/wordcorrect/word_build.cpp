@@ -1,0 +1,643 @@
+// The build of one word into the word buffer: the word's characters are read from the page
+// code stream, each gets a cell with its element, its type (from the element's kind and
+// its variant readings), its reading, its reading class and its element geometry; then
+// the word's geometry, reference heights and case classes follow, the later word passes
+// run in their fixed order, and the word text is rebuilt. Also the small buffer services
+// (clear, neighbours, word text, save and restore), the reading class of a text and the
+// writer of one character record.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "engine/frame/result_stream.h"
+#include "engine/lexicon/dec_strings.h"
+#include "engine/lexicon/dec_tables.h"
+#include "engine/wordcorrect/word_steps.h"
+
+namespace {
+
+constexpr int32_t kBuildMode = 17;
+constexpr int32_t kElementRunMin = 7;    // cells of one element that make a run
+constexpr int16_t kHeightScale = 64;
+constexpr int32_t kUnclassified = 0xA202;
+constexpr int32_t kUnknownKind = 0xA203;
+constexpr int32_t kSpareMissing = 0xA201;
+constexpr int32_t kTextCut = -1;         // warning: word text cut at 255 codes
+
+bool is_latin_cyrillic(UCOD c) { return c <= 383 || (c >= 1025 && c <= 1119); }
+
+bool holds(const UCOD* t, UCOD c) {
+  for (; t && *t; ++t)
+    if (*t == c) return true;
+  return false;
+}
+
+bool equals(const UCOD* t, const UCOD* s) { return ustr_differ(t, s) == 0; }
+
+// Class of one code as the reading class sees it.
+uint16_t code_class(DecisionContext* ctx, UCOD c) {
+  uint16_t f = static_cast<uint16_t>(dec_code_flags(ctx, c) & ~reading_class::kAccented);
+  if (!is_latin_cyrillic(c)) f = static_cast<uint16_t>(f & ~reading_class::kTwinShape);
+  return f;
+}
+
+// The code's variant entry when it is active with a non-zero kind, else null.
+const uint16_t* active_variants(DecisionContext* ctx, UCOD c) {
+  const uint16_t* v = dec_variant_entry(ctx, c);
+  return v && (v[0] & 0x8000) && (v[0] & 0x0F) ? v : nullptr;
+}
+
+// Variant typing of a cell with the types (a, b).
+void type_by_variants(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e, uint32_t a,
+                      uint32_t b) {
+  if (el_has_variants(ctx, e) == 0) {
+    wa_set_cell_type(cell, cell_type::kKept);
+    return;
+  }
+  const int32_t twin = alt_twin_class(ctx, e);
+  rec->flags_a &= ~word_a::kSettled;
+  if (twin == 8) {
+    rec->flags_a |= word_a::kTwinLetters;
+    wa_set_cell_type(cell, a);
+  } else if (twin == 16) {
+    rec->flags_a |= word_a::kTwinDigits;
+    wa_set_cell_type(cell, b);
+  } else {
+    wa_set_cell_type(cell, a);
+  }
+}
+
+// The height and extent of the cell from its element and box.
+void element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e) {
+  cell.element_width = static_cast<int16_t>(el_width(e));
+  cell.size_shift = static_cast<int16_t>(el_size_shift(e));
+  cell.element_height = static_cast<int16_t>(el_height(e));
+  cell.height = cell.element_height;
+  cell.extent = static_cast<int16_t>(el_alt_extent(e, cell.reading_index));
+  if (!ctx->state->field_mode) cell.height = static_cast<int16_t>(cell.box[3] - cell.box[1]);
+  if (cell.extent < cell.element_height) {
+    const UCOD* t = el_cur_text(ctx, e);
+    bool change = false;
+    bool latin = true;
+    for (const UCOD* p = t; p && *p; ++p) latin = latin && is_latin_cyrillic(*p);
+    if (latin) {
+      change = wa_twin_size_check(ctx, rec, t) != 0;
+    } else if (ustr_len(t) == 1) {
+      const UCOD c = t[0], base = dec_base_letter(ctx, c);
+      const bool kept = dec_twin(ctx, c) == 0 && code_class(ctx, c) != reading_class::kTwinShape &&
+                        (dec_code_flags(ctx, c) & reading_class::kAccented);
+      change = base != 0 && dec_allowed(ctx, base) && !kept;
+    }
+    if (change) {
+      cell.top = static_cast<int16_t>(cell.top + cell.height - cell.extent);
+      cell.height = cell.extent;
+    }
+  }
+  rec->summed_value = static_cast<int16_t>(rec->summed_value + cell.element_width);
+}
+
+// A cell whose element was never classified (kind 0 or 1) or has a kind the decision stage
+// does not know: it reads as one unreadable character and the rules leave it alone.
+void unreadable_cell(WordCell& cell, uint8_t* e) {
+  cell.text[0] = kElSubstitute;
+  cell.text[1] = 0;
+  wa_set_cell_type(cell, cell_type::kFixed);
+  cell.reading_index = 0;
+  cell.alt_number = 0;
+  cell.element_width = static_cast<int16_t>(el_width(e));
+  cell.size_shift = static_cast<int16_t>(el_size_shift(e));
+  cell.element_height = static_cast<int16_t>(el_height(e));
+  cell.height = static_cast<int16_t>(cell.box[3] - cell.box[1]);
+  cell.extent = cell.height;
+}
+
+}  // namespace
+
+EngineInstance* wa_engine(const DecisionContext* ctx) {
+  return reinterpret_cast<EngineInstance*>(ctx->state->engine_instance);
+}
+
+uint16_t wa_reading_class(DecisionContext* ctx, const UCOD* text) {
+  const int32_t n = ustr_len(text);
+  if (n == 2) {
+    if ((code_class(ctx, text[0]) == reading_class::kTwinShape && text[1] == '-') ||
+        (code_class(ctx, text[1]) == reading_class::kTwinShape && text[0] == '-'))
+      return reading_class::kTwinShape;
+  } else if (n == 3) {
+    int32_t twins = 0, hyphens = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+      if (text[i] == '-')
+        ++hyphens;
+      else if (code_class(ctx, text[i]) == reading_class::kTwinShape)
+        ++twins;
+    }
+    if (twins == 1 && hyphens == 2) return reading_class::kTwinShape;
+  }
+  uint16_t d = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const UCOD c = text[i];
+    const uint16_t* v = active_variants(ctx, c);
+    if (v && c != '9' && c != '"')
+      d |= v[1] > 0 ? code_class(ctx, v[kDecVariantFirstCode]) : 0;
+    else
+      d |= code_class(ctx, c);
+    if (c == 't') d |= reading_class::kHasT;
+  }
+  return d;
+}
+
+uint16_t wa_cell_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t count) {
+  WordCell& cell = wa_cur(buf);
+  const UCOD* text = cell.text;
+  if (holds(text, kElSubstitute)) return 0;
+  int32_t h = el_height(e);
+  if (ustr_len(text) == 1 && (dec_code_flags(ctx, text[0]) & reading_class::kAccented)) h = el_cur_extent(e);
+  static constexpr int32_t kUncounted[] = {0, 1, 2, 30, 31, 32, 34, 64, 129, 130};
+  const int32_t kind = el_kind(e);
+  const bool counted = count && std::find(std::begin(kUncounted), std::end(kUncounted), kind) == std::end(kUncounted);
+  const int32_t language = ctx->state->language_index;
+  if (language == 30 || language == 68) text = el_cur_text(ctx, e);
+  uint16_t d = wa_reading_class(ctx, text);
+  cell.class_bits = d;
+  const int32_t n = ustr_len(text);
+  if (n >= 2 && (d & ~0x78) == 0 && (d & reading_class::kTwinShape)) {
+    if (d & reading_class::kAscender)
+      d = reading_class::kAscender;
+    else if (d & reading_class::kFullHeight)
+      d = reading_class::kFullHeight;
+  }
+  if (counted) {
+    if (d == reading_class::kFullHeight || d == reading_class::kAscender) {
+      ++buf->tall_count;
+      buf->tall_mean += h;
+    } else if (d == reading_class::kXHeight) {
+      ++buf->x_count;
+      buf->x_mean += h;
+    }
+  }
+  if ((d & reading_class::kTwinShape) && n >= 2) {
+    bool lower = false, other = false;
+    for (int32_t i = 0; i < n; ++i) {
+      if (code_class(ctx, text[i]) != reading_class::kTwinShape) continue;
+      if (dec_char_class(ctx, text[i]) & kCcLower)
+        lower = true;
+      else
+        other = true;
+    }
+    if (lower && other) cell.cell_flags |= cell_flag::kMixedTwins;
+  }
+  return d;
+}
+
+int32_t wa_cell_stroke_like(DecisionContext* ctx, uint8_t* e, int32_t count) {
+  const UCOD* t = el_cur_alt_text(ctx, e);
+  const int32_t n = ustr_len(t);
+  if (n == 1) {
+    if (t[0] == 1 || t[0] == 'I') return 1;
+    static const UCOD kI[] = {'I', 0}, kOne[] = {'1', 0};
+    if (t[0] == 'l') return el_is_perfect_alt_text(ctx, e, kI) && !el_is_perfect_alt_text(ctx, e, kOne) ? 1 : 0;
+    if (t[0] == '.') return count != 0 ? 1 : 0;
+    return 0;
+  }
+  if (n == 2 || n == 3) {
+    for (int32_t i = 0; i < n; ++i)
+      if (t[i] != 1 && t[i] != 'I') return 0;
+    return 1;
+  }
+  return 0;
+}
+
+int32_t wa_slash_class(DecisionContext* ctx, uint8_t* e) {
+  const UCOD* t = el_cur_alt_text(ctx, e);
+  static const UCOD kSlash[] = {'/', 0};
+  if (equals(t, kSlash)) return 1;
+  if (el_find_alt_with_code(ctx, e, '/') == 0) return 0;
+  const int32_t bound = ctx->state->candidate_limits[6][1];
+  if (el_cur_delta(e) < (2 * bound + 2) / 3) return 0;
+  int32_t strokes = 0;
+  for (const UCOD* p = t; p && *p; ++p) strokes += *p == 1;
+  if (strokes != 1) return 0;
+  return ustr_len(t) == 1 ? 2 : 3;
+}
+
+int32_t wfix_not_alnum(DecisionContext* ctx, UCOD code) {
+  if (code == kElSubstitute) return 0;
+  UCOD c = code;
+  if (c == 1) {
+    c = dec_allowed(ctx, 'l') ? 'l' : dec_allowed(ctx, 'I') ? 'I' : 'l';
+  } else if (c == 2) {
+    c = dec_allowed(ctx, 'g') ? 'g' : dec_allowed(ctx, '9') ? '9' : 'g';
+  } else if (c == '1') {
+    if (!dec_allowed(ctx, '1') && dec_allowed(ctx, 'l')) c = 'l';
+  } else if (c == 'l') {
+    if (!dec_allowed(ctx, 'l') && dec_allowed(ctx, '1')) c = '1';
+  }
+  if (c == 12 || c == 36) return 0;
+  return (dec_char_class(ctx, c) & (kCcLetter | kCcDigit)) ? 0 : 1;
+}
+
+int32_t wa_hyphen_end(DecisionContext* ctx, uint8_t* e) {
+  if (!e || el_find_alt_by_last_code(ctx, e, '-') == 0) return 0;
+  if (el_kind(e) == 2) return 1;
+  const UCOD* t = el_cur_text(ctx, e);
+  const int32_t n = ustr_len(t);
+  return n > 0 && t[n - 1] == '-' ? 1 : 0;
+}
+
+int32_t wa_append_cur_text(DecisionContext* ctx, UCOD* text, int32_t size, uint8_t* e, int32_t op) {
+  if (op == 4) text[0] = 0;
+  int32_t n = ustr_len(text);
+  for (const UCOD* t = el_cur_text(ctx, e); t && *t && n < size - 1; ++t) text[n++] = *t;
+  text[n] = 0;
+  return 0;
+}
+
+void wa_mark_single_alt(DecisionContext*, WordBuffer* buf, uint8_t* e) {
+  if (el_alt_count(e) == 1) wa_cur(buf).mark_word |= mark_word::kSingleAlt;
+}
+
+void wa_cell_reading(DecisionContext* ctx, WordBuffer* buf, uint8_t* e) {
+  WordCell& cell = wa_cur(buf);
+  int32_t variant = 0;
+  if (word_stroke_variant(ctx, buf, e, &variant, 128))
+    el_cur_text(ctx, e);
+  else
+    wa_append_cur_text(ctx, cell.text, kCellTextSize, e, 4);
+  cell.reading_index = static_cast<int16_t>(el_out_alt(e));
+  cell.alt_number = static_cast<int16_t>(cell.reading_index + 1);
+  const uint32_t type = wa_cell_type(cell);
+  if (type == cell_type::kDecided || type == cell_type::kKept) {
+    if (cc_all_letters(ctx, cell.text)) buf->flags |= buffer_flag::kAllLetters;
+    if (cc_all_digits(ctx, cell.text)) buf->flags |= buffer_flag::kAllDigits;
+  }
+}
+
+void case_string_to_upper(DecisionContext* ctx, UCOD* text) {
+  for (; text && *text; ++text) {
+    const UCOD u = dec_upper(ctx, *text);
+    if (dec_allowed(ctx, u)) *text = u;
+  }
+}
+
+void case_string_to_lower(DecisionContext* ctx, UCOD* text) {
+  for (; text && *text; ++text) {
+    const UCOD l = dec_lower(ctx, *text);
+    if (dec_allowed(ctx, l)) *text = l;
+  }
+}
+
+void wa_cell_upper_by_votes(DecisionContext* ctx, WordBuffer* buf, uint8_t* e) {
+  WordCell& cell = wa_cur(buf);
+  if (ustr_len(cell.text) != 1) return;
+  const UCOD c = cell.text[0], base = dec_base_letter(ctx, c);
+  if (base == 0 || !dec_allowed(ctx, base) || active_variants(ctx, c)) return;
+  if (el_alt_vote_a(ctx, e, cell.reading_index) < el_alt_vote_b(ctx, e, cell.reading_index))
+    case_string_to_upper(ctx, cell.text);
+}
+
+int32_t wa_cell_setup(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {
+  WordCell& cell = wa_cur(buf);
+  const int32_t handle = res_char_element(wa_engine(ctx), static_cast<int16_t>(cell.char_record));
+  uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
+  if (!e) return -1;
+  cell.element = static_cast<uint16_t>(handle);
+  const int32_t alts = el_alt_count(e);
+  if (alts > 1) rec->flags_a |= word_a::kSeveralAlts;
+  if (alts == 0) rec->flags_a |= word_a::kNoAlts;
+  const int32_t kind = el_kind(e);
+  if (kind == 10 || kind == 11) {
+    if (el_stat_flag(ctx, e, 10) & 1)
+      buf->flags |= buffer_flag::kStatFlag;
+    else
+      buf->flags &= ~buffer_flag::kStatFlag;
+  }
+  buf->stroke_count += wa_cell_stroke_like(ctx, e, buf->stroke_count);
+  cell.score = static_cast<int16_t>(el_cur_score(e));
+  switch (kind) {
+    case 3: case 16: case 30: case 31: case 34:
+      wa_set_cell_type(cell, cell_type::kDecided);
+      break;
+    case 5: case 33:
+      cell.kind_bits |= kind_bit::kFixedKind;
+      wa_set_cell_type(cell, cell_type::kFixed);
+      break;
+    case 6:
+      cell.kind_bits |= kind_bit::kFixedKind;
+      rec->flags_a &= ~word_a::kSettled;
+      type_by_variants(ctx, cell, rec, e, cell_type::kUndecided1, cell_type::kUndecided2);
+      break;
+    case 4: case 10:
+      rec->flags_a &= ~word_a::kSettled;
+      type_by_variants(ctx, cell, rec, e, cell_type::kUndecided1, cell_type::kUndecided2);
+      break;
+    case 11: case 64: case 129: case 130: case 131:
+      cell.cell_flags |= cell_flag::kAskInLearning;
+      buf->flags |= buffer_flag::kUnsettledKind;
+      [[fallthrough]];
+    case 32:
+      wa_set_cell_type(cell, cell_type::kRetyped);
+      [[fallthrough]];
+    case 2: case 12:
+      rec->flags_a &= ~word_a::kNoneAnew;
+      cell.mark_word = (cell.mark_word & ~mark_word::kSlashClass) |
+                       (static_cast<uint32_t>(wa_slash_class(ctx, e)) << mark_word::kSlashClassShift);
+      type_by_variants(ctx, cell, rec, e, cell_type::kAnew1, cell_type::kAnew2);
+      break;
+    default:
+      // Kinds 0 and 1 (a stored shape never classified) and unknown kinds, e.g. from a
+      // damaged bank file: the cell is unreadable and the page goes on.
+      dec_warn(kind == 0 || kind == 1 ? kUnclassified : kUnknownKind);
+      unreadable_cell(cell, e);
+      return 0;
+  }
+  const UCOD* cur = el_cur_alt_text(ctx, e);
+  if (holds(cur, 1)) {
+    cell.mark_word |= mark_word::kStrokeCode;
+    buf->flags |= buffer_flag::kStrokeCode;
+  } else {
+    cell.mark_word &= ~mark_word::kStrokeCode;
+  }
+  wa_cell_reading(ctx, buf, e);
+  wa_mark_single_alt(ctx, buf, e);
+  wa_cell_upper_by_votes(ctx, buf, e);
+  static const UCOD kPeriod[] = {'.', 0}, kApostrophe[] = {'\'', 0};
+  const int32_t period = el_find_alt_text(ctx, e, kPeriod) && !el_find_alt_text(ctx, e, kApostrophe) ? 1 : 0;
+  uint16_t rc = wa_cell_class(ctx, buf, e, 1);
+  if ((rc & reading_class::kTwinShape) && wa_pure_twin_text(ctx, cell.text))
+    rc = static_cast<uint16_t>(rc & ~reading_class::kTwinShape);
+  cell.reading_class = rc;
+  cell.class_bits |= rc;
+  case_cell_classes(ctx, buf, rec->group_count, period);
+  if (buf->flags & buffer_flag::kCaseAmbiguous)
+    rec->flags_a |= word_a::kCaseByHeights;
+  else
+    rec->flags_a &= ~word_a::kCaseByHeights;
+  element_geometry(ctx, cell, rec, e);
+  return 0;
+}
+
+int32_t wa_word_text(WordBuffer* buf) {
+  int32_t n = 0;
+  bool cut = false;
+  for (buf->position = 0; buf->position < buf->length; ++buf->position) {
+    const WordCell& c = buf->cells[buf->position];
+    if (!wa_has_element(c)) continue;
+    for (int32_t i = 0; i < kCellTextSize && c.text[i]; ++i) {
+      if (n == kWordTextMax) {
+        cut = true;
+        break;
+      }
+      buf->word_text[n++] = c.text[i];
+    }
+  }
+  buf->word_text[n] = 0;
+  if (cut) dec_warn(kTextCut);
+  return n;
+}
+
+int32_t wa_word_text(DecisionContext*, WordBuffer* buf) { return wa_word_text(buf); }
+
+int32_t wa_word_buffer_bytes() { return static_cast<int32_t>(sizeof(WordBuffer)); }
+
+void wa_buffer_begin(WordBuffer* buf, int32_t record, int32_t line_pass) {
+  wa_word_clear(buf);
+  if (line_pass) buf->flags |= buffer_flag::kPageLoop;
+  buf->record_number = record;
+}
+
+uint32_t wa_buffer_flags(const WordBuffer* buf) { return buf->flags; }
+
+void wa_buffer_set_element(WordBuffer* buf, int32_t handle) { buf->current_element = handle; }
+
+int32_t wa_buffer_cell_count(const WordBuffer* buf) { return buf->length; }
+
+int32_t wa_buffer_cell_char(const WordBuffer* buf, int32_t i) {
+  return i >= 0 && i < buf->length && wa_has_element(buf->cells[i]) ? buf->cells[i].char_record : -1;
+}
+
+int32_t wa_cell_neighbours(WordBuffer* buf) {
+  const int32_t p = buf->position;
+  int16_t prev = kNoCell, next = kNoCell;
+  if (p > 0 && wa_has_element(buf->cells[p - 1])) prev = static_cast<int16_t>(p - 1);
+  if (p < buf->length - 1 && wa_has_element(buf->cells[p + 1])) next = static_cast<int16_t>(p + 1);
+  buf->prev_cell = buf->cells[p].prev_cell = prev;
+  buf->next_cell = buf->cells[p].next_cell = next;
+  return prev != kNoCell || next != kNoCell ? 1 : 0;
+}
+
+void wa_word_clear(WordBuffer* buf) {
+  const int16_t kept_tall = buf->kept_tall, kept_x = buf->kept_x;
+  const int16_t tall = buf->tall_height, x = buf->x_height;
+  std::memset(static_cast<void*>(buf), 0, sizeof *buf);
+  buf->kept_tall = kept_tall;
+  buf->kept_x = kept_x;
+  buf->tall_height = tall;
+  buf->x_height = x;
+  buf->prev_cell = buf->next_cell = kNoCell;
+  for (WordCell& c : buf->cells) {
+    c.element = kNoElement;
+    c.prev_cell = c.next_cell = kNoCell;
+  }
+}
+
+int32_t wa_buffer_save(DecisionContext* ctx, const WordBuffer* buf, int32_t spare) {
+  if (spare < 0 || spare >= kSpareBuffers) return -1;
+  DecBlock& b = ctx->state->spare_word_buffers[spare];
+  if (!b.ptr && dec_block_alloc(ctx, &b, static_cast<int32_t>(sizeof(WordBuffer))) != 0) {
+    dec_err(kSpareMissing);
+    return -1;
+  }
+  std::memcpy(b.ptr, static_cast<const void*>(buf), sizeof *buf);
+  return 0;
+}
+
+int32_t wa_buffer_restore(DecisionContext* ctx, WordBuffer* buf, int32_t spare) {
+  if (spare < 0 || spare >= kSpareBuffers || !ctx->state->spare_word_buffers[spare].ptr) {
+    dec_err(kSpareMissing);
+    return -1;
+  }
+  std::memcpy(static_cast<void*>(buf), ctx->state->spare_word_buffers[spare].ptr, sizeof *buf);
+  return 0;
+}
+
+void wa_spares_free(DecisionContext* ctx) {
+  for (DecBlock& b : ctx->state->spare_word_buffers) dec_block_free(ctx, &b);
+}
+
+int32_t wa_set_char_text(DecisionContext* ctx, int32_t n, const UCOD* text, int16_t v, int32_t op) {
+  UCOD old[kCharTextSize];
+  int16_t w = 0;
+  EngineInstance* ins = wa_engine(ctx);
+  if (res_char_text_value(ins, static_cast<int16_t>(n), old, &w) < 0) {
+    dec_err(0xA219);
+    return -1;
+  }
+  int32_t value = v;
+  switch (op) {
+    case 2: value = (w & 0x04) ? (v | 3) : (v | w); break;
+    case 3: value = v & w; break;
+    case 4: value = v ^ w; break;
+    default: break;
+  }
+  value |= w & char_status::kBreakAfter;
+  static const UCOD kUnreadable[] = {kElSubstitute, 0};
+  const UCOD* t = text && text[0] ? text : kUnreadable;
+  if (res_char_set_text_value(ins, static_cast<int16_t>(n), t, static_cast<int16_t>(value)) < 0) {
+    dec_err(0xA218);
+    return -1;
+  }
+  return 0;
+}
+
+void wa_i_to_dotted(DecisionContext* ctx, WordBuffer* buf) {
+  if (!dec_allowed(ctx, 'i')) return;
+  static const UCOD kI[] = {'I', 0}, kDotted[] = {'i', 0};
+  for (int32_t p = 1; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!wa_has_element(c) || !(c.mark_word & mark_word::kStrokeVote) || wa_cell_type(c) == cell_type::kFixed ||
+        !equals(c.text, kI))
+      continue;
+    uint8_t* e = el_get(c.element);
+    if (e && el_find_alt_text(ctx, e, kDotted)) ustr_copy(c.text, kDotted);
+  }
+}
+
+int32_t wa_word_finish(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t argument) {
+  if (ctx->state->options & kDecOptWordRules) {
+    wfix_apply_word_rules(ctx, buf, rec);
+    rec->flags_a = (rec->flags_a & ~(word_a::kAllAmbiguous | word_a::kAllCaps)) |
+                   (case_word_all_ambiguous(ctx, buf) ? word_a::kAllAmbiguous : 0) |
+                   (case_word_all_caps(ctx, buf) ? word_a::kAllCaps : 0);
+  }
+  if (rec->flags_a & word_a::kFormSearch) wa_i_to_dotted(ctx, buf);
+  wa_word_text(buf);
+  return wa_word_write_values(ctx, rec, buf, 0, argument) < 0 ? -1 : 0;
+}
+
+int32_t wa_word_build(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec, int32_t mode) {
+  (void)mode;  // the page loop's mode 17 is the only one
+  static_assert(kBuildMode == 17, "the build's steps are those of mode 17");
+  DecisionState* s = ctx->state;
+  EngineInstance* ins = wa_engine(ctx);
+  buf->height_count = 0;
+  int32_t prev_right = rec->word_value16;
+  rec->flags_a &= ~(word_a::kTwinLetters | word_a::kTwinDigits);
+  rec->flags_a |= word_a::kNoneAnew | word_a::kSettled | word_a::kBuilt | word_a::kBuilt2;
+  buf->record_number = static_cast<int32_t>(rec->number);
+  int32_t last = -1;
+  bool failed = false, too_long = false;
+  wa_record_items(ctx, rec, [&](uint16_t w) {
+    if (failed) return;
+    if (!wa_is_char(w)) {
+      if (w == kTagLineEndItem) prev_right = -1;
+      return;
+    }
+    if (buf->length >= kWordCells) {
+      too_long = true;
+      return;
+    }
+    buf->position = static_cast<int16_t>(buf->length);
+    WordCell& cell = wa_cur(buf);
+    cell.char_record = w;
+    if (res_char_box(ins, static_cast<int16_t>(w), cell.box) < 0) {
+      failed = true;
+      return;
+    }
+    cell.prev_right = prev_right;
+    prev_right = cell.box[2];
+    cell.top = cell.box[1];
+    if (wa_cell_setup(ctx, buf, rec) < 0) {
+      failed = true;
+      return;
+    }
+    ++buf->length;
+    last = w;
+  });
+  if (failed) return -1;
+  if (too_long) dec_warn(kTextCut);
+  // Step 3: the word's end.
+  uint8_t* last_e = buf->length > 0 ? el_get(buf->cells[buf->length - 1].element) : nullptr;
+  if (last_e && wa_hyphen_end(ctx, last_e))
+    rec->flags_b |= word_b::kHyphenEnd;
+  else
+    rec->flags_b &= ~word_b::kHyphenEnd;
+  buf->stroke_count_copy = static_cast<int16_t>(buf->stroke_count);
+  if (buf->stroke_count != buf->length) buf->stroke_count = 0;
+  if (last >= 0) rec->last_char = static_cast<uint16_t>(last);
+  // Step 4: geometry, reference heights, case classes.
+  int32_t variant = 0;
+  buf->position = 0;
+  if (buf->length > 0) word_stroke_cell(ctx, buf, &variant);
+  wa_word_geometry(buf);
+  buf->height_scale = kHeightScale;
+  wa_height_stats(ctx, buf);
+  wa_normalise_heights(buf);
+  buf->run_start = 0;
+  wh_height_marks(ctx, buf, rec);
+  if (buf->length > 0) {
+    if (wjoin_starts_with_toggle(ctx, rec))
+      buf->cells[0].cell_flags |= cell_flag::kToggleStart;
+    else
+      buf->cells[0].cell_flags &= ~cell_flag::kToggleStart;
+  }
+  int32_t case_result = 0;
+  buf->case_result = case_decide_word(ctx, buf, rec->group_count, &case_result, 0, 0);
+  case_word_classes(ctx, buf, rec->group_count);
+  if (buf->height_count != 0) buf->mean_height = (buf->mean_height + buf->height_count - 1) / buf->height_count;
+  wa_word_text(buf);
+  buf->end_marker = -1;
+  // Step 5: ambiguity classes.
+  int32_t r = 1;
+  if (s->options & kDecOpt0020) {
+    if (rec->flags_b & (word_b::kHighMark | word_b::kLowMark)) wa_evidence_refs(ctx, buf);
+    r = amb_word_pass(ctx, rec, buf, &buf->tall_count, 1);
+    if (r < 0) return -1;
+  }
+  // Step 6: stroke codes inside the word.
+  if (s->options & kDecOptNoOwnLexicon) {
+    for (int32_t p = 1; p < buf->length; ++p) {
+      WordCell& c = buf->cells[p];
+      if (!(c.cell_flags & cell_flag::kStrokeMark1) || !wa_has_element(c)) continue;
+      buf->position = static_cast<int16_t>(p);
+      uint8_t* e = el_get(c.element);
+      if (e) word_stroke_variant(ctx, buf, e, &variant, 8);
+    }
+  }
+  // Step 7: the second case step.
+  buf->run_start = 0;
+  if (r == 0) {
+    case_word_classes(ctx, buf, rec->group_count);
+    buf->case_result = case_decide_word(ctx, buf, rec->group_count, &case_result, 0, 0);
+  }
+  // Step 8: script.
+  if (!s->greek_lexicon && !s->cyrillic_lexicon)
+    buf->script_mismatch = case_mismatch_sum(ctx, buf);
+  else
+    wfix_choose_alphabet(ctx, rec, buf, 0);
+  // Step 9: one-cell rules and the period mark.
+  const int32_t n = wa_word_text(buf);
+  wfix_danish_five(ctx, buf);
+  wfix_one_cell_rules(ctx, buf, rec);
+  const int32_t at = rec->code_count - 1;
+  if (rec->code_count > 0 && at < kWordTextSize && at <= ustr_len(buf->word_text) && buf->word_text[at] == '.')
+    rec->flags_b |= word_b::kEndsPeriod;
+  else
+    rec->flags_b &= ~word_b::kEndsPeriod;
+  rec->flags_b &= ~word_b::kCleared400;
+  (void)n;
+  // Step 10: confidence statistics.
+  if ((s->options & kDecOptWordClass) && wfix_word_confidence_stats(ctx, rec, buf) < 0) return -1;
+  // Step 11: runs of one element.
+  for (int32_t start = 0; start < buf->length;) {
+    int32_t end = start + 1;
+    while (end < buf->length && wa_has_element(buf->cells[start]) &&
+           buf->cells[end].element == buf->cells[start].element)
+      ++end;
+    if (wa_has_element(buf->cells[start]) && end - start >= kElementRunMin) {
+      for (int32_t p = start; p < end; ++p) buf->cells[p].mark_word |= mark_word::kElementRun;
+      rec->flags_b |= word_b::kElementRun;
+    }
+    start = end;
+  }
+  return wa_word_text(buf);
+}

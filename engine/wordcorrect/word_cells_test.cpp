@@ -1,0 +1,253 @@
+// Cells and character records: unpacking, loading texts, writing results and values,
+// the word text, the buffer's spare copies and the small cell predicates.
+#include <gtest/gtest.h>
+
+#include "engine/frame/err.h"
+#include "engine/lexicon/el_access.h"
+#include "engine/testing/error_capture.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
+#include "engine/wordcorrect/word_buffer.h"
+
+using wctest::codes;
+using wctest::WordFixture;
+using zeltest::ErrorCapture;
+
+namespace {
+
+std::u16string text(const UCOD* t) {
+  std::u16string s;
+  for (; *t; ++t) s.push_back(static_cast<char16_t>(*t));
+  return s;
+}
+
+void set(UCOD* dst, const std::string& s) {
+  const std::u16string t = codes(s);
+  size_t i = 0;
+  for (; i < t.size(); ++i) dst[i] = t[i];
+  dst[i] = 0;
+}
+
+class WordCells : public ::testing::Test {
+ protected:
+  int32_t build(PageWordRecord& rec) {
+    wa_word_clear(buf);
+    return wa_word_build(f.ctx(), buf, &rec, 17);
+  }
+  WordFixture f;
+  WordBuffer* buf = f.buffer();
+};
+
+TEST_F(WordCells, WriteResultsGivesEachTypeItsStatusAndTheWordItsBits) {
+  f.define("a", "a kind=3");
+  f.define("b", "b kind=5");
+  auto& recs = f.page("abc");
+  PageWordRecord& rec = recs[0];
+  build(rec);
+  buf->cells[2].text[0] = 0;  // an emptied reading is written as the unreadable code
+  const auto& ch = f.word_chars()[0];
+  const struct {
+    uint32_t a, b;
+    int16_t extra, last_extra;
+    int32_t inserted;
+  } cases[] = {
+      {0, 0, 0, 0, 0},
+      {word_a::kConfidentAbove, 0, 0x10, 0, 0},
+      {word_a::kConfidentAbove | word_a::kConfidentBelow, 0, 0, 0, 0},
+      {0x8000, 0, 0x20, 0, 0},
+      {0x18000, 0, 0, 0, 0},
+      {0, word_b::kKeptPart, 0, 0x100, 1},
+      {0, word_b::kKeptPart | word_b::kReread, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    rec.flags_a = c.a;
+    rec.flags_b = c.b;
+    f.state()->inserted_code_count = 0;
+    ASSERT_EQ(wa_word_write_results(f.ctx(), &rec, buf), 0);
+    EXPECT_EQ(f.value_of(ch[0]), 4 | c.extra);
+    EXPECT_EQ(f.value_of(ch[1]), 8 | c.extra);
+    EXPECT_EQ(f.value_of(ch[2]), 1 | c.extra | c.last_extra);
+    EXPECT_EQ(f.text_of(ch[2]), codes("\\31;"));
+    EXPECT_EQ(f.state()->inserted_code_count, c.inserted);
+  }
+}
+
+TEST_F(WordCells, StatusOfEveryCellType) {
+  const int16_t expected[] = {8, 2, 2, 4, 1, 8, 8, 1, 1, 64, 8, 8, 64, 8};
+  for (uint32_t t = 0; t < 14; ++t) EXPECT_EQ(wa_type_status(t), expected[t]) << t;
+}
+
+TEST_F(WordCells, SetCharTextCombinesValues) {
+  const int16_t el = f.element("a");
+  const int16_t n = f.character(el, 0, 0, 10, 10);
+  const struct {
+    int16_t old_value, v;
+    int32_t op;
+    int16_t result;
+  } cases[] = {
+      {0x104, 0x10, 2, 0x113}, {0x101, 0x10, 2, 0x111}, {0x101, 0x11, 3, 0x101},
+      {0x101, 0x03, 4, 0x102}, {0x101, 0x08, 1, 0x108}, {0x001, 0x08, 1, 0x008},
+  };
+  for (const auto& c : cases) {
+    f.set_text(n, "x", c.old_value);
+    ASSERT_EQ(wa_set_char_text(f.ctx(), n, nullptr, c.v, c.op), 0);
+    EXPECT_EQ(f.value_of(n), c.result) << c.op;
+    EXPECT_EQ(f.text_of(n), codes("\\31;"));
+  }
+  ErrorCapture errors;
+  EXPECT_EQ(wa_set_char_text(f.ctx(), 999, nullptr, 0, 1), -1);
+  EXPECT_TRUE(errors.has_code(0xA219));
+}
+
+TEST_F(WordCells, WriteValuesSkipsEmptyCellsAndMarksTheBreakAfterTheWord) {
+  auto& recs = f.page("abc");
+  PageWordRecord& rec = recs[0];
+  build(rec);
+  const auto& ch = f.word_chars()[0];
+  for (int16_t c : ch) f.set_text(c, "z", 0x100);
+  buf->cells[1].text[0] = 0;
+  ASSERT_EQ(wa_word_write_values(f.ctx(), &rec, buf, 0, kTagWordBreak), 0);
+  EXPECT_EQ(f.text_of(ch[0]), codes("a"));
+  EXPECT_EQ(f.text_of(ch[1]), codes("z"));  // empty and not removed: untouched
+  EXPECT_EQ(f.value_of(ch[2]), 0x101);
+  wa_set_cell_type(buf->cells[1], cell_type::kRemoved);
+  ASSERT_EQ(wa_word_write_values(f.ctx(), &rec, buf, 0, 0), 0);
+  EXPECT_EQ(f.text_of(ch[1]), codes("\\31;"));
+  EXPECT_EQ(f.value_of(ch[1]), 64 | 0x100);
+}
+
+TEST_F(WordCells, MarkRecordCharsSetsAndClearsTheAttributeBits) {
+  auto& recs = f.page("ab");
+  const auto& ch = f.word_chars()[0];
+  f.set_text(ch[0], "a", 0x01);
+  f.set_text(ch[1], "", 0x31);
+  recs[0].flags_a = word_a::kConfidentAbove;
+  ASSERT_EQ(wa_mark_record_chars(f.ctx(), &recs[0]), 0);
+  EXPECT_EQ(f.value_of(ch[0]), 0x11);
+  recs[0].flags_a = 0;
+  ASSERT_EQ(wa_mark_record_chars(f.ctx(), &recs[0]), 0);
+  EXPECT_EQ(f.value_of(ch[1]), 0x01);
+  EXPECT_EQ(f.text_of(ch[1]), codes("\\31;"));
+}
+
+TEST_F(WordCells, UnpackLoadAndRefresh) {
+  f.define("a", "o a");
+  f.define("b", "b d short=0,1");
+  auto& recs = f.page("xy ab");
+  const auto& ch = f.word_chars()[1];
+  f.set_text(ch[0], "A", 7);
+  f.set_text(ch[1], "B", 9);
+  wa_word_clear(buf);
+  ASSERT_EQ(wa_word_unpack(f.ctx(), &recs[0], buf), 0);
+  EXPECT_EQ(recs[0].flags_c & (word_c::kOOrA | word_c::kAmbiguousCell), 0u);
+  ASSERT_EQ(wa_word_unpack(f.ctx(), &recs[1], buf), 0);
+  EXPECT_EQ(buf->length, 2);
+  EXPECT_EQ(buf->cells[1].element, f.element_of(ch[1]));
+  EXPECT_EQ(recs[1].flags_c & (word_c::kOOrA | word_c::kAmbiguousCell), word_c::kOOrA | word_c::kAmbiguousCell);
+  ASSERT_EQ(wa_word_load_texts(f.ctx(), buf), 0);
+  EXPECT_EQ(text(buf->cells[0].text), codes("A"));
+  EXPECT_EQ(buf->cells[1].record_value, 9);
+  ASSERT_EQ(wa_word_refresh_geometry(f.ctx(), buf), 0);
+  EXPECT_EQ(buf->cells[0].top, 80);
+  EXPECT_EQ(buf->cells[1].height, 30);
+  EXPECT_EQ(buf->cells[1].element_height, 20);
+  wfix_run_geometry(buf);
+  EXPECT_EQ(buf->cells[0].top_offset, 10);
+  EXPECT_EQ(buf->cells[0].run_extent, 30);
+}
+
+TEST_F(WordCells, WordTextIsCutAt255CodesWithAWarning) {
+  wa_word_clear(buf);
+  buf->length = 5;
+  for (int32_t p = 0; p < 5; ++p) {
+    buf->cells[p].element = 0;
+    for (int32_t i = 0; i < 60; ++i) buf->cells[p].text[i] = 'a';
+    buf->cells[p].text[60] = 0;
+  }
+  buf->cells[2].element = kNoElement;  // a cell without element adds nothing
+  ErrorCapture errors;
+  EXPECT_EQ(wa_word_text(buf), 240);
+  EXPECT_TRUE(errors.reports().empty());
+  buf->cells[2].element = 0;
+  EXPECT_EQ(wa_word_text(buf), 255);
+  EXPECT_EQ(buf->word_text[255], 0);
+  EXPECT_TRUE(errors.has_code(-1));
+}
+
+TEST_F(WordCells, SpareCopiesRoundTrip) {
+  ErrorCapture errors;
+  wa_word_clear(buf);
+  EXPECT_EQ(wa_buffer_restore(f.ctx(), buf, 1), -1);
+  EXPECT_TRUE(errors.has_code(0xA201));
+  buf->length = 3;
+  set(buf->cells[2].text, "xyz");
+  ASSERT_EQ(wa_buffer_save(f.ctx(), buf, 1), 0);
+  wa_word_clear(buf);
+  ASSERT_EQ(wa_buffer_restore(f.ctx(), buf, 1), 0);
+  EXPECT_EQ(buf->length, 3);
+  EXPECT_EQ(text(buf->cells[2].text), codes("xyz"));
+  EXPECT_EQ(wa_buffer_save(f.ctx(), buf, 2), -1);
+}
+
+TEST_F(WordCells, ClearKeepsTheReferenceHeights) {
+  buf->tall_height = 31;
+  buf->x_height = 19;
+  buf->kept_tall = 5;
+  buf->kept_x = 6;
+  buf->length = 4;
+  wa_word_clear(buf);
+  EXPECT_EQ(buf->length, 0);
+  EXPECT_EQ(buf->tall_height, 31);
+  EXPECT_EQ(buf->x_height, 19);
+  EXPECT_EQ(buf->kept_tall, 5);
+  EXPECT_EQ(buf->kept_x, 6);
+  EXPECT_EQ(buf->cells[0].element, kNoElement);
+}
+
+TEST_F(WordCells, NeighboursAreCellsWithAnElement) {
+  wa_word_clear(buf);
+  buf->length = 3;
+  buf->cells[0].element = 4;
+  buf->cells[2].element = 5;
+  buf->position = 1;
+  EXPECT_EQ(wa_cell_neighbours(buf), 1);
+  EXPECT_EQ(buf->prev_cell, 0);
+  EXPECT_EQ(buf->next_cell, 2);
+  buf->position = 2;
+  EXPECT_EQ(wa_cell_neighbours(buf), 0);
+  EXPECT_EQ(buf->cells[2].prev_cell, kNoCell);
+}
+
+TEST_F(WordCells, NotAlnumResolvesStrokeCodes) {
+  const struct {
+    UCOD code;
+    int32_t result;
+  } cases[] = {{31, 0}, {'a', 0}, {'7', 0}, {'.', 1}, {'(', 1}, {1, 0}, {2, 0}, {'$', 0}, {12, 0}};
+  for (const auto& c : cases) EXPECT_EQ(wfix_not_alnum(f.ctx(), c.code), c.result) << c.code;
+}
+
+TEST_F(WordCells, SlashClass) {
+  const struct {
+    const char* element;
+    int32_t cls;
+  } cases[] = {
+      {"/", 1}, {"a", 0}, {"\\1 / delta=128,128", 0}, {"\\1 / delta=200,128", 2},
+      {"a\\1 / delta=200,128", 3}, {"\\1\\1 / delta=200,128", 0}, {"ab / delta=200,128", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wa_slash_class(f.ctx(), f.entry(f.element(c.element))), c.cls) << c.element;
+}
+
+TEST_F(WordCells, StrokeVotedCapitalIBecomesDottedI) {
+  const int16_t el = f.element("I i");
+  wa_word_clear(buf);
+  buf->length = 2;
+  for (int32_t p = 0; p < 2; ++p) {
+    buf->cells[p].element = static_cast<uint16_t>(el);
+    set(buf->cells[p].text, "I");
+    buf->cells[p].mark_word = mark_word::kStrokeVote;
+  }
+  wa_i_to_dotted(f.ctx(), buf);
+  EXPECT_EQ(text(buf->cells[0].text), codes("I"));  // the first cell is not looked at
+  EXPECT_EQ(text(buf->cells[1].text), codes("i"));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Entry points of the word passes that the word build and the word writers call across
+// pass boundaries: variant readings, word analysis votes, joins and height marks, case and
+// script decisions, ambiguity classes, the alphabet choice, the stroke and word rules, the
+// confidence statistics (the last two declared with the decision stage's hooks). Each is
+// defined once: by its own pass where that is built, else
+// in word_steps_pending.cpp, where it changes nothing (0, or "nothing decided").
+#pragma once
+#include <cstdint>
+
+#include "engine/lexicon/dec_hooks.h"
+#include "engine/wordcorrect/word_buffer.h"
+
+// Variant readings.
+// Twin class of an element's current reading: 8, 16, 28, 32 or 0.
+int32_t alt_twin_class(DecisionContext* ctx, uint8_t* element);
+// Stroke code of the current cell; 1 when a choice was made (variant position out).
+int32_t word_stroke_variant(DecisionContext* ctx, WordBuffer* buf, uint8_t* element, int32_t* variant,
+                            int32_t mode);
+// Stroke code of the first cell from its next cell; 1 when a choice was made.
+int32_t word_stroke_cell(DecisionContext* ctx, WordBuffer* buf, int32_t* variant);
+
+// Word analysis.
+void wa_case_votes(DecisionContext* ctx, WordBuffer* buf);
+void wa_first_cell_vote(DecisionContext* ctx, WordBuffer* buf);
+void wa_evidence_refs(DecisionContext* ctx, WordBuffer* buf);
+// 1 when the twin codes of a reading agree in size with its other codes.
+int32_t wa_twin_size_check(DecisionContext* ctx, const PageWordRecord* rec, const UCOD* reading);
+// 1 when some code of the reading has pair-test flag 0x04.
+int32_t wa_pure_twin_text(DecisionContext* ctx, const UCOD* reading);
+// 1 when the element's alternatives make its cell worth a closer look.
+int32_t wa_element_ambiguous(DecisionContext* ctx, uint8_t* element);
+// Case repair of the current cell with the text s (only while the buffer's switch is on).
+void wa_case_repair_cell(DecisionContext* ctx, WordBuffer* buf, const UCOD* s, int32_t mode);
+
+// Joins and height marks.
+int32_t wjoin_starts_with_toggle(DecisionContext* ctx, const PageWordRecord* rec);
+void wh_height_marks(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+
+// Case and script decisions.
+void case_cell_classes(DecisionContext* ctx, WordBuffer* buf, int32_t script, int32_t period_flag);
+int32_t case_word_classes(DecisionContext* ctx, WordBuffer* buf, int32_t script);
+int32_t case_decide_word(DecisionContext* ctx, WordBuffer* buf, int32_t script, int32_t* result, int32_t retry,
+                         int32_t direction);
+int32_t case_mismatch_sum(DecisionContext* ctx, WordBuffer* buf);
+int32_t case_word_all_ambiguous(DecisionContext* ctx, WordBuffer* buf);
+int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
+
+// Ambiguity classes: 1 when every cell has class 0, else 0; negative on failure.
+int32_t amb_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* stats, int32_t full);
+
+
+// Word and stroke rules.
+int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+void wfix_danish_five(DecisionContext* ctx, WordBuffer* buf);
+void wfix_one_cell_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

@@ -1,0 +1,35 @@
+// The word-pass entry points whose passes are not built yet: each changes nothing and
+// reports "nothing decided", so the word build and the writers run end to end. A pass
+// that is built removes its entries from this file.
+#include "engine/wordcorrect/word_steps.h"
+
+int32_t alt_twin_class(DecisionContext*, uint8_t*) { return 0; }
+int32_t word_stroke_variant(DecisionContext*, WordBuffer*, uint8_t*, int32_t*, int32_t) { return 0; }
+int32_t word_stroke_cell(DecisionContext*, WordBuffer*, int32_t*) { return 0; }
+
+void wa_case_votes(DecisionContext*, WordBuffer*) {}
+void wa_first_cell_vote(DecisionContext*, WordBuffer*) {}
+void wa_evidence_refs(DecisionContext*, WordBuffer*) {}
+int32_t wa_twin_size_check(DecisionContext*, const PageWordRecord*, const UCOD*) { return 0; }
+int32_t wa_pure_twin_text(DecisionContext*, const UCOD*) { return 0; }
+int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
+void wa_case_repair_cell(DecisionContext*, WordBuffer*, const UCOD*, int32_t) {}
+
+int32_t wjoin_starts_with_toggle(DecisionContext*, const PageWordRecord*) { return 0; }
+void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
+
+void case_cell_classes(DecisionContext*, WordBuffer*, int32_t, int32_t) {}
+int32_t case_word_classes(DecisionContext*, WordBuffer*, int32_t) { return 0; }
+int32_t case_decide_word(DecisionContext*, WordBuffer*, int32_t, int32_t* result, int32_t, int32_t) {
+  if (result) *result = 1;
+  return 0;
+}
+int32_t case_mismatch_sum(DecisionContext*, WordBuffer*) { return 0; }
+int32_t case_word_all_ambiguous(DecisionContext*, WordBuffer*) { return 0; }
+int32_t case_word_all_caps(DecisionContext*, WordBuffer*) { return 0; }
+
+int32_t amb_word_pass(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t*, int32_t) { return 0; }
+
+int32_t wfix_apply_word_rules(DecisionContext*, WordBuffer*, PageWordRecord*) { return 0; }
+void wfix_danish_five(DecisionContext*, WordBuffer*) {}
+void wfix_one_cell_rules(DecisionContext*, WordBuffer*, PageWordRecord*) {}
