@@ -255,4 +255,19 @@ TEST_F(WordBuild, OneLetterWithMoreUpperVotesBecomesUpperCase) {
   EXPECT_EQ(text(buf->word_text), u("\\214;"));
 }
 
+TEST_F(WordBuild, ZeroHeightLettersGiveNoReference) {
+  // Counted letters of height 0 make a mean of 0: nothing is divided by it, and the
+  // word's flat glyphs join no reference list.
+  const int16_t tall = f.element("B kind=3 h=0"), small = f.element("a kind=3 h=0");
+  const int16_t c0 = f.character(tall, 10, 100, 20, 100), c1 = f.character(small, 22, 100, 32, 100);
+  f.set_stream({0x9600, static_cast<uint16_t>(c0), static_cast<uint16_t>(c1)});
+  PageWordRecord rec{};
+  rec.code_offset = 1;
+  rec.code_count = 2;
+  buf->tall_height = 31;
+  ASSERT_EQ(build(rec), 2);
+  EXPECT_EQ(buf->cells[0].nearest_refs[1], kNoRef);
+  EXPECT_EQ(buf->tall_height, 31);  // run extent 0: the previous word's reference stays
+}
+
 }  // namespace
