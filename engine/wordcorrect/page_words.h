@@ -39,12 +39,10 @@ int32_t wa_record_items(const DecisionContext* ctx, const PageWordRecord* rec, F
   int32_t count = 0;
   const uint16_t* words = wa_page_stream(ctx, &count);
   if (!words || !rec) return 0;
-  const uint16_t* cursor = words + rec->code_offset;
-  const uint16_t* end = words + count;
-  int32_t given = 0, length = 0;
-  while (given < rec->code_count && cursor < end) {
-    const uint16_t w = dec_stream_item(&cursor, 1, 0, &length);
-    if (length <= 0) break;
+  int32_t cursor = rec->code_offset, given = 0;
+  while (given < rec->code_count && cursor < count) {
+    const uint16_t w = words[cursor];
+    cursor += wa_is_block(w) ? 1 + (w & 0xFF) : 1;
     if (wa_is_block(w)) continue;
     if (wa_in_word(w)) ++given;
     f(w);

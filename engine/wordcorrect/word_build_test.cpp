@@ -43,7 +43,8 @@ TEST_F(WordBuild, BuildsCellsWithReadingsTypesAndBoxes) {
   const auto& chars = f.word_chars()[0];
   for (int32_t p = 0; p < 3; ++p) EXPECT_EQ(buf->cells[p].char_record, chars[p]);
   EXPECT_EQ(wa_cell_type(buf->cells[0]), cell_type::kDecided);
-  EXPECT_EQ(wa_cell_type(buf->cells[1]), cell_type::kKept);  // kind 2 without variant readings
+  // 'o' (kind 2) reads with the variants o and 0: a letter and a digit, the second outcome.
+  EXPECT_EQ(wa_cell_type(buf->cells[1]), cell_type::kAnew2);
   EXPECT_EQ(wa_cell_type(buf->cells[2]), cell_type::kFixed);
   EXPECT_EQ(buf->cells[2].kind_bits & kind_bit::kFixedKind, kind_bit::kFixedKind);
   EXPECT_EQ(buf->cells[1].alt_number, 1);
@@ -61,7 +62,8 @@ TEST_F(WordBuild, BuildsCellsWithReadingsTypesAndBoxes) {
   EXPECT_EQ(buf->cells[1].run_extent, 30);
   EXPECT_EQ(buf->cells[1].top_offset, 10);
   EXPECT_EQ(buf->end_marker, -1);
-  EXPECT_EQ(recs[0].flags_a & (word_a::kNoneAnew | word_a::kSettled | word_a::kBuilt), word_a::kSettled | word_a::kBuilt);
+  EXPECT_EQ(recs[0].flags_a & (word_a::kNoneAnew | word_a::kSettled | word_a::kBuilt | word_a::kTwinDigits),
+            word_a::kBuilt | word_a::kTwinDigits);
   EXPECT_EQ(recs[0].last_char, static_cast<uint16_t>(chars[2]));
   EXPECT_EQ(recs[0].summed_value, 30);
 }

@@ -49,6 +49,21 @@ int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
 int32_t amb_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* stats, int32_t full);
 
 
+// Candidate relations: 0 when the two alternatives of the element are not related.
+int32_t alt_relation(DecisionContext* ctx, uint8_t* element, int32_t a, int32_t b);
+
+// Script conversion of a reading (script 2 Greek, 3 Cyrillic); 1 converted.
+int32_t wfix_convert_script(DecisionContext* ctx, int32_t script, UCOD* reading);
+// 1 when the current cell's reading with 'r' was replaced by a Cyrillic reading with ghe.
+int32_t wfix_ghe_for_r(DecisionContext* ctx, WordBuffer* buf);
+// 1 when every code of the reading has a twin of the other case that counts.
+int32_t case_all_twin_convertible(DecisionContext* ctx, const UCOD* reading);
+// The reading (a code) of the stroke at the buffer's current position.
+UCOD wfix_stroke_reading(DecisionContext* ctx, WordBuffer* buf);
+// Letter statistics of a word: the n-gram mean stored, the pair statistics' confirmation.
+int32_t ng_word_mean(DecisionContext* ctx, WordBuffer* buf);
+int32_t ng_confirm_word(DecisionContext* ctx, WordBuffer* buf);
+
 // Word and stroke rules.
 int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 void wfix_danish_five(DecisionContext* ctx, WordBuffer* buf);

@@ -3,9 +3,6 @@
 // that is built removes its entries from this file.
 #include "engine/wordcorrect/word_steps.h"
 
-int32_t alt_twin_class(DecisionContext*, uint8_t*) { return 0; }
-int32_t word_stroke_variant(DecisionContext*, WordBuffer*, uint8_t*, int32_t*, int32_t) { return 0; }
-int32_t word_stroke_cell(DecisionContext*, WordBuffer*, int32_t*) { return 0; }
 
 void wa_case_votes(DecisionContext*, WordBuffer*) {}
 void wa_first_cell_vote(DecisionContext*, WordBuffer*) {}
@@ -29,6 +26,15 @@ int32_t case_word_all_ambiguous(DecisionContext*, WordBuffer*) { return 0; }
 int32_t case_word_all_caps(DecisionContext*, WordBuffer*) { return 0; }
 
 int32_t amb_word_pass(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t*, int32_t) { return 0; }
+
+int32_t alt_relation(DecisionContext*, uint8_t*, int32_t, int32_t) { return 0; }
+
+int32_t wfix_convert_script(DecisionContext*, int32_t, UCOD*) { return 0; }
+int32_t wfix_ghe_for_r(DecisionContext*, WordBuffer*) { return 0; }
+int32_t case_all_twin_convertible(DecisionContext*, const UCOD*) { return 0; }
+UCOD wfix_stroke_reading(DecisionContext*, WordBuffer*) { return 0; }
+int32_t ng_word_mean(DecisionContext*, WordBuffer*) { return 0; }
+int32_t ng_confirm_word(DecisionContext*, WordBuffer*) { return 0; }
 
 int32_t wfix_apply_word_rules(DecisionContext*, WordBuffer*, PageWordRecord*) { return 0; }
 void wfix_danish_five(DecisionContext*, WordBuffer*) {}
