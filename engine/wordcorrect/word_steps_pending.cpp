@@ -1,6 +1,7 @@
 // The word-pass entry points whose passes are not built yet: each changes nothing and
 // reports "nothing decided", so the word build and the writers run end to end. A pass
 // that is built removes its entries from this file.
+#include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/word_steps.h"
 
 
@@ -36,6 +37,21 @@ UCOD wfix_stroke_reading(DecisionContext*, WordBuffer*) { return 0; }
 int32_t ng_word_mean(DecisionContext*, WordBuffer*) { return 0; }
 int32_t ng_confirm_word(DecisionContext*, WordBuffer*) { return 0; }
 
+int32_t ng_is_opening(DecisionContext*, UCOD) { return 0; }
+int32_t ng_tail_is_closing(DecisionContext*, UCOD) { return 0; }
+void lex_position_from_element(DecisionContext*, uint8_t*, ElementChoices*) {}
+int32_t lex_umlaut_variants(DecisionContext*) { return 0; }
+
 int32_t wfix_apply_word_rules(DecisionContext*, WordBuffer*, PageWordRecord*) { return 0; }
 void wfix_danish_five(DecisionContext*, WordBuffer*) {}
 void wfix_one_cell_rules(DecisionContext*, WordBuffer*, PageWordRecord*) {}
+
+// Special rules of the candidate choice: none fires.
+int32_t alt_special_rules(DecisionContext*, uint8_t*, CandidateTable*, int32_t, int32_t*) { return 0; }
+// Second run: the first run always stands.
+int32_t alt_run_confirmed(DecisionContext*, uint8_t*, CandidateTable*, int32_t) { return 1; }
+int32_t alt_second_adjust_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t w) { return w; }
+int32_t alt_second_obs_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t*, int32_t w) { return w; }
+int32_t alt_halve_score_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t) { return 0; }
+int32_t alt_cut_score_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t) { return 0; }
+int32_t alt_keep_pair_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t) { return 0; }

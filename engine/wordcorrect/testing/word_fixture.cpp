@@ -193,6 +193,7 @@ int16_t WordFixture::element(const std::string& description) {
   e[kElKind] = static_cast<uint8_t>(field("kind", 2));
   e[kElCurAlt] = static_cast<uint8_t>(field("cur", 0));
   e[kElSizeShift] = static_cast<uint8_t>(field("shift", 0));
+  e[kElFlags] = static_cast<uint8_t>(field("flags", 0));
   put16(e, kElUseCount, field("use", 1));
   put16(e, kElRow, id);
   for (size_t a = 0; a < scores.size(); ++a) {

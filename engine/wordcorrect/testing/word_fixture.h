@@ -7,7 +7,8 @@
 // Element descriptions, space-separated tokens:
 //   TEXT:SCORE     an alternative (in order); TEXT may hold \1 \2 (stroke codes) or \N;
 //                  (decimal code N); a bare TEXT gets scores 10, 20, ...
-//   kind=N cur=N h=N w=N shift=N use=N     header fields (kind 2, cur 0, h 20, w 10 by default)
+//   kind=N cur=N h=N w=N shift=N use=N flags=N   header fields (kind 2, cur 0, h 20, w 10,
+//                  use 1, flags 0 by default)
 //   ext=a,b,..  delta=a,b,..  obs=a,b,..  short=a,b,..  (per alternative / shortlist)
 // Example: "I:0 l:12 \1:30 kind=2 h=30 short=0,1".
 //

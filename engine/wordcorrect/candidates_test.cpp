@@ -1,0 +1,165 @@
+// Candidate ranking and the shortlist choice on elements of the fixture kit.
+#include <gtest/gtest.h>
+
+#include "engine/lexicon/el_access.h"
+#include "engine/wordcorrect/candidates.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
+
+using wctest::WordFixture;
+
+namespace {
+
+class Candidates : public ::testing::Test {
+ protected:
+  uint8_t* el(const std::string& d) { return f.entry(f.element(d)); }
+  void rank(uint8_t* e, CandidateTable* t) {
+    *t = CandidateTable{};
+    alt_candidate_features(f.ctx(), e, t, 16);
+    alt_candidate_maxima(f.ctx(), e, t);
+    alt_rank_candidates(f.ctx(), e, t);
+  }
+  int32_t decide(uint8_t* e) {
+    int16_t changed = 0;
+    return alt_decide_element(f.ctx(), e, &changed, 16);
+  }
+  std::vector<int32_t> shortlist(uint8_t* e) {
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < el_shortlist_len(e); ++i) v.push_back(el_shortlist_item(e, i));
+    return v;
+  }
+  WordFixture f;
+};
+
+TEST_F(Candidates, MergedCostCombinesIndependentChances) {
+  const struct {
+    int32_t score, obs, adjust, pair, ratio, cost;
+  } cases[] = {
+      {0, -1, -1, -1, 0, 0},     {100, -1, -1, -1, 0, 100}, {100, 50, -1, -1, 0, 113},
+      {100, 50, 100, -1, 40, 128}, {100, 50, 100, 50, 40, 140},
+      {100, 50, 100, 50, 31, 126},  // below ratio 32 the adjustment takes no part
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(alt_merge_costs(f.ctx(), c.score, c.obs, c.adjust, c.pair, c.ratio), c.cost) << c.score << " " << c.ratio;
+}
+
+TEST_F(Candidates, WeightsAboveTheScaleSaturate) {
+  // A second run may raise the adjustment weight above 255; the cost stays on 0-255.
+  f.state()->param_block_a[4] = 382;
+  EXPECT_EQ(alt_merge_costs(f.ctx(), 200, -1, 255, -1, 255), 255);
+  f.state()->param_block_a[3] = 300;
+  EXPECT_LE(alt_merge_costs(f.ctx(), 10, 255, -1, -1, 0), 255);
+}
+
+TEST_F(Candidates, WithoutColumnsTheScoreRanksAndTiesKeepAlternativeOrder) {
+  CandidateTable t;
+  uint8_t* e = el("a:30 b:10 c:10 d:200");
+  rank(e, &t);
+  EXPECT_EQ(t.e[0].alt, 1);
+  EXPECT_EQ(t.e[1].alt, 2);
+  EXPECT_EQ(t.e[2].alt, 0);
+  EXPECT_EQ(t.e[3].alt, 3);
+  EXPECT_EQ(t.e[0].cost, 10);
+  EXPECT_EQ(t.e[0].obs, -1);
+  EXPECT_EQ(t.e[0].rank2, 255);
+  EXPECT_EQ(el_cur_alt(e), 0);  // the fill leaves the element as it was
+}
+
+TEST_F(Candidates, ShapeBitsOfTheDecisionAndRawTexts) {
+  CandidateTable t;
+  rank(el(",:1 \\1:2 ab:3 42:4 ':5"), &t);
+  const uint32_t expected[] = {CA_COMMA | CA_SIGNS_ONLY, CA_STROKE_LIKE | CA_RAW_STROKE | CA_I | CA_ALL_LETTERS,
+                               CA_ALL_LETTERS, CA_ALL_DIGITS, CA_APOSTROPHE | CA_SIGNS_ONLY};
+  const uint32_t mask = CA_COMMA | CA_SIGNS_ONLY | CA_STROKE_LIKE | CA_RAW_STROKE | CA_I | CA_ALL_LETTERS |
+                        CA_ALL_DIGITS | CA_APOSTROPHE;
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(t.e[i].shape & mask, expected[i]) << i;
+  EXPECT_EQ(t.e[1].text_len, 1);
+  EXPECT_EQ(t.e[2].text_len, 2);
+}
+
+class GreekCandidates : public ::testing::Test {
+ protected:
+  GreekCandidates() : f(17) {}
+  WordFixture f;
+};
+
+TEST_F(GreekCandidates, BetaAsSecondAlternativeTakesTheFirstPlace) {
+  f.state()->options |= kDecOptNoOwnLexicon;
+  f.allow(946, true);
+  uint8_t* e = f.entry(f.element("B:0 \\946;:200"));
+  CandidateTable t{};
+  alt_candidate_features(f.ctx(), e, &t, 16);
+  alt_candidate_maxima(f.ctx(), e, &t);
+  alt_rank_candidates(f.ctx(), e, &t);
+  EXPECT_EQ(t.e[0].alt, 1);
+}
+
+TEST_F(Candidates, ShortlistOutcomes) {
+  uint8_t* comma = el(",:10 ':12");
+  EXPECT_EQ(decide(comma), 0);
+  EXPECT_EQ(el_kind(comma), 10);
+  EXPECT_EQ(shortlist(comma), (std::vector<int32_t>{0, 1}));
+  uint8_t* tie = el("x:10 y:10");
+  decide(tie);
+  EXPECT_EQ(el_kind(tie), 10);
+  EXPECT_EQ(shortlist(tie), (std::vector<int32_t>{0, 1}));
+  uint8_t* stroke = el("\\1:0 l:40");
+  decide(stroke);
+  EXPECT_EQ(el_kind(stroke), 2);  // the raw stroke alone: kept, not fixed
+  EXPECT_EQ(el_shortlist_len(stroke), 0);
+  EXPECT_EQ(el_cur_alt(stroke), 0);
+  uint8_t* m = el("m:10 rn:40");
+  decide(m);
+  EXPECT_EQ(el_kind(m), 2);
+  EXPECT_EQ(el_shortlist_len(m), 0);
+}
+
+TEST_F(Candidates, ObservedSingleLetterReadingIsConfirmed) {
+  uint8_t* e = el("ab:5 flags=8 use=3 obs=3");
+  decide(e);
+  EXPECT_EQ(el_kind(e), 3);
+  uint8_t* unseen = el("ab:5 flags=8 use=3");
+  decide(unseen);
+  EXPECT_EQ(el_kind(unseen), 2);
+  uint8_t* variants = el("O:5 flags=8 use=3 obs=3");  // O reads also as 0: kind 4
+  decide(variants);
+  EXPECT_EQ(el_kind(variants), 4);
+}
+
+TEST_F(Candidates, DecisionRestoresTheWeightsAndSkipsDecidedKinds) {
+  const uint16_t before[4] = {f.state()->param_block_a[2], f.state()->param_block_a[3], f.state()->param_block_a[4],
+                              f.state()->param_block_a[5]};
+  uint8_t* e = el("a:10 b:12");
+  decide(e);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(f.state()->param_block_a[2 + i], before[i]);
+  uint8_t* fixed = el("a:10 b:0 kind=3");
+  EXPECT_EQ(decide(fixed), 0);
+  EXPECT_EQ(el_cur_alt(fixed), 0);
+  uint8_t* empty = el("kind=2");
+  EXPECT_EQ(decide(empty), 1);
+}
+
+TEST_F(Candidates, PagePassCountsPassesOnlyWhenItRuns) {
+  int16_t changed = -1;
+  const int32_t counter = f.state()->cand_pass_counter;
+  el("a:10 b:12");
+  el("kind=2");
+  EXPECT_EQ(alt_page_pass(f.ctx(), &changed, 16), 1);  // one element without alternatives
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(f.state()->cand_pass_counter, counter + 4);
+  EXPECT_EQ(f.state()->param_block_b[18], 6);
+}
+
+TEST_F(Candidates, VowelFolding) {
+  UCOD t[] = {'A', 228, 'E', 233, 'x', 246, 252, 0};
+  EXPECT_EQ(vowel_fold(t), 6);
+  const UCOD folded[] = {'a', 'a', 'e', 'e', 'x', 'o', 'u', 0};
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(t[i], folded[i]);
+  uint8_t* e = el("\\228; a cur=1");
+  EXPECT_EQ(alt_fold_vowels(f.ctx(), e), 0);
+  EXPECT_EQ(el_cur_alt(e), 0);
+  uint8_t* first = el("a \\228; cur=0");
+  EXPECT_EQ(alt_fold_vowels(f.ctx(), first), 0);
+  EXPECT_EQ(el_cur_alt(first), 0);
+}
+
+}  // namespace
