@@ -163,3 +163,61 @@ TEST_F(Candidates, VowelFolding) {
 }
 
 }  // namespace
+
+namespace {
+
+class SecondRun : public Candidates {
+ protected:
+  CandidateTable ranked(uint8_t* e) {
+    CandidateTable t{};
+    rank(e, &t);
+    return t;
+  }
+};
+
+TEST_F(SecondRun, RelationsComeFromTheSecondVariantTable) {
+  uint8_t* e = el("!:10 l:20 y:30 v:40 ab:50");
+  EXPECT_EQ(alt_relation(f.ctx(), e, 0, 1), 0x200);
+  EXPECT_EQ(alt_relation(f.ctx(), e, 1, 0), 0x200);  // looked up from either side
+  EXPECT_EQ(alt_relation(f.ctx(), e, 3, 2), 0x100);
+  EXPECT_EQ(alt_relation(f.ctx(), e, 0, 2), 0);
+  EXPECT_EQ(alt_relation(f.ctx(), e, 4, 0), 0);      // longer texts are unrelated
+}
+
+TEST_F(SecondRun, ObservationWeight) {
+  uint8_t* e = el("a:10 b:30 use=2");
+  CandidateTable t = ranked(e);
+  int32_t mark = 0;
+  EXPECT_EQ(alt_second_obs_weight(f.ctx(), &t, e, 2, &mark, 102), 102);
+  el_add_flagged_hits(f.ctx(), e, 2);
+  EXPECT_EQ(alt_second_obs_weight(f.ctx(), &t, e, 2, &mark, 102), 204);
+  EXPECT_EQ(alt_second_obs_weight(f.ctx(), &t, e, 2, &mark, 200), 255);  // saturates, never wraps to 144
+  f.state()->options |= kDecOptNoOwnLexicon;
+  EXPECT_EQ(alt_second_obs_weight(f.ctx(), &t, e, 2, &mark, 102), 102);
+  EXPECT_EQ(mark, 0);
+}
+
+TEST_F(SecondRun, AdjustmentWeightAndConfirmation) {
+  uint8_t* angle = el(">>:10 '':30");
+  CandidateTable t = ranked(angle);
+  EXPECT_EQ(alt_second_adjust_weight(f.ctx(), &t, angle, 2, 70), 382);
+  uint8_t* shortlisted = el("a:10 b:30 kind=10");
+  t = ranked(shortlisted);
+  EXPECT_EQ(alt_run_confirmed(f.ctx(), shortlisted, &t, 2), 1);
+  uint8_t* clear = el("ab:0 cd:40");
+  t = ranked(clear);
+  EXPECT_EQ(alt_run_confirmed(f.ctx(), clear, &t, 2), 1);  // letters, score 0, a gap of 40
+  uint8_t* close = el("ab:0 cd:10");
+  t = ranked(close);
+  EXPECT_EQ(alt_run_confirmed(f.ctx(), close, &t, 2), 0);
+}
+
+TEST_F(SecondRun, SecondRunRestoresTheWeights) {
+  uint8_t* e = el(">>:30 '':40 kind=2");
+  const uint16_t before[4] = {f.state()->param_block_a[2], f.state()->param_block_a[3], f.state()->param_block_a[4],
+                              f.state()->param_block_a[5]};
+  decide(e);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(f.state()->param_block_a[2 + i], before[i]);
+}
+
+}  // namespace

@@ -49,9 +49,6 @@ int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
 int32_t amb_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* stats, int32_t full);
 
 
-// Candidate relations: 0 when the two alternatives of the element are not related.
-int32_t alt_relation(DecisionContext* ctx, uint8_t* element, int32_t a, int32_t b);
-
 // Script conversion of a reading (script 2 Greek, 3 Cyrillic); 1 converted.
 int32_t wfix_convert_script(DecisionContext* ctx, int32_t script, UCOD* reading);
 // 1 when the current cell's reading with 'r' was replaced by a Cyrillic reading with ghe.

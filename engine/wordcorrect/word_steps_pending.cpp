@@ -28,8 +28,6 @@ int32_t case_word_all_caps(DecisionContext*, WordBuffer*) { return 0; }
 
 int32_t amb_word_pass(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t*, int32_t) { return 0; }
 
-int32_t alt_relation(DecisionContext*, uint8_t*, int32_t, int32_t) { return 0; }
-
 int32_t wfix_convert_script(DecisionContext*, int32_t, UCOD*) { return 0; }
 int32_t wfix_ghe_for_r(DecisionContext*, WordBuffer*) { return 0; }
 int32_t case_all_twin_convertible(DecisionContext*, const UCOD*) { return 0; }
@@ -48,10 +46,3 @@ void wfix_one_cell_rules(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
 // Special rules of the candidate choice: none fires.
 int32_t alt_special_rules(DecisionContext*, uint8_t*, CandidateTable*, int32_t, int32_t*) { return 0; }
-// Second run: the first run always stands.
-int32_t alt_run_confirmed(DecisionContext*, uint8_t*, CandidateTable*, int32_t) { return 1; }
-int32_t alt_second_adjust_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t w) { return w; }
-int32_t alt_second_obs_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t*, int32_t w) { return w; }
-int32_t alt_halve_score_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t) { return 0; }
-int32_t alt_cut_score_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t) { return 0; }
-int32_t alt_keep_pair_weight(DecisionContext*, CandidateTable*, uint8_t*, int32_t, int32_t) { return 0; }

@@ -60,6 +60,15 @@ std::vector<uint8_t> DecisionData::bytes() const {
     for (size_t s = 0; s < 6; ++s) items.push_back(s < n ? static_cast<uint16_t>(8 + s) : 0);
     for (UCOD code : v.codes) items.push_back(code);
   }
+  std::map<UCOD, uint16_t> index2;
+  for (const auto& [c, v] : variants2_) {
+    index2[c] = static_cast<uint16_t>(items.size());
+    const uint16_t n = static_cast<uint16_t>(v.codes.size());
+    items.push_back(static_cast<uint16_t>((v.kind << 8) | n));
+    for (uint16_t j = 0; j < n; ++j) items.push_back(static_cast<uint16_t>(n + 2 + j));
+    items.push_back(0);
+    for (UCOD code : v.codes) items.push_back(code);
+  }
   const int32_t n_items = static_cast<int32_t>(items.size());
   std::vector<uint8_t> b(kPartCOffset + 2 * n_items + 4, 0);
   // Part A.
@@ -88,6 +97,7 @@ std::vector<uint8_t> DecisionData::bytes() const {
   const int32_t pb = kPartA;
   std::memcpy(&b[pb], kMagicB, 4);
   for (const auto& [c, w] : index) put16(b, pb + 2564 + 2 * c, w);
+  for (const auto& [c, w] : index2) put16(b, pb + 4 + 2 * c, w);
   const int32_t as = pb + 5124;
   put16(b, as, static_cast<uint16_t>(alt_rows_.size()));
   for (const auto& [row, r] : alt_rows_) {
@@ -202,6 +212,8 @@ DecisionData DecisionData::latin() {
   d.code(201) = CodeRow{0x1001, kUpper | kVowel, 233, 201, 0, 'E', 1, 4, 0};  // É
   d.code(246) = CodeRow{0x1020, kLower | kVowel, 246, 214, 214, 'o', 4, 4, 0};  // ö
   d.code(214) = CodeRow{0x1020, kUpper | kVowel, 246, 214, 246, 'O', 2, 4, 0};  // Ö
+  d.variants2('!', 0x02, {'1', 'I', 'l'});
+  d.variants2('y', 0x01, {'v'});
   d.alt_row(0, 2, u"m", u"rn");
   d.alt_row(1, 2, u"s", u"5");
   return d;

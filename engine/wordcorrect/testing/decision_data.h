@@ -37,6 +37,8 @@ class DecisionData {
 
   CodeRow& code(UCOD c) { return rows_[c]; }
   void variants(UCOD c, uint16_t kind, std::vector<UCOD> codes) { variants_[c] = {kind, std::move(codes)}; }
+  // A second variant entry (relation byte, then the codes), read by the candidate relation.
+  void variants2(UCOD c, uint8_t relation, std::vector<UCOD> codes) { variants2_[c] = {relation, std::move(codes)}; }
   void param_a(int32_t i, uint16_t v) { param_a_[i] = v; }
   void param_b(int32_t i, uint16_t v) { param_b_[i] = v; }
   void language(int32_t index, const char* code, uint16_t number);
@@ -52,6 +54,7 @@ class DecisionData {
   char language_codes_[512][4] = {};
   std::map<UCOD, CodeRow> rows_;
   std::map<UCOD, VariantEntry> variants_;
+  std::map<UCOD, VariantEntry> variants2_;
   struct AltRow {
     uint16_t kind;
     std::u16string lists[3];
