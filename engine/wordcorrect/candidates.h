@@ -100,7 +100,7 @@ int32_t alt_mark_variants(DecisionContext* ctx, uint8_t* e);
 // (0x100, 0x200, 0x400 ...); 0 when unrelated.
 int32_t alt_relation(DecisionContext* ctx, uint8_t* e, int32_t a, int32_t b);
 
-// Special rules (their pass: nothing fires until it is built) and the second run.
+// Special rules and the second run.
 int32_t alt_special_rules(DecisionContext* ctx, uint8_t* e, CandidateTable* table, int32_t n, int32_t* chosen);
 int32_t alt_run_confirmed(DecisionContext* ctx, uint8_t* e, CandidateTable* table, int32_t n);
 int32_t alt_second_adjust_weight(DecisionContext* ctx, CandidateTable* table, uint8_t* e, int32_t n, int32_t w);

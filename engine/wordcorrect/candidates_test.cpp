@@ -221,3 +221,52 @@ TEST_F(SecondRun, SecondRunRestoresTheWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+class SpecialRules : public Candidates {
+ protected:
+  // The alternative a rule settles the element on, or -1.
+  int32_t settle(const std::string& d) {
+    uint8_t* e = el(d);
+    CandidateTable t{};
+    rank(e, &t);
+    int32_t chosen = -1;
+    return alt_special_rules(f.ctx(), e, &t, el_alt_count(e), &chosen) ? chosen : -1;
+  }
+};
+
+TEST_F(SpecialRules, EachRuleFiresOnItsCaseAndNotOnItsNeighbour) {
+  const struct {
+    const char* element;
+    int32_t chosen;
+  } cases[] = {
+      {"0/0:5 %:30 use=2 obs=1,0", 1},     // slashed zero against percent, with a seen count
+      {"0/0:5 %:30", -1},                  // ... and without one
+      {"\\305;:5 i:30", 0},                // dotless i settles on itself
+      {"x:5 @:30", -1},                    // '@' must be alternative 0
+      {"@:30 x:5", 0},
+      {"L:30 lA:5 LA:40", 2},              // 'l' before a capital: "LA"
+      {"x:30 a():5", 0},                   // empty parentheses after alternative 0
+      {"o:8 c:5", 0},                      // c against o: the o
+      {"o:20 c:5", -1},                    // ... not when o scores 10 worse
+      {"k:30 \\1<:40 x:5", 0},             // k against stroke-angle
+      {"h:30 n:5 flags=8 obs=2,2 use=4", 0},  // h against n with observations
+      {"h:30 n:5", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settle(c.element), c.chosen) << c.element;
+}
+
+TEST_F(SpecialRules, GreekRulesOnlyForGreek) {
+  EXPECT_EQ(settle("\\943;:30 x:5"), -1);
+}
+
+TEST_F(SpecialRules, ASettledElementBecomesKindTwoWithItsAlternative) {
+  uint8_t* e = el("@:30 x:5 kind=12 short=0,1");
+  decide(e);
+  EXPECT_EQ(el_kind(e), 2);
+  EXPECT_EQ(el_cur_alt(e), 0);
+  EXPECT_EQ(el_shortlist_len(e), 0);
+}
+
+}  // namespace

@@ -69,6 +69,11 @@ void lex_position_from_element(DecisionContext* ctx, uint8_t* element, ElementCh
 // 1 when the attached lexicon reads umlauts as vowel variants.
 int32_t lex_umlaut_variants(DecisionContext* ctx);
 
+// Stored-form rule of the candidate choice: a period or comma leader beats the next
+// candidate on its size votes.
+struct CandidateTable;
+int32_t cand_punct_beats_next(DecisionContext* ctx, uint8_t* element, CandidateTable* table, int32_t n);
+
 // Word and stroke rules.
 int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 void wfix_danish_five(DecisionContext* ctx, WordBuffer* buf);

@@ -40,9 +40,9 @@ int32_t ng_tail_is_closing(DecisionContext*, UCOD) { return 0; }
 void lex_position_from_element(DecisionContext*, uint8_t*, ElementChoices*) {}
 int32_t lex_umlaut_variants(DecisionContext*) { return 0; }
 
+int32_t cand_punct_beats_next(DecisionContext*, uint8_t*, CandidateTable*, int32_t) { return 0; }
+
 int32_t wfix_apply_word_rules(DecisionContext*, WordBuffer*, PageWordRecord*) { return 0; }
 void wfix_danish_five(DecisionContext*, WordBuffer*) {}
 void wfix_one_cell_rules(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
-// Special rules of the candidate choice: none fires.
-int32_t alt_special_rules(DecisionContext*, uint8_t*, CandidateTable*, int32_t, int32_t*) { return 0; }
