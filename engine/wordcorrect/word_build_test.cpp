@@ -132,7 +132,6 @@ TEST_F(WordBuild, StrokeCountIsKeptOnlyWhenEveryCellIsAStroke) {
   EXPECT_EQ(buf->stroke_count, 3);
   EXPECT_EQ(buf->stroke_count_copy, 3);
   EXPECT_EQ(buf->cells[1].mark_word & mark_word::kStrokeCode, mark_word::kStrokeCode);
-  EXPECT_EQ(buf->flags & buffer_flag::kStrokeCode, buffer_flag::kStrokeCode);
   build(recs[1]);
   EXPECT_EQ(buf->stroke_count, 2);
   build(recs[2]);

@@ -4,14 +4,8 @@
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/word_steps.h"
 
-
-void wa_case_votes(DecisionContext*, WordBuffer*) {}
-void wa_first_cell_vote(DecisionContext*, WordBuffer*) {}
-void wa_evidence_refs(DecisionContext*, WordBuffer*) {}
 int32_t wa_twin_size_check(DecisionContext*, const PageWordRecord*, const UCOD*) { return 0; }
-int32_t wa_pure_twin_text(DecisionContext*, const UCOD*) { return 0; }
 int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
-void wa_case_repair_cell(DecisionContext*, WordBuffer*, const UCOD*, int32_t) {}
 
 int32_t wjoin_starts_with_toggle(DecisionContext*, const PageWordRecord*) { return 0; }
 void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}

@@ -1,0 +1,157 @@
+// Word analysis: neighbour votes, case repair and consistency, ambiguous cells, pattern
+// votes and reading predicates.
+#include <gtest/gtest.h>
+
+#include "engine/lexicon/el_access.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
+#include "engine/wordcorrect/word_analysis.h"
+#include "engine/wordcorrect/word_steps.h"
+
+using wctest::codes;
+using wctest::WordFixture;
+
+namespace {
+
+std::u16string text(const UCOD* t) {
+  std::u16string s;
+  for (; *t; ++t) s.push_back(static_cast<char16_t>(*t));
+  return s;
+}
+
+class WordAnalysis : public ::testing::Test {
+ protected:
+  // A word of elements laid out with their own boxes (x0, top, bottom per cell).
+  PageWordRecord word(const std::vector<std::pair<std::string, std::array<int16_t, 3>>>& cells) {
+    std::vector<uint16_t> words = {0x9600};
+    for (const auto& [d, box] : cells) {
+      const int16_t el = f.element(d);
+      words.push_back(static_cast<uint16_t>(f.character(el, box[0], box[1], static_cast<int16_t>(box[0] + 8), box[2])));
+    }
+    f.set_stream(words);
+    PageWordRecord rec{};
+    rec.code_offset = 1;
+    rec.code_count = static_cast<uint16_t>(cells.size());
+    return rec;
+  }
+  int32_t build(PageWordRecord& rec) {
+    wa_word_clear(buf);
+    return wa_word_build(f.ctx(), buf, &rec, 17);
+  }
+  WordFixture f;
+  WordBuffer* buf = f.buffer();
+};
+
+TEST_F(WordAnalysis, StrokeAsHighAsItsXHeightNeighboursVotesSmall) {
+  // a, stroke, n: the stroke between two x-height letters.
+  PageWordRecord low = word({{"a", {10, 80, 100}}, {"\\1", {20, 80, 100}}, {"n", {30, 80, 100}}});
+  build(low);
+  EXPECT_NE(buf->cells[1].mark_word & mark_word::kStrokeVote, 0u);
+  PageWordRecord tall = word({{"a", {10, 80, 100}}, {"\\1", {20, 70, 100}}, {"n", {30, 80, 100}}});
+  build(tall);
+  EXPECT_EQ(buf->cells[1].mark_word & mark_word::kStrokeVote, 0u);
+  // No neighbour of any family: the vote stays 0 and the mark is cleared.
+  PageWordRecord alone = word({{"\\1", {20, 70, 100}}, {"-", {30, 88, 92}}});
+  build(alone);
+  EXPECT_EQ(buf->cells[0].mark_word & mark_word::kStrokeVote, 0u);
+}
+
+TEST_F(WordAnalysis, FamiliesFindTheFarthestMatchesInTheRun) {
+  PageWordRecord rec = word({{"a", {10, 80, 100}}, {"m", {20, 80, 100}}, {"B", {30, 70, 100}}, {"e", {40, 80, 100}},
+                             {"r", {50, 80, 100}}});
+  build(rec);
+  buf->position = 2;
+  buf->run_start = 0;
+  wa_next_run(buf);
+  EXPECT_EQ(wa_find_x_neighbours(f.ctx(), buf), 1);
+  EXPECT_EQ(buf->prev_cell, 0);
+  EXPECT_EQ(buf->next_cell, 4);
+  EXPECT_EQ(wa_not_taller(f.ctx(), buf), 0);  // B is taller than the x-height letters
+  EXPECT_EQ(wa_find_tall_neighbours(f.ctx(), buf), 0);
+  buf->position = 1;
+  EXPECT_EQ(wa_find_tall_neighbours(f.ctx(), buf), 1);
+  EXPECT_EQ(wa_shorter_than_tall(f.ctx(), buf), 1);
+}
+
+TEST_F(WordAnalysis, CaseConsistencyRepairsPairsAndSingleLetters) {
+  f.define("#", "lI LI li");
+  auto& recs = f.page("AB# ab#");
+  build(recs[0]);
+  buf->case_repair = 1;
+  wa_word_case_consistency(f.ctx(), buf, &recs[0]);
+  EXPECT_EQ(text(buf->cells[2].text), u"LI");  // more capitals than small letters
+  build(recs[1]);
+  buf->case_repair = 1;
+  wa_word_case_consistency(f.ctx(), buf, &recs[1]);
+  EXPECT_EQ(text(buf->cells[2].text), u"li");
+  f.define("#", "lI");
+  auto& plain = f.page("AB#");
+  build(plain[0]);
+  buf->case_repair = 1;
+  wa_word_case_consistency(f.ctx(), buf, &plain[0]);
+  EXPECT_EQ(text(buf->cells[2].text), u"lI");  // the element does not offer "LI"
+}
+
+TEST_F(WordAnalysis, CaseRepairOnlyWhileSwitchedOn) {
+  f.define("#", "I i");
+  auto& recs = f.page("a#b");
+  build(recs[0]);
+  buf->position = 1;
+  UCOD s[] = {'I', 0};
+  wa_case_repair_cell(f.ctx(), buf, s, 0);
+  EXPECT_EQ(text(buf->cells[1].text), u"I");
+  buf->case_repair = 1;
+  wa_case_repair_cell(f.ctx(), buf, s, 0);
+  EXPECT_EQ(text(buf->cells[1].text), u"i");
+}
+
+TEST_F(WordAnalysis, AmbiguousCellsWithStrokeAlternatives) {
+  const int16_t l = f.element("l:10 1:12 I:14 kind=4");
+  const int16_t one = f.element("1:10 l:12 kind=4");
+  const int16_t x = f.element("x kind=3");
+  wa_word_clear(buf);
+  buf->length = 3;
+  const int16_t els[3] = {x, l, one};
+  const char* texts[3] = {"x", "l", "1"};
+  for (int32_t p = 0; p < 3; ++p) {
+    buf->cells[p].element = static_cast<uint16_t>(els[p]);
+    const std::u16string t = codes(texts[p]);
+    buf->cells[p].text[0] = t[0];
+    buf->cells[p].text[1] = 0;
+    wa_set_cell_type(buf->cells[p], cell_type::kUndecided1);
+  }
+  wa_word_mark_ambiguous_cells(f.ctx(), buf);
+  EXPECT_EQ(wa_cell_type(buf->cells[1]), cell_type::kAnew2);
+  EXPECT_EQ(wa_cell_type(buf->cells[2]), cell_type::kUndecided1);  // reads '1': no 'l'
+}
+
+TEST_F(WordAnalysis, PredicatesTable) {
+  const UCOD abc[] = {'a', 'B', 'c', 0}, caps[] = {'A', 'B', 0}, mixed[] = {'-', 'a', '1', '.', 0};
+  EXPECT_EQ(wa_ends_lower(f.ctx(), abc), 1);
+  EXPECT_EQ(wa_ends_upper(f.ctx(), caps), 1);
+  EXPECT_EQ(wa_first_letter_upper(f.ctx(), abc), 0);
+  EXPECT_EQ(wa_has_plain_letter(f.ctx(), caps), 1);
+  const UCOD strokes[] = {1, 'I', 'l', '1', 'x', 0};
+  EXPECT_EQ(wa_stroke_count_codes(strokes), 4);
+  EXPECT_EQ(wa_has_plain_letter(f.ctx(), strokes), 1);
+  UCOD trim[8];
+  for (int32_t i = 0; i < 5; ++i) trim[i] = mixed[i];
+  int32_t n = 0;
+  wa_trim_to_alnum(f.ctx(), trim, &n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(text(trim), u"a1");
+  EXPECT_EQ(alt_has_letter_candidate(f.ctx(), f.element("1 2 a"), 3), 1);
+  EXPECT_EQ(alt_has_letter_candidate(f.ctx(), f.element("1 2 a"), 2), 0);
+  EXPECT_EQ(wa_single_variant_count(f.ctx(), f.entry(f.element("\\1\\1O"))), 2);
+}
+
+TEST_F(WordAnalysis, PatternVotesGoToDigitCellsBetweenLetters) {
+  f.define("0", "0 D");
+  auto& recs = f.page("b0b");
+  build(recs[0]);
+  const int16_t zero = static_cast<int16_t>(buf->cells[1].element);
+  wa_pattern_votes(f.ctx(), buf, zero, 1);
+  EXPECT_EQ(el_alt_type_votes(f.ctx(), f.entry(zero), 1), 1);
+  EXPECT_EQ(buf->cells[1].reading_index, 1);
+}
+
+}  // namespace
