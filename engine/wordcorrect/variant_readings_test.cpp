@@ -9,17 +9,12 @@
 #include "engine/wordcorrect/word_steps.h"
 
 using wctest::codes;
+using wctest::str;
 using wctest::DecisionData;
 using wctest::WordFixture;
 using zeltest::ErrorCapture;
 
 namespace {
-
-std::u16string text(const UCOD* t) {
-  std::u16string s;
-  for (; t && *t; ++t) s.push_back(static_cast<char16_t>(*t));
-  return s;
-}
 
 DecisionData data_with_more_variants() {
   DecisionData d = DecisionData::latin();
@@ -41,7 +36,7 @@ class Variants : public ::testing::Test {
     UCOD out[192] = {};
     VariantRequest req = {out, n, 31, filter, -1, 0};
     alt_variant_reading(f.ctx(), f.entry(el), &req);
-    return text(out);
+    return str(out);
   }
   WordFixture f;
 };
@@ -83,16 +78,16 @@ TEST_F(Variants, ShortlistAlternativesAreTheReadings) {
   UCOD out[192] = {};
   VariantRequest req = {out, 4, 31, 0, -1, 0};
   EXPECT_EQ(alt_shortlist_reading(f.ctx(), f.entry(s), &req), 1);
-  EXPECT_EQ(text(out), u"l");
+  EXPECT_EQ(str(out), u"l");
   EXPECT_EQ(req.alt_used, 1);
 }
 
 TEST_F(Variants, CurrentTextOfAStrokeElementIsAVariant) {
   const int16_t el = f.element("\\1");
   uint8_t* e = f.entry(el);
-  EXPECT_EQ(text(el_cur_text(f.ctx(), e)), u"I");
+  EXPECT_EQ(str(el_cur_text(f.ctx(), e)), u"I");
   el_upd_cur_mark(f.ctx(), e, kElSet, 2);
-  EXPECT_EQ(text(el_cur_text(f.ctx(), e)), u"1");
+  EXPECT_EQ(str(el_cur_text(f.ctx(), e)), u"1");
   EXPECT_EQ(el_has_variants(f.ctx(), f.entry(f.element("x"))), 0);
 }
 
@@ -114,10 +109,7 @@ TEST_F(Variants, StrokeOrRound) {
 
 class StrokeWords : public Variants {
  protected:
-  void build(PageWordRecord& rec) {
-    wa_word_clear(buf);
-    ASSERT_GE(wa_word_build(f.ctx(), buf, &rec, 17), 0);
-  }
+  void build(PageWordRecord& rec) { ASSERT_GE(f.build(buf, rec), 0); }
   WordBuffer* buf = f.buffer();
 };
 
@@ -139,7 +131,7 @@ TEST_F(StrokeWords, StrokeCodeTakesTheCaseOfItsNeighbour) {
   for (const auto& c : cases) {
     auto& recs = f.page(c.word);
     build(recs[0]);
-    EXPECT_EQ(text(buf->cells[c.cell].text), codes(c.reading)) << c.word;
+    EXPECT_EQ(str(buf->cells[c.cell].text), codes(c.reading)) << c.word;
     EXPECT_EQ(buf->cells[c.cell].cell_flags & cell_flag::kStrokeMark, c.mark) << c.word;
   }
 }
@@ -164,10 +156,10 @@ TEST_F(StrokeWords, WordReadingEnumeratesTheUndecidedCells) {
   build(recs[0]);
   buf->cells[1].stroke_choice = 0;  // enumerate rather than keep the neighbour's choice
   EXPECT_EQ(word_build_reading(f.ctx(), &recs[0], buf, 2, 1), 2);
-  EXPECT_EQ(text(buf->word_text), u"k1");
+  EXPECT_EQ(str(buf->word_text), u"k1");
   EXPECT_EQ(el_cur_mark(f.ctx(), f.entry(f.element_of(f.word_chars()[0][1]))), 2);
   EXPECT_EQ(word_build_reading(f.ctx(), &recs[0], buf, 5, 0), 2);
-  EXPECT_EQ(text(buf->word_text), u"kl");
+  EXPECT_EQ(str(buf->word_text), u"kl");
   ErrorCapture errors;
   wa_set_cell_type(buf->cells[0], 10);
   EXPECT_EQ(word_build_reading(f.ctx(), &recs[0], buf, 0, 0), -1);
@@ -181,7 +173,7 @@ TEST_F(StrokeWords, WordReadingIsCutAt255Codes) {
   build(recs[0]);
   ErrorCapture errors;
   EXPECT_EQ(word_build_reading(f.ctx(), &recs[0], buf, 0, 0), 256);
-  EXPECT_EQ(text(buf->word_text).size(), 255u);
+  EXPECT_EQ(str(buf->word_text).size(), 255u);
   EXPECT_TRUE(errors.has_code(0xA20E));
 }
 

@@ -8,15 +8,10 @@
 #include "engine/wordcorrect/word_steps.h"
 
 using wctest::codes;
+using wctest::str;
 using wctest::WordFixture;
 
 namespace {
-
-std::u16string text(const UCOD* t) {
-  std::u16string s;
-  for (; *t; ++t) s.push_back(static_cast<char16_t>(*t));
-  return s;
-}
 
 class WordAnalysis : public ::testing::Test {
  protected:
@@ -33,10 +28,7 @@ class WordAnalysis : public ::testing::Test {
     rec.code_count = static_cast<uint16_t>(cells.size());
     return rec;
   }
-  int32_t build(PageWordRecord& rec) {
-    wa_word_clear(buf);
-    return wa_word_build(f.ctx(), buf, &rec, 17);
-  }
+  int32_t build(PageWordRecord& rec) { return f.build(buf, rec); }
   WordFixture f;
   WordBuffer* buf = f.buffer();
 };
@@ -78,17 +70,17 @@ TEST_F(WordAnalysis, CaseConsistencyRepairsPairsAndSingleLetters) {
   build(recs[0]);
   buf->case_repair = 1;
   wa_word_case_consistency(f.ctx(), buf, &recs[0]);
-  EXPECT_EQ(text(buf->cells[2].text), u"LI");  // more capitals than small letters
+  EXPECT_EQ(str(buf->cells[2].text), u"LI");  // more capitals than small letters
   build(recs[1]);
   buf->case_repair = 1;
   wa_word_case_consistency(f.ctx(), buf, &recs[1]);
-  EXPECT_EQ(text(buf->cells[2].text), u"li");
+  EXPECT_EQ(str(buf->cells[2].text), u"li");
   f.define("#", "lI");
   auto& plain = f.page("AB#");
   build(plain[0]);
   buf->case_repair = 1;
   wa_word_case_consistency(f.ctx(), buf, &plain[0]);
-  EXPECT_EQ(text(buf->cells[2].text), u"lI");  // the element does not offer "LI"
+  EXPECT_EQ(str(buf->cells[2].text), u"lI");  // the element does not offer "LI"
 }
 
 TEST_F(WordAnalysis, CaseRepairOnlyWhileSwitchedOn) {
@@ -98,10 +90,10 @@ TEST_F(WordAnalysis, CaseRepairOnlyWhileSwitchedOn) {
   buf->position = 1;
   UCOD s[] = {'I', 0};
   wa_case_repair_cell(f.ctx(), buf, s, 0);
-  EXPECT_EQ(text(buf->cells[1].text), u"I");
+  EXPECT_EQ(str(buf->cells[1].text), u"I");
   buf->case_repair = 1;
   wa_case_repair_cell(f.ctx(), buf, s, 0);
-  EXPECT_EQ(text(buf->cells[1].text), u"i");
+  EXPECT_EQ(str(buf->cells[1].text), u"i");
 }
 
 TEST_F(WordAnalysis, AmbiguousCellsWithStrokeAlternatives) {
@@ -138,7 +130,7 @@ TEST_F(WordAnalysis, PredicatesTable) {
   int32_t n = 0;
   wa_trim_to_alnum(f.ctx(), trim, &n);
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(text(trim), u"a1");
+  EXPECT_EQ(str(trim), u"a1");
   EXPECT_EQ(alt_has_letter_candidate(f.ctx(), f.element("1 2 a"), 3), 1);
   EXPECT_EQ(alt_has_letter_candidate(f.ctx(), f.element("1 2 a"), 2), 0);
   EXPECT_EQ(wa_single_variant_count(f.ctx(), f.entry(f.element("\\1\\1O"))), 2);

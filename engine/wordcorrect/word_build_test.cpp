@@ -8,27 +8,19 @@
 #include "engine/wordcorrect/word_buffer.h"
 
 using wctest::codes;
+using wctest::str;
 using wctest::WordFixture;
 using zeltest::ErrorCapture;
 using zeltest::ErrorReport;
 
 namespace {
 
-std::u16string text(const UCOD* t) {
-  std::u16string s;
-  for (; *t; ++t) s.push_back(static_cast<char16_t>(*t));
-  return s;
-}
-
 std::u16string u(const std::string& s) { return codes(s); }
 
 class WordBuild : public ::testing::Test {
  protected:
   explicit WordBuild(int32_t language = 1) : f(language) {}
-  int32_t build(PageWordRecord& rec) {
-    wa_word_clear(buf);
-    return wa_word_build(f.ctx(), buf, &rec, 17);
-  }
+  int32_t build(PageWordRecord& rec) { return f.build(buf, rec); }
   WordFixture f;
   WordBuffer* buf = f.buffer();
 };
@@ -39,7 +31,7 @@ TEST_F(WordBuild, BuildsCellsWithReadingsTypesAndBoxes) {
   auto& recs = f.page("Cos");
   ASSERT_EQ(build(recs[0]), 3);
   EXPECT_EQ(buf->length, 3);
-  EXPECT_EQ(text(buf->word_text), u("Cos"));
+  EXPECT_EQ(str(buf->word_text), u("Cos"));
   const auto& chars = f.word_chars()[0];
   for (int32_t p = 0; p < 3; ++p) EXPECT_EQ(buf->cells[p].char_record, chars[p]);
   EXPECT_EQ(wa_cell_type(buf->cells[0]), cell_type::kDecided);
@@ -102,7 +94,7 @@ TEST_F(WordBuild, UnclassifiedOrUnknownElementMakesAnUnreadableCellAndTheWordGoe
   rec.code_count = 3;
   ErrorCapture errors;
   ASSERT_EQ(build(rec), 3);
-  EXPECT_EQ(text(buf->word_text), u("\\31;\\31;c"));
+  EXPECT_EQ(str(buf->word_text), u("\\31;\\31;c"));
   EXPECT_EQ(wa_cell_type(buf->cells[0]), cell_type::kFixed);
   EXPECT_EQ(wa_cell_type(buf->cells[1]), cell_type::kFixed);
   EXPECT_EQ(wa_cell_type(buf->cells[2]), cell_type::kDecided);
@@ -250,10 +242,10 @@ TEST_F(WordBuild, OneLetterWithMoreUpperVotesBecomesUpperCase) {
   auto& recs = f.page("\\246; \\246;");
   uint8_t* e = f.entry(f.element_of(f.word_chars()[0][0]));
   build(recs[0]);
-  EXPECT_EQ(text(buf->word_text), u("\\246;"));
+  EXPECT_EQ(str(buf->word_text), u("\\246;"));
   el_add_alt_vote_b(f.ctx(), e, 3, 0);
   build(recs[1]);
-  EXPECT_EQ(text(buf->word_text), u("\\214;"));
+  EXPECT_EQ(str(buf->word_text), u("\\214;"));
 }
 
 TEST_F(WordBuild, ZeroHeightLettersGiveNoReference) {

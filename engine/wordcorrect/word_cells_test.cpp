@@ -9,16 +9,11 @@
 #include "engine/wordcorrect/word_buffer.h"
 
 using wctest::codes;
+using wctest::str;
 using wctest::WordFixture;
 using zeltest::ErrorCapture;
 
 namespace {
-
-std::u16string text(const UCOD* t) {
-  std::u16string s;
-  for (; *t; ++t) s.push_back(static_cast<char16_t>(*t));
-  return s;
-}
 
 void set(UCOD* dst, const std::string& s) {
   const std::u16string t = codes(s);
@@ -29,10 +24,7 @@ void set(UCOD* dst, const std::string& s) {
 
 class WordCells : public ::testing::Test {
  protected:
-  int32_t build(PageWordRecord& rec) {
-    wa_word_clear(buf);
-    return wa_word_build(f.ctx(), buf, &rec, 17);
-  }
+  int32_t build(PageWordRecord& rec) { return f.build(buf, rec); }
   WordFixture f;
   WordBuffer* buf = f.buffer();
 };
@@ -144,7 +136,7 @@ TEST_F(WordCells, UnpackLoadAndRefresh) {
   EXPECT_EQ(buf->cells[1].element, f.element_of(ch[1]));
   EXPECT_EQ(recs[1].flags_c & (word_c::kOOrA | word_c::kAmbiguousCell), word_c::kOOrA | word_c::kAmbiguousCell);
   ASSERT_EQ(wa_word_load_texts(f.ctx(), buf), 0);
-  EXPECT_EQ(text(buf->cells[0].text), codes("A"));
+  EXPECT_EQ(str(buf->cells[0].text), codes("A"));
   EXPECT_EQ(buf->cells[1].record_value, 9);
   ASSERT_EQ(wa_word_refresh_geometry(f.ctx(), buf), 0);
   EXPECT_EQ(buf->cells[0].top, 80);
@@ -184,7 +176,7 @@ TEST_F(WordCells, SpareCopiesRoundTrip) {
   wa_word_clear(buf);
   ASSERT_EQ(wa_buffer_restore(f.ctx(), buf, 1), 0);
   EXPECT_EQ(buf->length, 3);
-  EXPECT_EQ(text(buf->cells[2].text), codes("xyz"));
+  EXPECT_EQ(str(buf->cells[2].text), codes("xyz"));
   EXPECT_EQ(wa_buffer_save(f.ctx(), buf, 2), -1);
 }
 
@@ -246,8 +238,8 @@ TEST_F(WordCells, StrokeVotedCapitalIBecomesDottedI) {
     buf->cells[p].mark_word = mark_word::kStrokeVote;
   }
   wa_i_to_dotted(f.ctx(), buf);
-  EXPECT_EQ(text(buf->cells[0].text), codes("I"));  // the first cell is not looked at
-  EXPECT_EQ(text(buf->cells[1].text), codes("i"));
+  EXPECT_EQ(str(buf->cells[0].text), codes("I"));  // the first cell is not looked at
+  EXPECT_EQ(str(buf->cells[1].text), codes("i"));
 }
 
 }  // namespace

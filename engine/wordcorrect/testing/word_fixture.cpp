@@ -82,6 +82,12 @@ std::u16string codes(const std::string& text) {
   return out;
 }
 
+std::u16string str(const UCOD* text) {
+  std::u16string s;
+  for (; text && *text; ++text) s.push_back(static_cast<char16_t>(*text));
+  return s;
+}
+
 WordFixture::WordFixture(int32_t language, const DecisionData& data) : data_(data.bytes()) {
   MovingAllocator::reset();
   g_data = &data_;
@@ -366,6 +372,11 @@ WordBuffer* WordFixture::buffer() {
   WordBuffer* b = static_cast<WordBuffer*>(buffer_.ptr);
   wa_word_clear(b);
   return b;
+}
+
+int32_t WordFixture::build(WordBuffer* buf, PageWordRecord& rec) {
+  wa_word_clear(buf);
+  return wa_word_build(ctx_, buf, &rec, 17);
 }
 
 }  // namespace wctest

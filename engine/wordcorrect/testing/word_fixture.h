@@ -35,6 +35,8 @@ namespace wctest {
 
 // Codes of a fixture text: UTF-8 letters and the escapes \1, \2 and \N;.
 std::u16string codes(const std::string& text);
+// A zero-terminated text as a string, for comparisons.
+std::u16string str(const UCOD* text);
 
 class WordFixture {
  public:
@@ -73,6 +75,8 @@ class WordFixture {
 
   // A zeroed word buffer (kept in a movable block of the state's allocator).
   WordBuffer* buffer();
+  // Clears the buffer and builds the record's word into it (the page loop's mode).
+  int32_t build(WordBuffer* buf, PageWordRecord& rec);
 
  private:
   void lay_out_line(const std::u16string& line, int32_t line_no, bool last_line);
