@@ -6,6 +6,7 @@
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
+#include "engine/lexicon/dec_hooks.h"
 #include "engine/wordcorrect/word_buffer.h"
 
 using wctest::codes;
@@ -240,6 +241,26 @@ TEST_F(WordCells, StrokeVotedCapitalIBecomesDottedI) {
   wa_i_to_dotted(f.ctx(), buf);
   EXPECT_EQ(str(buf->cells[0].text), codes("I"));  // the first cell is not looked at
   EXPECT_EQ(str(buf->cells[1].text), codes("i"));
+}
+
+TEST_F(WordCells, ConfidenceOfAWordFromItsDeltas) {
+  const struct {
+    const char* high;
+    const char* word;
+    uint32_t field;
+  } cases[] = {
+      {"a delta=230", "aaa", word_a::kConfidentAbove},
+      {"a delta=20", "aaa", 0},
+      {"7 delta=230", "777", 0},  // digits and signs are not counted: the field is cleared
+  };
+  for (const auto& c : cases) {
+    f.define(std::string(1, c.word[0]), c.high);
+    auto& recs = f.page(c.word);
+    build(recs[0]);
+    recs[0].flags_a |= word_a::kConfidentBelow;
+    ASSERT_EQ(wfix_word_confidence_stats(f.ctx(), &recs[0], buf), 0);
+    EXPECT_EQ(recs[0].flags_a & word_a::kConfidence, c.field) << c.high;
+  }
 }
 
 }  // namespace
