@@ -35,37 +35,11 @@ int32_t lex_load_readings(DecisionContext*, WordBuffer*) { return 0; }
 void lex_element_choices(DecisionContext*, uint8_t*, ElementChoices*) {}
 
 // ---- word buffers and word passes ----
-namespace {
-// Until the word buffer exists: room for its flag word and record number.
-struct StubWordBuffer {
-  uint32_t flags;
-  int32_t record;
-  int32_t element;
-};
-}  // namespace
-int32_t wa_word_buffer_bytes() { return static_cast<int32_t>(sizeof(StubWordBuffer)); }
-void wa_buffer_begin(WordBuffer* buffer, int32_t record, int32_t line_pass) {
-  auto* b = reinterpret_cast<StubWordBuffer*>(buffer);
-  b->flags = line_pass ? 0x04 : 0;
-  b->record = record;
-}
-uint32_t wa_buffer_flags(const WordBuffer* buffer) { return reinterpret_cast<const StubWordBuffer*>(buffer)->flags; }
-void wa_buffer_set_element(WordBuffer* buffer, int32_t handle) {
-  reinterpret_cast<StubWordBuffer*>(buffer)->element = handle;
-}
-int32_t wa_buffer_cell_count(const WordBuffer*) { return 0; }
-int32_t wa_buffer_cell_char(const WordBuffer*, int32_t) { return -1; }
-int32_t wa_word_unpack(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
 int32_t page_count_flagged_elements(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
-int32_t wa_word_refresh_geometry(DecisionContext*, WordBuffer*) { return 0; }
-int32_t wa_word_text(DecisionContext*, WordBuffer*) { return 0; }
 int32_t wfix_choose_alphabet(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t) { return 0; }
 int32_t wfix_word_recheck(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
-int32_t wfix_word_mean_char_score(DecisionContext*, WordBuffer*) { return 0; }
 int32_t wfix_word_value_mean(DecisionContext*, PageZoneRecord*) { return 0; }
-int32_t wfix_word_confidence_stats(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
 int32_t page_unpack_all_words(DecisionContext*, int32_t) { return 0; }
-int32_t alt_page_pass(DecisionContext*, int32_t) { return 0; }
 int32_t page_word_value_histogram(DecisionContext*) { return 0; }
 int32_t page_second_word_loop(DecisionContext*, int32_t) { return 0; }
 int32_t page_word_loop(DecisionContext*, int32_t) { return 0; }
@@ -73,12 +47,3 @@ int32_t page_flag_single_code_words(DecisionContext*) { return 0; }
 int32_t page_keep_flag_in_groups(DecisionContext*) { return 0; }
 int32_t page_mark_flagged_word_codes(DecisionContext*, int32_t) { return 0; }
 int32_t alt_classify_candidates(DecisionContext*, uint8_t*, ElementChoices*) { return 0; }
-int32_t alt_variant_count(DecisionContext*, uint8_t*, int32_t* count, int32_t* has, int32_t, int32_t) {
-  if (count) *count = 1;
-  if (has) *has = 0;
-  return 0;
-}
-int32_t alt_variant_reading(DecisionContext*, uint8_t*, VariantRequest* request) {
-  if (request) request->alt_used = -1;
-  return 0;
-}

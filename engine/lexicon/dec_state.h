@@ -206,7 +206,8 @@ struct DecisionState {
   uint16_t search_options;            // of the attached lexicon; 0x01 builds the AllowedCodeList
   // (the lexicon slots and letter statistics are added here by the lexicon files)
 
-  // (the word-correction subsystem adds its members here)
+  // -- word correction --
+  DecBlock spare_word_buffers[2];     // spare copies of a WordBuffer (wa_buffer_save)
 };
 
 struct DecisionContext {
