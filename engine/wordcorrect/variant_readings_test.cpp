@@ -170,8 +170,8 @@ TEST_F(StrokeWords, WordReadingIsCutAt255Codes) {
   std::string long_text(60, 'x');
   f.define("x", long_text + " kind=3");
   auto& recs = f.page("xxxxx");
-  build(recs[0]);
   ErrorCapture errors;
+  build(recs[0]);
   EXPECT_EQ(word_build_reading(f.ctx(), &recs[0], buf, 0, 0), 256);
   EXPECT_EQ(str(buf->word_text).size(), 255u);
   EXPECT_TRUE(errors.has_code(0xA20E));

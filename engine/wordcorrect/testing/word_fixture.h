@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/lexicon/dec_state.h"
+#include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/decision_data.h"
 #include "engine/wordcorrect/word_buffer.h"
 
@@ -46,6 +47,9 @@ class WordFixture {
   ~WordFixture();
   WordFixture(const WordFixture&) = delete;
   WordFixture& operator=(const WordFixture&) = delete;
+
+  // Every report of the fixture's life is captured here (none reaches a message box).
+  zeltest::ErrorCapture errors;
 
   DecisionContext* ctx() { return ctx_; }
   DecisionState* state() { return ctx_->state; }
