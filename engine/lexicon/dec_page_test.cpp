@@ -140,7 +140,7 @@ TEST_F(DecPage, WithoutALexiconTheCharactersGetTheirElementTexts) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(output(), page);
   EXPECT_EQ(text_of(c0), u"a");
-  EXPECT_EQ(text_of(c1), u"\x01") << "the stroke code stays for the host";
+  EXPECT_EQ(text_of(c1), u"I") << "the stroke code reads as its first variant";
   EXPECT_EQ(text_of(c2), u"\u0434") << "internal codes are mapped back";
   uint8_t* e = el_get(a);
   EXPECT_EQ(el_use_count(e), 1);
