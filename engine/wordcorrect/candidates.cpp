@@ -8,6 +8,7 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/ng_stats.h"
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_steps.h"
 #include "engine/zonereader/bank_set.h"
@@ -39,8 +40,8 @@ void shape_bits(DecisionContext* ctx, uint8_t* e, const UCOD* d, const UCOD* r, 
   uint32_t s = 0, s2 = 0;
   if (el_cur_text_mixed_case(ctx, e)) s |= CA_MIXED_CASE;
   if (ustr_len(d) == 1) {
-    if (ng_is_opening(ctx, d[0])) s |= CA_OPENING;
-    if (ng_tail_is_closing(ctx, d[0])) s |= CA_CLOSING;
+    if (ng_is_opening(d[0])) s |= CA_OPENING;
+    if (ng_tail_is_closing(ctx, d)) s |= CA_CLOSING;
   }
   if (cc_all_digits(ctx, d)) s |= CA_ALL_DIGITS;
   if (cc_signs_no_letters(ctx, d)) s |= CA_SIGNS_ONLY;

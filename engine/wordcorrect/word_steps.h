@@ -61,9 +61,6 @@ UCOD wfix_stroke_reading(DecisionContext* ctx, WordBuffer* buf);
 int32_t ng_word_mean(DecisionContext* ctx, WordBuffer* buf);
 int32_t ng_confirm_word(DecisionContext* ctx, WordBuffer* buf);
 
-// Lexicon services the candidate decision reads.
-int32_t ng_is_opening(DecisionContext* ctx, UCOD code);
-int32_t ng_tail_is_closing(DecisionContext* ctx, UCOD code);
 // Refills the element's reading choices after its decision.
 void lex_position_from_element(DecisionContext* ctx, uint8_t* element, ElementChoices* record);
 // 1 when the attached lexicon reads umlauts as vowel variants.

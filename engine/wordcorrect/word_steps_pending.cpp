@@ -29,8 +29,6 @@ UCOD wfix_stroke_reading(DecisionContext*, WordBuffer*) { return 0; }
 int32_t ng_word_mean(DecisionContext*, WordBuffer*) { return 0; }
 int32_t ng_confirm_word(DecisionContext*, WordBuffer*) { return 0; }
 
-int32_t ng_is_opening(DecisionContext*, UCOD) { return 0; }
-int32_t ng_tail_is_closing(DecisionContext*, UCOD) { return 0; }
 void lex_position_from_element(DecisionContext*, uint8_t*, ElementChoices*) {}
 int32_t lex_umlaut_variants(DecisionContext*) { return 0; }
 
