@@ -146,4 +146,33 @@ TEST_F(WordAnalysis, PatternVotesGoToDigitCellsBetweenLetters) {
   EXPECT_EQ(buf->cells[1].reading_index, 1);
 }
 
+TEST_F(WordAnalysis, TwinConvertibleReadings) {
+  const struct {
+    const char* reading;
+    int32_t convertible;
+  } cases[] = {{"", 1}, {"cos", 1}, {"Cos", 1}, {"\\176;", 1}, {"'", 1}, {"a", 0}, {"1", 0}, {".", 0}, {"p", 0}};
+  for (const auto& c : cases) {
+    const std::u16string t = codes(c.reading);
+    std::vector<UCOD> s(t.begin(), t.end());
+    s.push_back(0);
+    EXPECT_EQ(case_all_twin_convertible(f.ctx(), s.data()), c.convertible) << c.reading;
+  }
+  f.allow(',', false);  // the apostrophe's twin must be allowed
+  const UCOD apostrophe[] = {'\'', 0};
+  EXPECT_EQ(case_all_twin_convertible(f.ctx(), apostrophe), 0);
+}
+
+TEST_F(WordAnalysis, WordStartingWithTheAttributeToggle) {
+  const int16_t el = f.element("a");
+  const uint16_t c0 = static_cast<uint16_t>(f.character(el, 0, 80, 8, 100));
+  const uint16_t c1 = static_cast<uint16_t>(f.character(el, 10, 80, 18, 100));
+  PageWordRecord rec{};
+  rec.code_offset = 1;
+  rec.code_count = 3;
+  f.set_stream({0x9600, c0, kTagAttrToggle, c1});
+  EXPECT_EQ(wjoin_starts_with_toggle(f.ctx(), &rec), 1);
+  f.set_stream({0x9600, kTagAttrToggle, c0, c1});
+  EXPECT_EQ(wjoin_starts_with_toggle(f.ctx(), &rec), 0);
+}
+
 }  // namespace

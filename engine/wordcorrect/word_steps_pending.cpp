@@ -7,7 +7,6 @@
 int32_t wa_twin_size_check(DecisionContext*, const PageWordRecord*, const UCOD*) { return 0; }
 int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
 
-int32_t wjoin_starts_with_toggle(DecisionContext*, const PageWordRecord*) { return 0; }
 void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
 void case_cell_classes(DecisionContext*, WordBuffer*, int32_t, int32_t) {}
@@ -24,7 +23,6 @@ int32_t amb_word_pass(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t*, 
 
 int32_t wfix_convert_script(DecisionContext*, int32_t, UCOD*) { return 0; }
 int32_t wfix_ghe_for_r(DecisionContext*, WordBuffer*) { return 0; }
-int32_t case_all_twin_convertible(DecisionContext*, const UCOD*) { return 0; }
 UCOD wfix_stroke_reading(DecisionContext*, WordBuffer*) { return 0; }
 int32_t ng_word_mean(DecisionContext*, WordBuffer*) { return 0; }
 int32_t ng_confirm_word(DecisionContext*, WordBuffer*) { return 0; }
