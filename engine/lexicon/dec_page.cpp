@@ -96,6 +96,7 @@ int32_t alloc_word_buffers(DecisionContext* ctx) {
 
 void free_word_buffers(DecisionContext* ctx) {
   for (DecBlock& b : ctx->state->word_buffers) dec_block_free(ctx, &b);
+  for (DecBlock& b : ctx->state->spare_word_buffers) dec_block_free(ctx, &b);
 }
 
 // ---- element tables ----
