@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_verify.h"
 
 struct WordBuffer;
 struct PageWordRecord;
@@ -37,11 +38,8 @@ int32_t lex_slot_compound(DecisionContext* ctx, int32_t slot);
 // elision, 3 split into compound parts. -1 when no variant of the first code leads
 // anywhere.
 int32_t lex_prefix_count(DecisionContext* ctx, const UCOD* s, int32_t routine);
-// Candidate-word lists of the lexicon search (line driver set-up and release).
-int32_t lex_candidates_create(DecisionContext* ctx);
-void lex_candidates_free(DecisionContext* ctx);
+// Candidate-word lists of the lexicon search (line driver set-up; lex_verify.h).
 int32_t lex_candidates_setup(DecisionContext* ctx);
-void lex_free_result_tree(DecisionContext* ctx, PageWordRecord* records, int32_t n);
 int32_t lex_lookup_all(DecisionContext* ctx, PageWordRecord* record, WordBuffer* buffer, int32_t start,
                        int32_t flags, int32_t votes, int32_t extra);
 int32_t lex_load_readings(DecisionContext* ctx, WordBuffer* buffer);

@@ -24,10 +24,7 @@ void ng_lock(DecisionContext*) {}
 void ng_unlock(DecisionContext*) {}
 int32_t lex_slot_compound(DecisionContext*, int32_t) { return 0; }
 int32_t lex_prefix_count(DecisionContext*, const UCOD*, int32_t) { return -1; }
-int32_t lex_candidates_create(DecisionContext*) { return 0; }
-void lex_candidates_free(DecisionContext*) {}
 int32_t lex_candidates_setup(DecisionContext*) { return 0; }
-void lex_free_result_tree(DecisionContext*, PageWordRecord*, int32_t) {}
 int32_t lex_lookup_all(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t, int32_t, int32_t, int32_t) {
   return 0;
 }

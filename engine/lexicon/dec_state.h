@@ -205,6 +205,14 @@ struct DecisionState {
   int32_t cyrillic_lexicon;
   uint16_t search_options;            // of the attached lexicon; 0x01 builds the AllowedCodeList
   // (the lexicon slots and letter statistics are added here by the lexicon files)
+  // CandidateWordList: entries [n][lexicon byte][n compact codes] (lex_verify.cpp)
+  DecBlock candidates;
+  int32_t candidate_capacity;
+  int32_t candidate_length;
+  uint16_t candidate_count;
+  int16_t candidate_overflow;
+  int16_t candidate_unlimited;
+  uint16_t largest_form_count;        // most stored forms of one word record of the page
 
   // -- word correction --
   DecBlock spare_word_buffers[2];     // spare copies of a WordBuffer (wa_buffer_save)
