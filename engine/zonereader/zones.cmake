@@ -5,6 +5,8 @@ glyph_engine_library(zel_zones
           ${CMAKE_CURRENT_LIST_DIR}/zr_words.cpp
   DEPS zel_reader zel_layout zel_run zel_banks)
 
+glyph_test(zel_zone_drivers_test SOURCES zr_zones_test.cpp DEPS zel_zones zel_testing)
+
 # Whole runs through the engine's exports on rendered and corpus pages (natively, with
 # FreeType and the generated Latin data), linked with the whole engine as one group.
 set(GLYPHORA_ZONES_SRC ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "engine/zonereader")

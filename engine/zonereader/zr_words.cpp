@@ -66,7 +66,7 @@ int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* 
     const int16_t next = b->next_char;
     b->next_char = -1;
     const bool fresh = prev < 0 || starts_word(zr_zone_rec<CharRecord>(chars, prev), b);
-    b->brk = 0;
+    if (prev >= 0) zr_zone_rec<CharRecord>(chars, prev)->brk = 0;
     if (fresh) {
       const int16_t w = pool_insert(words, kPoolAppend);
       if (w < 0) return zr_zone_report(kZoneErrRecordAdd);
@@ -99,6 +99,7 @@ int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* 
     prev = item;
     item = next;
   }
+  if (prev >= 0) zr_zone_rec<CharRecord>(chars, prev)->brk = 0;
   return 0;
 }
 

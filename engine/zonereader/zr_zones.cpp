@@ -11,6 +11,7 @@
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/pageanalysis/layout_skew.h"
+#include "engine/pageanalysis/layout_textlines.h"
 #include "engine/zonereader/bank_set.h"
 
 namespace {
@@ -34,10 +35,10 @@ int32_t prepare_region_plain(const LayoutContext* ctx, int32_t inverted, const P
   return 0;
 }
 
-// Stand-in for the line merge of page analysis: a line whose vertical centre lies inside
-// the rows of an earlier line (the words of one printed line that the line builder left
-// apart across wide spaces) joins that line.
-int32_t merge_lines_on_one_row(const LayoutContext*, RecordPool* lines, RecordPool* components, int32_t) {
+// Part of the stand-in for the full road: a line whose vertical centre lies inside the
+// rows of an earlier line (the words of one printed line, which the line builder leaves
+// apart across spaces wider than half the character height) joins that line.
+int32_t merge_lines_on_one_row(const LayoutContext*, int32_t, RecordPool* lines, RecordPool* components) {
   std::vector<int16_t> members;
   for (int16_t a = pool_first(lines); a >= 0; a = pool_next(lines, a)) {
     for (int16_t b = pool_next(lines, a); b >= 0;) {
@@ -89,11 +90,22 @@ int32_t read_field_missing(LayoutContext*, const uint8_t*, int32_t, int32_t, int
   return -1;
 }
 
+int32_t layout_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
+                      int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines, RecordPool** components,
+                      bool join_rows);
+
 // Until the layout driver of page analysis exists, the full road inside a zone takes the
-// simple one (components, character height, provisional lines).
-const ZrZoneServices kDefaults = {prepare_region_plain, lay_char_height,    lay_build_lines,
-                                  merge_lines_on_one_row, zr_layout_zone_simple, zone_ink_box,
-                                  zr_line_pitch_grid,     read_field_missing};
+// simple one (components, character height, provisional lines) and joins the words of
+// each printed line into one line.
+int32_t layout_zone_rows(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
+                         int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool*, RecordPool* lines,
+                         RecordPool** components) {
+  return layout_simple(ctx, inverted, page, speck_free, zone, zones, edges, lines, components, true);
+}
+
+const ZrZoneServices kDefaults = {prepare_region_plain,  lay_char_height,  lay_build_lines,
+                                  blk_merge_close_lines, layout_zone_rows, zone_ink_box,
+                                  zr_line_pitch_grid,    read_field_missing};
 ZrZoneServices g_services = kDefaults;
 
 int32_t progress(const LayoutContext* ctx, int32_t done, int32_t total) {
@@ -195,6 +207,14 @@ int32_t zr_layout_zone(LayoutContext* ctx, int32_t inverted, const PageImage* pa
 int32_t zr_layout_zone_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page,
                               const PageImage* speck_free, int16_t zone, RecordPool* zones, RecordPool* edges,
                               RecordPool*, RecordPool* lines, RecordPool** components) {
+  return layout_simple(ctx, inverted, page, speck_free, zone, zones, edges, lines, components, false);
+}
+
+namespace {
+
+int32_t layout_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
+                      int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines, RecordPool** components,
+                      bool join_rows) {
   *components = nullptr;
   ZoneRecord* z = zl_zone(zones, zone);
   if (!z) return -1;
@@ -229,7 +249,8 @@ int32_t zr_layout_zone_simple(LayoutContext* ctx, int32_t inverted, const PageIm
     return -1;
   };
   if (g_services.build_lines(ctx, work, comps, x0, x1, y0, y1, ch, 1, 2) != 0) return fail(kZoneErrBuildLines);
-  if (g_services.merge_close_lines(ctx, work, comps, ch) != 0) return fail(kZoneErrMergeLines);
+  if (g_services.merge_close_lines(ctx, ch, work, comps) != 0) return fail(kZoneErrMergeLines);
+  if (join_rows && merge_lines_on_one_row(ctx, ch, work, comps) != 0) return fail(kZoneErrMergeLines);
   int16_t first = -1, prev = -1, count = 0;
   for (int16_t w = pool_first(work); w >= 0; w = pool_next(work, w)) {
     LineRecord copy = *zr_zone_rec<LineRecord>(work, w);
@@ -264,6 +285,8 @@ int32_t zr_layout_zone_simple(LayoutContext* ctx, int32_t inverted, const PageIm
   *components = comps;
   return 0;
 }
+
+}  // namespace
 
 // ---- line reading -----------------------------------------------------------------------
 

@@ -45,10 +45,10 @@ constexpr int32_t kZoneErrInk = 583;
 
 // Reports err_report(kZoneErrModule, 0xC0, code); -1.
 int32_t zr_zone_report(int32_t code);
-// Record n of a list, null for a missing list or a negative index.
+// Record n of a list, null for a missing list or an index outside the records made.
 template <typename T>
 T* zr_zone_rec(RecordPool* p, int16_t n) {
-  return p && n >= 0 ? static_cast<T*>(pool_item(p, n)) : nullptr;
+  return p && n >= 0 && n < pool_high_water(p) ? static_cast<T*>(pool_item(p, n)) : nullptr;
 }
 
 // A run of neighbouring components of one line read as one image (grow step 32).
@@ -72,9 +72,9 @@ struct ZrZoneServices {
                          int32_t y1, int32_t* height);
   int32_t (*build_lines)(const LayoutContext* ctx, RecordPool* lines, RecordPool* components, int32_t x0,
                          int32_t x1, int32_t y0, int32_t y1, int32_t char_height, int32_t d, int32_t e);
-  // Joins lines that lie close above each other: 0 or -1.
-  int32_t (*merge_close_lines)(const LayoutContext* ctx, RecordPool* lines, RecordPool* components,
-                               int32_t char_height);
+  // Joins close lines (dots, accents, pieces over or beside their line); e is the
+  // character height. 0 or -1.
+  int32_t (*merge_close_lines)(const LayoutContext* ctx, int32_t e, RecordPool* lines, RecordPool* components);
   // The whole page-analysis road inside a zone (regions, blocks, tables): the same
   // arguments and results as zr_layout_zone.
   int32_t (*layout_zone_full)(LayoutContext* ctx, int32_t inverted, const PageImage* page,

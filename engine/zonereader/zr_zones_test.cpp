@@ -1,0 +1,206 @@
+#include "engine/zonereader/zr_zones.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/testing/error_capture.h"
+#include "engine/testing/moving_allocator.h"
+
+namespace {
+
+using zeltest::MovingAllocator;
+
+std::vector<std::tuple<int32_t, int32_t, int32_t>> g_calls;
+int32_t g_answer = 0;
+int32_t ZEL_CALL progress(int32_t kind, int32_t done, int32_t total) {
+  g_calls.emplace_back(kind, done, total);
+  return g_answer;
+}
+
+CharRecord item(const std::u16string& text, int32_t height) {
+  CharRecord c{};
+  for (size_t i = 0; i < text.size(); ++i) c.text[i] = text[i];
+  c.y1 = int16_t(height);
+  return c;
+}
+
+class Zones : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MovingAllocator::reset();
+    at = MovingAllocator::table();
+    rp.progress = progress;
+    rp.score_limit = 255;
+    rp.spacing_mode = 1;
+    ctx = LayoutContext{at, &rp, &lp, 0, 0};
+    zones = zl_create_zone_list(at);
+    edges = zl_create_edge_list(at);
+    cells = zl_create_cell_list(at);
+    lines = zl_create_line_list(at);
+    page_bits.assign(size_t(8) * 64, 0);
+    page = PageImage{page_bits.data(), 64, 64, 8, 300};
+    g_calls.clear();
+    g_answer = 0;
+  }
+  void TearDown() override {
+    for (RecordPool* p : {zones, edges, cells, lines, words, chars})
+      if (p) pool_destroy(p);
+  }
+  int32_t read() {
+    return zr_read_zones(&ctx, nullptr, &page, &page, nullptr, zones, edges, cells, lines, nullptr, &words, &chars,
+                         &first);
+  }
+  // A line of items (x0, x1, text), all 30 rows high, with gaps to the previous item.
+  int16_t add_line(int16_t prev, int32_t centre, const std::vector<std::pair<int32_t, int32_t>>& spans) {
+    const int16_t l = pool_insert(lines, kPoolAppend);
+    LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+    line->first = line->prev_line = line->next_line = -1;
+    line->centre = int16_t(centre);
+    line->typical_height = 30;
+    line->y0 = int16_t(centre - 15);
+    line->y1 = int16_t(centre + 15);
+    if (prev >= 0) static_cast<LineRecord*>(pool_item(lines, prev))->next_line = l;
+    int16_t last = -1;
+    int32_t right = 0;
+    for (const auto& s : spans) {
+      const int16_t c = pool_insert(chars, kPoolAppend);
+      CharRecord* r = static_cast<CharRecord*>(pool_item(chars, c));
+      std::memset(reinterpret_cast<uint8_t*>(r) + sizeof(PoolLinks), 0, sizeof(CharRecord) - sizeof(PoolLinks));
+      r->x0 = int16_t(s.first);
+      r->x1 = int16_t(s.second);
+      r->y0 = int16_t(centre - 15);
+      r->y1 = int16_t(centre + 15);
+      r->gap = int16_t(s.first - right);
+      r->text[0] = 'x';
+      r->next_char = -1;
+      right = s.second;
+      line = static_cast<LineRecord*>(pool_item(lines, l));
+      if (last < 0)
+        line->first = c;
+      else
+        static_cast<CharRecord*>(pool_item(chars, last))->next_char = c;
+      ++line->count;
+      last = c;
+    }
+    return l;
+  }
+  const AllocatorTable* at = nullptr;
+  RecognitionParams rp{};
+  LayoutParams lp{};
+  LayoutContext ctx{};
+  RecordPool *zones = nullptr, *edges = nullptr, *cells = nullptr, *lines = nullptr;
+  RecordPool *words = nullptr, *chars = nullptr;
+  std::vector<uint8_t> page_bits;
+  PageImage page{};
+  int32_t first = 0;
+  zeltest::ErrorCapture errors;
+};
+
+}  // namespace
+
+TEST(ZoneWords, NarrowGapCorrection) {
+  struct Case {
+    std::u16string a, b;
+    int32_t ha, hb, want;
+  } cases[] = {
+      {u"l1", u"1", 40, 40, 15},  // narrow after narrow: 96/256 of a's height
+      {u"7", u"1", 40, 40, 7},    // digit before a narrow one: 48/256 of b's height
+      {u"1", u"5", 40, 20, 7},    // narrow before a digit: 48/256 of a's height
+      {u"a", u"1", 40, 40, 0},
+      {u"", u"1", 40, 40, 0},
+  };
+  for (const Case& c : cases) {
+    const CharRecord a = item(c.a, c.ha), b = item(c.b, c.hb);
+    EXPECT_EQ(zr_narrow_gap_correction(&a, &b), c.want) << std::string(c.a.begin(), c.a.end());
+  }
+}
+
+TEST_F(Zones, EmptyAndGraphicZoneListsGiveEmptyLists) {
+  ASSERT_EQ(read(), 0);
+  EXPECT_EQ(first, -1);
+  ASSERT_NE(words, nullptr);
+  ASSERT_NE(chars, nullptr);
+  EXPECT_EQ(pool_count(words) + pool_count(chars), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::tuple<int32_t, int32_t, int32_t>>{{1, 0, 0}}));
+  pool_destroy(words);
+  pool_destroy(chars);
+  words = chars = nullptr;
+  // a graphic zone is skipped
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 1, 0, &z), 0);
+  ASSERT_EQ(zl_add_edge(zones, edges, uint16_t(z), 0, 0, 64), 0);
+  ASSERT_EQ(zl_add_edge(zones, edges, uint16_t(z), 64, 64, 0), 0);
+  ASSERT_EQ(read(), 0);
+  EXPECT_EQ(first, z);
+  EXPECT_EQ(pool_count(chars), 0);
+  EXPECT_TRUE(errors.reports().empty());
+}
+
+TEST_F(Zones, StopsAndRefusalsLeaveNoLists) {
+  g_answer = -1;  // stop at the first progress call
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(words, nullptr);
+  EXPECT_EQ(chars, nullptr);
+  g_answer = 0;
+  rp.field_mode = 5;  // the field reader needs an 8-bit grey page
+  EXPECT_EQ(read(), -1);
+  EXPECT_EQ(words, nullptr);
+  EXPECT_EQ(chars, nullptr);
+  rp.field_mode = 0;
+  EXPECT_EQ(zr_read_zones(&ctx, nullptr, &page, &page, nullptr, nullptr, edges, cells, lines, nullptr, &words,
+                          &chars, &first),
+            -1);
+  EXPECT_EQ(words, nullptr);
+}
+
+TEST_F(Zones, WordsByPitchAndByGapsAndLineSpacing) {
+  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+  // line 0: gaps 5, 5, 31, 5; line 1 at 5 heights below: a run of its own
+  const int16_t l0 = add_line(-1, 100, {{0, 20}, {25, 45}, {50, 70}, {101, 121}, {126, 146}});
+  const int16_t l1 = add_line(l0, 250, {{0, 20}, {25, 45}});
+  ZoneRecord* zr = zl_zone(zones, z);
+  zr->first_child = l0;
+  zr->child_count = 2;
+  rp.spacing_mode = 0;
+  rp.pitch = 40;  // threshold 30 on every line: the gap of 31 splits
+  ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+  const LineRecord* a = static_cast<LineRecord*>(pool_item(lines, l0));
+  EXPECT_EQ(a->word_gap, 30);
+  EXPECT_EQ(a->pitch, 40);
+  EXPECT_EQ(a->count, 2);
+  const WordRecord* w = static_cast<WordRecord*>(pool_item(words, a->first));
+  EXPECT_EQ(w->char_count, 3);
+  EXPECT_EQ(w->x1, 70);
+  EXPECT_EQ(static_cast<WordRecord*>(pool_item(words, w->next_word))->x0, 101);
+  EXPECT_EQ(static_cast<LineRecord*>(pool_item(lines, l1))->word_gap, 30);
+  // spacing: two runs of one line each, 2 x 30 apiece; one break between them
+  ASSERT_EQ(zr_zone_line_spacing(zl_zone(zones, z), cells, lines), 0);
+  EXPECT_EQ(static_cast<LineRecord*>(pool_item(lines, l0))->spacing, 60);
+  EXPECT_EQ(static_cast<LineRecord*>(pool_item(lines, l1))->spacing, 60);
+  EXPECT_EQ(zr_line_breaks_to_next(lines, l0), 150 / 75 + 1);
+  EXPECT_EQ(zr_line_breaks_to_next(lines, l1), 1);
+  EXPECT_EQ(zr_line_breaks_to_next(lines, 99), -1);
+}
+
+TEST_F(Zones, WordsByBreakBytes) {
+  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+  const int16_t l = add_line(-1, 50, {{0, 10}, {12, 20}, {22, 30}, {32, 40}});
+  zl_zone(zones, z)->first_child = l;
+  static_cast<CharRecord*>(pool_item(chars, 1))->brk = 1;  // items 0 1 0 0: words (1, 2) and (3, 4)
+  ASSERT_EQ(zr_build_words_by_breaks(&ctx, z, zones, cells, lines, words, chars), 0);
+  const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+  ASSERT_EQ(line->count, 2);
+  const WordRecord* w = static_cast<WordRecord*>(pool_item(words, line->first));
+  EXPECT_EQ(w->char_count, 2);
+  EXPECT_EQ(static_cast<WordRecord*>(pool_item(words, w->next_word))->char_count, 2);
+  EXPECT_EQ(static_cast<CharRecord*>(pool_item(chars, 1))->brk, 0);
+}
