@@ -65,8 +65,12 @@ function(glyph_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_warnings(${name})
-  # Crashes that tools/fuzz-all found, kept as inputs every build runs again.
-  set(regressions ${CMAKE_CURRENT_SOURCE_DIR}/${name}_regressions)
+  # Crashes that tools/fuzz-all found, kept as inputs every build runs again, beside the
+  # target's first source (a deferred call runs in another directory).
+  list(GET A_SOURCES 0 first)
+  get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(src_dir ${first} DIRECTORY)
+  set(regressions ${src_dir}/${name}_regressions)
   if(GLYPHORA_LIBFUZZER)
     # The seed corpus: what the target's glyph_fuzz_seeds builds, plus the SEEDS folder.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/fuzz_seed_writer.cpp)
@@ -86,7 +90,7 @@ function(glyph_fuzz name)
       VERBATIM)
     set(dict "")
     if(A_DICT)
-      set(dict ${CMAKE_CURRENT_SOURCE_DIR}/${A_DICT})
+      set(dict ${src_dir}/${A_DICT})
     endif()
     # What tools/fuzz-all needs to run the target.
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}.txt
