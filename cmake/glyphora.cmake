@@ -2,8 +2,12 @@
 #
 #   glyph_library(name [STATIC] SOURCES ... [WIN32_SOURCES ...] [DEPS ...])
 #       a static library of the portable core; WIN32_SOURCES only in the win32 build.
-#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [TIMEOUT s] [LABELS ...])
-#       a GoogleTest program, registered with ctest as one entry (run under Wine in win32).
+#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [OWN_PROCESS] [TIMEOUT s] [LABELS ...])
+#       a GoogleTest program, registered with ctest as one entry (run under Wine in the
+#       Windows builds). In the 32-bit build it is a DLL instead, and one runner program
+#       (ctest entry glyph_win32_tests) runs every such DLL in a single Wine process: where
+#       32-bit x86 is emulated each Wine process start costs over a minute. OWN_PROCESS keeps
+#       a test that cannot share a process (one that needs a display, say) an EXE of its own.
 #   glyph_fuzz(name SOURCES ... [DEPS ...] [SEEDS dir] [RUNS n] [DICT file])
 #       a fuzz target (LLVMFuzzerTestOneInput). Native g++ builds link our bounded
 #       mutation driver and run it as a test, over the seeds and the crash inputs kept in
@@ -30,7 +34,7 @@ function(glyph_library name)
 endfunction()
 
 function(glyph_test name)
-  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(GLYPHORA_LIBFUZZER)
     return()
   endif()
@@ -38,6 +42,16 @@ function(glyph_test name)
     return()
   endif()
   if(A_WIN32_ONLY AND NOT GLYPHORA_WIN32)
+    return()
+  endif()
+  if(GLYPHORA_I686 AND NOT A_OWN_PROCESS)
+    add_library(${name} SHARED ${A_SOURCES} ${PROJECT_SOURCE_DIR}/testing/gtest_dll_entry.cpp)
+    set_target_properties(${name} PROPERTIES PREFIX "")
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    glyph_warnings(${name})
+    set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_TESTS ${name})
+    set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_LABELS ${A_LABELS})
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
@@ -55,6 +69,32 @@ function(glyph_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
 endfunction()
+
+# The runner of the 32-bit build's test DLLs: one ctest entry, one Wine process, every
+# glyph_test of the tree (called once the whole tree is read).
+function(_glyph_test_runner)
+  get_property(_tests GLOBAL PROPERTY GLYPHORA_RUNNER_TESTS)
+  get_property(_labels GLOBAL PROPERTY GLYPHORA_RUNNER_LABELS)
+  add_executable(glyph_test_runner ${PROJECT_SOURCE_DIR}/testing/test_runner_win32.cpp)
+  glyph_warnings(glyph_test_runner)
+  if(NOT _tests)
+    return()
+  endif()
+  add_dependencies(glyph_test_runner ${_tests})
+  add_test(NAME glyph_win32_tests COMMAND glyph_test_runner --gtest_brief=1 ${_tests})
+  # In-process tests need none of Wine's background services (GLYPHORA_WINE_LEAN, see
+  # tools/wine-run). Emulated, the whole run takes minutes; natively seconds.
+  set_tests_properties(glyph_win32_tests PROPERTIES
+    ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_WINE_LEAN=1"
+    SKIP_RETURN_CODE 77 TIMEOUT 3600)
+  if(_labels)
+    list(REMOVE_DUPLICATES _labels)
+    set_tests_properties(glyph_win32_tests PROPERTIES LABELS "${_labels}")
+  endif()
+endfunction()
+if(GLYPHORA_I686 AND NOT GLYPHORA_LIBFUZZER)
+  cmake_language(DEFER CALL _glyph_test_runner)
+endif()
 
 function(glyph_fuzz name)
   cmake_parse_arguments(A "" "SEEDS;RUNS;DICT" "SOURCES;DEPS" ${ARGN})

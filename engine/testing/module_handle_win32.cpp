@@ -3,5 +3,12 @@
 #include <windows.h>
 
 namespace zeltest {
-void* this_module() { return GetModuleHandleW(nullptr); }
+// The module that holds this code: the test program, or the test DLL that the 32-bit test
+// runner loads, whichever this file was linked into.
+void* this_module() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&this_module), &module);
+  return module;
+}
 }  // namespace zeltest

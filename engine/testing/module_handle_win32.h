@@ -1,4 +1,5 @@
-// The module handle of the running test program, for code that looks up its resources.
+// The module handle of the test program (or test DLL) holding the caller, for code that looks
+// up its resources.
 #pragma once
 
 namespace zeltest {
