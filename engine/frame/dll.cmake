@@ -8,6 +8,16 @@ set(ZEL_ENGINE_GROUP "$<LINK_GROUP:RESCAN,${_zel_group}>")
 # The instance lifecycle and the init exports, natively and under Wine.
 glyph_test(zel_instance_test SOURCES instance_test.cpp DEPS ${ZEL_ENGINE_GROUP} zel_testing)
 
+# The data files written and read alike by the three builds (tools/test-all compares them).
+glyph_test(zel_cross_build_test SOURCES cross_build_test.cpp
+  DEPS ${ZEL_ENGINE_GROUP} zel_banks_testing classdata_writer zel_testing)
+if(GLYPHORA_WIN32)
+  target_sources(zel_cross_build_test PRIVATE cross_build_win32.cpp)  # the data zelcore.dll carries
+else()
+  target_compile_definitions(zel_cross_build_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_LATIN_DIR}/latin.ocr")
+  add_dependencies(zel_cross_build_test glyph_latin_data)
+endif()
+
 if(GLYPHORA_WIN32)
   add_library(zelcore SHARED dllmain_win32.cpp zelcore.def zelcore.rc)
   set_target_properties(zelcore PROPERTIES PREFIX "" OUTPUT_NAME zelcore)
@@ -39,9 +49,16 @@ if(GLYPHORA_WIN32)
     COMMENT "import library of zelcore.dll by ordinal")
   add_custom_target(zelcore_ordinals DEPENDS ${_ordinal_lib})
 
+  add_dependencies(zel_cross_build_test zelcore)
+
   glyph_test(zel_dll_test SOURCES zelcore_dll_test.cpp WIN32_ONLY)
   add_dependencies(zel_dll_test zelcore zelcore_ordinals)
   target_link_libraries(zel_dll_test PRIVATE ${_ordinal_lib} zelcore)
+  if(GLYPHORA_I686)
+    # Calling conventions and shared records as a 32-bit host sees them.
+    glyph_test(zel_abi_test SOURCES zelcore_abi_test.cpp WIN32_ONLY)
+    add_dependencies(zel_abi_test zelcore)
+  endif()
 
   # The main job's program: grows into the whole road once recognition exists.
   add_executable(zeljob ${PROJECT_SOURCE_DIR}/tools/zeljob_win32.cpp)
