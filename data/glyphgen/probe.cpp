@@ -64,15 +64,7 @@ Draft::~Draft() {
   err_set_handler(nullptr);
 }
 
-GlyphClassRequest classify_request() {
-  GlyphClassRequest q;
-  std::memset(&q, 0, sizeof(q));
-  q.options = kReqAccentSplit;
-  q.tree_budget = 2;
-  q.size_hint = 30;
-  q.resolution = 300;
-  return q;
-}
+GlyphClassRequest classify_request() { return cls_isolated_glyph_request(); }
 
 std::vector<uint16_t> Draft::answer(const Sample& s) {
   GlyphClassRequest q = classify_request();

@@ -1,6 +1,7 @@
 // The classifier's per-glyph request and answer records.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "engine/frame/engine_types.h"
 
@@ -43,4 +44,16 @@ inline void cls_result_clear(GlyphResult* r) {
   r->count = 0;
   r->text[0] = 0;
   r->score[0] = 255;
+}
+
+// The request for one isolated glyph of a 300 dpi page, with the accent split: what the data
+// generator's probes, the classifier benchmark and the cross-build test all ask with.
+inline GlyphClassRequest cls_isolated_glyph_request() {
+  GlyphClassRequest q;
+  std::memset(&q, 0, sizeof(q));
+  q.options = kReqAccentSplit;
+  q.tree_budget = 2;
+  q.size_hint = 30;
+  q.resolution = 300;
+  return q;
 }

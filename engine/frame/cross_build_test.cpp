@@ -218,12 +218,7 @@ std::vector<uint8_t> readings(ClassifierData* data) {
         const std::vector<uint32_t> b = im.bits();
         const std::vector<uint8_t> g = im.grey();
         for (int grey = 0; grey < 2; ++grey) {
-          GlyphClassRequest q;
-          std::memset(&q, 0, sizeof(q));
-          q.options = kReqAccentSplit;
-          q.tree_budget = 2;
-          q.size_hint = 30;
-          q.resolution = 300;
+          GlyphClassRequest q = cls_isolated_glyph_request();
           GlyphResult r;
           std::memset(&r, 0, sizeof(r));
           int32_t oh = 0;
