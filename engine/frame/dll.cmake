@@ -11,9 +11,9 @@ glyph_test(zel_instance_test SOURCES instance_test.cpp DEPS ${ZEL_ENGINE_GROUP} 
 # The data files written and read alike by the three builds (tools/test-all compares them).
 glyph_test(zel_cross_build_test SOURCES cross_build_test.cpp
   DEPS ${ZEL_ENGINE_GROUP} zel_banks_testing classdata_writer zel_testing)
-if(GLYPHORA_WIN32)
+if(TARGET zel_cross_build_test AND GLYPHORA_WIN32)
   target_sources(zel_cross_build_test PRIVATE cross_build_win32.cpp)  # the data zelcore.dll carries
-else()
+elseif(TARGET zel_cross_build_test)
   target_compile_definitions(zel_cross_build_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_LATIN_DIR}/latin.ocr")
   add_dependencies(zel_cross_build_test glyph_latin_data)
 endif()
