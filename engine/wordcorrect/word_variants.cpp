@@ -166,7 +166,7 @@ int32_t word_stroke_cell(DecisionContext* ctx, WordBuffer* buf, int32_t* variant
 }
 
 int32_t word_variant_total(DecisionContext* ctx, WordBuffer* buf, int32_t* counted, int32_t filter, int32_t) {
-  int32_t product = 1, cells = 0, any = 0;
+  int32_t product = 1, cells = 0;
   for (int32_t p = 0; p < buf->length; ++p) {
     const WordCell& c = buf->cells[p];
     if (!wa_has_element(c) || !undecided(wa_cell_type(c))) continue;
@@ -175,7 +175,6 @@ int32_t word_variant_total(DecisionContext* ctx, WordBuffer* buf, int32_t* count
     int32_t total = 1, has = 0;
     alt_shortlist_variant_count(ctx, e, &total, &has, 0, filter);
     product *= std::max(total, 1);
-    any |= has;
     ++cells;
     if (product > kWordVariantLimit) break;
   }
