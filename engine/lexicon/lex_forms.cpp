@@ -1,12 +1,15 @@
 // Text tests and choices of the stored-form correction: letter runs judged at every
-// non-letter, the form choice, and the binary search of the word-score tables by the first
-// 18 bytes of a key.
+// non-letter, the form choice, the binary search of the word-score tables by the first 18
+// bytes of a key, and the candidate-choice rule that lets a period or comma beat the
+// reading after it.
 #include "engine/lexicon/lex_forms.h"
 
 #include <cstring>
 
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/wordcorrect/candidates.h"
+#include "engine/wordcorrect/word_steps.h"
 
 namespace {
 
@@ -81,5 +84,24 @@ int32_t lex_score_lookup(const uint16_t* table, int32_t count, const UCOD* key) 
     if (c > 0) lo = mid + 1;
     else hi = mid - 1;
   }
+  return 0;
+}
+
+int32_t cand_punct_beats_next(DecisionContext*, uint8_t*, CandidateTable* t, int32_t n) {
+  if (!t || n < 2) return 0;
+  const CandidateEntry& e0 = t->e[0];
+  const CandidateEntry& e1 = t->e[1];
+  if (e0.obs != -1 && e0.obs != 255) return 0;
+  const bool seen_more = e0.obs == -1 || e0.obs > e1.obs;
+  if (e0.shape & CA_PERIOD)
+    return e0.solo_votes_1 < e0.solo_votes_2 && e0.lex_votes <= e1.lex_votes && seen_more &&
+                   e0.solo_votes_0 < e0.solo_votes_2
+               ? 1
+               : 0;
+  if (e0.shape & CA_COMMA)
+    return e0.solo_votes_1 > e0.solo_votes_2 && e0.lex_votes <= e1.lex_votes && (e1.shape & CA_STROKE_LIKE) &&
+                   seen_more && e0.solo_votes_0 < e0.solo_votes_1
+               ? 1
+               : 0;
   return 0;
 }

@@ -10,6 +10,8 @@
 #include "engine/lexicon/dec_testing.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/lex_forms.h"
+#include "engine/wordcorrect/candidates.h"
+#include "engine/wordcorrect/word_steps.h"
 #include "engine/testing/error_capture.h"
 
 namespace {
@@ -92,6 +94,49 @@ TEST_F(LexForms, WordScores) {
   } cases[] = {{{'t', 'h', 'e'}, 200}, {{'a'}, 50}, {{0x101}, 7}, {{'b'}, 0}, {{'t', 'h'}, 0}};
   for (const Case& c : cases) EXPECT_EQ(lex_score_lookup(table.data(), 3, c.key.data()), c.score);
   EXPECT_EQ(lex_score_lookup(nullptr, 0, key.data()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CandPunct, PeriodOrCommaBeatsTheNext) {
+  // e0: shape, obs, solo votes 0/1/2, lexicon votes; e1: shape, obs, lexicon votes.
+  struct Case {
+    uint32_t shape0;
+    int32_t obs0;
+    int16_t s0, s1, s2, lex0;
+    uint32_t shape1;
+    int32_t obs1;
+    int16_t lex1;
+    int32_t n, beats;
+  } cases[] = {
+      {CA_PERIOD, -1, 0, 1, 5, 0, 0, 9, 0, 2, 1},
+      {CA_PERIOD, 255, 0, 1, 5, 0, 0, 9, 0, 2, 1},
+      {CA_PERIOD, 255, 0, 1, 5, 0, 0, 255, 0, 2, 0},         // not seen more often than e1
+      {CA_PERIOD, 40, 0, 1, 5, 0, 0, 9, 0, 2, 0},            // obs neither -1 nor 255
+      {CA_PERIOD, -1, 0, 5, 1, 0, 0, 9, 0, 2, 0},            // solo votes 1 not below 2
+      {CA_PERIOD, -1, 5, 1, 5, 0, 0, 9, 0, 2, 0},            // solo votes 0 not below 2
+      {CA_PERIOD, -1, 0, 1, 5, 3, 0, 9, 2, 2, 0},            // more lexicon votes than e1
+      {CA_PERIOD, -1, 0, 1, 5, 0, 0, 9, 0, 1, 0},            // one entry
+      {CA_COMMA, -1, 0, 5, 1, 0, CA_STROKE_LIKE, 9, 0, 2, 1},
+      {CA_COMMA, -1, 0, 5, 1, 0, 0, 9, 0, 2, 0},             // e1 not stroke-like
+      {CA_COMMA, -1, 6, 5, 1, 0, CA_STROKE_LIKE, 9, 0, 2, 0},  // solo votes 0 not below 1
+      {0, -1, 0, 5, 1, 0, CA_STROKE_LIKE, 9, 0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    CandidateTable t{};
+    t.e[0].shape = c.shape0;
+    t.e[0].obs = c.obs0;
+    t.e[0].solo_votes_0 = c.s0;
+    t.e[0].solo_votes_1 = c.s1;
+    t.e[0].solo_votes_2 = c.s2;
+    t.e[0].lex_votes = c.lex0;
+    t.e[1].shape = c.shape1;
+    t.e[1].obs = c.obs1;
+    t.e[1].lex_votes = c.lex1;
+    EXPECT_EQ(cand_punct_beats_next(nullptr, nullptr, &t, c.n), c.beats) << &c - cases;
+  }
 }
 
 }  // namespace

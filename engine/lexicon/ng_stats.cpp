@@ -8,6 +8,8 @@
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_steps.h"
 
 namespace {
 
@@ -142,3 +144,5 @@ int32_t ng_text_mean(DecisionContext* ctx, const UCOD* text) {
   }
   return k > 0 ? sum / k : sum;
 }
+
+int32_t ng_word_mean(DecisionContext* ctx, WordBuffer* buf) { return buf ? ng_text_mean(ctx, buf->word_text) : 0; }

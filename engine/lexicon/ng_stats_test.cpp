@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/lexicon/dec_testing.h"
 #include "engine/lexicon/ng_stats.h"
 #include "engine/testing/error_capture.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_steps.h"
 
 namespace {
 
@@ -144,6 +147,10 @@ TEST_F(NgStats, WordMean) {
     int32_t mean;
   } cases[] = {{u"then", 30}, {u"the", 10}, {u"is", 7}, {u"a", 1}, {u"", 0}, {u"th9n", 0}, {u"x)the", 0}};
   for (const Case& c : cases) EXPECT_EQ(ng_text_mean(ctx, u(c.text).data()), c.mean) << "text " << c.mean;
+  auto buf = std::make_unique<WordBuffer>();
+  const std::vector<UCOD> then = u(u"then");
+  std::copy(then.begin(), then.end(), buf->word_text);
+  EXPECT_EQ(ng_word_mean(ctx, buf.get()), 30) << "the buffer's word text";
 }
 
 TEST(NgBucket, WrapsLikeThe32BitProduct) {
