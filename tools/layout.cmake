@@ -80,6 +80,8 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
 endif()
 
 # Side-by-side lines joined: on p01 (justified) and p13 every printed line is one line.
+# The final lines inside the blocks: on one-column pages they fall into as many rows as
+# the page has printed lines; on the two-column pages each printed line is one line.
 if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   add_test(NAME layout_dump_blocks
     COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
@@ -89,6 +91,15 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
         echo \"$p: lines $got, printed lines $want\"
         test \"$got\" -eq \"$want\"
         $0 $d/$p.tif --blocks | grep -q '^blocks [1-9]'
+      done
+      final() { $0 $d/$1.tif --blocks | sed -n 's/^final lines \\([0-9]*\\), rows \\([0-9]*\\)/\\'$2'/p'; }
+      for p in p01 p03 p04 p05 p06 p08 p09 p13 p14 p15; do
+        want=$(wc -l < $d/$p.txt); got=$(final $p 2)
+        echo \"$p: final rows $got, printed lines $want\"; test \"$got\" -eq \"$want\"
+      done
+      for p in p02 p07; do
+        want=$(wc -l < $d/$p.txt); got=$(final $p 1)
+        echo \"$p: final lines $got, printed lines $want\"; test \"$got\" -eq \"$want\"
       done"
     $<TARGET_FILE:layout_dump> "${_corpus}")
   set_tests_properties(layout_dump_blocks PROPERTIES SKIP_RETURN_CODE 77)

@@ -15,7 +15,8 @@
 //       --rulings prints the ruling segments and frame blocks found in the page's non-text
 //       mask (the page reduced by 4 without the components that the filter keeps as text).
 //       --blocks joins the provisional lines that stand side by side (before they are
-//       listed) and prints the text blocks grown from them.
+//       listed), prints the text blocks grown from them and the final text lines found
+//       inside the blocks, each with its core band.
 //
 // Provisional lines are pieces of text rows (a row of justified text may come in several
 // pieces, an i-dot over a word without ascenders on its own); the dump also counts the
@@ -36,6 +37,7 @@
 #include "engine/pageanalysis/layout_rulings.h"
 #include "engine/pageanalysis/layout_skew.h"
 #include "engine/pageanalysis/layout_textblocks.h"
+#include "engine/pageanalysis/layout_textlines.h"
 #include "tools/layout_page.h"
 
 namespace {
@@ -129,6 +131,40 @@ bool print_rulings(laypage::Analysis& a, laypage::Page& page) {
 
 }  // namespace
 
+// Text rows: the lines in order of top, each joining the last row it overlaps by half the
+// lower height. Returns the number of rows; row_of gets each line's row, in pool order.
+int32_t text_rows(RecordPool* lines, std::vector<int32_t>* row_of) {
+  struct Row {
+    int32_t y0, y1;
+  };
+  std::vector<int16_t> order;
+  for (int16_t l = pool_first(lines); l >= 0; l = pool_next(lines, l)) order.push_back(l);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int16_t a, int16_t b) { return lay_line(lines, a)->y0 < lay_line(lines, b)->y0; });
+  std::vector<Row> rows;
+  std::vector<int32_t> by_index(size_t(pool_high_water(lines)) + 1, -1);
+  for (int16_t l : order) {
+    const LineRecord* line = lay_line(lines, l);
+    int32_t r = int32_t(rows.size()) - 1;
+    for (; r >= 0; --r) {
+      const int32_t overlap = std::min(rows[size_t(r)].y1, int32_t(line->y1)) - std::max(rows[size_t(r)].y0, int32_t(line->y0));
+      const int32_t lower = std::min(rows[size_t(r)].y1 - rows[size_t(r)].y0, line->y1 - line->y0);
+      if (2 * overlap >= lower) break;
+    }
+    if (r < 0) {
+      rows.push_back({line->y0, line->y1});
+      r = int32_t(rows.size()) - 1;
+    } else {
+      rows[size_t(r)].y0 = std::min(rows[size_t(r)].y0, int32_t(line->y0));
+      rows[size_t(r)].y1 = std::max(rows[size_t(r)].y1, int32_t(line->y1));
+    }
+    by_index[size_t(l)] = r;
+  }
+  row_of->clear();
+  for (int16_t l = pool_first(lines); l >= 0; l = pool_next(lines, l)) row_of->push_back(by_index[size_t(l)]);
+  return int32_t(rows.size());
+}
+
 int main(int argc, char** argv) {
   const char* path = nullptr;
   int32_t e = 1;
@@ -211,30 +247,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("lines %d\n", pool_count(a.lines));
-  // Text rows: the lines in order of top, each joining the last row it overlaps enough.
-  struct Row {
-    int32_t y0, y1;
-  };
-  std::vector<Row> rows;
   std::vector<int32_t> row_of;
-  for (int16_t l = pool_first(a.lines); l >= 0; l = pool_next(a.lines, l)) {
-    const LineRecord* line = lay_line(a.lines, l);
-    int32_t r = int32_t(rows.size()) - 1;
-    for (; r >= 0; --r) {
-      const int32_t overlap = std::min(rows[size_t(r)].y1, int32_t(line->y1)) - std::max(rows[size_t(r)].y0, int32_t(line->y0));
-      const int32_t lower = std::min(rows[size_t(r)].y1 - rows[size_t(r)].y0, line->y1 - line->y0);
-      if (2 * overlap >= lower) break;
-    }
-    if (r < 0) {
-      rows.push_back({line->y0, line->y1});
-      r = int32_t(rows.size()) - 1;
-    } else {
-      rows[size_t(r)].y0 = std::min(rows[size_t(r)].y0, int32_t(line->y0));
-      rows[size_t(r)].y1 = std::max(rows[size_t(r)].y1, int32_t(line->y1));
-    }
-    row_of.push_back(r);
-  }
-  std::printf("rows %d\n", int32_t(rows.size()));
+  const int32_t n_rows = text_rows(a.lines, &row_of);
+  std::printf("rows %d\n", n_rows);
   int32_t n = 0;
   for (int16_t l = pool_first(a.lines); l >= 0; l = pool_next(a.lines, l), ++n) {
     const LineRecord* line = lay_line(a.lines, l);
@@ -258,6 +273,23 @@ int main(int argc, char** argv) {
       const BlockRecord* br = lay_block(block_list, b);
       std::printf("block x %d..%d y %d..%d components %d\n", br->x0, br->x1, br->y0, br->y1, br->child_count);
     }
+    RecordPool* final_lines = pool_create(a.ctx.alloc, kLineGrowStep, int16_t(sizeof(LineRecord)));
+    if (!final_lines || blk_lines_in_blocks(&a.ctx, block_list, final_lines, a.components) != 0) {
+      std::fprintf(stderr, "layout_dump: the lines inside blocks failed\n");
+      return 1;
+    }
+    std::vector<int32_t> final_row_of;
+    std::printf("final lines %d, rows %d\n", pool_count(final_lines), text_rows(final_lines, &final_row_of));
+    int32_t nb = 0;
+    for (int16_t b = pool_first(block_list); b >= 0; b = pool_next(block_list, b), ++nb) {
+      for (int16_t l = lay_block(block_list, b)->first_child; l >= 0; l = lay_line(final_lines, l)->next_line) {
+        const LineRecord* line = lay_line(final_lines, l);
+        std::printf("final line: block %d x %d..%d y %d..%d band %d..%d height %d components %d\n", nb, line->x0,
+                    line->x1, line->y0, line->y1, line->band_top, line->band_bottom, line->typical_height,
+                    line->count);
+      }
+    }
+    pool_destroy(final_lines);
     pool_destroy(block_list);
   }
   return 0;
