@@ -1,0 +1,251 @@
+// Block merging: pair passes, stacked blocks, rulings as underlines or blocks.
+#include "engine/pageanalysis/blk_merge.h"
+
+#include <algorithm>
+
+#include "engine/frame/err.h"
+#include "engine/pageanalysis/layout_blocks.h"
+#include "engine/pageanalysis/layout_lines.h"
+
+namespace {
+
+constexpr int32_t kErrRulingBlock = 34;
+constexpr int32_t kErrNoStorage = 35;
+constexpr int32_t kErrLineSort = 274;
+constexpr int32_t kErrMerge = 294;
+constexpr int32_t kErrReline = 296;
+
+int32_t fail(int32_t code) {
+  err_report(kModPage, kSevError, code);
+  return -1;
+}
+
+int32_t reline_stand_in(const LayoutContext*, int16_t, RecordPool*, RecordPool*, RecordPool*) { return -1; }
+int32_t lines_stand_in(const LayoutContext*, RecordPool*, RecordPool*, RecordPool*) { return -1; }
+
+BlkLineStage g_stage{reline_stand_in, lines_stand_in};
+
+// Lists present, with record storage, and sorted by top.
+int32_t prepare(const LayoutContext* ctx, RecordPool* blocks, RecordPool* lines) {
+  if (!blocks || !lines || !blocks->data || !lines->data) return fail(kErrNoStorage);
+  if (lay_sort_lines_by_top(ctx->alloc, lines) != 0) return fail(kErrLineSort);
+  return 0;
+}
+
+int32_t merge_into(const LayoutContext* ctx, int16_t kept, int16_t absorbed, RecordPool* blocks, RecordPool* lines,
+                   RecordPool* components) {
+  if (blk_merge_blocks(blocks, kept, absorbed, lines) != 0) return fail(kErrMerge);
+  if (g_stage.reline_block(ctx, kept, blocks, lines, components) != 0) return fail(kErrReline);
+  return 0;
+}
+
+template <typename A, typename B>
+int32_t hgap(const A* a, const B* b) {
+  return blk_gap(a->x0, a->x1, b->x0, b->x1);
+}
+template <typename A, typename B>
+int32_t vgap(const A* a, const B* b) {
+  return blk_gap(a->y0, a->y1, b->y0, b->y1);
+}
+
+// The gap limit of pass 2 from the two lines' heights and tallest components.
+int32_t pass2_limit(const LineRecord* l, const LineRecord* m) {
+  const int32_t hl = l->typical_height, hm = m->typical_height;
+  const int32_t ml = l->largest_height, mm = m->largest_height;
+  if (hm >= hl) {
+    const int32_t d = hl + hm - ml;
+    return ml < hm && d > 0 ? hl * hl / d : hl;
+  }
+  const int32_t d = hm + hl - mm;
+  return mm < hl && d > 0 ? hm * hm / d : hm;
+}
+
+bool line_pair_passes(int32_t pass, int32_t a, const LineRecord* l, const LineRecord* m) {
+  const int32_t g = hgap(l, m);
+  switch (pass) {
+    case 1:
+      return g == 0;
+    case 2:
+      return g < 2 * a && g < 2 * pass2_limit(l, m);
+    case 4:
+      return g < 2 * a;
+    default:
+      return g < 3 * a;
+  }
+}
+
+bool block_pair_passes(int32_t pass, int32_t a, const BlockRecord* o, const BlockRecord* p) {
+  const int32_t h = hgap(o, p), v = vgap(o, p);
+  const int32_t ow = o->x1 - o->x0, oh = o->y1 - o->y0, pw = p->x1 - p->x0, ph = p->y1 - p->y0;
+  switch (pass) {
+    case 2:
+      return oh < 8 * a && ph < 8 * a && v == 0 && h < 2 * a;
+    case 4:
+      return std::min(std::min(ow, oh), std::min(pw, ph)) < 4 * a && h == 0 && v == 0;
+    case 5:
+      return ((ow < 32 * a && oh < 4 * a) || (pw < 32 * a && ph < 4 * a)) && h == 0 && v == 0;
+    default:
+      return h == 0 && v == 0;
+  }
+}
+
+// Pass 3: a line of P lying between two consecutive short lines of O.
+bool between_lines(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t p) {
+  for (int16_t s = lay_block(blocks, o)->first_child; s >= 0; s = lay_line(lines, s)->next_line) {
+    const LineRecord* sl = lay_line(lines, s);
+    const int16_t u = sl->next_line;
+    if (u < 0) break;
+    const LineRecord* ul = lay_line(lines, u);
+    if (2 * sl->typical_height >= 3 * a || 2 * ul->typical_height >= 3 * a) continue;
+    const int32_t top = std::min(sl->y0, ul->y0), bottom = std::max(sl->y1, ul->y1);
+    const int32_t left = std::min(sl->x0, ul->x0), right = std::max(sl->x1, ul->x1);
+    for (int16_t m = lay_block(blocks, p)->first_child; m >= 0; m = lay_line(lines, m)->next_line) {
+      const LineRecord* ml = lay_line(lines, m);
+      if (ml->y0 > bottom) break;
+      const int32_t twice_centre = ml->y0 + ml->y1;
+      if (2 * top < twice_centre && twice_centre < 2 * bottom && blk_gap(ml->x0, ml->x1, left, right) == 0)
+        return true;
+    }
+  }
+  return false;
+}
+
+bool lines_pass(int32_t pass, int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t p) {
+  if (pass == 3) return between_lines(a, blocks, lines, o, p);
+  for (int16_t l = lay_block(blocks, o)->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
+    const LineRecord* ll = lay_line(lines, l);
+    for (int16_t m = lay_block(blocks, p)->first_child; m >= 0; m = lay_line(lines, m)->next_line) {
+      const LineRecord* ml = lay_line(lines, m);
+      if (ml->y0 > ll->y1) break;
+      if (ml->y1 <= ll->y0) continue;
+      if (line_pair_passes(pass, a, ll, ml)) return true;
+    }
+  }
+  return false;
+}
+
+// The least x0 and greatest x1 over a line and up to two neighbours in one direction.
+struct Span {
+  int32_t x0, x1;
+};
+Span span_of(RecordPool* lines, int16_t l, bool forward) {
+  Span s{32767, -32768};
+  for (int32_t k = 0; k < 3 && l >= 0; ++k) {
+    const LineRecord* ll = lay_line(lines, l);
+    s.x0 = std::min<int32_t>(s.x0, ll->x0);
+    s.x1 = std::max<int32_t>(s.x1, ll->x1);
+    l = forward ? ll->next_line : ll->prev_line;
+  }
+  return s;
+}
+
+// Block s lies below block r within 2.5a and the lines on both sides of the gap line up.
+bool continues_below(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t r, int16_t s) {
+  const BlockRecord* br = lay_block(blocks, r);
+  const BlockRecord* bs = lay_block(blocks, s);
+  const int32_t d = bs->y0 - br->y1;
+  if (d <= 0 || 2 * d >= 5 * a || br->last_child < 0 || bs->first_child < 0) return false;
+  const Span above = span_of(lines, br->last_child, false);
+  const Span below = span_of(lines, bs->first_child, true);
+  return below.x0 < a + above.x1 && above.x0 < a + below.x1;
+}
+
+bool is_text(RecordPool* blocks, int16_t b) { return lay_block(blocks, b)->kind == kBlockText; }
+
+}  // namespace
+
+BlkLineStage* blk_line_stage() { return &g_stage; }
+void blk_line_stage_reset() { g_stage = BlkLineStage{reline_stand_in, lines_stand_in}; }
+
+int32_t blk_merge_block_pairs(const LayoutContext* ctx, int32_t a, RecordPool* blocks, RecordPool* lines,
+                              RecordPool* components) {
+  if (!ctx || !ctx->alloc) return -1;
+  if (prepare(ctx, blocks, lines) != 0) return -1;
+  for (int32_t pass = 1; pass <= 5; ++pass) {
+    for (int16_t o = pool_first(blocks); o >= 0; o = pool_next(blocks, o)) {
+      if (!is_text(blocks, o)) continue;
+      for (int16_t p = pool_first(blocks); p >= 0;) {
+        if (p != o && is_text(blocks, p) &&
+            block_pair_passes(pass, a, lay_block(blocks, o), lay_block(blocks, p)) &&
+            lines_pass(pass, a, blocks, lines, o, p)) {
+          if (merge_into(ctx, o, p, blocks, lines, components) != 0) return -1;
+          p = pool_first(blocks);  // O against all blocks again
+          continue;
+        }
+        p = pool_next(blocks, p);
+      }
+    }
+  }
+  return 0;
+}
+
+int32_t blk_merge_stacked_blocks(const LayoutContext* ctx, int32_t a, RecordPool* blocks, RecordPool* lines,
+                                 RecordPool* components) {
+  if (!ctx || !ctx->alloc) return -1;
+  if (prepare(ctx, blocks, lines) != 0) return -1;
+  for (int16_t r = pool_first(blocks); r >= 0; r = pool_next(blocks, r)) {
+    if (!is_text(blocks, r)) continue;
+    int16_t s = -1;
+    int32_t candidates = 0;
+    for (int16_t c = pool_first(blocks); c >= 0; c = pool_next(blocks, c))
+      if (c != r && is_text(blocks, c) && continues_below(a, blocks, lines, r, c)) s = c, candidates++;
+    if (candidates != 1) continue;
+    const LineRecord* rl = lay_line(lines, lay_block(blocks, r)->last_child);
+    const LineRecord* sf = lay_line(lines, lay_block(blocks, s)->first_child);
+    if (!(rl->x1 >= sf->x0 && rl->x0 <= sf->x1)) continue;
+    const int32_t hr = rl->typical_height, hs = sf->typical_height;
+    const int32_t hi = std::max(hr, hs), lo = std::min(hr, hs);
+    const int32_t q = hi > 0 ? lo * lo / hi : 0;
+    if (sf->y0 - rl->y1 > 2 * q) continue;
+    bool claimed = false;
+    for (int16_t t = pool_first(blocks); t >= 0 && !claimed; t = pool_next(blocks, t))
+      if (t != r && t != s && is_text(blocks, t) && continues_below(a, blocks, lines, t, s)) claimed = true;
+    if (claimed) continue;
+    if (merge_into(ctx, r, s, blocks, lines, components) != 0) return -1;
+  }
+  return 0;
+}
+
+int32_t blk_attach_rulings(RecordPool* hrulings, RecordPool* blocks, RecordPool* lines, RecordPool* components) {
+  if (!hrulings || !blocks || !lines || !components) return -1;
+  for (int16_t r = pool_first(hrulings); r >= 0; r = pool_next(hrulings, r)) {
+    const RulingRecord ruling = *lay_ruling(hrulings, r);
+    if (ruling.frame_block >= 0) break;
+    const int32_t start = ruling.start, end = ruling.end, y = ruling.centre, m = (start + end) / 2;
+    int16_t underlined = -1;
+    for (int16_t b = pool_first(blocks); b >= 0 && underlined < 0; b = pool_next(blocks, b)) {
+      const BlockRecord* k = lay_block(blocks, b);
+      if ((k->kind & kBlockBitCells) || y < k->y0 || y > k->y1) continue;
+      if (!((k->x0 <= m && m <= k->x1) || (2 * start <= k->x0 + k->x1 && k->x0 + k->x1 <= 2 * end))) continue;
+      int16_t last = -1;
+      for (int16_t l = k->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
+        const LineRecord* ll = lay_line(lines, l);
+        if (3 * ll->y0 + ll->y1 <= 4 * y) last = l;
+      }
+      if (last < 0) continue;
+      const LineRecord* ll = lay_line(lines, last);
+      if ((ll->x0 <= m && m <= ll->x1) || (2 * start <= ll->x0 + ll->x1 && ll->x0 + ll->x1 <= 2 * end))
+        underlined = last;
+    }
+    if (underlined >= 0) {
+      for (int16_t c = lay_line(lines, underlined)->first; c >= 0; c = lay_comp(components, c)->next_member) {
+        ComponentBox* cb = lay_comp(components, c);
+        if (cb->kind != kCompRulingPiece && 2 * start < cb->x0 + cb->x1 && cb->x0 + cb->x1 < 2 * end) {
+          cb->kind = kCompTextStack;
+          cb->mark = 0;
+        }
+      }
+      continue;
+    }
+    const int16_t nb = pool_insert(blocks, kPoolAppend);
+    if (nb < 0) return fail(kErrRulingBlock);
+    BlockRecord* k = lay_block(blocks, nb);
+    const PoolLinks links{k->prev, k->next};
+    *k = BlockRecord{};
+    k->prev = links.prev, k->next = links.next;
+    k->x0 = ruling.start, k->x1 = ruling.end, k->y0 = ruling.cross_start, k->y1 = ruling.cross_end;
+    k->first_child = k->last_child = k->parent = k->next_sibling = -1;
+    k->kind = kBlockRuling;
+  }
+  return 0;
+}

@@ -1,0 +1,15 @@
+# Block merging and underlines, tables from stacked blocks, cells of framed regions and
+# tables, and the row and column grid of a table.
+glyph_engine_library(zel_tables
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tables_rulings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/table_grid.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/blk_merge.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/table_cells.cpp
+  DEPS zel_layout)
+
+glyph_test(zel_tables_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/table_grid_test.cpp
+  DEPS zel_tables zel_testing)

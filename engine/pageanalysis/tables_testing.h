@@ -1,0 +1,114 @@
+// Test helpers of the block merging and table stages: block, line, cell and ruling
+// records built by hand over the moving allocator, and the cells of a container read back
+// as plain values.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "engine/pageanalysis/layout_testing.h"
+#include "engine/pageanalysis/tables_rulings.h"
+
+namespace tabtest {
+
+struct Rect {
+  int32_t x0, x1, y0, y1;
+};
+
+// The lists of one region, with ruling and cell lists beside the layout's own.
+class TablesTest : public laytest::ListsTest {
+ protected:
+  void SetUp() override {
+    laytest::ListsTest::SetUp();
+    cells_ = zl_create_cell_list(at_);
+    hrul_ = pool_create(at_, kRulingGrowStep, int16_t(sizeof(RulingRecord)));
+    vrul_ = pool_create(at_, kRulingGrowStep, int16_t(sizeof(RulingRecord)));
+  }
+  void TearDown() override {
+    pool_destroy(vrul_);
+    pool_destroy(hrul_);
+    pool_destroy(cells_);
+    laytest::ListsTest::TearDown();
+  }
+
+  int16_t add_block(const Rect& r, int16_t kind, int16_t parent = -1) {
+    const int16_t b = pool_insert(blocks_, kPoolAppend);
+    BlockRecord* k = lay_block(blocks_, b);
+    const PoolLinks links{k->prev, k->next};
+    *k = BlockRecord{};
+    k->prev = links.prev, k->next = links.next;
+    k->x0 = int16_t(r.x0), k->x1 = int16_t(r.x1), k->y0 = int16_t(r.y0), k->y1 = int16_t(r.y1);
+    k->first_child = k->last_child = k->next_sibling = -1;
+    k->parent = parent;
+    k->kind = kind;
+    k->line_height = 20;
+    if (parent >= 0) {
+      BlockRecord* p = lay_block(blocks_, parent);
+      if (p->last_child >= 0)
+        lay_block(blocks_, p->last_child)->next_sibling = b;
+      else
+        p->first_child = b;
+      p->last_child = b;
+      p->child_count++;
+    }
+    return b;
+  }
+
+  // A cell with one (pretend) line chained under `holder`.
+  int16_t add_cell(int16_t holder, const Rect& r) {
+    const int16_t c = pool_insert(cells_, kPoolAppend);
+    CellRecord* k = lay_rec<CellRecord>(cells_, c);
+    const PoolLinks links{k->prev, k->next};
+    *k = CellRecord{};
+    k->prev = links.prev, k->next = links.next;
+    k->x0 = int16_t(r.x0), k->x1 = int16_t(r.x1), k->y0 = int16_t(r.y0), k->y1 = int16_t(r.y1);
+    k->first_line = k->last_line = k->next_cell = -1;
+    k->line_count = 1;
+    k->zone = holder;
+    BlockRecord* b = lay_block(blocks_, holder);
+    if (b->last_child >= 0)
+      lay_rec<CellRecord>(cells_, b->last_child)->next_cell = c;
+    else
+      b->first_child = c;
+    b->last_child = c;
+    b->child_count++;
+    return c;
+  }
+
+  static int16_t add_ruling(RecordPool* list, int32_t start, int32_t end, int32_t centre, int16_t frame) {
+    const int16_t r = pool_insert(list, kPoolAppend);
+    RulingRecord* g = lay_ruling(list, r);
+    const PoolLinks links{g->prev, g->next};
+    *g = RulingRecord{};
+    g->prev = links.prev, g->next = links.next;
+    g->start = int16_t(start), g->end = int16_t(end);
+    g->cross_start = int16_t(centre - 1), g->cross_end = int16_t(centre + 2);
+    g->centre = int16_t(centre);
+    g->frame_block = frame;
+    return r;
+  }
+
+  // Every cell of a container's members: box, grid rows and columns, border byte, lines.
+  using CellRow = std::tuple<int32_t, int32_t, int32_t, int32_t,  // x0 x1 y0 y1
+                             int32_t, int32_t, int32_t, int32_t,  // rows, columns
+                             int32_t, int32_t>;                   // border, lines
+  std::vector<CellRow> cells_of(int16_t container) {
+    std::vector<CellRow> out;
+    for (int16_t m = lay_block(blocks_, container)->first_child; m >= 0; m = lay_block(blocks_, m)->next_sibling)
+      for (int16_t c = lay_block(blocks_, m)->first_child; c >= 0; c = lay_rec<CellRecord>(cells_, c)->next_cell) {
+        const CellRecord* k = lay_rec<CellRecord>(cells_, c);
+        out.emplace_back(k->x0, k->x1, k->y0, k->y1, k->first_row, k->last_row, k->first_col, k->last_col,
+                         k->value, k->line_count);
+      }
+    return out;
+  }
+
+  laytest::Context context_;
+  RecordPool* cells_ = nullptr;
+  RecordPool* hrul_ = nullptr;
+  RecordPool* vrul_ = nullptr;
+};
+
+}  // namespace tabtest
