@@ -12,4 +12,6 @@ glyph_engine_library(zel_tables
 glyph_test(zel_tables_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/table_grid_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tables_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/blk_merge_test.cpp
   DEPS zel_tables zel_testing)

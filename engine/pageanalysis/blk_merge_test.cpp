@@ -1,0 +1,132 @@
+// Block merging on hand-built blocks and lines: pair merge only when lines meet, the
+// stacked merge against the gap its line heights allow, two candidates below, and
+// rulings as underlines, as nothing, or as ruling blocks.
+#include "engine/pageanalysis/blk_merge.h"
+
+#include "engine/pageanalysis/layout_blocks.h"
+#include "engine/pageanalysis/tables_testing.h"
+
+namespace {
+
+using tabtest::Rect;
+
+int32_t g_relines = 0;
+int32_t reline_double(const LayoutContext*, int16_t, RecordPool*, RecordPool*, RecordPool*) {
+  ++g_relines;
+  return 0;
+}
+
+class BlkMergeTest : public tabtest::TablesTest {
+ protected:
+  void SetUp() override {
+    tabtest::TablesTest::SetUp();
+    blk_line_stage()->reline_block = reline_double;
+    g_relines = 0;
+  }
+  void TearDown() override {
+    blk_line_stage_reset();
+    tabtest::TablesTest::TearDown();
+  }
+  // A text block holding one line per rectangle (line height = its height).
+  int16_t block_with_lines(const std::vector<Rect>& rs) {
+    const int16_t b = add_block(rs.front(), kBlockText);
+    lay_block(blocks_, b)->line_height = 32767;
+    for (const Rect& r : rs) {
+      const int16_t l = pool_insert(lines_, kPoolAppend);
+      LineRecord* ln = lay_line(lines_, l);
+      const PoolLinks links{ln->prev, ln->next};
+      *ln = LineRecord{};
+      ln->prev = links.prev, ln->next = links.next;
+      ln->x0 = int16_t(r.x0), ln->x1 = int16_t(r.x1), ln->y0 = int16_t(r.y0), ln->y1 = int16_t(r.y1);
+      ln->typical_height = ln->largest_height = int16_t(r.y1 - r.y0);
+      ln->first = ln->last = -1;
+      blk_block_append_line(blocks_, b, lines_, l);
+    }
+    return b;
+  }
+  int32_t pairs() { return blk_merge_block_pairs(context_.get(), 20, blocks_, lines_, comps_); }
+  int32_t stacked() { return blk_merge_stacked_blocks(context_.get(), 20, blocks_, lines_, comps_); }
+};
+
+TEST_F(BlkMergeTest, TouchingBlocksMergeOnlyWhenTheirLinesMeet) {
+  struct Case {
+    int32_t x0, y0;       // the right block's line, 200 wide and 19 high
+    int16_t blocks_after;
+  };
+  // The left block's lines lie on rows 100-120 and 160-180.
+  for (const Case& c : {Case{300, 100, 1},    // beside the first line
+                        Case{300, 130, 1},    // between the two short lines
+                        Case{301, 130, 2}}) { // apart by a column, and no line beside it
+    SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0);
+    block_with_lines({{100, 300, 100, 120}, {100, 300, 160, 180}});
+    block_with_lines({{c.x0, c.x0 + 200, c.y0, c.y0 + 19}});
+    ASSERT_EQ(pairs(), 0);
+    EXPECT_EQ(pool_count(blocks_), c.blocks_after);
+    EXPECT_EQ(g_relines, 2 - c.blocks_after);
+    pool_reset(blocks_);
+    pool_reset(lines_);
+    g_relines = 0;
+  }
+}
+
+// Lines 20 high: the block below continues the one above when its first line starts at
+// most 2 * 20 rows below the last line.
+TEST_F(BlkMergeTest, StackedBlockMergesWithinTwiceTheLineHeight) {
+  for (int32_t gap : {40, 41}) {
+    SCOPED_TRACE(gap);
+    const int16_t r = block_with_lines({{100, 500, 100, 120}, {100, 500, 130, 150}});
+    const int32_t y = 150 + gap;
+    block_with_lines({{100, 480, y, y + 20}, {100, 500, y + 30, y + 50}});
+    ASSERT_EQ(stacked(), 0);
+    EXPECT_EQ(pool_count(blocks_), gap == 40 ? 1 : 2);
+    if (gap == 40) {
+      EXPECT_EQ(lay_block(blocks_, r)->child_count, 4);
+    }
+    pool_reset(blocks_);
+    pool_reset(lines_);
+  }
+}
+
+TEST_F(BlkMergeTest, BlockAboveTwoColumnsStaysAlone) {
+  block_with_lines({{100, 500, 100, 120}});
+  block_with_lines({{100, 280, 140, 160}});
+  block_with_lines({{320, 500, 140, 160}});
+  ASSERT_EQ(stacked(), 0);
+  EXPECT_EQ(pool_count(blocks_), 3);
+  EXPECT_EQ(g_relines, 0);
+}
+
+TEST_F(BlkMergeTest, RulingsUnderlineOrBecomeBlocks) {
+  const int16_t b = block_with_lines({{100, 500, 100, 120}});
+  const int16_t line = lay_block(blocks_, b)->first_child;
+  const int16_t a = laytest::add_box(comps_, 100, 120, 100, 120);
+  const int16_t c = laytest::add_box(comps_, 130, 150, 100, 120);
+  const int16_t far = laytest::add_box(comps_, 300, 320, 100, 120);
+  const int16_t piece = laytest::add_box(comps_, 160, 170, 104, 116, kCompRulingPiece);
+  for (int16_t k : {a, c, far, piece}) blk_line_add_component(lines_, comps_, line, k);
+  lay_comp(comps_, a)->mark = 3;
+  add_ruling(hrul_, 90, 200, 118, -1);    // under a and c (and the ruling piece)
+  add_ruling(hrul_, 190, 290, 118, -1);   // under the line, but no character centred on it
+  add_ruling(hrul_, 100, 400, 400, -1);   // free-standing
+  add_ruling(hrul_, 100, 400, 600, 7);    // a frame's ruling: the walk ends before it
+  ASSERT_EQ(blk_attach_rulings(hrul_, blocks_, lines_, comps_), 0);
+  EXPECT_EQ(lay_comp(comps_, a)->kind, kCompTextStack);
+  EXPECT_EQ(lay_comp(comps_, a)->mark, 0);
+  EXPECT_EQ(lay_comp(comps_, c)->kind, kCompTextStack);
+  EXPECT_EQ(lay_comp(comps_, far)->kind, kCompPlain);
+  EXPECT_EQ(lay_comp(comps_, piece)->kind, kCompRulingPiece);
+  ASSERT_EQ(pool_count(blocks_), 2);
+  const BlockRecord* k = lay_block(blocks_, pool_last(blocks_));
+  EXPECT_EQ(k->kind, kBlockRuling);
+  EXPECT_EQ(std::make_tuple(k->x0, k->x1, k->y0, k->y1, k->child_count, k->first_child, k->parent),
+            std::make_tuple(100, 400, 399, 402, 0, -1, -1));
+}
+
+TEST_F(BlkMergeTest, FailedRelineIsReported) {
+  blk_line_stage_reset();
+  block_with_lines({{100, 300, 100, 120}});
+  block_with_lines({{300, 500, 100, 120}});
+  EXPECT_EQ(pairs(), -1);
+}
+
+}  // namespace
