@@ -14,4 +14,5 @@ glyph_test(zel_tables_test
     ${CMAKE_CURRENT_LIST_DIR}/table_grid_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/blk_merge_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/table_cells_test.cpp
   DEPS zel_tables zel_testing)
