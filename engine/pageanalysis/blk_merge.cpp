@@ -209,8 +209,8 @@ int32_t blk_merge_stacked_blocks(const LayoutContext* ctx, int32_t a, RecordPool
 int32_t blk_attach_rulings(RecordPool* hrulings, RecordPool* blocks, RecordPool* lines, RecordPool* components) {
   if (!hrulings || !blocks || !lines || !components) return -1;
   for (int16_t r = pool_first(hrulings); r >= 0; r = pool_next(hrulings, r)) {
-    const RulingRecord ruling = *lay_ruling(hrulings, r);
-    if (ruling.frame_block >= 0) break;
+    const RulingRecord ruling = *lay_rec<RulingRecord>(hrulings, r);
+    if (ruling.frame >= 0) break;
     const int32_t start = ruling.start, end = ruling.end, y = ruling.centre, m = (start + end) / 2;
     int16_t underlined = -1;
     for (int16_t b = pool_first(blocks); b >= 0 && underlined < 0; b = pool_next(blocks, b)) {
@@ -243,7 +243,7 @@ int32_t blk_attach_rulings(RecordPool* hrulings, RecordPool* blocks, RecordPool*
     const PoolLinks links{k->prev, k->next};
     *k = BlockRecord{};
     k->prev = links.prev, k->next = links.next;
-    k->x0 = ruling.start, k->x1 = ruling.end, k->y0 = ruling.cross_start, k->y1 = ruling.cross_end;
+    k->x0 = ruling.start, k->x1 = ruling.end, k->y0 = ruling.across0, k->y1 = ruling.across1;
     k->first_child = k->last_child = k->parent = k->next_sibling = -1;
     k->kind = kBlockRuling;
   }

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_settings.h"
-#include "engine/pageanalysis/tables_rulings.h"
+#include "engine/pageanalysis/layout_rulings.h"
 
 // The text-line stage as the merging and cell stages reach it: rebuilding the lines of a
 // block after a merge, and finding the lines of every block without bit 2. The slots start

@@ -180,7 +180,7 @@ int32_t split_by_rulings(RecordPool* cut, RecordPool* vrulings, RecordPool* comp
   for (int16_t b = pool_first(cut); b >= 0;) {
     int16_t right_part = -1;
     for (int16_t r = pool_first(vrulings); r >= 0; r = pool_next(vrulings, r)) {
-      const RulingRecord* rr = lay_ruling(vrulings, r);
+      const RulingRecord* rr = lay_rec<RulingRecord>(vrulings, r);
       const BlockRecord* k = lay_block(cut, b);
       const int32_t x = rr->centre;
       if (!(k->x0 + kRulingInside < x && x < k->x1 - kRulingInside && rr->start <= k->y0 && rr->end >= k->y1))
@@ -411,7 +411,7 @@ void remove_container_rulings(RecordPool* rulings, int16_t container) {
   if (!rulings) return;
   for (int16_t r = pool_first(rulings); r >= 0;) {
     const int16_t next = pool_next(rulings, r);
-    if (lay_ruling(rulings, r)->frame_block == container) pool_remove(rulings, r);
+    if (lay_rec<RulingRecord>(rulings, r)->frame == container) pool_remove(rulings, r);
     r = next;
   }
 }
@@ -488,7 +488,7 @@ int32_t cells_of_member(const LayoutContext* ctx, RecordPool* blocks, int16_t co
 int32_t blk_release_rulings(int16_t table, RecordPool* rulings) {
   if (!rulings) return -1;
   for (int16_t r = pool_first(rulings); r >= 0; r = pool_next(rulings, r))
-    if (lay_ruling(rulings, r)->frame_block == table) lay_ruling(rulings, r)->frame_block = -1;
+    if (lay_rec<RulingRecord>(rulings, r)->frame == table) lay_rec<RulingRecord>(rulings, r)->frame = -1;
   return 0;
 }
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_settings.h"
-#include "engine/pageanalysis/tables_rulings.h"
+#include "engine/pageanalysis/layout_rulings.h"
 
 // Cells and grid of every container of the block list; the driver passes a minimum cell
 // count of 6 and a density factor of 1024. At the end every block without members is

@@ -164,15 +164,15 @@ int32_t pin_to_rulings(Grid* g) {
   bool have = false;
   int32_t last = 0;
   for (int16_t r = pool_first(rl); r >= 0; r = pool_next(rl, r)) {
-    RulingRecord* rr = lay_ruling(rl, r);
-    if (rr->frame_block != g->container) continue;
+    RulingRecord* rr = lay_rec<RulingRecord>(rl, r);
+    if (rr->frame != g->container) continue;
     if (have && rr->centre - last < kRulingShare) rr->centre = int16_t(last);
     last = rr->centre;
     have = true;
   }
   for (int16_t r = pool_first(rl); r >= 0; r = pool_next(rl, r)) {
-    const RulingRecord* rr = lay_ruling(rl, r);
-    if (rr->frame_block != g->container) continue;
+    const RulingRecord* rr = lay_rec<RulingRecord>(rl, r);
+    if (rr->frame != g->container) continue;
     const int16_t p = rr->centre;
     int16_t after = -1;
     bool pinned = false;
@@ -308,8 +308,8 @@ void align(Grid* g) {
     });
     if (g->ax.rulings)
       for (int16_t r = pool_first(g->ax.rulings); r >= 0; r = pool_next(g->ax.rulings, r)) {
-        RulingRecord* rr = lay_ruling(g->ax.rulings, r);
-        if (rr->frame_block != g->container) continue;
+        RulingRecord* rr = lay_rec<RulingRecord>(g->ax.rulings, r);
+        if (rr->frame != g->container) continue;
         if (a_fixed && e != a_pos && rr->centre == a_pos) rr->centre = e;
         if (n_fixed && e == a_pos && rr->centre == n_pos) rr->centre = e;
       }
@@ -357,8 +357,8 @@ bool covers_half(const RulingRecord* r, int32_t a, int32_t b) {
 bool ruled_side(RecordPool* rulings, int16_t container, int32_t centre, int32_t a, int32_t b) {
   if (!rulings) return false;
   for (int16_t r = pool_first(rulings); r >= 0; r = pool_next(rulings, r)) {
-    const RulingRecord* rr = lay_ruling(rulings, r);
-    if (rr->frame_block == container && rr->centre == centre && covers_half(rr, a, b)) return true;
+    const RulingRecord* rr = lay_rec<RulingRecord>(rulings, r);
+    if (rr->frame == container && rr->centre == centre && covers_half(rr, a, b)) return true;
   }
   return false;
 }

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_settings.h"
-#include "engine/pageanalysis/tables_rulings.h"
+#include "engine/pageanalysis/layout_rulings.h"
 
 // One separator of the temporary row or column list (grow step 256).
 struct GridSeparator {

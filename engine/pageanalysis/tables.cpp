@@ -251,9 +251,9 @@ void give_rulings(RecordPool* rulings, int16_t table, int32_t across0, int32_t a
                   int32_t along1, int32_t h) {
   if (!rulings) return;
   for (int16_t r = pool_first(rulings); r >= 0; r = pool_next(rulings, r)) {
-    RulingRecord* g = lay_ruling(rulings, r);
+    RulingRecord* g = lay_rec<RulingRecord>(rulings, r);
     if (across0 <= g->centre && g->centre <= across1 && g->start + h >= along0 && g->end - h <= along1)
-      g->frame_block = table;
+      g->frame = table;
   }
 }
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_settings.h"
-#include "engine/pageanalysis/tables_rulings.h"
+#include "engine/pageanalysis/layout_rulings.h"
 
 // Pairs, scores and decides; the ruling lists end sorted by frame block and centre.
 int32_t blk_find_tables(const LayoutContext* ctx, RecordPool* blocks, RecordPool* hrulings, RecordPool* vrulings);

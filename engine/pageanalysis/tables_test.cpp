@@ -49,9 +49,9 @@ TEST_F(TablesFindTest, GridOfSmallBlocksBecomesOneTable) {
     EXPECT_EQ(lay_block(blocks_, m)->parent, tables[0]);
   }
   EXPECT_EQ(members, 24);
-  EXPECT_EQ(lay_ruling(hrul_, inside)->frame_block, tables[0]);
-  EXPECT_EQ(lay_ruling(hrul_, outside)->frame_block, -1);
-  EXPECT_EQ(lay_ruling(vrul_, column)->frame_block, tables[0]);
+  EXPECT_EQ(lay_rec<RulingRecord>(hrul_, inside)->frame, tables[0]);
+  EXPECT_EQ(lay_rec<RulingRecord>(hrul_, outside)->frame, -1);
+  EXPECT_EQ(lay_rec<RulingRecord>(vrul_, column)->frame, tables[0]);
   // The lists end sorted by frame block: the free ruling first.
   EXPECT_EQ(pool_first(hrul_), outside);
 }

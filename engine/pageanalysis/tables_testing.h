@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/pageanalysis/layout_testing.h"
-#include "engine/pageanalysis/tables_rulings.h"
+#include "engine/pageanalysis/layout_rulings.h"
 
 namespace tabtest {
 
@@ -23,8 +23,8 @@ class TablesTest : public laytest::ListsTest {
   void SetUp() override {
     laytest::ListsTest::SetUp();
     cells_ = zl_create_cell_list(at_);
-    hrul_ = pool_create(at_, kRulingGrowStep, int16_t(sizeof(RulingRecord)));
-    vrul_ = pool_create(at_, kRulingGrowStep, int16_t(sizeof(RulingRecord)));
+    hrul_ = pool_create(at_, 32, int16_t(sizeof(RulingRecord)));
+    vrul_ = pool_create(at_, 32, int16_t(sizeof(RulingRecord)));
   }
   void TearDown() override {
     pool_destroy(vrul_);
@@ -79,14 +79,14 @@ class TablesTest : public laytest::ListsTest {
 
   static int16_t add_ruling(RecordPool* list, int32_t start, int32_t end, int32_t centre, int16_t frame) {
     const int16_t r = pool_insert(list, kPoolAppend);
-    RulingRecord* g = lay_ruling(list, r);
+    RulingRecord* g = lay_rec<RulingRecord>(list, r);
     const PoolLinks links{g->prev, g->next};
     *g = RulingRecord{};
     g->prev = links.prev, g->next = links.next;
     g->start = int16_t(start), g->end = int16_t(end);
-    g->cross_start = int16_t(centre - 1), g->cross_end = int16_t(centre + 2);
+    g->across0 = int16_t(centre - 1), g->across1 = int16_t(centre + 2);
     g->centre = int16_t(centre);
-    g->frame_block = frame;
+    g->frame = frame;
     return r;
   }
 
