@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/frame/err.h"
+#include "engine/pageanalysis/tables_records.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
 
@@ -15,10 +15,6 @@ constexpr int32_t kErrLineSort = 274;
 constexpr int32_t kErrMerge = 294;
 constexpr int32_t kErrReline = 296;
 
-int32_t fail(int32_t code) {
-  err_report(kModPage, kSevError, code);
-  return -1;
-}
 
 int32_t reline_stand_in(const LayoutContext*, int16_t, RecordPool*, RecordPool*, RecordPool*) { return -1; }
 int32_t lines_stand_in(const LayoutContext*, RecordPool*, RecordPool*, RecordPool*) { return -1; }
@@ -27,15 +23,15 @@ BlkLineStage g_stage{reline_stand_in, lines_stand_in};
 
 // Lists present, with record storage, and sorted by top.
 int32_t prepare(const LayoutContext* ctx, RecordPool* blocks, RecordPool* lines) {
-  if (!blocks || !lines || !blocks->data || !lines->data) return fail(kErrNoStorage);
-  if (lay_sort_lines_by_top(ctx->alloc, lines) != 0) return fail(kErrLineSort);
+  if (!blocks || !lines || !blocks->data || !lines->data) return tab_fail(kErrNoStorage);
+  if (lay_sort_lines_by_top(ctx->alloc, lines) != 0) return tab_fail(kErrLineSort);
   return 0;
 }
 
 int32_t merge_into(const LayoutContext* ctx, int16_t kept, int16_t absorbed, RecordPool* blocks, RecordPool* lines,
                    RecordPool* components) {
-  if (blk_merge_blocks(blocks, kept, absorbed, lines) != 0) return fail(kErrMerge);
-  if (g_stage.reline_block(ctx, kept, blocks, lines, components) != 0) return fail(kErrReline);
+  if (blk_merge_blocks(blocks, kept, absorbed, lines) != 0) return tab_fail(kErrMerge);
+  if (g_stage.reline_block(ctx, kept, blocks, lines, components) != 0) return tab_fail(kErrReline);
   return 0;
 }
 
@@ -237,15 +233,9 @@ int32_t blk_attach_rulings(RecordPool* hrulings, RecordPool* blocks, RecordPool*
       }
       continue;
     }
-    const int16_t nb = pool_insert(blocks, kPoolAppend);
-    if (nb < 0) return fail(kErrRulingBlock);
-    BlockRecord* k = lay_block(blocks, nb);
-    const PoolLinks links{k->prev, k->next};
-    *k = BlockRecord{};
-    k->prev = links.prev, k->next = links.next;
-    k->x0 = ruling.start, k->x1 = ruling.end, k->y0 = ruling.across0, k->y1 = ruling.across1;
-    k->first_child = k->last_child = k->parent = k->next_sibling = -1;
-    k->kind = kBlockRuling;
+    if (tab_new_block(blocks, kPoolAppend, ruling.start, ruling.end, ruling.across0, ruling.across1, kBlockRuling,
+                      -1, 0) < 0)
+      return tab_fail(kErrRulingBlock);
   }
   return 0;
 }

@@ -32,11 +32,8 @@ class BlkMergeTest : public tabtest::TablesTest {
     const int16_t b = add_block(rs.front(), kBlockText);
     lay_block(blocks_, b)->line_height = 32767;
     for (const Rect& r : rs) {
-      const int16_t l = pool_insert(lines_, kPoolAppend);
+      const int16_t l = tab_insert_cleared<LineRecord>(lines_, kPoolAppend);
       LineRecord* ln = lay_line(lines_, l);
-      const PoolLinks links{ln->prev, ln->next};
-      *ln = LineRecord{};
-      ln->prev = links.prev, ln->next = links.next;
       ln->x0 = int16_t(r.x0), ln->x1 = int16_t(r.x1), ln->y0 = int16_t(r.y0), ln->y1 = int16_t(r.y1);
       ln->typical_height = ln->largest_height = int16_t(r.y1 - r.y0);
       ln->first = ln->last = -1;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/frame/err.h"
+#include "engine/pageanalysis/tables_records.h"
 #include "engine/pageanalysis/blk_merge.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
@@ -26,10 +26,6 @@ constexpr int32_t kErrLines = 295;
 constexpr int32_t kErrSort = 771;
 constexpr int32_t kErrMemory = 145;
 
-int32_t fail(int32_t code) {
-  err_report(kModPage, kSevError, code);
-  return -1;
-}
 
 CellRecord* cell_at(RecordPool* cells, int16_t n) { return lay_rec<CellRecord>(cells, n); }
 
@@ -37,19 +33,7 @@ CellRecord* cell_at(RecordPool* cells, int16_t n) { return lay_rec<CellRecord>(c
 // kPoolAppend).
 int16_t new_block(RecordPool* list, int16_t kind, int16_t parent, int16_t line_height,
                   int16_t position = kPoolAppend) {
-  const int16_t b = pool_insert(list, position);
-  if (b < 0) return -1;
-  BlockRecord* k = lay_block(list, b);
-  const PoolLinks links{k->prev, k->next};
-  *k = BlockRecord{};
-  k->prev = links.prev, k->next = links.next;
-  k->x0 = k->y0 = 32767;
-  k->x1 = k->y1 = -32767;
-  k->first_child = k->last_child = k->next_sibling = -1;
-  k->parent = parent;
-  k->kind = kind;
-  k->line_height = line_height;
-  return b;
+  return tab_new_block(list, position, 32767, -32767, 32767, -32767, kind, parent, line_height);
 }
 
 // Unlinks component c (after prev, or at the head) from a member chain.
@@ -232,34 +216,14 @@ int32_t cut_member(const AllocatorTable* at, RecordPool* blocks, int16_t m, Reco
   return rc;
 }
 
-// Appends a cell to block m's member chain.
-int16_t append_cell(RecordPool* blocks, int16_t m, RecordPool* cells) {
-  const int16_t c = pool_insert(cells, kPoolAppend);
-  if (c < 0) return -1;
-  CellRecord* k = cell_at(cells, c);
-  const PoolLinks links{k->prev, k->next};
-  *k = CellRecord{};
-  k->prev = links.prev, k->next = links.next;
-  k->first_line = k->last_line = k->next_cell = -1;
-  k->zone = m;
-  BlockRecord* b = lay_block(blocks, m);
-  if (b->last_child >= 0)
-    cell_at(cells, b->last_child)->next_cell = c;
-  else
-    b->first_child = c;
-  b->last_child = c;
-  b->child_count++;
-  return c;
-}
-
 // One cell per line of the cell blocks, in block and line order, under member m.
 int32_t line_cells(RecordPool* blocks, int16_t m, RecordPool* cut, RecordPool* cells, RecordPool* lines,
                    RecordPool* components, int32_t top, int32_t bottom) {
   for (int16_t b = pool_first(cut); b >= 0; b = pool_next(cut, b)) {
     int16_t previous = -1;
     for (int16_t l = lay_block(cut, b)->first_child; l >= 0;) {
-      const int16_t c = append_cell(blocks, m, cells);
-      if (c < 0) return fail(kErrCellLine);
+      const int16_t c = tab_append_cell(blocks, m, cells);
+      if (c < 0) return tab_fail(kErrCellLine);
       LineRecord* ln = lay_line(lines, l);
       const int16_t next = ln->next_line;
       int32_t y0 = ln->y0, y1 = ln->y1;
@@ -394,8 +358,8 @@ int32_t keep_container(const AllocatorTable* at, RecordPool* blocks, RecordPool*
   t->line_height = int16_t(heights / std::max(1, members - 1));
   t->kind = int16_t(t->kind & ~kBlockBitGridPending);
   const int32_t sorted = sort_cells(at, blocks, cells, container);
-  if (sorted == -1) return fail(kErrMemory);
-  if (sorted != 0) return fail(kErrOverlap);
+  if (sorted == -1) return tab_fail(kErrMemory);
+  if (sorted != 0) return tab_fail(kErrOverlap);
   // A bottom ruling is the cell's frame, not an underline.
   for (int16_t c = lay_block(blocks, container)->first_child; c >= 0; c = cell_at(cells, c)->next_cell) {
     const CellRecord* k = cell_at(cells, c);
@@ -466,17 +430,17 @@ bool is_container(const BlockRecord* b) {
 int32_t cells_of_member(const LayoutContext* ctx, RecordPool* blocks, int16_t container, int16_t m,
                         RecordPool* vrulings, RecordPool* cells, RecordPool* lines, RecordPool* components) {
   const AllocatorTable* at = ctx->alloc;
-  if (blk_block_sort_components(at, lay_block(blocks, m), components) != 0) return fail(kErrSort);
+  if (blk_block_sort_components(at, lay_block(blocks, m), components) != 0) return tab_fail(kErrSort);
   RecordPool* cut = pool_create(at, kBlockGrowStep, int16_t(sizeof(BlockRecord)));
-  if (!cut) return fail(kErrCut);
+  if (!cut) return tab_fail(kErrCut);
   const BlockRecord* t = lay_block(blocks, container);
   const int16_t a = t->line_height;
   const int32_t top = t->y0, bottom = t->y1;
   int32_t rc = 0;
   if (cut_member(at, blocks, m, cut, vrulings, components, a) != 0)
-    rc = fail(kErrCut);
+    rc = tab_fail(kErrCut);
   else if (blk_line_stage()->lines_in_blocks(ctx, cut, lines, components) != 0)
-    rc = fail(kErrLines);
+    rc = tab_fail(kErrLines);
   else
     rc = line_cells(blocks, m, cut, cells, lines, components, top, bottom);
   pool_destroy(cut);
@@ -506,7 +470,7 @@ int32_t blk_cell_grids(const LayoutContext* ctx, int32_t min_cells, int32_t dens
 
     int32_t n = 0, s = 0, width = 0;
     if (separate_overlaps(blocks, cells, t)) {
-      if (blk_table_grid(ctx, t, blocks, hrulings, vrulings, cells, &n, &s, &width) != 0) return fail(kErrGrid);
+      if (blk_table_grid(ctx, t, blocks, hrulings, vrulings, cells, &n, &s, &width) != 0) return tab_fail(kErrGrid);
       if (!separate_overlaps(blocks, cells, t)) n = 0;
     }
     const BlockRecord* tb = lay_block(blocks, t);

@@ -30,11 +30,8 @@ int32_t lines_double(const LayoutContext* ctx, RecordPool* blocks, RecordPool* l
       const int16_t next = lay_comp(comps, c)->next_member;
       if (line < 0 || lay_comp(comps, c)->y0 >= lay_line(lines, line)->y1) {
         if (line >= 0) blk_block_append_line(blocks, b, lines, line);
-        line = pool_insert(lines, kPoolAppend);
+        line = tab_insert_cleared<LineRecord>(lines, kPoolAppend);
         LineRecord* l = lay_line(lines, line);
-        const PoolLinks links{l->prev, l->next};
-        *l = LineRecord{};
-        l->prev = links.prev, l->next = links.next;
         l->x0 = l->y0 = 32767, l->x1 = l->y1 = -32767;
         l->first = l->last = -1;
       }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/frame/err.h"
+#include "engine/pageanalysis/tables_records.h"
 
 namespace {
 
@@ -17,10 +17,6 @@ constexpr int32_t kErrPin = 406;
 constexpr int32_t kErrList = 407;
 constexpr int32_t kErrEmptyCell = 408;
 
-int32_t fail(int32_t code) {
-  err_report(kModPage, kSevError, code);
-  return -1;
-}
 
 CellRecord* cell_at(RecordPool* cells, int16_t n) { return lay_rec<CellRecord>(cells, n); }
 
@@ -112,12 +108,9 @@ struct Grid {
 };
 
 int16_t append_separator(RecordPool* seps, int32_t start, int32_t end, int32_t position, int16_t before) {
-  const int16_t n = pool_insert(seps, before);
+  const int16_t n = tab_insert_cleared<GridSeparator>(seps, before);
   if (n < 0) return -1;
   GridSeparator* s = lay_rec<GridSeparator>(seps, n);
-  const PoolLinks links{s->prev, s->next};
-  *s = GridSeparator{};
-  s->prev = links.prev, s->next = links.next;
   s->start = int16_t(start), s->end = int16_t(end), s->position = int16_t(position);
   return n;
 }
@@ -127,7 +120,7 @@ int16_t append_separator(RecordPool* seps, int32_t start, int32_t end, int32_t p
 int32_t build_separators(const AllocatorTable* at, Grid* g, int32_t lo, int32_t hi, int32_t buffer_error) {
   const int32_t n = hi - lo + 1;
   uint8_t* flags = static_cast<uint8_t*>(eng_block_alloc(at, 2 * n));
-  if (!flags) return fail(buffer_error);
+  if (!flags) return tab_fail(buffer_error);
   uint8_t* tops = flags;
   uint8_t* bottoms = flags + n;
   std::fill(flags, flags + 2 * n, uint8_t(0));
@@ -152,7 +145,7 @@ int32_t build_separators(const AllocatorTable* at, Grid* g, int32_t lo, int32_t 
     }
   }
   eng_block_free(at, flags);
-  if (!ok || append_separator(g->seps, hi, hi, hi, kPoolAppend) < 0) return fail(kErrList);
+  if (!ok || append_separator(g->seps, hi, hi, hi, kPoolAppend) < 0) return tab_fail(kErrList);
   return 0;
 }
 
@@ -192,7 +185,7 @@ int32_t pin_to_rulings(Grid* g) {
     }
     if (pinned || after < 0) continue;
     const int16_t n = append_separator(g->seps, p, p, p, after);
-    if (n < 0) return fail(kErrPin);
+    if (n < 0) return tab_fail(kErrPin);
     g->sep(n)->fixed = 1;
   }
   return 0;
@@ -370,31 +363,16 @@ void number_separators(RecordPool* seps) {
 
 // The member block of the empty grid cells, appended to the container's members.
 int16_t add_empty_block(RecordPool* blocks, int16_t container) {
-  const int16_t b = pool_insert(blocks, kPoolAppend);
-  if (b < 0) return -1;
-  BlockRecord* nb = lay_block(blocks, b);
-  const PoolLinks links{nb->prev, nb->next};
   const BlockRecord* ct = lay_block(blocks, container);
-  *nb = BlockRecord{};
-  nb->prev = links.prev, nb->next = links.next;
-  nb->x0 = ct->x0, nb->x1 = ct->x1, nb->y0 = ct->y0, nb->y1 = ct->y1;
-  nb->first_child = nb->last_child = nb->next_sibling = -1;
-  nb->parent = container;
-  nb->kind = kBlockText;
-  BlockRecord* c = lay_block(blocks, container);
-  if (c->last_child >= 0)
-    lay_block(blocks, c->last_child)->next_sibling = b;
-  else
-    c->first_child = b;
-  c->last_child = b;
-  c->child_count++;
+  const int16_t b = tab_new_block(blocks, kPoolAppend, ct->x0, ct->x1, ct->y0, ct->y1, kBlockText, container, 0);
+  if (b >= 0) tab_append_member(blocks, container, b);
   return b;
 }
 
 int32_t add_empty_cells(Grid* rows, Grid* cols) {
   RecordPool* cells = rows->cells;
   const int16_t holder = add_empty_block(rows->blocks, rows->container);
-  if (holder < 0) return fail(kErrEmptyCell);
+  if (holder < 0) return tab_fail(kErrEmptyCell);
   for (int16_t r = pool_first(rows->seps); r >= 0; r = pool_next(rows->seps, r)) {
     const int16_t r2 = pool_next(rows->seps, r);
     if (r2 < 0) break;
@@ -409,25 +387,13 @@ int32_t add_empty_cells(Grid* rows, Grid* cols) {
         if (o->y1 > y0 && o->y0 < y1 && o->x1 > x0 && o->x0 < x1) taken = true;
       });
       if (taken) continue;
-      const int16_t n = pool_insert(cells, kPoolAppend);
-      if (n < 0) return fail(kErrEmptyCell);
+      const int16_t n = tab_append_cell(rows->blocks, holder, cells);
+      if (n < 0) return tab_fail(kErrEmptyCell);
       CellRecord* e = cell_at(cells, n);
-      const PoolLinks links{e->prev, e->next};
-      *e = CellRecord{};
-      e->prev = links.prev, e->next = links.next;
       e->x0 = int16_t(x0), e->x1 = int16_t(x1), e->y0 = int16_t(y0), e->y1 = int16_t(y1);
-      e->first_line = e->last_line = e->next_cell = -1;
-      e->zone = holder;
       e->first_row = r, e->last_row = r2, e->first_col = c, e->last_col = c2;
       rows->sep(r)->start_count++, rows->sep(r2)->end_count++;
       cols->sep(c)->start_count++, cols->sep(c2)->end_count++;
-      BlockRecord* hb = lay_block(rows->blocks, holder);
-      if (hb->last_child >= 0)
-        cell_at(cells, hb->last_child)->next_cell = n;
-      else
-        hb->first_child = n;
-      hb->last_child = n;
-      hb->child_count++;
     }
   }
   return 0;
@@ -458,7 +424,7 @@ int32_t blk_table_grid(const LayoutContext* ctx, int16_t container, RecordPool* 
   cols.seps = pool_create(at, kSeparatorGrowStep, int16_t(sizeof(GridSeparator)));
   int32_t rc = 0;
   if (!rows.seps || !cols.seps)
-    rc = fail(kErrList);
+    rc = tab_fail(kErrList);
   else if (build_axis(at, &rows, Y0, Y1, kErrRowFlags) != 0 || build_axis(at, &cols, X0, X1, kErrList) != 0 ||
            add_empty_cells(&rows, &cols) != 0)
     rc = -1;

@@ -2,6 +2,7 @@
 # tables, and the row and column grid of a table.
 glyph_engine_library(zel_tables
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tables_records.cpp
     ${CMAKE_CURRENT_LIST_DIR}/table_grid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/blk_merge.cpp

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/frame/err.h"
+#include "engine/pageanalysis/tables_records.h"
 #include "engine/pageanalysis/layout_blocks.h"
 
 namespace {
@@ -18,10 +18,6 @@ constexpr int32_t kErrBuffer = 145;
 constexpr int32_t kErrScore = 309;
 constexpr int32_t kErrRulingSort = 579;
 
-int32_t fail(int32_t code) {
-  err_report(kModPage, kSevError, code);
-  return -1;
-}
 
 struct Box {
   int32_t x0, x1, y0, y1;
@@ -88,21 +84,11 @@ bool find_pair(RecordPool* blocks, bool first_step, int16_t* out_p, int16_t* out
 }
 
 int32_t make_group(RecordPool* blocks, int16_t p, int16_t q) {
-  const int16_t g = pool_insert(blocks, p);
-  if (g < 0) return fail(kErrGroup);
   const Box u = unite(box_of(lay_block(blocks, p)), box_of(lay_block(blocks, q)));
-  BlockRecord* k = lay_block(blocks, g);
-  const PoolLinks links{k->prev, k->next};
-  *k = BlockRecord{};
-  k->prev = links.prev, k->next = links.next;
-  k->x0 = int16_t(u.x0), k->x1 = int16_t(u.x1), k->y0 = int16_t(u.y0), k->y1 = int16_t(u.y1);
-  k->first_child = p, k->last_child = q, k->child_count = 2;
-  k->parent = k->next_sibling = -1;
-  k->kind = kBlockPairGroup;
-  BlockRecord* bp = lay_block(blocks, p);
-  bp->parent = g, bp->next_sibling = q;
-  BlockRecord* bq = lay_block(blocks, q);
-  bq->parent = g, bq->next_sibling = -1;
+  const int16_t g = tab_new_block(blocks, p, u.x0, u.x1, u.y0, u.y1, kBlockPairGroup, -1, 0);
+  if (g < 0) return tab_fail(kErrGroup);
+  tab_append_member(blocks, g, p);
+  tab_append_member(blocks, g, q);
   return 0;
 }
 
@@ -173,7 +159,7 @@ int32_t blk_table_score(const AllocatorTable* at, RecordPool* blocks, int16_t gr
   const int32_t gx0 = g->x0, width = g->x1 - g->x0, gy1 = g->y1, height = g->y1 - g->y0;
   if (width <= 0) return 0;
   int32_t* profile = static_cast<int32_t*>(eng_block_alloc(at, width * int32_t(sizeof(int32_t))));
-  if (!profile) return fail(kErrBuffer);
+  if (!profile) return tab_fail(kErrBuffer);
   std::fill(profile, profile + width, 0);
   int64_t n = 0, weighted = 0;
   for (int16_t b = first_leaf(blocks, group); b >= 0; b = next_leaf(blocks, group, b)) {
@@ -299,7 +285,7 @@ int32_t blk_find_tables(const LayoutContext* ctx, RecordPool* blocks, RecordPool
   for (int16_t g = pool_first(blocks); g >= 0; g = pool_next(blocks, g)) {
     if (lay_block(blocks, g)->kind != kBlockPairGroup) continue;
     int32_t s = 0;
-    if (blk_table_score(ctx->alloc, blocks, g, &s) != 0) return fail(kErrScore);
+    if (blk_table_score(ctx->alloc, blocks, g, &s) != 0) return tab_fail(kErrScore);
     lay_block(blocks, g)->sums[0] = s;
   }
   for (int16_t g = pool_last(blocks); g >= 0; g = pool_prev(blocks, g)) {
@@ -327,6 +313,6 @@ int32_t blk_find_tables(const LayoutContext* ctx, RecordPool* blocks, RecordPool
   }
   if ((hrulings && lay_sort_rulings(ctx->alloc, hrulings) != 0) ||
       (vrulings && lay_sort_rulings(ctx->alloc, vrulings) != 0))
-    return fail(kErrRulingSort);
+    return tab_fail(kErrRulingSort);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/pageanalysis/layout_testing.h"
 #include "engine/pageanalysis/layout_rulings.h"
+#include "engine/pageanalysis/tables_records.h"
 
 namespace tabtest {
 
@@ -34,55 +35,23 @@ class TablesTest : public laytest::ListsTest {
   }
 
   int16_t add_block(const Rect& r, int16_t kind, int16_t parent = -1) {
-    const int16_t b = pool_insert(blocks_, kPoolAppend);
-    BlockRecord* k = lay_block(blocks_, b);
-    const PoolLinks links{k->prev, k->next};
-    *k = BlockRecord{};
-    k->prev = links.prev, k->next = links.next;
-    k->x0 = int16_t(r.x0), k->x1 = int16_t(r.x1), k->y0 = int16_t(r.y0), k->y1 = int16_t(r.y1);
-    k->first_child = k->last_child = k->next_sibling = -1;
-    k->parent = parent;
-    k->kind = kind;
-    k->line_height = 20;
-    if (parent >= 0) {
-      BlockRecord* p = lay_block(blocks_, parent);
-      if (p->last_child >= 0)
-        lay_block(blocks_, p->last_child)->next_sibling = b;
-      else
-        p->first_child = b;
-      p->last_child = b;
-      p->child_count++;
-    }
+    const int16_t b = tab_new_block(blocks_, kPoolAppend, r.x0, r.x1, r.y0, r.y1, kind, -1, 20);
+    if (parent >= 0) tab_append_member(blocks_, parent, b);
     return b;
   }
 
   // A cell with one (pretend) line chained under `holder`.
   int16_t add_cell(int16_t holder, const Rect& r) {
-    const int16_t c = pool_insert(cells_, kPoolAppend);
+    const int16_t c = tab_append_cell(blocks_, holder, cells_);
     CellRecord* k = lay_rec<CellRecord>(cells_, c);
-    const PoolLinks links{k->prev, k->next};
-    *k = CellRecord{};
-    k->prev = links.prev, k->next = links.next;
     k->x0 = int16_t(r.x0), k->x1 = int16_t(r.x1), k->y0 = int16_t(r.y0), k->y1 = int16_t(r.y1);
-    k->first_line = k->last_line = k->next_cell = -1;
     k->line_count = 1;
-    k->zone = holder;
-    BlockRecord* b = lay_block(blocks_, holder);
-    if (b->last_child >= 0)
-      lay_rec<CellRecord>(cells_, b->last_child)->next_cell = c;
-    else
-      b->first_child = c;
-    b->last_child = c;
-    b->child_count++;
     return c;
   }
 
   static int16_t add_ruling(RecordPool* list, int32_t start, int32_t end, int32_t centre, int16_t frame) {
-    const int16_t r = pool_insert(list, kPoolAppend);
+    const int16_t r = tab_insert_cleared<RulingRecord>(list, kPoolAppend);
     RulingRecord* g = lay_rec<RulingRecord>(list, r);
-    const PoolLinks links{g->prev, g->next};
-    *g = RulingRecord{};
-    g->prev = links.prev, g->next = links.next;
     g->start = int16_t(start), g->end = int16_t(end);
     g->across0 = int16_t(centre - 1), g->across1 = int16_t(centre + 2);
     g->centre = int16_t(centre);
