@@ -6,6 +6,7 @@
 #include "engine/pageanalysis/tables_records.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
+#include "engine/pageanalysis/layout_textlines.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ constexpr int32_t kErrMerge = 294;
 constexpr int32_t kErrReline = 296;
 
 
-int32_t reline_stand_in(const LayoutContext*, int16_t, RecordPool*, RecordPool*, RecordPool*) { return -1; }
-int32_t lines_stand_in(const LayoutContext*, RecordPool*, RecordPool*, RecordPool*) { return -1; }
-
-BlkLineStage g_stage{reline_stand_in, lines_stand_in};
+BlkLineStage g_stage{blk_reline_block, blk_lines_in_blocks};
 
 // Lists present, with record storage, and sorted by top.
 int32_t prepare(const LayoutContext* ctx, RecordPool* blocks, RecordPool* lines) {
@@ -151,7 +149,7 @@ bool is_text(RecordPool* blocks, int16_t b) { return lay_block(blocks, b)->kind 
 }  // namespace
 
 BlkLineStage* blk_line_stage() { return &g_stage; }
-void blk_line_stage_reset() { g_stage = BlkLineStage{reline_stand_in, lines_stand_in}; }
+void blk_line_stage_reset() { g_stage = BlkLineStage{blk_reline_block, blk_lines_in_blocks}; }
 
 int32_t blk_merge_block_pairs(const LayoutContext* ctx, int32_t a, RecordPool* blocks, RecordPool* lines,
                               RecordPool* components) {

@@ -23,8 +23,7 @@
 
 // The text-line stage as the merging and cell stages reach it: rebuilding the lines of a
 // block after a merge, and finding the lines of every block without bit 2. The slots start
-// at stand-ins that fail with -1 until the text-line stage is installed; tests point them
-// at doubles.
+// at the text-line stage's routines; tests point them at doubles.
 struct BlkLineStage {
   int32_t (*reline_block)(const LayoutContext* ctx, int16_t block, RecordPool* blocks, RecordPool* lines,
                           RecordPool* components);

@@ -119,8 +119,10 @@ TEST_F(BlkMergeTest, RulingsUnderlineOrBecomeBlocks) {
             std::make_tuple(100, 400, 399, 402, 0, -1, -1));
 }
 
+int32_t failing_reline(const LayoutContext*, int16_t, RecordPool*, RecordPool*, RecordPool*) { return -1; }
+
 TEST_F(BlkMergeTest, FailedRelineIsReported) {
-  blk_line_stage_reset();
+  blk_line_stage()->reline_block = failing_reline;
   block_with_lines({{100, 300, 100, 120}});
   block_with_lines({{300, 500, 100, 120}});
   EXPECT_EQ(pairs(), -1);
