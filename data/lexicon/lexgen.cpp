@@ -1,0 +1,221 @@
+// Lexicon generator of the build: reads a Debian word list (one word a line) or a
+// spelling dictionary (expanded with unmunch; its stems alone when unmunch cannot expand
+// it), converts it to codes with iconv, orders it by preference (dictionary stems before
+// derived forms, then shorter words first, then list order) and writes the binary
+// lexicon with lexwriter::build. Prints one report line: code, words offered, kept,
+// pruned, tries, largest trie, pairs, triples, bytes.
+//
+//   lexgen --out F --code eng --language 1 [--options N] [--compound] [--script cyrillic|greek]
+//          [--no-possessive] [--report R] (--list FILE ENC | --hunspell DIC AFF ENC | --empty)
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/lexicon/lex_writer.h"
+
+namespace {
+
+struct Entry {
+  std::vector<UCOD> codes;
+  int32_t group;
+  size_t index;
+};
+
+// Decodes bytes of the given encoding into code points (UTF-32LE through iconv).
+bool decode(const std::string& bytes, const std::string& enc, std::vector<uint32_t>* out) {
+  iconv_t cd = iconv_open("UTF-32LE", enc.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::vector<char> dst(bytes.size() * 4 + 16);
+  char* in = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  char* o = dst.data();
+  size_t o_left = dst.size();
+  while (in_left > 0) {
+    if (iconv(cd, &in, &in_left, &o, &o_left) == static_cast<size_t>(-1)) {
+      if (errno != EILSEQ && errno != EINVAL) break;
+      ++in;  // an undecodable byte is skipped
+      --in_left;
+    }
+  }
+  iconv_close(cd);
+  const size_t n = (dst.size() - o_left) / 4;
+  out->resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(dst.data() + 4 * i);
+    (*out)[i] = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+  }
+  return true;
+}
+
+std::vector<std::vector<uint32_t>> lines_of(const std::vector<uint32_t>& text) {
+  std::vector<std::vector<uint32_t>> lines(1);
+  for (uint32_t c : text) {
+    if (c == '\n' || c == '\r') {
+      if (!lines.back().empty()) lines.emplace_back();
+    } else {
+      lines.back().push_back(c);
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+bool read_all(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool run_unmunch(const std::string& dic, const std::string& aff, std::string* out) {
+  const std::string cmd = "unmunch '" + dic + "' '" + aff + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  return pclose(p) == 0 || !out->empty();
+}
+
+// A word as codes; empty when a code lies outside the engine's range.
+std::vector<UCOD> to_codes(const std::vector<uint32_t>& w) {
+  std::vector<UCOD> c;
+  for (uint32_t x : w) {
+    if (x == 8217) x = 39;
+    if (x >= static_cast<uint32_t>(kUcodRange)) return {};
+    c.push_back(static_cast<UCOD>(x));
+  }
+  return c;
+}
+
+// The word of a dictionary line: up to a slash, tab or space.
+std::vector<uint32_t> stem_of(const std::vector<uint32_t>& line) {
+  std::vector<uint32_t> w;
+  for (uint32_t c : line) {
+    if (c == '/' || c == '\t' || c == ' ') break;
+    w.push_back(c);
+  }
+  return w;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: lexgen --out F --code C --language N [options] (--list F ENC | --hunspell DIC AFF ENC | --empty)\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, report, code, list, list_enc, dic, aff, dic_enc;
+  lexwriter::Options opt;
+  bool empty = false, no_possessive = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    if (a == "--out") out = next();
+    else if (a == "--report") report = next();
+    else if (a == "--code") code = next();
+    else if (a == "--language") opt.language = opt.lexicon_type = static_cast<uint16_t>(std::atoi(next().c_str()));
+    else if (a == "--options") opt.search_options = static_cast<uint8_t>(std::strtoul(next().c_str(), nullptr, 0));
+    else if (a == "--compound") opt.compound = 1;
+    else if (a == "--script") {
+      const std::string s = next();
+      opt.cyrillic = s == "cyrillic";
+      opt.greek = s == "greek";
+    } else if (a == "--no-possessive") no_possessive = true;
+    else if (a == "--list") { list = next(); list_enc = next(); }
+    else if (a == "--hunspell") { dic = next(); aff = next(); dic_enc = next(); }
+    else if (a == "--empty") empty = true;
+    else return usage();
+  }
+  if (out.empty() || code.empty() || (list.empty() && dic.empty() && !empty)) return usage();
+
+  std::vector<uint8_t> bytes;
+  lexwriter::Report rep;
+  if (empty) {
+    bytes = lexwriter::build_empty(opt);
+    rep.bytes = static_cast<int32_t>(bytes.size());
+  } else {
+    std::vector<Entry> entries;
+    if (!list.empty()) {
+      std::string raw;
+      std::vector<uint32_t> text;
+      if (!read_all(list, &raw) || !decode(raw, list_enc, &text)) {
+        std::fprintf(stderr, "lexgen: cannot read %s\n", list.c_str());
+        return 1;
+      }
+      for (const auto& l : lines_of(text)) entries.push_back({to_codes(l), 0, entries.size()});
+    } else {
+      std::string raw, expanded;
+      std::vector<uint32_t> text;
+      if (!read_all(dic, &raw) || !decode(raw, dic_enc, &text)) {
+        std::fprintf(stderr, "lexgen: cannot read %s\n", dic.c_str());
+        return 1;
+      }
+      std::set<std::vector<UCOD>> stems;
+      const auto dic_lines = lines_of(text);
+      for (size_t i = 1; i < dic_lines.size(); ++i) {  // line 0: the word count
+        std::vector<UCOD> w = to_codes(stem_of(dic_lines[i]));
+        if (w.empty()) continue;
+        stems.insert(w);
+        entries.push_back({w, 0, entries.size()});
+      }
+      if (run_unmunch(dic, aff, &expanded)) {
+        std::vector<uint32_t> forms;
+        if (decode(expanded, dic_enc, &forms))
+          for (const auto& l : lines_of(forms)) {
+            std::vector<UCOD> w = to_codes(stem_of(l));
+            if (!w.empty() && !stems.count(w)) entries.push_back({w, 1, entries.size()});
+          }
+      }
+    }
+    if (no_possessive) {
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                   [](const Entry& e) {
+                                     const auto& c = e.codes;
+                                     return c.size() > 2 && c[c.size() - 2] == 39 && (c.back() == 's' || c.back() == 'S');
+                                   }),
+                    entries.end());
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.group != b.group) return a.group < b.group;
+      if (a.codes.size() != b.codes.size()) return a.codes.size() < b.codes.size();
+      return a.index < b.index;
+    });
+    std::vector<std::vector<UCOD>> words;
+    words.reserve(entries.size());
+    for (auto& e : entries)
+      if (!e.codes.empty()) words.push_back(std::move(e.codes));
+    bytes = lexwriter::build(words, opt, {}, &rep);
+  }
+  const std::string tmp = out + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) {
+      std::fprintf(stderr, "lexgen: cannot write %s\n", tmp.c_str());
+      return 1;
+    }
+  }
+  if (std::rename(tmp.c_str(), out.c_str()) != 0) {
+    std::fprintf(stderr, "lexgen: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %d %d\n", code.c_str(), rep.words_in, rep.words_kept,
+                rep.words_pruned, rep.tries, rep.largest_trie, rep.pairs, rep.triples, rep.bytes);
+  std::fputs(line, stdout);
+  if (!report.empty()) {
+    std::ofstream r(report, std::ios::trunc);
+    r << line;
+  }
+  return 0;
+}
