@@ -143,14 +143,17 @@ endforeach()
 set(_lex_dest ${CMAKE_BINARY_DIR}/bin)
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
-  add_executable(lexgen ${CMAKE_CURRENT_LIST_DIR}/lexicon/lexgen.cpp)
-  target_link_libraries(lexgen PRIVATE lexicon_writer)
+  # Built from the sources without sanitizers: it handles millions of words per build.
+  add_executable(lexgen ${CMAKE_CURRENT_LIST_DIR}/lexicon/lexgen.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp
+    ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.cpp)
   target_include_directories(lexgen PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(lexgen PRIVATE -O2 -fno-sanitize=all)
+  target_link_options(lexgen PRIVATE -fno-sanitize=all)
   glyph_warnings(lexgen)
   foreach(code ${_lex_codes})
     add_custom_command(OUTPUT ${GLYPHORA_LEXICON_DIR}/${code}.ytr ${GLYPHORA_LEXICON_DIR}/${code}.txt
       COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_LEXICON_DIR}
-      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:lexgen>
+      COMMAND $<TARGET_FILE:lexgen>
         --out ${GLYPHORA_LEXICON_DIR}/${code}.ytr --report ${GLYPHORA_LEXICON_DIR}/${code}.txt ${_lex_args_${code}}
       DEPENDS lexgen ${_lex_in_${code}}
       COMMENT "Generating the lexicon ${code}.ytr"

@@ -312,13 +312,26 @@ std::vector<uint8_t> build(const std::vector<std::vector<UCOD>>& words, const Op
         if (i < n) keys.push_back({&list[i]->key, list[i]->ends});
       return keys;
     };
+    // The largest k whose trie fits, or within 0.2% below it: bracketed [lo fits, hi does
+    // not], the next guess interpolated between the two sizes.
     size_t keep = list.size();
-    if (dag_words(keys_of(keep), nullptr) > lexfmt::kMaxNodeWords) {
-      size_t lo = 1, hi = keep - 1;  // one word always fits
-      while (lo < hi) {
-        const size_t mid = lo + (hi - lo + 1) / 2;
-        if (dag_words(keys_of(mid), nullptr) <= lexfmt::kMaxNodeWords) lo = mid;
-        else hi = mid - 1;
+    int32_t size_hi = dag_words(keys_of(keep), nullptr);
+    if (size_hi > lexfmt::kMaxNodeWords) {
+      size_t lo = 1, hi = keep;
+      int32_t size_lo = dag_words(keys_of(1), nullptr);
+      while (hi - lo > 1 && hi - lo > hi / 500) {
+        const double f = static_cast<double>(lexfmt::kMaxNodeWords - size_lo) / (size_hi - size_lo);
+        size_t mid = lo + static_cast<size_t>(f * static_cast<double>(hi - lo));
+        const size_t step = (hi - lo) / 16;  // every guess shrinks the bracket by 1/16 at least
+        mid = std::min(std::max(mid, lo + std::max<size_t>(step, 1)), hi - std::max<size_t>(step, 1));
+        const int32_t s = dag_words(keys_of(mid), nullptr);
+        if (s <= lexfmt::kMaxNodeWords) {
+          lo = mid;
+          size_lo = s;
+        } else {
+          hi = mid;
+          size_hi = s;
+        }
       }
       keep = lo;
     }

@@ -5,17 +5,21 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 struct LexDagNode {
   uint16_t code;
   uint16_t ends;  // lexfmt::kEnd and/or lexfmt::kEndCapital
   std::vector<int32_t> children;  // interned ids, in the order they are written
-  bool operator<(const LexDagNode& o) const {
-    if (code != o.code) return code < o.code;
-    if (ends != o.ends) return ends < o.ends;
-    return children < o.children;
+  bool operator==(const LexDagNode& o) const { return code == o.code && ends == o.ends && children == o.children; }
+};
+
+struct LexDagNodeHash {
+  size_t operator()(const LexDagNode& n) const {
+    uint64_t h = 1469598103934665603ull ^ (static_cast<uint64_t>(n.code) << 16 | n.ends);
+    for (int32_t c : n.children) h = (h ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
   }
 };
 
@@ -33,6 +37,6 @@ class LexDag {
 
  private:
   std::vector<LexDagNode> nodes_;
-  std::map<LexDagNode, int32_t> ids_;
+  std::unordered_map<LexDagNode, int32_t, LexDagNodeHash> ids_;
   int32_t words_ = 0;
 };
