@@ -15,6 +15,8 @@ glyph_library(lexicon_writer SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_write
 if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(lexicon_writer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer_test.cpp
     DEPS lexicon_writer zel_lexicon_testing)
+  glyph_test(lexicon_roundtrip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_roundtrip_test.cpp
+    DEPS lexicon_writer zel_lexicon_testing NATIVE_ONLY TIMEOUT 600)
 endif()
 
 set(_d /usr/share/dict)
@@ -162,7 +164,8 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
 endif()
 # Copies the lexicons and their summary beside zelcore.dll (on Windows presets after
 # checking that the native build made them).
-set(_lex_install ${CMAKE_COMMAND} -DDIR=${GLYPHORA_LEXICON_DIR} -DDEST=${_lex_dest} "-DCODES=${_lex_codes}"
+string(REPLACE ";" "," _lex_code_arg "${_lex_codes}")
+set(_lex_install ${CMAKE_COMMAND} -DDIR=${GLYPHORA_LEXICON_DIR} -DDEST=${_lex_dest} -DCODES=${_lex_code_arg}
   -P ${CMAKE_CURRENT_LIST_DIR}/lexicon/install_lexicons.cmake)
 if(TARGET lexgen)
   add_custom_command(OUTPUT ${_lex_dest}/lexicons.txt

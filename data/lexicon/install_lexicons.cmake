@@ -1,5 +1,7 @@
 # Copies every <code>.ytr of DIR into DEST and writes DEST/lexicons.txt from the
 # per-language reports. Stops with a clear message when a lexicon is missing.
+# CODES: the language codes, separated by commas.
+string(REPLACE "," ";" CODES "${CODES}")
 file(MAKE_DIRECTORY ${DEST})
 set(summary "# code words-offered kept pruned tries largest-trie pairs triples bytes\n")
 foreach(code ${CODES})

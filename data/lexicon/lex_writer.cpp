@@ -334,6 +334,7 @@ std::vector<uint8_t> build(const std::vector<std::vector<UCOD>>& words, const Op
         }
       }
       keep = lo;
+      rep.pruned_initials.push_back(static_cast<UCOD>(c));
     }
     dag_words(keys_of(keep), &tries[static_cast<size_t>(c)]);
     rep.words_kept += static_cast<int32_t>(keep);

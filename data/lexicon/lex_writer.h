@@ -43,6 +43,7 @@ struct Report {
   int32_t pairs = 0;
   int32_t triples = 0;
   int32_t bytes = 0;
+  std::vector<UCOD> pruned_initials;  // first characters whose tries left words out
 };
 
 // Lower-case partner of a code (Latin, Greek and Cyrillic below 1280); itself when none.

@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr size_t kMaxExpansion = size_t{96} << 20;  // bytes of expanded forms read at most
+
 struct Entry {
   std::vector<UCOD> codes;
   int32_t group;
@@ -81,8 +83,12 @@ bool run_unmunch(const std::string& dic, const std::string& aff, std::string* ou
   if (!p) return false;
   char buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  return pclose(p) == 0 || !out->empty();
+  // Some affix files expand without end: the forms past the cap are not read (closing
+  // the pipe ends the expansion).
+  while (out->size() < kMaxExpansion && (n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  if (out->size() >= kMaxExpansion) out->erase(out->rfind('\n') + 1);
+  pclose(p);
+  return !out->empty();
 }
 
 // A word as codes; empty when a code lies outside the engine's range.
