@@ -83,7 +83,8 @@ set(_lex_inputs
   ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.h
   ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.h
   ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_format.h)
-set(_lex_key "${GLYPHORA_LEXICONS}\n")
+# The key must not depend on where the tree is checked out.
+string(REPLACE "${PROJECT_SOURCE_DIR}" "" _lex_key "${GLYPHORA_LEXICONS}\n")
 foreach(f ${_lex_inputs})
   file(SHA256 ${f} _x)
   string(APPEND _lex_key "${_x}\n")
@@ -127,7 +128,8 @@ foreach(entry ${GLYPHORA_LEXICONS})
     else()
       set(_s missing)
     endif()
-    string(APPEND _lex_key "${f} ${_s}\n")
+    file(RELATIVE_PATH _r ${PROJECT_SOURCE_DIR} ${f})
+    string(APPEND _lex_key "${_r} ${_s}\n")
   endforeach()
   set(_lex_args_${code} --code ${code} --language ${index} ${flags} ${args})
   set(_lex_in_${code} ${inputs})
