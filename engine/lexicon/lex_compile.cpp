@@ -179,13 +179,8 @@ class TrieBuilder {
 
 // Writes one trie into slot s under first character c. 0 or -1.
 int32_t store_trie(const LexEnv& env, LexiconSlot& s, int32_t c, const std::vector<uint16_t>& words) {
-  const auto size = static_cast<int32_t>(sizeof(LexiconTrie));
-  if (env.host->alloc(&s.trie_cells[c], size) != size) {
-    s.trie_cells[c] = kEmptyCell;
-    return -1;
-  }
-  auto* t = static_cast<LexiconTrie*>(env.host->lock(&s.trie_cells[c]));
-  std::memset(t, 0, sizeof *t);
+  LexiconTrie* t = lex_new_trie(env, s, c);
+  if (!t) return -1;
   const auto n = static_cast<int32_t>(words.size());
   const int32_t bytes = 2 * n + 4;
   int32_t result = 0;

@@ -132,6 +132,17 @@ int32_t lex_is_text_file(const LexEnv& env, int32_t file) {
   return 0;
 }
 
+LexiconTrie* lex_new_trie(const LexEnv& env, LexiconSlot& slot, int32_t c) {
+  const auto size = static_cast<int32_t>(sizeof(LexiconTrie));
+  if (env.host->alloc(&slot.trie_cells[c], size) != size) {
+    slot.trie_cells[c] = kEmptyCell;
+    return nullptr;
+  }
+  auto* t = static_cast<LexiconTrie*>(env.host->lock(&slot.trie_cells[c]));
+  std::memset(t, 0, sizeof *t);
+  return t;
+}
+
 int32_t lex_read_trie(const LexEnv& env, int32_t file, LexiconTrie* trie, uint16_t lexicon_type) {
   uint16_t n = 0, stored = 0;
   if (!read_u16(env, file, &n) || !read_u16(env, file, &stored)) return -1;
@@ -164,13 +175,8 @@ int32_t lex_read_tries(const LexEnv& env, int32_t file, const uint8_t* bitmap) {
   int32_t letters = 0;
   for (int32_t c = 0; c < lexfmt::kFirstCodes; ++c) {
     if (!(bitmap[c >> 3] & (1 << (c & 7)))) continue;
-    const auto size = static_cast<int32_t>(sizeof(LexiconTrie));
-    if (env.host->alloc(&s.trie_cells[c], size) != size) {
-      s.trie_cells[c] = kEmptyCell;
-      return -1;
-    }
-    auto* t = static_cast<LexiconTrie*>(env.host->lock(&s.trie_cells[c]));
-    std::memset(t, 0, sizeof *t);
+    LexiconTrie* t = lex_new_trie(env, s, c);
+    if (!t) return -1;
     lex_cipher_start(&lx.cipher);
     const int32_t r = lex_read_trie(env, file, t, s.lexicon_type);
     env.host->unlock(&s.trie_cells[c]);

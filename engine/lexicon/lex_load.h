@@ -45,6 +45,9 @@ int32_t lex_read_ngram_section(const LexEnv& env, int32_t file);
 // itself. Else -1.
 int32_t lex_check_trie(const uint16_t* nodes, int32_t n);
 
+// Allocates the zeroed LexiconTrie cell of first character c in `slot` and locks it;
+// null (the cell left empty) when it cannot be made.
+LexiconTrie* lex_new_trie(const LexEnv& env, LexiconSlot& slot, int32_t c);
 // Frees one slot's tries and word scores (not its triples).
 void lex_free_slot(const LexEnv& env, int32_t slot);
 // Frees every attached slot (and their triples); lexicon_count and current_lexicon := 0.
