@@ -54,7 +54,7 @@ void round_trip(const std::string& path, uint16_t language) {
   lextest::Fixture fx;
   LexEnv env = fx.env();
   ASSERT_EQ(0, lex_load_file(env, language, "words.ytr"));
-  fx.lex->lexicon_count = 1;
+  fx.lexicon_count = 1;
   lex_lock_all(env);
   const std::set<UCOD> pruned(rep.pruned_initials.begin(), rep.pruned_initials.end());
   std::set<std::vector<UCOD>> keys;

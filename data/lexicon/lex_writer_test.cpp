@@ -60,7 +60,7 @@ TEST(LexWriter, PrunesTheLeastPreferredWordsOfAnOverfullInitial) {
     lextest::Fixture fx;
     LexEnv env = fx.env();
     ASSERT_EQ(0, lex_load_file(env, 1, nullptr));
-    fx.lex->lexicon_count = 1;
+    fx.lexicon_count = 1;
     lex_lock_all(env);
     uint16_t ends = 0;
     // The words kept are the most preferred ones: the first of the list.

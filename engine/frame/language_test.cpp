@@ -79,9 +79,10 @@ TEST_F(LanguageTest, EveryRowOfTheLanguageTable) {
     EXPECT_EQ(std::memcmp(g_eng.code_table, want.data(), want.size()), 0) << "code table copied";
   }
   // The languages load without lexicons here: only the opens of the missing lexicon files
-  // are reported.
+  // and the decision stage's warning that it has none are reported.
   for (const ErrorReport& r : errors_.reports())
-    EXPECT_TRUE(r == (ErrorReport{kModApi, kShimSevCannotOpen, 137}) || r == (ErrorReport{kModFrame, kSevError, 288}))
+    EXPECT_TRUE(r == (ErrorReport{kModApi, kShimSevCannotOpen, 137}) || r == (ErrorReport{kModFrame, kSevError, 288}) ||
+                r == (ErrorReport{kModDecision, 0, 0x1000}))
         << r.module << " " << r.severity << " " << r.code;
 }
 

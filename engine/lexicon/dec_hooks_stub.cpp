@@ -1,28 +1,10 @@
 // Stand-ins for the lexicon and word-correction entry points the decision stage calls,
-// until their subsystems provide them: each changes nothing. No lexicon can be loaded
-// (the language then runs with element texts only), no word is unpacked, looked up or
+// until their subsystems provide them: each changes nothing. No word is unpacked, looked up or
 // corrected, and an element has no variant readings. Delete a stand-in here when its
 // real routine lands.
 #include "engine/lexicon/dec_hooks.h"
 
 // ---- lexicon files, slots and letter statistics ----
-int32_t lex_load_file(DecisionContext*, int32_t, const char*) { return -1; }
-void lex_free_all(DecisionContext* ctx) {
-  if (ctx && ctx->state) ctx->state->current_lexicon = ctx->state->lexicon_count = 0;
-}
-void lex_lock_all(DecisionContext*) {}
-void lex_unlock_all(DecisionContext*) {}
-int32_t lex_slot_type(DecisionContext*, int32_t) { return -1; }
-void lex_slot_scripts(DecisionContext*, int32_t, int32_t* cyrillic, int32_t* greek) {
-  if (cyrillic) *cyrillic = 0;
-  if (greek) *greek = 0;
-}
-void ng_free(DecisionContext*) {}
-int32_t ng_triple_count(DecisionContext*, int32_t) { return 0; }
-int32_t ng_table_score(DecisionContext*, const UCOD*) { return -1; }
-void ng_lock(DecisionContext*) {}
-void ng_unlock(DecisionContext*) {}
-int32_t lex_slot_compound(DecisionContext*, int32_t) { return 0; }
 int32_t lex_prefix_count(DecisionContext*, const UCOD*, int32_t) { return -1; }
 int32_t lex_candidates_setup(DecisionContext*) { return 0; }
 int32_t lex_lookup_all(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t, int32_t, int32_t, int32_t) {

@@ -19,6 +19,7 @@
 
 #include "engine/frame/err.h"
 #include "engine/lexicon/decision_store.h"
+#include "engine/lexicon/lex_slots.h"
 
 typedef DecisionIo DecisionIoTable;
 
@@ -204,7 +205,7 @@ struct DecisionState {
   int32_t greek_lexicon;
   int32_t cyrillic_lexicon;
   uint16_t search_options;            // of the attached lexicon; 0x01 builds the AllowedCodeList
-  // (the lexicon slots and letter statistics are added here by the lexicon files)
+  LexiconSet lexicons;                // slots, triple tables, word scores, decipher state
   // CandidateWordList: entries [n][lexicon byte][n compact codes] (lex_verify.cpp)
   DecBlock candidates;
   int32_t candidate_capacity;

@@ -50,13 +50,14 @@ TEST_F(DecStore, LoadsALanguageAndReleasesEverything) {
     EXPECT_EQ(s->candidate_limits[6][1], 255);
     EXPECT_EQ(s->tables, nullptr) << "tables unlocked between operations";
     dec_state_unlock(ctx);
-    EXPECT_EQ(dectest::host().opened, std::vector<std::string>{"fin.ytr"});
+    // The pair table's read, the lexicon's, and the fallback lexicon's.
+    EXPECT_EQ(dectest::host().opened, (std::vector<std::string>{"fin.ytr", "fin.ytr", "nop.ytr"}));
     dec_close(ctx);
     EXPECT_EQ(MovingAllocator::live_blocks(), base);
     dec_close(ctx);  // a free slot: nothing
   }
   EXPECT_EQ(MovingAllocator::live_blocks(), 0);
-  EXPECT_TRUE(errors.reports().empty());
+  EXPECT_EQ(codes(errors), std::vector<int32_t>{0x1000});  // no lexicon at all: a warning
 }
 
 TEST_F(DecStore, StoreFailuresAndAFullStore) {
@@ -76,6 +77,7 @@ TEST_F(DecStore, StoreFailuresAndAFullStore) {
   dectest::Store st(dectest::generated_data());
   DecisionContext* ctx[kDecSlots];
   for (int32_t i = 0; i < kDecSlots; ++i) ASSERT_NE(ctx[i] = st.load(i + 1), nullptr);
+  errors.clear();  // the warnings that no lexicon file is there
   const int32_t live = MovingAllocator::live_blocks();
   EXPECT_EQ(st.load(3), nullptr);
   EXPECT_EQ(codes(errors), std::vector<int32_t>{0x7010});
@@ -358,7 +360,7 @@ TEST_F(DecStore, EmptyPartCLoads) {
   EXPECT_EQ(dec_control(ctx, 1, 0, 0), 0);
   EXPECT_EQ(dec_control(ctx, 7, 0, 0), 0);
   EXPECT_EQ(dec_control(ctx, 2, 0, 0), 0);
-  EXPECT_TRUE(errors.reports().empty());
+  EXPECT_EQ(codes(errors), std::vector<int32_t>{0x1000});  // no lexicon at all: a warning
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ class ElAccess : public ::testing::Test {
   void SetUp() override {
     ctx = st.load(1);
     ASSERT_NE(ctx, nullptr);
+    errors.clear();  // the warning that no lexicon file is there
     ASSERT_EQ(dec_control(ctx, 1, 0, 0), 0);
     std::vector<uint8_t> all(kDecCodes, 1);
     ASSERT_EQ(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0), 0);

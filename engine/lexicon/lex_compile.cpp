@@ -208,7 +208,7 @@ int32_t store_trie(const LexEnv& env, LexiconSlot& s, int32_t c, const std::vect
 
 int32_t lex_compile_text(const LexEnv& env, int32_t language, const char* name) {
   LexiconSet& lx = *env.lex;
-  LexiconSlot& s = lx.slots[lx.lexicon_count];
+  LexiconSlot& s = lx.slots[*env.lexicon_count];
   const int32_t h = name ? env.host->open(kLexiconChannel, 0, name) : 0;
   if (!h) {
     lex_err(kErrTextOpen);
@@ -225,11 +225,11 @@ int32_t lex_compile_text(const LexEnv& env, int32_t language, const char* name) 
     lex_err(kErrTextMagic);
     return -1;
   }
-  if (head[2] & 1) lx.search_options |= lexfmt::kOptSkipShortlist;
+  if (head[2] & 1) *env.search_options |= lexfmt::kOptSkipShortlist;
   const int32_t d = head[3] - '0';
-  if (d & 1) lx.search_options |= lexfmt::kOptWildcard;
-  if (d & 2) lx.search_options |= lexfmt::kOptChecked1;
-  if (d & 4) lx.search_options |= lexfmt::kOptChecked2;
+  if (d & 1) *env.search_options |= lexfmt::kOptWildcard;
+  if (d & 2) *env.search_options |= lexfmt::kOptChecked1;
+  if (d & 4) *env.search_options |= lexfmt::kOptChecked2;
   s.compound = 0;
   s.lexicon_type = static_cast<uint16_t>(language);
   s.cyrillic = s.greek = 0;

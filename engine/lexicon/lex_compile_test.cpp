@@ -30,7 +30,7 @@ class LexCompile : public ::testing::Test {
   int32_t compile(const std::string& text) {
     lextest::put_file("words.txt", std::vector<uint8_t>(text.begin(), text.end()));
     const int32_t r = lex_load_file(fx.env(), 1, "words.txt");
-    fx.lex->lexicon_count = 1;
+    fx.lexicon_count = 1;
     lex_lock_all(fx.env());
     return r;
   }
@@ -95,9 +95,9 @@ TEST_F(LexCompile, OneWordGivesThreeNodesAndSharedTailsAreOneNode) {
 }
 
 TEST_F(LexCompile, HeaderOptionsAndEmptyText) {
-  fx.lex->search_options = 0x40;
+  fx.search_options = 0x40;
   ASSERT_EQ(0, compile("%%17\n"));
-  EXPECT_EQ(0x40 | 0x08 | 0x01 | 0x02 | 0x04, fx.lex->search_options);
+  EXPECT_EQ(0x40 | 0x08 | 0x01 | 0x02 | 0x04, fx.search_options);
   EXPECT_TRUE(errors.has_code(kWarnTextEmpty));
 }
 

@@ -55,8 +55,8 @@ int32_t fail_slot(const LexEnv& env, int32_t slot) {
 
 }  // namespace
 
-void lex_err(int32_t code) { err_report(kDecModule, kDecSevError, code); }
-void lex_warn(int32_t code) { err_report(kDecModule, 0, code); }
+void lex_err(int32_t code) { err_report(kModDecision, kSevError, code); }
+void lex_warn(int32_t code) { err_report(kModDecision, 0, code); }
 
 int32_t lex_check_trie(const uint16_t* nodes, int32_t n) {
   if (n < 1 || n > lexfmt::kMaxNodeWords) return -1;
@@ -171,7 +171,7 @@ int32_t lex_read_trie(const LexEnv& env, int32_t file, LexiconTrie* trie, uint16
 
 int32_t lex_read_tries(const LexEnv& env, int32_t file, const uint8_t* bitmap) {
   LexiconSet& lx = *env.lex;
-  LexiconSlot& s = lx.slots[lx.lexicon_count];
+  LexiconSlot& s = lx.slots[*env.lexicon_count];
   int32_t letters = 0;
   for (int32_t c = 0; c < lexfmt::kFirstCodes; ++c) {
     if (!(bitmap[c >> 3] & (1 << (c & 7)))) continue;
@@ -204,7 +204,7 @@ int32_t lex_read_tries(const LexEnv& env, int32_t file, const uint8_t* bitmap) {
 
 int32_t lex_read_word_scores(const LexEnv& env, int32_t file) {
   LexiconSet& lx = *env.lex;
-  LexiconSlot& s = lx.slots[lx.lexicon_count];
+  LexiconSlot& s = lx.slots[*env.lexicon_count];
   uint8_t tag = 0;
   if (!read_u8(env, file, &tag)) return 0;
   if (tag != lexfmt::kWordScoreTag) return -1;
@@ -242,7 +242,7 @@ int32_t lex_read_ngram_section(const LexEnv& env, int32_t file) {
   if (tag != lexfmt::kNgramTag) return -1;
   if (ng_load(env, file) != 0) return -1;
   if (!read_u8(env, file, &tag) || tag != lexfmt::kNgramEnd) {
-    ng_free_slot(env, env.lex->lexicon_count);
+    ng_free_slot(env, *env.lexicon_count);
     *env.options &= static_cast<uint16_t>(~kOptTriples);
     return -1;
   }
@@ -251,7 +251,7 @@ int32_t lex_read_ngram_section(const LexEnv& env, int32_t file) {
 
 int32_t lex_load_file(const LexEnv& env, int32_t language, const char* name) {
   LexiconSet& lx = *env.lex;
-  const int32_t slot = lx.lexicon_count;
+  const int32_t slot = *env.lexicon_count;
   if (slot < 0 || slot >= kMaxLexicons) return -1;
   LexiconSlot& s = lx.slots[slot];
   lx.word_score_lexicons = 0;
@@ -286,7 +286,7 @@ int32_t lex_load_file(const LexEnv& env, int32_t language, const char* name) {
   if (!read_u16(env, h, &skip)) return fail(kWarnLanguage);
   uint8_t header[lexfmt::kHeaderSize];
   if (!read_exact(env, h, header, lexfmt::kHeaderSize)) return fail(kWarnHeader);
-  lx.search_options = header[lexfmt::kSearchOptionByte];
+  *env.search_options = header[lexfmt::kSearchOptionByte];
   s.compound = header[lexfmt::kCompoundByte];
   lx.umlaut_variants = header[lexfmt::kSearchOptionByte] & lexfmt::kOptUmlauts;
   if (!read_u16(env, h, &s.lexicon_type)) return fail(kWarnType);
@@ -329,18 +329,17 @@ void lex_free_slot(const LexEnv& env, int32_t slot) {
 }
 
 void lex_free_all(const LexEnv& env) {
-  LexiconSet& lx = *env.lex;
-  for (lx.current_lexicon = 0; lx.current_lexicon < lx.lexicon_count; ++lx.current_lexicon)
-    lex_free_slot(env, lx.current_lexicon);
+  for (*env.current_lexicon = 0; *env.current_lexicon < *env.lexicon_count; ++*env.current_lexicon)
+    lex_free_slot(env, *env.current_lexicon);
   ng_free(env);
-  lx.current_lexicon = 0;
-  lx.lexicon_count = 0;
+  *env.current_lexicon = 0;
+  *env.lexicon_count = 0;
 }
 
 void lex_lock_all(const LexEnv& env) {
   LexiconSet& lx = *env.lex;
-  for (lx.current_lexicon = 0; lx.current_lexicon < lx.lexicon_count; ++lx.current_lexicon) {
-    LexiconSlot& s = lx.slots[lx.current_lexicon];
+  for (*env.current_lexicon = 0; *env.current_lexicon < *env.lexicon_count; ++*env.current_lexicon) {
+    LexiconSlot& s = lx.slots[*env.current_lexicon];
     if (s.word_score_cell) s.word_scores = static_cast<uint16_t*>(env.host->lock(&s.word_score_cell));
     for (int32_t c = 0; c < lexfmt::kFirstCodes; ++c) {
       if (!s.trie_cells[c]) continue;
@@ -349,13 +348,13 @@ void lex_lock_all(const LexEnv& env) {
       s.tries[c] = t;
     }
   }
-  lx.current_lexicon = 0;
+  *env.current_lexicon = 0;
 }
 
 void lex_unlock_all(const LexEnv& env) {
   LexiconSet& lx = *env.lex;
-  for (lx.current_lexicon = 0; lx.current_lexicon < lx.lexicon_count; ++lx.current_lexicon) {
-    LexiconSlot& s = lx.slots[lx.current_lexicon];
+  for (*env.current_lexicon = 0; *env.current_lexicon < *env.lexicon_count; ++*env.current_lexicon) {
+    LexiconSlot& s = lx.slots[*env.current_lexicon];
     if (s.word_score_cell && s.word_scores) env.host->unlock(&s.word_score_cell);
     s.word_scores = nullptr;
     for (int32_t c = 0; c < lexfmt::kFirstCodes; ++c) {
@@ -367,5 +366,5 @@ void lex_unlock_all(const LexEnv& env) {
       s.tries[c] = nullptr;
     }
   }
-  lx.current_lexicon = 0;
+  *env.current_lexicon = 0;
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lextest::Fixture fx;
     LexEnv env = fx.env();
     const int32_t r = lex_load_file(env, 1, nullptr);
-    fx.lex->lexicon_count = 1;
+    fx.lexicon_count = 1;
     if (r == 0) {
       lex_lock_all(env);
       ng_lock(env);

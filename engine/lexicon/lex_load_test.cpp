@@ -70,7 +70,7 @@ class LexLoad : public ::testing::Test {
   // Loads into the next slot and counts it, as the attach does.
   int32_t attach(int32_t language, const char* name = nullptr) {
     const int32_t r = lex_load_file(fx.env(), language, name);
-    ++fx.lex->lexicon_count;
+    ++fx.lexicon_count;
     return r;
   }
   int32_t find(int slot, const std::string& w, uint16_t* ends) {

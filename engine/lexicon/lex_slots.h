@@ -17,10 +17,6 @@ constexpr uint16_t kOptElementTextsOnly = 0x0001;
 constexpr uint16_t kOptTriples = 0x0004;
 constexpr uint16_t kOptNoOwnLexicon = 0x2000;
 
-// Module and severities of the decision stage's reports.
-constexpr int32_t kDecModule = 0x1000;
-constexpr int32_t kDecSevError = 0xC0;
-
 // Host services the lexicon code uses: the file channel and the cell operations.
 struct LexHost {
   int32_t(ZEL_CALL* open)(int32_t channel, int32_t mode, const char* name);
@@ -84,26 +80,26 @@ struct NgramTables {
   MemCell bucket_cell;
 };
 
+// The lexicon members of a DecisionState (its counters of attached slots, the current
+// slot and the search options stay with the state's other members: see LexEnv).
 struct LexiconSet {
   LexiconSlot slots[kMaxLexicons];
   NgramTables ngrams[kMaxLexicons];
-  int16_t lexicon_count;
-  int16_t current_lexicon;
-  uint16_t search_options;
   int16_t umlaut_variants;
   int16_t nop_lexicon;
   int16_t word_score_lexicons;
-  int32_t greek_lexicon;
-  int32_t cyrillic_lexicon;
   LexCipher cipher;
 };
 
-// What one call of the lexicon code works with: the host, the lexicon members, the
-// state's option word and the language table of the decision data.
+// What one call of the lexicon code works with: the host, the lexicon members and the
+// members of the decision state they go with.
 struct LexEnv {
   const LexHost* host;
   LexiconSet* lex;
-  uint16_t* options;
+  uint16_t* options;          // the state's option word
+  int32_t* lexicon_count;     // slots attached so far (at most 7)
+  int32_t* current_lexicon;   // slot being worked on (loop variable of the slot walks)
+  uint16_t* search_options;   // of the attached lexicon (low byte from the file)
   // The 512 language codes (three letters and a zero byte) of the decision data; null:
   // a lexicon can only be named.
   const char (*language_codes)[4];

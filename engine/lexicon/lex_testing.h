@@ -21,9 +21,12 @@ int32_t open_count();
 struct Fixture {
   Fixture();
   ~Fixture();
-  LexEnv env() { return LexEnv{host(), lex, &options, codes}; }
+  LexEnv env() { return LexEnv{host(), lex, &options, &lexicon_count, &current_lexicon, &search_options, codes}; }
   LexiconSet* lex;
   uint16_t options = 0x0332;
+  int32_t lexicon_count = 0;
+  int32_t current_lexicon = 0;
+  uint16_t search_options = 0;
   char codes[512][4] = {};
 };
 

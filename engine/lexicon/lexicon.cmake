@@ -11,6 +11,9 @@ if(TARGET zel_testing)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lex_cipher_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lex_load_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/lex_compile_test.cpp
     DEPS zel_lexicon_testing lexicon_writer)
+  glyph_test(zel_lex_attach_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lex_attach_test.cpp
+    DEPS zel_decision_testing lexicon_writer)
+  glyph_uses_decision_data(zel_lex_attach_test)
   glyph_fuzz(zel_lexicon_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/lex_load_fuzz.cpp
     DEPS zel_lexicon_testing lexicon_writer RUNS 20000)
 endif()

@@ -28,7 +28,7 @@ void ng_free(const LexEnv& env) {
 }
 
 int32_t ng_load(const LexEnv& env, int32_t file) {
-  const int32_t slot = env.lex->lexicon_count;
+  const int32_t slot = *env.lexicon_count;
   NgramTables& t = env.lex->ngrams[slot];
   uint8_t head[5];
   if (env.host->read(file, head, 5) != 5) return -1;
