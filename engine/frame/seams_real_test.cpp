@@ -451,8 +451,9 @@ TEST_P(RealRun, TheRealDecisionStageWritesTheElementReadings) {
     EXPECT_EQ(std::u16string(text, text + std::char_traits<char16_t>::length(reinterpret_cast<char16_t*>(text))),
               readings[i]);
   }
-  // Only the missing lexicon was reported.
-  for (const zeltest::ErrorReport& r : errors.reports()) EXPECT_TRUE(r.code == 288 || r.code == 137) << r.code;
+  // Only the missing lexicon was reported (its open, and the decision stage's warning).
+  for (const zeltest::ErrorReport& r : errors.reports())
+    EXPECT_TRUE(r.code == 288 || r.code == 137 || (r.module == kModDecision && r.code == 0x1000)) << r.code;
   set_param(ins, 54, &decision, 0);
   eng_unload_decision_data(real);
 }

@@ -37,6 +37,7 @@ class DecPage : public ::testing::Test {
     g_stop_at = -1;
     ctx = st.load(1);
     ASSERT_NE(ctx, nullptr);
+    errors.clear();  // the warning that no lexicon file is there
     banktest::start(MovingAllocator::table());
     set = bank_set_create(MovingAllocator::table());
     ASSERT_NE(set, nullptr);
