@@ -1,12 +1,14 @@
 // The main job's program: zeljob.exe PAGE OUTPUT. It takes the road a page takes through the
 // system as far as that road is built today: the page image is read, the engine is started
-// with its own folder as data folder, the Latin classifier data are loaded, the page and one
-// zone covering it are handed to the engine and a recognition run is asked for. It says
-// plainly how far it got; it writes OUTPUT only when the engine has recognised text.
+// with its own folder as data folder, English is set (its classifier and decision data), the page and one
+// zone covering it are handed to the engine and a recognition run is asked for. The result
+// stream is then read back through the engine's readers and written to OUTPUT as UTF-8, one
+// line per printed line; OUTPUT is written whole through a temporary file, or not at all.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/images/raster_reader.h"
@@ -17,8 +19,7 @@ typedef int32_t(ZEL_CALL* VersionFn)(void);
 typedef void*(ZEL_CALL* InitFn)(ProgressCallback, const char*, StringCallback, ErrorCallback, void*);
 typedef int32_t(ZEL_CALL* UpsetFn)(void*);
 typedef int32_t(ZEL_CALL* SetParamFn)(void*, ...);
-typedef void*(ZEL_CALL* LoadOcrFn)(void*, const char*);
-typedef int32_t(ZEL_CALL* UnloadOcrFn)(void*, void*);
+typedef int32_t(ZEL_CALL* LanguageFn)(void*, int32_t);
 typedef int32_t(ZEL_CALL* DoOcrFn)(void*, HGLOBAL);
 
 int32_t ZEL_CALL on_error(int32_t module, int32_t severity, int32_t code) {
@@ -55,6 +56,71 @@ bool read_page(const char* path, Page* page) {
   return ok;
 }
 
+typedef int32_t(ZEL_CALL* ReadOneFn)(int32_t, UCOD*);
+typedef int32_t(ZEL_CALL* CoordsFn)(void);
+
+void put_utf8(std::string* out, uint32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The text of a result stream (words after the count and the second value): a word below
+// 0x8000 is a character whose text the engine reads back; a separator is a space, a line end
+// ends the line, a new zone starts after a blank line; counted tags 0xA0nn..0xAFnn skip their
+// nn data words and every other tag carries no text.
+std::string stream_text(const uint16_t* w, size_t n, ReadOneFn read_one) {
+  std::string out;
+  bool line_open = false;
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t v = w[i];
+    if (v < 0x8000) {
+      UCOD text[32] = {0};
+      const int32_t k = read_one(v, text);
+      for (int32_t j = 0; j < k && j < 31 && text[j]; ++j) put_utf8(&out, text[j]);
+      line_open = true;
+    } else if ((v & 0xF000) == 0xA000) {
+      i += v & 0xFF;
+    } else if (v == 0x9501) {
+      if (line_open) out.push_back(' ');
+    } else if (v == 0x8100 || v == 0x8101) {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      if (line_open) out.push_back('\n');
+      line_open = false;
+    } else if ((v & 0xFF00) == 0x9600) {
+      if (!out.empty() && out.back() != '\n') out.push_back('\n');
+      if (!out.empty()) out.push_back('\n');
+      line_open = false;
+    }
+  }
+  if (line_open) out.push_back('\n');
+  return out;
+}
+
+// Writes the whole text to path through a temporary file beside it; false when it cannot.
+bool write_whole(const char* path, const std::string& text) {
+  std::string tmp = std::string(path) + ".part";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (!MoveFileExA(tmp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
 template <typename Fn>
 Fn entry(HMODULE dll, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
@@ -82,10 +148,13 @@ int main(int argc, char** argv) {
   auto init = entry<InitFn>(dll, "zel7_init");
   auto upset = entry<UpsetFn>(dll, "zel7_upset");
   auto set_param = entry<SetParamFn>(dll, "set_param");
-  auto load_ocr = entry<LoadOcrFn>(dll, "zel_load_ocr");
-  auto unload_ocr = entry<UnloadOcrFn>(dll, "zel_unload_ocr");
+  auto set_language = entry<LanguageFn>(dll, "set_zel_language");
   auto do_ocr = entry<DoOcrFn>(dll, "do_ocr");
-  if (!version || !init || !upset || !set_param || !load_ocr || !unload_ocr || !do_ocr) {
+  auto read_one = entry<ReadOneFn>(dll, "zel6_read_one");
+  auto prep_coords = entry<CoordsFn>(dll, "zel6_prep_coords");
+  auto free_coords = entry<CoordsFn>(dll, "zel6_free_coords");
+  if (!version || !init || !upset || !set_param || !set_language || !do_ocr || !read_one || !prep_coords ||
+      !free_coords) {
     std::fprintf(stderr, "zeljob: zelcore.dll lacks its exports\n");
     return 1;
   }
@@ -103,11 +172,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   int rc = 3;
-  void* latin = load_ocr(ins, "latin");
-  std::printf("classifier data \"latin\": %s\n", latin ? "loaded" : "not loaded");
+  const int32_t english = 1;  // the engine's language number of English
+  const int32_t lr = set_language(ins, english);
+  std::printf("language English: %s\n", lr == 0 ? "set" : "not set");
   int16_t zone = -1;
   const int32_t w = page.width, h = page.rows;
-  if (set_param(ins, 2, page.bits.data(), w, h, page.bytes_per_row, 38, page.resolution, 53, latin, 100, 0, 1, &zone,
+  if (set_param(ins, 2, page.bits.data(), w, h, page.bytes_per_row, 38, page.resolution, 100, 0, 1, &zone,
                 0) != 0 ||
       set_param(ins, 102, zone, 0, 0, w, 102, zone, h, w, 0, 0) != 0) {
     std::fprintf(stderr, "zeljob: the engine refused the page or its zone\n");
@@ -116,16 +186,35 @@ int main(int argc, char** argv) {
     std::printf("page and one zone of %d x %d handed to the engine\n", w, h);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 0);
     const int32_t r = block ? do_ocr(ins, block) : -1;
-    if (r == 0) {
-      std::printf("the engine ran; writing its text is not built yet: %s was not written\n", argv[2]);
+    const uint16_t* words = (r == 0 && block) ? static_cast<const uint16_t*>(GlobalLock(block)) : nullptr;
+    if (words) {
+      const size_t bytes = GlobalSize(block);
+      size_t n = words[0];
+      if (bytes < 4) n = 0;
+      else if (n > bytes / 2 - 2) n = bytes / 2 - 2;
+      std::string text;
+      if (prep_coords() == 0) {
+        text = stream_text(words + 2, n, read_one);
+        free_coords();
+      }
+      GlobalUnlock(block);
+      if (text.empty()) {
+        std::printf("the engine found no text on the page; %s was not written\n", argv[2]);
+        rc = 3;
+      } else if (!write_whole(argv[2], text)) {
+        std::fprintf(stderr, "zeljob: %s cannot be written\n", argv[2]);
+        rc = 1;
+      } else {
+        std::printf("text written to %s (%u bytes)\n", argv[2], static_cast<unsigned>(text.size()));
+        rc = 0;
+      }
     } else {
-      std::printf("recognition run: result %d (engine reports above); the decision data and the zone reading "
-                  "(lines, words, glyphs) are not built yet, so nothing was recognised and %s was not written\n",
+      std::printf("recognition run: result %d (engine reports above); nothing was recognised and %s was not "
+                  "written\n",
                   static_cast<int>(r), argv[2]);
     }
     if (block) GlobalFree(block);
   }
-  if (latin) unload_ocr(ins, latin);
   upset(ins);
   FreeLibrary(dll);
   return rc;
