@@ -126,6 +126,7 @@ TEST_F(BlkMergeTest, FailedRelineIsReported) {
   block_with_lines({{100, 300, 100, 120}});
   block_with_lines({{300, 500, 100, 120}});
   EXPECT_EQ(pairs(), -1);
+  EXPECT_FALSE(errors_.reports().empty());
 }
 
 }  // namespace

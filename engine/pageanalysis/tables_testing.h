@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/pageanalysis/layout_testing.h"
+#include "engine/testing/error_capture.h"
 #include "engine/pageanalysis/layout_rulings.h"
 #include "engine/pageanalysis/tables_records.h"
 
@@ -18,9 +19,11 @@ struct Rect {
   int32_t x0, x1, y0, y1;
 };
 
-// The lists of one region, with ruling and cell lists beside the layout's own.
+// The lists of one region, with ruling and cell lists beside the layout's own. Error
+// reports are captured (a report would otherwise open a message box in the Windows builds).
 class TablesTest : public laytest::ListsTest {
  protected:
+  zeltest::ErrorCapture errors_;
   void SetUp() override {
     laytest::ListsTest::SetUp();
     cells_ = zl_create_cell_list(at_);
