@@ -5,13 +5,6 @@
 #include "engine/lexicon/dec_hooks.h"
 
 // ---- lexicon files, slots and letter statistics ----
-int32_t lex_prefix_count(DecisionContext*, const UCOD*, int32_t) { return -1; }
-int32_t lex_candidates_setup(DecisionContext*) { return 0; }
-int32_t lex_lookup_all(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t, int32_t, int32_t, int32_t) {
-  return 0;
-}
-int32_t lex_load_readings(DecisionContext*, WordBuffer*) { return 0; }
-void lex_element_choices(DecisionContext*, uint8_t*, ElementChoices*) {}
 
 // ---- word buffers and word passes ----
 int32_t page_count_flagged_elements(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }

@@ -214,6 +214,15 @@ struct DecisionState {
   int16_t candidate_overflow;
   int16_t candidate_unlimited;
   uint16_t largest_form_count;        // most stored forms of one word record of the page
+  // Joints of the language-group search: one taken inside the current reading's walk, and
+  // the number taken on the current path (lex_search.cpp).
+  int16_t joint_used;
+  int16_t joint_count;
+  int32_t lookup_length;              // word length of the lookup (trailing-punctuation rule)
+  // Collected stored forms of one word (10-byte CollectedForm records, lex_forms.cpp).
+  DecBlock form_list;
+  int32_t form_capacity;
+  int32_t form_count;
 
   // -- word correction --
   DecBlock spare_word_buffers[2];     // spare copies of a WordBuffer (wa_buffer_save)

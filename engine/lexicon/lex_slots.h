@@ -41,6 +41,10 @@ struct LexiconTrie {
   int16_t search_word2;  // written by the search: the first character of the trie
   uint16_t stored_size;  // second u16 of the trie in the file (compiled: N + 2)
   uint16_t* nodes;       // N + 2 words while locked
+  // Written by the compound-boundary search: code indexes of a variant string where a
+  // lexicon word ends (first mask) or a linking letter stands (both), and the last node.
+  uint16_t masks[2];
+  int32_t last_node;
 };
 
 // Which routine spells a candidate of the slot.

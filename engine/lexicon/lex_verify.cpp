@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int32_t kFormRecordBytes = 10;
+
 uint16_t get16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
@@ -38,6 +40,7 @@ int32_t lex_candidates_create(DecisionContext* ctx) {
 
 void lex_candidates_free(DecisionContext* ctx) {
   DecisionState* s = ctx->state;
+  lex_forms_list_free(ctx);
   dec_block_free(ctx, &s->candidates);
   s->candidate_capacity = s->candidate_length = s->candidate_count = 0;
 }
@@ -145,4 +148,32 @@ int32_t lex_copy_form_tail(DecisionContext* ctx, PageWordRecord* record, int32_t
 void lex_free_result_tree(DecisionContext* ctx, PageWordRecord* records, int32_t n) {
   for (int32_t i = 0; records && i < n; ++i)
     if (records[i].code_count) lex_free_forms(ctx, &records[i]);
+}
+
+int32_t lex_forms_list_alloc(DecisionContext* ctx) {
+  DecisionState* s = ctx->state;
+  s->form_count = 0;
+  if (!s->largest_form_count || s->form_list.cell != kEmptyCell) return lex_forms_list_ensure(ctx);
+  if (dec_block_alloc(ctx, &s->form_list, kFormRecordBytes * s->largest_form_count) != 0) return -1;
+  s->form_capacity = s->largest_form_count;
+  return 0;
+}
+
+int32_t lex_forms_list_ensure(DecisionContext* ctx) {
+  DecisionState* s = ctx->state;
+  const int32_t want = s->largest_form_count > 0 ? s->largest_form_count : 1;
+  if (s->form_list.cell != kEmptyCell && s->form_capacity >= want) return 0;
+  if (s->form_list.cell == kEmptyCell) {
+    if (dec_block_alloc(ctx, &s->form_list, kFormRecordBytes * want) != 0) return -1;
+  } else if (grow(ctx, &s->form_list, kFormRecordBytes * want) != 0) {
+    return -1;
+  }
+  s->form_capacity = want;
+  return 0;
+}
+
+void lex_forms_list_free(DecisionContext* ctx) {
+  DecisionState* s = ctx->state;
+  dec_block_free(ctx, &s->form_list);
+  s->form_capacity = s->form_count = 0;
 }

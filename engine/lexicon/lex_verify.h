@@ -29,6 +29,11 @@ int32_t lex_store_candidates(DecisionContext* ctx, PageWordRecord* record);
 // record's code count, the offset names no form, or the record is the page's last; -1 no
 // memory (the next record's form count is then 0).
 int32_t lex_copy_form_tail(DecisionContext* ctx, PageWordRecord* record, int32_t skip, int32_t offset);
+// The collected-forms list of the stored-form correction (10-byte records): allocated for
+// the page's largest form count when that is non-zero, grown on demand; 0 or -1.
+int32_t lex_forms_list_alloc(DecisionContext* ctx);
+int32_t lex_forms_list_ensure(DecisionContext* ctx);
+void lex_forms_list_free(DecisionContext* ctx);
 // Frees a record's stored forms.
 void lex_free_forms(DecisionContext* ctx, PageWordRecord* record);
 // Frees the stored forms of n records that have codes.

@@ -146,3 +146,63 @@ int32_t ng_text_mean(DecisionContext* ctx, const UCOD* text) {
 }
 
 int32_t ng_word_mean(DecisionContext* ctx, WordBuffer* buf) { return buf ? ng_text_mean(ctx, buf->word_text) : 0; }
+
+namespace {
+
+UCOD last_code(const UCOD* t) {
+  const int32_t n = ustr_len(t);
+  return n ? t[n - 1] : 0;
+}
+
+bool pair_test(DecisionContext* ctx, WordBuffer* w, int32_t a, int32_t b) {
+  const UCOD x = last_code(w->cells[a].text), y = w->cells[b].text[0];
+  if (ng_pair_exception(ctx, x, y)) return true;
+  if (letter(ctx, x) && letter(ctx, y)) return ng_pair_lookup(ctx, x, y, nullptr) != 0;
+  if (digit(ctx, x) && (digit(ctx, y) || money(y))) return true;
+  const uint16_t px = dec_char_class(ctx, x), py = dec_char_class(ctx, y);
+  if ((px & kCcPunct) && (py & kCcPunct)) return true;
+  const int32_t q = w->cells[a].prev_cell;
+  if (q < 0) return false;
+  constexpr uint16_t kSigns = kCcOther | kCcPunct | kCcDigit;
+  return (dec_char_class(ctx, last_code(w->cells[q].text)) & kSigns) && (px & kSigns) && (py & kSigns);
+}
+
+bool triple_test(DecisionContext* ctx, WordBuffer* w, int32_t p, int32_t c, int32_t n) {
+  const UCOD x = last_code(w->cells[p].text), b = w->cells[c].text[0], y = last_code(w->cells[c].text);
+  const UCOD z = w->cells[n].text[0];
+  if (letter(ctx, x) && letter(ctx, b) && letter(ctx, y) && letter(ctx, z) && (ctx->state->options & kDecOptNgrams)) {
+    const bool one = ustr_len(w->cells[c].text) == 1;
+    const UCOD t[4] = {x, b, one ? z : y, 0};
+    int32_t miss = 0;
+    return ng_triple_lookup(ctx, t, &miss, 0) != 0 && miss == 0;
+  }
+  auto sign_or_digit = [&](UCOD k) { return (dec_char_class(ctx, k) & (kCcDigit | kCcOther)) != 0; };
+  return digit(ctx, x) && digit(ctx, z) && sign_or_digit(b) && sign_or_digit(y);
+}
+
+}  // namespace
+
+int32_t ng_confirm_word(DecisionContext* ctx, WordBuffer* w) {
+  if (!ctx || !w || w->confirm_element <= 0) return 0;
+  const int32_t named = w->confirm_element - 1;
+  const int16_t position = w->position;
+  for (int32_t p = 0; p <= w->length - 2; ++p) {
+    if (!wa_has_element(w->cells[p])) continue;
+    w->position = static_cast<int16_t>(p);
+    wa_cell_neighbours(w);
+  }
+  w->position = position;
+  for (int32_t p = 0; p <= w->length - 2; ++p) {
+    const WordCell& c = w->cells[p];
+    if (!wa_has_element(c) || c.element != named) continue;
+    uint8_t* e = el_get(c.element);
+    if (!e) continue;
+    const int32_t prev = c.prev_cell, next = c.next_cell;
+    int32_t votes = 0;
+    if (prev >= 0) votes += pair_test(ctx, w, prev, p);
+    if (next >= 0) votes += pair_test(ctx, w, p, next);
+    if (prev >= 0 && next >= 0) votes += triple_test(ctx, w, prev, p, next);
+    if (votes) el_upd_cur_pair_votes(ctx, e, kElAdd, votes);
+  }
+  return 0;
+}

@@ -24,10 +24,7 @@ int32_t amb_word_pass(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t*, 
 int32_t wfix_convert_script(DecisionContext*, int32_t, UCOD*) { return 0; }
 int32_t wfix_ghe_for_r(DecisionContext*, WordBuffer*) { return 0; }
 UCOD wfix_stroke_reading(DecisionContext*, WordBuffer*) { return 0; }
-int32_t ng_confirm_word(DecisionContext*, WordBuffer*) { return 0; }
 
-void lex_position_from_element(DecisionContext*, uint8_t*, ElementChoices*) {}
-int32_t lex_umlaut_variants(DecisionContext*) { return 0; }
 
 
 int32_t wfix_apply_word_rules(DecisionContext*, WordBuffer*, PageWordRecord*) { return 0; }

@@ -1,0 +1,367 @@
+// Readings, the trie search and its language-group members, the lookup over a lexicon
+// slot and the longest match, over small lexicons made by the lexicon writer and elements
+// of the word-correction fixture kit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/lexicon/lex_writer.h"
+#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_strings.h"
+#include "engine/lexicon/lex_load.h"
+#include "engine/lexicon/lex_lookup.h"
+#include "engine/lexicon/lex_search.h"
+#include "engine/lexicon/lex_verify.h"
+#include "engine/lexicon/lex_votes.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
+
+namespace {
+
+using wctest::codes;
+
+// Channel 25 of the fixture's store: one lexicon file.
+std::vector<uint8_t> g_file;
+size_t g_pos = 0;
+int32_t ZEL_CALL open_file(int32_t channel, int32_t, const char* name) {
+  if (channel != 25 || !name || g_file.empty()) return 0;
+  g_pos = 0;
+  return 1;
+}
+int32_t ZEL_CALL close_file(int32_t) { return 0; }
+int32_t ZEL_CALL read_file(int32_t, void* buf, int32_t n) {
+  const size_t k = std::min(static_cast<size_t>(n), g_file.size() - g_pos);
+  std::memcpy(buf, g_file.data() + g_pos, k);
+  g_pos += k;
+  return static_cast<int32_t>(k);
+}
+int32_t ZEL_CALL seek_file(int32_t, int32_t offset, int32_t) {
+  g_pos = std::min(static_cast<size_t>(offset), g_file.size());
+  return 0;
+}
+
+std::vector<uint8_t> lexicon(uint16_t type, const std::vector<std::string>& words, uint8_t options = 0,
+                             uint8_t compound = 0) {
+  std::vector<std::vector<UCOD>> w;
+  for (const auto& s : words) {
+    const std::u16string c = codes(s);
+    w.emplace_back(c.begin(), c.end());
+  }
+  lexwriter::Options opt;
+  opt.language = opt.lexicon_type = type;
+  opt.search_options = options;
+  opt.compound = compound;
+  opt.triples = false;
+  return lexwriter::build(w, opt, {}, nullptr);
+}
+
+const std::vector<std::string> kEnglish = {"cat",  "cot",   "cut",  "dog",  "dogs", "house", "the",
+                                           "well", "known", "and",  "word", "book", "Paris", "it",
+                                           "is",   "read",  "red",  "rod",  "in",   "on"};
+
+class LexSearch : public ::testing::Test {
+ protected:
+  // Attaches a lexicon to the fixture's language as its only slot, checking on.
+  void attach(const std::vector<uint8_t>& file) {
+    DecisionContext* ctx = f.ctx();
+    DecisionIo& io = ctx->store->io;
+    io.open = open_file;
+    io.close = close_file;
+    io.read = read_file;
+    io.seek = seek_file;
+    g_file = file;
+    lex_free_all(ctx);  // the fixture's language found no lexicon file of its own
+    ASSERT_EQ(lex_load_file(ctx, 0, "t.ytr"), 0);
+    DecisionState* s = f.state();
+    s->lexicon_count = 1;
+    s->options = static_cast<uint16_t>((s->options | kDecOptLexicon) & ~(kDecOptElementTexts | kDecOptNoOwnLexicon));
+    lex_lock_all(ctx);
+  }
+  void TearDown() override { g_file.clear(); }
+
+  // A word of positions, each an element description; its buffer with readings filled.
+  WordBuffer* word(const std::vector<std::string>& positions) {
+    WordBuffer* b = f.buffer();
+    b->length = static_cast<int32_t>(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      const int16_t h = f.element(positions[i]);
+      uint8_t* e = f.entry(h);
+      lex_element_choices(f.ctx(), e, el_choices(f.ctx(), e));
+      b->cells[i].element = static_cast<uint16_t>(h);
+      b->cells[i].char_record = static_cast<uint16_t>(i);
+      const std::u16string t = codes(positions[i].substr(0, positions[i].find_first_of(": ")));
+      for (size_t k = 0; k < t.size() && k < 63; ++k) b->cells[i].text[k] = t[k];
+    }
+    return b;
+  }
+
+  // The candidates of the list spelled through the readings (plain decoder).
+  std::set<std::u16string> found(WordBuffer* b) {
+    std::set<std::u16string> out;
+    DecisionState* s = f.state();
+    const uint8_t* p = static_cast<const uint8_t*>(s->candidates.ptr);
+    for (int32_t at = 0; p && at < s->candidate_length; at += p[at] + 2) {
+      std::u16string w;
+      for (int32_t k = 0; k < p[at]; ++k) {
+        const ElementChoices* ch = el_choices_at(f.ctx(), b->cells[k].element);
+        const ChoiceReading& r = ch->readings[p[at + 2 + k] & 7];
+        UCOD v[20];
+        lex_decode(f.ctx(), v, &r, p[at + 2 + k] >> 3);
+        for (int32_t j = 0; v[j]; ++j) w.push_back(static_cast<char16_t>(v[j]));
+      }
+      out.insert(w);
+    }
+    return out;
+  }
+
+  int32_t lookup(WordBuffer* b, int32_t flags = 0x6008) {
+    lex_reset_candidates(f.ctx());
+    return lex_lookup_all(f.ctx(), nullptr, b, 0, flags, 0, 0);
+  }
+
+  wctest::WordFixture f;
+  void SetUp() override { ASSERT_EQ(lex_candidates_create(f.ctx()), 0); }
+  ~LexSearch() override {
+    if (f.ctx() && f.state()) lex_candidates_free(f.ctx());
+  }
+};
+
+TEST_F(LexSearch, ReadingsDesignateSignsAndCapVariants) {
+  attach(lexicon(2, {"haus", "tuer"}, lexfmt::kOptUmlauts));
+  DecisionContext* ctx = f.ctx();
+  uint8_t* e = f.entry(f.element("a:10 5:20"));
+  ElementChoices* ch = el_choices(ctx, e);
+  lex_element_choices(ctx, e, ch);
+  EXPECT_EQ(ch->reading_count, 2);
+  EXPECT_EQ(ch->designated_flag, 1);
+  EXPECT_EQ(ch->designated, 1) << "'5' is the first plain-sign reading";
+
+  struct Case {
+    const char* text;
+    int32_t variants;
+    int32_t k;
+    const char16_t* spelled;
+  } cases[] = {
+      {"u", 2, 1, u"\u00FC"}, {"ue", 10, 9, u"\u00FC\u00EB"}, {"o", 3, 2, u"\u00F8"},
+      {"x", 1, 0, u"x"},      {"eeee", 32, 31, nullptr},      {"U", 2, 1, u"\u00FC"},
+  };
+  for (const Case& c : cases) {
+    ElementChoices rec{};
+    const std::u16string t = codes(c.text);
+    std::vector<UCOD> s(t.begin(), t.end());
+    s.push_back(0);
+    lex_fill_reading(ctx, s.data(), &rec, 0);
+    EXPECT_EQ(rec.readings[0].variant_count, c.variants) << c.text;
+    if (!c.spelled) continue;
+    UCOD v[20];
+    lex_decode(ctx, v, &rec.readings[0], c.k);
+    EXPECT_EQ(wctest::str(v), c.spelled) << c.text;
+  }
+  ElementChoices rec{};
+  const UCOD one[2] = {'u', 0};
+  lex_fill_reading(ctx, one, &rec, 0);
+  UCOD out[4] = {7, 7, 7, 7};
+  EXPECT_EQ(lex_decode_candidate(ctx, out, &rec.readings[0], 0), 0);
+  EXPECT_EQ(out[0], 7) << "mode 0 writes nothing";
+}
+
+TEST_F(LexSearch, EnglishMemberFindsWordsJointsAndEnds) {
+  attach(lexicon(1, kEnglish));
+  struct Case {
+    std::vector<std::string> positions;
+    std::set<std::u16string> words;
+  } cases[] = {
+      {{"c", "a", "t"}, {u"cat"}},
+      {{"c:10 r:20", "a:10 o:20 u:30", "t:10 d:20 x:30"}, {u"cat", u"cot", u"cut", u"rod"}},
+      {{"(", "c", "a", "t"}, {u"(cat"}},
+      {{"c", "a", "t", ".", ")"}, {u"cat.)"}},
+      {{"d", "o", "g", "'", "s"}, {u"dog's"}},
+      {{"d", "o", "g", "'", "t"}, {}},
+      {{"w", "e", "l", "l", "-", "k", "n", "o", "w", "n"}, {u"well-known"}},
+      {{"c", "a"}, {}},
+      {{"P", "a", "r", "i", "s"}, {u"paris"}},  // spelled as the trie holds it
+      {{"p", "a", "r", "i", "s"}, {}},
+  };
+  for (const Case& c : cases) {
+    WordBuffer* b = word(c.positions);
+    const int32_t r = lookup(b);
+    std::string name;
+    for (const auto& p : c.positions) name += p.substr(0, 1);
+    EXPECT_EQ(found(b), c.words) << name;
+    EXPECT_EQ(r > 0, !c.words.empty()) << name;
+    EXPECT_EQ((b->lookup_flags & 0x20) != 0, !c.words.empty()) << name;
+  }
+}
+
+TEST_F(LexSearch, ModesAndMembers) {
+  attach(lexicon(1, kEnglish));
+  DecisionContext* ctx = f.ctx();
+  // The pattern search has no leading skip.
+  WordBuffer* b = word({"(", "c", "a", "t"});
+  ASSERT_EQ(lex_prepare_lookup(ctx, b, 0, 0), 1);
+  lex_reset_candidates(ctx);
+  EXPECT_EQ(lex_search_pattern(ctx, b, 0), 0);
+  EXPECT_EQ(lex_search_exact(ctx, b, 0, 0), 1);
+  // A one-letter word and a period is not looked up; neither is a position without reading.
+  EXPECT_EQ(lookup(word({"c", "."})), 0);
+  b = word({"c", "a", "t"});
+  b->cells[1].element = static_cast<uint16_t>(f.element("kind=2"));
+  EXPECT_EQ(lex_prepare_lookup(ctx, b, 0, 0), 0);
+  EXPECT_EQ(b->length, 0);
+}
+
+TEST_F(LexSearch, DefaultMemberFinalHyphenOnce) {
+  attach(lexicon(9, {"well", "known", "cat"}));  // Norwegian: the default member
+  DecisionContext* ctx = f.ctx();
+  // The lookup clears the joint flags of a last position (its hyphen is the line-end
+  // join's), so the family search is asked directly.
+  auto family = [&](WordBuffer* b) {
+    lex_reset_candidates(ctx);
+    EXPECT_EQ(lex_prepare_lookup(ctx, b, 0, 0), 1);
+    return lex_search_family(ctx, b, 0);
+  };
+  WordBuffer* b = word({"w", "e", "l", "l", "-"});
+  EXPECT_EQ(family(b), 1);
+  EXPECT_EQ(found(b), std::set<std::u16string>{u"well-"});
+  EXPECT_EQ(family(word({"w", "e", "l", "l", "-", "-"})), 0) << "a second final hyphen";
+  EXPECT_EQ(family(word({"c", "-", "a", "t"})), 0) << "a hyphen after a node that is no word end";
+  EXPECT_EQ(family(word({"w", "e", "l", "l", "-", "c", "a", "t"})), 1) << "a hyphen joint to a new word";
+}
+
+TEST_F(LexSearch, FrenchElision) {
+  attach(lexicon(3, {"l'", "homme", "arbre", "le"}));
+  WordBuffer* b = word({"l'homme"});
+  EXPECT_GT(lookup(b), 0) << "an elided form and a word inside one reading";
+  b = word({"l", "'", "a", "r", "b", "r", "e"});
+  EXPECT_GT(lookup(b), 0) << "the apostrophe position starts a new word";
+}
+
+TEST_F(LexSearch, LinkingLetters) {
+  attach(lexicon(2, {"arbeit", "haus", "amt"}));
+  DecisionContext* ctx = f.ctx();
+  LexiconTrie* a = f.state()->lexicons.slots[0].tries['a'];
+  LexiconTrie* h = f.state()->lexicons.slots[0].tries['h'];
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(h, nullptr);
+  const UCOD arbeits[] = {'r', 'b', 'e', 'i', 't', 's', 0}, hauss[] = {'a', 'u', 's', 's', 0}, s[] = {'s', 0};
+  const int32_t n = lex_walk_linking(ctx, a, 0, arbeits);
+  ASSERT_EQ(n, a->spare_index);
+  EXPECT_EQ(a->nodes[n], 0x8000 | 's') << "word plus linking s is a complete first part";
+  EXPECT_EQ(lex_walk_linking(ctx, a, n, s), -1) << "no linking letter at the spare node";
+  EXPECT_EQ(lex_walk_linking(ctx, h, 0, hauss), -1) << "no linking s after a final s";
+  struct Case {
+    int32_t type;
+    UCOD x, c;
+    int32_t links;
+  } cases[] = {{2, 't', 's', 1}, {2, 's', 's', 0}, {10, 's', 's', 1}, {10, 'x', 's', 1}, {7, 'x', 's', 0},
+               {8, 't', 'e', 1}, {29, 't', 'n', 1}, {1, 't', 's', 0}};
+  for (const Case& c : cases) EXPECT_EQ(lex_is_linking_letter(ctx, c.type, c.x, c.c), c.links) << c.type;
+}
+
+TEST(LexChecked, ModNinetySevenKeys) {
+  auto key_of = [](const std::string& digits) {
+    uint64_t n = 0;
+    for (char c : digits) n = n * 10 + static_cast<uint64_t>(c - '0');
+    return 97 - static_cast<int32_t>(n % 97);
+  };
+  auto text = [](const std::string& s) {
+    std::vector<UCOD> t(s.begin(), s.end());
+    t.push_back(0);
+    return t;
+  };
+  const std::string n13 = "1234567890123";
+  const int32_t k = key_of(n13);
+  char key[3];
+  std::snprintf(key, sizeof key, "%02d", k);
+  char wrong[3];
+  std::snprintf(wrong, sizeof wrong, "%02d", k % 97 + 1);
+  EXPECT_EQ(lex_checked_number_ok(text(n13 + key).data()), 1);
+  EXPECT_EQ(lex_checked_number_ok(text(n13 + wrong).data()), 0);
+  EXPECT_EQ(lex_checked_number_ok(text(n13 + key + "0").data()), 0) << "16 characters";
+  EXPECT_EQ(lex_checked_number_ok(text(n13.substr(1) + key).data()), 0) << "14 characters";
+  // A key written 07 is read as 7; a multiple of 97 has the key 97.
+  std::string seven;
+  for (uint64_t v = 1000000000000ull;; ++v) {
+    if (97 - static_cast<int32_t>(v % 97) == 7) {
+      seven = std::to_string(v);
+      break;
+    }
+  }
+  EXPECT_EQ(lex_checked_number_ok(text(seven + "07").data()), 1);
+  const std::string multiple = std::to_string(1000000000000ull + (97 - 1000000000000ull % 97));
+  EXPECT_EQ(lex_checked_number_ok(text(multiple + "97").data()), 1);
+}
+
+TEST_F(LexSearch, LongestMatchCountsAndCompounds) {
+  attach(lexicon(1, kEnglish));
+  DecisionContext* ctx = f.ctx();
+  struct Case {
+    const char* s;
+    int32_t count;
+  } english[] = {{"cat", 3}, {"cat.)", 5}, {"boo", 2}, {"well-known", 10}, {"cat-dog", 7},
+                 {"dog's.", 6}, {"cax", 1}, {"xyz", -1}, {"cat/dog", 7}};
+  for (const Case& c : english) {
+    const std::u16string t = codes(c.s);
+    std::vector<UCOD> s(t.begin(), t.end());
+    s.push_back(0);
+    EXPECT_EQ(lex_prefix_count(ctx, s.data(), 1), c.count) << c.s;
+  }
+  uint8_t w = 0;
+  const UCOD cat[] = {'c', 'a', 't', 0};
+  f.state()->param_block_a[17] = 5;
+  f.state()->param_block_a[19] = 0;
+  f.state()->param_block_a[25] = 0;
+  f.state()->match_weight_high = 255;
+  f.state()->match_weight_low = 0;
+  EXPECT_EQ(lex_longest_match(ctx, cat, &w), 3);
+  EXPECT_EQ(w, 255 - (2 + 255) * 3 / 5);
+}
+
+TEST_F(LexSearch, CompoundSplitNeedsPartsOfThree) {
+  attach(lexicon(2, {"haus", "garten", "tor", "er"}, 0, 1));
+  DecisionContext* ctx = f.ctx();
+  struct Case {
+    const char* s;
+    int32_t count;
+  } cases[] = {{"hausgarten", 10}, {"haustor", 7}, {"hauser", 3}, {"gartenhaustor", 13}, {"hausgar", 3}};
+  for (const Case& c : cases) {
+    const std::u16string t = codes(c.s);
+    std::vector<UCOD> s(t.begin(), t.end());
+    s.push_back(0);
+    EXPECT_EQ(lex_prefix_count(ctx, s.data(), 3), c.count) << c.s;
+  }
+  std::vector<UCOD> huge(1500, 'a');
+  huge.push_back(0);
+  EXPECT_EQ(lex_prefix_count(ctx, huge.data(), 3), -1) << "a long string gets the plain match";
+}
+
+TEST_F(LexSearch, SignWordsAndVotes) {
+  attach(lexicon(1, kEnglish));
+  WordBuffer* b = word({"1", "2", ".", "5", "%"});
+  EXPECT_GT(lookup(b), 0);
+  EXPECT_EQ(b->lookup_flags & 0x10, 0x10) << "accepted as a number-and-sign word";
+  // Lexicon votes go to the alternative that spells the word.
+  b = word({"c", "o:10 a:20", "t"});
+  b->votes_wanted = 1;
+  lex_reset_candidates(f.ctx());
+  EXPECT_GT(lex_lookup_all(f.ctx(), nullptr, b, 0, 0x6008, 1, 0), 0);
+  uint8_t* e = f.entry(static_cast<int16_t>(b->cells[1].element));
+  EXPECT_EQ(el_alt_obs_count(e, 0), 1) << "cot";
+  EXPECT_EQ(el_alt_obs_count(e, 1), 1) << "cat";
+}
+
+TEST_F(LexSearch, CasePairsFollowTheirNeighbours) {
+  WordBuffer* b = word({"i:10 I:20", "L"});
+  EXPECT_EQ(lex_fix_case_pairs(f.ctx(), b), 1);
+  EXPECT_EQ(b->cells[0].text[0], 'I');
+  b = word({"I", "l:10 L:20"});
+  EXPECT_EQ(lex_fix_case_pairs(f.ctx(), b), 1);
+  EXPECT_EQ(b->cells[1].text[0], 'L');
+  b = word({"a", "l:10 L:20"});
+  EXPECT_EQ(lex_fix_case_pairs(f.ctx(), b), 0);
+}
+
+}  // namespace
