@@ -34,8 +34,9 @@ int32_t close_banks(EngineInstance* ins) {
   return run_seams().cd_unlock(ins->classifier_data);
 }
 
-// The source record of a buffer page (set_param 5); zero for the other sources.
-void fill_source(const EngineInstance* ins, SourceImage* s) {
+}  // namespace
+
+void eng_fill_source(const EngineInstance* ins, SourceImage* s) {
   std::memset(s, 0, sizeof *s);
   if (!ins->buffer) return;
   s->buffer = ins->buffer;
@@ -46,6 +47,8 @@ void fill_source(const EngineInstance* ins, SourceImage* s) {
   s->kind = ins->source_kind;
   s->bytes_per_pixel = static_cast<uint16_t>(ins->source_kind == 2 ? 3 : ins->source_kind);
 }
+
+namespace {
 
 int32_t threshold_of(const EngineInstance* ins) {
   return ins->smoothing == 1 ? 256 - ins->smoothing_margin : 0;
@@ -73,10 +76,7 @@ int32_t eng_set_scale(EngineInstance* ins, int32_t scale) {
   return r;
 }
 
-namespace {
-
-// Makes the prepared 1-bit image from the host source. 0 or -1 (nothing kept).
-int32_t make_page_bitmap(EngineInstance* ins, SourceImage* rec) {
+int32_t eng_make_page_bitmap(EngineInstance* ins, SourceImage* rec) {
   void* source = ins->buffer ? static_cast<void*>(rec) : ins->source;
   uint8_t* image = nullptr;
   int32_t scale = 1;
@@ -99,6 +99,20 @@ int32_t make_page_bitmap(EngineInstance* ins, SourceImage* rec) {
   ins->bytes_per_row = static_cast<uint16_t>((ins->columns * scale + 31) / 32 * 4);
   return 0;
 }
+
+int32_t eng_make_speck_free(EngineInstance* ins, const PageImage* page) {
+  if (ins->despeckle_buffer) return 0;
+  const uint32_t bytes = static_cast<uint32_t>(ins->bytes_per_row) * static_cast<uint32_t>(page->rows);
+  uint8_t* buf = static_cast<uint8_t*>(ins->mem_alloc(bytes ? bytes : 1));
+  if (!buf || run_seams().bm_despeckle(page->bits, page->rows, page->columns, page->bytes_per_row, buf) != 0) {
+    if (buf) ins->mem_free(buf);
+    return -1;
+  }
+  ins->despeckle_buffer = buf;
+  return 0;
+}
+
+namespace {
 
 // Brings the cell, line and component lists to state 1 (attached or created).
 int32_t prepare_run_lists(EngineInstance* ins) {
@@ -225,7 +239,7 @@ int32_t eng_recognize(EngineInstance* ins) {
   if (eng_decision_begin(ins) != 0) return abandon(kRunDecisionBracket, false);
 
   SourceImage source;
-  fill_source(ins, &source);
+  eng_fill_source(ins, &source);
   void* const host_source = ins->source;
   struct RestoreSource {  // the record lives for this run only
     EngineInstance* ins;
@@ -234,22 +248,16 @@ int32_t eng_recognize(EngineInstance* ins) {
   } restore{ins, host_source};
   if (ins->buffer) ins->source = &source;
 
-  if (!ins->prepared_image && make_page_bitmap(ins, &source) != 0) {
+  if (!ins->prepared_image && eng_make_page_bitmap(ins, &source) != 0) {
     eng_decision_end(ins);
     return abandon(kRunImage, false);
   }
   const int32_t scale = ins->scale > 1 ? ins->scale : 1;
   PageImage page{ins->prepared_image, ins->rows * scale, ins->columns * scale, ins->bytes_per_row,
                  ins->resolution * scale};
-  if (!ins->despeckle_buffer) {
-    const uint32_t bytes = static_cast<uint32_t>(ins->bytes_per_row) * static_cast<uint32_t>(page.rows);
-    uint8_t* buf = static_cast<uint8_t*>(ins->mem_alloc(bytes ? bytes : 1));
-    if (!buf || s.bm_despeckle(page.bits, page.rows, page.columns, page.bytes_per_row, buf) != 0) {
-      if (buf) ins->mem_free(buf);
-      eng_decision_end(ins);
-      return abandon(kRunImage, false);
-    }
-    ins->despeckle_buffer = buf;
+  if (eng_make_speck_free(ins, &page) != 0) {
+    eng_decision_end(ins);
+    return abandon(kRunImage, false);
   }
   PageImage speck_free = page;
   speck_free.bits = ins->despeckle_buffer;
@@ -356,8 +364,8 @@ extern "C" int32_t ZEL_CALL zel_get_image(EngineInstance* ins, uint8_t** image, 
   if (!ins->prepared_image) {
     if (!ins->buffer && !ins->source) return fail(kParBadValue);
     SourceImage source;
-    fill_source(ins, &source);
-    if (make_page_bitmap(ins, &source) != 0) return fail(kRunGetImage);
+    eng_fill_source(ins, &source);
+    if (eng_make_page_bitmap(ins, &source) != 0) return fail(kRunGetImage);
   }
   *image = ins->prepared_image;
   *width = ins->columns;

@@ -51,6 +51,13 @@ extern const CallerBlockOps kGlobalBlockOps;
 int32_t eng_do_ocr(EngineInstance* ins, const CallerBlockOps* ops, void* block, bool separ);
 
 int32_t eng_recognize(EngineInstance* ins);
+// The page preparation shared by recognition and automatic zoning: the source record of a
+// buffer page (set_param 5; zero for the other sources); the prepared 1-bit page binarised
+// from the host's source (0, or -1 with nothing kept; the enlarged page must fit 16-bit
+// coordinates); its speck-free copy, made once per page (0 or -1).
+void eng_fill_source(const EngineInstance* ins, SourceImage* s);
+int32_t eng_make_page_bitmap(EngineInstance* ins, SourceImage* source);
+int32_t eng_make_speck_free(EngineInstance* ins, const PageImage* page);
 // Changes the instance's scale and moves the zone list to it, so that zones given in page
 // pixels before a page is enlarged (or after an enlarged page is replaced) stay on the page.
 int32_t eng_set_scale(EngineInstance* ins, int32_t scale);

@@ -10,9 +10,6 @@ extern "C" {
 // Waits for the Learn dialog.
 intptr_t ZEL_DLGCALL LearnDlgProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
-// Waits for automatic zoning (page analysis).
-int32_t ZEL_CALL do_zones(EngineInstance*) { return -1; }
-
 // Waits for the Asian recognizer binding.
 int32_t ZEL_CALL zel_load_asianocr(const char*, const char*, const char*, const char*) { return -1; }
 
