@@ -18,6 +18,10 @@ function(_zel_autozone_tests)
   glyph_test(zel_autozone_test SOURCES ${PROJECT_SOURCE_DIR}/engine/pageanalysis/autozone_test.cpp
     DEPS "$<LINK_GROUP:RESCAN,${_group}>" zel_testing)
 endfunction()
+
+# Graphic and frame zones on small reduced images.
+glyph_test(zel_graphic_zones_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/graphic_zones_test.cpp
+  DEPS zel_autozone zel_testing)
 if(NOT GLYPHORA_LIBFUZZER)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zel_autozone_tests)
 endif()
