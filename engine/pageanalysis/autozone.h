@@ -27,6 +27,8 @@ struct EngineInstance;
 // made; published zones carry their direction as stream mark.
 inline int16_t& az_polarity(ZoneRecord* z) { return z->layout1; }
 inline int16_t& az_skew(ZoneRecord* z) { return z->layout2; }
+inline int16_t az_polarity(const ZoneRecord* z) { return z->layout1; }
+inline int16_t az_skew(const ZoneRecord* z) { return z->layout2; }
 inline uint8_t& az_mark(ZoneRecord* z) { return z->stream_mark; }
 inline uint8_t az_mark(const ZoneRecord* z) { return z->stream_mark; }
 

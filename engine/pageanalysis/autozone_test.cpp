@@ -9,6 +9,8 @@
 #include "engine/frame/instance.h"
 #include "engine/frame/shim.h"
 #include "engine/pageanalysis/autozone.h"
+#include "engine/pageanalysis/dense_zones.h"
+#include "engine/pageanalysis/layout_records.h"
 #include "engine/pageanalysis/zone_order.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
@@ -109,19 +111,23 @@ TEST(ReadingOrder, EmptyListAndMemoryFailure) {
 
 constexpr int32_t kW = 1600, kH = 1400, kBpr = kW / 8;
 
-void fill(std::vector<uint8_t>& bits, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+void fill(std::vector<uint8_t>& bits, int32_t x0, int32_t x1, int32_t y0, int32_t y1, bool black = true) {
   for (int32_t y = y0; y < y1; ++y)
-    for (int32_t x = x0; x < x1; ++x) bits[size_t(y) * kBpr + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    for (int32_t x = x0; x < x1; ++x) {
+      uint8_t& b = bits[size_t(y) * kBpr + size_t(x / 8)];
+      b = black ? uint8_t(b | (0x80 >> (x % 8))) : uint8_t(b & ~(0x80 >> (x % 8)));
+    }
 }
 
 // A line of "letters": blobs 14-20 pixels wide, some with ascenders, words of 3-7 letters.
-void text_line(std::vector<uint8_t>& bits, int32_t x0, int32_t x1, int32_t base, int32_t xh, int32_t seed) {
+void text_line(std::vector<uint8_t>& bits, int32_t x0, int32_t x1, int32_t base, int32_t xh, int32_t seed,
+               bool black = true) {
   int32_t x = x0, k = seed;
   while (true) {
     const int32_t w = 14 + (k * 7) % 7;
     if (x + w > x1) break;
     const int32_t top = (k % 5 == 1) ? base - xh - xh / 2 : base - xh;
-    fill(bits, x, x + w, top, base);
+    fill(bits, x, x + w, top, base, black);
     x += w + 5;
     if ((k * 5 + k / 7) % 6 == 5) x += 20;
     ++k;
@@ -316,6 +322,77 @@ TEST_F(DoZones, EnlargementBeyondSixteenBitsIsRefused) {
   ASSERT_EQ(set_param(ins, 5, 1, grey.data(), 9000, 4, 9000, 43, 1, 0), 0);
   EXPECT_EQ(do_zones(ins), -1);
   EXPECT_TRUE(errors.has_code(5));
+}
+
+// ---- the second look at dense graphic zones --------------------------------------------
+
+struct Dense {
+  const AllocatorTable* at = MovingAllocator::table();
+  LayoutParams lp{};
+  LayoutContext ctx{};
+  RecordPool* zones = zl_create_zone_list(at);
+  RecordPool* edges = zl_create_edge_list(at);
+  RecordPool* cells = zl_create_cell_list(at);
+  RecordPool* lines = zl_create_line_list(at);
+  RecordPool* comps = pool_create(at, kComponentGrowStep, int16_t(sizeof(ComponentBox)));
+  std::vector<uint8_t> bits = std::vector<uint8_t>(size_t(kBpr) * kH, 0);
+  BitImage page{bits.data(), kH, kW, kBpr, 300, 0};
+  Dense() {
+    LayoutInstanceValues v = lay_default_instance_values();
+    lay_params_for_zoning(&v, &lp);
+    ctx = LayoutContext{at, nullptr, &lp, 0, 0};
+  }
+  ~Dense() {
+    for (RecordPool* p : {zones, edges, cells, lines, comps}) pool_destroy(p);
+  }
+  int16_t graphic(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    int16_t z = -1;
+    EXPECT_EQ(zl_add_zone(zones, 1, 0, &z), 0);
+    EXPECT_EQ(zl_add_edge(zones, edges, uint16_t(z), uint16_t(y0), uint16_t(x1), uint16_t(x0)), 0);
+    EXPECT_EQ(zl_add_edge(zones, edges, uint16_t(z), uint16_t(y1), uint16_t(x0), uint16_t(x1)), 0);
+    ZoneRecord* zr = static_cast<ZoneRecord*>(pool_item(zones, z));
+    EXPECT_EQ(zl_zone_sort_edges(at, zr, edges), 0);
+    zr->first_child = -1;
+    return z;
+  }
+  const ZoneRecord* zone(int16_t z) { return static_cast<ZoneRecord*>(pool_item(zones, z)); }
+};
+
+TEST(DenseZones, WhiteOnBlackTitleBarBecomesText) {
+  ErrorCapture errors;
+  Dense d;
+  fill(d.bits, 100, 1500, 100, 500);  // the bar
+  for (int32_t i = 0; i < 5; ++i) text_line(d.bits, 160, 1440, 170 + 70 * i, 30, 7 * i, false);
+  const int16_t z = d.graphic(100, 1500, 100, 500);
+  ASSERT_EQ(az_split_text_zones(&d.ctx, 0, &d.page, d.zones, d.edges, d.cells, d.lines, d.comps), 0);
+  ASSERT_GE(pool_count(d.zones), 1);
+  for (int16_t k = pool_first(d.zones); k >= 0; k = pool_next(d.zones, k)) {
+    EXPECT_EQ(d.zone(k)->type, 0);
+    EXPECT_EQ(az_polarity(d.zone(k)), 1);
+    ASSERT_GE(d.zone(k)->first_child, 0);
+    // the copied lines belong to the zone and are marked white on black
+    for (int16_t l = d.zone(k)->first_child; l >= 0; l = lay_line(d.lines, l)->next_line) {
+      EXPECT_EQ(lay_line(d.lines, l)->owner, k);
+      EXPECT_EQ(lay_line(d.lines, l)->frame_mark, 1);
+      EXPECT_GT(lay_line(d.lines, l)->count, 0);
+    }
+  }
+  (void)z;
+  EXPECT_TRUE(errors.reports().empty());
+}
+
+TEST(DenseZones, BlackPictureAndSmallZonesStayGraphic) {
+  ErrorCapture errors;
+  Dense d;
+  fill(d.bits, 100, 700, 100, 700);      // a black picture without text
+  fill(d.bits, 900, 1100, 100, 1200);    // dense, but only 200 wide: not examined
+  const int16_t a = d.graphic(100, 700, 100, 700);
+  const int16_t b = d.graphic(900, 1100, 100, 1200);
+  ASSERT_EQ(az_split_text_zones(&d.ctx, 0, &d.page, d.zones, d.edges, d.cells, d.lines, d.comps), 0);
+  EXPECT_EQ(pool_count(d.zones), 2);
+  EXPECT_EQ(d.zone(a)->type, 1);
+  EXPECT_EQ(d.zone(b)->type, 1);
+  EXPECT_EQ(pool_count(d.lines), 0);
 }
 
 }  // namespace
