@@ -47,20 +47,6 @@ int32_t block_road_layout(const LayoutContext* ctx, int32_t colour, const BitIma
   return 0;
 }
 
-int32_t add_rect_edge(RecordPool* zones, int16_t z, RecordPool* edges, int32_t y, int32_t from, int32_t to) {
-  const int16_t e = pool_insert(edges, kPoolAppend);
-  if (e < 0) return -1;
-  ZoneEdge* ed = az_edge(edges, e);
-  ed->x0 = int16_t(from), ed->x1 = int16_t(to), ed->y = int16_t(y), ed->zone = z;
-  ed->next_walk = ed->next_sorted = -1;
-  ZoneRecord* zr = az_zone(zones, z);
-  if (zr->first_edge < 0) zr->first_edge = e;
-  else az_edge(edges, zr->last_edge)->next_walk = e;
-  zr->last_edge = e;
-  ++zr->edge_count;
-  return 0;
-}
-
 int32_t block_rectangles(const LayoutContext* ctx, int32_t colour, int32_t skew, int32_t, const uint8_t*, int32_t,
                          int32_t, int32_t, int32_t left, int32_t right, int32_t top, int32_t bottom,
                          RecordPool* blocks, RecordPool*, RecordPool*, RecordPool*, RecordPool* zones,
@@ -93,8 +79,8 @@ int32_t block_rectangles(const LayoutContext* ctx, int32_t colour, int32_t skew,
     zr->child_count = blk.child_count;
     zr->order_link = -1;
     const ZoneRecord box = *zr;
-    if (add_rect_edge(zones, z, edges, box.y0, box.x1, box.x0) != 0 ||
-        add_rect_edge(zones, z, edges, box.y1, box.x0, box.x1) != 0) {
+    if (!az_append_edge(zones, z, edges, box.y0, box.x1, box.x0) ||
+        !az_append_edge(zones, z, edges, box.y1, box.x0, box.x1)) {
       err_report(kModPage, kSevError, 34);
       return -1;
     }

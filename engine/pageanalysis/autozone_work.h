@@ -63,3 +63,19 @@ class AzArray {
 
 inline ZoneRecord* az_zone(RecordPool* zones, int16_t n) { return static_cast<ZoneRecord*>(pool_item(zones, n)); }
 inline ZoneEdge* az_edge(RecordPool* edges, int16_t n) { return static_cast<ZoneEdge*>(pool_item(edges, n)); }
+
+// Appends an edge row (from -> to along row y) to the end of a zone's walk chain; false
+// when the edge list cannot grow.
+inline bool az_append_edge(RecordPool* zones, int16_t z, RecordPool* edges, int32_t y, int32_t from, int32_t to) {
+  const int16_t e = pool_insert(edges, kPoolAppend);
+  if (e < 0) return false;
+  ZoneEdge* ed = az_edge(edges, e);
+  ed->x0 = int16_t(from), ed->x1 = int16_t(to), ed->y = int16_t(y), ed->zone = z;
+  ed->next_walk = ed->next_sorted = -1;
+  ZoneRecord* zr = az_zone(zones, z);
+  if (zr->first_edge < 0) zr->first_edge = e;
+  else az_edge(edges, zr->last_edge)->next_walk = e;
+  zr->last_edge = e;
+  ++zr->edge_count;
+  return true;
+}

@@ -161,16 +161,7 @@ int32_t copy_zone_outline(const AllocatorTable* at, const ZoneRecord* n, RecordP
   int16_t e = start;
   for (int32_t k = 0; k < n->edge_count && e >= 0; ++k) {
     const ZoneEdge src = *az_edge(found_edges, e);
-    const int16_t d = pool_insert(edges, kPoolAppend);
-    if (d < 0) return fail(kErrInsert);
-    ZoneEdge* de = az_edge(edges, d);
-    de->x0 = src.x0, de->x1 = src.x1, de->y = src.y, de->zone = slot;
-    de->next_walk = de->next_sorted = -1;
-    ZoneRecord* z = az_zone(zones, slot);
-    if (z->first_edge < 0) z->first_edge = d;
-    else az_edge(edges, z->last_edge)->next_walk = d;
-    z->last_edge = d;
-    ++z->edge_count;
+    if (!az_append_edge(zones, slot, edges, src.y, src.x0, src.x1)) return fail(kErrInsert);
     e = src.next_walk >= 0 ? src.next_walk : n->first_edge;
     if (e == start) break;
   }

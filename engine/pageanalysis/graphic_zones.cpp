@@ -165,21 +165,6 @@ void clear_empty_edges(uint8_t* mask, const uint8_t* ref, int32_t bpr, const Box
 
 TracedEdge* traced(RecordPool* p, int16_t i) { return static_cast<TracedEdge*>(pool_item(p, i)); }
 
-// Appends an edge to the zone's walk chain in the edge list.
-bool append_edge(RecordPool* zones, int16_t z, RecordPool* edges, int32_t y, int32_t from, int32_t to) {
-  const int16_t e = pool_insert(edges, kPoolAppend);
-  if (e < 0) return false;
-  ZoneEdge* ed = az_edge(edges, e);
-  ed->x0 = int16_t(from), ed->x1 = int16_t(to), ed->y = int16_t(y), ed->zone = z;
-  ed->next_walk = ed->next_sorted = -1;
-  ZoneRecord* zr = az_zone(zones, z);
-  if (zr->first_edge < 0) zr->first_edge = e;
-  else az_edge(edges, zr->last_edge)->next_walk = e;
-  zr->last_edge = e;
-  ++zr->edge_count;
-  return true;
-}
-
 // Walks the outline that begins with traced edge `first` and calls fn(row, from, to) for
 // each edge in walk order (the first reversed). false when the outline does not close.
 template <typename Fn>
@@ -230,7 +215,7 @@ int32_t outline_to_zone(RecordPool* t, int16_t first, RecordPool* zones, int16_t
   int32_t x0 = 32767, x1 = -1, y0 = traced(t, first)->row, y1 = y0;
   const bool closed = walk_outline(t, first, [&](int16_t i, int32_t row, int32_t from, int32_t to) {
     traced(t, i)->taken = z;
-    if (!append_edge(zones, z, edges, row, from, to)) {
+    if (!az_append_edge(zones, z, edges, row, from, to)) {
       full = true;
       return false;
     }
