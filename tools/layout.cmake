@@ -104,3 +104,23 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
     $<TARGET_FILE:layout_dump> "${_corpus}")
   set_tests_properties(layout_dump_blocks PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# Fixed pitch: every pitch of the Courier 10 pt listing p03 is its advance (25 pixels at
+# 300 dpi), those of the DejaVu Sans Mono 9 pt print-out p14 within a pixel of 22.6, each
+# on most of the page's lines; the proportional pages give no line a pitch.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_pitch
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      check() {
+        got=$($0 $d/$1.tif --pitch | grep '^pitch lines'); echo \"$1: $got\"
+        echo \"$got\" | awk -v lo=$2 -v hi=$3 '{ split($7, r, /[.][.]/); sub(/,/, \"\", $7)
+          exit !($3 >= $5 / 2 && r[1] >= lo && r[2] + 0 <= hi) }'
+      }
+      check p03 25 25; check p14 22 23
+      for p in p01 p02 p04 p05 p06 p07 p08 p09 p10 p11 p12 p13; do
+        got=$($0 $d/$p.tif --pitch | grep '^pitch lines'); echo \"$p: $got\"
+        echo \"$got\" | grep -q '^pitch lines 0 of'
+      done"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_pitch PROPERTIES SKIP_RETURN_CODE 77)
+endif()

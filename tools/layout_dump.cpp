@@ -2,7 +2,7 @@
 // page image, printed as text.
 //
 //   layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings]
-//               [--blocks]
+//               [--blocks] [--pitch]
 //       one line per text line, top to bottom: its box and component count; with
 //       --components also each line's components. --zone-reader chains with the zone
 //       reader's gap (half the character height) instead of region analysis' (a whole one).
@@ -17,6 +17,8 @@
 //       --blocks joins the provisional lines that stand side by side (before they are
 //       listed), prints the text blocks grown from them and the final text lines found
 //       inside the blocks, each with its core band.
+//       --pitch (with --blocks) adds each final line's fixed pitch and fit error after the
+//       page's pitch decision, and a summary: the lines with a pitch and their pitches.
 //
 // Provisional lines are pieces of text rows (a row of justified text may come in several
 // pieces, an i-dot over a word without ascenders on its own); the dump also counts the
@@ -33,6 +35,7 @@
 
 #include "app/images/rotate_bilevel.h"
 #include "engine/pageanalysis/layout_mask.h"
+#include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_reduce.h"
 #include "engine/pageanalysis/layout_rulings.h"
 #include "engine/pageanalysis/layout_skew.h"
@@ -170,8 +173,12 @@ int main(int argc, char** argv) {
   int32_t e = 1;
   bool components = false;
   double turn = 0;
-  bool pictures = false, rulings = false, blocks = false;
+  bool pictures = false, rulings = false, blocks = false, pitch = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--pitch")) {
+      pitch = blocks = true;
+      continue;
+    }
     if (!std::strcmp(argv[i], "--blocks")) {
       blocks = true;
       continue;
@@ -198,7 +205,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings] [--blocks]\n");
+    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings] [--blocks] [--pitch]\n");
     return 2;
   }
   laypage::Page page;
@@ -280,14 +287,35 @@ int main(int argc, char** argv) {
     }
     std::vector<int32_t> final_row_of;
     std::printf("final lines %d, rows %d\n", pool_count(final_lines), text_rows(final_lines, &final_row_of));
+    if (pitch && blk_page_pitch(&a.ctx, block_list, nullptr, final_lines, a.components) != 0) {
+      std::fprintf(stderr, "layout_dump: the pitch stage failed\n");
+      return 1;
+    }
     int32_t nb = 0;
     for (int16_t b = pool_first(block_list); b >= 0; b = pool_next(block_list, b), ++nb) {
       for (int16_t l = lay_block(block_list, b)->first_child; l >= 0; l = lay_line(final_lines, l)->next_line) {
         const LineRecord* line = lay_line(final_lines, l);
-        std::printf("final line: block %d x %d..%d y %d..%d band %d..%d height %d components %d\n", nb, line->x0,
+        std::printf("final line: block %d x %d..%d y %d..%d band %d..%d height %d components %d", nb, line->x0,
                     line->x1, line->y0, line->y1, line->band_top, line->band_bottom, line->typical_height,
                     line->count);
+        if (pitch) std::printf(" pitch %d fit %d class %d", line->pitch, line->pitch_fit, line->pitch_class);
+        std::printf("\n");
+        if (!components) continue;
+        for (int16_t c = line->first; c >= 0; c = lay_comp(a.components, c)->next_member) {
+          const ComponentBox* b = lay_comp(a.components, c);
+          std::printf("  component x %d..%d y %d..%d\n", b->x0, b->x1, b->y0, b->y1);
+        }
       }
+    }
+    if (pitch) {
+      std::vector<int32_t> pitches;
+      for (int16_t l = pool_first(final_lines); l >= 0; l = pool_next(final_lines, l))
+        if (lay_line(final_lines, l)->pitch > 0) pitches.push_back(lay_line(final_lines, l)->pitch);
+      std::sort(pitches.begin(), pitches.end());
+      std::printf("pitch lines %d of %d", int32_t(pitches.size()), pool_count(final_lines));
+      if (!pitches.empty())
+        std::printf(", pitches %d..%d, median %d", pitches.front(), pitches.back(), pitches[pitches.size() / 2]);
+      std::printf("\n");
     }
     pool_destroy(final_lines);
     pool_destroy(block_list);

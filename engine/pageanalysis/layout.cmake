@@ -3,7 +3,7 @@
 # estimate, shear and box mapping, picture mask and component filter, reduced region
 # images and the non-text mask, ruling lines and frame blocks, text and graphics separation,
 # reversed text bands and the split of long components, blocks from text lines, the join of
-# close lines, blocks straight from components.
+# close lines, blocks straight from components, the fixed pitch of text lines.
 glyph_engine_library(zel_layout
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/label.cpp
@@ -18,6 +18,7 @@ glyph_engine_library(zel_layout
     ${CMAKE_CURRENT_LIST_DIR}/layout_textblocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_textlines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_asianblocks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_pitch.cpp
   DEPS zel_bits zel_run zel_zr_blocks)
 
 glyph_test(zel_layout_test
@@ -34,6 +35,7 @@ glyph_test(zel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/layout_textblocks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_textlines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_asianblocks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_pitch_test.cpp
   DEPS zel_layout zel_testing)
 
 # Provisional lines of paragraphs rendered with FreeType (native only).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/frame/err.h"
+#include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/zonereader/zr_space.h"
 #include "engine/zonereader/zr_zones.h"
@@ -100,35 +101,6 @@ int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* 
     item = next;
   }
   if (prev >= 0) zr_zone_rec<CharRecord>(chars, prev)->brk = 0;
-  return 0;
-}
-
-// Stand-in pitch fit until page analysis provides one, over the box centres (sorted):
-// the pitch is the median step between neighbours, refined over the whole line; the fit
-// error is 192 times the mean squared distance of the centres from that grid, so that a
-// line whose centres stray by more than a seventh of the pitch (about what proportional
-// text gives) fails the caller's test error < 4 x pitch^2.
-int32_t grid_pitch(std::vector<int32_t> centres, int32_t* pitch, int32_t* error) {
-  const int32_t n = int32_t(centres.size());
-  *pitch = 0;
-  *error = 1 << 30;
-  if (n < 3) return 0;
-  std::vector<int32_t> steps;
-  for (int32_t i = 1; i < n; ++i)
-    if (centres[i] > centres[i - 1]) steps.push_back(centres[i] - centres[i - 1]);
-  if (steps.empty()) return 0;
-  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-  const int32_t p0 = steps[steps.size() / 2], span = centres[n - 1] - centres[0];
-  const int32_t cells = std::max(1, (span + p0 / 2) / std::max(p0, 1));
-  const int32_t p = std::max(1, span / cells);
-  int64_t e = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t d = (centres[i] - centres[0]) % p;
-    if (d > p / 2) d -= p;
-    e += int64_t(d) * d;
-  }
-  *pitch = p;
-  *error = int32_t(std::min<int64_t>(192 * e / n, 1 << 30));
   return 0;
 }
 
@@ -222,14 +194,9 @@ int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t 
   return result;
 }
 
-int32_t zr_line_pitch_grid(const AllocatorTable*, RecordPool* boxes, int32_t, int32_t* pitch, int32_t* error) {
-  std::vector<int32_t> centres;
-  for (int16_t i = pool_first(boxes); i >= 0; i = pool_next(boxes, i)) {
-    const ComponentBox* b = zr_zone_rec<ComponentBox>(boxes, i);
-    centres.push_back((b->x0 + b->x1) / 2);
-  }
-  std::sort(centres.begin(), centres.end());
-  return grid_pitch(std::move(centres), pitch, error);
+int32_t zr_line_pitch_fit(const AllocatorTable*, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
+                          int32_t* error) {
+  return blk_line_pitch(1, boxes, mean_width, pitch, error);
 }
 
 int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones, RecordPool* cells,

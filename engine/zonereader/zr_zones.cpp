@@ -105,7 +105,7 @@ int32_t layout_zone_rows(LayoutContext* ctx, int32_t inverted, const PageImage* 
 
 const ZrZoneServices kDefaults = {prepare_region_plain,  lay_char_height,  lay_build_lines,
                                   blk_merge_close_lines, layout_zone_rows, zone_ink_box,
-                                  zr_line_pitch_grid,    read_field_missing};
+                                  zr_line_pitch_fit,     read_field_missing};
 ZrZoneServices g_services = kDefaults;
 
 int32_t progress(const LayoutContext* ctx, int32_t done, int32_t total) {

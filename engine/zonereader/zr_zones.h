@@ -91,10 +91,10 @@ struct ZrZoneServices {
                         int16_t zone, RecordPool* zones, RecordPool* cells, RecordPool* lines, RecordPool* chars);
 };
 ZrZoneServices& zr_zone_services();
-// The stand-in pitch fit: the median step between the box centres, and 192 times the mean
-// squared distance of the centres from that grid.
-int32_t zr_line_pitch_grid(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
-                           int32_t* error);
+// The pitch fit of page analysis over a line's character boxes (a box may hold several
+// characters).
+int32_t zr_line_pitch_fit(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
+                          int32_t* error);
 const ZrZoneServices& zr_zone_services_defaults();
 void zr_zone_services_reset();
 
