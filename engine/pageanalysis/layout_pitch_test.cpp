@@ -7,6 +7,7 @@
 
 #include "engine/frame/seams.h"
 #include "engine/pageanalysis/layout_testing.h"
+#include "engine/pageanalysis/tables_records.h"
 #include "engine/testing/error_capture.h"
 
 namespace {
@@ -29,11 +30,8 @@ class PitchTest : public laytest::ListsTest {
   // order; returns the line's index.
   int16_t add_line(const std::vector<std::pair<int32_t, int32_t>>& spans, int32_t y0 = 100, int32_t y1 = 130,
                    int16_t block = -1) {
-    const int16_t l = pool_insert(lines_, kPoolAppend);
+    const int16_t l = tab_insert_cleared<LineRecord>(lines_, kPoolAppend);
     LineRecord* line = lay_line(lines_, l);
-    const PoolLinks links{line->prev, line->next};
-    *line = LineRecord{};
-    line->prev = links.prev, line->next = links.next;
     line->owner = block;
     line->first = line->last = line->prev_line = line->next_line = -1;
     line->x0 = 32767, line->x1 = 0, line->y0 = int16_t(y0), line->y1 = int16_t(y1);
@@ -55,11 +53,8 @@ class PitchTest : public laytest::ListsTest {
   }
 
   int16_t add_text_block() {
-    const int16_t b = pool_insert(blocks_, kPoolAppend);
+    const int16_t b = tab_insert_cleared<BlockRecord>(blocks_, kPoolAppend);
     BlockRecord* k = lay_block(blocks_, b);
-    const PoolLinks links{k->prev, k->next};
-    *k = BlockRecord{};
-    k->prev = links.prev, k->next = links.next;
     k->kind = kBlockText;
     k->first_child = k->last_child = k->parent = k->next_sibling = -1;
     return b;
