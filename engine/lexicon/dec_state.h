@@ -223,6 +223,7 @@ struct DecisionState {
   DecBlock form_list;
   int32_t form_capacity;
   int32_t form_count;
+  int32_t form_run_count;             // run count of the form applied last (lex_pick_form)
 
   // -- word correction --
   DecBlock spare_word_buffers[2];     // spare copies of a WordBuffer (wa_buffer_save)

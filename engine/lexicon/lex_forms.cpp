@@ -7,7 +7,16 @@
 #include <cstring>
 
 #include "engine/lexicon/dec_strings.h"
+#include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/lex_lookup.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/lexicon/lex_verify.h"
+#include "engine/lexicon/lex_votes.h"
+#include "engine/wordcorrect/word_analysis.h"
+#include "engine/wordcorrect/word_buffer.h"
+
+#include <algorithm>
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/word_steps.h"
 
@@ -104,4 +113,381 @@ int32_t cand_punct_beats_next(DecisionContext*, uint8_t*, CandidateTable* t, int
                ? 1
                : 0;
   return 0;
+}
+
+// ---- correction of a word by its stored forms ----
+
+namespace {
+
+int32_t no_rerun(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t) { return 0; }
+LexFormRerun g_rerun = no_rerun;
+
+constexpr uint32_t kFlagsAFromSearch = 0x100, kFlagsAOther = 0x400;
+constexpr uint32_t kCellAnyReading = 1u << 30;
+
+// The record's stored-forms block while locked.
+struct FormBlock {
+  FormBlock(DecisionContext* c, PageWordRecord* r) : ctx(c), rec(r) {
+    if (rec && rec->stored_forms != kEmptyCell) {
+      p = static_cast<uint8_t*>(dec_io(ctx)->cell_lock(&rec->stored_forms));
+      std::memcpy(&used, p, 2);
+      used = static_cast<uint16_t>(used + 2);
+    }
+  }
+  ~FormBlock() {
+    if (p) dec_io(ctx)->cell_unlock(&rec->stored_forms);
+  }
+  // The form whose length byte stands at `at`, when it lies inside the block.
+  bool form(int32_t at, int32_t* n, const uint8_t** codes, uint8_t* lexicon_byte) const {
+    if (!p || at < 2 || at + 2 > used || at + 2 + p[at] > used) return false;
+    *n = p[at];
+    *lexicon_byte = p[at + 1];
+    *codes = p + at + 2;
+    return true;
+  }
+  DecisionContext* ctx;
+  PageWordRecord* rec;
+  uint8_t* p = nullptr;
+  uint16_t used = 0;
+};
+
+CollectedForm* forms(DecisionContext* ctx) { return static_cast<CollectedForm*>(ctx->state->form_list.ptr); }
+
+int32_t add_form(DecisionContext* ctx, int32_t offset, uint8_t lexicon_byte) {
+  DecisionState* s = ctx->state;
+  if (s->form_count + 1 > s->largest_form_count) s->largest_form_count = static_cast<uint16_t>(s->form_count + 1);
+  if (lex_forms_list_ensure(ctx) != 0) return -1;
+  forms(ctx)[s->form_count++] = {static_cast<uint16_t>(offset), lexicon_byte, 0, 0, 0};
+  return 0;
+}
+
+bool in_shortlist(const uint8_t* e, int32_t ri) { return ri == el_cur_alt(e) || el_alt_in_shortlist(e, ri); }
+
+const ChoiceReading* reading(DecisionContext* ctx, const WordCell& c) {
+  const ElementChoices* ch = el_choices_at(ctx, c.element);
+  return ch ? &ch->readings[c.reading_index & 7] : nullptr;
+}
+
+// Sets the cells' readings and variants from compact codes (positions below the length).
+void set_cells(WordBuffer* b, const uint8_t* codes, int32_t n) {
+  for (int32_t i = 0; i < n && i < b->length; ++i) {
+    b->cells[i].reading_index = static_cast<int16_t>(codes[i] & 7);
+    b->cells[i].variant_number = static_cast<int16_t>(codes[i] >> 3);
+  }
+}
+
+bool form_fits(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n, int32_t no_mark) {
+  const bool any_reading = (ctx->state->search_options & lexfmt::kOptSkipShortlist) != 0;
+  for (int32_t i = 0; i < n && i < b->length; ++i) {
+    uint8_t* e = el_get(b->cells[i].element);
+    if (!e) return false;
+    if (!no_mark && el_flagged_mark(ctx, e)) return false;
+    if (!in_shortlist(e, codes[i] & 7) && !any_reading) return false;
+  }
+  set_cells(b, codes, n);
+  return true;
+}
+
+bool form_fits_exact(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n) {
+  for (int32_t i = 0; i < n && i < b->length; ++i) {
+    uint8_t* e = el_get(b->cells[i].element);
+    if (!e) return false;
+    if (!in_shortlist(e, codes[i] & 7) && !(b->cells[i].mark_word & kCellAnyReading)) return false;
+  }
+  return true;
+}
+
+// The cell's reading spelled with its variant (decision-data variants).
+void cell_variant_text(DecisionContext* ctx, const WordCell& c, UCOD* out) {
+  const ChoiceReading* r = reading(ctx, c);
+  int32_t i = 0, v = c.variant_number;
+  for (; r && i < r->code_count && i < kElReadingCodes - 1; ++i) {
+    const int32_t n = r->code_variants[i];
+    out[i] = n > 0 ? lex_nth_variant(ctx, r->text[i], v % n) : r->text[i];
+    if (n > 0) v /= n;
+  }
+  out[i] = 0;
+}
+
+bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, const uint8_t* codes, int32_t n) {
+  if (n <= 1 || b->length <= 1) return false;
+  set_cells(b, codes, n);
+  int32_t zeros = 0, kind2 = 0;
+  UCOD letters[kElReadingCodes * 3 + 1];
+  int32_t k = 0;
+  for (int32_t i = 0; i < n && i < b->length; ++i) {
+    uint8_t* e = el_get(b->cells[i].element);
+    if (!e) return false;
+    const int32_t ri = codes[i] & 7;
+    if (!in_shortlist(e, ri)) {
+      UCOD t[kElReadingCodes + 1];
+      cell_variant_text(ctx, b->cells[i], t);
+      if (!(el_kind(e) == 2 && cc_all_letters(ctx, t))) return false;
+    }
+    zeros += ri == 0;
+    kind2 += el_kind(e) == 2;
+    if (i < 3) {
+      const ChoiceReading* r = reading(ctx, b->cells[i]);
+      for (int32_t j = 0; r && r->text[j] && k < kElReadingCodes * 3; ++j) {
+        const UCOD low = dec_lower(ctx, r->text[j]);
+        letters[k++] = dec_allowed(ctx, low) ? low : r->text[j];
+      }
+    }
+  }
+  letters[k] = 0;
+  if (!kind2 && !(rec->flags_c & 0x200)) return false;
+  if (n <= 3 && k > 0) {
+    bool roman = true;
+    for (int32_t j = 0; j < k; ++j) roman = roman && (letters[j] == 'i' || letters[j] == 'v');
+    if (roman) return false;
+  }
+  return zeros >= (n + 1) / 2;
+}
+
+enum class Test { kFits, kCorrection };
+
+int32_t collect(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t* other, int32_t no_mark, Test test) {
+  DecisionState* s = ctx->state;
+  s->form_count = 0;
+  if (other) *other = 0;
+  if (!rec || rec->stored_form_count <= 0) return 0;
+  FormBlock block(ctx, rec);
+  const int32_t w = b->length;
+  for (int32_t at = 2; at + 2 <= block.used;) {
+    int32_t n = 0;
+    const uint8_t* codes = nullptr;
+    uint8_t lexicon_byte = 0;
+    if (!block.form(at, &n, &codes, &lexicon_byte)) break;
+    const int32_t here = at;
+    at += n + 2;
+    if (n != w && !(rec->flags_b & 0x100000)) continue;
+    b->length = std::min(n, w);  // cells past the word belong to the next record
+    const bool ok = (rec->flags_c & 0x8)                      ? true
+                    : test == Test::kFits                     ? form_fits(ctx, b, codes, n, no_mark)
+                                                              : form_fits_correction(ctx, rec, b, codes, n);
+    if (!ok) continue;
+    if (add_form(ctx, here, lexicon_byte) != 0) {
+      b->length = w;
+      return -1;
+    }
+    if (n != w && other) ++*other;
+  }
+  b->length = w;
+  return s->form_count;
+}
+
+void mark_form_flags(PageWordRecord* rec, uint8_t lexicon_byte) {
+  rec->flags_a = (rec->flags_a & ~(kFlagsAFromSearch | kFlagsAOther)) |
+                 ((lexicon_byte & 0x80) ? kFlagsAFromSearch : kFlagsAOther);
+}
+
+void apply(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t offset, bool rerun) {
+  {
+    FormBlock block(ctx, rec);
+    int32_t n = 0;
+    const uint8_t* codes = nullptr;
+    uint8_t lexicon_byte = 0;
+    if (!block.form(offset, &n, &codes, &lexicon_byte)) return;
+    set_cells(b, codes, n);
+    for (int32_t i = 0; i < n && i < b->length; ++i) {
+      const ChoiceReading* r = reading(ctx, b->cells[i]);
+      if (r) ustr_copy(b->cells[i].text, r->text);
+    }
+  }
+  lex_load_variant_texts(ctx, b);
+  if (!rerun) return;
+  if (ctx->state->greek_lexicon || ctx->state->cyrillic_lexicon) wfix_choose_alphabet(ctx, rec, b, 1);
+  else g_rerun(ctx, rec, b, 0);
+}
+
+int32_t index_sum(DecisionContext* ctx, PageWordRecord* rec, int32_t offset) {
+  FormBlock block(ctx, rec);
+  int32_t n = 0, sum = 0;
+  const uint8_t* codes = nullptr;
+  uint8_t lexicon_byte = 0;
+  if (!block.form(offset, &n, &codes, &lexicon_byte)) return 0;
+  for (int32_t i = 0; i < n; ++i) sum += codes[i] & 7;
+  return sum;
+}
+
+int32_t form_length(DecisionContext* ctx, PageWordRecord* rec, int32_t offset) {
+  FormBlock block(ctx, rec);
+  int32_t n = 0;
+  const uint8_t* codes = nullptr;
+  uint8_t lexicon_byte = 0;
+  return block.form(offset, &n, &codes, &lexicon_byte) ? n : 0;
+}
+
+}  // namespace
+
+LexFormRerun& lex_form_rerun() { return g_rerun; }
+
+void lex_apply_form(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t offset) {
+  apply(ctx, rec, b, offset, true);
+}
+void lex_apply_form_text(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t offset) {
+  apply(ctx, rec, b, offset, false);
+}
+
+int32_t lex_has_case_mix(DecisionContext* ctx, const WordBuffer* b, int32_t* run_count) {
+  UCOD text[kWordTextSize];
+  int32_t k = 0;
+  for (int32_t p = 0; p < b->length; ++p)
+    for (const UCOD* t = b->cells[p].text; *t && k < kWordTextMax; ++t) text[k++] = *t;
+  text[k] = 0;
+  return lex_text_case_mix(ctx, text, run_count);
+}
+
+int32_t lex_word_score(DecisionContext* ctx, WordBuffer* b, int32_t lexicon_byte) {
+  DecisionState* s = ctx->state;
+  wa_word_text(b);
+  UCOD key[kKeyCodes];
+  if (!lex_score_key(ctx, b->word_text, key)) return 0;
+  std::memcpy(b->word_text, key, sizeof key);
+  auto score_in = [&](int32_t slot) {
+    const LexiconSlot& l = s->lexicons.slots[slot];
+    return l.word_scores ? lex_score_lookup(l.word_scores, l.word_score_count, key) : 0;
+  };
+  if (!(lexicon_byte & 0x60)) {
+    const int32_t slot = lexicon_byte & 0x1F;
+    if (slot < s->lexicon_count && slot < kMaxLexicons && s->lexicons.slots[slot].word_scores) return score_in(slot);
+  }
+  int32_t best = 0;
+  for (s->current_lexicon = 0; s->current_lexicon < s->lexicon_count && s->current_lexicon < kMaxLexicons;
+       ++s->current_lexicon)
+    best = std::max(best, score_in(s->current_lexicon));
+  s->current_lexicon = 0;
+  return best;
+}
+
+int32_t lex_collect_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t* other, int32_t no_mark) {
+  return collect(ctx, rec, b, other, no_mark, Test::kFits);
+}
+
+int32_t lex_apply_longer_form(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b) {
+  DecisionState* s = ctx->state;
+  const int32_t w = b->length;
+  for (int32_t i = 0; i < s->form_count; ++i) {
+    const CollectedForm f = forms(ctx)[i];
+    if (form_length(ctx, rec, f.offset) <= w) continue;
+    lex_apply_form(ctx, rec, b, f.offset);
+    mark_form_flags(rec, static_cast<uint8_t>(f.lexicon_byte));
+    return lex_copy_form_tail(ctx, rec, w, f.offset);
+  }
+  return 0;
+}
+
+int32_t lex_pick_form(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b) {
+  DecisionState* s = ctx->state;
+  const int32_t n = s->form_count;
+  if (n <= 0) return 0;
+  int32_t run = 0, accepted = 0, chosen = 0;
+  if (n >= 2) {
+    for (int32_t i = 0; i < n; ++i) {
+      CollectedForm& f = forms(ctx)[i];
+      lex_apply_form(ctx, rec, b, f.offset);
+      mark_form_flags(rec, static_cast<uint8_t>(f.lexicon_byte));
+      f.word_score = static_cast<uint16_t>(
+          s->lexicons.word_score_lexicons && (rec->flags_c & 0x600) ? lex_word_score(ctx, b, f.lexicon_byte) : 0);
+      if (!lex_has_case_mix(ctx, b, &run)) {
+        f.accepted = 1;
+        f.index_sum = static_cast<uint16_t>(index_sum(ctx, rec, f.offset));
+        ++accepted;
+        chosen = i;
+      }
+      s->form_run_count = run;
+    }
+  }
+  if (accepted == 0) chosen = 0;
+  else if (accepted > 1) chosen = (rec->flags_c & 0x8) ? 0 : lex_choose_form(forms(ctx), n, rec->flags_c);
+  const CollectedForm f = forms(ctx)[chosen];
+  lex_apply_form(ctx, rec, b, f.offset);
+  mark_form_flags(rec, static_cast<uint8_t>(f.lexicon_byte));
+  const int32_t mix = lex_has_case_mix(ctx, b, &run);
+  s->form_run_count = run;
+  return mix ? 0 : 1;
+}
+
+int32_t lex_collect_forms_exact(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b) {
+  DecisionState* s = ctx->state;
+  if (!rec || rec->stored_form_count < 2) return s->form_count;
+  s->form_count = 0;
+  FormBlock block(ctx, rec);
+  for (int32_t at = 2; at + 2 <= block.used;) {
+    int32_t n = 0;
+    const uint8_t* codes = nullptr;
+    uint8_t lexicon_byte = 0;
+    if (!block.form(at, &n, &codes, &lexicon_byte)) break;
+    if (n == b->length && form_fits_exact(ctx, b, codes, n) && add_form(ctx, at, lexicon_byte) != 0) return -1;
+    at += n + 2;
+  }
+  return s->form_count;
+}
+
+int32_t lex_pick_best_form(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b) {
+  DecisionState* s = ctx->state;
+  if (s->form_count <= 0) return 0;
+  if (s->form_count < 2) {
+    lex_apply_form(ctx, rec, b, forms(ctx)[0].offset);
+    return 0;
+  }
+  wa_word_text(b);
+  UCOD saved[kWordTextSize];
+  ustr_copy(saved, b->word_text);
+  int32_t best = -1, best_run = -1;
+  for (int32_t i = 1; i < s->form_count; ++i) {
+    const int32_t offset = forms(ctx)[i].offset;
+    lex_apply_form_text(ctx, rec, b, offset);
+    wa_word_text(b);
+    if (ustr_differ_folded(ctx, b->word_text, saved)) continue;
+    g_rerun(ctx, rec, b, 0);
+    int32_t run = 0;
+    if (!lex_has_case_mix(ctx, b, &run)) return 1;
+    if (run > best_run) {
+      best_run = run;
+      best = i;
+    }
+  }
+  const int32_t chosen = best < 0 || best_run <= s->form_run_count ? 0 : best;
+  lex_apply_form(ctx, rec, b, forms(ctx)[chosen].offset);
+  return 0;
+}
+
+int32_t lex_is_roman_ordinal(const WordBuffer* b) { return lex_text_is_roman_ordinal(b->word_text); }
+
+int32_t lex_correct_with_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t no_mark) {
+  DecisionState* s = ctx->state;
+  if (!rec || !b) return 0;
+  wa_word_unpack(ctx, rec, b);
+  lex_load_readings(ctx, b);
+  const int32_t n = wa_word_text(b);
+  const UCOD* t = b->word_text;
+  int32_t upper = 0, lower = 0;
+  const int16_t position = b->position;
+  b->position = -1;  // every position counts
+  wa_count_case_letters(ctx, b, &upper, &lower);
+  b->position = position;
+  bool greek = false;
+  for (int32_t i = 0; i < s->lexicon_count && i < kMaxLexicons; ++i) greek = greek || s->lexicons.slots[i].lexicon_type == 17;
+  bool inner_period = false;
+  for (int32_t i = 0; i + 1 < n; ++i) inner_period = inner_period || t[i] == '.';
+  if (inner_period || (n > 0 && t[n - 1] == '-') || upper > lower || (n > 0 && t[0] == '(') || cc_has_digit(ctx, t) ||
+      (greek && n > 0 && t[0] == 'o') || wa_first_letter_upper(ctx, t))
+    return 0;
+  s->form_count = 0;
+  int32_t other = 0;
+  const int32_t count = rec->stored_form_count > 0 ? collect(ctx, rec, b, &other, no_mark, Test::kCorrection) : 0;
+  if (count < 0) return -1;
+  if (count == 0) return 0;
+  if (other) {
+    const int32_t r = lex_apply_longer_form(ctx, rec, b);
+    if (r != 0) wa_word_case_consistency(ctx, b, rec);
+    return r;
+  }
+  if (lex_pick_form(ctx, rec, b) == 0) {
+    b->case_check = 1;
+    lex_fix_case_pairs(ctx, b);
+    wa_word_write_results(ctx, rec, b);
+  }
+  return count;
 }

@@ -148,8 +148,9 @@ PageWordRecord* next_record(DecisionContext* ctx, PageWordRecord* rec) {
   return rec + 1;
 }
 
-// Appends the codes of a word record as further cells; the number appended.
-int32_t append_codes(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer* b) {
+}  // namespace
+
+int32_t lex_read_word_codes(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer* b) {
   EngineInstance* ins = dec_engine(ctx);
   int32_t added = 0;
   wa_record_items(ctx, rec, [&](uint16_t w) {
@@ -163,6 +164,8 @@ int32_t append_codes(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer
   return added;
 }
 
+namespace {
+
 // Line-end hyphen: the last position keeps the readings that end in a hyphen, marked 27;
 // the next word's positions are appended. 1 ready, 0 not.
 int32_t join_prepare(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t* old_length) {
@@ -172,7 +175,7 @@ int32_t join_prepare(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, i
     return 0;
   if (lex_mark_line_hyphens(ctx, &b->cells[b->length - 1].choices) == 0) return 0;
   *old_length = b->length;
-  if (append_codes(ctx, next, b) == 0 || fill_from(ctx, b, *old_length) == 0) return 0;
+  if (lex_read_word_codes(ctx, next, b) == 0 || fill_from(ctx, b, *old_length) == 0) return 0;
   return 1;
 }
 

@@ -36,3 +36,6 @@ int32_t lex_mark_line_hyphens(DecisionContext* ctx, ElementChoices* record);
 // Each cell's text := the spelling of its chosen reading and variant (decision-data
 // variants only); the word length.
 int32_t lex_load_variant_texts(DecisionContext* ctx, WordBuffer* buffer);
+// Appends a word record's character records (with their elements) as further cells of the
+// buffer; the number appended.
+int32_t lex_read_word_codes(DecisionContext* ctx, const PageWordRecord* record, WordBuffer* buffer);

@@ -15,6 +15,8 @@
 #include "engine/lexicon/lex_load.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_search.h"
+#include "engine/lexicon/lex_search_testing.h"
+#include "engine/lexicon/lex_forms.h"
 #include "engine/lexicon/lex_verify.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
@@ -22,26 +24,6 @@
 namespace {
 
 using wctest::codes;
-
-// Channel 25 of the fixture's store: one lexicon file.
-std::vector<uint8_t> g_file;
-size_t g_pos = 0;
-int32_t ZEL_CALL open_file(int32_t channel, int32_t, const char* name) {
-  if (channel != 25 || !name || g_file.empty()) return 0;
-  g_pos = 0;
-  return 1;
-}
-int32_t ZEL_CALL close_file(int32_t) { return 0; }
-int32_t ZEL_CALL read_file(int32_t, void* buf, int32_t n) {
-  const size_t k = std::min(static_cast<size_t>(n), g_file.size() - g_pos);
-  std::memcpy(buf, g_file.data() + g_pos, k);
-  g_pos += k;
-  return static_cast<int32_t>(k);
-}
-int32_t ZEL_CALL seek_file(int32_t, int32_t offset, int32_t) {
-  g_pos = std::min(static_cast<size_t>(offset), g_file.size());
-  return 0;
-}
 
 std::vector<uint8_t> lexicon(uint16_t type, const std::vector<std::string>& words, uint8_t options = 0,
                              uint8_t compound = 0) {
@@ -64,58 +46,9 @@ const std::vector<std::string> kEnglish = {"cat",  "cot",   "cut",  "dog",  "dog
 
 class LexSearch : public ::testing::Test {
  protected:
-  // Attaches a lexicon to the fixture's language as its only slot, checking on.
-  void attach(const std::vector<uint8_t>& file) {
-    DecisionContext* ctx = f.ctx();
-    DecisionIo& io = ctx->store->io;
-    io.open = open_file;
-    io.close = close_file;
-    io.read = read_file;
-    io.seek = seek_file;
-    g_file = file;
-    lex_free_all(ctx);  // the fixture's language found no lexicon file of its own
-    ASSERT_EQ(lex_load_file(ctx, 0, "t.ytr"), 0);
-    DecisionState* s = f.state();
-    s->lexicon_count = 1;
-    s->options = static_cast<uint16_t>((s->options | kDecOptLexicon) & ~(kDecOptElementTexts | kDecOptNoOwnLexicon));
-    lex_lock_all(ctx);
-  }
-  void TearDown() override { g_file.clear(); }
-
-  // A word of positions, each an element description; its buffer with readings filled.
-  WordBuffer* word(const std::vector<std::string>& positions) {
-    WordBuffer* b = f.buffer();
-    b->length = static_cast<int32_t>(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i) {
-      const int16_t h = f.element(positions[i]);
-      uint8_t* e = f.entry(h);
-      lex_element_choices(f.ctx(), e, el_choices(f.ctx(), e));
-      b->cells[i].element = static_cast<uint16_t>(h);
-      b->cells[i].char_record = static_cast<uint16_t>(i);
-      const std::u16string t = codes(positions[i].substr(0, positions[i].find_first_of(": ")));
-      for (size_t k = 0; k < t.size() && k < 63; ++k) b->cells[i].text[k] = t[k];
-    }
-    return b;
-  }
-
-  // The candidates of the list spelled through the readings (plain decoder).
-  std::set<std::u16string> found(WordBuffer* b) {
-    std::set<std::u16string> out;
-    DecisionState* s = f.state();
-    const uint8_t* p = static_cast<const uint8_t*>(s->candidates.ptr);
-    for (int32_t at = 0; p && at < s->candidate_length; at += p[at] + 2) {
-      std::u16string w;
-      for (int32_t k = 0; k < p[at]; ++k) {
-        const ElementChoices* ch = el_choices_at(f.ctx(), b->cells[k].element);
-        const ChoiceReading& r = ch->readings[p[at + 2 + k] & 7];
-        UCOD v[20];
-        lex_decode(f.ctx(), v, &r, p[at + 2 + k] >> 3);
-        for (int32_t j = 0; v[j]; ++j) w.push_back(static_cast<char16_t>(v[j]));
-      }
-      out.insert(w);
-    }
-    return out;
-  }
+  void attach(const std::vector<uint8_t>& file) { ASSERT_EQ(lexsearchtest::attach(f, file), 0); }
+  WordBuffer* word(const std::vector<std::string>& positions) { return lexsearchtest::word(f, positions); }
+  std::set<std::u16string> found(WordBuffer* b) { return lexsearchtest::found(f, b); }
 
   int32_t lookup(WordBuffer* b, int32_t flags = 0x6008) {
     lex_reset_candidates(f.ctx());
@@ -362,6 +295,75 @@ TEST_F(LexSearch, CasePairsFollowTheirNeighbours) {
   EXPECT_EQ(b->cells[1].text[0], 'L');
   b = word({"a", "l:10 L:20"});
   EXPECT_EQ(lex_fix_case_pairs(f.ctx(), b), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Stored forms: the word "cot" of a page, its o also read a, looked up with the forms kept.
+class LexForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(lex_candidates_create(f.ctx()), 0);
+    ASSERT_EQ(lexsearchtest::attach(f, lexicon(1, kEnglish)), 0);
+  }
+  ~LexForms() override {
+    for (PageWordRecord& r : f.records()) lex_free_forms(f.ctx(), &r);
+    if (f.ctx() && f.state()) lex_candidates_free(f.ctx());
+  }
+  // Lays out one word, fills its elements' readings and stores its lexicon forms.
+  PageWordRecord& stored(const std::string& text, WordBuffer** out) {
+    PageWordRecord& r = f.page(text)[0];
+    WordBuffer* b = f.buffer();
+    wa_word_unpack(f.ctx(), &r, b);
+    for (int32_t p = 0; p < b->length; ++p) {
+      uint8_t* e = f.entry(static_cast<int16_t>(b->cells[p].element));
+      lex_element_choices(f.ctx(), e, el_choices(f.ctx(), e));
+    }
+    lex_reset_candidates(f.ctx());
+    lex_lookup_all(f.ctx(), &r, b, 0, 0x6008 | 0x2000, 0, 0);
+    lex_load_readings(f.ctx(), b);
+    *out = b;
+    return r;
+  }
+  wctest::WordFixture f;
+};
+
+TEST_F(LexForms, OnlyFormsOfCurrentOrShortlistedReadingsAreCollected) {
+  f.define("o", "o:10 a:20");
+  WordBuffer* b = nullptr;
+  PageWordRecord& r = stored("cot", &b);
+  EXPECT_EQ(r.stored_form_count, 2) << "cot and cat";
+  int32_t other = 0;
+  EXPECT_EQ(lex_collect_forms(f.ctx(), &r, b, &other, 1), 1) << "a is neither current nor shortlisted";
+  EXPECT_EQ(lex_pick_form(f.ctx(), &r, b), 1);
+  EXPECT_EQ(wctest::str(b->cells[1].text), u"o");
+  EXPECT_EQ(r.flags_a & 0x500, 0x100u) << "a form from a lexicon search";
+}
+
+TEST_F(LexForms, TheSmallestReadingSumWins) {
+  f.define("o", "o:10 a:20 short=0,1");
+  WordBuffer* b = nullptr;
+  PageWordRecord& r = stored("cot", &b);
+  EXPECT_EQ(lex_collect_forms(f.ctx(), &r, b, nullptr, 1), 2);
+  EXPECT_EQ(lex_pick_form(f.ctx(), &r, b), 1);
+  EXPECT_EQ(wctest::str(b->cells[1].text), u"o");
+  EXPECT_EQ(f.state()->form_count, 2);
+}
+
+TEST_F(LexForms, CorrectionLeavesOutOneCodeAndDigitWords) {
+  WordBuffer* b = nullptr;
+  PageWordRecord& one = stored("a", &b);
+  EXPECT_EQ(lex_correct_with_forms(f.ctx(), &one, b, 1), 0);
+  PageWordRecord& digits = stored("c4t", &b);
+  EXPECT_EQ(lex_correct_with_forms(f.ctx(), &digits, b, 1), 0);
+  // Words of nine codes have no word score; the century ordinals keep their capitals.
+  b = lexsearchtest::word(f, {"h", "o", "u", "s", "e", "h", "o", "l", "d"});
+  EXPECT_EQ(lex_word_score(f.ctx(), b, 0x80), 0);
+  const UCOD xvie[] = {'X', 'V', 'I', 'e', 0}, xviiie[] = {'X', 'V', 'I', 'I', 'I', 'e', 'x', 0};
+  EXPECT_EQ(lex_text_is_roman_ordinal(xvie), 1);
+  EXPECT_EQ(lex_text_is_roman_ordinal(xviiie), 0);
 }
 
 }  // namespace
