@@ -20,20 +20,36 @@
 //       --pitch (with --blocks) adds each final line's fixed pitch and fit error after the
 //       page's pitch decision, and a summary: the lines with a pitch and their pitches.
 //
+//
+//   layout_dump PAGE.tif --layout [--columns 2] [--quarter TURN ORIENTATION] [--right-to-left]
+//               [--check-components] [--png OUT.png [--png-scale N]]
+//       the layout driver over the whole page with automatic zoning's settings: skew,
+//       orientation, blocks and their final lines (in the page frame), the printed lines
+//       they cover (text rows per column with --columns 2), and the candidate zones made from
+//       the blocks and cleaned. --quarter first turns the page (1 ccw, 2 half, 3 cw) and lays
+//       it out with the given preset orientation. --check-components labels every component
+//       of the page and counts those an outline cuts. --png writes the overlay: page ink grey,
+//       picture candidates orange, lines green, blocks blue, zone outlines red (shrunk by N).
+//
 // Provisional lines are pieces of text rows (a row of justified text may come in several
 // pieces, an i-dot over a word without ascenders on its own); the dump also counts the
 // text rows they make up: lines whose rows overlap by at least half the lower one's
 // height belong to one row.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "app/images/rotate_bilevel.h"
+#include "engine/pageanalysis/layout_driver.h"
+#include "engine/pageanalysis/zone_measures.h"
+#include "engine/pageanalysis/zone_outline.h"
 #include "engine/pageanalysis/layout_mask.h"
 #include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_reduce.h"
@@ -42,6 +58,11 @@
 #include "engine/pageanalysis/layout_textblocks.h"
 #include "engine/pageanalysis/layout_textlines.h"
 #include "tools/layout_page.h"
+#include "tools/png_palette.h"
+
+// Text rows of the lines that `keep` accepts (all when none); see below.
+int32_t text_rows(RecordPool* lines, std::vector<int32_t>* row_of,
+                  const std::function<bool(const LineRecord*)>& keep = nullptr);
 
 namespace {
 
@@ -132,16 +153,230 @@ bool print_rulings(laypage::Analysis& a, laypage::Page& page) {
   return ok;
 }
 
+// Colours of the overlay.
+// Colours of the overlay; a later one draws over an earlier one when the image is shrunk.
+enum : uint8_t { kWhite, kInk, kPictureColour, kLineColour, kBlockColour, kZoneColour };
+
+// The layout of the whole page by the layout driver (automatic zoning's settings): blocks
+// and their final lines in the page frame, with the overlay written to `png` when given.
+// Every connected component of the page lies wholly inside one zone or wholly outside all
+// zones: the zones are painted into a map of the turned frame (a pixel inside two zones is a
+// fault too) and each component's pixels are looked up through its runs.
+bool check_components(laypage::Page& page, const LayLayout& out, RecordPool* zones, RecordPool* edges) {
+  const AllocatorTable* at = laypage::cells();
+  const int32_t w = out.frame_width, h = out.frame_height;
+  std::vector<int16_t> map(size_t(w) * size_t(h), -1);
+  int32_t overlaps = 0;
+  std::vector<int32_t> bounds;
+  for (int16_t z = pool_first(zones); z >= 0; z = pool_next(zones, z)) {
+    const ZoneRecord* zr = zl_zone(zones, z);
+    bounds.assign(size_t(2 * lay_region_edge_count(zr, edges) + 2), 0);
+    RegionRows rr;
+    rr.start(zr, edges, bounds.data(), int32_t(bounds.size()));
+    for (int32_t y = zr->y0; y < zr->y1; ++y) {
+      rr.advance(y);
+      for (int32_t i = 0; i + 1 < rr.count; i += 2)
+        for (int32_t x = std::max(rr.bounds[i], 0); x < std::min(rr.bounds[i + 1], w); ++x) {
+          int16_t& m = map[size_t(y) * size_t(w) + size_t(x)];
+          overlaps += m >= 0;
+          m = z;
+        }
+    }
+  }
+  LayoutParams params{};
+  LayoutInstanceValues v = lay_default_instance_values();
+  lay_params_for_zoning(&v, &params);
+  params.size_limit = 32767;
+  params.min_pixels = 0;
+  const LayoutContext ctx{at, nullptr, &params, 0, 0};
+  RecordPool32* runs = nullptr;
+  RecordPool* comps = lay_components_in_rect(&ctx, 0, 0, page.bits.data(), page.bpr, 0, page.width, 0, page.rows,
+                                             &runs);
+  if (!comps || !runs) {
+    std::fprintf(stderr, "layout_dump: labelling for the check failed\n");
+    return false;
+  }
+  // Characters are the components within the layout's size limit; larger ones (rulings,
+  // frames, pictures) are counted apart.
+  const int32_t limit = lay_default_instance_values().size_limit;
+  int32_t split = 0, total = 0, in_zones = 0, large_split = 0;
+  for (int16_t c = pool_first(comps); c >= 0; c = pool_next(comps, c), ++total) {
+    int32_t first = -2;
+    bool cut = false;
+    for (int32_t r = lay_comp(comps, c)->first_run; r >= 0 && !cut;) {
+      const ComponentRun* run = static_cast<const ComponentRun*>(pool32_item(runs, r));
+      for (int32_t x = run->x_start; x < run->x_end && !cut; ++x) {
+        int32_t tx = x, ty = run->row, x1 = x + 1, y1 = run->row + 1, fw = 0, fh = 0;
+        lay_turn_box(out.orientation, page.width, page.rows, &tx, &x1, &ty, &y1, &fw, &fh);
+        const int32_t m = tx >= 0 && ty >= 0 && tx < w && ty < h ? map[size_t(ty) * size_t(w) + size_t(tx)] : -1;
+        if (first == -2) first = m;
+        else if (m != first) cut = true;
+      }
+      r = run->next_run;
+    }
+    in_zones += first >= 0;
+    if (cut) {
+      const ComponentBox* cb = lay_comp(comps, c);
+      const bool large = cb->x1 - cb->x0 > limit || cb->y1 - cb->y0 > limit;
+      ++(large ? large_split : split);
+      std::printf("split %s x %d..%d y %d..%d\n", large ? "large component" : "character", cb->x0, cb->x1, cb->y0,
+                  cb->y1);
+    }
+  }
+  std::printf("components %d, in zones %d, characters split by an outline %d, larger components split %d, "
+              "zone overlap pixels %d\n",
+              total, in_zones, split, large_split, overlaps);
+  pool32_destroy(runs);
+  pool_destroy(comps);
+  return true;
+}
+
+bool print_layout(laypage::Page& page, int32_t preset_orientation, bool right_to_left, const char* png,
+                  int32_t png_scale, int32_t columns, bool check) {
+  const AllocatorTable* at = laypage::cells();
+  LayoutInstanceValues v = lay_default_instance_values();
+  v.run_mode = right_to_left ? 2 : 0;
+  LayoutParams params{};
+  lay_params_for_zoning(&v, &params);
+  params.preset_orientation = int16_t(preset_orientation);
+  const LayoutContext ctx{at, nullptr, &params, 0, 0};
+  std::vector<uint8_t> clean(page.bits.size());
+  bm_despeckle(page.bits.data(), page.rows, page.width, page.bpr, clean.data());
+  BitImage p{page.bits.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+  BitImage a{clean.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+  laypage::PageRegion region(page.width, page.rows);
+  LayLayout out;
+  if (lay_page_layout(&ctx, 0, &p, &a, region.zone(), region.edges, &out) != 0) {
+    std::fprintf(stderr, "layout_dump: the page layout failed\n");
+    return false;
+  }
+  std::vector<int32_t> row_of;
+  const int32_t rows = text_rows(out.lines, &row_of);
+  std::printf("layout skew %d orientation %d character height %d frame %d x %d\n", out.skew, out.orientation,
+              out.char_height, out.frame_width, out.frame_height);
+  std::printf("layout blocks %d lines %d rows %d pictures %d\n", pool_count(out.blocks), pool_count(out.lines), rows,
+              out.pictures ? pool_count(out.pictures) : 0);
+  // Printed lines covered: the text rows of each column (lines left of the middle, right of
+  // it, and across it on two-column pages), counting only lines at least half the
+  // character height tall (a speck on its own is no printed line).
+  int32_t covered = 0;
+  for (int32_t part = 0; part < (columns == 2 ? 3 : 1); ++part) {
+    const int32_t mid = out.frame_width / 2;
+    covered += text_rows(out.lines, &row_of, [&](const LineRecord* line) {
+      if (2 * (line->y1 - line->y0) < out.char_height) return false;
+      if (columns != 2) return true;
+      return part == (line->x1 <= mid ? 0 : line->x0 >= mid ? 1 : 2);
+    });
+  }
+  std::printf("layout printed lines %d\n", covered);
+  // A line's box in the page frame: the union of its components (line boxes stay deskewed).
+  auto line_box = [&](const LineRecord* line, int32_t* bx) {
+    bx[0] = bx[2] = 32767, bx[1] = bx[3] = -32767;
+    for (int16_t c = line->first; c >= 0; c = lay_comp(out.components, c)->next_member) {
+      const ComponentBox* cb = lay_comp(out.components, c);
+      bx[0] = std::min<int32_t>(bx[0], cb->x0), bx[1] = std::max<int32_t>(bx[1], cb->x1);
+      bx[2] = std::min<int32_t>(bx[2], cb->y0), bx[3] = std::max<int32_t>(bx[3], cb->y1);
+    }
+  };
+  std::vector<std::array<int32_t, 4>> block_boxes, line_boxes;
+  int32_t nb = 0;
+  for (int16_t b = pool_first(out.blocks); b >= 0; b = pool_next(out.blocks, b), ++nb) {
+    const BlockRecord* br = lay_block(out.blocks, b);
+    std::printf("block %d kind %d x %d..%d y %d..%d children %d\n", nb, br->kind, br->x0, br->x1, br->y0, br->y1,
+                br->child_count);
+    block_boxes.push_back({br->x0, br->x1, br->y0, br->y1});
+    auto lines_of = [&](int16_t first) {
+      for (int16_t l = first; l >= 0; l = lay_line(out.lines, l)->next_line) {
+        int32_t bx[4];
+        line_box(lay_line(out.lines, l), bx);
+        std::printf("line: block %d x %d..%d y %d..%d components %d\n", nb, bx[0], bx[1], bx[2], bx[3],
+                    lay_line(out.lines, l)->count);
+        line_boxes.push_back({bx[0], bx[1], bx[2], bx[3]});
+      }
+    };
+    if (br->kind & kBlockBitCells) {
+      if (!(br->kind & kBlockBitGridPending))
+        for (int16_t c = br->first_child; c >= 0; c = lay_rec<CellRecord>(out.cells, c)->next_cell)
+          lines_of(lay_rec<CellRecord>(out.cells, c)->first_line);
+    } else {
+      lines_of(br->first_child);
+    }
+  }
+  // Candidate zones from the blocks, cleaned against the page.
+  RecordPool* zones = zl_create_zone_list(at);
+  RecordPool* edges = zl_create_edge_list(at);
+  const int32_t made =
+      zones && edges ? az_zones_from_blocks(&ctx, 0, out.skew, out.orientation, clean.data(), page.rows, page.width,
+                                            page.bpr, out.box_x0, out.box_x1, out.box_y0, out.box_y1, out.blocks,
+                                            out.cells, out.lines, out.components, zones, edges)
+                     : -1;
+  if (made < 0 || az_clean_zones(&ctx, out.box_x0, out.box_x1, out.box_y0, out.box_y1, zones, edges, out.cells,
+                                 out.lines, out.components) != 0) {
+    std::fprintf(stderr, "layout_dump: the zones failed\n");
+    return false;
+  }
+  std::printf("zones %d\n", pool_count(zones));
+  for (int16_t z = pool_first(zones); z >= 0; z = pool_next(zones, z)) {
+    const ZoneRecord* zr = zl_zone(zones, z);
+    std::printf("zone %d type %d x %d..%d y %d..%d edges %d\n", z, zr->type, zr->x0, zr->x1, zr->y0, zr->y1,
+                zr->edge_count);
+  }
+  const bool ok = !check || check_components(page, out, zones, edges);
+  if (png) {
+    const int32_t w = out.frame_width, h = out.frame_height;
+    pngpal::Image im(w, h);
+    im.palette = {{255, 255, 255}, {90, 90, 90}, {230, 150, 0}, {0, 170, 60}, {30, 80, 230}, {230, 30, 30}};
+    // The page ink in the turned frame.
+    for (int32_t y = 0; y < page.rows; ++y)
+      for (int32_t x = 0; x < page.width; ++x) {
+        if (!((page.bits[size_t(y) * size_t(page.bpr) + size_t(x / 8)] >> (7 - x % 8)) & 1)) continue;
+        int32_t tx = x, ty = y, fw = 0, fh = 0;
+        int32_t x1 = x + 1, y1 = y + 1;
+        lay_turn_box(out.orientation, page.width, page.rows, &tx, &x1, &ty, &y1, &fw, &fh);
+        im.set(tx, ty, kInk);
+      }
+    if (out.pictures)
+      for (int16_t c = pool_first(out.pictures); c >= 0; c = pool_next(out.pictures, c)) {
+        const BlockRecord* pb = lay_block(out.pictures, c);
+        im.rect(pb->x0, pb->x1, pb->y0, pb->y1, kPictureColour, 6);
+      }
+    for (const auto& b : block_boxes) im.rect(b[0] - 6, b[1] + 6, b[2] - 6, b[3] + 6, kBlockColour, 4);
+    for (const auto& b : line_boxes) im.rect(b[0] - 1, b[1] + 1, b[2] - 1, b[3] + 1, kLineColour, 2);
+    for (int16_t z = pool_first(zones); z >= 0; z = pool_next(zones, z)) {  // outline walk
+      const ZoneRecord* zr = zl_zone(zones, z);
+      for (int16_t e = zr->first_edge, k = 0; e >= 0 && k < zr->edge_count; ++k) {
+        const ZoneEdge* ed = static_cast<const ZoneEdge*>(pool_item(edges, e));
+        const int16_t n = ed->next_walk >= 0 ? ed->next_walk : zr->first_edge;
+        const ZoneEdge* ne = static_cast<const ZoneEdge*>(pool_item(edges, n));
+        im.hline(ed->x0, ed->x1, ed->y, kZoneColour, 3);
+        im.vline(ed->x1, ed->y, ne->y, kZoneColour, 3);
+        e = ed->next_walk;
+      }
+    }
+    if (!pngpal::write(png_scale > 1 ? im.shrink(png_scale) : im, png)) {
+      std::fprintf(stderr, "layout_dump: cannot write %s\n", png);
+      lay_layout_release(at, &out);
+      return false;
+    }
+    std::printf("overlay %s\n", png);
+  }
+  pool_destroy(edges);
+  pool_destroy(zones);
+  lay_layout_release(at, &out);
+  return ok;
+}
+
 }  // namespace
 
 // Text rows: the lines in order of top, each joining the last row it overlaps by half the
 // lower height. Returns the number of rows; row_of gets each line's row, in pool order.
-int32_t text_rows(RecordPool* lines, std::vector<int32_t>* row_of) {
+int32_t text_rows(RecordPool* lines, std::vector<int32_t>* row_of, const std::function<bool(const LineRecord*)>& keep) {
   struct Row {
     int32_t y0, y1;
   };
   std::vector<int16_t> order;
-  for (int16_t l = pool_first(lines); l >= 0; l = pool_next(lines, l)) order.push_back(l);
+  for (int16_t l = pool_first(lines); l >= 0; l = pool_next(lines, l))
+    if (!keep || keep(lay_line(lines, l))) order.push_back(l);
   std::stable_sort(order.begin(), order.end(),
                    [&](int16_t a, int16_t b) { return lay_line(lines, a)->y0 < lay_line(lines, b)->y0; });
   std::vector<Row> rows;
@@ -173,10 +408,42 @@ int main(int argc, char** argv) {
   int32_t e = 1;
   bool components = false;
   double turn = 0;
-  bool pictures = false, rulings = false, blocks = false, pitch = false;
+  bool pictures = false, rulings = false, blocks = false, pitch = false, layout = false, rtl = false, check = false;
+  const char* png = nullptr;
+  int32_t png_scale = 1, columns = 1;
+  int32_t quarter = 0, preset = 0;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--pitch")) {
       pitch = blocks = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--layout")) {
+      layout = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--check-components")) {
+      check = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--right-to-left")) {
+      rtl = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+      png = argv[++i];
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--columns") && i + 1 < argc) {
+      columns = std::atoi(argv[++i]);
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--png-scale") && i + 1 < argc) {
+      png_scale = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--quarter") && i + 2 < argc) {
+      quarter = std::atoi(argv[++i]);
+      preset = std::atoi(argv[++i]);
       continue;
     }
     if (!std::strcmp(argv[i], "--blocks")) {
@@ -205,7 +472,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings] [--blocks] [--pitch]\n");
+    std::fprintf(stderr,
+                 "usage: layout_dump PAGE.tif [--zone-reader] [--components] [--turn DEGREES] [--pictures] [--rulings] "
+                 "[--blocks] [--pitch]\n       layout_dump PAGE.tif --layout [--columns 2] [--quarter TURN ORIENTATION] "
+                 "[--right-to-left] [--check-components] [--png OUT.png [--png-scale N]]\n");
     return 2;
   }
   laypage::Page page;
@@ -228,6 +498,22 @@ int main(int argc, char** argv) {
     }
     page = std::move(turned);
   }
+  if (quarter) {  // the page turned by quarter turns (type of bitimage.h) before the layout
+    BitImage src{page.bits.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+    BitImage* t = quarter == kTurnCcw ? bm_turn_ccw(laypage::cells(), &src)
+                  : quarter == kTurn180 ? bm_turn_180(laypage::cells(), &src)
+                                        : bm_turn_cw(laypage::cells(), &src);
+    if (!t) {
+      std::fprintf(stderr, "layout_dump: cannot turn the page\n");
+      return 1;
+    }
+    laypage::Page turned;
+    turned.width = t->width, turned.rows = t->height, turned.bpr = t->bytes_per_row;
+    turned.bits.assign(t->rows, t->rows + size_t(t->bytes_per_row) * size_t(t->height));
+    eng_block_free(laypage::cells(), t);
+    page = std::move(turned);
+  }
+  if (layout) return print_layout(page, preset, rtl, png, png_scale, columns, check) ? 0 : 1;
   laypage::Analysis a;
   if (!a.run(page, e)) {
     std::fprintf(stderr, "layout_dump: the layout failed\n");

@@ -9,6 +9,7 @@
 
 #include "app/images/raster_test_util.h"
 #include "engine/frame/host.h"
+#include "engine/frame/zones.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/testing/counting_host.h"
@@ -72,6 +73,28 @@ struct Analysis {
     lines = pool_create(ctx.alloc, kLineGrowStep, int16_t(sizeof(LineRecord)));
     return lines && lay_build_lines(&ctx, lines, components, 0, page.width, 0, page.rows, char_height, 1, e) == 0;
   }
+};
+
+// The whole page as a region: one zone whose outline is the page rectangle.
+struct PageRegion {
+  RecordPool* zones = nullptr;
+  RecordPool* edges = nullptr;
+  int16_t z = -1;
+  PageRegion(int32_t width, int32_t rows) {
+    zones = zl_create_zone_list(cells());
+    edges = zl_create_edge_list(cells());
+    zl_add_zone(zones, 0, 0, &z);
+    zl_add_edge(zones, edges, uint16_t(z), 0, uint16_t(width), 0);
+    zl_add_edge(zones, edges, uint16_t(z), uint16_t(rows), 0, uint16_t(width));
+    zl_zone_sort_edges(cells(), zl_zone(zones, z), edges);
+  }
+  ~PageRegion() {
+    pool_destroy(edges);
+    pool_destroy(zones);
+  }
+  PageRegion(const PageRegion&) = delete;
+  PageRegion& operator=(const PageRegion&) = delete;
+  const ZoneRecord* zone() const { return zl_zone(zones, z); }
 };
 
 }  // namespace laypage
