@@ -30,6 +30,18 @@ int32_t fail(int32_t code) {
 
 ZoneRowSegment* seg(RecordPool32* s, int32_t n) { return static_cast<ZoneRowSegment*>(pool32_item(s, n)); }
 
+// The left (or right) end of a segment.
+int16_t& seg_end(RecordPool32* s, int32_t n, bool left) { return left ? seg(s, n)->left : seg(s, n)->right; }
+
+// Runs fn(zone, first segment, left) for the left and then the right side of every zone.
+template <typename F>
+void each_zone_side(RecordPool* zones, F&& fn) {
+  for (int16_t zi = pool_first(zones); zi >= 0; zi = pool_next(zones, zi)) {
+    const ZoneRecord* z = zl_zone(zones, zi);
+    for (const bool left : {true, false}) fn(z, az_zone_first_segment(z), left);
+  }
+}
+
 void set_first_segment(ZoneRecord* z, int32_t n) {
   z->first_sorted = int16_t(n / kSplitBase);
   z->last_sorted = int16_t(n % kSplitBase);
@@ -175,97 +187,87 @@ int32_t az_right_edge_limit(const ZoneRecord* zone, RecordPool32* segments, int3
 }
 
 void az_straighten_zone_edges(RecordPool* zones, RecordPool32* segments, const ZoneInkImage* image) {
-  for (int16_t zi = pool_first(zones); zi >= 0; zi = pool_next(zones, zi)) {
-    const ZoneRecord* z = zl_zone(zones, zi);
-    const int32_t first = az_zone_first_segment(z);
-    for (int32_t side = 0; side < 2; ++side) {
-      const bool left = side == 0;
-      auto end = [&](int32_t s) -> int16_t& { return left ? seg(segments, s)->left : seg(segments, s)->right; };
-      // Passed: already at v or further out. Blocked: limit or ink in the way.
-      auto passed = [&](int32_t s, int32_t v) { return left ? end(s) <= v : end(s) >= v; };
-      auto blocked = [&](int32_t s, int32_t v) {
-        const int32_t limit = left ? az_left_edge_limit(z, segments, s) : az_right_edge_limit(z, segments, s);
-        if (left ? v < limit : v > limit) return true;
-        return !empty_between(image, seg(segments, s)->row, end(s), v, left);
-      };
-      bool have_level = false;
-      int32_t level = 0;
-      for (;;) {
-        // The next level: the smallest left end above the last (largest right end below).
-        bool found = false;
-        int32_t v = 0;
-        for (int32_t s = first; s >= 0; s = seg(segments, s)->next_segment) {
-          const int32_t e = end(s);
-          if (have_level && (left ? e <= level : e >= level)) continue;
-          if (!found || (left ? e < v : e > v)) v = e, found = true;
+  each_zone_side(zones, [&](const ZoneRecord* z, int32_t first, bool left) {
+    auto end = [&](int32_t s) -> int16_t& { return seg_end(segments, s, left); };
+    // Passed: already at v or further out. Blocked: limit or ink in the way.
+    auto passed = [&](int32_t s, int32_t v) { return left ? end(s) <= v : end(s) >= v; };
+    auto blocked = [&](int32_t s, int32_t v) {
+      const int32_t limit = left ? az_left_edge_limit(z, segments, s) : az_right_edge_limit(z, segments, s);
+      if (left ? v < limit : v > limit) return true;
+      return !empty_between(image, seg(segments, s)->row, end(s), v, left);
+    };
+    bool have_level = false;
+    int32_t level = 0;
+    for (;;) {
+      // The next level: the smallest left end above the last (largest right end below).
+      bool found = false;
+      int32_t v = 0;
+      for (int32_t s = first; s >= 0; s = seg(segments, s)->next_segment) {
+        const int32_t e = end(s);
+        if (have_level && (left ? e <= level : e >= level)) continue;
+        if (!found || (left ? e < v : e > v)) v = e, found = true;
+      }
+      if (!found) break;
+      have_level = true, level = v;
+      int32_t s = first;
+      while (s >= 0 && end(s) != v) s = seg(segments, s)->next_segment;
+      while (s >= 0) {
+        for (int32_t u = seg(segments, s)->prev_segment; u >= 0; u = seg(segments, u)->prev_segment) {
+          if (passed(u, v)) continue;
+          if (blocked(u, v)) break;
+          end(u) = int16_t(v);
         }
-        if (!found) break;
-        have_level = true, level = v;
-        int32_t s = first;
-        while (s >= 0 && end(s) != v) s = seg(segments, s)->next_segment;
-        while (s >= 0) {
-          for (int32_t u = seg(segments, s)->prev_segment; u >= 0; u = seg(segments, u)->prev_segment) {
-            if (passed(u, v)) continue;
-            if (blocked(u, v)) break;
-            end(u) = int16_t(v);
-          }
-          int32_t d = seg(segments, s)->next_segment;
-          for (; d >= 0; d = seg(segments, d)->next_segment) {
-            if (passed(d, v)) continue;
-            if (blocked(d, v)) break;
-            end(d) = int16_t(v);
-          }
-          // On from the next segment further down that stands at the level.
-          while (d >= 0 && end(d) != v) d = seg(segments, d)->next_segment;
-          s = d;
+        int32_t d = seg(segments, s)->next_segment;
+        for (; d >= 0; d = seg(segments, d)->next_segment) {
+          if (passed(d, v)) continue;
+          if (blocked(d, v)) break;
+          end(d) = int16_t(v);
         }
+        // On from the next segment further down that stands at the level.
+        while (d >= 0 && end(d) != v) d = seg(segments, d)->next_segment;
+        s = d;
       }
     }
-  }
+  });
 }
 
 int32_t az_fill_edge_notches(RecordPool* zones, RecordPool32* segments) {
   int32_t changed = 0;
-  for (int16_t zi = pool_first(zones); zi >= 0; zi = pool_next(zones, zi)) {
-    const ZoneRecord* z = zl_zone(zones, zi);
-    const int32_t first = az_zone_first_segment(z);
-    for (int32_t side = 0; side < 2; ++side) {
-      const bool left = side == 0;
-      auto end = [&](int32_t s) -> int16_t& { return left ? seg(segments, s)->left : seg(segments, s)->right; };
-      auto inward = [&](int32_t e, int32_t a) { return left ? e > a : e < a; };
-      int32_t s = seg(segments, first)->next_segment;
-      while (s >= 0) {
-        const int32_t above = seg(segments, s)->prev_segment;
-        const int32_t a = end(above), e = end(s);
-        if (!inward(e, a)) {
-          s = seg(segments, s)->next_segment;
-          continue;
-        }
-        // The run of segments at e; its count falls to 0 at a segment that may not reach a.
-        int32_t count = 0, t = s;
-        bool reachable = true;
-        for (; t >= 0 && end(t) == e; t = seg(segments, t)->next_segment) {
-          const int32_t limit = left ? az_left_edge_limit(z, segments, t) : az_right_edge_limit(z, segments, t);
-          if (left ? limit > a : limit < a) {
-            reachable = false;
-            break;
-          }
-          ++count;
-        }
-        if (!reachable) count = 0;
-        if (t < 0) break;  // the run reaches the zone's last segment
-        const int32_t c = end(t);
-        if (count > 0 && count < kNotchRows && (left ? c < e : c > e)) {
-          const int16_t fillv = int16_t(left ? std::max(a, c) : std::min(a, c));
-          for (int32_t u = s, k = 0; k < count; u = seg(segments, u)->next_segment, ++k) end(u) = fillv;
-          changed = 1;
-          s = seg(segments, first)->next_segment;  // examine the zone again from its top
-          continue;
-        }
-        s = t == s ? seg(segments, t)->next_segment : t;
+  each_zone_side(zones, [&](const ZoneRecord* z, int32_t first, bool left) {
+    auto end = [&](int32_t s) -> int16_t& { return seg_end(segments, s, left); };
+    auto inward = [&](int32_t e, int32_t a) { return left ? e > a : e < a; };
+    int32_t s = seg(segments, first)->next_segment;
+    while (s >= 0) {
+      const int32_t above = seg(segments, s)->prev_segment;
+      const int32_t a = end(above), e = end(s);
+      if (!inward(e, a)) {
+        s = seg(segments, s)->next_segment;
+        continue;
       }
+      // The run of segments at e; its count falls to 0 at a segment that may not reach a.
+      int32_t count = 0, t = s;
+      bool reachable = true;
+      for (; t >= 0 && end(t) == e; t = seg(segments, t)->next_segment) {
+        const int32_t limit = left ? az_left_edge_limit(z, segments, t) : az_right_edge_limit(z, segments, t);
+        if (left ? limit > a : limit < a) {
+          reachable = false;
+          break;
+        }
+        ++count;
+      }
+      if (!reachable) count = 0;
+      if (t < 0) break;  // the run reaches the zone's last segment
+      const int32_t c = end(t);
+      if (count > 0 && count < kNotchRows && (left ? c < e : c > e)) {
+        const int16_t fillv = int16_t(left ? std::max(a, c) : std::min(a, c));
+        for (int32_t u = s, k = 0; k < count; u = seg(segments, u)->next_segment, ++k) end(u) = fillv;
+        changed = 1;
+        s = seg(segments, first)->next_segment;  // examine the zone again from its top
+        continue;
+      }
+      s = t == s ? seg(segments, t)->next_segment : t;
     }
-  }
+  });
   return changed;
 }
 
