@@ -159,3 +159,32 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
     $<TARGET_FILE:layout_dump> "${_corpus}")
   set_tests_properties(layout_dump_zones PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# The same page turned by a quarter, a half and three quarters and laid out with the preset
+# orientation that turns it back, and laid out for right-to-left reading (run mode 2), gives
+# the upright result: the same final lines in the page frame, and blocks and zones within
+# one reduced pixel (4 pixels; the reduced image is made before the turn).
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_turned
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      boxes() { grep \"^$1\" | sed 's/[^0-9 .]//g; s/[.][.]/ /g'; }
+      same() {
+        test \"$(grep '^line:' up.out)\" = \"$(grep '^line:' turned.out)\"
+        for kind in block zone; do
+          test $(grep -c \"^$kind \" up.out) -eq $(grep -c \"^$kind \" turned.out)
+          boxes $kind < up.out > a.box; boxes $kind < turned.out > b.box
+          paste a.box b.box | awk '{ n = NF / 2; for (i = 1; i <= n; ++i) { d = $i - $(i + n); if (d < -4 || d > 4) exit 1 } }'
+        done
+      }
+      for p in p02 p06 p10 p12; do
+        $0 $d/$p.tif --layout > up.out
+        for q in '3 1' '2 2' '1 3'; do
+          $0 $d/$p.tif --layout --quarter $q > turned.out
+          echo \"$p turned $q: $(grep '^layout skew' turned.out)\"; same
+        done
+        $0 $d/$p.tif --layout --right-to-left > turned.out; echo \"$p right to left\"; same
+      done"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_turned PROPERTIES SKIP_RETURN_CODE 77
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
