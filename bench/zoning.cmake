@@ -1,6 +1,6 @@
 # Automatic zoning on the corpus: per-page check of the zones against the ground truth's
 # lines and order, and milliseconds of do_zones on a 300 dpi A4 page. Linked with the whole
-# engine once every engine library is registered.
+# engine (the benchmarks come after every engine library).
 function(_zoning_bench)
   get_property(_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
   list(REMOVE_DUPLICATES _libs)
@@ -11,4 +11,4 @@ function(_zoning_bench)
   target_include_directories(zoning_bench PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_warnings(zoning_bench)
 endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zoning_bench)
+_zoning_bench()

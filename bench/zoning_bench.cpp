@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame/err.h"
 #include "engine/frame/instance.h"
 #include "engine/frame/shim.h"
 #include "engine/zelcore.h"
