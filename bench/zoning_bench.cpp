@@ -221,16 +221,34 @@ std::vector<Line> find_lines(const std::vector<uint8_t>& ink, int32_t w, int32_t
       n.y0 = r.y0;
     }
   }
-  return lines;
+  // dirt: a "line" with a twentieth of the ink of a typical line is no printed line
+  std::vector<int32_t> inks;
+  for (const Line& l : lines) {
+    int32_t sum = 0;
+    for (int32_t y = l.y0; y < l.y1; ++y) sum += pr[size_t(y + pad)];
+    inks.push_back(sum);
+  }
+  std::vector<int32_t> sorted = inks;
+  std::sort(sorted.begin(), sorted.end());
+  const int32_t median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  std::vector<Line> kept;
+  for (size_t k = 0; k < lines.size(); ++k)
+    if (inks[k] >= std::max(150, median / 20)) kept.push_back(lines[k]);
+  return kept;
 }
 
 struct Check {
-  int32_t found = 0, once = 0, in_order = 0, text_zones = 0, table_zones = 0, graphic_zones = 0;
+  int32_t found = 0, once = 0, split = 0, in_order = 0, text_zones = 0, table_zones = 0, graphic_zones = 0;
   std::string note;
 };
 
-Check evaluate(const laypage::Page& p, const std::vector<Zone>& zones, bool two_columns) {
+Check evaluate(const laypage::Page& p, const std::vector<Zone>& zones, bool two_columns, bool upside_down,
+               bool debug) {
   Check c;
+  if (debug)
+    for (size_t i = 0; i < zones.size(); ++i)
+      std::printf("  zone %zu type %d x %d..%d y %d..%d edges %d\n", i, zones[i].type, zones[i].x0, zones[i].x1,
+                  zones[i].y0, zones[i].y1, zones[i].edges);
   for (const Zone& z : zones) {
     c.text_zones += z.type == 0;
     c.table_zones += z.type == 2;
@@ -244,9 +262,10 @@ Check evaluate(const laypage::Page& p, const std::vector<Zone>& zones, bool two_
   if (!two_columns) {
     lines = find_lines(ink, w, h, 0, w, slope, nullptr);
   } else {
-    // the gutter: the emptiest band of the middle third, deskewed
+    // the gutter: the emptiest band of the middle third, deskewed, measured below the top
+    // third of the page (where titles across the page would fill it)
     std::vector<int32_t> col(size_t(w), 0);
-    for (int32_t y = 0; y < h; ++y)
+    for (int32_t y = h / 3; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
         if (ink[size_t(y) * w + x]) {
           const int32_t dx = x + (slope * y) / 512;
@@ -258,18 +277,25 @@ Check evaluate(const laypage::Page& p, const std::vector<Zone>& zones, bool two_
       for (int32_t k = -20; k <= 20; ++k) s += col[size_t(x + k)];
       if (s < best) best = s, g = x;
     }
-    // lines that cross the gutter (titles) first
-    std::vector<uint8_t> across(ink.size(), 0);
+    // the gutter's white band around its emptiest point
+    int32_t ga = g, gb = g;
+    while (ga > w / 4 && col[size_t(ga - 1)] <= col[size_t(g)] + 2) --ga;
+    while (gb < 3 * w / 4 && col[size_t(gb + 1)] <= col[size_t(g)] + 2) ++gb;
+    if (debug) std::printf("  gutter %d, white %d..%d, slope %d\n", g, ga, gb, slope);
     const std::vector<Line> full = find_lines(ink, w, h, 0, w, slope, nullptr);
     std::vector<uint8_t> skip(size_t(h + 128), 0);
     for (const Line& l : full) {
-      bool crosses = false;
-      for (int32_t y = std::max(0, l.y0 - 40); y < std::min(h, l.y1 + 40) && !crosses; ++y)
-        for (int32_t dx = g - 8; dx <= g + 8 && !crosses; ++dx) {
+      // a line across the page has ink inside the gutter's white band, over 8 columns or more
+      std::vector<uint8_t> hit(size_t(gb - ga + 1), 0);
+      for (int32_t y = std::max(0, l.y0 - 40); y < std::min(h, l.y1 + 40); ++y)
+        for (int32_t dx = ga; dx <= gb; ++dx) {
           const int32_t x = dx - (slope * y) / 512;
-          if (x >= 0 && x < w && ink[size_t(y) * w + x]) crosses = sheared(x, y, slope) >= l.y0 && sheared(x, y, slope) < l.y1;
+          if (x >= 0 && x < w && ink[size_t(y) * w + x] && sheared(x, y, slope) >= l.y0 && sheared(x, y, slope) < l.y1)
+            hit[size_t(dx - ga)] = 1;
         }
-      if (!crosses) continue;
+      int32_t columns = 0;
+      for (uint8_t v : hit) columns += v;
+      if (columns < 8) continue;
       lines.push_back(l);
       for (int32_t s = l.y0; s < l.y1; ++s)
         if (s + 64 >= 0 && s + 64 < int32_t(skip.size())) skip[size_t(s + 64)] = 1;
@@ -278,6 +304,7 @@ Check evaluate(const laypage::Page& p, const std::vector<Zone>& zones, bool two_
     for (const Line& l : find_lines(ink, w, h, 0, gx, slope, &skip)) lines.push_back(l);
     for (const Line& l : find_lines(ink, w, h, gx, w, slope, &skip)) lines.push_back(l);
   }
+  if (upside_down) std::reverse(lines.begin(), lines.end());
   c.found = int32_t(lines.size());
   int32_t last = -1;
   bool ordered = true;
@@ -293,16 +320,30 @@ Check evaluate(const laypage::Page& p, const std::vector<Zone>& zones, bool two_
         const int16_t z = lab[size_t(y) * w + x];
         ++by_zone[z >= 0 && z < 1000 ? size_t(z) : zones.size()];
       }
-    int32_t top = -1;
-    for (size_t z = 0; z < zones.size(); ++z)
-      if (zones[z].type != 1 && (top < 0 || by_zone[z] > by_zone[size_t(top)])) top = int32_t(z);
-    const bool once = top >= 0 && total > 0 && 10 * by_zone[size_t(top)] >= 9 * total;
-    c.once += once;
-    if (once) {
-      if (top < last) ordered = false;
-      else c.in_order += 1;
-      last = std::max(last, top);
+    // the zones that hold a share of the line, in reading order; a line split between
+    // zones side by side is read in order when they follow each other left to right
+    int32_t held = 0, first = -1, last_zone = -1, pieces = 0, prev_x = -1;
+    bool consecutive = true;
+    for (size_t z = 0; z < zones.size(); ++z) {
+      if (zones[z].type == 1 || 20 * by_zone[z] < total) continue;
+      held += by_zone[z];
+      if (first < 0) first = int32_t(z);
+      else if (int32_t(z) != last_zone + 1 || zones[z].x0 < prev_x) consecutive = false;
+      last_zone = int32_t(z);
+      prev_x = zones[z].x0;
+      ++pieces;
     }
+    const bool covered = total > 0 && first >= 0 && 10 * held >= 9 * total && consecutive;
+    c.once += covered;
+    c.split += covered && pieces > 1;
+    if (covered) {
+      if (first < last) ordered = false;
+      else c.in_order += 1;
+      last = std::max(last, last_zone);
+    }
+    if (debug)
+      std::printf("  line y %d..%d x %d..%d: zones %d..%d (%d) hold %d of %d%s\n", l.y0, l.y1, l.x0, l.x1, first,
+                  last_zone, pieces, held, total, covered ? "" : "  <-- not once");
   }
   if (!ordered) c.note += " order goes back;";
   return c;
@@ -318,7 +359,7 @@ int32_t text_lines(const std::string& path) {
 void report() {
   const char* pages[] = {"p01", "p02", "p03", "p04", "p05", "p06", "p07", "p08",
                          "p09", "p10", "p11", "p12", "p13", "p14", "p15"};
-  std::printf("page  truth found  once  order  zones(text/table/graphic)  ms   verdict\n");
+  std::printf("page  truth found  once split order  zones(text/table/graphic)    ms  verdict\n");
   int32_t right = 0;
   for (const char* name : pages) {
     laypage::Page page;
@@ -335,14 +376,16 @@ void report() {
     }
     const std::string n = name;
     const bool two = n == "p02" || n == "p07" || n == "p12";
-    Check c = evaluate(page, r.zones, two);
+    const char* dbg = std::getenv("GLYPHORA_ZONING_DEBUG");
+    Check c = evaluate(page, r.zones, two, n == "p13", dbg && n == dbg);
     bool good = c.found == truth && c.once == truth && c.in_order == truth;
     if (n == "p08" && c.graphic_zones < 1) good = false, c.note += " no graphic zone;";
     if (n == "p06" && c.table_zones < 2) good = false, c.note += " tables not table zones;";
-    if (n == "p13") c.note += " upside down, read in the page's frame;";
+    if (n == "p13") c.note += " upside down: read bottom up in the page's frame;";
     right += good;
-    std::printf("%s  %5d %5d %5d %6d   %3d/%d/%d %25.0f   %s%s\n", name, truth, c.found, c.once, c.in_order,
-                c.text_zones, c.table_zones, c.graphic_zones, r.ms, good ? "right" : "wrong", c.note.c_str());
+    std::printf("%s  %5d %5d %5d %5d %5d   %9d/%d/%d %12.0f  %s%s\n", name, truth, c.found, c.once, c.split,
+                c.in_order, c.text_zones, c.table_zones, c.graphic_zones, r.ms, good ? "right" : "wrong",
+                c.note.c_str());
   }
   std::printf("pages right: %d of 15\n", right);
 }

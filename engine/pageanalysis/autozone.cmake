@@ -3,7 +3,7 @@
 glyph_engine_library(zel_autozone
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/autozone.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/autozone_interim.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/autozone_stages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/graphic_zones.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dense_zones.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zone_order.cpp
