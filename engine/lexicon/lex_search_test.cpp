@@ -18,6 +18,7 @@
 #include "engine/lexicon/lex_search_testing.h"
 #include "engine/lexicon/lex_forms.h"
 #include "engine/lexicon/lex_verify.h"
+#include "engine/wordcorrect/word_steps.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 
@@ -364,6 +365,54 @@ TEST_F(LexForms, CorrectionLeavesOutOneCodeAndDigitWords) {
   const UCOD xvie[] = {'X', 'V', 'I', 'e', 0}, xviiie[] = {'X', 'V', 'I', 'I', 'I', 'e', 'x', 0};
   EXPECT_EQ(lex_text_is_roman_ordinal(xvie), 1);
   EXPECT_EQ(lex_text_is_roman_ordinal(xviiie), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LexForms, ALineEndHyphenJoinsTheNextWord) {
+  std::vector<PageWordRecord>& recs = f.page("xx hou-/se yy");  // a word hyphenated at a line end
+  ASSERT_EQ(recs.size(), 4u);
+  DecisionState* s = f.state();
+  s->words.ptr = recs.data();  // the page's word records, as the page run holds them
+  s->word_count = static_cast<uint16_t>(recs.size());
+  for (PageWordRecord& r : recs) {
+    WordBuffer* all = f.buffer();
+    wa_word_unpack(f.ctx(), &r, all);
+    for (int32_t p = 0; p < all->length; ++p) {
+      uint8_t* e = f.entry(static_cast<int16_t>(all->cells[p].element));
+      lex_element_choices(f.ctx(), e, el_choices(f.ctx(), e));
+    }
+  }
+  WordBuffer* b = f.buffer();
+  wa_word_unpack(f.ctx(), &recs[1], b);
+  lex_reset_candidates(f.ctx());
+  EXPECT_GT(lex_lookup_all(f.ctx(), &recs[1], b, 0, 0x6008 | 0x2000, 0, 0), 0);
+  EXPECT_EQ(b->lookup_flags & 0x08, 0x08) << "found across the line end";
+  EXPECT_EQ(recs[1].flags_b & 0x120000, 0x120000u);
+  EXPECT_EQ(recs[2].flags_b & 0x40000, 0x40000u);
+  ASSERT_GE(recs[1].stored_form_count, 1);
+  // The form is longer than the word: its rest goes to the next record.
+  b = f.buffer();
+  wa_word_unpack(f.ctx(), &recs[1], b);
+  recs[1].flags_b |= 0x100000;
+  int32_t other = 0;
+  EXPECT_EQ(lex_collect_forms(f.ctx(), &recs[1], b, &other, 1), 1);
+  EXPECT_EQ(other, 1);
+  EXPECT_EQ(lex_apply_longer_form(f.ctx(), &recs[1], b), 1);
+  EXPECT_EQ(recs[2].stored_form_count, 1);
+  s->words.ptr = nullptr;
+  s->word_count = 0;
+}
+
+TEST_F(LexForms, LetterPairsConfirmTheNamedElement) {
+  WordBuffer* b = lexsearchtest::word(f, {"1", "2", "3"});
+  b->confirm_element = b->cells[1].element + 1;
+  uint8_t* e = f.entry(static_cast<int16_t>(b->cells[1].element));
+  const int32_t before = el_cur_pair_votes(f.ctx(), e);
+  ng_confirm_word(f.ctx(), b);
+  EXPECT_EQ(el_cur_pair_votes(f.ctx(), e) - before, 3) << "two digit pairs and a digit triple";
 }
 
 }  // namespace
