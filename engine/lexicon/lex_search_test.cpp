@@ -416,3 +416,39 @@ TEST_F(LexForms, LetterPairsConfirmTheNamedElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// One 20-word list read by each language-group member.
+TEST_F(LexSearch, MembersDifferInJointsAndRefusedWords) {
+  const std::vector<std::string> words = {"l'",   "uomo", "dell'", "arte", "casa", "Paris", "dog",  "cat",  "well",  "known",
+                                          "and",  "or",   "it",    "is",   "in",   "on",    "the",  "sole", "mare",  "via"};
+  struct Case {
+    uint16_t type;
+    std::vector<std::string> positions;
+    int32_t found;       // the lookup's result
+    size_t candidates;   // entries of the list
+  } cases[] = {
+      {3, {"l'uomo"}, 1, 1},                       // French: an elision inside the first reading
+      {5, {"l'uomo"}, 0, 0},                       // Italian elides only between positions
+      {5, {"d", "e", "l", "l", "'", "a", "r", "t", "e"}, 1, 1},
+      {2, {"p", "a", "r", "i", "s"}, 1, 0},        // refused (capital-only), still reported as found
+      {4, {"p", "a", "r", "i", "s"}, 1, 0},
+      {11, {"p", "a", "r", "i", "s"}, 0, 0},       // not in the Portuguese member
+      {1, {"p", "a", "r", "i", "s"}, 0, 0},
+      {1, {"d", "o", "g", "'", "s"}, 1, 1},        // English: apostrophe joint, then the possessive
+      {2, {"d", "o", "g", "'", "s"}, 0, 0},        // the German group has no apostrophe joint
+      {3, {"w", "e", "l", "l", "/", "c", "a", "t"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    attach(lexicon(c.type, words));
+    WordBuffer* b = word(c.positions);
+    lex_reset_candidates(f.ctx());
+    ASSERT_EQ(lex_prepare_lookup(f.ctx(), b, 0, 0), 1);
+    const int32_t r = lex_search_family(f.ctx(), b, 0);
+    EXPECT_EQ(r > 0 ? 1 : 0, c.found) << c.type << " " << c.positions[0];
+    EXPECT_EQ(static_cast<size_t>(f.state()->candidate_count), c.candidates) << c.type << " " << c.positions[0];
+  }
+}
+
+}  // namespace
