@@ -5,6 +5,7 @@
 
 #include "engine/frame/err.h"
 #include "engine/pageanalysis/layout_blocks.h"
+#include "engine/pageanalysis/layout_asianblocks.h"
 #include "engine/pageanalysis/layout_lines.h"
 
 namespace {
@@ -282,4 +283,26 @@ int32_t blk_blocks_from_lines(const LayoutContext* ctx, int32_t e, int32_t x0, i
     br->line_height = int16_t(heights / n);
   }
   return 0;
+}
+
+int32_t lay_text_blocks(const LayoutContext* ctx, RecordPool* blocks, RecordPool* components, int32_t x0,
+                        int32_t x1, int32_t y0, int32_t y1, int32_t char_height, int32_t d, int32_t e) {
+  if (!ctx || !ctx->params || !blocks || !components) return -1;
+  auto fail = [](int32_t code) {
+    err_report(kModPage, kSevError, code);
+    return -1;
+  };
+  if (ctx->params->asian_layout)
+    return blk_blocks_from_components(ctx, blocks, components, x0, x1, y0, y1, char_height) != 0 ? fail(769) : 0;
+  RecordPool* lines = pool_create(ctx->alloc, kLineGrowStep, int16_t(sizeof(LineRecord)));
+  if (!lines) return fail(33);
+  int32_t code = 0;
+  if (lay_build_lines(ctx, lines, components, x0, x1, y0, y1, char_height, d, e) != 0)
+    code = 273;
+  else if (blk_merge_side_lines(ctx, char_height, lines, components) != 0)
+    code = 275;
+  else if (blk_blocks_from_lines(ctx, char_height, x0, x1, y0, y1, blocks, lines, components) != 0)
+    code = 289;
+  pool_destroy(lines);
+  return code ? fail(code) : 0;
 }

@@ -23,3 +23,9 @@ int32_t blk_merge_side_lines(const LayoutContext* ctx, int32_t e, RecordPool* li
 // Builds the blocks of the region rectangle from the lines. 0 or -1.
 int32_t blk_blocks_from_lines(const LayoutContext* ctx, int32_t e, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
                               RecordPool* blocks, RecordPool* lines, RecordPool* components);
+
+// Text blocks of the box x0..x1, y0..y1 from the free components: through provisional
+// lines (d and e the line builder's gap factors), or straight from components in Asian
+// layout. 0, or -1 after 33, 273, 275, 289 or 769.
+int32_t lay_text_blocks(const LayoutContext* ctx, RecordPool* blocks, RecordPool* components, int32_t x0,
+                        int32_t x1, int32_t y0, int32_t y1, int32_t char_height, int32_t d, int32_t e);

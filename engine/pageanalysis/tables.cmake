@@ -1,5 +1,5 @@
 # Block merging and underlines, tables from stacked blocks, cells of framed regions and
-# tables, and the row and column grid of a table.
+# tables, the row and column grid of a table, and the regrouping inside frames.
 glyph_engine_library(zel_tables
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tables_records.cpp
@@ -7,6 +7,7 @@ glyph_engine_library(zel_tables
     ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/blk_merge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/table_cells.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_frames.cpp
   DEPS zel_layout)
 
 glyph_test(zel_tables_test
@@ -15,4 +16,5 @@ glyph_test(zel_tables_test
     ${CMAKE_CURRENT_LIST_DIR}/tables_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/blk_merge_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/table_cells_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_frames_test.cpp
   DEPS zel_tables zel_testing)

@@ -183,6 +183,13 @@ int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request
   GlyphSplit split{};
   if (gm_split_wide_glyph(banks, buf, h + 4, width, &split) != 0) return -1;
   if (split.count == 0) return 0;
+  // A bank may hold shapes learnt without a reading (a glyph that read as nothing): such a
+  // split cannot give candidates, so the glyph is left whole.
+  for (int32_t k = 0; k < split.count; ++k) {
+    decltype(PieceCandidate::readings) probe{};
+    if (gm_read_shape_class(banks, split.entry[k], &probe) != 0) return -1;
+    if (probe.count == 0 || probe.text[probe.start[0]] == 0) return 0;
+  }
   const int16_t right = piece.right;
   int16_t prev = left;
   for (int32_t k = split.count - 1; k >= 0; --k) {
