@@ -145,3 +145,41 @@ TEST(ZelcoreDll, ExportsWithoutAnInstanceFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Automatic zoning through the exports: a page of two paragraphs, one above the other, given
+// as bits (set_param 2); do_zones; the zones read back with ids 96 to 99 in reading order.
+TEST(ZelcoreDll, DoZonesOfABilevelPage) {
+  g_reports.clear();
+  EngineInstance* ins = zel7_init(nullptr, "", nullptr, on_error, nullptr);
+  ASSERT_NE(ins, nullptr);
+  const int32_t w = 1280, h = 1200, bpr = w / 8;
+  std::vector<uint8_t> bits(size_t(bpr) * h, 0);
+  for (int32_t p = 0; p < 2; ++p)
+    for (int32_t line = 0; line < 6; ++line)
+      for (int32_t x = 160 + 13 * ((line + p) % 3); x + 18 < 1100; x += 24 + ((x / 24 + line) % 5 == 0 ? 18 : 0))
+        for (int32_t y = 200 + 500 * p + 50 * line - ((x / 24) % 4 == 1 ? 34 : 24); y < 200 + 500 * p + 50 * line; ++y)
+          for (int32_t k = x; k < x + 18; ++k) bits[size_t(y) * bpr + size_t(k / 8)] |= uint8_t(0x80 >> (k % 8));
+  ASSERT_EQ(set_param(ins, 2, bits.data(), w, h, bpr, 38, 300, 0), 0);
+  ASSERT_EQ(do_zones(ins), 0);
+  int16_t n = 0;
+  ASSERT_EQ(set_param(ins, 96, &n, 0), 0);
+  ASSERT_EQ(n, 2);
+  for (int32_t i = 0; i < n; ++i) {
+    int16_t x0, x1, y0, y1, order, edges, y, a, b;
+    int32_t type = -1;
+    ASSERT_EQ(set_param(ins, 97, i, &x0, &x1, &y0, &y1, &order, &edges, &type, 0), 0);
+    EXPECT_EQ(order, i);
+    EXPECT_EQ(type, 0);
+    EXPECT_TRUE(y0 >= 150 + 500 * i && y1 <= 520 + 500 * i) << y0 << ".." << y1;
+    ASSERT_GE(edges, 2);
+    ASSERT_EQ(set_param(ins, 98, i, &y, &a, &b, 0), 0);
+    EXPECT_EQ(y, y0);
+    for (int32_t k = 1; k < edges; ++k) ASSERT_EQ(set_param(ins, 99, i, &y, &a, &b, 0), 0);
+  }
+  EXPECT_TRUE(g_reports.empty());
+  EXPECT_EQ(zel7_upset(ins), 0);
+}
+
+}  // namespace
