@@ -160,7 +160,6 @@ int32_t Search::top(int32_t p) {
       if (res > 0) ++count;
       continue;
     }
-    if (mode_ == Mode::kEnds) r.split_masks[0] = r.split_masks[1] = 0;
     Reach reach{};
     while (mode_ == Mode::kMember ? member_start(r, &reach) : start(r, p, &reach)) {
       if (mode_ == Mode::kMember) s_->joint_used = 0;

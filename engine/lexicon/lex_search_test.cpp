@@ -452,3 +452,24 @@ TEST_F(LexSearch, MembersDifferInJointsAndRefusedWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LexSearch, CompoundWordsSplitIntoLexiconWords) {
+  attach(lexicon(2, {"haus", "garten", "tor", "arbeit", "amt"}, 0, 1));
+  struct Case {
+    const char* word;
+    int32_t compound;  // found as a compound
+  } cases[] = {{"hausgarten", 1}, {"arbeitsamt", 1}, {"gartenhaus", 1}, {"hausxgarten", 0}, {"hauser", 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> positions;
+    for (const char* p = c.word; *p; ++p) positions.push_back(std::string(1, *p));
+    WordBuffer* b = word(positions);
+    lex_reset_candidates(f.ctx());
+    const int32_t r = lex_lookup_all(f.ctx(), nullptr, b, 0, 0x6008 | 0x0080, 0, 0);
+    EXPECT_EQ(r > 0 ? 1 : 0, c.compound) << c.word;
+    EXPECT_EQ((b->lookup_flags & 0x02) != 0 ? 1 : 0, c.compound) << c.word;
+  }
+}
+
+}  // namespace
