@@ -12,6 +12,7 @@
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_mask.h"
+#include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_pictures.h"
 #include "engine/pageanalysis/layout_reduce.h"
 #include "engine/pageanalysis/layout_rulings.h"
@@ -51,12 +52,12 @@ int32_t dissolve_frames(const LayoutContext*, int32_t, RecordPool* blocks, Recor
   return 0;
 }
 
-// Stand-ins: band blocks keep no members; no orphan drop; no pitch (lines keep pitch 0).
+// Stand-ins: band blocks keep no members; no orphan drop.
 int32_t bands_unfilled(const LayoutContext*, RecordPool*, RecordPool*) { return 0; }
 int32_t no_orphan_drop(RecordPool*, RecordPool*) { return 0; }
-int32_t no_pitch(const LayoutContext*, RecordPool*, RecordPool*, RecordPool*, RecordPool*) { return 0; }
 
-const LayDriverStages kStages = {orientation_upright, dissolve_frames, bands_unfilled, no_orphan_drop, no_pitch};
+const LayDriverStages kStages = {orientation_upright, dissolve_frames, bands_unfilled, no_orphan_drop,
+                                 blk_page_pitch};
 LayDriverStages g_stages = kStages;
 
 void free_image(const AllocatorTable* at, BitImage** image) {
