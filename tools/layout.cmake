@@ -188,3 +188,16 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   set_tests_properties(layout_dump_turned PROPERTIES SKIP_RETURN_CODE 77
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# The overlay PNG of a page (p08: picture, rules, text around the picture) read back by an
+# independent reader (netpbm's pngtopnm) at the size asked for. Skipped without netpbm.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_overlay
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77; command -v pngtopnm >/dev/null || exit 77
+      $0 $d/p08.tif --layout --png p08-layout.png --png-scale 2 | grep '^overlay'
+      got=$(pngtopnm p08-layout.png | pnmfile); echo \"$got\"
+      echo \"$got\" | grep -q 'PPM raw, 1240 by 1754'"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_overlay PROPERTIES SKIP_RETURN_CODE 77
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
