@@ -7,7 +7,6 @@
 #include "engine/frame/seams.h"
 #include "engine/pageanalysis/blk_merge.h"
 #include "engine/pageanalysis/label.h"
-#include "engine/pageanalysis/layout_asianblocks.h"
 #include "engine/pageanalysis/layout_bands.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
@@ -193,27 +192,6 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
 }
 
 // ---- region analysis --------------------------------------------------------------------
-
-int32_t lay_text_blocks(const LayoutContext* ctx, RecordPool* blocks, RecordPool* components, int32_t x0,
-                        int32_t x1, int32_t y0, int32_t y1, int32_t char_height, int32_t d, int32_t e) {
-  if (!ctx || !ctx->params || !blocks || !components) return -1;
-  if (ctx->params->asian_layout) {
-    if (blk_blocks_from_components(ctx, blocks, components, x0, x1, y0, y1, char_height) != 0)
-      return fail(kLayErrAsianBlocks);
-    return 0;
-  }
-  RecordPool* lines = pool_create(ctx->alloc, kLineGrowStep, int16_t(sizeof(LineRecord)));
-  if (!lines) return fail(kLayErrList);
-  int32_t code = 0;
-  if (lay_build_lines(ctx, lines, components, x0, x1, y0, y1, char_height, d, e) != 0)
-    code = kLayErrProvisionalLines;
-  else if (blk_merge_side_lines(ctx, char_height, lines, components) != 0)
-    code = kLayErrSideLines;
-  else if (blk_blocks_from_lines(ctx, char_height, x0, x1, y0, y1, blocks, lines, components) != 0)
-    code = kLayErrBlockGrowth;
-  pool_destroy(lines);
-  return code ? fail(code) : 0;
-}
 
 int32_t lay_analyse_region(const LayoutContext* ctx, int32_t colour, int32_t border, const BitImage* page,
                            const BitImage* analysis, const ZoneRecord* region, RecordPool* edges, LayLayout* out) {

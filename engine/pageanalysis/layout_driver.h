@@ -9,8 +9,8 @@
 //             bands, split long components, non-text mask; then turn the region's box, the
 //             components and the reduced image to the orientation and estimate the skew;
 //   analyse   map the box and the components into the deskewed frame and shear the reduced
-//             image; rulings, band blocks, character height, frames, text blocks, text and
-//             graphics separation;
+//             image; rulings, band blocks, character height, frames, text blocks
+//             (lay_text_blocks, layout_textblocks.h), text and graphics separation;
 //   lines     cells and grids, tables, text lines inside blocks, block merging, underlines,
 //             pitch;
 //   page      everything mapped back from the deskewed frame into the turned page frame.
@@ -100,12 +100,6 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
 int32_t lay_analyse_region(const LayoutContext* ctx, int32_t colour, int32_t border, const BitImage* page,
                            const BitImage* analysis, const ZoneRecord* region, RecordPool* edges, LayLayout* out);
 
-// Text blocks of the box x0..x1, y0..y1 (deskewed frame) from the free components: through
-// provisional lines (d and e the line builder's gap factors), or straight from components
-// in Asian layout. 0, or -1 after a report.
-int32_t lay_text_blocks(const LayoutContext* ctx, RecordPool* blocks, RecordPool* components, int32_t x0,
-                        int32_t x1, int32_t y0, int32_t y1, int32_t char_height, int32_t d, int32_t e);
-
 // Cells, text lines and final blocks of the block list. 0, or -1 after a report.
 int32_t lay_lines_and_blocks(const LayoutContext* ctx, int32_t char_height, RecordPool* blocks, RecordPool* cells,
                              RecordPool* lines, RecordPool* components, RecordPool* hrulings, RecordPool* vrulings);
@@ -121,7 +115,9 @@ int32_t lay_page_layout(const LayoutContext* ctx, int32_t colour, const BitImage
 // driver can run before they exist and tests can make them fail. Defaults: the real
 // routines where they exist, else the stand-ins named in layout_driver.cpp.
 struct LayDriverStages {
-  // Orientation 0..3 of the page from its components, or -1 after a report.
+  // Orientation 0..3 of the page from its components, or -1 after a report. The test reads
+  // samples with the zone reader, which lays out its zones through this driver, so it is
+  // installed here from above (by automatic zoning) rather than called directly.
   int32_t (*orientation_test)(const LayoutContext* ctx, const uint8_t* rows, int32_t width, int32_t bytes_per_row,
                               RecordPool* components);
   // Text blocks inside frames, frames dissolved or kept (a = character height).
