@@ -10,6 +10,7 @@
 #include "engine/pageanalysis/layout_bands.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
+#include "engine/pageanalysis/layout_frames.h"
 #include "engine/pageanalysis/layout_mask.h"
 #include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_pictures.h"
@@ -29,34 +30,11 @@ int32_t fail(int32_t code) {
   return -1;
 }
 
-// ---- stand-ins for stages not yet in the layout core -----------------------------------
-
-// Stand-in: no orientation test, the page is taken as upright.
+// Until automatic zoning installs the orientation test, the page is taken as upright.
 int32_t orientation_upright(const LayoutContext*, const uint8_t*, int32_t, int32_t, RecordPool*) { return 0; }
 
-// Stand-in for the regrouping inside frames: every frame is dissolved (its block removed,
-// its rulings freed), so the text inside it is laid out as plain text blocks and no empty
-// frame is filled into the picture image.
-int32_t dissolve_frames(const LayoutContext*, int32_t, RecordPool* blocks, RecordPool*, RecordPool* hrulings,
-                        RecordPool* vrulings) {
-  for (int16_t b = pool_first(blocks); b >= 0;) {
-    const int16_t next = pool_next(blocks, b);
-    if (lay_block(blocks, b)->kind == kBlockFramed && lay_block(blocks, b)->parent == -1) {
-      if (hrulings) blk_release_rulings(b, hrulings);
-      if (vrulings) blk_release_rulings(b, vrulings);
-      pool_remove(blocks, b);
-    }
-    b = next;
-  }
-  return 0;
-}
-
-// Stand-ins: band blocks keep no members; no orphan drop.
-int32_t bands_unfilled(const LayoutContext*, RecordPool*, RecordPool*) { return 0; }
-int32_t no_orphan_drop(RecordPool*, RecordPool*) { return 0; }
-
-const LayDriverStages kStages = {orientation_upright, dissolve_frames, bands_unfilled, no_orphan_drop,
-                                 blk_page_pitch};
+const LayDriverStages kStages = {orientation_upright, lay_regroup_frames, lay_fill_band_blocks,
+                                 lay_drop_orphan_rulings, blk_page_pitch};
 LayDriverStages g_stages = kStages;
 
 void free_image(const AllocatorTable* at, BitImage** image) {
