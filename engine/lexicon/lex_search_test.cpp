@@ -473,3 +473,23 @@ TEST_F(LexSearch, CompoundWordsSplitIntoLexiconWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LexSearch, LookupOfAMissingSlotAndDigitMatches) {
+  attach(lexicon(1, kEnglish));
+  DecisionContext* ctx = f.ctx();
+  WordBuffer* b = word({"c", "a", "t"});
+  f.state()->current_lexicon = 3;
+  EXPECT_EQ(lex_lookup_current(ctx, nullptr, b, 0, 0x6008, 0, 0), -1);
+  EXPECT_EQ(f.state()->current_lexicon, 0);
+  EXPECT_FALSE(f.errors.reports().empty()) << "reported as a lookup of a slot that is not attached";
+  // A string that starts with a digit counts only when matched whole.
+  uint8_t w = 0;
+  const UCOD cat[] = {'c', 'a', 't', 0}, digit_cat[] = {'1', 'c', 'a', 't', 0};
+  EXPECT_EQ(lex_longest_match(ctx, cat, &w), 3);
+  EXPECT_EQ(lex_longest_match(ctx, digit_cat, &w), 0);
+  EXPECT_EQ(w, 255);
+}
+
+}  // namespace
