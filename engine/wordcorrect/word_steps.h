@@ -31,6 +31,8 @@ int32_t wa_pure_twin_text(DecisionContext* ctx, const UCOD* reading);
 int32_t wa_element_ambiguous(DecisionContext* ctx, uint8_t* element);
 // Case repair of the current cell with the text s (only while the buffer's switch is on).
 void wa_case_repair_cell(DecisionContext* ctx, WordBuffer* buf, const UCOD* s, int32_t mode);
+// Word analysis again after the readings of a word changed; 0, or -1.
+int32_t wa_word_reanalyse(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 
 // Joins and height marks.
 int32_t wjoin_starts_with_toggle(DecisionContext* ctx, const PageWordRecord* rec);

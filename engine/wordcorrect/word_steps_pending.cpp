@@ -9,15 +9,7 @@ int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
 
 void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
-void case_cell_classes(DecisionContext*, WordBuffer*, int32_t, int32_t) {}
-int32_t case_word_classes(DecisionContext*, WordBuffer*, int32_t) { return 0; }
-int32_t case_decide_word(DecisionContext*, WordBuffer*, int32_t, int32_t* result, int32_t, int32_t) {
-  if (result) *result = 1;
-  return 0;
-}
-int32_t case_mismatch_sum(DecisionContext*, WordBuffer*) { return 0; }
-int32_t case_word_all_ambiguous(DecisionContext*, WordBuffer*) { return 0; }
-int32_t case_word_all_caps(DecisionContext*, WordBuffer*) { return 0; }
+int32_t wa_word_reanalyse(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
 
 int32_t amb_word_pass(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t*, int32_t) { return 0; }
 
