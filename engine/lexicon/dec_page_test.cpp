@@ -23,9 +23,19 @@ namespace {
 
 std::vector<int32_t> g_steps;
 int32_t g_stop_at = -1;
+// Characters whose text and value are put back at every progress step, so the output writer
+// sees them as a test set them, whatever the page word loop wrote before.
+struct Kept {
+  int16_t n;
+  std::vector<UCOD> text;
+  int16_t value;
+};
+std::vector<Kept> g_kept;
+EngineInstance* g_kept_in = nullptr;
 int32_t ZEL_CALL progress(int32_t kind, int32_t step, int32_t total) {
   EXPECT_EQ(kind, 4);
   EXPECT_LE(step, total);
+  for (Kept& k : g_kept) res_char_set_text_value(g_kept_in, k.n, k.text.data(), k.value);
   g_steps.push_back(step);
   return static_cast<int32_t>(g_steps.size()) == g_stop_at ? -1 : 0;
 }
@@ -35,6 +45,7 @@ class DecPage : public ::testing::Test {
   void SetUp() override {
     g_steps.clear();
     g_stop_at = -1;
+    g_kept.clear();
     ctx = st.load(1);
     ASSERT_NE(ctx, nullptr);
     errors.clear();  // the warning that no lexicon file is there
@@ -314,7 +325,9 @@ TEST_F(DecPage, NormalWriterBracketsAttributesAndStaysInsideItsCell) {
                                u"abcdefghijklmno", flags[i % 6]);
     chars.push_back(c);
     page.push_back(static_cast<uint16_t>(c));
+    g_kept.push_back({c, dectest::ucod(u"abcdefghijklmno"), flags[i % 6]});
   }
+  g_kept_in = ins.get();
   page.push_back(0x9601);
   set_input(page);
   ASSERT_GE(run(true), 0);

@@ -225,21 +225,21 @@ void case_set_cell_classes(WordCell& c, int32_t top, int32_t bottom) {
                  ((static_cast<uint32_t>(bottom) & 0xFF) << class_word::kBottomClassShift);
 }
 
-void case_text_to_upper(DecisionContext* ctx, UCOD* reading) {
+namespace {
+
+// Each code whose twin counts becomes its case partner of the other map when allowed.
+void convert_twins(DecisionContext* ctx, UCOD* reading, bool upper) {
   for (; reading && *reading; ++reading) {
     if (!case_twin_counts(ctx, *reading)) continue;
-    const UCOD u = dec_upper(ctx, *reading);
-    if (dec_allowed(ctx, u)) *reading = u;
+    const UCOD c = upper ? dec_upper(ctx, *reading) : dec_lower(ctx, *reading);
+    if (dec_allowed(ctx, c)) *reading = c;
   }
 }
 
-void case_text_to_lower(DecisionContext* ctx, UCOD* reading) {
-  for (; reading && *reading; ++reading) {
-    if (!case_twin_counts(ctx, *reading)) continue;
-    const UCOD l = dec_lower(ctx, *reading);
-    if (dec_allowed(ctx, l)) *reading = l;
-  }
-}
+}  // namespace
+
+void case_text_to_upper(DecisionContext* ctx, UCOD* reading) { convert_twins(ctx, reading, true); }
+void case_text_to_lower(DecisionContext* ctx, UCOD* reading) { convert_twins(ctx, reading, false); }
 
 int32_t case_code_shows_case(DecisionContext* ctx, UCOD code, int32_t plus_mark) {
   if ((dec_code_flags(ctx, code) & ~reading_class::kAccented) == reading_class::kTwinShape) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/frame/instance.h"
 #include "engine/frame/result_stream.h"
@@ -88,7 +89,9 @@ std::u16string str(const UCOD* text) {
   return s;
 }
 
-WordFixture::WordFixture(int32_t language, const DecisionData& data) : data_(data.bytes()) {
+WordFixture::WordFixture(int32_t language, const DecisionData& data) : WordFixture(language, data.bytes()) {}
+
+WordFixture::WordFixture(int32_t language, std::vector<uint8_t> file) : data_(std::move(file)) {
   MovingAllocator::reset();
   g_data = &data_;
   const AllocatorTable* at = MovingAllocator::table();

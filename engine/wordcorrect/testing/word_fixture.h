@@ -44,6 +44,8 @@ class WordFixture {
   // Loads language `language` from `data`; the character set allows every code the data
   // has a class for (and nothing else).
   explicit WordFixture(int32_t language = 1, const DecisionData& data = DecisionData::latin());
+  // The same from a whole decision data file (e.g. the generated one).
+  WordFixture(int32_t language, std::vector<uint8_t> file);
   ~WordFixture();
   WordFixture(const WordFixture&) = delete;
   WordFixture& operator=(const WordFixture&) = delete;
