@@ -498,24 +498,18 @@ int32_t case_fix_from_anchor(DecisionContext* ctx, WordBuffer* buf, int32_t scri
       WordCell &c = buf->cells[i], &d = buf->cells[i + 1];
       const int32_t m = sign(c.case_diffs[kMeasTop]);
       if (m == 0 || cc_signs_no_letters(ctx, d.text)) continue;
+      // The cell that sits lower is evident when it reads small, else the higher one when
+      // it reads capital.
+      WordCell& lower_cell = m < 0 ? d : c;
+      WordCell& higher_cell = m < 0 ? c : d;
       int32_t up = 0, low = 0;
-      if (m < 0) {
-        letter_counts(ctx, d.text, &up, &low);
-        if (low > up) {
-          d.class_word |= class_word::kCaseEvident;
-          break;
-        }
-        letter_counts(ctx, c.text, &up, &low);
-        if (up > low) c.class_word |= class_word::kCaseEvident;
-      } else {
-        letter_counts(ctx, c.text, &up, &low);
-        if (low > up) {
-          c.class_word |= class_word::kCaseEvident;
-          break;
-        }
-        letter_counts(ctx, d.text, &up, &low);
-        if (up > low) d.class_word |= class_word::kCaseEvident;
+      letter_counts(ctx, lower_cell.text, &up, &low);
+      if (low > up) {
+        lower_cell.class_word |= class_word::kCaseEvident;
+        break;
       }
+      letter_counts(ctx, higher_cell.text, &up, &low);
+      if (up > low) higher_cell.class_word |= class_word::kCaseEvident;
     }
   }
   int32_t from_pair = 0;
