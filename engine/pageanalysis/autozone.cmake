@@ -7,7 +7,7 @@ glyph_engine_library(zel_autozone
     ${CMAKE_CURRENT_LIST_DIR}/graphic_zones.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dense_zones.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zone_order.cpp
-  DEPS zel_layout_driver zel_layout zel_tables zel_run zel_api)
+  DEPS zel_layout_driver zel_orient zel_layout zel_tables zel_run zel_api)
 
 # do_zones through an engine instance, linked with the whole engine once every engine
 # library is registered; and the reading order on rectangles.

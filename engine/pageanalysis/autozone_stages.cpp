@@ -3,6 +3,7 @@
 // a double.
 #include "engine/pageanalysis/autozone.h"
 #include "engine/pageanalysis/layout_driver.h"
+#include "engine/pageanalysis/layout_orient.h"
 #include "engine/pageanalysis/zone_measures.h"
 #include "engine/pageanalysis/zone_outline.h"
 
@@ -14,6 +15,11 @@ int32_t page_layout(const LayoutContext* ctx, int32_t colour, const BitImage* pa
                     const ZoneRecord* region, RecordPool* edges, int32_t* skew, int32_t* orientation,
                     RecordPool** blocks, RecordPool** cells, RecordPool** lines, RecordPool** components,
                     BitImage** ruling, RecordPool** pictures, BitImage** reduced) {
+  // The orientation test reads samples with the zone reader, which sits above the driver:
+  // zoning puts it in the driver's slot, unless a test has put a double there.
+  LayDriverStages* stages = lay_driver_stages();
+  if (stages->orientation_test == lay_driver_stages_defaults().orientation_test)
+    stages->orientation_test = lay_orientation_test;
   LayLayout out;
   const int32_t r = lay_page_layout(ctx, colour, page, analysis, region, edges, &out);
   *skew = out.skew;

@@ -61,6 +61,7 @@ bool turned_frame(int32_t orientation, const BitImage* page, int32_t* h, int32_t
 }  // namespace
 
 LayDriverStages* lay_driver_stages() { return &g_stages; }
+const LayDriverStages& lay_driver_stages_defaults() { return kStages; }
 void lay_driver_stages_reset() { g_stages = kStages; }
 
 void lay_layout_release(const AllocatorTable* at, LayLayout* out) {

@@ -132,6 +132,7 @@ struct LayDriverStages {
                         RecordPool* components);
 };
 LayDriverStages* lay_driver_stages();
+const LayDriverStages& lay_driver_stages_defaults();
 void lay_driver_stages_reset();
 
 // The region box turned to an orientation (page w x h before the turn), as the driver

@@ -165,6 +165,33 @@ TEST_F(LayoutDriverTest, TurnedPageGivesTheUprightLayout) {
     }
 }
 
+// With automatic orientation the test's answer turns the page: an upside-down page found
+// upside down gives the upright lines.
+TEST_F(LayoutDriverTest, AutomaticOrientationTurnsByTheTestsAnswer) {
+  BlobPage page(1200, 1000, 0);
+  BitImage img = page.image();
+  PageRegion region(page.width, page.height);
+  Driver upright;
+  LayLayout ref;
+  ASSERT_EQ(lay_page_layout(&upright.ctx, 0, &img, &img, region.zone(), region.edges, &ref), 0);
+  const auto want = line_boxes(ref);
+  lay_layout_release(upright.ctx.alloc, &ref);
+  std::vector<uint8_t> rows(page.bits.size());
+  int32_t bpr = 0;
+  ASSERT_EQ(bm_turn_rows_180(page.bits.data(), page.width, page.height, page.bpr, rows.data(), int32_t(rows.size()),
+                             &bpr), 0);
+  BitImage turned{rows.data(), int16_t(page.height), int16_t(page.width), int16_t(bpr), 300, 0};
+  lay_driver_stages()->orientation_test = [](const LayoutContext*, const uint8_t*, int32_t, int32_t,
+                                             RecordPool*) { return 2; };
+  Driver d;
+  d.params.auto_orientation = 1;
+  LayLayout out;
+  ASSERT_EQ(lay_page_layout(&d.ctx, 0, &turned, &turned, region.zone(), region.edges, &out), 0);
+  EXPECT_EQ(out.orientation, 2);
+  EXPECT_EQ(line_boxes(out), want);
+  lay_layout_release(d.ctx.alloc, &out);
+}
+
 // Rows drawn falling to the right by 20/512 are found as one line each, the slope is measured, and
 // the components come back in the page frame.
 TEST_F(LayoutDriverTest, SkewedRowsAreFoundAndMappedBack) {
