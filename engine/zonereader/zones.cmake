@@ -2,10 +2,10 @@
 # and line spacing. The run seam of the frame points at zr_read_zones.
 glyph_engine_library(zel_zones
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zr_zones.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_group.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/zr_words.cpp
-  DEPS zel_reader zel_layout zel_run zel_banks)
+          ${CMAKE_CURRENT_LIST_DIR}/zr_words.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_lines.cpp
+  DEPS zel_reader zel_layout zel_band zel_run zel_banks)
 
-glyph_test(zel_zone_drivers_test SOURCES zr_zones_test.cpp DEPS zel_zones zel_testing)
+glyph_test(zel_zone_drivers_test SOURCES zr_zones_test.cpp zr_lines_test.cpp DEPS zel_zones zel_testing)
 
 # Whole runs through the engine's exports on rendered and corpus pages (natively, with
 # FreeType and the generated Latin data), linked with the whole engine as one group.
@@ -18,6 +18,10 @@ function(_zel_zones_tests)
     DEPS zel_run_doubles zel_reader_render_testing "$<LINK_GROUP:RESCAN,${_group}>" zel_testing NATIVE_ONLY TIMEOUT 900)
   target_compile_definitions(zel_zones_run_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_LATIN_DIR}/latin.ocr")
   add_dependencies(zel_zones_run_test glyph_latin_data)
+  glyph_test(zel_field_band_test SOURCES ${GLYPHORA_ZONES_SRC}/zr_band_render_test.cpp
+    DEPS zel_reader_render_testing zel_banks_testing "$<LINK_GROUP:RESCAN,${_group}>" zel_testing NATIVE_ONLY TIMEOUT 600)
+  target_compile_definitions(zel_field_band_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_LATIN_DIR}/latin.ocr")
+  add_dependencies(zel_field_band_test glyph_latin_data)
 endfunction()
 if(TARGET zel_reader_render_testing AND NOT GLYPHORA_LIBFUZZER)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zel_zones_tests)

@@ -6,9 +6,13 @@
 #include <cstring>
 
 #include "engine/frame/err.h"
+#include "engine/pageanalysis/bitimage.h"
+#include "engine/pageanalysis/layout_records.h"
+#include "engine/pageanalysis/run_morph.h"
+#include "engine/pageanalysis/runs.h"
+#include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_text_zone.h"
 #include "engine/zonereader/zr_zones.h"
-#include "engine/pageanalysis/layout_records.h"
 
 namespace {
 
@@ -197,7 +201,6 @@ int32_t zr_read_component_group(const LayoutContext* ctx, RecognitionParams* par
                                 const ZrGreyPage* grey, const uint8_t* page, const uint8_t* page_mask,
                                 int32_t bytes_per_row, ComponentGroup* group, RecordPool* components,
                                 RecordPool* chars, int16_t* out_first, int32_t* out_factor) {
-  (void)speck;  // speck clean-up of group images is not built: specks reach the reader
   const AllocatorTable* at = ctx->alloc;
   // 1. The group's box.
   int32_t x0 = 32767, x1 = 0, y0 = 32767, y1 = 0;
@@ -235,6 +238,29 @@ int32_t zr_read_component_group(const LayoutContext* ctx, RecognitionParams* par
     zr_or_bit_window(origin, bytes_per_row, b->colour, b->x0 - X0, b->x1 - X0, b->y0 - y0, b->y1 - y0, img, bpr, f);
     c = b->next_member;
   }
+  // 4. Ruling pieces keep only the pixels that bridge strokes above and below them.
+  auto each_ruling_piece = [&](auto fn) {
+    int16_t k3 = group->first_component;
+    for (int32_t k = 0; k < group->component_count; ++k) {
+      const ComponentBox* b = lay_comp(components, k3);
+      if (b->kind == kCompRulingPiece) fn(b);
+      k3 = b->next_member;
+    }
+  };
+  each_ruling_piece([&](const ComponentBox* b) {
+    zr_repair_ruling_crossing(at, img, bpr, rows, (b->x0 - X0) / f, (b->x1 - X0) / f, (b->y0 - y0) / f,
+                              (b->y1 - y0) / f);
+  });
+  // 5. Specks out of the image of a speckled zone.
+  if (speck != 0) {
+    int32_t limit = speck;
+    RecordPool* kept = bm_components_from_runs(at, img, bpr, 0, 8 * bpr, 0, rows, 0, zr_speck_filter, &limit);
+    if (!kept) {
+      eng_block_free(at, image);
+      return zr_zone_report(kZoneErrLabel);
+    }
+    pool_destroy(kept);
+  }
   // 6. The grey mask, when the run asks for one.
   uint8_t* mask = nullptr;
   const LayoutParams* lp = ctx->params;
@@ -260,6 +286,9 @@ int32_t zr_read_component_group(const LayoutContext* ctx, RecognitionParams* par
       const uint8_t* mo = page_mask + size_t(y0) * size_t(bytes_per_row) + X0 / 8;
       zr_mask_outside_page_mask(mo, bytes_per_row, group->inverted, wc0, wc1, 0, wr1, mask, row_length, f);
     }
+    each_ruling_piece([&](const ComponentBox* b) {
+      zr_or_bit_window(origin, bytes_per_row, b->colour, b->x0 - X0, b->x1 - X0, b->y0 - y0, b->y1 - y0, img, bpr, f);
+    });
   }
   // 7-9. Read it; the new items follow the list's last item.
   const int16_t last = pool_last(chars);
@@ -271,5 +300,119 @@ int32_t zr_read_component_group(const LayoutContext* ctx, RecognitionParams* par
   if (r != 0) return zr_zone_report(kZoneErrGroupRead);
   *out_first = last < 0 ? pool_first(chars) : pool_next(chars, last);
   *out_factor = f;
+  return 0;
+}
+
+int32_t zr_speck_filter(void* value, int32_t, int32_t, int32_t, int32_t, int32_t pixels) {
+  return pixels <= *static_cast<const int32_t*>(value) ? 1 : 0;
+}
+
+int32_t zr_repair_ruling_crossing(const AllocatorTable* at, uint8_t* image, int32_t bpr, int32_t rows, int32_t c0,
+                                  int32_t c1, int32_t r0, int32_t r1) {
+  if (c1 <= c0 || r1 <= r0) return 0;
+  r0 = r0 < 0 ? 0 : r0;
+  r1 = r1 > rows ? rows : r1;
+  if (r1 <= r0) return 0;
+  // Work images over the window's whole bytes and every row of the group image.
+  const int32_t b0 = c0 / 8, b1 = (c1 + 7) / 8 > bpr ? bpr : (c1 + 7) / 8, wb = b1 - b0;
+  const int32_t w = (wb + 3) / 4 * 4, cols = 8 * wb, band = r1 - r0;
+  const size_t size = size_t(w) * size_t(rows);
+  uint8_t* work = static_cast<uint8_t*>(eng_block_alloc(at, int32_t(2 * size)));
+  if (!work) {
+    zr_zone_report(kZoneErrMemory);
+    return 0;
+  }
+  uint8_t* a = work;
+  uint8_t* b = work + size;
+  std::memset(b, 0, size);
+  for (int32_t y = 0; y < rows; ++y) std::memcpy(b + size_t(y) * w, image + size_t(y) * bpr + b0, size_t(wb));
+  // The strokes next to the band, widened by a pixel, where they are ink.
+  auto strokes = [&]() -> bool {
+    std::memcpy(a, b, size);
+    std::memset(a + size_t(r0) * w, 0, size_t(band) * w);
+    if (bm_dilate_rows(at, 1, a, w, 0, cols, 0, rows) != 0) return zr_zone_report(kZoneErrDilateRows), false;
+    if (bm_dilate_cols(at, 1, a, w, 0, cols, 0, rows) != 0) return zr_zone_report(kZoneErrDilateCols), false;
+    bm_and(a, b, rows, w);
+    return true;
+  };
+  // The band rows of the window take B AND A (set) or gain it (or).
+  auto put_band = [&](bool set) {
+    for (int32_t y = r0; y < r1; ++y) {
+      uint8_t* dst = image + size_t(y) * bpr + b0;
+      const uint8_t* pa = a + size_t(y) * w;
+      const uint8_t* pb = b + size_t(y) * w;
+      for (int32_t x = 0; x < wb; ++x) dst[x] = set ? uint8_t(pa[x] & pb[x]) : uint8_t(dst[x] | (pa[x] & pb[x]));
+    }
+  };
+  const int32_t gap = band + 1;
+  if (strokes()) {
+    if (bm_rlsa_cols(at, gap, a, w, 0, cols, 0, rows) != 0) {
+      zr_zone_report(kZoneErrRlsaCols);
+    } else {
+      put_band(true);
+      if (strokes()) {
+        if (bm_rlsa_antidiag(at, gap, a, w, rows, 0, cols, 0, rows) != 0) {
+          zr_zone_report(kZoneErrRlsaAntidiag);
+        } else {
+          put_band(false);
+          if (strokes()) {
+            if (bm_rlsa_diag(at, gap, a, w, rows, 0, cols, 0, rows) != 0)
+              zr_zone_report(kZoneErrRlsaDiag);
+            else
+              put_band(false);
+          }
+        }
+      }
+    }
+  }
+  eng_block_free(at, work);
+  return 0;
+}
+
+int32_t zr_read_word_image(const AllocatorTable* at, const RecognitionParams* params, const uint8_t* grey,
+                           int32_t grey_stride, int32_t grey_type, const uint8_t* page, const uint8_t* page_mask,
+                           int32_t bytes_per_row, int32_t c0, int32_t c1, int32_t r0, int32_t r1, int32_t* out_left,
+                           int32_t* out_right, int32_t* out_top, int32_t* out_bottom, int32_t n, int32_t* out_count,
+                           UCOD* codes, uint8_t* scores) {
+  *out_count = 0;
+  if (c1 <= c0 || r1 <= r0 || c0 < 0 || r0 < 0 || (grey && (grey_type < 1 || grey_type > 4))) return -1;
+  const int32_t h = r1 - r0, span = (c1 - 1) / 32 - c0 / 32;
+  const int32_t f = h > 128 ? 2 : 1;
+  const int32_t rows = f == 2 ? (h + 1) / 2 : h;
+  const int32_t words = f == 2 ? (span + 2) / 2 : span + 1;
+  const int32_t X0 = c0 / 32 * 32, bpr = 4 * words, row_length = 32 * words;
+  uint32_t* image = static_cast<uint32_t*>(eng_block_alloc(at, bpr * (rows + 1)));
+  if (!image) return zr_zone_report(kZoneErrMemory);
+  uint8_t* img = reinterpret_cast<uint8_t*>(image);
+  std::memset(img, 0, size_t(bpr) * size_t(rows + 1));
+  uint8_t* mask = static_cast<uint8_t*>(eng_block_alloc(at, row_length * rows));
+  if (!mask) {
+    eng_block_free(at, image);
+    return zr_zone_report(kZoneErrMemory);
+  }
+  std::memset(mask, 255, size_t(row_length) * size_t(rows));
+  const uint8_t* origin = page + size_t(r0) * size_t(bytes_per_row) + X0 / 8;
+  const int32_t wc0 = c0 - X0, wc1 = c1 - X0;
+  zr_or_bit_window(origin, bytes_per_row, 0, wc0, wc1, 0, h, img, bpr, f);
+  if (grey)
+    zr_grey_window(at, 0, grey + size_t(r0) * size_t(grey_stride) + size_t(X0) * size_t(bytes_of(grey_type)),
+                   grey_stride, grey_type, 0, wc0, wc1, 0, h, mask, row_length, f);
+  else
+    zr_grey_from_bits(origin, bytes_per_row, 0, wc0, wc1, 0, h, mask, row_length, f);
+  zr_mask_foreign_ink(origin, bytes_per_row, 0, wc0, wc1, 0, h, img, mask, bpr, f);
+  if (page_mask)
+    zr_mask_outside_page_mask(page_mask + size_t(r0) * size_t(bytes_per_row) + X0 / 8, bytes_per_row, 0, wc0, wc1, 0,
+                              h, mask, row_length, f);
+  zr_reverse_row_bytes(img, rows, bpr);
+  int32_t left = 0, end = 0, top = 0, bottom = 0;
+  const int32_t r = zr_classify_window(at, params, mask, image, rows, row_length, &left, &end, &top, &bottom, n,
+                                       out_count, codes, scores);
+  eng_block_free(at, image);
+  eng_block_free(at, mask);
+  if (r != 0) return -1;
+  *out_left = left * f + X0;
+  *out_right = end * f + X0;
+  *out_top = top * f + r0;
+  *out_bottom = bottom * f + r0;
   return 0;
 }

@@ -6,12 +6,17 @@
 #include <vector>
 
 #include "engine/frame/err.h"
+#include "engine/pageanalysis/band_separate.h"
+#include "engine/pageanalysis/bitimage.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
+#include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/pageanalysis/layout_skew.h"
 #include "engine/pageanalysis/layout_textlines.h"
+#include "engine/pageanalysis/run_morph.h"
+#include "engine/pageanalysis/runs.h"
 #include "engine/zonereader/bank_set.h"
 
 namespace {
@@ -84,6 +89,34 @@ int32_t zone_ink_box(const PageImage* page, const ZoneRecord* z, RecordPool*, in
   return 0;
 }
 
+// Stand-in for the speck measure of page analysis, over the zone's box: the span of each
+// row's ink and the page's black pixels that the speck-free page lacks.
+int32_t zone_ink_outside_box(const AllocatorTable*, const PageImage* page, const PageImage* speck_free,
+                             const ZoneRecord* z, RecordPool*, int32_t* extent, int32_t* specks) {
+  const int32_t x0 = std::max<int32_t>(z->x0, 0), y0 = std::max<int32_t>(z->y0, 0);
+  const int32_t x1 = std::min<int32_t>(z->x1, page->columns), y1 = std::min<int32_t>(z->y1, page->rows);
+  *extent = *specks = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* r = page->bits + size_t(y) * size_t(page->bytes_per_row);
+    const uint8_t* m = speck_free->bits + size_t(y) * size_t(speck_free->bytes_per_row);
+    int32_t first = -1, last = -1;
+    for (int32_t x = x0; x < x1; ++x) {
+      if (!((r[x >> 3] >> (7 - (x & 7))) & 1)) continue;
+      if (first < 0) first = x;
+      last = x;
+      if (!((m[x >> 3] >> (7 - (x & 7))) & 1)) ++*specks;
+    }
+    if (first >= 0) *extent += last + 1 - first;
+  }
+  return 0;
+}
+
+// The pitch decision of page analysis on one line.
+int32_t block_pitch_line(const LayoutContext* ctx, RecordPool* lines, int16_t line, RecordPool* components) {
+  LineRecord* l = zr_zone_rec<LineRecord>(lines, line);
+  return l ? blk_block_pitch(ctx, l, components) : -1;
+}
+
 // The field reader is not built: field modes 2 to 10 fail cleanly.
 int32_t read_field_missing(LayoutContext*, const uint8_t*, int32_t, int32_t, int32_t, int16_t, RecordPool*,
                            RecordPool*, RecordPool*, RecordPool*) {
@@ -103,60 +136,11 @@ int32_t layout_zone_rows(LayoutContext* ctx, int32_t inverted, const PageImage* 
   return layout_simple(ctx, inverted, page, speck_free, zone, zones, edges, lines, components, true);
 }
 
-const ZrZoneServices kDefaults = {prepare_region_plain,  lay_char_height,  lay_build_lines,
-                                  blk_merge_close_lines, layout_zone_rows, zone_ink_box,
-                                  zr_line_pitch_fit,     read_field_missing};
+const ZrZoneServices kDefaults = {prepare_region_plain, lay_char_height,      lay_build_lines,
+                                  blk_merge_close_lines, layout_zone_rows,     zone_ink_box,
+                                  zone_ink_outside_box, block_pitch_line,     zr_line_pitch_fit,
+                                  read_field_missing};
 ZrZoneServices g_services = kDefaults;
-
-int32_t progress(const LayoutContext* ctx, int32_t done, int32_t total) {
-  const ProgressCallback cb = ctx->recognition->progress;
-  return cb && cb(1, done, total) < 0 ? 1 : 0;
-}
-
-// The lines of a zone in reading order (cell by cell in a table).
-bool zone_lines(const ZoneRecord* z, RecordPool* cells, RecordPool* lines, std::vector<int16_t>* out) {
-  auto chain = [&](int16_t l) {
-    for (int32_t guard = 0; l >= 0; ++guard) {
-      LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
-      if (!line || guard >= 32767) return false;
-      out->push_back(l);
-      l = line->next_line;
-    }
-    return true;
-  };
-  if (z->type != 2) return chain(z->first_child);
-  for (int16_t c = z->first_child, guard = 0; c >= 0; ++guard) {
-    CellRecord* cell = zr_zone_rec<CellRecord>(cells, c);
-    if (!cell || guard >= 32767 || !chain(cell->first_line)) return false;
-    c = cell->next_cell;
-  }
-  return true;
-}
-
-// Unlinks an empty line from its zone's (or cell's) chain and removes it.
-void remove_line(ZoneRecord* z, RecordPool* cells, RecordPool* lines, int16_t l) {
-  LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
-  const int16_t prev = line->prev_line, next = line->next_line;
-  if (prev >= 0) zr_zone_rec<LineRecord>(lines, prev)->next_line = next;
-  if (next >= 0) zr_zone_rec<LineRecord>(lines, next)->prev_line = prev;
-  if (z->type == 2) {
-    for (int16_t c = z->first_child, guard = 0; c >= 0 && guard < 32767; ++guard) {
-      CellRecord* cell = zr_zone_rec<CellRecord>(cells, c);
-      if (!cell) break;
-      if (cell->first_line == l || cell->last_line == l || line->owner == c) {
-        if (cell->first_line == l) cell->first_line = next;
-        if (cell->last_line == l) cell->last_line = prev;
-        --cell->line_count;
-        break;
-      }
-      c = cell->next_cell;
-    }
-  } else {
-    if (z->first_child == l) z->first_child = next;
-    --z->child_count;
-  }
-  pool_remove(lines, l);
-}
 
 // The run's new word and character lists until they go to the caller.
 struct RunLists {
@@ -288,131 +272,6 @@ int32_t layout_simple(LayoutContext* ctx, int32_t inverted, const PageImage* pag
 
 }  // namespace
 
-// ---- line reading -----------------------------------------------------------------------
-
-int32_t zr_line_height_stats(int32_t slope, LineRecord* line, RecordPool* chars) {
-  std::vector<const CharRecord*> items;
-  for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
-    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
-    if (!c) break;
-    items.push_back(c);
-    i = c->next_char;
-  }
-  if (items.empty()) return 0;
-  int64_t sum = 0;
-  int32_t largest = 0;
-  for (const CharRecord* c : items) {
-    sum += c->y1 - c->y0;
-    if (c->y1 - c->y0 > largest) largest = c->y1 - c->y0;
-  }
-  int32_t h = int32_t(sum / int64_t(items.size()));
-  auto mean_over = [&](auto keep) {
-    int64_t s = 0, n = 0;
-    for (const CharRecord* c : items)
-      if (keep(c->y1 - c->y0)) {
-        s += c->y1 - c->y0;
-        ++n;
-      }
-    if (n) h = int32_t(s / n);
-  };
-  mean_over([&](int32_t d) { return 2 * d > h; });
-  const int32_t h2 = h;
-  mean_over([&](int32_t d) { return h2 < 2 * d && d < 2 * h2; });
-  int64_t cs = 0, cn = 0;
-  for (const CharRecord* c : items) {
-    const int32_t d = c->y1 - c->y0;
-    if (h2 < 2 * d && d < 2 * h2) {
-      cs += c->y0 + c->y1 + 2 * dsk_slope_offset(slope, (c->x0 + c->x1) / 2);
-      ++cn;
-    }
-  }
-  line->typical_height = int16_t(h);
-  line->largest_height = int16_t(largest);
-  if (cn) line->centre = int16_t(cs / (2 * cn));
-  return 0;
-}
-
-int32_t zr_read_zone_lines(LayoutContext* ctx, const SourceImage* grey, const PageImage* page,
-                           const PageImage* speck_free, const uint8_t* mask, int16_t zone, RecordPool* zones,
-                           RecordPool* cells, RecordPool* lines, RecordPool* components, RecordPool* chars) {
-  (void)speck_free;  // the speck test and the underline treatment are not built yet
-  ZoneRecord* z = zl_zone(zones, zone);
-  if (!z) return -1;
-  const int32_t top = z->y0, height = z->y1 - z->y0, slope = z->layout2;
-  RecognitionParams rp = *ctx->recognition;
-  const bool asian = ctx->params && ctx->params->asian_layout;
-  ZrGreyPage gp = {nullptr, 0, 0};
-  if (grey && grey->buffer && grey->columns == page->columns && grey->rows == page->rows)
-    gp = {grey->buffer, grey->stride, grey->bytes_per_pixel == 4 ? 4 : grey->kind};
-  std::vector<int16_t> order;
-  if (!zone_lines(z, cells, lines, &order)) return -1;
-  int32_t prev_right = 0, bottom = top;
-  std::vector<ComponentGroup> groups;
-  for (const int16_t l : order) {
-    LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
-    int16_t comp = line->first;
-    const int16_t n_comps = line->count;
-    line->first = -1;
-    line->count = 0;
-    // Groups: runs of components of one colour.
-    groups.clear();
-    for (int32_t k = 0; comp >= 0 && k < n_comps; ++k) {
-      const ComponentBox* b = lay_comp(components, comp);
-      if (!b) return -1;
-      if (groups.empty() || groups.back().inverted != b->colour) {
-        ComponentGroup g{};
-        g.first_component = comp;
-        g.inverted = b->colour;
-        groups.push_back(g);
-      }
-      ++groups.back().component_count;
-      comp = b->next_member;
-    }
-    int16_t last_item = -1;
-    for (ComponentGroup& g : groups) {
-      int16_t first_new = -1;
-      int32_t f = 1;
-      if (zr_read_component_group(ctx, &rp, 0, gp.pixels ? &gp : nullptr, page->bits, mask, page->bytes_per_row, &g,
-                                  components, chars, &first_new, &f) != 0)
-        return -1;
-      if (g.y1 > bottom) bottom = g.y1;
-      const int32_t left = g.x0 / 32 * 32;
-      for (int16_t i = first_new; i >= 0; i = pool_next(chars, i)) {
-        CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
-        c->x0 = int16_t(c->x0 * f + left);
-        c->x1 = int16_t(c->x1 * f + left);
-        c->y0 = int16_t(c->y0 * f + g.y0);
-        c->y1 = int16_t(c->y1 * f + g.y0);
-        c->gap = int16_t(i == first_new ? c->x0 - prev_right : c->gap * f);
-        c->word = l;
-        c->next_char = -1;
-        if (g.two_line) c->style |= 1;
-        if (g.inverted) c->style |= 4;
-        if (!asian) {
-          std::memset(c->text, 0, sizeof c->text);
-          if (c->element >= 0)
-            bank_class_sure_text(rp.banks, c->element, rp.score_limit, rp.score_margin, c->text, kCharTextSize);
-          if (f == 2 && c->element >= 0) bank_class_set_level(rp.banks, c->element, c->x1 - c->x0);
-        }
-        line = zr_zone_rec<LineRecord>(lines, l);
-        if (last_item < 0)
-          line->first = i;
-        else
-          zr_zone_rec<CharRecord>(chars, last_item)->next_char = i;
-        last_item = i;
-        ++line->count;
-      }
-      prev_right = g.x1;
-    }
-    line = zr_zone_rec<LineRecord>(lines, l);
-    zr_line_height_stats(slope, line, chars);
-    if (line->count == 0) remove_line(zl_zone(zones, zone), cells, lines, l);
-    if (progress(ctx, ctx->rows_done + bottom - top, ctx->rows_total)) return 1;
-  }
-  ctx->rows_done = int16_t(ctx->rows_done + height);
-  return progress(ctx, ctx->rows_done, ctx->rows_total);
-}
-
 // ---- zone drivers -----------------------------------------------------------------------
 
 int32_t zr_fill_item_texts(const LayoutContext* ctx, RecordPool* chars) {
@@ -440,7 +299,7 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
   if (ctx->recognition->field_mode != 0)
     return zr_read_field_zones(ctx, grey, page, speck_free, mask, zones, edges, cells, lines, components, out_words,
                                out_chars, out_first_zone);
-  if (progress(ctx, 0, 0)) return 1;
+  if (zr_progress(ctx, 0, 0)) return 1;
   ctx->rows_done = 0;
   if (!zones || !edges || !cells || !lines) return -1;
   const AllocatorTable* at = ctx->alloc;
@@ -463,7 +322,7 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
     zi = z->order_link;
   }
   ctx->rows_total = int16_t(total);
-  if (progress(ctx, 0, ctx->rows_total)) return 1;
+  if (zr_progress(ctx, 0, ctx->rows_total)) return 1;
   const int32_t limit = ctx->params && ctx->params->size_limit > 0 ? ctx->params->size_limit : 256;
   for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
     ZoneRecord* z = zl_zone(zones, zi);
@@ -488,11 +347,11 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
       z = zl_zone(zones, zi);
       r = 0;
       if (z->child_count > 0 && comps)
-        r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, cells, lines, comps, chars);
+        r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, edges, cells, lines, comps, chars);
       if (comps) pool_destroy(comps);
     } else {
       if (!components) return fail(0);
-      r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, cells, lines, components, chars);
+      r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, edges, cells, lines, components, chars);
     }
     if (r == 1) return 1;
     if (r != 0) return fail(kZoneErrLineRead);
@@ -505,6 +364,92 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
   return run.hand_over(out_words, out_chars);
 }
 
+namespace {
+
+void invert_bytes(uint8_t* bits, size_t n) {
+  for (size_t i = 0; i < n; ++i) bits[i] = uint8_t(~bits[i]);
+}
+
+// Field mode 1: the whole page is one text band. Tall strokes (box and comb separators) are
+// taken out and the band is masked by the band separator for the reading; both page
+// images are given back as they came, and a character right of a removed separator
+// carries a break.
+int32_t read_band(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
+                  const uint8_t* page_mask, int16_t zi, RecordPool* zones, RecordPool* edges, RecordPool* cells,
+                  RecordPool* lines, RunLists* run, RecordPool** out_words, RecordPool** out_chars) {
+  const AllocatorTable* at = ctx->alloc;
+  auto fail = RunLists::fail;
+  int32_t area = 0, black = 0, on_black = 0;
+  if (g_services.zone_ink(page, zl_zone(zones, zi), edges, &area, &black, &on_black) != 0) return fail(kZoneErrInk);
+  const size_t bytes = size_t(page->rows) * size_t(page->bytes_per_row);
+  const bool one_image = speck_free->bits == page->bits;
+  uint8_t* keep = static_cast<uint8_t*>(eng_block_alloc(at, int32_t(2 * bytes)));
+  if (!keep) return fail(kZoneErrMemory);
+  std::memcpy(keep, page->bits, bytes);
+  std::memcpy(keep + bytes, speck_free->bits, bytes);
+  uint8_t* band = nullptr;
+  RecordPool* comps = nullptr;
+  // Both images as they came; the working buffers released.
+  auto restore = [&] {
+    std::memcpy(page->bits, keep, bytes);
+    if (!one_image) std::memcpy(speck_free->bits, keep + bytes, bytes);
+    eng_block_free(at, keep);
+    if (band) eng_block_free(at, band);
+    if (comps) pool_destroy(comps);
+    keep = band = nullptr;
+    comps = nullptr;
+  };
+  const bool inverted = 2 * int64_t(black) > int64_t(page->rows) * page->columns;
+  auto invert = [&] {
+    invert_bytes(page->bits, bytes);
+    if (!one_image) invert_bytes(speck_free->bits, bytes);
+  };
+  if (inverted) invert();
+  band = static_cast<uint8_t*>(eng_block_alloc(at, int32_t(bytes)));
+  if (!band) {
+    restore();
+    return fail(kZoneErrMemory);
+  }
+  std::memset(band, 255, bytes);
+  RecordPool* rules =
+      bm_remove_vertical_rules(at, page->bits, page->rows, page->columns, page->bytes_per_row, 119, 48, 2, 1, 16);
+  if (!rules) {
+    restore();
+    return fail(kZoneErrMemory);
+  }
+  int16_t centres[32] = {};
+  int32_t n_centres = 0;
+  bm_component_centres(rules, 32, &n_centres, centres);
+  pool_destroy(rules);
+  if (band_line_mask(at, page->bits, page->rows, page->columns, page->bytes_per_row, page->resolution, band) != 0) {
+    restore();
+    return fail(0);
+  }
+  bm_and(page->bits, band, page->rows, page->bytes_per_row);
+  if (!one_image) bm_and(speck_free->bits, page->bits, page->rows, page->bytes_per_row);
+  if (inverted) invert();
+  if (zr_build_band_line(ctx, inverted ? 1 : 0, page, speck_free, zi, zones, edges, lines, &comps) != 0) {
+    restore();
+    return fail(0);
+  }
+  int32_t r = 0;
+  if (pool_count(comps) > 0)
+    r = zr_read_zone_lines(ctx, grey, page, speck_free, page_mask, zi, zones, edges, cells, lines, comps,
+                           run->chars);
+  restore();
+  if (r == 1) return 1;
+  if (r != 0) return fail(kZoneErrLineRead);
+  if (zr_build_words(ctx, zi, zones, cells, lines, run->words, run->chars) != 0) return fail(kZoneErrWords);
+  // Separators in page order, so each finds its character searching onwards.
+  int32_t positions[32];
+  for (int32_t k = 0; k < n_centres; ++k) positions[k] = centres[k];
+  std::sort(positions, positions + n_centres);
+  zr_count_separators(run->chars, pool_first(run->chars), n_centres, positions);
+  return run->hand_over(out_words, out_chars);
+}
+
+}  // namespace
+
 int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
                             const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
                             RecordPool* lines, RecordPool* components, RecordPool** out_words,
@@ -512,7 +457,7 @@ int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* pa
   (void)speck_free;
   (void)mask;
   if (!zones || !edges || !cells || !lines) return -1;
-  if (progress(ctx, 0, 0)) return 1;
+  if (zr_progress(ctx, 0, 0)) return 1;
   ctx->rows_done = 0;
   const AllocatorTable* at = ctx->alloc;
   RunLists run(at);
@@ -533,7 +478,7 @@ int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* pa
   if (zl_zone_sort_edges(at, z, edges) != 0) return fail(kZoneErrZoneBox);
   z = zl_zone(zones, zi);
   ctx->rows_total = int16_t(z->y1 - z->y0);
-  if (progress(ctx, 0, ctx->rows_total)) return 1;
+  if (zr_progress(ctx, 0, ctx->rows_total)) return 1;
   *out_first_zone = zi;
   const int32_t mode = ctx->recognition->field_mode;
   if (mode >= 2 && mode <= 10) {
@@ -550,6 +495,59 @@ int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* pa
     if (zr_build_words(&local, zi, zones, cells, lines, words, chars) != 0) return fail(kZoneErrWords);
     return run.hand_over(out_words, out_chars);
   }
-  // The one-band field path (mode 1) is not built yet.
-  return fail(0);
+  if (mode != 1) return fail(0);
+  return read_band(ctx, grey, page, speck_free, mask, zi, zones, edges, cells, lines, &run, out_words, out_chars);
+}
+
+int32_t zr_merge_zone_blocks(RecordPool* blocks, RecordPool* lines) {
+  int32_t x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
+  for (int16_t b = pool_first(blocks); b >= 0;) {
+    const int16_t next = pool_next(blocks, b);
+    BlockRecord* k = lay_block(blocks, b);
+    x0 = std::min<int32_t>(x0, k->x0);
+    x1 = std::max<int32_t>(x1, k->x1);
+    y0 = std::min<int32_t>(y0, k->y0);
+    y1 = std::max<int32_t>(y1, k->y1);
+    if ((k->kind & kBlockBitCells) && k->parent < 0) {
+      pool_remove(blocks, b);
+    } else {
+      k->parent = k->next_sibling = -1;
+    }
+    b = next;
+  }
+  const int16_t first = pool_first(blocks);
+  if (first < 0) return -1;
+  for (int16_t b = pool_next(blocks, first); b >= 0;) {
+    const int16_t next = pool_next(blocks, b);
+    BlockRecord* k = lay_block(blocks, b);
+    BlockRecord* f = lay_block(blocks, first);
+    for (int16_t l = k->first_child, n = 0; l >= 0 && n < k->child_count; ++n) {
+      LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+      if (!line) return -1;
+      const int16_t after = line->next_line;
+      line->owner = first;
+      line->next_line = -1;
+      line->prev_line = f->child_count > 0 ? f->last_child : -1;
+      if (f->child_count > 0 && f->last_child >= 0)
+        zr_zone_rec<LineRecord>(lines, f->last_child)->next_line = l;
+      else
+        f->first_child = l;
+      f->last_child = l;
+      ++f->child_count;
+      f->sums[0] += line->run_sum;
+      f->sums[1] += line->fork_sum;
+      f->sums[2] += line->pixel_sum;
+      f->sums[3] += line->edge_sum;
+      l = after;
+    }
+    f->kind = int16_t(f->kind & k->kind);
+    pool_remove(blocks, b);
+    b = next;
+  }
+  BlockRecord* f = lay_block(blocks, first);
+  f->x0 = int16_t(x0);
+  f->x1 = int16_t(x1);
+  f->y0 = int16_t(y0);
+  f->y1 = int16_t(y1);
+  return 0;
 }

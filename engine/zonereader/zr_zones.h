@@ -18,6 +18,7 @@
 // Errors go to err_report(0x1AA0, 0xC0, code).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/frame/result_stream.h"
 #include "engine/frame/seams.h"
@@ -33,7 +34,12 @@ constexpr int32_t kZoneErrRecordAdd = 34;
 constexpr int32_t kZoneErrMissingZone = 35;
 constexpr int32_t kZoneErrGroupRead = 49;
 constexpr int32_t kZoneErrMemory = 145;
+constexpr int32_t kZoneErrUnderlines = 178;
+constexpr int32_t kZoneErrLabel = 257;
 constexpr int32_t kZoneErrLayout = 258;
+constexpr int32_t kZoneErrAnalyse = 259;
+constexpr int32_t kZoneErrLinesBlocks = 260;
+constexpr int32_t kZoneErrMergeBlocks = 261;
 constexpr int32_t kZoneErrBuildLines = 273;
 constexpr int32_t kZoneErrMergeLines = 275;
 constexpr int32_t kZoneErrDeleteZones = 338;
@@ -41,7 +47,14 @@ constexpr int32_t kZoneErrZoneBox = 339;
 constexpr int32_t kZoneErrOrder = 341;
 constexpr int32_t kZoneErrAddZone = 342;
 constexpr int32_t kZoneErrAddEdge = 343;
+constexpr int32_t kZoneErrLongSplit = 537;
+constexpr int32_t kZoneErrRulingSplit = 544;
 constexpr int32_t kZoneErrInk = 583;
+constexpr int32_t kZoneErrRlsaCols = 594;
+constexpr int32_t kZoneErrRlsaAntidiag = 595;
+constexpr int32_t kZoneErrRlsaDiag = 596;
+constexpr int32_t kZoneErrDilateRows = 601;
+constexpr int32_t kZoneErrDilateCols = 608;
 
 // Reports err_report(kZoneErrModule, 0xC0, code); -1.
 int32_t zr_zone_report(int32_t code);
@@ -83,6 +96,13 @@ struct ZrZoneServices {
   // Ink of a zone: area inside, black pixels, 1 when the whole outline runs on black.
   int32_t (*zone_ink)(const PageImage* page, const ZoneRecord* zone, RecordPool* edges, int32_t* area,
                       int32_t* black, int32_t* outline_black);
+  // Ink of a zone against its speck-free twin: the summed extent of the ink over the rows
+  // (first to last black pixel of each row inside) and the black pixels of the page that
+  // are white in the twin. 0 or -1.
+  int32_t (*zone_ink_outside_mask)(const AllocatorTable* at, const PageImage* page, const PageImage* speck_free,
+                                   const ZoneRecord* zone, RecordPool* edges, int32_t* extent, int32_t* specks);
+  // Decides whether a line is set at a fixed pitch and writes its pitch (0 proportional).
+  int32_t (*block_pitch)(const LayoutContext* ctx, RecordPool* lines, int16_t line, RecordPool* components);
   // Pitch fit of a line's boxes of mean width m: 0 with the pitch and the fit error, or -1.
   int32_t (*line_pitch)(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
                         int32_t* error);
@@ -127,7 +147,26 @@ int32_t zr_layout_zone_simple(LayoutContext* ctx, int32_t inverted, const PageIm
 // Reads the lines of a zone into the character list: 0, 1 (stopped) or -1.
 int32_t zr_read_zone_lines(LayoutContext* ctx, const SourceImage* grey, const PageImage* page,
                            const PageImage* speck_free, const uint8_t* mask, int16_t zone, RecordPool* zones,
-                           RecordPool* cells, RecordPool* lines, RecordPool* components, RecordPool* chars);
+                           RecordPool* edges, RecordPool* cells, RecordPool* lines, RecordPool* components,
+                           RecordPool* chars);
+// Underlines and rules that touch text leave their lines (kind 5 removed, what they touch
+// becomes kind 4); wide components crossed by a ruling are cut at it. 0 or -1.
+int32_t zr_treat_underlines(const LayoutContext* ctx, const uint8_t* page, int32_t bytes_per_row, int16_t zone,
+                            RecordPool* zones, RecordPool* cells, RecordPool* lines, RecordPool* components);
+// The one line of a one-band field zone from the zone's components. 0 or -1.
+int32_t zr_build_band_line(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
+                           int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines,
+                           RecordPool** components);
+// Merges every block into the first that remains (tables' cell blocks without a parent
+// are dropped); the union box goes to it. 0, or -1 when no block is left.
+int32_t zr_merge_zone_blocks(RecordPool* blocks, RecordPool* lines);
+// Adds a component to a line in the line's deskewed frame (rows shifted by the slope
+// offset at its centre for the insertion). 0 or -1.
+int32_t zr_line_add_shifted(int32_t slope, RecordPool* lines, int16_t line, RecordPool* components, int16_t c);
+// The run's progress callback (kind 1): 1 when it asks to stop, else 0.
+int32_t zr_progress(const LayoutContext* ctx, int32_t done, int32_t total);
+// The lines of a zone in reading order (cell by cell in a table); false on a broken chain.
+bool zr_zone_line_order(const ZoneRecord* z, RecordPool* cells, RecordPool* lines, std::vector<int16_t>* out);
 // Typical height, largest height and centre of a line from its items. 0.
 int32_t zr_line_height_stats(int32_t slope, LineRecord* line, RecordPool* chars);
 
@@ -159,6 +198,20 @@ int32_t zr_mask_foreign_ink(const uint8_t* page, int32_t bpr, int32_t inverted, 
                             int32_t r1, const uint8_t* image, uint8_t* mask, int32_t image_bpr, int32_t factor);
 int32_t zr_mask_outside_page_mask(const uint8_t* page_mask, int32_t bpr, int32_t inverted, int32_t c0, int32_t c1,
                                   int32_t r0, int32_t r1, uint8_t* mask, int32_t row_length, int32_t factor);
+// The trace filter of speck removal: 1 (clear) for at most *value pixels.
+int32_t zr_speck_filter(void* value, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t pixels);
+// Inside the band rows [r0, r1) of window columns [c0, c1) keeps only the pixels on
+// vertical or diagonal bridges between ink above and below the band. 0 (failures are
+// reported and leave the image as far as it got).
+int32_t zr_repair_ruling_crossing(const AllocatorTable* at, uint8_t* image, int32_t bytes_per_row, int32_t rows,
+                                  int32_t c0, int32_t c1, int32_t r0, int32_t r1);
+// Reads one window [c0, c1) x [r0, r1) of the page as one character (halved above 128
+// rows): up to n first codes and scores, and the ink box in page coordinates. 0 or -1.
+int32_t zr_read_word_image(const AllocatorTable* at, const RecognitionParams* params, const uint8_t* grey,
+                           int32_t grey_stride, int32_t grey_type, const uint8_t* page, const uint8_t* page_mask,
+                           int32_t bytes_per_row, int32_t c0, int32_t c1, int32_t r0, int32_t r1, int32_t* out_left,
+                           int32_t* out_right, int32_t* out_top, int32_t* out_bottom, int32_t n, int32_t* out_count,
+                           UCOD* codes, uint8_t* scores);
 // The glyph callback: appends an item to the character list (context). 0, or -1 when full.
 int32_t zr_add_glyph_item(void* chars, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t class_id,
                           int32_t gap, int32_t flag);

@@ -1,0 +1,179 @@
+// The one-band field path and the field windows on rendered text with the generated Latin
+// data and the glyph banks: a band of digits split by a separator stroke, black on white
+// and inverted, is read with a break at the separator and gives both page images back as
+// they came; a window of one tall character is read at half size with its box in page
+// coordinates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/glyphgen/render.h"
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/classify.h"
+#include "engine/frame/host.h"
+#include "engine/testing/counting_host.h"
+#include "engine/testing/error_capture.h"
+#include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/bank_host.h"
+#include "engine/zonereader/bank_set.h"
+#include "engine/zonereader/bank_testing.h"
+#include "engine/zonereader/zr_cut.h"
+#include "engine/zonereader/zr_render_testing.h"
+#include "engine/zonereader/zr_zones.h"
+
+namespace {
+
+ClassifierData* latin() {
+  static ClassifierData* data = nullptr;
+  static std::vector<uint8_t> filter;
+  if (data) return data;
+  eng_set_host_callbacks(zeltest::CountingHost::table());
+  data = zrtest::load_classifier_file(GLYPHORA_LATIN_OCR);
+  if (!data) return nullptr;
+  filter.assign(kUcodRange, 0);
+  for (uint16_t c : glyphgen::latin_repertoire()) filter[c] = 1;
+  cd_apply_char_filter(data, filter.data());
+  cd_lock(data);
+  cls_install_classify_services();
+  return data;
+}
+
+// A 1-bit page (bytes per row a multiple of 4).
+struct Bits {
+  int32_t cols = 0, rows = 0, bpr = 0;
+  std::vector<uint8_t> bits;
+  Bits(int32_t c, int32_t r) : cols(c), rows(r), bpr((c + 31) / 32 * 4), bits(size_t(bpr) * size_t(r), 0) {}
+  void set(int32_t x, int32_t y) { bits[size_t(y) * bpr + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); }
+  void paint(const zrtest::RenderedLine& l, int32_t x0, int32_t y0) {
+    for (int32_t y = 0; y < l.image.rows; ++y)
+      for (int32_t x = 0; x < l.image.width(); ++x)
+        if (l.image.get(x, y)) set(x0 + x, y0 + y);
+  }
+  PageImage image() { return PageImage{bits.data(), rows, cols, bpr, 300}; }
+};
+
+class BandReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!latin()) GTEST_SKIP() << "no classifier data at " << GLYPHORA_LATIN_OCR;
+    zeltest::MovingAllocator::reset();
+    at = zeltest::MovingAllocator::table();
+    banktest::start(at);
+    set = bank_set_create(at);
+    ASSERT_NE(set, nullptr);
+    bank_set_current(set);
+    ASSERT_EQ(bank_open_page(set), 0);
+    rp = RecognitionParams{};
+    rp.classifier_data = latin();
+    rp.banks = set;
+    rp.resolution = 300;
+    rp.spacing_mode = 1;
+    rp.score_limit = 255;
+    LayoutInstanceValues v = lay_default_instance_values();
+    lay_params_for_recognition(&v, &lp);
+    ctx = LayoutContext{at, &rp, &lp, 0, 0};
+    zones = zl_create_zone_list(at);
+    edges = zl_create_edge_list(at);
+    cells = zl_create_cell_list(at);
+    lines = zl_create_line_list(at);
+  }
+  void TearDown() override {
+    for (RecordPool* p : {zones, edges, cells, lines, words, chars})
+      if (p) pool_destroy(p);
+    if (!set) return;
+    EXPECT_EQ(bank_close_page(set), 0);
+    EXPECT_EQ(bank_set_destroy(at, set), 0);
+    bank_host_install(nullptr);
+    zr_cut_stages_reset();
+  }
+  const AllocatorTable* at = nullptr;
+  GlyphBankSet* set = nullptr;
+  RecognitionParams rp{};
+  LayoutParams lp{};
+  LayoutContext ctx{};
+  RecordPool *zones = nullptr, *edges = nullptr, *cells = nullptr, *lines = nullptr;
+  RecordPool *words = nullptr, *chars = nullptr;
+  zeltest::ErrorCapture errors;
+};
+
+}  // namespace
+
+TEST_F(BandReader, OneBandFieldBreaksAtTheSeparatorAndLeavesBothPagesAsTheyCame) {
+  zrtest::LineRenderer r;
+  zrtest::RenderedLine left, right;
+  const int32_t px = zrtest::LineRenderer::pixels(12);
+  if (!r.open(zrtest::line_test_faces(false).front()) || !r.render("3175", px, 0, &left) ||
+      !r.render("2486", px, 0, &right))
+    GTEST_SKIP() << "no face to render";
+  const int32_t rows = std::max(left.image.rows, right.image.rows) + 40;
+  Bits page(left.image.width() + right.image.width() + 160, rows);
+  page.paint(left, 40, 20);
+  const int32_t sep = 40 + left.image.width() + 40;  // a comb tooth: a stroke through the band
+  for (int32_t y = 4; y < rows - 4; ++y)
+    for (int32_t x = sep; x < sep + 3; ++x) page.set(x, y);
+  page.paint(right, sep + 40, 20);
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted ? "white on black" : "black on white");
+    Bits p = page;
+    if (inverted)
+      for (uint8_t& b : p.bits) b = uint8_t(~b);
+    Bits clean = p;  // the speck-free twin
+    const std::vector<uint8_t> page_in = p.bits, clean_in = clean.bits;
+    PageImage pi = p.image(), ci = clean.image();
+    rp.field_mode = 1;
+    int32_t first = 0;
+    ASSERT_EQ(zr_read_zones(&ctx, nullptr, &pi, &ci, nullptr, zones, edges, cells, lines, nullptr, &words, &chars,
+                            &first),
+              0);
+    EXPECT_EQ(p.bits, page_in);
+    EXPECT_EQ(clean.bits, clean_in);
+    std::u16string text;
+    int32_t breaks_at = -1, n = 0;
+    for (int16_t i = pool_first(chars); i >= 0; i = pool_next(chars, i), ++n) {
+      const CharRecord* c = static_cast<CharRecord*>(pool_item(chars, i));
+      for (int32_t k = 0; c->text[k]; ++k) text += char16_t(c->text[k]);
+      if (c->brk) breaks_at = n;
+      if (inverted) {
+        EXPECT_EQ(c->style & 4, 4);
+      }
+    }
+    EXPECT_EQ(text, u"31752486");
+    EXPECT_EQ(breaks_at, 4);
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
+TEST_F(BandReader, TallFieldWindowIsReadAtHalfSizeWithItsBoxInPageCoordinates) {
+  zrtest::LineRenderer r;
+  zrtest::RenderedLine glyph;
+  if (!r.open(zrtest::line_test_faces(false).front()) || !r.render("8", 170, 0, &glyph))
+    GTEST_SKIP() << "no face to render";
+  Bits page(glyph.image.width() + 100, 260);
+  page.paint(glyph, 50, 30);
+  ASSERT_GT(glyph.image.rows + 30, 200);
+  const int32_t c0 = 40, c1 = 50 + glyph.image.width() + 10, r0 = 20, r1 = 220;  // 200 rows: half size
+  int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, count = 0;
+  UCOD codes[4] = {};
+  uint8_t scores[4] = {};
+  ASSERT_EQ(zr_read_word_image(at, &rp, nullptr, 0, 0, page.bits.data(), nullptr, page.bpr, c0, c1, r0, r1, &x0, &x1,
+                               &y0, &y1, 4, &count, codes, scores),
+            0);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(codes[0], u'8');
+  // The ink of the window in page coordinates, within the halving's rounding.
+  int32_t ix0 = page.cols, ix1 = 0, iy0 = page.rows, iy1 = 0;
+  for (int32_t y = r0; y < r1; ++y)
+    for (int32_t x = c0; x < c1; ++x)
+      if ((page.bits[size_t(y) * page.bpr + size_t(x / 8)] >> (7 - x % 8)) & 1) {
+        ix0 = std::min(ix0, x), ix1 = std::max(ix1, x + 1);
+        iy0 = std::min(iy0, y), iy1 = std::max(iy1, y + 1);
+      }
+  EXPECT_NEAR(x0, ix0, 2);
+  EXPECT_NEAR(x1, ix1, 2);
+  EXPECT_NEAR(y0, iy0, 2);
+  EXPECT_NEAR(y1, iy1, 2);
+}
