@@ -107,13 +107,13 @@ TEST_F(BandReader, OneBandFieldBreaksAtTheSeparatorAndLeavesBothPagesAsTheyCame)
   if (!r.open(zrtest::line_test_faces(false).front()) || !r.render("3175", px, 0, &left) ||
       !r.render("2486", px, 0, &right))
     GTEST_SKIP() << "no face to render";
-  const int32_t rows = std::max(left.image.rows, right.image.rows) + 40;
+  const int32_t rows = 180, top = 70;  // separators are strokes of at least 119 rows
   Bits page(left.image.width() + right.image.width() + 160, rows);
-  page.paint(left, 40, 20);
+  page.paint(left, 40, top);
   const int32_t sep = 40 + left.image.width() + 40;  // a comb tooth: a stroke through the band
-  for (int32_t y = 4; y < rows - 4; ++y)
+  for (int32_t y = 10; y < rows - 10; ++y)
     for (int32_t x = sep; x < sep + 3; ++x) page.set(x, y);
-  page.paint(right, sep + 40, 20);
+  page.paint(right, sep + 40, top);
   for (const bool inverted : {false, true}) {
     SCOPED_TRACE(inverted ? "white on black" : "black on white");
     Bits p = page;
@@ -124,9 +124,10 @@ TEST_F(BandReader, OneBandFieldBreaksAtTheSeparatorAndLeavesBothPagesAsTheyCame)
     PageImage pi = p.image(), ci = clean.image();
     rp.field_mode = 1;
     int32_t first = 0;
-    ASSERT_EQ(zr_read_zones(&ctx, nullptr, &pi, &ci, nullptr, zones, edges, cells, lines, nullptr, &words, &chars,
-                            &first),
-              0);
+    const int32_t r = zr_read_zones(&ctx, nullptr, &pi, &ci, nullptr, zones, edges, cells, lines, nullptr, &words,
+                                    &chars, &first);
+    for (const auto& e : errors.reports()) ADD_FAILURE() << "report " << e.module << " " << e.code;
+    ASSERT_EQ(r, 0);
     EXPECT_EQ(p.bits, page_in);
     EXPECT_EQ(clean.bits, clean_in);
     std::u16string text;

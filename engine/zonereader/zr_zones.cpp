@@ -465,7 +465,9 @@ int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* pa
   RecordPool* const words = run.words;
   RecordPool* const chars = run.chars;
   if (!run.made()) return fail(kZoneErrListCreate);
-  if (zl_delete_all_zones(zones, edges, cells, lines, components) != 0) return fail(kZoneErrDeleteZones);
+  // Without a component list the old zones' lines cannot be taken apart; they stay unlinked.
+  if (zl_delete_all_zones(zones, edges, cells, components ? lines : nullptr, components) != 0)
+    return fail(kZoneErrDeleteZones);
   int16_t zi = -1;
   if (zl_add_zone(zones, 0, 0, &zi) != 0) return fail(kZoneErrAddZone);
   if (zl_add_edge(zones, edges, uint16_t(zi), 0, 0, uint16_t(page->columns)) != 0 ||
