@@ -80,9 +80,11 @@ int32_t eng_make_page_bitmap(EngineInstance* ins, SourceImage* rec) {
   void* source = ins->buffer ? static_cast<void*>(rec) : ins->source;
   uint8_t* image = nullptr;
   int32_t scale = 1;
+  // The memory row reader hands a blue-green-red buffer on as red-green-blue rows.
+  const int32_t type = ins->buffer && ins->source_kind == 2 ? 3 : ins->source_kind;
   if (run_seams().bin_make_page_bitmap(ins->bin_mode, ins->bin_level, threshold_of(ins), ins->bin_flag,
                                        ins->field_mode, ins->mem_alloc, ins->mem_free, ins->row_reader, source,
-                                       ins->source_kind, ins->rows, ins->columns, &image, &scale) != 0 ||
+                                       type, ins->rows, ins->columns, &image, &scale) != 0 ||
       !image)
     return -1;
   // the enlarged page must still fit the engine's 16-bit coordinates

@@ -26,3 +26,10 @@ endfunction()
 if(TARGET zel_reader_render_testing AND NOT GLYPHORA_LIBFUZZER)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zel_zones_tests)
 endif()
+
+# A corpus page through zelcore.dll's exports, under Wine.
+if(GLYPHORA_WIN32)
+  glyph_test(zel_dll_page_test SOURCES zr_dll_page_test.cpp WIN32_ONLY TIMEOUT 1800)
+  add_dependencies(zel_dll_page_test zelcore)
+  target_link_libraries(zel_dll_page_test PRIVATE zelcore img_codecs)
+endif()

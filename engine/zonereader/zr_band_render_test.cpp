@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
 #include "engine/frame/host.h"
+#include "engine/pageanalysis/layout_records.h"
+#include "engine/pageanalysis/layout_settings.h"
 #include "engine/testing/counting_host.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
@@ -177,4 +180,74 @@ TEST_F(BandReader, TallFieldWindowIsReadAtHalfSizeWithItsBoxInPageCoordinates) {
   EXPECT_NEAR(x1, ix1, 2);
   EXPECT_NEAR(y0, iy0, 2);
   EXPECT_NEAR(y1, iy1, 2);
+}
+
+// Two hand-made lines "ab" over "cd" in one zone, and right of them a component made of an
+// "o" over an "x" joined by a stroke, marked as reaching into the next line. Read alone it
+// is no single sure character, so its lower half joins the next line and is read there.
+TEST_F(BandReader, ComponentReachingIntoTheNextLineIsSplitWhenUnsure) {
+  zrtest::LineRenderer r;
+  zrtest::RenderedLine ab, cd, o, x;
+  const int32_t px = zrtest::LineRenderer::pixels(12);
+  if (!r.open(zrtest::line_test_faces(false).front()) || !r.render("ab", px, 0, &ab) || !r.render("cd", px, 0, &cd) ||
+      !r.render("o", px, 0, &o) || !r.render("x", px, 0, &x))
+    GTEST_SKIP() << "no face to render";
+  const int32_t h = std::max(ab.image.rows, cd.image.rows), top1 = 20, top2 = top1 + h + 20, tx = 200;
+  Bits page(320, top2 + h + 20);
+  page.paint(ab, 40, top1);
+  page.paint(cd, 40, top2);
+  page.paint(o, tx, top1);
+  page.paint(x, tx, top2);
+  for (int32_t y = top1 + h / 2; y < top2 + h / 2; ++y)
+    for (int32_t k = 0; k < 2; ++k) page.set(tx + o.image.width() / 2 + k, y);
+  PageImage pi = page.image();
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+  ASSERT_EQ(zl_add_edge(zones, edges, uint16_t(z), 0, 0, uint16_t(page.cols)), 0);
+  ASSERT_EQ(zl_add_edge(zones, edges, uint16_t(z), uint16_t(page.rows), uint16_t(page.cols), 0), 0);
+  ASSERT_EQ(zl_zone_sort_edges(at, zl_zone(zones, z), edges), 0);
+  RecordPool* comps = pool_create(at, 16, int16_t(sizeof(ComponentBox)));
+  auto line = [&](int16_t prev) {
+    const int16_t l = pool_insert(lines, kPoolAppend);
+    LineRecord* rec = static_cast<LineRecord*>(pool_item(lines, l));
+    std::memset(reinterpret_cast<uint8_t*>(rec) + sizeof(PoolLinks), 0, sizeof(LineRecord) - sizeof(PoolLinks));
+    rec->x0 = rec->y0 = 32767;
+    rec->first = rec->last = rec->next_line = rec->owner = -1;
+    rec->prev_line = prev;
+    rec->typical_height = int16_t(h);
+    if (prev >= 0) static_cast<LineRecord*>(pool_item(lines, prev))->next_line = l;
+    return l;
+  };
+  auto comp = [&](int16_t l, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t mark) {
+    const int16_t c = pool_insert(comps, kPoolAppend);
+    ComponentBox* b = static_cast<ComponentBox*>(pool_item(comps, c));
+    std::memset(reinterpret_cast<uint8_t*>(b) + sizeof(PoolLinks), 0, sizeof(ComponentBox) - sizeof(PoolLinks));
+    b->x0 = int16_t(x0), b->x1 = int16_t(x1), b->y0 = int16_t(y0), b->y1 = int16_t(y1);
+    b->mark = mark;
+    b->first_run = -1;
+    b->link = b->owner = b->next_member = -1;
+    EXPECT_EQ(zr_line_add_shifted(0, lines, l, comps, c), 0);
+    return c;
+  };
+  const int16_t l1 = line(-1), l2 = line(l1);
+  comp(l1, 40, 40 + ab.image.width(), top1, top1 + ab.image.rows, 0);
+  const int16_t t = comp(l1, tx, tx + std::max(o.image.width(), x.image.width()), top1, top2 + x.image.rows, 1);
+  comp(l2, 40, 40 + cd.image.width(), top2, top2 + cd.image.rows, 0);
+  ZoneRecord* zr = zl_zone(zones, z);
+  zr->first_child = l1;
+  zr->child_count = 2;
+  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+  ASSERT_EQ(zr_read_zone_lines(&ctx, nullptr, &pi, &pi, nullptr, z, zones, edges, cells, lines, comps, chars), 0);
+  const ComponentBox* upper = static_cast<ComponentBox*>(pool_item(comps, t));
+  EXPECT_EQ(upper->mark, 0);
+  EXPECT_EQ(upper->y1, (top1 + top2 + x.image.rows) / 2);
+  // The lower half was read on the second line, right of "cd".
+  bool lower_read = false;
+  for (int16_t i = static_cast<LineRecord*>(pool_item(lines, l2))->first; i >= 0;) {
+    const CharRecord* c = static_cast<CharRecord*>(pool_item(chars, i));
+    lower_read = lower_read || (c->x0 >= tx - 2 && c->y0 >= upper->y1 - 2);
+    i = c->next_char;
+  }
+  EXPECT_TRUE(lower_read);
+  pool_destroy(comps);
 }

@@ -115,7 +115,8 @@ TEST_F(ZoneLines, UnderlinesLeaveTheLineAndMarkWhatTheyTouch) {
 
 TEST_F(ZoneLines, BlocksOfAZoneMergeIntoTheFirst) {
   blocks = pool_create(at, 8, int16_t(sizeof(BlockRecord)));
-  auto block = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1, int16_t kind, int32_t n_lines) {
+  // A block whose members are n components of 100 pixels each.
+  auto block = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1, int16_t kind, int32_t n) {
     const int16_t b = pool_insert(blocks, kPoolAppend);
     BlockRecord* k = static_cast<BlockRecord*>(pool_item(blocks, b));
     std::memset(reinterpret_cast<uint8_t*>(k) + sizeof(PoolLinks), 0, sizeof(BlockRecord) - sizeof(PoolLinks));
@@ -123,23 +124,22 @@ TEST_F(ZoneLines, BlocksOfAZoneMergeIntoTheFirst) {
     k->kind = kind;
     k->first_child = k->last_child = k->parent = k->next_sibling = -1;
     int16_t prev = -1;
-    for (int32_t i = 0; i < n_lines; ++i) {
-      const int16_t l = pool_insert(lines, kPoolAppend);
-      LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
-      std::memset(reinterpret_cast<uint8_t*>(line) + sizeof(PoolLinks), 0, sizeof(LineRecord) - sizeof(PoolLinks));
-      line->owner = b;
-      line->prev_line = prev;
-      line->next_line = -1;
-      line->pixel_sum = 100;
+    for (int32_t i = 0; i < n; ++i) {
+      const int16_t c = pool_insert(comps, kPoolAppend);
+      ComponentBox* cb = static_cast<ComponentBox*>(pool_item(comps, c));
+      std::memset(reinterpret_cast<uint8_t*>(cb) + sizeof(PoolLinks), 0, sizeof(ComponentBox) - sizeof(PoolLinks));
+      cb->pixel_count = 100;
+      cb->owner = b;
+      cb->next_member = -1;
       k = static_cast<BlockRecord*>(pool_item(blocks, b));
       if (prev >= 0)
-        static_cast<LineRecord*>(pool_item(lines, prev))->next_line = l;
+        static_cast<ComponentBox*>(pool_item(comps, prev))->next_member = c;
       else
-        k->first_child = l;
-      k->last_child = l;
+        k->first_child = c;
+      k->last_child = c;
       ++k->child_count;
       k->sums[2] += 100;
-      prev = l;
+      prev = c;
     }
     return b;
   };
@@ -147,31 +147,29 @@ TEST_F(ZoneLines, BlocksOfAZoneMergeIntoTheFirst) {
   block(10, 50, 5, 40, kBlockTable, 0);
   const int16_t a = block(100, 200, 50, 80, kBlockText, 2);
   block(90, 180, 90, 120, kBlockText | kBlockBitFrame, 1);
-  ASSERT_EQ(zr_merge_zone_blocks(blocks, lines), 0);
+  block(95, 150, 130, 140, kBlockText, 0);
+  ASSERT_EQ(zr_merge_zone_blocks(blocks, comps), 0);
   ASSERT_EQ(pool_count(blocks), 1);
   const BlockRecord* k = static_cast<BlockRecord*>(pool_item(blocks, a));
   EXPECT_EQ(k->x0, 10);
   EXPECT_EQ(k->x1, 200);
   EXPECT_EQ(k->y0, 5);
-  EXPECT_EQ(k->y1, 120);
+  EXPECT_EQ(k->y1, 140);
   EXPECT_EQ(k->kind, kBlockText);
   EXPECT_EQ(k->child_count, 3);
   EXPECT_EQ(k->sums[2], 300);
   int32_t n = 0;
-  for (int16_t l = k->first_child; l >= 0; ++n) {
-    const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
-    EXPECT_EQ(line->owner, a);
-    if (line->next_line < 0) {
-      EXPECT_EQ(l, k->last_child);
-    }
-    l = line->next_line;
+  for (int16_t c = k->first_child; c >= 0; ++n) {
+    const ComponentBox* cb = static_cast<ComponentBox*>(pool_item(comps, c));
+    EXPECT_EQ(cb->owner, a);
+    c = cb->next_member;
   }
   EXPECT_EQ(n, 3);
   // nothing left but a table of cells
   pool_destroy(blocks);
   blocks = pool_create(at, 8, int16_t(sizeof(BlockRecord)));
   block(10, 50, 5, 40, kBlockTable, 0);
-  EXPECT_EQ(zr_merge_zone_blocks(blocks, lines), -1);
+  EXPECT_EQ(zr_merge_zone_blocks(blocks, comps), -1);
 }
 
 TEST_F(ZoneLines, RulingRepairKeepsOnlyTheBridgesOfTheBand) {

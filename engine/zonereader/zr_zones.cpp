@@ -501,7 +501,7 @@ int32_t zr_read_field_zones(LayoutContext* ctx, SourceImage* grey, PageImage* pa
   return read_band(ctx, grey, page, speck_free, mask, zi, zones, edges, cells, lines, &run, out_words, out_chars);
 }
 
-int32_t zr_merge_zone_blocks(RecordPool* blocks, RecordPool* lines) {
+int32_t zr_merge_zone_blocks(RecordPool* blocks, RecordPool* components) {
   int32_t x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
   for (int16_t b = pool_first(blocks); b >= 0;) {
     const int16_t next = pool_next(blocks, b);
@@ -519,30 +519,39 @@ int32_t zr_merge_zone_blocks(RecordPool* blocks, RecordPool* lines) {
   }
   const int16_t first = pool_first(blocks);
   if (first < 0) return -1;
+  // The tail of the first block's member chain.
+  int16_t tail = -1;
+  {
+    const BlockRecord* f = lay_block(blocks, first);
+    for (int16_t c = f->first_child, n = 0; c >= 0 && n < f->child_count; ++n) {
+      tail = c;
+      c = lay_comp(components, c)->next_member;
+    }
+  }
   for (int16_t b = pool_next(blocks, first); b >= 0;) {
     const int16_t next = pool_next(blocks, b);
-    BlockRecord* k = lay_block(blocks, b);
+    const BlockRecord k = *lay_block(blocks, b);
     BlockRecord* f = lay_block(blocks, first);
-    for (int16_t l = k->first_child, n = 0; l >= 0 && n < k->child_count; ++n) {
-      LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
-      if (!line) return -1;
-      const int16_t after = line->next_line;
-      line->owner = first;
-      line->next_line = -1;
-      line->prev_line = f->child_count > 0 ? f->last_child : -1;
-      if (f->child_count > 0 && f->last_child >= 0)
-        zr_zone_rec<LineRecord>(lines, f->last_child)->next_line = l;
+    for (int16_t c = k.first_child, n = 0; c >= 0 && n < k.child_count; ++n) {
+      ComponentBox* m = zr_zone_rec<ComponentBox>(components, c);
+      if (!m) return -1;
+      const int16_t after = m->next_member;
+      m->owner = first;
+      m->next_member = -1;
+      if (tail >= 0)
+        lay_comp(components, tail)->next_member = c;
       else
-        f->first_child = l;
-      f->last_child = l;
+        f->first_child = c;
+      tail = c;
+      f->last_child = c;
       ++f->child_count;
-      f->sums[0] += line->run_sum;
-      f->sums[1] += line->fork_sum;
-      f->sums[2] += line->pixel_sum;
-      f->sums[3] += line->edge_sum;
-      l = after;
+      f->sums[0] += m->run_count;
+      f->sums[1] += m->fork_count;
+      f->sums[2] += m->pixel_count;
+      f->sums[3] += m->edge_measure;
+      c = after;
     }
-    f->kind = int16_t(f->kind & k->kind);
+    f->kind = int16_t(f->kind & k.kind);
     pool_remove(blocks, b);
     b = next;
   }

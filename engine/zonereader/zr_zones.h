@@ -157,9 +157,11 @@ int32_t zr_treat_underlines(const LayoutContext* ctx, const uint8_t* page, int32
 int32_t zr_build_band_line(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
                            int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines,
                            RecordPool** components);
-// Merges every block into the first that remains (tables' cell blocks without a parent
-// are dropped); the union box goes to it. 0, or -1 when no block is left.
-int32_t zr_merge_zone_blocks(RecordPool* blocks, RecordPool* lines);
+// Merges every block of a zone's layout into the first that remains, before its lines are
+// found: the members (components) of the others join its chain with their counters, its
+// kind keeps the bits they all share, and it takes the union box of all blocks (tables'
+// cell blocks without a parent are dropped). 0, or -1 when no block is left.
+int32_t zr_merge_zone_blocks(RecordPool* blocks, RecordPool* components);
 // Adds a component to a line in the line's deskewed frame (rows shifted by the slope
 // offset at its centre for the insertion). 0 or -1.
 int32_t zr_line_add_shifted(int32_t slope, RecordPool* lines, int16_t line, RecordPool* components, int16_t c);

@@ -37,9 +37,10 @@ int32_t ZEL_CALL progress(int32_t kind, int32_t done, int32_t total) {
   return g_progress_calls++ == g_stop_at ? -1 : 0;
 }
 
-// A grey page (0 black, 255 white) with its zones (boxes x0, y0, x1, y1).
+// A grey page (0 black, 255 white) with its zones (boxes x0, y0, x1, y1); a colour page
+// has kind 2 (blue, green, red) or 3 (red, green, blue) and three bytes a pixel.
 struct Page {
-  int32_t cols = 0, rows = 0;
+  int32_t cols = 0, rows = 0, kind = 1;
   std::vector<uint8_t> px;
   std::vector<std::vector<int32_t>> zones;
 };
@@ -72,9 +73,11 @@ class ZoneRun : public ::testing::Test {
   }
   // Runs do_ocr on the page; the stream's text (characters only) or "?" on failure.
   int32_t run(Page& p, std::u16string* text, int32_t* words = nullptr) {
-    EXPECT_EQ(set_param(ins, 5, 1, p.px.data(), p.cols, p.rows, p.cols, 37, 1, 128, 38, 300, 53, data, 54, &decision,
-                        65, progress, 0),
+    const int32_t stride = p.kind == 1 ? p.cols : 3 * p.cols;
+    EXPECT_EQ(set_param(ins, 5, p.kind, p.px.data(), p.cols, p.rows, stride, 38, 300, 53, data, 54, &decision, 65,
+                        progress, 0),
               0);
+    EXPECT_EQ(set_param(ins, 37, 1, 128, 0), 0);
     for (const auto& z : p.zones) {
       int16_t zi = -1;
       EXPECT_EQ(set_param(ins, 100, 0, 0, &zi, 0), 0);
@@ -168,50 +171,107 @@ TEST_F(ZoneRun, StopFromProgressEndsTheRunCleanly) {
   }
 }
 
-// Corpus pages, one hand zone round the text of the page (one column each).
+namespace {
+
+// A bilevel corpus page as a grey page (0 black, 255 white) with one hand zone round its
+// ink, and its text; false when the page cannot be had.
+bool corpus_page(const std::string& corpus, const char* name, Page* p, std::string* truth) {
+  const std::string pbm = testing::TempDir() + "zr_run_page.pbm";
+  if (std::system(("tifftopnm '" + corpus + "/" + name + ".tif' > '" + pbm + "' 2>/dev/null").c_str()) != 0)
+    return false;
+  std::ifstream in(pbm, std::ios::binary);
+  std::string magic;
+  in >> magic >> p->cols >> p->rows;
+  in.get();
+  if (magic != "P4") return false;
+  const int32_t bpr = (p->cols + 7) / 8;
+  std::vector<uint8_t> bits(size_t(bpr) * p->rows);
+  in.read(reinterpret_cast<char*>(bits.data()), std::streamsize(bits.size()));
+  p->px.assign(size_t(p->cols) * p->rows, 255);
+  int32_t x0 = p->cols, x1 = 0, y0 = p->rows, y1 = 0;
+  for (int32_t y = 0; y < p->rows; ++y)
+    for (int32_t x = 0; x < p->cols; ++x)
+      if ((bits[size_t(y) * bpr + x / 8] >> (7 - x % 8)) & 1) {
+        p->px[size_t(y) * p->cols + x] = 0;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
+  p->zones = {{std::max(0, x0 - 8), std::max(0, y0 - 8), std::min(p->cols, x1 + 8), std::min(p->rows, y1 + 8)}};
+  std::ifstream gt(corpus + "/" + name + ".txt");
+  truth->assign((std::istreambuf_iterator<char>(gt)), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The page lightly blurred (3 x 3 kernel of weights 1 4 1 by rows and by columns, borders kept), as grey or as colour of
+// the given kind: a warm tint whose luminance is the grey level.
+Page blurred(const Page& p, int32_t kind) {
+  Page b = p;
+  b.kind = kind;
+  std::vector<uint8_t> grey = p.px;
+  static const int32_t w[3] = {1, 4, 1};
+  for (int32_t y = 1; y + 1 < p.rows; ++y)
+    for (int32_t x = 1; x + 1 < p.cols; ++x) {
+      int32_t s = 0;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) s += w[dy + 1] * w[dx + 1] * p.px[size_t(y + dy) * p.cols + size_t(x + dx)];
+      grey[size_t(y) * p.cols + size_t(x)] = uint8_t(s / 36);
+    }
+  if (kind == 1) {
+    b.px = grey;
+    return b;
+  }
+  b.px.assign(size_t(3) * grey.size(), 0);
+  for (size_t i = 0; i < grey.size(); ++i) {
+    const int32_t v = grey[i];  // 0 ink, 255 paper
+    const uint8_t red = uint8_t(std::min(255, v + 12)), green = uint8_t(v), blue = uint8_t(std::max(0, v - 31));
+    const uint8_t px[3] = {kind == 2 ? blue : red, green, kind == 2 ? red : blue};
+    std::copy(px, px + 3, b.px.begin() + std::ptrdiff_t(3 * i));
+  }
+  return b;
+}
+
+}  // namespace
+
+// Corpus pages, one hand zone round the text of the page (one column each); the same pages
+// lightly blurred as grey and as colour read as well as their bilevel originals.
 TEST_F(ZoneRun, CorpusPagesWithHandZones) {
   const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
   const std::string corpus = dir ? dir : "/work/shared/corpus";
   int32_t pages = 0;
   for (const char* name : {"p01", "p03"}) {
-    const std::string pbm = testing::TempDir() + "zr_run_page.pbm";
-    if (std::system(("tifftopnm '" + corpus + "/" + name + ".tif' > '" + pbm + "' 2>/dev/null").c_str()) != 0)
-      continue;
-    std::ifstream in(pbm, std::ios::binary);
-    std::string magic;
     Page p;
-    in >> magic >> p.cols >> p.rows;
-    in.get();
-    if (magic != "P4") continue;
-    const int32_t bpr = (p.cols + 7) / 8;
-    std::vector<uint8_t> bits(size_t(bpr) * p.rows);
-    in.read(reinterpret_cast<char*>(bits.data()), std::streamsize(bits.size()));
-    p.px.assign(size_t(p.cols) * p.rows, 255);
-    int32_t x0 = p.cols, x1 = 0, y0 = p.rows, y1 = 0;
-    for (int32_t y = 0; y < p.rows; ++y)
-      for (int32_t x = 0; x < p.cols; ++x)
-        if ((bits[size_t(y) * bpr + x / 8] >> (7 - x % 8)) & 1) {
-          p.px[size_t(y) * p.cols + x] = 0;
-          x0 = std::min(x0, x);
-          x1 = std::max(x1, x + 1);
-          y0 = std::min(y0, y);
-          y1 = std::max(y1, y + 1);
-        }
-    p.zones = {{std::max(0, x0 - 8), std::max(0, y0 - 8), std::min(p.cols, x1 + 8), std::min(p.rows, y1 + 8)}};
-    std::ifstream gt(corpus + "/" + name + ".txt");
-    const std::string truth((std::istreambuf_iterator<char>(gt)), std::istreambuf_iterator<char>());
-    std::u16string got;
-    ASSERT_EQ(run(p, &got), 0) << name;
+    std::string truth;
+    if (!corpus_page(corpus, name, &p, &truth)) continue;
     const std::u16string want = letters_of(truth);
-    const double acc = 1.0 - double(edit_distance(got, want)) / double(std::max<size_t>(want.size(), 1));
-    std::printf("%s through do_ocr: %zu characters read, %zu of ground truth, character accuracy %.3f\n", name,
-                got.size(), want.size(), acc);
-    EXPECT_GT(acc, 0.8) << name;
+    double bilevel = 0;
+    std::u16string colour;
+    for (const int32_t kind : {0, 1, 2, 3}) {
+      Page v = kind == 0 ? p : blurred(p, kind);
+      std::u16string got;
+      ASSERT_EQ(run(v, &got), 0) << name << " kind " << kind;
+      const double acc = 1.0 - double(edit_distance(got, want)) / double(std::max<size_t>(want.size(), 1));
+      std::printf("%s through do_ocr (%s): %zu characters read, %zu of ground truth, character accuracy %.3f\n",
+                  name, kind == 0 ? "bilevel" : kind == 1 ? "grey" : kind == 2 ? "blue-green-red" : "red-green-blue",
+                  got.size(), want.size(), acc);
+      if (kind == 0) {
+        EXPECT_GT(acc, 0.8) << name;
+        bilevel = acc;
+      } else {
+        EXPECT_GE(acc, bilevel - 0.01) << name << " kind " << kind;
+      }
+      // Both byte orders of a colour page are one page.
+      if (kind == 2) colour = got;
+      if (kind == 3) {
+        EXPECT_EQ(got, colour) << name;
+      }
+      eng_destroy(ins);
+      ins = eng_create(shim_host_table());
+      ASSERT_NE(ins, nullptr);
+      g_eng.instance = ins;
+    }
     ++pages;
-    eng_destroy(ins);
-    ins = eng_create(shim_host_table());
-    ASSERT_NE(ins, nullptr);
-    g_eng.instance = ins;
   }
   if (pages == 0) GTEST_SKIP() << "no corpus pages at " << corpus;
 }
