@@ -15,7 +15,7 @@ glyph_test(zel_reader_test SOURCES zr_line_comp_test.cpp zr_space_test.cpp zr_te
 # Rendered lines (FreeType, natively), with the glyph generator's face lists.
 if(TARGET glyphgen_render)
   glyph_library(zel_reader_render_testing SOURCES zr_render_testing.cpp
-                DEPS glyphgen_render Freetype::Freetype zel_classdata zel_core)
+                DEPS glyphgen_render Freetype::Freetype zel_classdata zel_classify zel_core)
   glyph_test(zel_reader_render_test SOURCES zr_render_test.cpp
              DEPS zel_reader zel_reader_render_testing zel_testing NATIVE_ONLY TIMEOUT 600)
   # The whole zone reader with the generated Latin data.

@@ -24,23 +24,16 @@
 #include "engine/zonereader/bank_testing.h"
 #include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_render_testing.h"
+#include "engine/zonereader/zr_zone_testing.h"
 #include "engine/zonereader/zr_zones.h"
 
 namespace {
 
 ClassifierData* latin() {
-  static ClassifierData* data = nullptr;
-  static std::vector<uint8_t> filter;
-  if (data) return data;
-  eng_set_host_callbacks(zeltest::CountingHost::table());
-  data = zrtest::load_classifier_file(GLYPHORA_LATIN_OCR);
-  if (!data) return nullptr;
-  filter.assign(kUcodRange, 0);
-  for (uint16_t c : glyphgen::latin_repertoire()) filter[c] = 1;
-  cd_apply_char_filter(data, filter.data());
-  cd_lock(data);
-  cls_install_classify_services();
-  return data;
+  static bool host = false;
+  if (!host) eng_set_host_callbacks(zeltest::CountingHost::table());
+  host = true;
+  return zrtest::latin_classifier(GLYPHORA_LATIN_OCR);
 }
 
 // A 1-bit page (bytes per row a multiple of 4).
@@ -207,32 +200,12 @@ TEST_F(BandReader, ComponentReachingIntoTheNextLineIsSplitWhenUnsure) {
   ASSERT_EQ(zl_add_edge(zones, edges, uint16_t(z), uint16_t(page.rows), uint16_t(page.cols), 0), 0);
   ASSERT_EQ(zl_zone_sort_edges(at, zl_zone(zones, z), edges), 0);
   RecordPool* comps = pool_create(at, 16, int16_t(sizeof(ComponentBox)));
-  auto line = [&](int16_t prev) {
-    const int16_t l = pool_insert(lines, kPoolAppend);
-    LineRecord* rec = static_cast<LineRecord*>(pool_item(lines, l));
-    std::memset(reinterpret_cast<uint8_t*>(rec) + sizeof(PoolLinks), 0, sizeof(LineRecord) - sizeof(PoolLinks));
-    rec->x0 = rec->y0 = 32767;
-    rec->first = rec->last = rec->next_line = rec->owner = -1;
-    rec->prev_line = prev;
-    rec->typical_height = int16_t(h);
-    if (prev >= 0) static_cast<LineRecord*>(pool_item(lines, prev))->next_line = l;
-    return l;
-  };
-  auto comp = [&](int16_t l, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t mark) {
-    const int16_t c = pool_insert(comps, kPoolAppend);
-    ComponentBox* b = static_cast<ComponentBox*>(pool_item(comps, c));
-    std::memset(reinterpret_cast<uint8_t*>(b) + sizeof(PoolLinks), 0, sizeof(ComponentBox) - sizeof(PoolLinks));
-    b->x0 = int16_t(x0), b->x1 = int16_t(x1), b->y0 = int16_t(y0), b->y1 = int16_t(y1);
-    b->mark = mark;
-    b->first_run = -1;
-    b->link = b->owner = b->next_member = -1;
-    EXPECT_EQ(zr_line_add_shifted(0, lines, l, comps, c), 0);
-    return c;
-  };
-  const int16_t l1 = line(-1), l2 = line(l1);
-  comp(l1, 40, 40 + ab.image.width(), top1, top1 + ab.image.rows, 0);
-  const int16_t t = comp(l1, tx, tx + std::max(o.image.width(), x.image.width()), top1, top2 + x.image.rows, 1);
-  comp(l2, 40, 40 + cd.image.width(), top2, top2 + cd.image.rows, 0);
+  const int16_t l1 = zrtest::add_line(lines, -1, h), l2 = zrtest::add_line(lines, l1, h);
+  zrtest::add_component(lines, l1, comps, 40, 40 + ab.image.width(), top1, top1 + ab.image.rows);
+  const int16_t t = zrtest::add_component(lines, l1, comps, tx, tx + std::max(o.image.width(), x.image.width()), top1,
+                                          top2 + x.image.rows, 1);
+  ASSERT_GE(t, 0);
+  zrtest::add_component(lines, l2, comps, 40, 40 + cd.image.width(), top2, top2 + cd.image.rows);
   ZoneRecord* zr = zl_zone(zones, z);
   zr->first_child = l1;
   zr->child_count = 2;

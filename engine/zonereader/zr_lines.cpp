@@ -482,6 +482,7 @@ int32_t zr_build_band_line(LayoutContext* ctx, int32_t inverted, const PageImage
   const int16_t l = pool_insert(lines, kPoolAppend);
   if (l < 0) return fail(kZoneErrRecordAdd);
   LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
+  if (!line) return fail(kZoneErrRecordAdd);
   const PoolLinks links = {line->prev, line->next};
   std::memset(line, 0, sizeof *line);
   line->prev = links.prev;

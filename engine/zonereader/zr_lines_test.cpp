@@ -9,6 +9,7 @@
 #include "engine/pageanalysis/layout_settings.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/zr_zone_testing.h"
 #include "engine/zonereader/zr_zones.h"
 
 namespace {
@@ -32,27 +33,17 @@ class ZoneLines : public ::testing::Test {
     for (RecordPool* p : {zones, lines, comps, blocks})
       if (p) pool_destroy(p);
   }
-  // A text zone with one line of typical height 30 holding the given boxes (x0, x1, y0, y1).
+  // A text zone with one line of typical height 30 holding the given boxes (x0, x1, y0, y1),
+  // drawn on the page.
   int16_t line_of(const std::vector<std::vector<int32_t>>& boxes) {
     int16_t z = -1;
     EXPECT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
-    const int16_t l = pool_insert(lines, kPoolAppend);
-    LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
-    std::memset(reinterpret_cast<uint8_t*>(line) + sizeof(PoolLinks), 0, sizeof(LineRecord) - sizeof(PoolLinks));
-    line->x0 = line->y0 = 32767;
-    line->first = line->last = line->prev_line = line->next_line = line->owner = -1;
+    const int16_t l = zrtest::add_line(lines, -1, 30);
     for (const auto& b : boxes) {
-      const int16_t c = pool_insert(comps, kPoolAppend);
-      ComponentBox* cb = static_cast<ComponentBox*>(pool_item(comps, c));
-      std::memset(reinterpret_cast<uint8_t*>(cb) + sizeof(PoolLinks), 0, sizeof(ComponentBox) - sizeof(PoolLinks));
-      cb->x0 = int16_t(b[0]), cb->x1 = int16_t(b[1]), cb->y0 = int16_t(b[2]), cb->y1 = int16_t(b[3]);
-      cb->first_run = -1;
-      cb->link = cb->owner = cb->next_member = -1;
-      EXPECT_EQ(zr_line_add_shifted(0, lines, l, comps, c), 0);
+      EXPECT_GE(zrtest::add_component(lines, l, comps, b[0], b[1], b[2], b[3]), 0);
       for (int32_t y = b[2]; y < b[3]; ++y)
         for (int32_t x = b[0]; x < b[1]; ++x) page[size_t(y) * bpr + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     }
-    static_cast<LineRecord*>(pool_item(lines, l))->typical_height = 30;
     ZoneRecord* zr = zl_zone(zones, z);
     zr->first_child = l;
     zr->child_count = 1;

@@ -12,6 +12,7 @@
 
 #include "data/glyphgen/render.h"
 #include "engine/classifier/classdata.h"
+#include "engine/classifier/classify.h"
 #include "engine/frame/host.h"
 
 namespace zrtest {
@@ -170,6 +171,20 @@ ClassifierData* load_classifier_file(const char* path) {
   g_data_path = path;
   cd_set_cells(eng_cell_table());
   return cd_load("latin", data_open, data_close, data_read);
+}
+
+ClassifierData* latin_classifier(const char* path) {
+  static ClassifierData* data = nullptr;
+  static std::vector<uint8_t> filter;
+  if (data) return data;
+  data = load_classifier_file(path);
+  if (!data) return nullptr;
+  filter.assign(kUcodRange, 0);
+  for (uint16_t c : glyphgen::latin_repertoire()) filter[c] = 1;
+  cd_apply_char_filter(data, filter.data());
+  cd_lock(data);
+  cls_install_classify_services();
+  return data;
 }
 
 int32_t edit_distance(const std::u16string& a, const std::u16string& b) {

@@ -54,6 +54,10 @@ std::vector<std::string> line_test_faces(bool italic);
 // Classifier data read from the file at `path` through the engine's cells (the host must
 // be set); null when the file is missing or refused.
 ClassifierData* load_classifier_file(const char* path);
+// The classifier data at `path` loaded once, with the Latin repertoire as its filter,
+// locked, and the classifier's services installed; null when missing or refused. The host
+// must be set.
+ClassifierData* latin_classifier(const char* path);
 // Edit distance of two texts, and a UTF-8 text as UTF-16 without white space.
 int32_t edit_distance(const std::u16string& a, const std::u16string& b);
 std::u16string letters_of(const std::string& utf8);

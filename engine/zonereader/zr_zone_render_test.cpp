@@ -32,18 +32,10 @@ using zrtest::RenderedLine;
 namespace {
 
 ClassifierData* latin() {
-  static ClassifierData* data = nullptr;
-  static std::vector<uint8_t> filter;
-  if (data) return data;
-  eng_set_host_callbacks(zeltest::CountingHost::table());
-  data = zrtest::load_classifier_file(GLYPHORA_LATIN_OCR);
-  if (!data) return nullptr;
-  filter.assign(kUcodRange, 0);
-  for (uint16_t c : glyphgen::latin_repertoire()) filter[c] = 1;
-  cd_apply_char_filter(data, filter.data());
-  cd_lock(data);
-  cls_install_classify_services();
-  return data;
+  static bool host = false;
+  if (!host) eng_set_host_callbacks(zeltest::CountingHost::table());
+  host = true;
+  return zrtest::latin_classifier(GLYPHORA_LATIN_OCR);
 }
 
 using zrtest::edit_distance;
