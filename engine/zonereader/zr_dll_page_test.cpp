@@ -24,8 +24,9 @@ namespace {
 int32_t ZEL_CALL on_error(int32_t, int32_t, int32_t) { return 0; }
 
 int32_t g_calls = 0, g_stop_at = -1, g_done = 0, g_total = 0;
+// Counts the zone reader's calls (kind 1); the decision stage reports with kinds of its own.
 int32_t ZEL_CALL on_progress(int32_t kind, int32_t done, int32_t total) {
-  if (kind != 1) ADD_FAILURE() << "progress kind " << kind;
+  if (kind != 1) return 0;
   g_done = done;
   g_total = total;
   return g_calls++ == g_stop_at ? -1 : 0;
@@ -117,17 +118,22 @@ class DllPage : public ::testing::Test {
     g_stop_at = -1;
   }
   void TearDown() override {
-    if (ins) EXPECT_EQ(zel7_upset(ins), 0);
+    if (ins) {
+      EXPECT_EQ(zel7_upset(ins), 0);
+    }
   }
-  // Hands the page and a zone round its text to the engine and runs do_ocr: its result, the
-  // text of the stream's characters and the number of word separators.
-  int32_t run(std::u16string* text, int32_t* separators) {
+  // Hands the page and one zone over it to the engine.
+  void give_page() {
     int16_t zone = -1;
     const int32_t w = page.width, h = page.rows;
     EXPECT_EQ(set_param(ins, 2, page.bits.data(), w, h, page.bpr, 38, page.resolution, 65, on_progress, 100, 0, 1,
                         &zone, 0),
               0);
     EXPECT_EQ(set_param(ins, 102, zone, 0, 0, w, 102, zone, h, w, 0, 0), 0);
+  }
+  // Runs do_ocr: its result, the text of the stream's characters and the number of word
+  // separators.
+  int32_t run(std::u16string* text, int32_t* separators) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 0);
     const int32_t r = do_ocr(ins, block);
     if (r == 0) {
@@ -157,6 +163,7 @@ class DllPage : public ::testing::Test {
 }  // namespace
 
 TEST_F(DllPage, CorpusPageReadsInReadingOrderWithProgressAndStops) {
+  give_page();
   // A stop at the second progress call ends the run cleanly.
   g_stop_at = 1;
   std::u16string text;
