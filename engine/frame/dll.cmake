@@ -59,11 +59,4 @@ if(GLYPHORA_WIN32)
     glyph_test(zel_abi_test SOURCES zelcore_abi_test.cpp WIN32_ONLY)
     add_dependencies(zel_abi_test zelcore)
   endif()
-
-  # The main job's program: grows into the whole road once recognition exists.
-  add_executable(zeljob ${PROJECT_SOURCE_DIR}/tools/zeljob_win32.cpp)
-  target_include_directories(zeljob PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(zeljob PRIVATE img_codecs)
-  glyph_warnings(zeljob)
-  add_dependencies(zeljob zelcore)
 endif()

@@ -1,0 +1,44 @@
+# The main job's program. zeljob.exe (Windows presets) loads zelcore.dll from its folder;
+# the native zeljob links the engine's libraries and reads the data the library carries as
+# resources from files copied beside it. Both run tools/zeljob_core.cpp.
+if(NOT GLYPHORA_LIBFUZZER)
+  glyph_library(zeljob_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeljob_core.cpp DEPS img_codecs zel_binarize_testpage)
+  if(GLYPHORA_WIN32)
+    add_executable(zeljob ${CMAKE_CURRENT_LIST_DIR}/zeljob_win32.cpp)
+    target_link_libraries(zeljob PRIVATE zeljob_core)
+    glyph_warnings(zeljob)
+    add_dependencies(zeljob zelcore glyph_lexicons)
+  else()
+    get_property(_job_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
+    list(REMOVE_DUPLICATES _job_libs)
+    string(REPLACE ";" "," _job_group "${_job_libs}")
+    add_executable(zeljob ${CMAKE_CURRENT_LIST_DIR}/zeljob.cpp)
+    target_link_libraries(zeljob PRIVATE zeljob_core "$<LINK_GROUP:RESCAN,${_job_group}>")
+    glyph_warnings(zeljob)
+    add_dependencies(zeljob glyph_latin_data glyph_decision_data glyph_cvt_tables glyph_lexicons)
+    add_custom_command(TARGET zeljob POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${GLYPHORA_LATIN_DIR}/latin.ocr ${GLYPHORA_DECISION_CTL}
+        ${GLYPHORA_CVT_DIR}/ucod2lat.cvt ${GLYPHORA_CVT_DIR}/ucod2eas.cvt ${GLYPHORA_CVT_DIR}/ucod2bal.cvt
+        ${GLYPHORA_CVT_DIR}/ucod2cyr.cvt ${GLYPHORA_CVT_DIR}/ucod2grk.cvt ${GLYPHORA_CVT_DIR}/ucod2trk.cvt
+        $<TARGET_FILE_DIR:zeljob>
+      VERBATIM)
+  endif()
+
+  # A page that cannot be read, a missing page and an unknown language each give one clear
+  # line and a non-zero exit, and no output file; every page format gives the same text (grey
+  # and colour binarised by the engine), and the Windows builds the native build's text.
+  if(GLYPHORA_WIN32)
+    set(_job_run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zeljob>)
+  else()
+    set(_job_run $<TARGET_FILE:zeljob>)
+  endif()
+  add_test(NAME zeljob_errors COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/zeljob_test.sh errors ${_job_run})
+  set(_corpus "")
+  foreach(_d ${PROJECT_SOURCE_DIR}/../shared/corpus /work/shared/corpus)
+    if(NOT _corpus AND EXISTS ${_d}/p01.tif)
+      set(_corpus ${_d})
+    endif()
+  endforeach()
+  add_test(NAME zeljob_formats COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/zeljob_test.sh formats "${_corpus}" ${_job_run})
+  set_tests_properties(zeljob_errors zeljob_formats PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()

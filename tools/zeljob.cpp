@@ -1,0 +1,129 @@
+// The main job natively: zeljob [-l LANGUAGE] [-r DPI] [-q] PAGE [OUTPUT], the road of
+// tools/zeljob_core.h with the engine's libraries linked in instead of zelcore.dll under
+// Wine, for speed and for machines without Wine. The engine's data folder is the program's
+// own folder, where the build puts the lexicons, the classifier data (latin.ocr), the
+// decision data (decision.ctl) and the code tables (*.cvt); the data a Windows build carries
+// as resources of the library are read from those files by a resource finder.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/frame/drivers.h"
+#include "engine/frame/result_stream.h"
+#include "engine/frame/shim.h"
+#include "engine/zelcore.h"
+#include "tools/zeljob_core.h"
+
+namespace {
+
+std::string g_folder;  // the data folder, ending in '/'
+
+// A resource NAME of type TYPE is the file <folder><name>.<type>, both lower case.
+bool find_file_resource(const char* name, const char* type, ShimResource* out) {
+  std::string file = g_folder;
+  for (const char* p = name; *p; ++p) file.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  file.push_back('.');
+  for (const char* p = type; *p; ++p) file.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  auto* bytes = new std::vector<uint8_t>();
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
+  std::fclose(f);
+  out->data = bytes->data();
+  out->size = static_cast<uint32_t>(bytes->size());
+  out->handle = bytes;
+  return true;
+}
+void release_file_resource(ShimResource* res) {
+  delete static_cast<std::vector<uint8_t>*>(res->handle);
+  res->handle = nullptr;
+}
+const ShimResourceFinder kFileResources = {find_file_resource, release_file_resource};
+
+int32_t ZEL_CALL on_error(int32_t module, int32_t severity, int32_t code) {
+  std::fprintf(stderr, "zeljob: engine report us:%x sev:%x code:%x\n", static_cast<unsigned>(module),
+               static_cast<unsigned>(severity), static_cast<unsigned>(code));
+  return 0;
+}
+
+int32_t run_ocr(EngineInstance* ins, std::vector<uint16_t>* words) {
+  HeapBlock block{nullptr, 0, 0, false};
+  const int32_t r = eng_do_ocr(ins, &kHeapBlockOps, &block, false);
+  if (r == 0 && block.data) {
+    words->resize(block.size / 2);
+    std::memcpy(words->data(), block.data, words->size() * 2);
+  }
+  heap_block_free(&block);
+  return r;
+}
+
+bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+std::string program_folder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "./";
+  std::string p(path, static_cast<size_t>(n));
+  return p.substr(0, p.rfind('/') + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zeljob::Options o;
+  std::string message;
+  if (!zeljob::parse_args(argc, argv, &o, &message)) {
+    std::fprintf(stderr, "zeljob: %s\n%s", message.c_str(), zeljob::kUsage);
+    return zeljob::kExitUsage;
+  }
+  zeljob::PageImage page;
+  if (!zeljob::read_page(o.page, o.resolution, &page, &message)) {
+    std::fprintf(stderr, "zeljob: %s\n", message.c_str());
+    return zeljob::kExitUsage;
+  }
+  if (!o.quiet)
+    std::fprintf(stderr, "zeljob: page %s: %d x %d pixels, %d dpi, %s; engine linked in (native)\n", o.page.c_str(),
+                 page.width, page.rows, page.resolution,
+                 page.kind == 0 ? "bilevel" : page.kind == 1 ? "grey" : "colour");
+  g_folder = program_folder();
+  shim_set_resource_finder(&kFileResources);
+  zeljob::Engine e;
+  e.set_param = set_param;
+  e.set_language = set_zel_language;
+  e.do_zones = do_zones;
+  e.prep_coords = zel6_prep_coords;
+  e.read_one = zel6_read_one;
+  e.free_coords = zel6_free_coords;
+  e.ocr = run_ocr;
+  e.ins = zel7_init(nullptr, g_folder.c_str(), nullptr, on_error, nullptr);
+  if (!e.ins) {
+    std::fprintf(stderr, "zeljob: the engine cannot be started\n");
+    return zeljob::kExitFailed;
+  }
+  std::string text;
+  int rc = zeljob::recognise(e, o, page, &text, &message);
+  if (rc == zeljob::kExitOk) {
+    if (o.output.empty()) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        message = "standard output cannot be written";
+        rc = zeljob::kExitFailed;
+      }
+    } else if (!zeljob::write_whole(o.output, text, replace_file)) {
+      message = o.output + " cannot be written";
+      rc = zeljob::kExitFailed;
+    } else if (!o.quiet) {
+      std::fprintf(stderr, "zeljob: text written to %s (%u bytes)\n", o.output.c_str(),
+                   static_cast<unsigned>(text.size()));
+    }
+  }
+  zel7_upset(e.ins);
+  shim_set_resource_finder(nullptr);
+  if (rc != zeljob::kExitOk) std::fprintf(stderr, "zeljob: %s; nothing was written\n", message.c_str());
+  return rc;
+}
