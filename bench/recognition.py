@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Whole-page recognition benchmark: every page of the corpus read by the main job's program
+and by a peer OCR program (Debian's tesseract, one thread) in the same run, each scored
+against the page's ground truth with bench/score.py, side by side.
+
+Per page and in total: character accuracy, word accuracy and order-free word F1 (see
+score.py), CPU seconds (user + system) and peak resident memory of the process; then pages per
+CPU-second (pages per second per core: both programs run one thread) and the aims: character
+accuracy 99.5 % on clean pages and 98 % on degraded ones, above the peer on every page, 10 times
+the peer's pages per second per core, 64 MB per page. Last, the 20 most frequent confusions of
+our text (expected -> read).
+
+  bench/recognition.py [--road native|win32|win64] [--pages p01,p03] [--no-peer] [--out DIR]
+
+Roads: native (default) is build/bench/bin/zeljob, the portable core optimised without
+sanitizers, built here first (preset bench); win32 and win64 run zeljob.exe with zelcore.dll
+under Wine from those build trees (built beforehand; their times include starting Wine).
+The peer needs `apt-get install tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+tesseract-ocr-fra` (bench/recognition-setup does it); without it the peer's columns stay empty.
+Texts and a JSON summary are kept in --out (default /tmp/glyphora-recognition).
+"""
+import argparse
+import collections
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+import score  # noqa: E402
+
+AIM_CLEAN, AIM_DEGRADED, AIM_SPEED, AIM_MB = 99.5, 98.0, 10.0, 64.0
+# The engine's language option for tesseract's codes in pages.tsv.
+ENGINE_LANG = {"eng": "eng", "deu": "deu", "fra": "fra"}
+
+
+def pages_of(corpus):
+    rows = []
+    with open(os.path.join(corpus, "pages.tsv"), encoding="utf-8") as f:
+        head = f.readline().rstrip("\n").split("\t")
+        for line in f:
+            r = dict(zip(head, line.rstrip("\n").split("\t")))
+            r["degraded"] = r.get("print", "").startswith("skew")
+            rows.append(r)
+    return rows
+
+
+def timed(cmd, env=None):
+    """Runs cmd under /usr/bin/time: (exit code, CPU seconds, wall seconds, peak MB, stderr)."""
+    tf = "/tmp/glyphora-recognition-time.%d" % os.getpid()
+    full = ["/usr/bin/time", "-f", "%e %U %S %M", "-o", tf] + cmd
+    p = subprocess.run(full, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        with open(tf) as f:
+            last = f.read().strip().splitlines()[-1].split()
+        wall, user, system, kb = float(last[0]), float(last[1]), float(last[2]), int(last[3])
+    except (OSError, IndexError, ValueError):
+        wall = user = system = 0.0
+        kb = 0
+    finally:
+        if os.path.exists(tf):
+            os.remove(tf)
+    return p.returncode, user + system, wall, kb / 1024.0, p.stderr
+
+
+def our_program(road):
+    if road == "native":
+        env = dict(os.environ, CCACHE_DIR=os.environ.get("CCACHE_DIR", os.path.expanduser("~/.cache/glyphora-ccache")))
+        for cmd in (["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench", "--target", "zeljob", "-j3"]):
+            if subprocess.run(cmd, cwd=ROOT, env=env, stdout=subprocess.DEVNULL).returncode != 0:
+                sys.exit("recognition.py: building the bench preset's zeljob failed")
+        return [os.path.join(ROOT, "build/bench/bin/zeljob")]
+    exe = os.path.join(ROOT, "build", road, "bin", "zeljob.exe")
+    if not os.path.exists(exe):
+        sys.exit(f"recognition.py: {exe} is not built (cmake --build --preset {road} --target zeljob)")
+    return [os.path.join(ROOT, "tools/wine-run"), exe]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--road", choices=["native", "win32", "win64"], default="native")
+    ap.add_argument("--corpus", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus")))
+    ap.add_argument("--pages", help="comma-separated page names (default: all)")
+    ap.add_argument("--no-peer", action="store_true", help="do not run the peer")
+    ap.add_argument("--out", default="/tmp/glyphora-recognition")
+    args = ap.parse_args()
+    if not os.path.exists(os.path.join(args.corpus, "pages.tsv")):
+        args.corpus = "/work/shared/corpus"
+    pages = pages_of(args.corpus)
+    if args.pages:
+        wanted = set(args.pages.split(","))
+        pages = [p for p in pages if p["page"] in wanted]
+    ours_dir, peer_dir = os.path.join(args.out, "ours"), os.path.join(args.out, "peer")
+    os.makedirs(ours_dir, exist_ok=True)
+    os.makedirs(peer_dir, exist_ok=True)
+    prog = our_program(args.road)
+    peer = None if args.no_peer else shutil.which("tesseract")
+    if not args.no_peer and not peer:
+        print("recognition.py: tesseract is not installed (bench/recognition-setup); the peer is left out", file=sys.stderr)
+
+    results, conf = [], collections.Counter()
+    tot = {"ours": collections.Counter(), "peer": collections.Counter()}
+    cost = {"ours": [0.0, 0.0], "peer": [0.0, 0.0]}  # CPU seconds, wall seconds
+    for p in pages:
+        name, lang = p["page"], p["language"]
+        tif, truth_path = os.path.join(args.corpus, name + ".tif"), os.path.join(args.corpus, name + ".txt")
+        truth = score.read(truth_path)
+        row = {"page": name, "language": lang, "degraded": p["degraded"]}
+        out = os.path.join(ours_dir, name + ".txt")
+        if os.path.exists(out):
+            os.remove(out)
+        rc, cpu, wall, mb, err = timed(prog + ["-q", "-l", ENGINE_LANG.get(lang, lang), tif, out])
+        if rc != 0:
+            print(f"{name}: our program failed ({rc}): {err.strip()[-300:]}", file=sys.stderr)
+        text = score.read(out)
+        m = score.measure(truth, text)
+        tot["ours"].update(m)
+        cost["ours"][0] += cpu
+        cost["ours"][1] += wall
+        score.confusions(truth, text, conf)
+        row["ours"] = dict(score.figures(m), cpu=round(cpu, 2), wall=round(wall, 2), mb=round(mb, 1), exit=rc)
+        if peer:
+            base = os.path.join(peer_dir, name)
+            env = dict(os.environ, OMP_THREAD_LIMIT="1")
+            rc, cpu, wall, mb, err = timed([peer, tif, base, "-l", lang, "--psm", "1"], env=env)
+            m = score.measure(truth, score.read(base + ".txt"))
+            tot["peer"].update(m)
+            cost["peer"][0] += cpu
+            cost["peer"][1] += wall
+            row["peer"] = dict(score.figures(m), cpu=round(cpu, 2), wall=round(wall, 2), mb=round(mb, 1), exit=rc)
+        results.append(row)
+        print(f"  {name}: ours {row['ours']['char_acc']}" + (f", peer {row['peer']['char_acc']}" if peer else ""),
+              file=sys.stderr)
+
+    def cell(r, who, key):
+        return str(r[who][key]) if who in r else "-"
+
+    print(f"Recognition of {len(results)} corpus pages; ours: {args.road} road"
+          + (", peer: tesseract --psm 1, one thread" if peer else ""))
+    print()
+    print("| page | lang | char ours | char peer | caseless ours | word ours | word peer | F1 ours | F1 peer "
+          "| CPU s ours | CPU s peer | MB ours | MB peer |")
+    print("|---|---|" + "---:|" * 11)
+    for r in results:
+        print(f"| {r['page']}{' (degraded)' if r['degraded'] else ''} | {r['language']} | "
+              + " | ".join(cell(r, w, k) for w, k in [("ours", "char_acc"), ("peer", "char_acc"), ("ours", "caseless"),
+                                                       ("ours", "word_acc"), ("peer", "word_acc"), ("ours", "bag_f1"),
+                                                       ("peer", "bag_f1"), ("ours", "cpu"), ("peer", "cpu"),
+                                                       ("ours", "mb"), ("peer", "mb")]) + " |")
+    n = len(results)
+    fo = score.figures(tot["ours"])
+    fp = score.figures(tot["peer"]) if peer else None
+    peak_o = max((r["ours"]["mb"] for r in results), default=0)
+    peak_p = max((r["peer"]["mb"] for r in results if "peer" in r), default=0)
+    print(f"| **all** | | {fo['char_acc']} | {fp['char_acc'] if fp else '-'} | {fo['caseless']} | {fo['word_acc']} | "
+          f"{fp['word_acc'] if fp else '-'} | {fo['bag_f1']} | {fp['bag_f1'] if fp else '-'} | "
+          f"{cost['ours'][0]:.2f} | {cost['peer'][0] if peer else 0:.2f} | {peak_o} | {peak_p if peer else '-'} |")
+
+    pps_o = n / cost["ours"][0] if cost["ours"][0] > 0 else 0.0
+    pps_p = n / cost["peer"][0] if peer and cost["peer"][0] > 0 else 0.0
+    print()
+    print(f"pages per second per core: ours {pps_o:.2f} (wall {cost['ours'][1]:.1f} s)"
+          + (f", peer {pps_p:.2f} (wall {cost['peer'][1]:.1f} s); ratio {pps_o / pps_p:.1f}" if pps_p else ""))
+    print()
+    print("Aims:")
+    clean = [r for r in results if not r["degraded"]]
+    degraded = [r for r in results if r["degraded"]]
+    miss_c = [f"{r['page']} {r['ours']['char_acc']}" for r in clean if r["ours"]["char_acc"] < AIM_CLEAN]
+    miss_d = [f"{r['page']} {r['ours']['char_acc']}" for r in degraded if r["ours"]["char_acc"] < AIM_DEGRADED]
+    print(f"  character accuracy >= {AIM_CLEAN} on clean pages: {len(clean) - len(miss_c)} of {len(clean)} met"
+          + (f"; below: {', '.join(miss_c)}" if miss_c else ""))
+    print(f"  character accuracy >= {AIM_DEGRADED} on degraded pages: {len(degraded) - len(miss_d)} of "
+          f"{len(degraded)} met" + (f"; below: {', '.join(miss_d)}" if miss_d else ""))
+    if peer:
+        behind = [f"{r['page']} {r['ours']['char_acc']} < {r['peer']['char_acc']}" for r in results
+                  if r["ours"]["char_acc"] <= r["peer"]["char_acc"]]
+        print(f"  above the peer on every page: {n - len(behind)} of {n} above"
+              + (f"; not above: {', '.join(behind)}" if behind else ""))
+        if pps_p:
+            print(f"  >= {AIM_SPEED:g}x the peer's pages per second per core: {pps_o / pps_p:.1f}x "
+                  f"({'met' if pps_o / pps_p >= AIM_SPEED else 'not met'})")
+    over = [f"{r['page']} {r['ours']['mb']}" for r in results if r["ours"]["mb"] > AIM_MB]
+    print(f"  peak memory <= {AIM_MB:g} MB per page: {n - len(over)} of {n} met, largest {peak_o} MB"
+          + (f"; over: {', '.join(over)}" if over else ""))
+    print()
+    print("20 most frequent confusions of our text (expected -> read, count):")
+    for (e, r), k in conf.most_common(20):
+        print(f"  {score.show(e)} -> {score.show(r)}  {k}")
+
+    summary = {"road": args.road, "pages": results, "total_ours": fo, "total_peer": fp,
+               "pages_per_cpu_second": {"ours": pps_o, "peer": pps_p},
+               "confusions": [{"expected": e, "read": r, "count": k} for (e, r), k in conf.most_common(20)]}
+    with open(os.path.join(args.out, "summary.json"), "w", encoding="utf-8") as f:
+        json.dump(summary, f, ensure_ascii=False, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
