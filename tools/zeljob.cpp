@@ -46,12 +46,6 @@ void release_file_resource(ShimResource* res) {
 }
 const ShimResourceFinder kFileResources = {find_file_resource, release_file_resource};
 
-int32_t ZEL_CALL on_error(int32_t module, int32_t severity, int32_t code) {
-  std::fprintf(stderr, "zeljob: engine report us:%x sev:%x code:%x\n", static_cast<unsigned>(module),
-               static_cast<unsigned>(severity), static_cast<unsigned>(code));
-  return 0;
-}
-
 int32_t run_ocr(EngineInstance* ins, std::vector<uint16_t>* words) {
   HeapBlock block{nullptr, 0, 0, false};
   const int32_t r = eng_do_ocr(ins, &kHeapBlockOps, &block, false);
@@ -77,20 +71,10 @@ std::string program_folder() {
 
 int main(int argc, char** argv) {
   zeljob::Options o;
-  std::string message;
-  if (!zeljob::parse_args(argc, argv, &o, &message)) {
-    std::fprintf(stderr, "zeljob: %s\n%s", message.c_str(), zeljob::kUsage);
-    return zeljob::kExitUsage;
-  }
   zeljob::PageImage page;
-  if (!zeljob::read_page(o.page, o.resolution, &page, &message)) {
-    std::fprintf(stderr, "zeljob: %s\n", message.c_str());
-    return zeljob::kExitUsage;
-  }
-  if (!o.quiet)
-    std::fprintf(stderr, "zeljob: page %s: %d x %d pixels, %d dpi, %s; engine linked in (native)\n", o.page.c_str(),
-                 page.width, page.rows, page.resolution,
-                 page.kind == 0 ? "bilevel" : page.kind == 1 ? "grey" : "colour");
+  if (const int rc = zeljob::prepare(argc, argv, &o, &page)) return rc;
+  std::string message;
+  if (!o.quiet) std::fprintf(stderr, "zeljob: engine linked in (native)\n");
   g_folder = program_folder();
   shim_set_resource_finder(&kFileResources);
   zeljob::Engine e;
@@ -101,7 +85,7 @@ int main(int argc, char** argv) {
   e.read_one = zel6_read_one;
   e.free_coords = zel6_free_coords;
   e.ocr = run_ocr;
-  e.ins = zel7_init(nullptr, g_folder.c_str(), nullptr, on_error, nullptr);
+  e.ins = zel7_init(nullptr, g_folder.c_str(), nullptr, zeljob::engine_report, nullptr);
   if (!e.ins) {
     std::fprintf(stderr, "zeljob: the engine cannot be started\n");
     return zeljob::kExitFailed;
@@ -109,18 +93,7 @@ int main(int argc, char** argv) {
   std::string text;
   int rc = zeljob::recognise(e, o, page, &text, &message);
   if (rc == zeljob::kExitOk) {
-    if (o.output.empty()) {
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        message = "standard output cannot be written";
-        rc = zeljob::kExitFailed;
-      }
-    } else if (!zeljob::write_whole(o.output, text, replace_file)) {
-      message = o.output + " cannot be written";
-      rc = zeljob::kExitFailed;
-    } else if (!o.quiet) {
-      std::fprintf(stderr, "zeljob: text written to %s (%u bytes)\n", o.output.c_str(),
-                   static_cast<unsigned>(text.size()));
-    }
+    rc = zeljob::deliver(o, text, replace_file, &message);
   }
   zel7_upset(e.ins);
   shim_set_resource_finder(nullptr);

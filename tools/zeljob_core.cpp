@@ -277,6 +277,28 @@ bool read_page(const std::string& path, int32_t default_resolution, PageImage* p
   return read_raster(path, page, default_resolution, message);
 }
 
+int prepare(int argc, char** argv, Options* o, PageImage* page) {
+  std::string message;
+  if (!parse_args(argc, argv, o, &message)) {
+    std::fprintf(stderr, "zeljob: %s\n%s", message.c_str(), kUsage);
+    return kExitUsage;
+  }
+  if (!read_page(o->page, o->resolution, page, &message)) {
+    std::fprintf(stderr, "zeljob: %s\n", message.c_str());
+    return kExitUsage;
+  }
+  set_progress_quiet(o->quiet);
+  note("page %s: %d x %d pixels, %d dpi, %s", o->page.c_str(), page->width, page->rows, page->resolution,
+       page->kind == 0 ? "bilevel" : page->kind == 1 ? "grey" : "colour");
+  return kExitOk;
+}
+
+int32_t ZEL_CALL engine_report(int32_t module, int32_t severity, int32_t code) {
+  std::fprintf(stderr, "zeljob: engine report us:%x sev:%x code:%x\n", static_cast<unsigned>(module),
+               static_cast<unsigned>(severity), static_cast<unsigned>(code));
+  return 0;
+}
+
 void set_progress_quiet(bool quiet) { g_quiet = quiet; }
 
 int32_t ZEL_CALL progress_note(int32_t, int32_t done, int32_t total) {
@@ -390,6 +412,22 @@ std::string stream_text(const uint16_t* w, size_t n, int32_t(ZEL_CALL* read_one)
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (line_open) out.push_back('\n');
   return out;
+}
+
+int deliver(const Options& o, const std::string& text, bool (*replace)(const char* from, const char* to),
+            std::string* message) {
+  if (o.output.empty()) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      *message = "standard output cannot be written";
+      return kExitFailed;
+    }
+  } else if (!write_whole(o.output, text, replace)) {
+    *message = o.output + " cannot be written";
+    return kExitFailed;
+  } else {
+    note("text written to %s (%u bytes)", o.output.c_str(), static_cast<unsigned>(text.size()));
+  }
+  return kExitOk;
 }
 
 bool write_whole(const std::string& path, const std::string& text, bool (*replace)(const char* from, const char* to)) {

@@ -47,6 +47,10 @@ struct PageImage {
 // raw). True, or false with the reason in *message.
 bool read_page(const std::string& path, int32_t default_resolution, PageImage* page, std::string* message);
 
+// The command line parsed and the page read, with a note of the page on standard error:
+// kExitOk, or the exit code after one line (and the usage) on standard error.
+int prepare(int argc, char** argv, Options* o, PageImage* page);
+
 // The engine's entry points the run calls; `ocr` runs do_ocr into the caller's memory and
 // hands back the result stream's words (count, second value, then the items).
 struct Engine {
@@ -74,9 +78,17 @@ int recognise(const Engine& e, const Options& o, const PageImage& page, std::str
 // The text of a result stream's items (the words after the count and the second value).
 std::string stream_text(const uint16_t* words, size_t n, int32_t(ZEL_CALL* read_one)(int32_t, UCOD*));
 
+// Delivers the text: to standard output when o.output is empty, else written whole through
+// write_whole. kExitOk, or kExitFailed with the reason in *message.
+int deliver(const Options& o, const std::string& text, bool (*replace)(const char* from, const char* to),
+            std::string* message);
+
 // Writes text to path through a temporary file beside it that `replace` moves over the path
 // (std::rename cannot replace a file on Windows); nothing is left behind on failure.
 bool write_whole(const std::string& path, const std::string& text, bool (*replace)(const char* from, const char* to));
+
+// The error callback of the engine: one line on standard error.
+int32_t ZEL_CALL engine_report(int32_t module, int32_t severity, int32_t code);
 
 // The progress callback of the engine: a note on standard error every tenth of the rows.
 int32_t ZEL_CALL progress_note(int32_t kind, int32_t done, int32_t total);

@@ -8,6 +8,9 @@
 #            file, with the page's title in it; the whole of p01 is read too, and where
 #            GLYPHORA_INTEROP_DIR is set its text must be the one the build before wrote there
 #            (tools/test-all runs the native build first, then the Windows builds under Wine)
+#   same CORPUS
+#            only the last: p01's text against the earlier build's (one run of the program,
+#            for the 32-bit build, where each Wine start may be emulated and slow)
 set -u
 what=$1; shift
 t=$(mktemp -d); trap 'rm -rf "$t"' EXIT
@@ -66,7 +69,15 @@ formats)
     fi
   done
   "$@" -q -l deu "$t/c.pbm" "$t/deu.txt" || { echo "FAIL: -l deu"; fails=$((fails + 1)); }
-  "$@" -q "$corpus/p01.tif" "$t/p01.txt" || { echo "FAIL: p01"; fails=$((fails + 1)); }
+  ;;
+esac
+case "$what" in
+formats|same)
+  [ "$what" = same ] && { corpus=$1; shift; }
+  [ -f "$corpus/p01.tif" ] || { echo "no corpus"; exit 77; }
+  "$@" -q "$corpus/p01.tif" "$t/p01.txt"; rc=$?
+  [ "$rc" -eq 77 ] && exit 77
+  [ "$rc" -eq 0 ] || { echo "FAIL: p01 gave exit $rc"; fails=$((fails + 1)); }
   if [ -n "${GLYPHORA_INTEROP_DIR:-}" ] && [ -d "$GLYPHORA_INTEROP_DIR" ]; then
     ref="$GLYPHORA_INTEROP_DIR/zeljob-p01.txt"
     if [ -f "$ref" ]; then

@@ -24,12 +24,6 @@ typedef int32_t(ZEL_CALL* DoOcrFn)(EngineInstance*, HGLOBAL);
 
 DoOcrFn g_do_ocr = nullptr;
 
-int32_t ZEL_CALL on_error(int32_t module, int32_t severity, int32_t code) {
-  std::fprintf(stderr, "zeljob: engine report us:%x sev:%x code:%x\n", static_cast<unsigned>(module),
-               static_cast<unsigned>(severity), static_cast<unsigned>(code));
-  return 0;
-}
-
 // do_ocr into a movable global block; its words copied out.
 int32_t run_ocr(EngineInstance* ins, std::vector<uint16_t>* words) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 0);
@@ -61,17 +55,9 @@ int fail(int code, const std::string& message) {
 
 int main(int argc, char** argv) {
   zeljob::Options o;
-  std::string message;
-  if (!zeljob::parse_args(argc, argv, &o, &message)) {
-    std::fprintf(stderr, "zeljob: %s\n%s", message.c_str(), zeljob::kUsage);
-    return zeljob::kExitUsage;
-  }
   zeljob::PageImage page;
-  if (!zeljob::read_page(o.page, o.resolution, &page, &message)) return fail(zeljob::kExitUsage, message);
-  if (!o.quiet)
-    std::fprintf(stderr, "zeljob: page %s: %d x %d pixels, %d dpi, %s\n", o.page.c_str(), page.width, page.rows,
-                 page.resolution, page.kind == 0 ? "bilevel" : page.kind == 1 ? "grey" : "colour");
-
+  if (const int rc = zeljob::prepare(argc, argv, &o, &page)) return rc;
+  std::string message;
   HMODULE dll = LoadLibraryA("zelcore.dll");
   if (!dll) return fail(zeljob::kExitFailed, "zelcore.dll cannot be loaded");
   auto version = entry<VersionFn>(dll, "get_zel_version");
@@ -96,25 +82,14 @@ int main(int argc, char** argv) {
   if (!o.quiet)
     std::fprintf(stderr, "zeljob: engine zelcore.dll version %d, %d-bit\n", static_cast<int>(version()),
                  static_cast<int>(sizeof(void*) * 8));
-  e.ins = init(nullptr, folder, nullptr, on_error, nullptr);
+  e.ins = init(nullptr, folder, nullptr, zeljob::engine_report, nullptr);
   if (!e.ins) return fail(zeljob::kExitFailed, "the engine cannot be started");
 
   std::string text;
   int rc = zeljob::recognise(e, o, page, &text, &message);
   if (rc == zeljob::kExitOk) {
-    if (o.output.empty()) {
-      _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 bytes and bare line ends, as written
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        message = "standard output cannot be written";
-        rc = zeljob::kExitFailed;
-      }
-    } else if (!zeljob::write_whole(o.output, text, replace_file)) {
-      message = o.output + " cannot be written";
-      rc = zeljob::kExitFailed;
-    } else if (!o.quiet) {
-      std::fprintf(stderr, "zeljob: text written to %s (%u bytes)\n", o.output.c_str(),
-                   static_cast<unsigned>(text.size()));
-    }
+    _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 bytes and bare line ends, as written
+    rc = zeljob::deliver(o, text, replace_file, &message);
   }
   upset(e.ins);
   FreeLibrary(dll);
