@@ -10,7 +10,7 @@ accuracy 99.5 % on clean pages and 98 % on degraded ones, above the peer on ever
 the peer's pages per second per core, 64 MB per page. Last, the 20 most frequent confusions of
 our text (expected -> read).
 
-  bench/recognition.py [--road native|win32|win64] [--pages p01,p03] [--no-peer] [--out DIR]
+  bench/recognition.py [--road native|win32|win64] [--program ZELJOB] [--pages p01,p03] [--no-peer] [--out DIR]
 
 Roads: native (default) is build/bench/bin/zeljob, the portable core optimised without
 sanitizers, built here first (preset bench); win32 and win64 run zeljob.exe with zelcore.dll
@@ -83,6 +83,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--road", choices=["native", "win32", "win64"], default="native")
     ap.add_argument("--corpus", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus")))
+    ap.add_argument("--program", help="a zeljob program to run instead of the road's (no build)")
     ap.add_argument("--pages", help="comma-separated page names (default: all)")
     ap.add_argument("--no-peer", action="store_true", help="do not run the peer")
     ap.add_argument("--out", default="/tmp/glyphora-recognition")
@@ -96,7 +97,7 @@ def main():
     ours_dir, peer_dir = os.path.join(args.out, "ours"), os.path.join(args.out, "peer")
     os.makedirs(ours_dir, exist_ok=True)
     os.makedirs(peer_dir, exist_ok=True)
-    prog = our_program(args.road)
+    prog = [os.path.abspath(args.program)] if args.program else our_program(args.road)
     peer = None if args.no_peer else shutil.which("tesseract")
     if not args.no_peer and not peer:
         print("recognition.py: tesseract is not installed (bench/recognition-setup); the peer is left out", file=sys.stderr)
