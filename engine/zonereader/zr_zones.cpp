@@ -9,6 +9,9 @@
 #include "engine/pageanalysis/band_separate.h"
 #include "engine/pageanalysis/bitimage.h"
 #include "engine/pageanalysis/label.h"
+#include "engine/pageanalysis/layout_driver.h"
+#include "engine/pageanalysis/layout_rulings.h"
+#include "engine/pageanalysis/zone_measures.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_pitch.h"
@@ -21,94 +24,41 @@
 
 namespace {
 
-// Stand-in for the region preparation of page analysis: the components of the zone's
-// colour on the speck-free page, labelled inside the zone's outline and sorted by
-// descending bottom as the line builder wants them; no skew (slope 0).
-int32_t prepare_region_plain(const LayoutContext* ctx, int32_t inverted, const PageImage* page,
-                             const PageImage* speck_free, ZoneRecord* zone, RecordPool* edges, int32_t* slope,
-                             RecordPool** components) {
-  (void)page;
-  *slope = 0;
-  RecordPool* comps = lay_label_components(ctx, inverted ? 1 : 0, 0, speck_free->bits, speck_free->bytes_per_row,
-                                           zone, edges, nullptr, nullptr);
-  if (!comps) return -1;
-  if (lay_sort_by_bottom(ctx->alloc, comps) != 0) {
-    pool_destroy(comps);
-    return -1;
-  }
-  *components = comps;
+BitImage bit_image(const PageImage* p) {
+  return BitImage{p->bits, int16_t(p->rows), int16_t(p->columns), int16_t(p->bytes_per_row), int16_t(p->resolution), 0};
+}
+
+// The region preparation of page analysis inside a zone: its components of the zone's
+// colour (reduced image, picture mask, noise, reversed bands and split long components)
+// and the zone's skew; the working images are released at once.
+int32_t prepare_region_layout(const LayoutContext* ctx, int32_t inverted, const PageImage* page,
+                              const PageImage* speck_free, ZoneRecord* zone, RecordPool* edges, int32_t* slope,
+                              RecordPool** components) {
+  const BitImage pimg = bit_image(page), aimg = bit_image(speck_free);
+  LayLayout lay;
+  const int32_t colour = inverted ? 1 : 0;
+  if (lay_prepare_region(ctx, colour, colour, &pimg, &aimg, zone, edges, &lay) != 0) return -1;
+  *slope = lay.skew;
+  *components = lay.components;
+  lay.components = nullptr;
+  lay_layout_release(ctx->alloc, &lay);
   return 0;
 }
 
-// Part of the stand-in for the full road: a line whose vertical centre lies inside the
-// rows of an earlier line (the words of one printed line, which the line builder leaves
-// apart across spaces wider than half the character height) joins that line.
-int32_t merge_lines_on_one_row(const LayoutContext*, int32_t, RecordPool* lines, RecordPool* components) {
-  std::vector<int16_t> members;
-  for (int16_t a = pool_first(lines); a >= 0; a = pool_next(lines, a)) {
-    for (int16_t b = pool_next(lines, a); b >= 0;) {
-      const int16_t next = pool_next(lines, b);
-      const LineRecord* la = zr_zone_rec<LineRecord>(lines, a);
-      const LineRecord* lb = zr_zone_rec<LineRecord>(lines, b);
-      const int32_t cb = (lb->y0 + lb->y1) / 2, ca = (la->y0 + la->y1) / 2;
-      if ((cb >= la->y0 && cb < la->y1) || (ca >= lb->y0 && ca < lb->y1)) {
-        members.clear();
-        for (int16_t c = lb->first, k = 0; c >= 0 && k < lb->count; ++k) {
-          members.push_back(c);
-          c = lay_comp(components, c)->next_member;
-        }
-        for (const int16_t c : members) {
-          lay_comp(components, c)->next_member = -1;
-          if (lay_line_add_component(lines, a, components, c) != 0) return -1;
-        }
-        pool_remove(lines, b);
-      }
-      b = next;
-    }
-  }
-  return 0;
+// The ink of a zone by the zone measures of page analysis: the area inside its outline,
+// its black pixels and whether its outline runs on black.
+int32_t zone_ink_measure(const AllocatorTable* at, const PageImage* page, const ZoneRecord* z, RecordPool* edges,
+                         int32_t* area, int32_t* black, int32_t* outline_black) {
+  int32_t span = 0;
+  if (az_zone_area(at, z, edges, area) != 0) return -1;
+  return az_zone_ink(at, page->bits, page->bytes_per_row, z, edges, &span, black, outline_black);
 }
 
-// Stand-in for the ink measure of page analysis, over the zone's box: black pixels, and
-// whether every pixel of the box's border is black.
-int32_t zone_ink_box(const PageImage* page, const ZoneRecord* z, RecordPool*, int32_t* area, int32_t* black,
-                     int32_t* outline_black) {
-  const int32_t x0 = z->x0 < 0 ? 0 : z->x0, y0 = z->y0 < 0 ? 0 : z->y0;
-  const int32_t x1 = z->x1 > page->columns ? page->columns : z->x1, y1 = z->y1 > page->rows ? page->rows : z->y1;
-  *area = x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0;
-  *black = 0;
-  *outline_black = *area > 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* r = page->bits + size_t(y) * size_t(page->bytes_per_row);
-    for (int32_t x = x0; x < x1; ++x) {
-      const bool b = (r[x >> 3] >> (7 - (x & 7))) & 1;
-      *black += b;
-      if (!b && (y == y0 || y == y1 - 1 || x == x0 || x == x1 - 1)) *outline_black = 0;
-    }
-  }
-  return 0;
-}
-
-// Stand-in for the speck measure of page analysis, over the zone's box: the span of each
-// row's ink and the page's black pixels that the speck-free page lacks.
-int32_t zone_ink_outside_box(const AllocatorTable*, const PageImage* page, const PageImage* speck_free,
-                             const ZoneRecord* z, RecordPool*, int32_t* extent, int32_t* specks) {
-  const int32_t x0 = std::max<int32_t>(z->x0, 0), y0 = std::max<int32_t>(z->y0, 0);
-  const int32_t x1 = std::min<int32_t>(z->x1, page->columns), y1 = std::min<int32_t>(z->y1, page->rows);
-  *extent = *specks = 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* r = page->bits + size_t(y) * size_t(page->bytes_per_row);
-    const uint8_t* m = speck_free->bits + size_t(y) * size_t(speck_free->bytes_per_row);
-    int32_t first = -1, last = -1;
-    for (int32_t x = x0; x < x1; ++x) {
-      if (!((r[x >> 3] >> (7 - (x & 7))) & 1)) continue;
-      if (first < 0) first = x;
-      last = x;
-      if (!((m[x >> 3] >> (7 - (x & 7))) & 1)) ++*specks;
-    }
-    if (first >= 0) *extent += last + 1 - first;
-  }
-  return 0;
+// The speck measure of page analysis: the zone's ink extent and the page's black pixels
+// that the speck-free page lacks.
+int32_t zone_ink_outside(const AllocatorTable* at, const PageImage* page, const PageImage* speck_free,
+                         const ZoneRecord* z, RecordPool* edges, int32_t* extent, int32_t* specks) {
+  return az_zone_ink_outside_mask(at, page->bits, speck_free->bits, page->bytes_per_row, z, edges, extent, specks);
 }
 
 // The pitch decision of page analysis on one line.
@@ -124,21 +74,99 @@ int32_t read_field_missing(LayoutContext*, const uint8_t*, int32_t, int32_t, int
 }
 
 int32_t layout_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
-                      int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines, RecordPool** components,
-                      bool join_rows);
+                      int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines, RecordPool** components);
 
-// Until the layout driver of page analysis exists, the full road inside a zone takes the
-// simple one (components, character height, provisional lines) and joins the words of
-// each printed line into one line.
-int32_t layout_zone_rows(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
-                         int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool*, RecordPool* lines,
-                         RecordPool** components) {
-  return layout_simple(ctx, inverted, page, speck_free, zone, zones, edges, lines, components, true);
+// Page analysis inside a zone: regions, blocks and tables of the layout driver, merged into
+// one block of the zone whose lines (or, for a table, cells) hang under the zone.
+int32_t layout_zone_driver(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
+                           int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* cells, RecordPool* lines,
+                           RecordPool** components) {
+  *components = nullptr;
+  ZoneRecord* z = zl_zone(zones, zone);
+  if (!z) return -1;
+  const AllocatorTable* at = ctx->alloc;
+  const BitImage pimg = bit_image(page), aimg = bit_image(speck_free);
+  LayLayout lay;
+  const int32_t colour = inverted ? 1 : 0;
+  if (lay_analyse_region(ctx, colour, colour, &pimg, &aimg, z, edges, &lay) != 0)
+    return zr_zone_report(kZoneErrAnalyse);
+  auto release = [&] { lay_layout_release(at, &lay); };
+  const int32_t slope = lay.skew;
+  if (!lay.blocks || pool_count(lay.blocks) == 0 || !lay.components) {
+    release();
+    return 0;
+  }
+  if (zr_merge_zone_blocks(lay.blocks, lay.components) != 0) {
+    release();
+    return zr_zone_report(kZoneErrMergeBlocks);
+  }
+  RecordPool* blocks = lay.blocks;
+  const int16_t first = pool_first(blocks);
+  lay_block(blocks, first)->line_height = int16_t(lay.char_height);
+  z = zl_zone(zones, zone);
+  if (z->type == 2) {
+    // A table zone: the merged block becomes the only member of a new table block.
+    const int16_t t = pool_insert(blocks, kPoolAppend);
+    if (t < 0) {
+      release();
+      return zr_zone_report(kZoneErrRecordAdd);
+    }
+    BlockRecord* m = lay_block(blocks, first);
+    m->kind = int16_t(m->kind | kBlockBitCells | kBlockBitGridPending);
+    m->parent = t;
+    m->next_sibling = -1;
+    BlockRecord* n = lay_block(blocks, t);
+    const PoolLinks links = {n->prev, n->next};
+    *n = *m;
+    n->prev = links.prev;
+    n->next = links.next;
+    n->first_child = n->last_child = first;
+    n->child_count = 1;
+    n->parent = n->next_sibling = -1;
+    n->direction = 0;
+    n->sums[0] = 32767;
+    for (RecordPool* rl : {lay.hrulings, lay.vrulings})
+      for (int16_t r = rl ? pool_first(rl) : -1; r >= 0; r = pool_next(rl, r))
+        static_cast<RulingRecord*>(pool_item(rl, r))->frame = t;
+  } else if (lay_block(blocks, first)->kind & kBlockBitCells) {
+    lay_block(blocks, first)->kind = kBlockText;
+  }
+  if (lay_lines_and_blocks(ctx, lay.char_height, blocks, cells, lines, lay.components, lay.hrulings, lay.vrulings) !=
+      0) {
+    release();
+    return zr_zone_report(kZoneErrLinesBlocks);
+  }
+  if (lay.hrulings) pool_destroy(lay.hrulings);
+  if (lay.vrulings) pool_destroy(lay.vrulings);
+  lay.hrulings = lay.vrulings = nullptr;
+  if (pool_count(blocks) == 0) {
+    release();
+    return 0;
+  }
+  z = zl_zone(zones, zone);
+  const int32_t h = page->rows, p = page->bytes_per_row;
+  dsk_unskew_blocks(slope, h, p, z->x0, z->x1, z->y0, z->y1, ctx, blocks, lines, lay.components);
+  dsk_unskew_grouped_blocks(slope, h, p, z->x0, z->x1, z->y0, z->y1, ctx, blocks, cells, lines, lay.components);
+  const BlockRecord* b = lay_block(blocks, pool_first(blocks));
+  z = zl_zone(zones, zone);
+  z->type = (b->kind & kBlockBitCells) ? 2 : 0;
+  z->layout1 = (b->kind & kBlockBitFrame) && z->type != 2 ? 1 : 0;
+  z->first_child = b->first_child;
+  z->child_count = b->child_count;
+  z->layout2 = int16_t(slope);
+  // The zone's lines carry its ink colour.
+  std::vector<int16_t> order;
+  if (zr_zone_line_order(z, cells, lines, &order))
+    for (const int16_t l : order) zr_zone_rec<LineRecord>(lines, l)->inverted = uint8_t(colour);
+  *components = lay.components;
+  lay.components = nullptr;
+  release();
+  return 0;
 }
 
-const ZrZoneServices kDefaults = {prepare_region_plain, lay_char_height,      lay_build_lines,
-                                  blk_merge_close_lines, layout_zone_rows,     zone_ink_box,
-                                  zone_ink_outside_box, block_pitch_line,     zr_line_pitch_fit,
+const ZrZoneServices kDefaults = {prepare_region_layout, lay_char_height,    lay_build_lines,
+                                  blk_merge_close_lines, layout_zone_driver, zone_ink_measure,
+                                  zone_ink_outside,      block_pitch_line,   zr_line_pitch_fit,
                                   read_field_missing};
 ZrZoneServices g_services = kDefaults;
 
@@ -191,14 +219,13 @@ int32_t zr_layout_zone(LayoutContext* ctx, int32_t inverted, const PageImage* pa
 int32_t zr_layout_zone_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page,
                               const PageImage* speck_free, int16_t zone, RecordPool* zones, RecordPool* edges,
                               RecordPool*, RecordPool* lines, RecordPool** components) {
-  return layout_simple(ctx, inverted, page, speck_free, zone, zones, edges, lines, components, false);
+  return layout_simple(ctx, inverted, page, speck_free, zone, zones, edges, lines, components);
 }
 
 namespace {
 
 int32_t layout_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
-                      int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines, RecordPool** components,
-                      bool join_rows) {
+                      int16_t zone, RecordPool* zones, RecordPool* edges, RecordPool* lines, RecordPool** components) {
   *components = nullptr;
   ZoneRecord* z = zl_zone(zones, zone);
   if (!z) return -1;
@@ -234,7 +261,6 @@ int32_t layout_simple(LayoutContext* ctx, int32_t inverted, const PageImage* pag
   };
   if (g_services.build_lines(ctx, work, comps, x0, x1, y0, y1, ch, 1, 2) != 0) return fail(kZoneErrBuildLines);
   if (g_services.merge_close_lines(ctx, ch, work, comps) != 0) return fail(kZoneErrMergeLines);
-  if (join_rows && merge_lines_on_one_row(ctx, ch, work, comps) != 0) return fail(kZoneErrMergeLines);
   int16_t first = -1, prev = -1, count = 0;
   for (int16_t w = pool_first(work); w >= 0; w = pool_next(work, w)) {
     LineRecord copy = *zr_zone_rec<LineRecord>(work, w);
@@ -338,7 +364,7 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
     int32_t r;
     if (!had_children) {
       int32_t area = 0, black = 0, on_black = 0;
-      if (g_services.zone_ink(page, z, edges, &area, &black, &on_black) != 0) return fail(kZoneErrInk);
+      if (g_services.zone_ink(ctx->alloc, page, z, edges, &area, &black, &on_black) != 0) return fail(kZoneErrInk);
       const int64_t big = std::max<int64_t>(area, int64_t(limit) * limit);
       const int32_t inverted = (on_black && 2 * int64_t(black) > area) || 4 * int64_t(black) > 3 * big ? 1 : 0;
       RecordPool* comps = nullptr;
@@ -380,7 +406,7 @@ int32_t read_band(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageIm
   const AllocatorTable* at = ctx->alloc;
   auto fail = RunLists::fail;
   int32_t area = 0, black = 0, on_black = 0;
-  if (g_services.zone_ink(page, zl_zone(zones, zi), edges, &area, &black, &on_black) != 0) return fail(kZoneErrInk);
+  if (g_services.zone_ink(at, page, zl_zone(zones, zi), edges, &area, &black, &on_black) != 0) return fail(kZoneErrInk);
   const size_t bytes = size_t(page->rows) * size_t(page->bytes_per_row);
   const bool one_image = speck_free->bits == page->bits;
   uint8_t* keep = static_cast<uint8_t*>(eng_block_alloc(at, int32_t(2 * bytes)));

@@ -9,11 +9,12 @@
 // recognised items to the run's character list. The items of a line are then split into
 // words (fixed pitch, proportional spacing from the line's gap histogram, or a pitch test
 // per line) and the spacing of the zone's lines is measured for the line breaks of the
-// result stream. A run in field mode treats the whole page as one zone and hands it to the
-// field reader.
+// result stream. A run in field mode treats the whole page as one zone: field mode 1 reads
+// it as one text band (separator strokes taken out, the band masked, both page images
+// given back as they came), higher modes hand it to the field reader.
 //
-// The page-analysis services the zone layout needs are reached through ZrZoneServices, so
-// the drivers run before, and can be tested apart from, the whole layout core.
+// The page-analysis and field-reader services the drivers need are reached through
+// ZrZoneServices, so tests can replace them and the field reader can come later.
 //
 // Errors go to err_report(0x1AA0, 0xC0, code).
 #pragma once
@@ -75,7 +76,7 @@ struct ComponentGroup {
 };
 
 // Page-analysis and field-reader services of the zone drivers. Each slot starts at the
-// real routine where one exists and otherwise at a stand-in (see zr_zones.cpp).
+// real routine (the field reader's at a refusal until the field reader exists).
 struct ZrZoneServices {
   // Components of a zone (ink of the zone's colour; the zone's skew slope): 0 or -1.
   int32_t (*prepare_region)(const LayoutContext* ctx, int32_t inverted, const PageImage* page,
@@ -88,13 +89,13 @@ struct ZrZoneServices {
   // Joins close lines (dots, accents, pieces over or beside their line); e is the
   // character height. 0 or -1.
   int32_t (*merge_close_lines)(const LayoutContext* ctx, int32_t e, RecordPool* lines, RecordPool* components);
-  // The whole page-analysis road inside a zone (regions, blocks, tables): the same
+  // The whole page-analysis road inside a zone (regions, blocks, tables, lines): the same
   // arguments and results as zr_layout_zone.
   int32_t (*layout_zone_full)(LayoutContext* ctx, int32_t inverted, const PageImage* page,
                               const PageImage* speck_free, int16_t zone, RecordPool* zones, RecordPool* edges,
                               RecordPool* cells, RecordPool* lines, RecordPool** components);
   // Ink of a zone: area inside, black pixels, 1 when the whole outline runs on black.
-  int32_t (*zone_ink)(const PageImage* page, const ZoneRecord* zone, RecordPool* edges, int32_t* area,
+  int32_t (*zone_ink)(const AllocatorTable* at, const PageImage* page, const ZoneRecord* zone, RecordPool* edges, int32_t* area,
                       int32_t* black, int32_t* outline_black);
   // Ink of a zone against its speck-free twin: the summed extent of the ink over the rows
   // (first to last black pixel of each row inside) and the black pixels of the page that
