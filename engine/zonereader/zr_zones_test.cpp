@@ -48,6 +48,7 @@ class Zones : public ::testing::Test {
   void TearDown() override {
     for (RecordPool* p : {zones, edges, cells, lines, words, chars})
       if (p) pool_destroy(p);
+    zr_zone_services_reset();
   }
   int32_t read() {
     return zr_read_zones(&ctx, nullptr, &page, &page, nullptr, zones, edges, cells, lines, nullptr, &words, &chars,
@@ -203,4 +204,51 @@ TEST_F(Zones, WordsByBreakBytes) {
   EXPECT_EQ(w->char_count, 2);
   EXPECT_EQ(static_cast<WordRecord*>(pool_item(words, w->next_word))->char_count, 2);
   EXPECT_EQ(static_cast<CharRecord*>(pool_item(chars, 1))->brk, 0);
+}
+
+namespace {
+int32_t g_area = 0, g_black = 0, g_on_black = 0, g_inverted = -1;
+int32_t ink_stub(const AllocatorTable*, const PageImage*, const ZoneRecord*, RecordPool*, int32_t* area,
+                 int32_t* black, int32_t* on_black) {
+  *area = g_area;
+  *black = g_black;
+  *on_black = g_on_black;
+  return 0;
+}
+// Records the colour the zone is laid out in and leaves it without lines.
+int32_t layout_stub(LayoutContext*, int32_t inverted, const PageImage*, const PageImage*, int16_t, RecordPool*,
+                    RecordPool*, RecordPool*, RecordPool*, RecordPool** components) {
+  g_inverted = inverted;
+  *components = nullptr;
+  return 0;
+}
+}  // namespace
+
+TEST_F(Zones, ZoneReadInvertedByItsInk) {
+  struct Case {
+    int32_t area, black, on_black, want;
+  } cases[] = {
+      {100000, 51000, 1, 1},  // outline on black and over half black
+      {100000, 50000, 1, 0},
+      {100000, 75001, 0, 1},  // otherwise over three quarters
+      {100000, 75000, 0, 0},
+      {40000, 49153, 0, 1},   // of at least 256 x 256 pixels with the default limit
+      {40000, 39999, 0, 0},
+  };
+  ZrZoneServices& s = zr_zone_services();
+  s.zone_ink = ink_stub;
+  s.layout_zone_full = layout_stub;
+  lp.size_limit = 256;
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+  ASSERT_EQ(zl_add_edge(zones, edges, uint16_t(z), 0, 0, 64), 0);
+  ASSERT_EQ(zl_add_edge(zones, edges, uint16_t(z), 64, 64, 0), 0);
+  for (const Case& c : cases) {
+    g_area = c.area, g_black = c.black, g_on_black = c.on_black, g_inverted = -1;
+    ASSERT_EQ(read(), 0);
+    EXPECT_EQ(g_inverted, c.want) << c.area << " " << c.black << " " << c.on_black;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
 }
