@@ -9,6 +9,7 @@
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_bands.h"
 #include "engine/pageanalysis/layout_blocks.h"
+#include "engine/pageanalysis/layout_frames.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_frames.h"
 #include "engine/pageanalysis/layout_mask.h"
