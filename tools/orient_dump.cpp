@@ -1,10 +1,13 @@
 // orient_dump: the page orientation test on a page image, with the generated Latin
 // classifier data and fresh glyph banks, as a recognition run does it.
 //
-//   orient_dump CLASSIFIER.ocr PAGE.tif [--turn 90|180|270]
+//   orient_dump CLASSIFIER.ocr PAGE.tif [--turn 90|180|270] [--layout]
 //       prints "orientation N" (0 upright; 1, 2, 3: the page reads after a quarter turn
 //       counter-clockwise, half a turn, a quarter turn clockwise). --turn first turns the
 //       page clockwise by the angle, so 90 should give 1, 180 give 2 and 270 give 3.
+//       --layout runs the whole page layout with automatic orientation, the test installed
+//       in the layout driver as automatic zoning installs it, and prints the orientation
+//       the layout hands back and its number of text lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "engine/frame/seams.h"
 #include "engine/pageanalysis/bitimage.h"
 #include "engine/pageanalysis/label.h"
+#include "engine/pageanalysis/layout_driver.h"
 #include "engine/pageanalysis/layout_orient.h"
 #include "engine/zonereader/bank_set.h"
 #include "engine/zonereader/zr_render_testing.h"
@@ -56,7 +60,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   int32_t quarters = 0;
-  if (argc >= 5 && !std::strcmp(argv[3], "--turn")) quarters = std::atoi(argv[4]) / 90;
+  bool layout = false;
+  for (int i = 3; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--turn") && i + 1 < argc) quarters = std::atoi(argv[++i]) / 90;
+    else if (!std::strcmp(argv[i], "--layout")) layout = true;
+  }
   laypage::Page page;
   std::string why;
   if (!laypage::load(argv[2], &page, &why)) {
@@ -78,12 +86,33 @@ int main(int argc, char** argv) {
   cd_apply_char_filter(data, filter.data());
   cls_install_classify_services();
 
-  laypage::Analysis a;
   RecognitionParams rp{};
   rp.classifier_data = data;
   rp.resolution = 300;
   rp.spacing_mode = 1;
   rp.score_limit = 255;
+  if (layout) {
+    LayoutInstanceValues v = lay_default_instance_values();
+    v.auto_orientation = 1;
+    LayoutParams params{};
+    lay_params_for_zoning(&v, &params);
+    const LayoutContext ctx{at, &rp, &params, 0, 0};
+    lay_driver_stages()->orientation_test = lay_orientation_test;
+    std::vector<uint8_t> clean(page.bits.size());
+    bm_despeckle(page.bits.data(), page.rows, page.width, page.bpr, clean.data());
+    BitImage p{page.bits.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+    BitImage an{clean.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+    laypage::PageRegion region(page.width, page.rows);
+    LayLayout out;
+    if (lay_page_layout(&ctx, 0, &p, &an, region.zone(), region.edges, &out) != 0) {
+      std::fprintf(stderr, "orient_dump: the page layout failed\n");
+      return 1;
+    }
+    std::printf("orientation %d lines %d\n", out.orientation, pool_count(out.lines));
+    lay_layout_release(at, &out);
+    return 0;
+  }
+  laypage::Analysis a;
   a.ctx.recognition = &rp;
   a.components = lay_components_in_rect(&a.ctx, 0, 0, page.bits.data(), page.bpr, 0, page.width, 0, page.rows,
                                         nullptr);

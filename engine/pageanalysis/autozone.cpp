@@ -8,6 +8,8 @@
 #include "engine/pageanalysis/autozone_work.h"
 #include "engine/pageanalysis/dense_zones.h"
 #include "engine/pageanalysis/graphic_zones.h"
+#include "engine/pageanalysis/layout_driver.h"
+#include "engine/pageanalysis/layout_orient.h"
 #include "engine/pageanalysis/zone_order.h"
 
 namespace {
@@ -260,6 +262,7 @@ extern "C" int32_t ZEL_CALL do_zones(EngineInstance* ins) {
   RunSeams& s = run_seams();
 
   if (orient && s.cd_apply_char_filter(ins->classifier_data, ins->filter) != 0) return fail_frame(kZoFilter);
+  if (orient) lay_driver_stages()->orientation_test = lay_orientation_test;
   if (eng_list_attach(ins, kListZones) != 0) return fail_frame(kZoLists);
   if (eng_list_attach(ins, kListEdges) != 0) {
     eng_detach_lists(ins);
