@@ -240,13 +240,9 @@ bool print_layout(laypage::Page& page, int32_t preset_orientation, bool right_to
   lay_params_for_zoning(&v, &params);
   params.preset_orientation = int16_t(preset_orientation);
   const LayoutContext ctx{at, nullptr, &params, 0, 0};
-  std::vector<uint8_t> clean(page.bits.size());
-  bm_despeckle(page.bits.data(), page.rows, page.width, page.bpr, clean.data());
-  BitImage p{page.bits.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
-  BitImage a{clean.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
-  laypage::PageRegion region(page.width, page.rows);
   LayLayout out;
-  if (lay_page_layout(&ctx, 0, &p, &a, region.zone(), region.edges, &out) != 0) {
+  std::vector<uint8_t> clean;
+  if (laypage::page_layout(&ctx, page, &out, &clean) != 0) {
     std::fprintf(stderr, "layout_dump: the page layout failed\n");
     return false;
   }

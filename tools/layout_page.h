@@ -10,7 +10,9 @@
 #include "app/images/raster_test_util.h"
 #include "engine/frame/host.h"
 #include "engine/frame/zones.h"
+#include "engine/pageanalysis/bitimage.h"
 #include "engine/pageanalysis/label.h"
+#include "engine/pageanalysis/layout_driver.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/testing/counting_host.h"
 
@@ -96,5 +98,16 @@ struct PageRegion {
   PageRegion& operator=(const PageRegion&) = delete;
   const ZoneRecord* zone() const { return zl_zone(zones, z); }
 };
+
+// The whole page layout of a page, its despeckled copy (handed back in *clean) as the
+// analysis image, as automatic zoning does it. 0, or -1 after the driver's report.
+inline int32_t page_layout(const LayoutContext* ctx, Page& page, LayLayout* out, std::vector<uint8_t>* clean) {
+  clean->assign(page.bits.size(), 0);
+  bm_despeckle(page.bits.data(), page.rows, page.width, page.bpr, clean->data());
+  BitImage p{page.bits.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+  BitImage a{clean->data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
+  PageRegion region(page.width, page.rows);
+  return lay_page_layout(ctx, 0, &p, &a, region.zone(), region.edges, out);
+}
 
 }  // namespace laypage

@@ -98,13 +98,9 @@ int main(int argc, char** argv) {
     lay_params_for_zoning(&v, &params);
     const LayoutContext ctx{at, &rp, &params, 0, 0};
     lay_driver_stages()->orientation_test = lay_orientation_test;
-    std::vector<uint8_t> clean(page.bits.size());
-    bm_despeckle(page.bits.data(), page.rows, page.width, page.bpr, clean.data());
-    BitImage p{page.bits.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
-    BitImage an{clean.data(), int16_t(page.rows), int16_t(page.width), int16_t(page.bpr), 300, 0};
-    laypage::PageRegion region(page.width, page.rows);
     LayLayout out;
-    if (lay_page_layout(&ctx, 0, &p, &an, region.zone(), region.edges, &out) != 0) {
+    std::vector<uint8_t> clean;
+    if (laypage::page_layout(&ctx, page, &out, &clean) != 0) {
       std::fprintf(stderr, "orient_dump: the page layout failed\n");
       return 1;
     }
