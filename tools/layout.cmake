@@ -201,3 +201,20 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   set_tests_properties(layout_dump_overlay PROPERTIES SKIP_RETURN_CODE 77
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# Frames through the whole layout: of p06's two ruled tables the one with row rules (21
+# ruling crossings) stays a framed region of cells; the boxed one with a single column rule
+# (6 crossings, a narrow first column) is dissolved into text blocks, its rules left as
+# ruling blocks. p01's stacked paragraphs stay plain text blocks.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_frames
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      $0 $d/p06.tif --layout | grep '^block' > p06.blocks; cat p06.blocks
+      test \"$(grep -c ' kind 7 ' p06.blocks)\" -eq 1
+      grep ' kind 7 ' p06.blocks | awk '{ exit !($5 == \"x\" && $10 >= 6) }'
+      test \"$(grep -c ' kind 5 ' p06.blocks)\" -eq 2
+      test \"$($0 $d/p01.tif --layout | grep '^block' | grep -vc ' kind 1 ')\" -eq 0"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_frames PROPERTIES SKIP_RETURN_CODE 77
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
