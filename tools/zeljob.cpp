@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     return zeljob::kExitFailed;
   }
   std::string text;
-  int rc = zeljob::recognise(e, o, page, &text, &message);
+  int rc = zeljob::recognise(e, o, &page, &text, &message);
   if (rc == zeljob::kExitOk) {
     rc = zeljob::deliver(o, text, replace_file, &message);
   }

@@ -312,7 +312,44 @@ int32_t ZEL_CALL progress_note(int32_t, int32_t done, int32_t total) {
   return 0;
 }
 
-int recognise(const Engine& e, const Options& o, const PageImage& page, std::string* text, std::string* message) {
+namespace {
+// Hands the engine the page (the engine keeps the address: the page must outlive the run).
+bool give_page(const Engine& e, PageImage* page) {
+  uint8_t* data = page->data.data();
+  const int32_t w = page->width, h = page->rows;
+  return (page->kind == 0 ? e.set_param(e.ins, 2, data, w, h, page->stride, 38, page->resolution, 65, progress_note, 0)
+                          : e.set_param(e.ins, 5, page->kind, data, w, h, page->stride, 38, page->resolution, 65,
+                                        progress_note, 0)) == 0;
+}
+}  // namespace
+
+void turn_half(PageImage* page) {
+  const int32_t w = page->width, h = page->rows;
+  const size_t stride = static_cast<size_t>(page->stride);
+  std::vector<uint8_t> out(page->data.size(), 0);
+  if (page->kind == 0) {
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* src = &page->data[static_cast<size_t>(y) * stride];
+      uint8_t* dst = &out[static_cast<size_t>(h - 1 - y) * stride];
+      for (int32_t x = 0; x < w; ++x)
+        if (src[x / 8] & (0x80 >> (x % 8))) {
+          const int32_t t = w - 1 - x;
+          dst[t / 8] |= static_cast<uint8_t>(0x80 >> (t % 8));
+        }
+    }
+  } else {
+    const int32_t n = page->kind == 3 ? 3 : 1;
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* src = &page->data[static_cast<size_t>(y) * stride];
+      uint8_t* dst = &out[static_cast<size_t>(h - 1 - y) * stride];
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < n; ++c) dst[static_cast<size_t>(w - 1 - x) * n + c] = src[static_cast<size_t>(x) * n + c];
+    }
+  }
+  page->data.swap(out);
+}
+
+int recognise(const Engine& e, const Options& o, PageImage* page, std::string* text, std::string* message) {
   set_progress_quiet(o.quiet);
   EngineInstance* ins = e.ins;
   const std::string lang = language_label(o.language);
@@ -322,18 +359,29 @@ int recognise(const Engine& e, const Options& o, const PageImage& page, std::str
     return kExitFailed;
   }
   note("language %s", lang.c_str());
-  const int32_t w = page.width, h = page.rows;
-  uint8_t* data = const_cast<uint8_t*>(page.data.data());
-  const int32_t pr = page.kind == 0 ? e.set_param(ins, 2, data, w, h, page.stride, 38, page.resolution, 65, progress_note, 0)
-                                    : e.set_param(ins, 5, page.kind, data, w, h, page.stride, 38, page.resolution, 65,
-                                                  progress_note, 0);
-  if (pr != 0) {
+  if (!give_page(e, page)) {
     *message = "the engine refused the page";
     return kExitFailed;
   }
-  // Automatic zoning, falling back to one zone over the whole page (after dropping any
-  // zones a failed zoning left behind).
-  const int32_t zr = e.do_zones ? e.do_zones(ins) : -1;
+  const int32_t w = page->width, h = page->rows;
+  // Automatic zoning with the page's orientation found; a page upside down is turned and
+  // zoned again (a page on its side is read as it lies). Where zoning fails the whole page
+  // is one zone (any zones a failed zoning left behind dropped first).
+  e.set_param(ins, 49, 1, 0);
+  int32_t zr = e.do_zones ? e.do_zones(ins) : -1;
+  int32_t orientation = 0;
+  if (zr >= 0 && e.set_param(ins, 50, &orientation, 0) == 0 && orientation == 2) {
+    note("the page is upside down: turned");
+    turn_half(page);
+    if (!give_page(e, page)) {
+      *message = "the engine refused the turned page";
+      return kExitFailed;
+    }
+    e.set_param(ins, 49, 0, 0);
+    zr = e.do_zones(ins);
+  } else if (orientation != 0) {
+    note("the page lies on its side (orientation %d): read as it lies", static_cast<int>(orientation));
+  }
   int16_t zones = 0;
   if (e.set_param(ins, 96, &zones, 0) != 0) zones = 0;
   if (zr >= 0 && zones > 0) {

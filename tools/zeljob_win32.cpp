@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   if (!e.ins) return fail(zeljob::kExitFailed, "the engine cannot be started");
 
   std::string text;
-  int rc = zeljob::recognise(e, o, page, &text, &message);
+  int rc = zeljob::recognise(e, o, &page, &text, &message);
   if (rc == zeljob::kExitOk) {
     _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 bytes and bare line ends, as written
     rc = zeljob::deliver(o, text, replace_file, &message);
