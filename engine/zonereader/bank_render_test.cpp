@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <unistd.h>  // getpid: scratch files of concurrent test runs apart
 
 #include "engine/testing/error_capture.h"
 #include "engine/zonereader/bank_entries.h"
@@ -159,7 +160,7 @@ TEST_F(Rendered, NoisyGlyphsOfOneFontFindTheirClass) {
 TEST_F(Rendered, CorpusPageClasses) {
   const char* src = std::getenv("GLYPHORA_CORPUS_PAGE");
   std::string page = src ? src : "/work/shared/corpus/p01.tif";
-  std::string pbm = testing::TempDir() + "bank_page.pbm";
+  std::string pbm = testing::TempDir() + "bank_page." + std::to_string(getpid()) + ".pbm";
   if (std::system(("tifftopnm '" + page + "' > '" + pbm + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "page not readable: " << page;
   std::ifstream in(pbm, std::ios::binary);

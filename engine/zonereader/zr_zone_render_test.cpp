@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>  // getpid: scratch files of concurrent test runs apart
 
 #include "data/glyphgen/render.h"
 #include "engine/classifier/classdata.h"
@@ -229,7 +230,7 @@ TEST_F(ZoneReader, CorpusPagesLineByLine) {
   const std::string corpus = dir ? dir : "/work/shared/corpus";
   int32_t pages = 0;
   for (const char* name : {"p01", "p03", "p04", "p05", "p14", "p15"}) {
-    const std::string pbm = testing::TempDir() + "zr_page.pbm";
+    const std::string pbm = testing::TempDir() + "zr_page." + std::to_string(getpid()) + ".pbm";
     if (std::system(("tifftopnm '" + corpus + "/" + name + ".tif' > '" + pbm + "' 2>/dev/null").c_str()) != 0)
       continue;
     std::ifstream in(pbm, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>  // getpid: scratch files of concurrent test runs apart
 
 #include "engine/classifier/classdata.h"
 #include "engine/frame/drivers.h"
@@ -176,7 +177,7 @@ namespace {
 // A bilevel corpus page as a grey page (0 black, 255 white) with one hand zone round its
 // ink, and its text; false when the page cannot be had.
 bool corpus_page(const std::string& corpus, const char* name, Page* p, std::string* truth) {
-  const std::string pbm = testing::TempDir() + "zr_run_page.pbm";
+  const std::string pbm = testing::TempDir() + "zr_run_page." + std::to_string(getpid()) + ".pbm";
   if (std::system(("tifftopnm '" + corpus + "/" + name + ".tif' > '" + pbm + "' 2>/dev/null").c_str()) != 0)
     return false;
   std::ifstream in(pbm, std::ios::binary);
