@@ -7,14 +7,7 @@
 // ---- lexicon files, slots and letter statistics ----
 
 // ---- word buffers and word passes ----
-int32_t page_count_flagged_elements(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
 int32_t wfix_choose_alphabet(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t) { return 0; }
 int32_t wfix_word_recheck(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
-int32_t wfix_word_value_mean(DecisionContext*, PageZoneRecord*) { return 0; }
-int32_t page_unpack_all_words(DecisionContext*, int32_t) { return 0; }
-int32_t page_word_value_histogram(DecisionContext*) { return 0; }
 int32_t page_second_word_loop(DecisionContext*, int32_t) { return 0; }
-int32_t page_flag_single_code_words(DecisionContext*) { return 0; }
-int32_t page_keep_flag_in_groups(DecisionContext*) { return 0; }
-int32_t page_mark_flagged_word_codes(DecisionContext*, int32_t) { return 0; }
 int32_t alt_classify_candidates(DecisionContext*, uint8_t*, ElementChoices*) { return 0; }

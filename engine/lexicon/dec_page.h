@@ -54,6 +54,8 @@ struct PageZoneRecord {
   uint16_t box[4];
   uint16_t first_word;
   uint16_t word_count;
+  int32_t value_mean;    // mean and spread of its words' class values
+  int32_t value_spread;
   MemCell next_cell;
   PageZoneRecord* next;
 };

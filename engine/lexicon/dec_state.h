@@ -227,6 +227,10 @@ struct DecisionState {
 
   // -- word correction --
   DecBlock spare_word_buffers[2];     // spare copies of a WordBuffer (wa_buffer_save)
+  uint16_t page_class_threshold;      // word class histogram: threshold kept from page to page
+  uint16_t page_class_off;            // 255: no class marking
+  int32_t page_value_mean;            // mean and spread of the page's word class values
+  int32_t page_value_spread;
 };
 
 struct DecisionContext {

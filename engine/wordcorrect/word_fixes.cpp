@@ -1,9 +1,11 @@
 // Fixes inside a word: the word's confidence from the delta values of its elements (the
 // two-bit field 0x6000 of the record's flags A that the output shows as an attribute),
-// and the word's mean character score.
+// the word's mean character score, and the mean and spread of the word records' class
+// values over a zone or the whole page.
 #include <algorithm>
 
 #include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/wordcorrect/word_buffer.h"
@@ -88,4 +90,37 @@ int32_t wfix_word_mean_char_score(DecisionContext* ctx, WordBuffer* buf) {
     ++n;
   }
   return n ? (sum + n - 1) / n : 0;
+}
+
+int32_t wfix_word_value_mean(DecisionContext* ctx, PageZoneRecord* region) {
+  DecisionState* s = ctx->state;
+  const PageWordRecord* words = dec_words(ctx);
+  int32_t first = 0, end = s->word_count;
+  if (region) {
+    first = region->first_word;
+    end = std::min<int32_t>(end, region->first_word + region->word_count);
+  }
+  int32_t n = 0, sum = 0;
+  for (int32_t i = first; words && i < end; ++i)
+    if (words[i].word_class != 0) {
+      sum += words[i].word_class;
+      ++n;
+    }
+  int32_t mean = 0, spread = 0;
+  if (n > 0) {
+    mean = (n / 2 + sum) / n;
+    int32_t squares = 0;
+    for (int32_t i = first; i < end; ++i)
+      if (words[i].word_class != 0) squares += (words[i].word_class - mean) * (words[i].word_class - mean);
+    spread = (n / 2 + squares) / n;
+    if (spread == 0 && mean <= 1) spread = 1;
+  }
+  if (region) {
+    region->value_mean = mean;
+    region->value_spread = spread;
+  } else {
+    s->page_value_mean = mean;
+    s->page_value_spread = spread;
+  }
+  return 0;
 }

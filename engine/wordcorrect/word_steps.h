@@ -47,6 +47,7 @@ int32_t case_mismatch_sum(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_word_all_ambiguous(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
 
+
 // Ambiguity classes: 1 when every cell has class 0, else 0; negative on failure.
 int32_t amb_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* stats, int32_t full);
 

@@ -1,0 +1,22 @@
+// Page passes over the word records (the passes themselves are declared with the decision
+// stage's hooks, engine/lexicon/dec_hooks.h): the gap search of the word class histogram
+// and the bullet test, which the passes and their tests share.
+#pragma once
+#include <cstdint>
+
+#include "engine/lexicon/dec_state.h"
+
+// A run of empty bins of the 256-bin class histogram that ends at a full bin: its length
+// and its last (empty) bin; length 0 when there is none.
+struct PageGap {
+  int32_t length;
+  int32_t last;
+};
+// From `start`: past the full bins there, then the longest gap up to bin 254 (the first
+// of equal length).
+PageGap page_longest_gap_from(const int32_t* bins, int32_t start);
+// From the threshold: down to the nearest full bin at or below it (none: no gap), then as
+// page_longest_gap_from.
+PageGap page_longest_gap(const int32_t* bins, int32_t threshold);
+// 1 when the character's text is exactly '.' or '*'.
+int32_t page_is_bullet_char(DecisionContext* ctx, int32_t char_record);
