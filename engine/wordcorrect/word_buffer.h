@@ -336,6 +336,11 @@ struct WordBuffer {
   UCOD saved_text[kWordTextSize];
   int32_t spare_words[8];
   int32_t case_result;
+  // Stroke and g/9 decisions: the class under decision, its letter and digit codes, and
+  // whether a code was suggested for the current cell.
+  int16_t stroke_class;
+  UCOD letter_code, digit_code;
+  int16_t suggestion_flag;
 };
 
 // ---- Word build (wa_) ----

@@ -11,7 +11,6 @@ void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
 int32_t wa_word_reanalyse(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
 
-int32_t amb_word_pass(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t*, int32_t) { return 0; }
 
 int32_t wfix_convert_script(DecisionContext*, int32_t, UCOD*) { return 0; }
 int32_t wfix_ghe_for_r(DecisionContext*, WordBuffer*) { return 0; }
