@@ -126,8 +126,11 @@ int32_t amb_neighbour_case(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
 
 int32_t amb_quote_lone(PageWordRecord* rec, DecisionContext* ctx, WordBuffer* buf, UCOD apostrophe, UCOD comma) {
   WordCell& c = wa_cur(buf);
-  if (c.text[0] == 0 || c.text[1] != 0 || (rec->flags_a & kLoneSkip) || rec->number == 0) return 0;
-  const PageWordRecord* prev = rec - 1;
+  const PageWordRecord* words = dec_words(ctx);
+  if (c.text[0] == 0 || c.text[1] != 0 || (rec->flags_a & kLoneSkip) || !words || rec->number == 0 ||
+      rec->number > ctx->state->word_count)
+    return 0;
+  const PageWordRecord* prev = words + rec->number - 1;
   EngineInstance* ins = wa_engine(ctx);
   const int16_t last = static_cast<int16_t>(prev->last_char);
   const int32_t handle = res_char_element(ins, last);

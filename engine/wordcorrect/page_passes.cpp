@@ -51,9 +51,10 @@ void unpack_with_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 }
 
 // Size votes of a one-character word from the capital and x-height of the word before it.
-void single_char_size_votes(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer* buf) {
+void single_char_size_votes(DecisionContext* ctx, const PageWordRecord* words, int32_t i, WordBuffer* buf) {
+  const PageWordRecord* rec = words + i;
   if (rec->flags_a & word_a::kNoLeft) return;
-  if (buf->length < 1 || !wa_has_element(buf->cells[0]) || rec->number == 0) return;
+  if (buf->length < 1 || !wa_has_element(buf->cells[0]) || i == 0) return;
   uint8_t* e = el_get(buf->cells[0].element);
   if (!e) return;
   HeightVote h{};
@@ -117,7 +118,7 @@ int32_t page_unpack_all_words(DecisionContext* ctx, int32_t count) {
     PageWordRecord* r = words + i;
     if (r->code_count != 1) continue;
     unpack_with_geometry(ctx, r, buf);
-    single_char_size_votes(ctx, r, buf);
+    single_char_size_votes(ctx, words, i, buf);
   }
   return 0;
 }

@@ -154,22 +154,24 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
   }
   buf->stroke_class = static_cast<int16_t>(a);
   int32_t dummy = 0, has = 0;
+  // The context decision between the letter P and the digit Q.
+  auto context = [&](UCOD P, UCOD Q, int32_t right_first) {
+    buf->letter_code = P;
+    buf->digit_code = Q;
+    return wstk_context_decide(ctx, buf, right_first);
+  };
   switch (a) {
     case kStroke: {
       const int32_t run = alphabet_run(buf);
       if (run == kRunL && buf->next_cell != kNoCell && allowed(ctx, 'l')) return set_code(ctx, buf, e, 'l', 0), 0;
       if (run == kRunI && allowed(ctx, 'I')) return set_code(ctx, buf, e, 'I', 0), 0;
-      buf->letter_code = 'I';
-      buf->digit_code = allowed(ctx, '1') ? '1' : 0;
-      const int32_t r = wstk_context_decide(ctx, buf, 1);
+      const int32_t r = context('I', allowed(ctx, '1') ? '1' : 0, 1);
       if (r == kDigit && allowed(ctx, '1')) set_code(ctx, buf, e, '1', 0);
       if (r == kLetter) stroke_in_letters(ctx, buf, e);
       return 0;
     }
     case kGNine:
-      buf->letter_code = 'g';
-      buf->digit_code = '9';
-      wstk_context_decide(ctx, buf, 1);
+      context('g', '9', 1);
       return 0;
     case '1':
     case 'l': {
@@ -177,9 +179,7 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
       const int32_t run = alphabet_run(buf);
       if (run == kRunL && buf->next_cell != kNoCell && allowed(ctx, 'l')) return set_code(ctx, buf, e, 'l', 0), 0;
       if (run == kRunI && allowed(ctx, 'I')) return set_code(ctx, buf, e, 'I', 0), 0;
-      buf->letter_code = 'l';
-      buf->digit_code = '1';
-      if (wstk_context_decide(ctx, buf, 0) != kLetter) return 0;
+      if (context('l', '1', 0) != kLetter) return 0;
       const int32_t B = buf->decide_back, F = buf->decide_forward;
       if (upper(ctx, B) && upper(ctx, F) &&
           (allowed(ctx, 'I') || allowed(ctx, kGreekIota) || allowed(ctx, kCyrillicI))) {
@@ -207,34 +207,26 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
     case '2':
     case 'Z':
       if (el_kind(e) != 2 || !offers_pair(ctx, e, 'Z', '2')) return 0;
-      buf->letter_code = 'Z';
-      buf->digit_code = '2';
-      wstk_context_decide(ctx, buf, 1);
+      context('Z', '2', 1);
       return 0;
     case '5':
     case 'S': {
       const int32_t kind = el_kind(e);
       if (kind == 3 || kind == 5 || kind == 6 || kind == 131 || !offers_pair(ctx, e, 'S', '5')) return 0;
-      buf->letter_code = 'S';
-      buf->digit_code = '5';
-      wstk_context_decide(ctx, buf, 1);
+      context('S', '5', 1);
       return 0;
     }
     case 'o': {
       const int32_t i = wa_cur(buf).reading_index;
       if (el_alt_vote_a(ctx, e, i) >= el_alt_vote_b(ctx, e, i)) {
-        buf->letter_code = 'o';
-        buf->digit_code = '0';
-        wstk_context_decide(ctx, buf, 0);
+        context('o', '0', 0);
         return 0;
       }
       [[fallthrough]];
     }
     case '0':
     case 'O':
-      buf->letter_code = 'O';
-      buf->digit_code = '0';
-      wstk_context_decide(ctx, buf, 0);
+      context('O', '0', 0);
       return 0;
     default:
       return 0;

@@ -30,6 +30,22 @@ void wa_clear_case_marks(DecisionContext* ctx, WordBuffer* buf);
 void wa_cap_height(WordBuffer* buf, int32_t position);
 void wa_reading_class_of_cell(DecisionContext* ctx, WordCell* cell);
 
+// Twin size check for a given classifier group; a reading without twin codes needs all its
+// codes of one size class.
+int32_t wa_twin_size_check_b(DecisionContext* ctx, const UCOD* reading, int32_t group);
+// The element geometry of the current cell as the word rules take it.
+void wa_cell_geometry_b(DecisionContext* ctx, WordBuffer* buf, uint8_t* element, PageWordRecord* rec);
+// A word whose characters were rewritten: case repair against the characters' texts, the
+// comma/apostrophe and case-only differences written back, then the word finished. 0 or -1.
+int32_t wa_word_reload_repair(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// Learning: 1 when the word must be shown (a fixed or unsettled element, or no stored form).
+int32_t wa_learn_precheck(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// Learning: re-types and re-measures the cells; 1, or the count of cells that are not all
+// letters (fixed cells included); *count the cells followed by an empty one. -1 on failure.
+int32_t wa_learn_recheck_cells(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec, int32_t* count);
+// Learning: the cells' boxes and geometry again. 0 or -1.
+int32_t wa_learn_refresh(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+
 // Reading predicates (1 when).
 int32_t wa_ends_lower(DecisionContext* ctx, const UCOD* t);
 int32_t wa_ends_upper(DecisionContext* ctx, const UCOD* t);

@@ -175,4 +175,51 @@ TEST_F(WordAnalysis, WordStartingWithTheAttributeToggle) {
   EXPECT_EQ(wjoin_starts_with_toggle(f.ctx(), &rec), 0);
 }
 
+TEST_F(WordAnalysis, TwinSizeCheckTable) {
+  // The size class is the top class: a code that reaches more than one class higher than
+  // the reading's first twin code fails the reading.
+  const struct {
+    const char* reading;
+    int32_t passes, passes_b;
+  } cases[] = {
+      {"", 1, 1},      {"So", 1, 1},   // empty; twin codes only
+      {"oa", 1, 1},    {"Sa", 1, 1},   // other codes no taller than the twin allows
+      {"o!", 0, 0},    {"o1", 0, 0},   // a tall sign or digit beside a small twin
+      {"am", 1, 1},    {"ab", 1, 0},   // no twin code: only the second check wants one size
+  };
+  for (const auto& c : cases) {
+    const std::u16string t = codes(c.reading);
+    std::vector<UCOD> s(t.begin(), t.end());
+    s.push_back(0);
+    PageWordRecord rec{};
+    EXPECT_EQ(wa_twin_size_check(f.ctx(), &rec, s.data()), c.passes) << c.reading;
+    EXPECT_EQ(wa_twin_size_check_b(f.ctx(), s.data(), 0), c.passes_b) << c.reading;
+  }
+  f.state()->tables->pair_test['a'] |= 0x01;
+  const UCOD oa[] = {'o', 'a', 0};
+  PageWordRecord rec{};
+  EXPECT_EQ(wa_twin_size_check(f.ctx(), &rec, oa), 0);
+}
+
+TEST_F(WordAnalysis, ReloadWritesBackSignAndCaseDifferences) {
+  auto& recs = f.page("a'B");
+  build(recs[0]);
+  const auto& chars = f.word_chars()[0];
+  f.set_text(chars[1], ",", 4);
+  f.set_text(chars[2], "b", 4);
+  ASSERT_EQ(wa_word_reload_repair(f.ctx(), buf, &recs[0]), 0);
+  EXPECT_EQ(f.text_of(chars[1]), u"'");
+  EXPECT_EQ(f.text_of(chars[2]), u"B");
+}
+
+TEST_F(WordAnalysis, ReanalysedWordKeepsItsReadingsAndGeometry) {
+  auto& recs = f.page("Cos");
+  build(recs[0]);
+  const int16_t top = buf->cells[1].top, height = buf->cells[1].height;
+  ASSERT_EQ(wa_word_reanalyse(f.ctx(), &recs[0], buf), 0);
+  EXPECT_EQ(str(buf->word_text), u"Cos");
+  EXPECT_EQ(buf->cells[1].top, top);
+  EXPECT_EQ(buf->cells[1].height, height);
+}
+
 }  // namespace

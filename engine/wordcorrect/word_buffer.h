@@ -356,6 +356,13 @@ int32_t wa_word_build(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
 // and element geometry. 0, or -1 when the element cannot be had (reported). An element of
 // kind 0, 1 or an unknown kind makes the cell unreadable (code 31) with a warning.
 int32_t wa_cell_setup(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// Variant typing of a cell: type a or b by the twin class of the element's reading (4
+// without variants).
+void wa_type_by_variants(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* element, uint32_t a,
+                         uint32_t b);
+// Element width, height and extent of the cell; a reading whose ink is shorter than its
+// element takes the extent as its height.
+void wa_element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* element);
 // Class bits of a reading.
 uint16_t wa_reading_class(DecisionContext* ctx, const UCOD* text);
 // The cell class of the current cell; counts the height statistics.

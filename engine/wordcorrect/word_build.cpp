@@ -47,8 +47,25 @@ const uint16_t* active_variants(DecisionContext* ctx, UCOD c) {
   return v && (v[0] & 0x8000) && (v[0] & 0x0F) ? v : nullptr;
 }
 
+// A cell whose element was never classified (kind 0 or 1) or has a kind the decision stage
+// does not know: it reads as one unreadable character and the rules leave it alone.
+void unreadable_cell(WordCell& cell, uint8_t* e) {
+  cell.text[0] = kElSubstitute;
+  cell.text[1] = 0;
+  wa_set_cell_type(cell, cell_type::kFixed);
+  cell.reading_index = 0;
+  cell.alt_number = 0;
+  cell.element_width = static_cast<int16_t>(el_width(e));
+  cell.size_shift = static_cast<int16_t>(el_size_shift(e));
+  cell.element_height = static_cast<int16_t>(el_height(e));
+  cell.height = static_cast<int16_t>(cell.box[3] - cell.box[1]);
+  cell.extent = cell.height;
+}
+
+}  // namespace
+
 // Variant typing of a cell with the types (a, b).
-void type_by_variants(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e, uint32_t a,
+void wa_type_by_variants(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e, uint32_t a,
                       uint32_t b) {
   if (el_has_variants(ctx, e) == 0) {
     wa_set_cell_type(cell, cell_type::kKept);
@@ -68,7 +85,7 @@ void type_by_variants(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec,
 }
 
 // The height and extent of the cell from its element and box.
-void element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e) {
+void wa_element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e) {
   cell.element_width = static_cast<int16_t>(el_width(e));
   cell.size_shift = static_cast<int16_t>(el_size_shift(e));
   cell.element_height = static_cast<int16_t>(el_height(e));
@@ -95,23 +112,6 @@ void element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec,
   }
   rec->summed_value = static_cast<int16_t>(rec->summed_value + cell.element_width);
 }
-
-// A cell whose element was never classified (kind 0 or 1) or has a kind the decision stage
-// does not know: it reads as one unreadable character and the rules leave it alone.
-void unreadable_cell(WordCell& cell, uint8_t* e) {
-  cell.text[0] = kElSubstitute;
-  cell.text[1] = 0;
-  wa_set_cell_type(cell, cell_type::kFixed);
-  cell.reading_index = 0;
-  cell.alt_number = 0;
-  cell.element_width = static_cast<int16_t>(el_width(e));
-  cell.size_shift = static_cast<int16_t>(el_size_shift(e));
-  cell.element_height = static_cast<int16_t>(el_height(e));
-  cell.height = static_cast<int16_t>(cell.box[3] - cell.box[1]);
-  cell.extent = cell.height;
-}
-
-}  // namespace
 
 EngineInstance* wa_engine(const DecisionContext* ctx) {
   return reinterpret_cast<EngineInstance*>(ctx->state->engine_instance);
@@ -324,11 +324,11 @@ int32_t wa_cell_setup(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
     case 6:
       cell.kind_bits |= kind_bit::kFixedKind;
       rec->flags_a &= ~word_a::kSettled;
-      type_by_variants(ctx, cell, rec, e, cell_type::kUndecided1, cell_type::kUndecided2);
+      wa_type_by_variants(ctx, cell, rec, e, cell_type::kUndecided1, cell_type::kUndecided2);
       break;
     case 4: case 10:
       rec->flags_a &= ~word_a::kSettled;
-      type_by_variants(ctx, cell, rec, e, cell_type::kUndecided1, cell_type::kUndecided2);
+      wa_type_by_variants(ctx, cell, rec, e, cell_type::kUndecided1, cell_type::kUndecided2);
       break;
     case 11: case 64: case 129: case 130: case 131:
       cell.cell_flags |= cell_flag::kAskInLearning;
@@ -341,7 +341,7 @@ int32_t wa_cell_setup(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
       rec->flags_a &= ~word_a::kNoneAnew;
       cell.mark_word = (cell.mark_word & ~mark_word::kSlashClass) |
                        (static_cast<uint32_t>(wa_slash_class(ctx, e)) << mark_word::kSlashClassShift);
-      type_by_variants(ctx, cell, rec, e, cell_type::kAnew1, cell_type::kAnew2);
+      wa_type_by_variants(ctx, cell, rec, e, cell_type::kAnew1, cell_type::kAnew2);
       break;
     default:
       // Kinds 0 and 1 (a stored shape never classified) and unknown kinds, e.g. from a
@@ -372,7 +372,7 @@ int32_t wa_cell_setup(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
     rec->flags_a |= word_a::kCaseByHeights;
   else
     rec->flags_a &= ~word_a::kCaseByHeights;
-  element_geometry(ctx, cell, rec, e);
+  wa_element_geometry(ctx, cell, rec, e);
   return 0;
 }
 

@@ -4,12 +4,10 @@
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/word_steps.h"
 
-int32_t wa_twin_size_check(DecisionContext*, const PageWordRecord*, const UCOD*) { return 0; }
 int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
 
 void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
-int32_t wa_word_reanalyse(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
 
 
 int32_t wfix_convert_script(DecisionContext*, int32_t, UCOD*) { return 0; }
