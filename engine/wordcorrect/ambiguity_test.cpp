@@ -148,6 +148,27 @@ TEST_F(Ambiguity, HeightStepsCarryADecidedCase) {
   EXPECT_EQ(buf->cells[2].case_state, kCaseLower);
 }
 
+TEST_F(Ambiguity, DescenderLettersFollowTheElementsTallies) {
+  struct Row {
+    const char* from;
+    int32_t a, b;
+    const char16_t* to;
+    int32_t result;
+  } rows[] = {
+      {"Y", 3, 0, u"y", 1},  // lower-case tally well ahead: the element's current text
+      {"y", 0, 3, u"Y", 1},  // upper-case tally at the weight and ahead
+      {"y", 1, 1, u"y", 0},  // undecided
+  };
+  for (const Row& r : rows) {
+    word({{r.from, "y:10 Y:20", 40, 0, 88}});
+    el_add_alt_vote_a(f.ctx(), element(0), r.a, 0);
+    el_add_alt_vote_b(f.ctx(), element(0), r.b, 0);
+    at(0);
+    EXPECT_EQ(amb_descender(f.ctx(), &rec, buf, element(0)), r.result) << r.from << r.a << r.b;
+    EXPECT_EQ(text(0), r.to);
+  }
+}
+
 // ---- twin letters by size ----
 
 TEST_F(Ambiguity, TwinLetterAgainstItsTallReference) {
