@@ -84,15 +84,24 @@ void wa_type_by_variants(DecisionContext* ctx, WordCell& cell, PageWordRecord* r
   }
 }
 
-// The height and extent of the cell from its element and box.
-void wa_element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e) {
+bool wa_element_sizes(DecisionContext* ctx, WordCell& cell, uint8_t* e) {
   cell.element_width = static_cast<int16_t>(el_width(e));
   cell.size_shift = static_cast<int16_t>(el_size_shift(e));
   cell.element_height = static_cast<int16_t>(el_height(e));
   cell.height = cell.element_height;
   cell.extent = static_cast<int16_t>(el_alt_extent(e, cell.reading_index));
   if (!ctx->state->field_mode) cell.height = static_cast<int16_t>(cell.box[3] - cell.box[1]);
-  if (cell.extent < cell.element_height) {
+  return cell.extent < cell.element_height;
+}
+
+void wa_height_to_extent(WordCell& cell) {
+  cell.top = static_cast<int16_t>(cell.top + cell.height - cell.extent);
+  cell.height = cell.extent;
+}
+
+// The height and extent of the cell from its element and box.
+void wa_element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* e) {
+  if (wa_element_sizes(ctx, cell, e)) {
     const UCOD* t = el_cur_text(ctx, e);
     bool change = false;
     bool latin = true;
@@ -105,10 +114,7 @@ void wa_element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* r
                         (dec_code_flags(ctx, c) & reading_class::kAccented);
       change = base != 0 && dec_allowed(ctx, base) && !kept;
     }
-    if (change) {
-      cell.top = static_cast<int16_t>(cell.top + cell.height - cell.extent);
-      cell.height = cell.extent;
-    }
+    if (change) wa_height_to_extent(cell);
   }
   rec->summed_value = static_cast<int16_t>(rec->summed_value + cell.element_width);
 }

@@ -174,13 +174,7 @@ int32_t wa_word_reanalyse(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 
 void wa_cell_geometry_b(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, PageWordRecord*) {
   WordCell& c = wa_cur(buf);
-  c.element_width = static_cast<int16_t>(el_width(e));
-  c.size_shift = static_cast<int16_t>(el_size_shift(e));
-  c.element_height = static_cast<int16_t>(el_height(e));
-  c.height = c.element_height;
-  c.extent = static_cast<int16_t>(el_alt_extent(e, c.reading_index));
-  if (!ctx->state->field_mode) c.height = static_cast<int16_t>(c.box[3] - c.box[1]);
-  if (c.extent >= c.element_height) return;
+  if (!wa_element_sizes(ctx, c, e)) return;
   bool latin = c.text[0] != 0;
   for (const UCOD* t = c.text; *t; ++t) latin = latin && latin_cyrillic(*t);
   bool change = latin && (c.cell_flags & cell_flag::kInitialCapital);
@@ -190,10 +184,7 @@ void wa_cell_geometry_b(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, PageW
     change = base != 0 && dec_allowed(ctx, base) && dec_twin(ctx, k) == 0 &&
              (f != reading_class::kTwinShape || (dec_code_flags(ctx, k) & reading_class::kAccented));
   }
-  if (change) {
-    c.top = static_cast<int16_t>(c.top + c.height - c.extent);
-    c.height = c.extent;
-  }
+  if (change) wa_height_to_extent(c);
 }
 
 int32_t wa_word_reload_repair(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {
