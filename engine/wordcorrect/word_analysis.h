@@ -30,8 +30,8 @@ void wa_clear_case_marks(DecisionContext* ctx, WordBuffer* buf);
 void wa_cap_height(WordBuffer* buf, int32_t position);
 void wa_reading_class_of_cell(DecisionContext* ctx, WordCell* cell);
 
-// Twin size check for a given classifier group; a reading without twin codes needs all its
-// codes of one size class.
+// Twin size check for a given classifier group; a reading without twin codes passes when
+// all its codes are of one size class.
 int32_t wa_twin_size_check_b(DecisionContext* ctx, const UCOD* reading, int32_t group);
 // The element geometry of the current cell as the word rules take it.
 void wa_cell_geometry_b(DecisionContext* ctx, WordBuffer* buf, uint8_t* element, PageWordRecord* rec);

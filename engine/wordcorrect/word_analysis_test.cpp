@@ -177,7 +177,8 @@ TEST_F(WordAnalysis, WordStartingWithTheAttributeToggle) {
 
 TEST_F(WordAnalysis, TwinSizeCheckTable) {
   // The size class is the top class: a code that reaches more than one class higher than
-  // the reading's first twin code fails the reading.
+  // the reading's first twin code fails the reading. Without a twin code there is nothing
+  // to check: the reading does not pass (the second check wants all codes of one size).
   const struct {
     const char* reading;
     int32_t passes, passes_b;
@@ -185,7 +186,7 @@ TEST_F(WordAnalysis, TwinSizeCheckTable) {
       {"", 1, 1},      {"So", 1, 1},   // empty; twin codes only
       {"oa", 1, 1},    {"Sa", 1, 1},   // other codes no taller than the twin allows
       {"o!", 0, 0},    {"o1", 0, 0},   // a tall sign or digit beside a small twin
-      {"am", 1, 1},    {"ab", 1, 0},   // no twin code: only the second check wants one size
+      {"am", 0, 1},    {"ab", 0, 0},   // no twin code
   };
   for (const auto& c : cases) {
     const std::u16string t = codes(c.reading);
@@ -199,6 +200,18 @@ TEST_F(WordAnalysis, TwinSizeCheckTable) {
   const UCOD oa[] = {'o', 'a', 0};
   PageWordRecord rec{};
   EXPECT_EQ(wa_twin_size_check(f.ctx(), &rec, oa), 0);
+}
+
+TEST_F(WordAnalysis, UnknownExtentKeepsTheMeasuredHeight) {
+  // A twin letter whose reading carries no extent (0) keeps its box height; a known
+  // smaller extent becomes its height.
+  f.define("o", "o ext=0 h=20");
+  f.define("c", "c ext=10 h=20");
+  auto& recs = f.page("oc");
+  build(recs[0]);
+  EXPECT_GT(buf->cells[0].height, 0);
+  EXPECT_EQ(buf->cells[0].extent, 0);
+  EXPECT_LT(buf->cells[1].height, buf->cells[0].height);
 }
 
 TEST_F(WordAnalysis, ReloadWritesBackSignAndCaseDifferences) {

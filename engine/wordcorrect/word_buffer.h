@@ -361,7 +361,7 @@ int32_t wa_cell_setup(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
 void wa_type_by_variants(DecisionContext* ctx, WordCell& cell, PageWordRecord* rec, uint8_t* element, uint32_t a,
                          uint32_t b);
 // Element width, shift, height and extent of the cell (its height from the box outside
-// field mode); true when the extent is below the element height.
+// field mode); true when the extent is known (not 0) and below the element height.
 bool wa_element_sizes(DecisionContext* ctx, WordCell& cell, uint8_t* element);
 // The cell's top and height moved to its extent (a reading whose ink is shorter).
 void wa_height_to_extent(WordCell& cell);

@@ -91,7 +91,8 @@ bool wa_element_sizes(DecisionContext* ctx, WordCell& cell, uint8_t* e) {
   cell.height = cell.element_height;
   cell.extent = static_cast<int16_t>(el_alt_extent(e, cell.reading_index));
   if (!ctx->state->field_mode) cell.height = static_cast<int16_t>(cell.box[3] - cell.box[1]);
-  return cell.extent < cell.element_height;
+  // An extent of 0 is unknown (no reading measured its ink), not a glyph without height.
+  return cell.extent > 0 && cell.extent < cell.element_height;
 }
 
 void wa_height_to_extent(WordCell& cell) {

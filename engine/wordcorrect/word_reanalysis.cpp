@@ -1,6 +1,7 @@
 // Word analysis after a word's readings changed and while learning: the size check of a
 // reading's twin codes against its other codes (size class = top class, from the record's
-// classifier group or the decision data's own pair classes), the re-analysis of a built
+// classifier group or the decision data's own pair classes; a reading without twin codes
+// has nothing to check and does not pass, so the word build keeps its measured height), the re-analysis of a built
 // word (geometry, height statistics and marks, ambiguity classes again), the geometry
 // variant the word rules use, the reload of a word whose characters were rewritten, and
 // the pre-check, re-typing and refresh of a word's cells for interactive learning.
@@ -50,7 +51,8 @@ int32_t twin_size_check(DecisionContext* ctx, const UCOD* reading, int32_t group
     const int32_t ref = size_class(ctx, reading[first_twin], group);
     for (const UCOD* t = reading; *t; ++t)
       if (!twin_code(ctx, *t) && size_class(ctx, *t, group) < ref - 1) return 0;
-  } else if (twins == 0 && same_without_twins && n >= 2) {
+  } else if (twins == 0) {
+    if (!same_without_twins) return 0;
     const int32_t ref = size_class(ctx, reading[0], group);
     for (const UCOD* t = reading + 1; *t; ++t)
       if (size_class(ctx, *t, group) != ref) return 0;

@@ -23,7 +23,8 @@ int32_t word_stroke_cell(DecisionContext* ctx, WordBuffer* buf, int32_t* variant
 void wa_case_votes(DecisionContext* ctx, WordBuffer* buf);
 void wa_first_cell_vote(DecisionContext* ctx, WordBuffer* buf);
 void wa_evidence_refs(DecisionContext* ctx, WordBuffer* buf);
-// 1 when the twin codes of a reading agree in size with its other codes.
+// 1 when the reading has twin codes and they agree in size with its other codes (an empty
+// reading passes).
 int32_t wa_twin_size_check(DecisionContext* ctx, const PageWordRecord* rec, const UCOD* reading);
 // 1 when some code of the reading has pair-test flag 0x04.
 int32_t wa_pure_twin_text(DecisionContext* ctx, const UCOD* reading);
