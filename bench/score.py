@@ -127,12 +127,14 @@ def show(s):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("paths", nargs=2, metavar=("TRUTH", "OCR"))
+    ap.add_argument("truth", metavar="TRUTH")
+    ap.add_argument("ocr", metavar="OCR")
     ap.add_argument("--dir", action="store_true", help="TRUTH and OCR are folders of NAME.txt files")
     ap.add_argument("-c", "--confusions", type=int, default=20, help="how many confusions to list (--dir)")
     ap.add_argument("-p", "--pages", help="comma-separated page names to score (--dir)")
     ap.add_argument("--json", action="store_true")
     args = ap.parse_args()
+    args.paths = [args.truth, args.ocr]
 
     if not args.dir:
         f = figures(measure(read(args.paths[0]), read(args.paths[1])))
