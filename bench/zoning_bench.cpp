@@ -221,7 +221,27 @@ std::vector<Line> find_lines(const std::vector<uint8_t>& ink, int32_t w, int32_t
       n.y0 = r.y0;
     }
   }
-  // dirt: a "line" with a twentieth of the ink of a typical line is no printed line
+  // two lines whose rows touch (thick strokes, a little skew left): a run far taller than
+  // the typical line is cut at its thinnest row when that row is nearly white
+  std::vector<int32_t> heights;
+  for (const Line& l : lines) heights.push_back(l.y1 - l.y0);
+  std::sort(heights.begin(), heights.end());
+  const int32_t typical = heights.empty() ? 0 : heights[heights.size() / 2];
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const Line l = lines[k];
+    if (typical == 0 || 10 * (l.y1 - l.y0) < 17 * typical) continue;
+    int32_t cut = -1, least = 1 << 30, sum = 0;
+    for (int32_t y = l.y0; y < l.y1; ++y) sum += pr[size_t(y + pad)];
+    for (int32_t y = l.y0 + (l.y1 - l.y0) / 4; y < l.y1 - (l.y1 - l.y0) / 4; ++y)
+      if (pr[size_t(y + pad)] < least) least = pr[size_t(y + pad)], cut = y;
+    if (cut < 0 || 20 * least * (l.y1 - l.y0) > sum) continue;
+    Line lower = l;
+    lower.y0 = cut;
+    lines[k].y1 = cut;
+    lines.insert(lines.begin() + std::ptrdiff_t(k) + 1, lower);
+    ++k;
+  }
+  // dirt: a "line" with a fortieth of the ink of a typical line is no printed line
   std::vector<int32_t> inks;
   for (const Line& l : lines) {
     int32_t sum = 0;
@@ -233,7 +253,8 @@ std::vector<Line> find_lines(const std::vector<uint8_t>& ink, int32_t w, int32_t
   const int32_t median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
   std::vector<Line> kept;
   for (size_t k = 0; k < lines.size(); ++k)
-    if (inks[k] >= std::max(150, median / 20)) kept.push_back(lines[k]);
+    // (and the ragged edge of a scanner's black border at the very top or bottom)
+    if (inks[k] >= std::max(150, median / 40) && lines[k].y1 > 40 && lines[k].y0 < h - 40) kept.push_back(lines[k]);
   return kept;
 }
 
