@@ -9,7 +9,6 @@
 #include "engine/pageanalysis/dense_zones.h"
 #include "engine/pageanalysis/graphic_zones.h"
 #include "engine/pageanalysis/layout_driver.h"
-#include "engine/pageanalysis/layout_orient.h"
 #include "engine/pageanalysis/zone_order.h"
 
 namespace {
@@ -262,7 +261,6 @@ extern "C" int32_t ZEL_CALL do_zones(EngineInstance* ins) {
   RunSeams& s = run_seams();
 
   if (orient && s.cd_apply_char_filter(ins->classifier_data, ins->filter) != 0) return fail_frame(kZoFilter);
-  if (orient) lay_driver_stages()->orientation_test = lay_orientation_test;
   if (eng_list_attach(ins, kListZones) != 0) return fail_frame(kZoLists);
   if (eng_list_attach(ins, kListEdges) != 0) {
     eng_detach_lists(ins);
@@ -303,8 +301,14 @@ extern "C" int32_t ZEL_CALL do_zones(EngineInstance* ins) {
   }
   RecordPool *cells = nullptr, *lines = nullptr, *comps = nullptr;
   int32_t skew = 0, orientation = 0;
-  if (az_zoning_pass(&ctx, &page, &analysis, 0, page.width, 0, page.height, ins->lists[kListZones],
-                     ins->lists[kListEdges], &cells, &lines, &comps, &skew, &orientation) != 0) {
+  // the orientation test sits above the layout driver: handed down for this call
+  LayDriverStages* stages = lay_driver_stages();
+  const LayDriverStages kept = *stages;
+  if (ins->orientation_switch == 1) stages->orientation_test = az_seams().orientation_test;
+  const int32_t pass = az_zoning_pass(&ctx, &page, &analysis, 0, page.width, 0, page.height, ins->lists[kListZones],
+                                      ins->lists[kListEdges], &cells, &lines, &comps, &skew, &orientation);
+  *stages = kept;
+  if (pass != 0) {
     if (orient) eng_decision_end(ins);
     eng_detach_lists(ins);
     eng_free_run_lists(ins);

@@ -60,6 +60,10 @@ struct AutoZoneSeams {
   int32_t (*az_zone_area)(const AllocatorTable* at, const ZoneRecord* zone, RecordPool* edges, int32_t* area);
   int32_t (*az_zone_ink)(const AllocatorTable* at, const uint8_t* rows, int32_t bytes_per_row, const ZoneRecord* zone,
                          RecordPool* edges, int32_t* span, int32_t* black, int32_t* border);
+  // The page orientation test, which the layout driver runs when automatic orientation is
+  // on; do_zones hands it to the driver for the length of its call.
+  int32_t (*orientation_test)(const LayoutContext* ctx, const uint8_t* rows, int32_t width, int32_t bytes_per_row,
+                              RecordPool* components);
 };
 AutoZoneSeams& az_seams();
 void az_seams_reset();

@@ -29,7 +29,8 @@ int32_t page_layout(const LayoutContext* ctx, int32_t colour, const BitImage* pa
   return r;
 }
 
-const AutoZoneSeams kDefaults = {page_layout, az_zones_from_blocks, az_clean_zones, az_zone_area, az_zone_ink};
+const AutoZoneSeams kDefaults = {page_layout,  az_zones_from_blocks, az_clean_zones,
+                                 az_zone_area, az_zone_ink,          lay_orientation_test};
 AutoZoneSeams g_seams = kDefaults;
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/frame/api.h"
 #include "engine/frame/err.h"
 #include "engine/frame/instance.h"
+#include "engine/frame/seams.h"
 #include "engine/frame/shim.h"
 #include "engine/pageanalysis/autozone.h"
 #include "engine/pageanalysis/dense_zones.h"
@@ -217,6 +218,7 @@ class DoZones : public ::testing::Test {
     g_eng.instance = nullptr;
     eng_destroy(ins);
     az_seams_reset();
+    run_seams_reset();
   }
   EngineInstance* ins = nullptr;
   std::vector<uint8_t> page;
@@ -269,6 +271,34 @@ TEST_F(DoZones, RightToLeftReadsTheRightColumnFirst) {
   EXPECT_LT(z[0].y1, 200);
   EXPECT_GT(z[1].x0, 800);
   EXPECT_LT(z[2].x1, 800);
+}
+
+TEST_F(DoZones, UpsideDownPageIsOrderedAsReadAndHandedBackInItsOwnFrame) {
+  // the page turned half a turn; the orientation test (a double here) finds it so
+  std::vector<uint8_t> turned(page.size(), 0);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      if ((page[size_t(y) * kBpr + size_t(x / 8)] >> (7 - x % 8)) & 1) {
+        const int32_t tx = kW - 1 - x, ty = kH - 1 - y;
+        turned[size_t(ty) * kBpr + size_t(tx / 8)] |= uint8_t(0x80 >> (tx % 8));
+      }
+  az_seams().orientation_test = [](const LayoutContext*, const uint8_t*, int32_t, int32_t, RecordPool*) {
+    return int32_t(2);
+  };
+  run_seams().cd_apply_char_filter = [](ClassifierData*, uint8_t*) { return int32_t(0); };
+  run_seams().dec_control = [](DecisionContext*, int32_t, intptr_t, int32_t) { return int32_t(0); };
+  int classifier = 0, decision = 0;
+  ASSERT_EQ(set_param(ins, 2, turned.data(), kW, kH, kBpr, 49, 1, 53, &classifier, 54, &decision, 0), 0);
+  ASSERT_EQ(do_zones(ins), 0);
+  int32_t orientation = -1;
+  EXPECT_EQ(set_param(ins, 50, &orientation, 0), 0);
+  EXPECT_EQ(orientation, 2);
+  const std::vector<ZoneRead> z = read_zones(ins);
+  ASSERT_EQ(z.size(), 3u);
+  EXPECT_GT(z[0].y0, kH - 200);  // the title, at the bottom of the page as held
+  EXPECT_GT(z[1].x0, 800);       // then the column that reads first, on the right as held
+  EXPECT_LT(z[2].x1, 800);
+  EXPECT_TRUE(errors.reports().empty());
 }
 
 TEST_F(DoZones, FailuresAreReportedAndLeaveNoZones) {
