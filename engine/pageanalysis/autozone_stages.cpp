@@ -1,6 +1,7 @@
 // The stage table of automatic zoning: the page layout driver, the zones made from blocks,
-// their clean-up and the zone measures, each reached through a slot that tests may point at
-// a double.
+// their clean-up, the zone measures and the page orientation test (which reads samples with
+// the zone reader, above the driver: do_zones hands it to the driver for its call), each
+// reached through a slot that tests may point at a double.
 #include "engine/pageanalysis/autozone.h"
 #include "engine/pageanalysis/layout_driver.h"
 #include "engine/pageanalysis/layout_orient.h"
@@ -15,11 +16,6 @@ int32_t page_layout(const LayoutContext* ctx, int32_t colour, const BitImage* pa
                     const ZoneRecord* region, RecordPool* edges, int32_t* skew, int32_t* orientation,
                     RecordPool** blocks, RecordPool** cells, RecordPool** lines, RecordPool** components,
                     BitImage** ruling, RecordPool** pictures, BitImage** reduced) {
-  // The orientation test reads samples with the zone reader, which sits above the driver:
-  // zoning puts it in the driver's slot, unless a test has put a double there.
-  LayDriverStages* stages = lay_driver_stages();
-  if (stages->orientation_test == lay_driver_stages_defaults().orientation_test)
-    stages->orientation_test = lay_orientation_test;
   LayLayout out;
   const int32_t r = lay_page_layout(ctx, colour, page, analysis, region, edges, &out);
   *skew = out.skew;
