@@ -18,3 +18,11 @@ glyph_test(zel_tables_test
     ${CMAKE_CURRENT_LIST_DIR}/table_cells_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_frames_test.cpp
   DEPS zel_tables zel_testing)
+
+# Ruled and unruled tables rendered with FreeType through the whole page layout (native
+# only: the renderer is a host tool).
+if(TARGET glyphgen_render AND NOT GLYPHORA_WIN32)
+  glyph_test(zel_table_render_test NATIVE_ONLY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_render_test.cpp
+    DEPS zel_layout_driver glyphgen_render zel_testing)
+endif()
