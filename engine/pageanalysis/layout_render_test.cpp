@@ -11,6 +11,7 @@
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_testing.h"
+#include "engine/pageanalysis/render_testing.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
@@ -26,28 +27,13 @@ struct Band {
   int32_t top, bottom;  // rows of the line's ink
 };
 
-// Sets the paragraph on a page: glyphs on a common base line, advanced by their ink width
-// and a twelfth of the size, a space of a quarter of the size, lines 1.3 sizes apart.
+// Sets the paragraph on a page, lines 1.3 sizes apart.
 std::vector<Band> set_paragraph(glyphgen::Renderer& r, int32_t size, bitstest::Img* page) {
   std::vector<Band> bands;
   int32_t base = 2 * size;
   for (const char* line : kParagraph) {
-    int32_t x = size, top = 1 << 30, bottom = -1;
-    for (const char* p = line; *p; ++p) {
-      glyphgen::Sample s;
-      if (*p == ' ' || !r.render(uint16_t(uint8_t(*p)), size, glyphgen::Degrade{}, &s)) {
-        x += size / 4;
-        continue;
-      }
-      const int32_t y0 = base - s.top, words = (s.w + 31) / 32;
-      for (int32_t y = 0; y < s.h; ++y)
-        for (int32_t i = 0; i < s.w; ++i)
-          if (s.bits[size_t(y * words + i / 32)] & (0x80000000u >> (i % 32))) page->set(x + i, y0 + y, true);
-      top = std::min(top, y0);
-      bottom = std::max(bottom, y0 + s.h);
-      x += s.w + std::max(1, size / 12);
-    }
-    bands.push_back({top, bottom});
+    const laytest::InkBox ink = laytest::set_text(r, size, size, base, line, page);
+    bands.push_back({ink.y0, ink.y1});
     base += size * 13 / 10;
   }
   return bands;
