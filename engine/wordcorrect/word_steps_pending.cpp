@@ -12,11 +12,8 @@ void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
 int32_t wfix_convert_script(DecisionContext*, int32_t, UCOD*) { return 0; }
 int32_t wfix_ghe_for_r(DecisionContext*, WordBuffer*) { return 0; }
-UCOD wfix_stroke_reading(DecisionContext*, WordBuffer*) { return 0; }
 
 
 
 int32_t wfix_apply_word_rules(DecisionContext*, WordBuffer*, PageWordRecord*) { return 0; }
-void wfix_danish_five(DecisionContext*, WordBuffer*) {}
-void wfix_one_cell_rules(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 

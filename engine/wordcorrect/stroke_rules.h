@@ -1,0 +1,28 @@
+// Stroke rules for I, l and 1: the word-level decisions between the capital I, the small
+// l, the digit 1 and the stroke code 1 (see stroke_rules.cpp). wfix_one_cell_rules,
+// wfix_danish_five and wfix_stroke_reading are declared with the other word steps.
+#pragma once
+#include <cstdint>
+
+#include "engine/wordcorrect/word_steps.h"
+
+// 1 + the alternative index of the first shortlist entry whose text is exactly code, else 0.
+int32_t wfix_shortlist_has_code(DecisionContext* ctx, const uint8_t* element, UCOD code);
+// Recounts and stores the word's stroke count: 0 unless every cell's element reads one to
+// three stroke codes (an element of kind 5 or 33 also gives 0).
+int32_t wfix_count_strokes(DecisionContext* ctx, WordBuffer* buf);
+// 1 when the built-in brand word was restored from its stroke-like misreading.
+int32_t wfix_brand_word(WordBuffer* buf);
+// French-family elision I' -> l' in the working copy: codes to write back, 0 not applied.
+int32_t wfix_elision_l(DecisionContext* ctx, UCOD* copy);
+// Two leading strokes in French or Italian: 2 when decided (copy rewritten), else 0.
+int32_t wfix_two_strokes(DecisionContext* ctx, WordBuffer* buf, UCOD* copy);
+// French strokes of one or two cells: 1 or 2 codes to write back when decided, else 0.
+int32_t wfix_french_strokes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, UCOD* copy);
+// A word of strokes only: non-zero when the rule fired (cells and copy rewritten).
+int32_t wfix_stroke_word(DecisionContext* ctx, UCOD* copy, PageWordRecord* rec, WordBuffer* buf);
+// A one-cell one-code stroke word: 1 when decided.
+int32_t wfix_one_stroke_word(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// 1 when the next word record of the zone begins with an element whose current text
+// starts with code.
+int32_t wfix_next_word_starts_with(DecisionContext* ctx, const PageWordRecord* rec, UCOD code);
