@@ -1,48 +1,556 @@
-// The page word loop, in the form that runs today: every word record of the page that has
-// codes is built into the page-loop word buffer (the word build runs word analysis, the
-// case and script step and the ambiguity classes), closed (word rules, whole-word case
-// marks) and written back into its characters' records, whose texts the page run then
-// writes out. Progress goes to the host at every twentieth record unless learning runs; a
-// negative answer stops the page with -2. Joins and splits, stored forms, learning and the
-// per-word decisions after the build come with the passes that provide them.
-#include "engine/lexicon/dec_hooks.h"
+// The page word loop and the second word loop. Each record of the page is visited once in
+// order (a retry visits it again): records a join or split changed are re-read first (the
+// stored lexicon forms, else a fresh lookup), the re-segmentation, compound and line-end
+// hyphen lookups may restructure a word, a word with stored forms is corrected by them,
+// and every other word is built into the buffer, given its variant class, reading, triple,
+// stroke and case decisions, and its results are written back by the word's closing
+// steps. Interactive learning is not part of this engine yet: the loop takes its
+// learning-off road, where no word is shown to a learner and the stop integer stays 0.
+#include "engine/wordcorrect/page_loop.h"
+
+#include <cstring>
+
 #include "engine/lexicon/dec_page.h"
+#include "engine/lexicon/dec_strings.h"
+#include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/lex_forms.h"
+#include "engine/lexicon/lex_lookup.h"
+#include "engine/lexicon/lex_votes.h"
+#include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/variant_readings.h"
+#include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_steps.h"
 
 namespace {
 
-constexpr int32_t kLoopBuffer = 1;     // the page-loop word buffer of the page run
-constexpr int32_t kProgressEvery = 20;  // records between progress reports
+constexpr int32_t kProgressEvery = 20;       // word records between progress reports
+constexpr UCOD kReject = 31;
+constexpr int32_t kInternetCells = 7;        // cells whose text the internet test reads
+constexpr int32_t kInternetStarts = 3;       // positions where a scheme may begin
+constexpr uint32_t kCompoundMask = 0x0800;   // compound boundaries
+constexpr uint32_t kHyphenMask = 0x0100;     // join a line-end hyphen
+constexpr uint32_t kStoreCandidates = 0x2000;
+constexpr uint32_t kRelookupMask = 0x6000;
+constexpr uint32_t kNextHyphenPart = word_b::kReread | word_b::kHyphenSecond;
+constexpr uint32_t kThisHyphenPart = word_b::kReread | word_b::kContinues | word_b::kHyphenFirst;
+constexpr UCOD kYiCapital = 1031, kYiSmall = 1111;
 
-// Builds one word and closes it: 0, or -1 (reported by the step that failed).
-int32_t word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  wa_word_clear(buf);
-  buf->flags |= buffer_flag::kPageLoop;
-  if (wa_word_build(ctx, buf, rec, 17) < 0) return -1;
-  return wa_word_finish(ctx, rec, buf, 0) < 0 ? -1 : 0;
-}
+constexpr int32_t kLoopBuffer = 1;           // the page-loop word buffer of the page run
 
-}  // namespace
-
-int32_t page_word_loop(DecisionContext* ctx, int32_t count) {
+// Runs f over the page's records in the page-loop buffer, cleared first; the buffer is the
+// state's current one meanwhile. The case re-run of a word corrected by stored forms is the
+// case and script decision.
+template <typename F>
+int32_t with_loop_buffer(DecisionContext* ctx, int32_t count, F f) {
   DecisionState* s = ctx->state;
   auto* buf = static_cast<WordBuffer*>(s->word_buffers[kLoopBuffer].ptr);
   PageWordRecord* words = dec_words(ctx);
   if (!buf || !words) return 0;
+  lex_form_rerun() = case_rerun_word;
   const int32_t saved = s->current_word_buffer;
   s->current_word_buffer = kLoopBuffer;
-  wa_word_clear(buf);
-  int32_t result = 0;
-  for (int32_t i = 0; i < count && i < s->word_count; ++i) {
-    PageWordRecord* rec = words + i;
-    if (!s->learning && rec->number % kProgressEvery == 0 && dec_report_progress(ctx) < 0) {
-      result = -2;
-      break;
-    }
-    if (rec->code_count == 0) continue;
-    result = word_pass(ctx, rec, buf);
-    if (result < 0) break;
-  }
+  std::memset(buf, 0, sizeof *buf);
+  const int32_t r = f(words, count < s->word_count ? count : s->word_count, buf);
   s->current_word_buffer = saved;
+  return r;
+}
+
+bool has_code(const UCOD* t, UCOD c) {
+  for (; *t; ++t)
+    if (*t == c) return true;
+  return false;
+}
+
+bool has_subwords(const PageWordRecord* rec) { return rec->subword_list > 0; }
+
+// Drops the record's stored forms (learning road): handle freed, count 0.
+void drop_stored_forms(DecisionContext* ctx, PageWordRecord* rec) {
+  if (rec->stored_forms != kEmptyCell) {
+    DecBlock b = {rec->stored_forms, nullptr};
+    dec_block_free(ctx, &b);
+  }
+  rec->stored_forms = kEmptyCell;
+  rec->stored_form_count = 0;
+  rec->flags_b &= ~word_b::kContinues;
+}
+
+void reload_texts(DecisionContext* ctx, WordBuffer* buf) {
+  wa_word_load_texts(ctx, buf);
+  wa_word_text(ctx, buf);
+}
+
+// The word's unpacked cells with geometry and readings, and its text.
+void unpack_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  wa_word_unpack(ctx, rec, buf);
+  wa_word_refresh_geometry(ctx, buf);
+  lex_load_readings(ctx, buf);
+  wa_word_text(ctx, buf);
+}
+
+// Unpacks the word, with the next record's codes behind its own when it continues there
+// (the buffer's length is set back to the word's own).
+void unpack_with_continuation(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, PageWordRecord* next) {
+  wa_word_unpack(ctx, rec, buf);
+  if ((rec->flags_b & word_b::kContinues) && next) {
+    const int32_t own = buf->length;
+    lex_read_word_codes(ctx, next, buf);
+    buf->length = own;
+  }
+}
+
+// The record after rec in its array, when rec is not the last of its zone.
+PageWordRecord* next_record(PageWordRecord* rec) { return (rec->flags_a & word_a::kZoneLast) ? nullptr : rec + 1; }
+PageWordRecord* prev_record(PageWordRecord* rec) { return (rec->flags_a & word_a::kZoneFirst) ? nullptr : rec - 1; }
+
+void fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  wa_word_refresh_geometry(ctx, buf);
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!wa_has_element(c)) continue;
+    if (const uint8_t* e = el_get(c.element)) {
+      c.element_width = static_cast<int16_t>(el_width(e));
+      rec->summed_value = static_cast<int16_t>(rec->summed_value + c.element_width);
+    }
+  }
+  wfix_run_geometry(buf);
+  wa_normalise_heights(buf);
+}
+
+int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  DecisionState* s = ctx->state;
+  s->form_count = 0;
+  if (rec->stored_form_count <= 0) return 0;
+  int32_t other = 0;
+  const int32_t n = lex_collect_forms(ctx, rec, buf, &other, 0);
+  if (n <= 0) return n;
+  if (other) {
+    const int32_t r = lex_apply_longer_form(ctx, rec, buf);
+    if (r > 0) wa_word_case_consistency(ctx, buf, rec);
+    return r;
+  }
+  if (lex_pick_form(ctx, rec, buf)) return 1;
+  if (rec->flags_b & word_b::kReread) {
+    buf->case_check = 1;
+    lex_fix_case_pairs(ctx, buf);
+    wa_word_write_results(ctx, rec, buf);
+    return 0;
+  }
+  if (lex_collect_forms_exact(ctx, rec, buf) <= 0) return 0;
+  if (lex_pick_best_form(ctx, rec, buf)) return 1;
+  if (!lex_is_roman_ordinal(buf)) {
+    buf->case_check = 1;
+    wa_word_case_consistency(ctx, buf, rec);
+  }
+  return 0;
+}
+
+// Case repair after a bad case mix: the case-repair switch on, the consistency pass.
+void case_repair(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  buf->case_repair = 1;
+  wa_word_case_consistency(ctx, buf, rec);
+  buf->case_repair = 0;
+}
+
+// With learning on, cells carrying the learnt mark become cells chosen anew.
+void learnt_kinds(DecisionContext* ctx, WordBuffer* buf) {
+  if (!ctx->state->learning) return;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!(c.class_word & class_word::kLearnMarks)) continue;
+    if (wa_cell_type(c) == cell_type::kUndecided1) wa_set_cell_type(c, cell_type::kAnew1);
+    if (wa_cell_type(c) == cell_type::kUndecided2) wa_set_cell_type(c, cell_type::kAnew2);
+  }
+}
+
+void final_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t value) {
+  case_word_classes(ctx, buf, (rec->flags_b & word_b::kScript) >> word_b::kScriptShift);
+  if (buf->length > 0) {
+    WordCell& first = buf->cells[0];
+    first.cell_flags = (first.cell_flags & ~cell_flag::kToggleStart) |
+                       (wjoin_starts_with_toggle(ctx, rec) ? cell_flag::kToggleStart : 0);
+  }
+  int32_t result = 0;
+  case_decide_word(ctx, buf, value, &result, 0, 0);
+  wa_word_text(ctx, buf);
+}
+
+bool letter_upper(DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & kCcUpper) != 0; }
+bool letter_lower(DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & kCcLower) != 0; }
+
+UCOD last_code(const UCOD* t) {
+  UCOD c = 0;
+  for (; *t; ++t) c = *t;
+  return c;
+}
+
+// The cell sits among capitals: the next cell starts with one (and the previous does not
+// end small), or the two codes before it are capitals and the next does not start small.
+bool upper_context(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
+  if (p + 1 >= buf->length) return false;
+  const UCOD next = buf->cells[p + 1].text[0];
+  if (letter_upper(ctx, next) && p > 0 && !letter_lower(ctx, last_code(buf->cells[p - 1].text))) return true;
+  if (p < 2) return false;
+  UCOD codes[2] = {0, 0};
+  int32_t k = 0;
+  for (int32_t q = p - 1; q >= p - 2 && k < 2; --q) {
+    const UCOD* t = buf->cells[q].text;
+    for (int32_t i = ustr_len(t) - 1; i >= 0 && k < 2; --i) codes[k++] = t[i];
+  }
+  return k == 2 && letter_upper(ctx, codes[0]) && letter_upper(ctx, codes[1]) && !letter_lower(ctx, next);
+}
+
+// 1 when the element offers the one-code text c as a shortlist alternative.
+bool shortlist_offers(DecisionContext* ctx, const uint8_t* e, UCOD c) {
+  for (int32_t i = 0; i < el_shortlist_len(e); ++i) {
+    const UCOD* t = el_alt_text(ctx, e, el_shortlist_item(e, i));
+    if (t && t[0] == c && t[1] == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void pw_clear_cell_marks(WordBuffer* buf) {
+  for (int32_t p = 0; p < kWordCells; ++p) buf->cells[p].mark_word = 0;
+}
+
+int32_t pw_internet_word(const WordBuffer* buf) {
+  UCOD t[kInternetCells * kCellTextSize + 1];
+  int32_t n = 0;
+  for (int32_t p = 0; p < buf->length && p < kInternetCells; ++p)
+    for (const UCOD* c = buf->cells[p].text; *c; ++c) t[n++] = *c;
+  t[n] = 0;
+  if (n < 3) return 0;
+  auto fold = [](UCOD c) { return c >= 'A' && c <= 'Z' ? static_cast<UCOD>(c + 32) : c; };
+  static const char* const kSchemes[] = {"ftp", "http", "www"};
+  for (int32_t start = 0; start < kInternetStarts; ++start)
+    for (const char* scheme : kSchemes) {
+      int32_t i = 0;
+      while (scheme[i] && start + i < n && fold(t[start + i]) == static_cast<UCOD>(scheme[i])) ++i;
+      if (!scheme[i]) return 1;
+    }
+  return 0;
+}
+
+void pw_neighbour_heights(DecisionContext*, PageWordRecord* rec, WordBuffer* buf) {
+  const PageWordRecord* prev = prev_record(rec);
+  const PageWordRecord* next = next_record(rec);
+  auto mean = [](int32_t a, int32_t b) { return a && b ? (a + b + 1) / 2 : (a ? a : b); };
+  const int32_t tall = mean(prev ? prev->mean_tall : 0, next ? next->mean_tall : 0);
+  const int32_t x = mean(prev ? prev->mean_x : 0, next ? next->mean_x : 0);
+  if (tall) buf->tall_height = static_cast<int16_t>(tall);
+  if (x) buf->x_height = static_cast<int16_t>(x);
+}
+
+void pw_mean_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  int32_t sum[2] = {0, 0}, n[2] = {0, 0};
+  for (int32_t p = 0; p < buf->length; ++p) {
+    const WordCell& c = buf->cells[p];
+    if (!wa_has_element(c) || !c.text[0]) continue;
+    const uint16_t f = dec_code_flags(ctx, c.text[0]);
+    const int32_t cls = (f & (reading_class::kFullHeight | reading_class::kAscender)) ? 0
+                        : (f & reading_class::kXHeight)                                ? 1
+                                                                                       : -1;
+    if (cls < 0) continue;
+    sum[cls] += c.element_height > 0 ? c.element_height : c.height;
+    ++n[cls];
+  }
+  if (n[0]) {
+    rec->mean_tall = static_cast<int16_t>((sum[0] + n[0] / 2) / n[0]);
+    buf->tall_height = buf->kept_tall = rec->mean_tall;
+  }
+  if (n[1]) {
+    rec->mean_x = static_cast<int16_t>((sum[1] + n[1] / 2) / n[1]);
+    buf->x_height = buf->kept_x = rec->mean_x;
+  }
+}
+
+int32_t pw_l_to_one(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  if (rec->flags_a & word_a::kFormTextMask) return 0;
+  if (!dec_allowed(ctx, '1')) return 0;
+  int32_t changed = 0;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (c.text[0] != 'l' || c.text[1] != 0 || !wa_has_element(c)) continue;
+    const uint8_t* e = el_get(c.element);
+    if (!e || !shortlist_offers(ctx, e, '1') || shortlist_offers(ctx, e, 'I') || !upper_context(ctx, buf, p)) continue;
+    c.text[0] = '1';
+    changed = 1;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
+int32_t pw_quote_or_comma(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
+
+int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  DecisionState* s = ctx->state;
+  if (s->greek_lexicon || s->cyrillic_lexicon) {
+    for (int32_t p = 0; p < buf->length; ++p) {
+      WordCell& c = buf->cells[p];
+      if (c.text[0] == 'O' && c.text[1] == 0 && dec_allowed(ctx, 'o')) c.text[0] = 'o';
+    }
+    wa_word_text(ctx, buf);
+    wfix_choose_alphabet(ctx, rec, buf, 0);
+  } else {
+    rec->flags_b = (rec->flags_b & ~word_b::kScript) | (1u << word_b::kScriptShift);
+    case_rerun_word(ctx, rec, buf, 0);
+  }
+  if (s->options & kDecOptWordRules) {
+    wfix_apply_word_rules(ctx, buf, rec);
+    rec->flags_a = (rec->flags_a & ~(word_a::kAllAmbiguous | word_a::kAllCaps)) |
+                   (case_word_all_ambiguous(ctx, buf) ? word_a::kAllAmbiguous : 0) |
+                   (case_word_all_caps(ctx, buf) ? word_a::kAllCaps : 0);
+  }
+  pw_mean_heights(ctx, rec, buf);
+  pw_quote_or_comma(ctx, rec, buf);
+  return wa_word_write_results(ctx, rec, buf);
+}
+
+int32_t pw_apply_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode) {
+  unpack_with_continuation(ctx, rec, buf, next_record(rec));
+  if (rec->stored_form_count <= 0) return 0;
+  rec->flags_a &= ~word_a::kFormTextMask;
+  pw_clear_cell_marks(buf);
+  fill_geometry(ctx, rec, buf);
+  (void)mode;
+  const int32_t r = stored_forms_step(ctx, rec, buf);
+  if (r > 0 && pw_redo_word_steps(ctx, rec, buf) < 0) return -1;
+  return r;
+}
+
+int32_t pw_correct_with_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode) {
+  unpack_with_continuation(ctx, rec, buf, next_record(rec));
+  if (rec->stored_form_count <= 0) return 0;
+  rec->flags_a &= ~word_a::kFormTextMask;
+  pw_clear_cell_marks(buf);
+  fill_geometry(ctx, rec, buf);
+  const int32_t r = lex_correct_with_forms(ctx, rec, buf, mode);
+  if (r > 0 && pw_redo_word_steps(ctx, rec, buf) < 0) return -1;
+  if (r != 0) {
+    pw_clear_cell_marks(buf);
+    wa_word_text(ctx, buf);
+  }
+  return r;
+}
+
+int32_t pw_relookup_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  unpack_word(ctx, rec, buf);
+  if (lex_lookup_all(ctx, rec, buf, 0, kRelookupMask, 0, 0) > 0) {
+    const int32_t r = pw_apply_stored_forms(ctx, rec, buf, 1);
+    if (r != 0) return r;
+  }
+  const bool at_sign = (buf->flags & buffer_flag::kAtSign) != 0;
+  rec->flags_b = (rec->flags_b & ~word_b::kInternet) | (pw_internet_word(buf) || at_sign ? word_b::kInternet : 0);
+  rec->flags_c = (rec->flags_c & ~word_c::kAtSign) | (at_sign ? word_c::kAtSign : 0);
+  return 0;
+}
+
+int32_t pw_reread_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  rec->flags_a &= ~word_a::kFormTextMask;
+  pw_clear_cell_marks(buf);
+  int32_t r = pw_apply_stored_forms(ctx, rec, buf, 0);
+  if (r != 0) return r;
+  r = pw_relookup_word(ctx, rec, buf);
+  return r;
+}
+
+int32_t pw_try_restructure(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  DecisionState* s = ctx->state;
+  if (rec->flags_b & word_b::kReread) return 0;
+  const uint32_t saved = rec->flags_a & word_a::kConfidence;
+  wfix_word_confidence_stats(ctx, rec, buf);
+  rec->flags_a &= ~word_a::kConfidence;
+  s->current_lexicon = 0;
+  // Re-segmentation of suspicious words is not built: no split is proposed here.
+  rec->flags_a = (rec->flags_a & ~word_a::kConfidence) | saved;
+  const int32_t length = buf->length;
+  for (s->current_lexicon = 0; s->current_lexicon < s->lexicon_count; ++s->current_lexicon) {
+    const int32_t r = lex_lookup_compound(ctx, rec, buf, 0, kCompoundMask, kStoreCandidates);
+    buf->length = length;
+    if (r < 0) {
+      s->current_lexicon = 0;
+      return r;
+    }
+    if (r > 0) {
+      rec->flags_b |= word_b::kReread;
+      s->current_lexicon = 0;
+      return r;
+    }
+  }
+  PageWordRecord* next = next_record(rec);
+  if (next && next->code_count > 0 && (rec->flags_a & word_a::kLineEnd)) {
+    for (s->current_lexicon = 0; s->current_lexicon < s->lexicon_count; ++s->current_lexicon) {
+      if (length <= 0 || !lex_mark_line_hyphens(ctx, &buf->cells[length - 1].choices)) continue;
+      const int32_t r = lex_lookup_compound(ctx, rec, buf, 0, kHyphenMask, kStoreCandidates);
+      buf->length = length;
+      if (r < 0) {
+        s->current_lexicon = 0;
+        return r;
+      }
+      if (r > 0) {
+        next->flags_b |= kNextHyphenPart;
+        rec->flags_b |= kThisHyphenPart;
+        s->current_lexicon = 0;
+        return r;
+      }
+    }
+  }
+  s->current_lexicon = 0;
+  return 0;
+}
+
+int32_t pw_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  if (word_build_reading(ctx, rec, buf, -1, 0) < 0) return -1;
+  learnt_kinds(ctx, buf);
+  pw_l_to_one(ctx, rec, buf);
+  final_steps(ctx, rec, buf, 5);
+  buf->case_check = static_cast<int16_t>(cc_has_bad_case_mix(ctx, buf->word_text));
+  if (buf->case_check) case_repair(ctx, rec, buf);
+  return 0;
+}
+
+int32_t pw_word_checks(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  DecisionState* s = ctx->state;
+  rec->sublist_marker = -1;
+  rec->choice_marker = 0;
+  rec->flags_a &= ~word_a::kFormTextMask;
+  rec->flags_a |= word_a::kPrepared;
+  if (!(rec->flags_a & word_a::kSettled)) word_variant_class(ctx, buf, rec, 0, 0);
+  if (pw_word_steps(ctx, rec, buf) < 0) return -1;
+  if ((rec->flags_a & word_a::kSettled) || !(s->options & kDecOptWordRules)) return 0;
+  wa_word_text(ctx, buf);
+  buf->case_check = static_cast<int16_t>(cc_has_bad_case_mix(ctx, buf->word_text));
+  if (buf->case_check) {
+    case_repair(ctx, rec, buf);
+    if (s->cyrillic_lexicon && dec_allowed(ctx, kYiSmall)) {
+      for (int32_t p = 1; p < buf->length; ++p) {
+        WordCell& c = buf->cells[p];
+        const UCOD before = last_code(buf->cells[p - 1].text);
+        if (c.text[0] == kYiCapital && letter_lower(ctx, before)) c.text[0] = kYiSmall;
+      }
+      wa_word_text(ctx, buf);
+    }
+  } else if (cc_has_digit(ctx, buf->word_text) && cc_has_letter(ctx, buf->word_text)) {
+    if (s->learning && !(rec->flags_a & word_a::kFormOther) && (rec->flags_a & word_a::kFormOtherBefore))
+      rec->flags_a |= word_a::kFormOther;
+    case_repair(ctx, rec, buf);
+  }
+  return 0;
+}
+
+int32_t pw_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* retry) {
+  DecisionState* s = ctx->state;
+  *retry = 0;
+  unpack_word(ctx, rec, buf);
+  const bool had_c = has_code(buf->word_text, 'c'), had_e = has_code(buf->word_text, 'e');
+  const int32_t length = ustr_len(buf->word_text);
+  buf->record_number = static_cast<int32_t>(rec->number);
+  if (!has_subwords(rec) && !(rec->flags_b & word_b::kStructure)) {
+    const int32_t r = pw_try_restructure(ctx, rec, buf);
+    if (r < 0) return r;
+    if (r > 0) {
+      *retry = 1;
+      return 0;
+    }
+  }
+  if (length > 2 && !(s->options & kDecOptNoOwnLexicon)) {
+    const int32_t r = pw_correct_with_forms(ctx, rec, buf, 0);
+    if (r < 0) return -1;
+    if (r > 0) {
+      const int32_t length2 = ustr_len(buf->word_text);
+      const bool gained_e = had_c && !had_e && has_code(buf->word_text, 'e');
+      if (!gained_e && (s->field_mode || length2 >= length)) return 1;
+    }
+  }
+  wa_word_clear(buf);
+  buf->flags |= buffer_flag::kPageLoop;
+  pw_neighbour_heights(ctx, rec, buf);
+  if (wa_word_build(ctx, buf, rec, 17) < 0) return -1;
+  if (rec->flags_b & word_b::kTextValuePath) return 0;
+  if (pw_word_checks(ctx, rec, buf) < 0) return -1;
+  if (s->cyrillic_lexicon && buf->case_check) {
+    const uint32_t script = (rec->flags_b & word_b::kScript) >> word_b::kScriptShift;
+    const UCOD* hyphen = ustr_find_code(buf->word_text, '-');
+    if ((script == 1 || script == 5) && hyphen && hyphen[1]) {
+      rec->flags_b = (rec->flags_b & ~word_b::kScript) | (5u << word_b::kScriptShift);
+      if (pw_word_checks(ctx, rec, buf) < 0) return -1;
+    }
+  }
+  pw_quote_or_comma(ctx, rec, buf);
+  return 1;
+}
+
+int32_t pw_second_records(DecisionContext* ctx, PageWordRecord* records, int32_t count, WordBuffer* buf) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (records[i].code_count == 0) continue;
+    const int32_t r = pw_reread_word(ctx, records + i, buf);
+    if (static_cast<int16_t>(r) < 0) return static_cast<int16_t>(r);
+  }
+  return 0;
+}
+
+int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* records, int32_t count, WordBuffer* buf,
+                       int32_t* stop, int32_t report) {
+  DecisionState* s = ctx->state;
+  (void)learn;  // the learner's record and its stop answer: no learner runs yet
+  (void)stop;
+  int32_t result = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    PageWordRecord* rec = records + i;
+    if (!s->learning && report && rec->number % kProgressEvery == 0 && dec_report_progress(ctx) < 0) return -2;
+    if (rec->code_count == 0) continue;
+    buf->flags |= buffer_flag::kPageLoop;
+    if (rec->flags_b & word_b::kReread) {
+      const int32_t r = pw_reread_word(ctx, rec, buf);
+      if (r < 0) return r;
+      if (r > 0) {
+        wa_word_text(ctx, buf);
+        continue;
+      }
+    }
+    if (rec->flags_b & word_b::kRereadRequest) {
+      const int32_t r = pw_reread_word(ctx, rec, buf);
+      if (r < 0) return r;
+      if (r > 0) {
+        wa_word_text(ctx, buf);
+        continue;
+      }
+    }
+    if (rec->flags_a & word_a::kFormTextMask) {
+      // A form-corrected word keeps its text: with learning off it skips the word pass.
+      reload_texts(ctx, buf);
+      pw_clear_cell_marks(buf);
+      continue;
+    }
+    rec->flags_a = (rec->flags_a & ~word_a::kFormOtherBefore) | ((rec->flags_a & word_a::kFormOther) << 1);
+    int32_t retry = 0;
+    const int32_t r = pw_word_pass(ctx, rec, buf, &retry);
+    if (r < 0) return r;
+    if (retry) {
+      --i;
+      continue;
+    }
+    result = r;
+    // Without a learner every word counts as needing no learning: its closing steps run.
+    if (r == 1) {
+      if (wa_word_finish(ctx, rec, buf, 0) < 0) return -1;
+    } else {
+      reload_texts(ctx, buf);
+    }
+  }
   return result;
+}
+
+int32_t page_word_loop(DecisionContext* ctx, int32_t count) {
+  return with_loop_buffer(ctx, count, [&](PageWordRecord* words, int32_t n, WordBuffer* buf) {
+    int32_t stop = 0;
+    return pw_run_records(ctx, nullptr, words, n, buf, &stop, 1);
+  });
+}
+
+int32_t page_second_word_loop(DecisionContext* ctx, int32_t count) {
+  return with_loop_buffer(ctx, count, [&](PageWordRecord* words, int32_t n, WordBuffer* buf) {
+    return pw_second_records(ctx, words, n, buf);
+  });
 }

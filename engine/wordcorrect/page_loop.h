@@ -1,0 +1,41 @@
+// The page word loop: the last pass of the line driver, which takes every word record of a
+// page through the per-word steps in a fixed order (progress to the host, re-reads after
+// joins and splits, compound and line-end hyphen lookups, correction by stored lexicon
+// forms, the word build, the word checks and the single-character decisions) and writes
+// each word's result back into the character records; and the second word loop, which
+// re-reads every word after an earlier pass changed the records. Both work on the page
+// loop's word buffer, cleared once per loop and unpacked again for every word.
+#pragma once
+#include <cstdint>
+
+#include "engine/wordcorrect/word_buffer.h"
+
+// The loop over `count` records (report: progress to the host every 20th record number).
+// The result of the last step, or a negative code (-2 stopped by the host).
+int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* records, int32_t count, WordBuffer* buf,
+                       int32_t* stop, int32_t report);
+int32_t pw_second_records(DecisionContext* ctx, PageWordRecord* records, int32_t count, WordBuffer* buf);
+// One word: 1 done, 0 nothing further, -1 error; *retry := 1 when the record must be
+// processed again.
+int32_t pw_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* retry);
+// 0 nothing changed, positive the word changed, negative error.
+int32_t pw_reread_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+int32_t pw_relookup_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+int32_t pw_apply_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode);
+int32_t pw_correct_with_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode);
+int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+int32_t pw_try_restructure(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+int32_t pw_word_checks(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+int32_t pw_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// 1 when ftp, http or www (any case) begins at one of the first three of the word's first
+// seven cells.
+int32_t pw_internet_word(const WordBuffer* buf);
+void pw_clear_cell_marks(WordBuffer* buf);
+
+// Single-character and case decisions of the loop: 1 decided or changed, 0 not.
+int32_t pw_l_to_one(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+int32_t pw_quote_or_comma(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// Reference heights from the neighbouring records' mean heights.
+void pw_neighbour_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// The record's mean tall and x-heights from its cells' current readings.
+void pw_mean_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
