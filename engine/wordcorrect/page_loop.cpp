@@ -9,6 +9,7 @@
 #include "engine/wordcorrect/page_loop.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
@@ -24,6 +25,9 @@
 namespace {
 
 constexpr int32_t kProgressEvery = 20;       // word records between progress reports
+// Visits of one record after a restructuring: a restructured word is marked for re-reading,
+// which ends its restructuring, so one retry suffices; the cap guards against a loop.
+constexpr int32_t kMaxRetries = 4;
 constexpr UCOD kReject = 31;
 constexpr int32_t kInternetCells = 7;        // cells whose text the internet test reads
 constexpr int32_t kInternetStarts = 3;       // positions where a scheme may begin
@@ -62,17 +66,6 @@ bool has_code(const UCOD* t, UCOD c) {
 }
 
 bool has_subwords(const PageWordRecord* rec) { return rec->subword_list > 0; }
-
-// Drops the record's stored forms (learning road): handle freed, count 0.
-void drop_stored_forms(DecisionContext* ctx, PageWordRecord* rec) {
-  if (rec->stored_forms != kEmptyCell) {
-    DecBlock b = {rec->stored_forms, nullptr};
-    dec_block_free(ctx, &b);
-  }
-  rec->stored_forms = kEmptyCell;
-  rec->stored_form_count = 0;
-  rec->flags_b &= ~word_b::kContinues;
-}
 
 void reload_texts(DecisionContext* ctx, WordBuffer* buf) {
   wa_word_load_texts(ctx, buf);
@@ -206,6 +199,24 @@ bool shortlist_offers(DecisionContext* ctx, const uint8_t* e, UCOD c) {
     if (t && t[0] == c && t[1] == 0) return true;
   }
   return false;
+}
+
+// The compound lookup with `mask` over the attached lexicon slots in order (a slot that
+// `usable` refuses is passed over): the first non-zero result, `found` run for a positive
+// one. The buffer keeps its length; the lexicon cursor ends at 0.
+template <typename U, typename F>
+int32_t slot_lookups(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, uint32_t mask, U usable, F found) {
+  DecisionState* s = ctx->state;
+  const int32_t length = buf->length;
+  int32_t r = 0;
+  for (s->current_lexicon = 0; r == 0 && s->current_lexicon < s->lexicon_count; ++s->current_lexicon) {
+    if (!usable()) continue;
+    r = lex_lookup_compound(ctx, rec, buf, 0, static_cast<int32_t>(mask), kStoreCandidates);
+    buf->length = length;
+    if (r > 0) found();
+  }
+  s->current_lexicon = 0;
+  return r;
 }
 
 }  // namespace
@@ -356,48 +367,26 @@ int32_t pw_reread_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
 }
 
 int32_t pw_try_restructure(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  DecisionState* s = ctx->state;
   if (rec->flags_b & word_b::kReread) return 0;
   const uint32_t saved = rec->flags_a & word_a::kConfidence;
   wfix_word_confidence_stats(ctx, rec, buf);
   rec->flags_a &= ~word_a::kConfidence;
-  s->current_lexicon = 0;
   // Re-segmentation of suspicious words is not built: no split is proposed here.
   rec->flags_a = (rec->flags_a & ~word_a::kConfidence) | saved;
-  const int32_t length = buf->length;
-  for (s->current_lexicon = 0; s->current_lexicon < s->lexicon_count; ++s->current_lexicon) {
-    const int32_t r = lex_lookup_compound(ctx, rec, buf, 0, kCompoundMask, kStoreCandidates);
-    buf->length = length;
-    if (r < 0) {
-      s->current_lexicon = 0;
-      return r;
-    }
-    if (r > 0) {
-      rec->flags_b |= word_b::kReread;
-      s->current_lexicon = 0;
-      return r;
-    }
-  }
+  const int32_t r = slot_lookups(ctx, rec, buf, kCompoundMask, [] { return true; },
+                                 [&] { rec->flags_b |= word_b::kReread; });
+  if (r != 0) return r;
   PageWordRecord* next = next_record(rec);
-  if (next && next->code_count > 0 && (rec->flags_a & word_a::kLineEnd)) {
-    for (s->current_lexicon = 0; s->current_lexicon < s->lexicon_count; ++s->current_lexicon) {
-      if (length <= 0 || !lex_mark_line_hyphens(ctx, &buf->cells[length - 1].choices)) continue;
-      const int32_t r = lex_lookup_compound(ctx, rec, buf, 0, kHyphenMask, kStoreCandidates);
-      buf->length = length;
-      if (r < 0) {
-        s->current_lexicon = 0;
-        return r;
-      }
-      if (r > 0) {
-        next->flags_b |= kNextHyphenPart;
-        rec->flags_b |= kThisHyphenPart;
-        s->current_lexicon = 0;
-        return r;
-      }
-    }
-  }
-  s->current_lexicon = 0;
-  return 0;
+  if (!next || next->code_count == 0 || !(rec->flags_a & word_a::kLineEnd) || buf->length <= 0 ||
+      buf->length > kWordCells)
+    return 0;
+  // The readings of the position after the word's last cell that end in a hyphen.
+  WordCell& after = buf->cells[buf->length];
+  return slot_lookups(ctx, rec, buf, kHyphenMask, [&] { return lex_mark_line_hyphens(ctx, &after.choices) > 0; },
+                      [&] {
+                        next->flags_b |= kNextHyphenPart;
+                        rec->flags_b |= kThisHyphenPart;
+                      });
 }
 
 int32_t pw_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
@@ -495,27 +484,27 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
   DecisionState* s = ctx->state;
   (void)learn;  // the learner's record and its stop answer: no learner runs yet
   (void)stop;
-  int32_t result = 0;
+  int32_t result = 0, retries = 0, retried_index = -1;
   for (int32_t i = 0; i < count; ++i) {
     PageWordRecord* rec = records + i;
+    if (i != retried_index) retries = 0;
+    retried_index = i;
     if (!s->learning && report && rec->number % kProgressEvery == 0 && dec_report_progress(ctx) < 0) return -2;
     if (rec->code_count == 0) continue;
     buf->flags |= buffer_flag::kPageLoop;
-    if (rec->flags_b & word_b::kReread) {
+    // A word whose text a join, split or compound changed is re-read first (joins and
+    // sub-word lists are not built, so the request of a join never comes); a change ends
+    // its visit.
+    bool changed = false;
+    for (const uint32_t bit : {word_b::kReread, word_b::kRereadRequest}) {
+      if (changed || !(rec->flags_b & bit)) continue;
       const int32_t r = pw_reread_word(ctx, rec, buf);
       if (r < 0) return r;
-      if (r > 0) {
-        wa_word_text(ctx, buf);
-        continue;
-      }
+      changed = r > 0;
     }
-    if (rec->flags_b & word_b::kRereadRequest) {
-      const int32_t r = pw_reread_word(ctx, rec, buf);
-      if (r < 0) return r;
-      if (r > 0) {
-        wa_word_text(ctx, buf);
-        continue;
-      }
+    if (changed) {
+      wa_word_text(ctx, buf);
+      continue;
     }
     if (rec->flags_a & word_a::kFormTextMask) {
       // A form-corrected word keeps its text: with learning off it skips the word pass.
@@ -527,7 +516,7 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
     int32_t retry = 0;
     const int32_t r = pw_word_pass(ctx, rec, buf, &retry);
     if (r < 0) return r;
-    if (retry) {
+    if (retry && ++retries <= kMaxRetries) {
       --i;
       continue;
     }

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "data/lexicon/lex_writer.h"
 #include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_lookup.h"
+#include "engine/lexicon/lex_search_testing.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 
 namespace {
@@ -116,6 +120,57 @@ TEST(PageLoop, WordResultsReachTheCharacterRecords) {
       EXPECT_FALSE(f.text_of(ch).empty());
       EXPECT_NE(f.value_of(ch), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> english(const std::vector<std::string>& words) {
+  std::vector<std::vector<UCOD>> w;
+  for (const auto& s : words) {
+    const std::u16string c = codes(s);
+    w.emplace_back(c.begin(), c.end());
+  }
+  lexwriter::Options opt;
+  opt.language = opt.lexicon_type = 1;
+  opt.triples = false;
+  return lexwriter::build(w, opt, {}, nullptr);
+}
+
+// The line pass's lookup stores each word's lexicon forms; the loop then corrects the
+// words by them and writes the corrected texts into the character records: a stroke read
+// as I inside a word, a round letter read as the digit zero.
+TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
+  const struct {
+    const char* page;
+    const char* ch;
+    const char* element;
+    const char* expected;
+  } cases[] = {
+      {"we|l known", "|", "I:0 l:10 1:12 kind=2 short=0,1,2", "well"},
+      {"t# known", "#", "0:0 o:10 kind=2 short=0,1", "to"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to"})), 0);
+    f.define(c.ch, c.element);
+    auto& recs = f.page(c.page);
+    WordBuffer* buf = f.buffer();
+    for (auto& r : recs) {
+      wa_buffer_begin(buf, static_cast<int32_t>(r.number), 1);
+      wa_word_unpack(f.ctx(), &r, buf);
+      ASSERT_GE(lex_lookup_all(f.ctx(), &r, buf, 0, 0x6008, 1, 0), 0);
+    }
+    EXPECT_GT(recs[0].stored_form_count, 0) << c.page;
+    const int32_t n = static_cast<int32_t>(recs.size());
+    ASSERT_GE(pw_second_records(f.ctx(), recs.data(), n, buf), 0);
+    int32_t stop = 0;
+    ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), n, buf, &stop, 0), 0);
+    std::u16string text;
+    for (int16_t ch : f.word_chars()[0]) text += f.text_of(ch);
+    EXPECT_EQ(text, codes(c.expected)) << c.page;
+  }
 }
 
 }  // namespace
