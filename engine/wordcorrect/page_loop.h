@@ -33,7 +33,14 @@ int32_t pw_internet_word(const WordBuffer* buf);
 void pw_clear_cell_marks(WordBuffer* buf);
 
 // Single-character and case decisions of the loop: 1 decided or changed, 0 not.
+// A one-letter round shape: capital or small by its tallies or the neighbours' heights,
+// the digit zero on a tie.
+int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// The case of a one-letter word with a size twin from its tallies or the neighbours' heights.
+int32_t pw_case_by_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// A lone l among capitals becomes 1 when its element offers 1 but not I.
 int32_t pw_l_to_one(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// A lone mark after a word: comma when its bottom is near the word's, else apostrophe.
 int32_t pw_quote_or_comma(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // Reference heights from the neighbouring records' mean heights.
 void pw_neighbour_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);

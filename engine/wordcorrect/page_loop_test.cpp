@@ -110,6 +110,27 @@ TEST(PageLoop, LoneLBecomesOneAmongCapitals) {
   }
 }
 
+// A one-letter word with a size twin takes the case its height votes for against the
+// neighbours' capital and x-heights (its tallies being equal).
+TEST(PageLoop, OneLetterCaseByTheNeighboursHeights) {
+  const struct {
+    const char* element;
+    const char* expected;
+  } cases[] = {
+      {"S:0 s:10 kind=2 h=20", "s"},
+      {"s:0 S:10 kind=2 h=30", "S"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    f.define("s", c.element);
+    auto& recs = f.page("Ab s cd");
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs[1]), 0);
+    pw_case_by_heights(f.ctx(), &recs[1], buf);
+    EXPECT_EQ(wctest::str(buf->cells[0].text), codes(c.expected)) << c.element;
+  }
+}
+
 TEST(PageLoop, WordResultsReachTheCharacterRecords) {
   WordFixture f;
   auto& recs = f.page("ab cd / ef");
