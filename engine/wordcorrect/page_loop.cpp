@@ -503,27 +503,31 @@ int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   return wa_word_write_results(ctx, rec, buf);
 }
 
-int32_t pw_apply_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode) {
+namespace {
+
+// The word unpacked (with its continuation), its marks cleared and geometry filled, then
+// `step` over its stored forms; a change re-runs the word's steps. 0 without stored forms.
+template <typename F>
+int32_t with_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, F step) {
   unpack_with_continuation(ctx, rec, buf, next_record(rec));
   if (rec->stored_form_count <= 0) return 0;
   rec->flags_a &= ~word_a::kFormTextMask;
   pw_clear_cell_marks(buf);
   fill_geometry(ctx, rec, buf);
-  (void)mode;
-  const int32_t r = stored_forms_step(ctx, rec, buf);
+  const int32_t r = step();
   if (r > 0 && pw_redo_word_steps(ctx, rec, buf) < 0) return -1;
   return r;
 }
 
+}  // namespace
+
+int32_t pw_apply_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t) {
+  return with_stored_forms(ctx, rec, buf, [&] { return stored_forms_step(ctx, rec, buf); });
+}
+
 int32_t pw_correct_with_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode) {
-  unpack_with_continuation(ctx, rec, buf, next_record(rec));
-  if (rec->stored_form_count <= 0) return 0;
-  rec->flags_a &= ~word_a::kFormTextMask;
-  pw_clear_cell_marks(buf);
-  fill_geometry(ctx, rec, buf);
-  const int32_t r = lex_correct_with_forms(ctx, rec, buf, mode);
-  if (r > 0 && pw_redo_word_steps(ctx, rec, buf) < 0) return -1;
-  if (r != 0) {
+  const int32_t r = with_stored_forms(ctx, rec, buf, [&] { return lex_correct_with_forms(ctx, rec, buf, mode); });
+  if (r > 0) {
     pw_clear_cell_marks(buf);
     wa_word_text(ctx, buf);
   }
