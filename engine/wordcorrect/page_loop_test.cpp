@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/lexicon/lex_writer.h"
+#include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_search_testing.h"
