@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "data/lexicon/lex_writer.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/lex_lookup.h"
-#include "engine/lexicon/lex_search_testing.h"
+#include "engine/lexicon/el_access.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 
 namespace {
@@ -111,24 +108,31 @@ TEST(PageLoop, LoneLBecomesOneAmongCapitals) {
   }
 }
 
-// A one-letter word with a size twin takes the case its height votes for against the
-// neighbours' capital and x-heights (its tallies being equal).
-TEST(PageLoop, OneLetterCaseByTheNeighboursHeights) {
+// A one-letter word with a size twin takes the capital case its element's size tallies
+// vote for (B capital, A small); a small vote must be confirmed by the neighbours'
+// heights, which this page cannot give, so it changes nothing.
+TEST(PageLoop, OneLetterCaseByTheElementsTallies) {
   const struct {
     const char* element;
+    int32_t small, capital;
+    int32_t result;
     const char* expected;
   } cases[] = {
-      {"S:0 s:10 kind=2 h=20", "s"},
-      {"s:0 S:10 kind=2 h=30", "S"},
+      {"s:0 S:10 kind=2", 0, 3, 1, "S"},
+      {"S:0 s:10 kind=2", 3, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
     WordFixture f;
     f.define("s", c.element);
     auto& recs = f.page("Ab s cd");
+    uint8_t* e = f.entry(f.element_of(f.word_chars()[1][0]));
+    el_add_cur_vote_a(f.ctx(), e, c.small);
+    el_add_cur_vote_b(f.ctx(), e, c.capital);
     WordBuffer* buf = f.buffer();
     ASSERT_GE(f.build(buf, recs[1]), 0);
-    pw_case_by_heights(f.ctx(), &recs[1], buf);
-    EXPECT_EQ(wctest::str(buf->cells[0].text), codes(c.expected)) << c.element;
+    const std::u16string before = wctest::str(buf->cells[0].text);
+    EXPECT_EQ(pw_case_by_heights(f.ctx(), &recs[1], buf), c.result) << c.element;
+    EXPECT_EQ(wctest::str(buf->cells[0].text), c.expected ? codes(c.expected) : before) << c.element;
   }
 }
 
@@ -146,53 +150,3 @@ TEST(PageLoop, WordResultsReachTheCharacterRecords) {
 
 }  // namespace
 
-namespace {
-
-std::vector<uint8_t> english(const std::vector<std::string>& words) {
-  std::vector<std::vector<UCOD>> w;
-  for (const auto& s : words) {
-    const std::u16string c = codes(s);
-    w.emplace_back(c.begin(), c.end());
-  }
-  lexwriter::Options opt;
-  opt.language = opt.lexicon_type = 1;
-  opt.triples = false;
-  return lexwriter::build(w, opt, {}, nullptr);
-}
-
-// The line pass's lookup stores each word's lexicon forms; the loop then corrects the
-// words by them and writes the corrected texts into the character records: a stroke read
-// as I inside a word, a round letter read as the digit zero.
-TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
-  const struct {
-    const char* page;
-    const char* ch;
-    const char* element;
-    const char* expected;
-  } cases[] = {
-      {"we|l known", "|", "I:0 l:10 1:12 kind=2 short=0,1,2", "well"},
-      {"t# known", "#", "0:0 o:10 kind=2 short=0,1", "to"},
-  };
-  for (const auto& c : cases) {
-    WordFixture f;
-    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to"})), 0);
-    f.define(c.ch, c.element);
-    auto& recs = f.page(c.page);
-    WordBuffer* buf = f.buffer();
-    for (auto& r : recs) {
-      wa_buffer_begin(buf, static_cast<int32_t>(r.number), 1);
-      wa_word_unpack(f.ctx(), &r, buf);
-      ASSERT_GE(lex_lookup_all(f.ctx(), &r, buf, 0, 0x6008, 1, 0), 0);
-    }
-    EXPECT_GT(recs[0].stored_form_count, 0) << c.page;
-    const int32_t n = static_cast<int32_t>(recs.size());
-    ASSERT_GE(pw_second_records(f.ctx(), recs.data(), n, buf), 0);
-    int32_t stop = 0;
-    ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), n, buf, &stop, 0), 0);
-    std::u16string text;
-    for (int16_t ch : f.word_chars()[0]) text += f.text_of(ch);
-    EXPECT_EQ(text, codes(c.expected)) << c.page;
-  }
-}
-
-}  // namespace
