@@ -300,7 +300,7 @@ TEST_F(CaseStep, PageWordLoopWritesDecidedWordsAndReportsEveryTwentiethRecord) {
   f.ctx()->store->progress = count_progress;
   g_reports = 0;
   g_stop_at = -1;
-  EXPECT_EQ(page_word_loop(f.ctx(), static_cast<int32_t>(recs.size())), 0);
+  EXPECT_EQ(page_word_loop(f.ctx(), static_cast<int32_t>(recs.size())), 1);  // the last word done
   EXPECT_EQ(g_reports, 3);  // records 0, 20 and 40
   for (int16_t ch : f.word_chars()[44]) EXPECT_EQ(f.text_of(ch).size(), 1u);
   EXPECT_EQ(f.text_of(f.word_chars()[44][0]), u("C"));
