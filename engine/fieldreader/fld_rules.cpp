@@ -272,14 +272,7 @@ void fld_fix_case(FieldItem* items, int32_t count) {
     int32_t n = 0;
     for (int32_t k = 0; k < alt_count(it); ++k) {
       if (fld_is_small(it.alt_code[k])) continue;
-      kept.alt_code[n] = it.alt_code[k];
-      kept.alt_score[n] = it.alt_score[k];
-      kept.alt_mask[n] = it.alt_mask[k];
-      kept.alt_x0[n] = it.alt_x0[k];
-      kept.alt_x1[n] = it.alt_x1[k];
-      kept.alt_y0[n] = it.alt_y0[k];
-      kept.alt_y1[n] = it.alt_y1[k];
-      ++n;
+      fld_copy_alt(&kept, n++, it, k);
     }
     if (n > 0) {
       it = kept;
@@ -287,11 +280,7 @@ void fld_fix_case(FieldItem* items, int32_t count) {
     } else {
       it.count = 1;
     }
-    it.code = it.alt_code[0];
-    it.score = it.alt_score[0];
-    it.mask_distance = it.alt_mask[0];
-    it.y0 = it.alt_y0[0];
-    it.y1 = it.alt_y1[0];
+    fld_take_alt(&it, 0);
   }
 }
 
@@ -312,22 +301,9 @@ void fld_add_umlaut_alts(FieldItem* items, int32_t count) {
     for (int32_t k = 1; k < n; ++k) held = held || it.alt_code[k] == uml;
     if (held) continue;
     const int32_t last = n < kFldMaxAlts ? n : kFldMaxAlts - 1;
-    for (int32_t k = last; k > 1; --k) {
-      it.alt_code[k] = it.alt_code[k - 1];
-      it.alt_score[k] = it.alt_score[k - 1];
-      it.alt_mask[k] = it.alt_mask[k - 1];
-      it.alt_x0[k] = it.alt_x0[k - 1];
-      it.alt_x1[k] = it.alt_x1[k - 1];
-      it.alt_y0[k] = it.alt_y0[k - 1];
-      it.alt_y1[k] = it.alt_y1[k - 1];
-    }
+    for (int32_t k = last; k > 1; --k) fld_copy_alt(&it, k, it, k - 1);
+    fld_copy_alt(&it, 1, it, 0);
     it.alt_code[1] = uml;
-    it.alt_score[1] = it.alt_score[0];
-    it.alt_mask[1] = it.alt_mask[0];
-    it.alt_x0[1] = it.alt_x0[0];
-    it.alt_x1[1] = it.alt_x1[0];
-    it.alt_y0[1] = it.alt_y0[0];
-    it.alt_y1[1] = it.alt_y1[0];
     it.count = static_cast<int16_t>(n < kFldMaxAlts ? n + 1 : kFldMaxAlts);
   }
 }

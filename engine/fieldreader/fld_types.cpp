@@ -56,16 +56,18 @@ void fld_allowed_table(const UCOD* set, uint8_t* table) {
     if (*set < kUcodRange) table[*set] = 1;
 }
 
+void fld_copy_alt(FieldItem* to, int32_t j, const FieldItem& from, int32_t k) {
+  to->alt_code[j] = from.alt_code[k];
+  to->alt_score[j] = from.alt_score[k];
+  to->alt_mask[j] = from.alt_mask[k];
+  to->alt_x0[j] = from.alt_x0[k];
+  to->alt_x1[j] = from.alt_x1[k];
+  to->alt_y0[j] = from.alt_y0[k];
+  to->alt_y1[j] = from.alt_y1[k];
+}
+
 void fld_take_alt(FieldItem* item, int32_t k) {
-  if (k != 0) {
-    item->alt_code[0] = item->alt_code[k];
-    item->alt_score[0] = item->alt_score[k];
-    item->alt_mask[0] = item->alt_mask[k];
-    item->alt_x0[0] = item->alt_x0[k];
-    item->alt_x1[0] = item->alt_x1[k];
-    item->alt_y0[0] = item->alt_y0[k];
-    item->alt_y1[0] = item->alt_y1[k];
-  }
+  if (k != 0) fld_copy_alt(item, 0, *item, k);
   item->code = item->alt_code[0];
   item->score = item->alt_score[0];
   item->mask_distance = item->alt_mask[0];
@@ -98,14 +100,6 @@ void fld_replace_code(FieldItem* item, UCOD from, UCOD to) {
 
 void fld_remove_alt(FieldItem* item, int32_t k) {
   const int32_t n = item->count < kFldMaxAlts ? item->count : kFldMaxAlts;
-  for (int32_t j = k; j + 1 < n; ++j) {
-    item->alt_code[j] = item->alt_code[j + 1];
-    item->alt_score[j] = item->alt_score[j + 1];
-    item->alt_mask[j] = item->alt_mask[j + 1];
-    item->alt_x0[j] = item->alt_x0[j + 1];
-    item->alt_x1[j] = item->alt_x1[j + 1];
-    item->alt_y0[j] = item->alt_y0[j + 1];
-    item->alt_y1[j] = item->alt_y1[j + 1];
-  }
+  for (int32_t j = k; j + 1 < n; ++j) fld_copy_alt(item, j, *item, j + 1);
   if (n > k) item->count = static_cast<int16_t>(n - 1);
 }

@@ -71,6 +71,8 @@ inline bool fld_is_letter(UCOD c) { return fld_is_capital(c) || fld_is_small(c) 
 inline bool fld_is_digit(UCOD c) { return c >= '0' && c <= '9'; }
 inline bool fld_is_nonzero_digit(UCOD c) { return c >= '1' && c <= '9'; }
 
+// Copies alternative k of `from` (code, score, mask distance, box) to alternative j of `to`.
+void fld_copy_alt(FieldItem* to, int32_t j, const FieldItem& from, int32_t k);
 // Alternative k becomes alternative 0; the item's code, score, mask distance, y0 and y1
 // follow it (x0 and x1 stay).
 void fld_take_alt(FieldItem* item, int32_t k);
