@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kErrMemory = 145;
 constexpr int32_t kErrTextBlocks = 262;
 constexpr int32_t kErrScore = 309;
 constexpr int32_t kErrMeasure = 385;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kRefReach = 6;
 constexpr uint32_t kLoneSkip = 0x1000000 | 0x4000000;  // line end, first in zone
-constexpr uint32_t kOtherRefMark = 0x10000000;
 
 const UCOD kComma[] = {',', 0}, kApostrophe[] = {'\'', 0}, kPeriod[] = {'.', 0};
 
