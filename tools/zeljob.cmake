@@ -50,3 +50,5 @@ if(NOT GLYPHORA_LIBFUZZER)
     set_tests_properties(zeljob_errors zeljob_formats PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endif()
 endif()
+
+glyph_test(zeljob_core_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeljob_core_test.cpp DEPS zeljob_core NATIVE_ONLY)

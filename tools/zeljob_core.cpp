@@ -440,8 +440,9 @@ std::string stream_text(const uint16_t* w, size_t n, int32_t(ZEL_CALL* read_one)
     const uint16_t v = w[i];
     if (v < 0x8000) {
       UCOD text[32] = {0};
-      const int32_t k = read_one(v, text);
-      for (int32_t j = 0; j < k && j < 31 && text[j]; ++j) put_utf8(&out, text[j]);
+      // The reader answers the character's element number (0 is a valid one), or -1.
+      if (read_one(v, text) >= 0)
+        for (int32_t j = 0; j < 31 && text[j]; ++j) put_utf8(&out, text[j]);
       line_open = true;
     } else if ((v & 0xF000) == 0xA000) {
       i += v & 0xFF;
