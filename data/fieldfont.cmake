@@ -1,0 +1,50 @@
+# The field font: the classifier data with a field-font section, generated at build time
+# by data/fieldfont/fieldgen from the Latin data and the installed field faces.
+#
+# Cached like the Latin data, in
+#   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/field-<hash>/latin-field.ocr
+# where <hash> covers the Latin data's folder, the generator and the face files. Only the
+# native preset runs the generator; the other presets take the file from the cache.
+if(DEFINED ENV{GLYPHORA_DATA_CACHE})
+  set(_field_root $ENV{GLYPHORA_DATA_CACHE})
+else()
+  set(_field_root $ENV{HOME}/.cache/glyphora-data)
+endif()
+file(GLOB _field_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/fieldfont/*.cpp
+  ${PROJECT_SOURCE_DIR}/data/fieldfont/*.h)
+list(SORT _field_inputs)
+file(GLOB _field_faces /usr/share/fonts/truetype/ocr-b/*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+  /usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf)
+list(SORT _field_faces)
+set(_field_key "${GLYPHORA_LATIN_DIR}\n")
+foreach(f ${_field_inputs})
+  file(SHA256 ${f} _h)
+  string(APPEND _field_key "${_h}\n")
+endforeach()
+foreach(f ${_field_faces})
+  file(SIZE ${f} _s)
+  string(APPEND _field_key "${f} ${_s}\n")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_field_inputs})
+string(SHA256 _field_hash "${_field_key}")
+string(SUBSTRING ${_field_hash} 0 16 _field_hash)
+set(GLYPHORA_FIELD_DATA ${_field_root}/field-${_field_hash}/latin-field.ocr CACHE INTERNAL
+  "classifier data with the field font")
+
+if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
+  glyph_library(fieldfont_faces SOURCES ${CMAKE_CURRENT_LIST_DIR}/fieldfont/faces.cpp DEPS glyphgen_render)
+  target_include_directories(fieldfont_faces PUBLIC ${PROJECT_SOURCE_DIR})
+  add_executable(fieldgen ${CMAKE_CURRENT_LIST_DIR}/fieldfont/fieldgen.cpp)
+  target_link_libraries(fieldgen PRIVATE fieldfont_faces classdata_writer)
+  target_include_directories(fieldgen PRIVATE ${PROJECT_SOURCE_DIR})
+  add_custom_command(OUTPUT ${GLYPHORA_FIELD_DATA}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_field_root}/field-${_field_hash}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fieldgen> ${GLYPHORA_LATIN_DIR}/latin.ocr
+      ${GLYPHORA_FIELD_DATA}
+    DEPENDS fieldgen ${GLYPHORA_LATIN_DIR}/latin.ocr
+    COMMENT "Generating the field font")
+  add_custom_target(glyph_field_data ALL DEPENDS ${GLYPHORA_FIELD_DATA})
+else()
+  add_custom_target(glyph_field_data
+    COMMAND ${CMAKE_COMMAND} -DFILE=${GLYPHORA_FIELD_DATA} -P ${CMAKE_CURRENT_LIST_DIR}/glyphgen/require_file.cmake)
+endif()
