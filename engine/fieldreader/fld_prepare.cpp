@@ -179,37 +179,31 @@ int32_t fld_line_masks(const AllocatorTable* at, int32_t type, uint8_t* w, uint8
   return 0;
 }
 
-void fld_or3x3(const uint8_t* in, int32_t rows, int32_t bpr, uint8_t* out) {
+namespace {
+
+// 3 x 3 neighbourhood, byte by byte with the neighbouring bits shifted in: any black
+// (dilation) or all black (erosion). Beyond the row's ends white; rows beyond the top and
+// bottom are left out.
+void neighbourhood3x3(const uint8_t* in, int32_t rows, int32_t bpr, uint8_t* out, bool all) {
   for (int32_t r = 0; r < rows; ++r) {
     uint8_t* dst = out + static_cast<size_t>(r) * bpr;
-    std::memset(dst, 0, static_cast<size_t>(bpr));
+    std::memset(dst, all ? 0xFF : 0, static_cast<size_t>(bpr));
     for (int32_t rr = r - 1; rr <= r + 1; ++rr) {
       if (rr < 0 || rr >= rows) continue;
       const uint8_t* src = in + static_cast<size_t>(rr) * bpr;
       for (int32_t k = 0; k < bpr; ++k) {
         const uint32_t left = k > 0 ? src[k - 1] : 0, right = k + 1 < bpr ? src[k + 1] : 0;
-        const uint32_t b = src[k];
-        dst[k] = static_cast<uint8_t>(dst[k] | b | (b >> 1) | (left << 7) | (b << 1) | (right >> 7));
+        const uint32_t b = src[k], from_left = (b >> 1) | (left << 7), from_right = (b << 1) | (right >> 7);
+        dst[k] = static_cast<uint8_t>(all ? dst[k] & b & from_left & from_right : dst[k] | b | from_left | from_right);
       }
     }
   }
 }
 
-void fld_and3x3(const uint8_t* in, int32_t rows, int32_t bpr, uint8_t* out) {
-  for (int32_t r = 0; r < rows; ++r) {
-    uint8_t* dst = out + static_cast<size_t>(r) * bpr;
-    std::memset(dst, 0xFF, static_cast<size_t>(bpr));
-    for (int32_t rr = r - 1; rr <= r + 1; ++rr) {
-      if (rr < 0 || rr >= rows) continue;
-      const uint8_t* src = in + static_cast<size_t>(rr) * bpr;
-      for (int32_t k = 0; k < bpr; ++k) {
-        const uint32_t left = k > 0 ? src[k - 1] : 0, right = k + 1 < bpr ? src[k + 1] : 0;
-        const uint32_t b = src[k];
-        dst[k] = static_cast<uint8_t>(dst[k] & b & ((b >> 1) | (left << 7)) & ((b << 1) | (right >> 7)));
-      }
-    }
-  }
-}
+}  // namespace
+
+void fld_or3x3(const uint8_t* in, int32_t rows, int32_t bpr, uint8_t* out) { neighbourhood3x3(in, rows, bpr, out, false); }
+void fld_and3x3(const uint8_t* in, int32_t rows, int32_t bpr, uint8_t* out) { neighbourhood3x3(in, rows, bpr, out, true); }
 
 int32_t fld_prepare_image(const AllocatorTable* at, int32_t type, const uint8_t* grey, int32_t rows, int32_t cols,
                           uint8_t* grey_copy, uint8_t* bits, uint8_t* mask) {
