@@ -34,6 +34,7 @@ set(GLYPHORA_FIELD_DATA ${_field_root}/field-${_field_hash}/latin-field.ocr CACH
 if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   glyph_library(fieldfont_faces SOURCES ${CMAKE_CURRENT_LIST_DIR}/fieldfont/faces.cpp DEPS glyphgen_render)
   target_include_directories(fieldfont_faces PUBLIC ${PROJECT_SOURCE_DIR})
+  glyph_library(fieldfont_prints SOURCES ${CMAKE_CURRENT_LIST_DIR}/fieldfont/print.cpp DEPS fieldfont_faces)
   add_executable(fieldgen ${CMAKE_CURRENT_LIST_DIR}/fieldfont/fieldgen.cpp)
   target_link_libraries(fieldgen PRIVATE fieldfont_faces classdata_writer)
   target_include_directories(fieldgen PRIVATE ${PROJECT_SOURCE_DIR})

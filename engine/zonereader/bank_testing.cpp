@@ -5,6 +5,7 @@
 
 #include "engine/zonereader/bank_bytes.h"
 #include "engine/zonereader/bank_entry_layout.h"
+#include "engine/zonereader/bank_set.h"
 
 namespace banktest {
 namespace {
@@ -198,6 +199,25 @@ void start(const AllocatorTable* cells) {
   MemFiles::reset();
   engine_overrides();
   install(cells);
+}
+
+GlyphBankSet* open_page_set(const AllocatorTable* cells) {
+  start(cells);
+  GlyphBankSet* set = bank_set_create(cells);
+  if (set == nullptr) return nullptr;
+  bank_set_current(set);
+  if (bank_open_page(set) != 0) {
+    bank_set_destroy(cells, set);
+    return nullptr;
+  }
+  return set;
+}
+
+bool close_page_set(const AllocatorTable* cells, GlyphBankSet* set) {
+  const bool closed = bank_close_page(set) == 0;
+  const bool destroyed = bank_set_destroy(cells, set) == 0;
+  bank_host_install(nullptr);
+  return closed && destroyed;
 }
 
 int32_t add_entry(BankCell* banks, int32_t bank, int32_t rows, int32_t width,

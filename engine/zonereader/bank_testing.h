@@ -10,6 +10,8 @@
 #include "engine/zonereader/bank_host.h"
 #include "engine/zonereader/bank_slots.h"
 
+struct GlyphBankSet;
+
 namespace banktest {
 
 class MemFiles {
@@ -36,6 +38,10 @@ void engine_overrides();
 void install(const AllocatorTable* cells);
 // A clean start: no files, the engine's override list, and install(cells).
 void start(const AllocatorTable* cells);
+// start(cells), then a bank set made current with its page opened; null on failure.
+GlyphBankSet* open_page_set(const AllocatorTable* cells);
+// Closes the page, destroys the set and removes the bank host; false when a step failed.
+bool close_page_set(const AllocatorTable* cells, GlyphBankSet* set);
 
 // Adds an entry for a glyph of rows x width (margins included) through the entry layout:
 // kind 2 with the given alternatives (scores 10, 20, ...), image rows filled from `seed`.

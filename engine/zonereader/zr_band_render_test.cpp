@@ -56,11 +56,8 @@ class BandReader : public ::testing::Test {
     if (!latin()) GTEST_SKIP() << "no classifier data at " << GLYPHORA_LATIN_OCR;
     zeltest::MovingAllocator::reset();
     at = zeltest::MovingAllocator::table();
-    banktest::start(at);
-    set = bank_set_create(at);
+    set = banktest::open_page_set(at);
     ASSERT_NE(set, nullptr);
-    bank_set_current(set);
-    ASSERT_EQ(bank_open_page(set), 0);
     rp = RecognitionParams{};
     rp.classifier_data = latin();
     rp.banks = set;
@@ -79,9 +76,7 @@ class BandReader : public ::testing::Test {
     for (RecordPool* p : {zones, edges, cells, lines, words, chars})
       if (p) pool_destroy(p);
     if (!set) return;
-    EXPECT_EQ(bank_close_page(set), 0);
-    EXPECT_EQ(bank_set_destroy(at, set), 0);
-    bank_host_install(nullptr);
+    EXPECT_TRUE(banktest::close_page_set(at, set));
     zr_cut_stages_reset();
   }
   const AllocatorTable* at = nullptr;

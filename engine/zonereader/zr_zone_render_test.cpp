@@ -61,11 +61,8 @@ class ZoneReader : public ::testing::Test {
   void SetUp() override {
     if (!latin()) GTEST_SKIP() << "no classifier data at " << GLYPHORA_LATIN_OCR;
     zeltest::MovingAllocator::reset();
-    banktest::start(zeltest::MovingAllocator::table());
-    set = bank_set_create(zeltest::MovingAllocator::table());
+    set = banktest::open_page_set(zeltest::MovingAllocator::table());
     ASSERT_NE(set, nullptr);
-    bank_set_current(set);
-    ASSERT_EQ(bank_open_page(set), 0);
     params = RecognitionParams{};
     params.classifier_data = latin();
     params.banks = set;
@@ -75,9 +72,7 @@ class ZoneReader : public ::testing::Test {
   }
   void TearDown() override {
     if (!set) return;
-    EXPECT_EQ(bank_close_page(set), 0);
-    EXPECT_EQ(bank_set_destroy(zeltest::MovingAllocator::table(), set), 0);
-    bank_host_install(nullptr);
+    EXPECT_TRUE(banktest::close_page_set(zeltest::MovingAllocator::table(), set));
     zr_cut_stages_reset();
   }
   // The zone reader's glyphs of a line, in order.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/fieldreader/fld_read.h"
 #include "engine/frame/err.h"
 #include "engine/pageanalysis/band_separate.h"
 #include "engine/pageanalysis/bitimage.h"
@@ -65,12 +66,6 @@ int32_t zone_ink_outside(const AllocatorTable* at, const PageImage* page, const 
 int32_t block_pitch_line(const LayoutContext* ctx, RecordPool* lines, int16_t line, RecordPool* components) {
   LineRecord* l = zr_zone_rec<LineRecord>(lines, line);
   return l ? blk_block_pitch(ctx, l, components) : -1;
-}
-
-// The field reader is not built: field modes 2 to 10 fail cleanly.
-int32_t read_field_missing(LayoutContext*, const uint8_t*, int32_t, int32_t, int32_t, int16_t, RecordPool*,
-                           RecordPool*, RecordPool*, RecordPool*) {
-  return -1;
 }
 
 int32_t layout_simple(LayoutContext* ctx, int32_t inverted, const PageImage* page, const PageImage* speck_free,
@@ -167,7 +162,7 @@ int32_t layout_zone_driver(LayoutContext* ctx, int32_t inverted, const PageImage
 const ZrZoneServices kDefaults = {prepare_region_layout, lay_char_height,    lay_build_lines,
                                   blk_merge_close_lines, layout_zone_driver, zone_ink_measure,
                                   zone_ink_outside,      block_pitch_line,   zr_line_pitch_fit,
-                                  read_field_missing};
+                                  fld_read_field_zone};
 ZrZoneServices g_services = kDefaults;
 
 // The run's new word and character lists until they go to the caller.

@@ -14,7 +14,7 @@
 // given back as they came), higher modes hand it to the field reader.
 //
 // The page-analysis and field-reader services the drivers need are reached through
-// ZrZoneServices, so tests can replace them and the field reader can come later.
+// ZrZoneServices, so tests can replace them.
 //
 // Errors go to err_report(0x1AA0, 0xC0, code).
 #pragma once
@@ -76,7 +76,7 @@ struct ComponentGroup {
 };
 
 // Page-analysis and field-reader services of the zone drivers. Each slot starts at the
-// real routine (the field reader's at a refusal until the field reader exists).
+// real routine.
 struct ZrZoneServices {
   // Components of a zone (ink of the zone's colour; the zone's skew slope): 0 or -1.
   int32_t (*prepare_region)(const LayoutContext* ctx, int32_t inverted, const PageImage* page,

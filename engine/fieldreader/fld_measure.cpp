@@ -1,0 +1,104 @@
+// Measures the field reader on synthetic fields: for every field type and every field
+// face, fields printed with form rules, a tilt of up to 2 degrees, touching lines above
+// and below and scanner noise are read, and the share read exactly is reported per type.
+//
+//   fld_measure <classifier data with a field font> [fields per type and face] [-v]
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/fieldfont/faces.h"
+#include "data/fieldfont/print.h"
+#include "engine/fieldreader/fld_fields_testing.h"
+#include "engine/fieldreader/fld_read.h"
+#include "engine/frame/host.h"
+#include "engine/testing/counting_host.h"
+#include "engine/testing/error_capture.h"
+#include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/zr_render_testing.h"
+
+namespace {
+
+std::string narrow(const std::u16string& s) {
+  std::string o;
+  for (char16_t c : s) o += c < 128 && c >= 32 ? static_cast<char>(c) : '?';
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: fld_measure <classifier data> [fields] [-v]\n");
+    return 2;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "show") == 0) {
+    // Prints one face's rendering of a text as characters, for a look at its shapes.
+    fieldfont::GreyField g;
+    fieldfont::PrintOptions o;
+    o.face = argc > 3 ? std::atoi(argv[3]) : 0;
+    const char* t = argc > 4 ? argv[4] : "0O8B";
+    std::u16string text(t, t + std::strlen(t));
+    if (!fieldfont::print_field(text, o, &g)) return 1;
+    for (int32_t y = 30; y < 80; ++y) {
+      for (int32_t x = 30; x < g.cols - 30; ++x) std::putchar(g.pixels[size_t(y) * g.cols + x] < 128 ? '#' : '.');
+      std::putchar('\n');
+    }
+    return 0;
+  }
+  const int32_t per = argc > 2 ? std::atoi(argv[2]) : 10;
+  const bool verbose = argc > 3 && std::strcmp(argv[3], "-v") == 0;
+  eng_set_host_callbacks(zeltest::CountingHost::table());
+  ClassifierData* data = zrtest::latin_classifier(argv[1]);
+  FieldFont* font = nullptr;
+  if (data == nullptr || cd_field_font(data, &font) != 0 || font == nullptr) {
+    std::fprintf(stderr, "fld_measure: no field font in %s\n", argv[1]);
+    return 1;
+  }
+  zeltest::ErrorCapture errors;
+  const AllocatorTable* at = zeltest::MovingAllocator::table();
+  RecognitionParams rp{};
+  rp.classifier_data = data;
+  rp.resolution = 300;
+  rp.score_limit = 255;
+  const int32_t faces = static_cast<int32_t>(fieldfont::faces().size());
+  int32_t all_exact = 0, all = 0;
+  for (int32_t type = 1; type <= 9; ++type) {
+    int32_t exact = 0, n = 0;
+    for (int32_t face = 0; face < faces; ++face)
+      for (int32_t k = 0; k < per; ++k) {
+        const uint32_t id = static_cast<uint32_t>(type * 1000 + face * 100 + k);
+        const fldtest::FieldText text = fldtest::field_text(type, id);
+        fieldfont::PrintOptions o;
+        o.face = face;
+        o.tilt_degrees = ((static_cast<int32_t>(id * 7919u % 41u)) - 20) / 10.0;
+        o.rules = true;
+        o.neighbours = true;
+        o.noise = 12;
+        o.seed = id;
+        fieldfont::GreyField g;
+        if (!fieldfont::print_field(text.printed, o, &g)) continue;
+        FieldLine line;
+        const int32_t r = fld_read_line(at, &rp, font, type, 0, g.pixels.data(), g.rows, g.cols, &line);
+        const std::u16string got = r == 0 ? fldtest::reported(line.items, line.count) : u"<failed>";
+        if (verbose && got != text.read)
+          for (int32_t i = 0; i < line.count; ++i) {
+            const FieldItem& it = line.items[i];
+            std::printf("  [%d..%d] ", it.x0, it.x1);
+            for (int32_t a = 0; a < it.count; ++a) std::printf("%c:%d ", it.alt_code[a] < 128 ? it.alt_code[a] : '?', it.alt_score[a]);
+            std::printf("\n");
+          }
+        fld_line_free(at, &line);
+        ++n;
+        if (got == text.read) ++exact;
+        if (verbose && got != text.read)
+          std::printf("^ type %d face %d tilt %+.1f: want %s got %s\n", type, face, o.tilt_degrees,
+                      narrow(text.read).c_str(), narrow(got).c_str());
+      }
+    std::printf("type %d: %d of %d read exactly (%d%%)\n", type, exact, n, n ? 100 * exact / n : 0);
+    all_exact += exact;
+    all += n;
+  }
+  std::printf("all: %d of %d read exactly\n", all_exact, all);
+  return 0;
+}
