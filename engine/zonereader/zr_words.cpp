@@ -135,7 +135,9 @@ int32_t zr_space_threshold_items(const AllocatorTable* at, RecordPool* chars, in
   }
   if (cells.empty()) return -1;
   const int32_t s = counted ? int32_t(width / counted) : 0;
-  return zr_space_threshold(cells.data(), gaps.data(), int32_t(cells.size()), s, 48);
+  // The histogram prefers words of a few letters, so a line holding one long word would be
+  // cut at its letter gaps: a word space is never taken below 3/10 of the mean cell width.
+  return std::max(zr_space_threshold(cells.data(), gaps.data(), int32_t(cells.size()), s, 48), 3 * s / 10);
 }
 
 int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t l, RecordPool* lines,

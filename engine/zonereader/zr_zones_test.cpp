@@ -189,6 +189,24 @@ TEST_F(Zones, WordsByPitchAndByGapsAndLineSpacing) {
   EXPECT_EQ(zr_line_breaks_to_next(lines, 99), -1);
 }
 
+TEST_F(Zones, OneLongWordOnALineStaysOneWord) {
+  // A bold heading of 26 letters with letter gaps of 3 to 6 pixels: the gap histogram alone
+  // would cut it into words of a few letters.
+  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+  const int32_t gaps[] = {5, 5, 5, 5, 3, 4, 4, 4, 6, 3, 5, 5, 4, 4, 5, 4, 3, 6, 4, 4, 4, 3, 5, 4, 5};
+  std::vector<std::pair<int32_t, int32_t>> spans = {{0, 26}};
+  for (int32_t g : gaps) spans.push_back({spans.back().second + g, spans.back().second + g + 26});
+  const int16_t l = add_line(-1, 50, spans);
+  zl_zone(zones, z)->first_child = l;
+  ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+  const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+  EXPECT_GE(line->word_gap, 6);
+  EXPECT_EQ(line->count, 1);
+}
+
 TEST_F(Zones, WordsByBreakBytes) {
   chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
   words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
