@@ -57,6 +57,9 @@ FieldText field_text(int32_t type, uint32_t n) {
       s += pick(kCapitals, n, 2);
       s += digits(n, 3, 4);
       t.printed = t.read = s;
+      // The sets hold no 'O': its glyph is '0', which letter and mixed fields give as 'O'.
+      for (char16_t& c : t.read)
+        if (c == u'0') c = u'O';
       break;
     }
     case 4: {

@@ -218,8 +218,10 @@ int32_t fld_rules_code_and_name(FieldItem* items, int32_t count) {
     fld_replace_code(&items[i], '0', 'O');
     if (fld_is_nonzero_digit(items[i].code)) take_kind(&items[i], fld_is_letter);
   }
-  fld_fix_case(items, count);
-  fld_add_umlaut_alts(items, count);
+  // The case and umlaut steps concern the name: on the code's digits the case step would
+  // turn every '0' with a second alternative into 'O'.
+  fld_fix_case(items + after, count - after);
+  fld_add_umlaut_alts(items + after, count - after);
   return kFldNoCheck;
 }
 

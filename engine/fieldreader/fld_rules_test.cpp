@@ -181,6 +181,7 @@ TEST(FieldRules, CodeAndName) {
       {"five digits, a blank and a word", 7, "12345 MA1N", {{2, {{'S', 10}, {'3', 20}}}, {8, {{'1', 10}, {'I', 20}}}},
        "12345+MAIN", 2},
       {"type 8 follows type 7", 8, "1234 B0NN", {}, "1234+BONN", 2},
+      {"a zero of the code stays a digit", 8, "10345 BONN", {{1, {{'0', 10}, {'D', 20}}}}, "10345+BONN", 2},
       {"three digits: the '+' only", 7, "12S AB", {{2, {{'S', 10}, {'5', 20}}}}, "12S+AB", 2},
       {"no word after the separator", 7, "12345  ", {}, "12345++", 2},
   });
