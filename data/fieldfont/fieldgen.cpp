@@ -1,7 +1,7 @@
 // Generator of the field font: renders every code of the field sets in each field face at
-// field scale, thinned (only pixels of high coverage) so that a template lies inside the
-// printed ink even when the print is a pixel off or a little bolder, and inserts the
-// glyphs as the field-font section into a copy of the classifier data.
+// field scale (the ink at half coverage: the reader matches against its image dilated by
+// a pixel, so a print a pixel off or a little thinner still holds the template), and
+// inserts the glyphs as the field-font section into a copy of the classifier data.
 //
 //   fieldgen <classifier data in> <classifier data out>
 #include <cstdio>
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kTemplateThreshold = 64;  // ink only where the coverage is above 3/4
+constexpr int32_t kTemplateThreshold = 128;  // the ink at half coverage
 
 classdata::Glyph to_glyph(uint16_t code, const glyphgen::Sample& s, int32_t x0, int32_t x1) {
   classdata::Glyph g;
@@ -62,33 +62,36 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fieldgen: cannot open %s\n", face.path.c_str());
       return 1;
     }
-    const int32_t px = fieldfont::pixel_size_for(&r, fieldfont::kCapRows);
-    glyphgen::Degrade thin;
-    thin.threshold = kTemplateThreshold;
-    int32_t made = 0;
-    for (uint16_t code : fieldfont::codes()) {
-      glyphgen::Sample s;
-      if (code == 1) {
-        // The plain stroke: the stem of 'I' without its bars or serifs.
-        if (!r.render('I', px, thin, &s)) continue;
-        int32_t x0 = -1, x1 = -1;
-        for (int32_t x = 0; x < s.w; ++x) {
-          int32_t n = 0;
-          for (int32_t y = 0; y < s.h; ++y) n += ink(s, y, x) ? 1 : 0;
-          if (n * 10 >= s.h * 9) {
-            if (x0 < 0) x0 = x;
-            x1 = x + 1;
+    const int32_t base = fieldfont::pixel_size_for(&r, fieldfont::kCapRows);
+    // The field's own size first, then a pixel smaller and larger (prints vary).
+    for (int32_t px : {base, base - 1, base + 1}) {
+      glyphgen::Degrade thin;
+      thin.threshold = kTemplateThreshold;
+      int32_t made = 0;
+      for (uint16_t code : fieldfont::codes()) {
+        glyphgen::Sample s;
+        if (code == 1) {
+          // The plain stroke: the stem of 'I' without its bars or serifs.
+          if (!r.render('I', px, thin, &s)) continue;
+          int32_t x0 = -1, x1 = -1;
+          for (int32_t x = 0; x < s.w; ++x) {
+            int32_t n = 0;
+            for (int32_t y = 0; y < s.h; ++y) n += ink(s, y, x) ? 1 : 0;
+            if (n * 10 >= s.h * 9) {
+              if (x0 < 0) x0 = x;
+              x1 = x + 1;
+            }
           }
+          if (x0 < 0) continue;
+          section.glyphs.push_back(to_glyph(code, s, x0, x1));
+        } else {
+          if (!r.render(code, px, thin, &s)) continue;
+          section.glyphs.push_back(to_glyph(code, s, 0, s.w));
         }
-        if (x0 < 0) continue;
-        section.glyphs.push_back(to_glyph(code, s, x0, x1));
-      } else {
-        if (!r.render(code, px, thin, &s)) continue;
-        section.glyphs.push_back(to_glyph(code, s, 0, s.w));
+        ++made;
       }
-      ++made;
+      std::printf("fieldgen: %s at %d px: %d glyphs\n", face.name.c_str(), px, made);
     }
-    std::printf("fieldgen: %s at %d px: %d glyphs\n", face.name.c_str(), px, made);
   }
   classdata::File file;
   file.sections.push_back(section);

@@ -49,7 +49,7 @@ bool print_field(const std::u16string& text, const PrintOptions& o, GreyField* o
   const Face& face = all[static_cast<size_t>(o.face)];
   glyphgen::Renderer r;
   if (!r.open(face.path)) return false;
-  const int32_t px = pixel_size_for(&r, kCapRows);
+  const int32_t px = pixel_size_for(&r, kCapRows) + o.size_delta;
   const int32_t margin = 40;
   const int32_t cols = 2 * margin + static_cast<int32_t>(text.size()) * face.pitch;
   const int32_t rows = 110 + static_cast<int32_t>(std::ceil(std::fabs(std::tan(o.tilt_degrees * M_PI / 180.0)) * cols));

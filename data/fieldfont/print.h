@@ -15,6 +15,7 @@ struct PrintOptions {
   bool rules = false;
   bool neighbours = false;
   int32_t noise = 0;        // amplitude of the grey noise (0..60); also adds specks
+  int32_t size_delta = 0;   // pixels added to the face's size at field scale
   uint32_t seed = 1;
 };
 

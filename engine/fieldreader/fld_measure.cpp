@@ -3,6 +3,7 @@
 // and below and scanner noise are read, and the share read exactly is reported per type.
 //
 //   fld_measure <classifier data with a field font> [fields per type and face] [-v]
+//   fld_measure - show <face> <text>     prints a field's ink as characters
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,7 +30,7 @@ std::string narrow(const std::u16string& s) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: fld_measure <classifier data> [fields] [-v]\n");
+    std::fprintf(stderr, "usage: fld_measure <classifier data> [fields] [-v] | - show <face> <text>\n");
     return 2;
   }
   if (argc > 2 && std::strcmp(argv[2], "show") == 0) {
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
   rp.resolution = 300;
   rp.score_limit = 255;
   const int32_t faces = static_cast<int32_t>(fieldfont::faces().size());
+  // Round 0 prints at the font's own size, round 1 two pixels smaller or larger.
+  for (int32_t round = 0; round < 2; ++round) {
+  std::printf(round == 0 ? "printed at the field font's size\n" : "printed 2 pixels smaller or larger\n");
   int32_t all_exact = 0, all = 0;
   for (int32_t type = 1; type <= 9; ++type) {
     int32_t exact = 0, n = 0;
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
         o.neighbours = true;
         o.noise = 12;
         o.seed = id;
+        o.size_delta = round == 0 ? 0 : (k % 2 ? 2 : -2);
         fieldfont::GreyField g;
         if (!fieldfont::print_field(text.printed, o, &g)) continue;
         FieldLine line;
@@ -100,5 +105,6 @@ int main(int argc, char** argv) {
     all += n;
   }
   std::printf("all: %d of %d read exactly\n", all_exact, all);
+  }
   return 0;
 }
