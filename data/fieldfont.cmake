@@ -2,9 +2,10 @@
 # by data/fieldfont/fieldgen from the Latin data and the installed field faces.
 #
 # Cached like the Latin data, in
-#   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/field-<hash>/latin-field.ocr
+#   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/field-<hash>/latin.ocr
 # where <hash> covers the Latin data's folder, the generator and the face files. Only the
-# native preset runs the generator; the other presets take the file from the cache.
+# native preset runs the generator; the other presets take the file from the cache. This
+# is the Latin data the engine ships (zelcore's resource, the job program's folder).
 if(DEFINED ENV{GLYPHORA_DATA_CACHE})
   set(_field_root $ENV{GLYPHORA_DATA_CACHE})
 else()
@@ -28,8 +29,8 @@ endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_field_inputs})
 string(SHA256 _field_hash "${_field_key}")
 string(SUBSTRING ${_field_hash} 0 16 _field_hash)
-set(GLYPHORA_FIELD_DATA ${_field_root}/field-${_field_hash}/latin-field.ocr CACHE INTERNAL
-  "classifier data with the field font")
+set(GLYPHORA_FIELD_DIR ${_field_root}/field-${_field_hash} CACHE INTERNAL "classifier data with the field font")
+set(GLYPHORA_FIELD_DATA ${GLYPHORA_FIELD_DIR}/latin.ocr CACHE INTERNAL "classifier data with the field font")
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   glyph_library(fieldfont_faces SOURCES ${CMAKE_CURRENT_LIST_DIR}/fieldfont/faces.cpp DEPS glyphgen_render)
@@ -39,7 +40,7 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   target_link_libraries(fieldgen PRIVATE fieldfont_faces classdata_writer)
   target_include_directories(fieldgen PRIVATE ${PROJECT_SOURCE_DIR})
   add_custom_command(OUTPUT ${GLYPHORA_FIELD_DATA}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${_field_root}/field-${_field_hash}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_FIELD_DIR}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fieldgen> ${GLYPHORA_LATIN_DIR}/latin.ocr
       ${GLYPHORA_FIELD_DATA}
     DEPENDS fieldgen ${GLYPHORA_LATIN_DIR}/latin.ocr

@@ -80,9 +80,10 @@ endif()
 # the DLL's fragment together with that line.
 function(glyph_latin_resources)
   if(TARGET zelcore)
-    target_include_directories(zelcore PRIVATE $<$<COMPILE_LANGUAGE:RC>:${GLYPHORA_LATIN_DIR}>)
+    # The shipped copy carries the field font (data/fieldfont.cmake).
+    target_include_directories(zelcore PRIVATE $<$<COMPILE_LANGUAGE:RC>:${GLYPHORA_FIELD_DIR}>)
     set_property(SOURCE ${PROJECT_SOURCE_DIR}/engine/frame/zelcore.rc DIRECTORY ${PROJECT_SOURCE_DIR}/engine/frame
-      APPEND PROPERTY OBJECT_DEPENDS ${GLYPHORA_LATIN_DIR}/latin.ocr)
-    add_dependencies(zelcore glyph_latin_data)
+      APPEND PROPERTY OBJECT_DEPENDS ${GLYPHORA_FIELD_DATA})
+    add_dependencies(zelcore glyph_latin_data glyph_field_data)
   endif()
 endfunction()

@@ -14,8 +14,8 @@ glyph_test(zel_cross_build_test SOURCES cross_build_test.cpp
 if(TARGET zel_cross_build_test AND GLYPHORA_WIN32)
   target_sources(zel_cross_build_test PRIVATE cross_build_win32.cpp)  # the data zelcore.dll carries
 elseif(TARGET zel_cross_build_test)
-  target_compile_definitions(zel_cross_build_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_LATIN_DIR}/latin.ocr")
-  add_dependencies(zel_cross_build_test glyph_latin_data)
+  target_compile_definitions(zel_cross_build_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_FIELD_DATA}")
+  add_dependencies(zel_cross_build_test glyph_field_data)
 endif()
 
 if(GLYPHORA_WIN32)
