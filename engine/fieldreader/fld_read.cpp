@@ -22,6 +22,11 @@ int32_t fail(int32_t code) {
 
 bool blank(const FieldItem& it) { return it.code == kFldBlank; }
 
+// Boxes are 16-bit and the work blocks' sizes 32-bit: larger fields are refused.
+bool field_fits(int32_t rows, int32_t cols) {
+  return rows > 0 && cols > 0 && rows <= 32767 && cols <= 32767 && int64_t{rows} * cols < (int64_t{1} << 29);
+}
+
 int32_t recognised(const FieldLine& l) {
   int32_t n = 0;
   for (int32_t i = 0; i < l.count; ++i) n += l.items[i].score < 255 ? 1 : 0;
@@ -217,6 +222,7 @@ int32_t fld_read_pass(const AllocatorTable* at, int32_t type, int32_t tolerance,
                       const FieldFont* font, uint8_t* allowed, const uint8_t* grey, int32_t rows, int32_t cols,
                       FieldLine* out) {
   *out = FieldLine{};
+  if (!field_fits(rows, cols)) return fail(1);
   const int32_t bpr = bm_stride_for(cols);
   const int32_t img_bytes = rows * bpr;
   PassBlocks b(at);
@@ -287,6 +293,10 @@ int32_t fld_read_line(const AllocatorTable* at, const RecognitionParams* params,
   *out = FieldLine{};
   const FieldTypeInfo* info = fld_type_info(type);
   if (info == nullptr || rows <= 0 || cols <= 0) return -1;
+  if (!field_fits(rows, cols)) {
+    fail(1);
+    return fail(34);
+  }
   uint8_t allowed[kUcodRange];
   fld_allowed_table(info->chars, allowed);
   if (info->half_width_first && cols >= 2) {
@@ -328,7 +338,7 @@ int32_t fld_read_field(LayoutContext* ctx, const uint8_t* grey, int32_t rows, in
   if (type < kFldTypeFirst || type > kFldTypeLast) return -1;
   FieldFont* font = nullptr;
   if (cd_field_font(params->classifier_data, &font) != 0 || font == nullptr) return -1;
-  if (grey == nullptr || rows <= 0 || cols <= 0 || (stride != 0 && stride < cols)) return fail(33);
+  if (grey == nullptr || !field_fits(rows, cols) || (stride != 0 && stride < cols)) return fail(33);
   // Padded rows are packed first: the steps read rows of exactly one byte per column.
   uint8_t* packed = nullptr;
   if (stride > cols) {

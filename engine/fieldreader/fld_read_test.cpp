@@ -164,6 +164,12 @@ TEST_F(FieldReader, NothingAddedWithoutTypeFontOrInk) {
   rp.classifier_data = field_data();
   EXPECT_EQ(pool_count(chars), 0);
   EXPECT_TRUE(errors.reports().empty()) << "refusals without a report";
+  // A field too large for the engine's 16-bit boxes is refused before it is read.
+  fieldfont::GreyField huge = g;
+  huge.rows = 40000;
+  EXPECT_EQ(read(5, huge), -1);
+  EXPECT_TRUE(errors.has_code(33));
+  EXPECT_EQ(pool_count(chars), 0);
   fieldfont::GreyField white = g;
   std::fill(white.pixels.begin(), white.pixels.end(), uint8_t(230));
   EXPECT_EQ(read(5, white), 0);
