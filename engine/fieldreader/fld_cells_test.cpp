@@ -14,6 +14,7 @@
 #include "engine/fieldreader/fld_cells.h"
 #include "engine/fieldreader/fld_match.h"
 #include "engine/fieldreader/fld_pieces.h"
+#include "engine/fieldreader/fld_read.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 
@@ -150,6 +151,37 @@ TEST_F(FieldCells, WindowRefill) {
   EXPECT_EQ(item.code, '1');
   EXPECT_EQ(item.score, 42);
   EXPECT_EQ(item.x0, 50);
+}
+
+TEST_F(FieldCells, BlankCellsReread) {
+  // A one-glyph field font: the plain stroke, 30 rows of 3 columns.
+  std::vector<UCOD> codes = {kFldStroke};
+  std::vector<uint16_t> heights = {30}, widths = {3};
+  std::vector<uint8_t> bitmap(kFieldFontStride, 0);
+  for (int32_t r = 0; r < 30; ++r) bitmap[size_t(r)] = 0xE0;
+  FieldFont font{1, uint16_t(kFieldFontStride), codes.data(), bitmap.data(), heights.data(), widths.data()};
+  // Strokes of 33 rows in cells 0 and 2; cell 1 holds a '5'.
+  for (int32_t x : {8, 68})
+    for (int32_t y = 40; y < 73; ++y)
+      for (int32_t c = x; c < x + 4; ++c) bits[size_t(y) * bpr + c / 8] |= uint8_t(128 >> (c % 8));
+  g_scores = {{'1', 10}};
+  auto items_of = [&] {
+    std::vector<FieldItem> v(3);
+    for (int32_t i = 0; i < 3; ++i) fld_blank_item(&v[size_t(i)], 30 * i, 30 * i + 30, rows);
+    v[1].code = v[1].alt_code[0] = '5';
+    v[1].score = v[1].alt_score[0] = 0;
+    v[1].y0 = 40, v[1].y1 = 72;
+    v[1].count = 1;
+    return v;
+  };
+  const FieldPassImages pass{img, bits.data(), mask.data()};
+  for (int32_t type : {4, 2}) {
+    std::vector<FieldItem> v = items_of();
+    ASSERT_EQ(fld_reread_gaps(MovingAllocator::table(), &rp, &font, type, 0, pass, v.data(), 3), 0);
+    EXPECT_EQ(v[0].code, kFldBlank) << "a leading blank cell is never re-read";
+    EXPECT_EQ(v[2].code, type == 4 ? UCOD('1') : kFldStroke) << type;
+    EXPECT_EQ(v[2].alt_code[0], v[2].code);
+  }
 }
 
 TEST(FieldPieces, RunsGroupIntoPieces) {
