@@ -7,6 +7,4 @@
 // ---- lexicon files, slots and letter statistics ----
 
 // ---- word buffers and word passes ----
-int32_t wfix_choose_alphabet(DecisionContext*, PageWordRecord*, WordBuffer*, int32_t) { return 0; }
-int32_t wfix_word_recheck(DecisionContext*, PageWordRecord*, WordBuffer*) { return 0; }
 int32_t alt_classify_candidates(DecisionContext*, uint8_t*, ElementChoices*) { return 0; }

@@ -17,6 +17,7 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/word_analysis.h"
 
@@ -855,24 +856,4 @@ void case_rerun_word_plain(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   if (ctx->state->options & kDecOptLexicon) refresh_geometry(ctx, buf);
   choose_classes_and_decide(ctx, rec, buf);
   case_word_classes(ctx, buf, rec->group_count);
-}
-
-int32_t wfix_script_mask(DecisionContext* ctx, const UCOD* s) {
-  const int32_t script = cs_word_script(s);
-  if (script == 2) return 2;
-  if (script == 3) return 4;
-  UCOD out[kWordTextSize];
-  if (ustr_len(s) >= kWordTextSize) return 0;
-  int32_t mask = 0;
-  if (ctx->state->greek_lexicon && cs_to_script(2, s, out)) mask = 3;
-  if (ctx->state->cyrillic_lexicon) {
-    static const UCOD kCyrillicOnly[] = {1041, 1046, 1047, 1048, 1049, 1051, 1055, 1060, 1063, 1064,
-                                         1065, 1069, 1070, 1071, 1073, 1078, 1079, 1080, 1081, 1083,
-                                         1087, 1092, 1095, 1096, 1097, 1101, 1102, 1103};
-    bool only = false;
-    for (const UCOD* q = s; q && *q && !only; ++q)
-      only = std::find(std::begin(kCyrillicOnly), std::end(kCyrillicOnly), *q) != std::end(kCyrillicOnly);
-    if (cs_to_script(3, s, out) || only) mask = 5;
-  }
-  return mask;
 }

@@ -148,6 +148,3 @@ void case_fix_two_alphabets(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_rerun_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t reanalyse);
 void case_rerun_word_plain(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 
-// Script mask of a string: 2 Greek, 4 Cyrillic, 3 (5) Latin that also reads as Greek
-// (Cyrillic) under the state's script switches, 0 otherwise.
-int32_t wfix_script_mask(DecisionContext* ctx, const UCOD* s);

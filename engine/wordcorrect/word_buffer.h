@@ -288,6 +288,11 @@ struct WordCell {
   int32_t rule_words[4];
   ElementChoices choices;
   uint16_t split_mask_first, split_mask_second;
+  // Word re-check: the alternative under trial, the left-pair state (-1 undecided, 0 kept,
+  // 1 dropped) and the number of pairs whose twin variant changed the cell's case.
+  int16_t recheck_alt;
+  int8_t recheck_drop;
+  int16_t recheck_changes;
 };
 
 struct WordBuffer {

@@ -10,6 +10,7 @@
 #include "engine/lexicon/dec_tables.h"
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/word_analysis.h"
+#include "engine/wordcorrect/word_recheck.h"
 #include "engine/wordcorrect/word_steps.h"
 
 namespace {
@@ -58,16 +59,6 @@ int32_t twin_size_check(DecisionContext* ctx, const UCOD* reading, int32_t group
       if (size_class(ctx, *t, group) != ref) return 0;
   }
   return 1;
-}
-
-// Tops and heights of the cells again from their boxes (pixels), as the word build has them.
-void refresh_tops(DecisionContext* ctx, WordBuffer* buf) {
-  for (int32_t p = 0; p < buf->length; ++p) {
-    WordCell& c = buf->cells[p];
-    if (!wa_has_element(c)) continue;
-    c.top = c.box[1];
-    c.height = ctx->state->field_mode ? c.element_height : static_cast<int16_t>(c.box[3] - c.box[1]);
-  }
 }
 
 // Re-types a cell for learning; true when the cell counts as fixed.
@@ -159,8 +150,7 @@ int32_t wa_word_reanalyse(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   }
   buf->position = saved;
   buf->run_start = 0;
-  refresh_tops(ctx, buf);
-  wa_word_geometry(buf);
+  wchk_refresh_tops(ctx, rec, buf);
   wa_height_stats(ctx, buf);
   wa_normalise_heights(buf);
   wh_height_marks(ctx, buf, rec);

@@ -53,8 +53,6 @@ int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
 int32_t amb_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* stats, int32_t full);
 
 
-// Script conversion of a reading (script 2 Greek, 3 Cyrillic); 1 converted.
-int32_t wfix_convert_script(DecisionContext* ctx, int32_t script, UCOD* reading);
 // 1 when the current cell's reading with 'r' was replaced by a Cyrillic reading with ghe.
 int32_t wfix_ghe_for_r(DecisionContext* ctx, WordBuffer* buf);
 // 1 when every code of the reading has a twin of the other case that counts.

@@ -5,6 +5,7 @@
 
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_steps.h"

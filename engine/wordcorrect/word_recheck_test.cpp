@@ -1,0 +1,141 @@
+// The word re-check on words laid out by the fixture kit's font model (capitals and
+// ascenders 30 pixels high, x-height letters 20): the elements' readings get their class
+// words from the decision data's own height classes, and the re-check's scores show up in
+// the elements' adjustments and re-check votes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/lexicon/el_access.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
+#include "engine/wordcorrect/word_recheck.h"
+
+using wctest::codes;
+using wctest::WordFixture;
+
+namespace {
+
+// Class word of a reading for the decision data's own table: top and bottom classes and
+// the case bits (ambiguous when a code has a counting twin, else evident).
+uint32_t class_word(DecisionContext* ctx, const UCOD* text) {
+  const int32_t own = ctx->state->size_group_count;
+  uint32_t w = (static_cast<uint32_t>(case_text_class(ctx, text, 0, own)) << 9) |
+               (static_cast<uint32_t>(case_text_class(ctx, text, 1, own)) << 17);
+  bool twin = false;
+  for (const UCOD* p = text; *p; ++p) twin = twin || case_twin_counts(ctx, *p);
+  return w | (twin ? 0x10u : 0x08u);
+}
+
+// Lays out one word, fills every element's reading choices and class words.
+PageWordRecord& word(WordFixture& f, const std::string& layout, const std::map<std::string, std::string>& reads) {
+  for (const auto& r : reads) f.define(r.first, r.second);
+  auto& recs = f.page(layout);
+  for (int16_t ch : f.word_chars()[0]) {
+    uint8_t* e = f.entry(f.element_of(ch));
+    ElementChoices* choices = el_choices(f.ctx(), e);
+    lex_element_choices(f.ctx(), e, choices);
+    const int32_t n = choices->reading_count < kElAlts ? choices->reading_count : kElAlts;
+    for (int32_t i = 0; i < n; ++i)
+      choices->readings[i].class_words[f.state()->size_group_count] = class_word(f.ctx(), choices->readings[i].text);
+  }
+  return recs[0];
+}
+
+uint8_t* element_of_char(WordFixture& f, int32_t position) { return f.entry(f.element_of(f.word_chars()[0][position])); }
+
+TEST(WordRecheck, AlternativeThatFitsItsNeighboursKeepsNoAdjustment) {
+  const struct {
+    const char* layout;
+    const char* ch;            // the laid-out character whose element is tried
+    const char* reads;         // its element
+    int32_t position;
+    int32_t fitting, misfit;   // alternatives
+  } cases[] = {
+      // An x-height cell read as an ascender letter: the small letter fits.
+      {"wan", "a", "d:10 a:12", 1, 1, 0},
+      // A tall cell read as a small letter: the ascender fits.
+      {"wdn", "d", "a:10 d:12", 1, 1, 0},
+      // The first and the last cell: one pair each.
+      {"dnn", "d", "n:10 d:12", 0, 1, 0},
+      {"nnd", "d", "n:10 d:12", 2, 1, 0},
+      // A descender read as an x-height letter.
+      {"wqn", "q", "n:10 q:12", 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    PageWordRecord& rec = word(f, c.layout, {{c.ch, c.reads}});
+    WordBuffer* buf = f.buffer();
+    EXPECT_EQ(wfix_word_recheck(f.ctx(), &rec, buf), 0);
+    uint8_t* e = element_of_char(f, c.position);
+    EXPECT_EQ(el_alt_adjust(e, c.fitting), 0) << c.layout;
+    EXPECT_GT(el_alt_adjust(e, c.misfit), 0) << c.layout;
+    EXPECT_EQ(el_cur_alt(e), 0) << c.layout;  // the current alternative comes back
+  }
+}
+
+TEST(WordRecheck, AdjustmentsAccumulateOverTheWordsOfAPage) {
+  WordFixture f;
+  PageWordRecord& rec = word(f, "wan", {{"a", "d:10 a:12"}});
+  uint8_t* e = element_of_char(f, 1);
+  wfix_word_recheck(f.ctx(), &rec, f.buffer());
+  const int32_t once = el_alt_adjust(e, 0);
+  ASSERT_GT(once, 0);
+  wfix_word_recheck(f.ctx(), &rec, f.buffer());
+  EXPECT_EQ(el_alt_adjust(e, 0), 2 * once);
+  EXPECT_EQ(el_alt_adjust(e, 1), 0);
+}
+
+TEST(WordRecheck, TwinOfTheWrongCaseVotesThroughTheRecheckCount) {
+  // 'O' at x-height inside a small word: its pair fits only as the twin variant 'o', so the
+  // capital reading earns re-check votes and the small one none.
+  WordFixture f;
+  PageWordRecord& rec = word(f, "kon", {{"o", "O:10 o:12"}});
+  wfix_word_recheck(f.ctx(), &rec, f.buffer());
+  uint8_t* e = element_of_char(f, 1);
+  EXPECT_GT(el_alt_recheck_votes(f.ctx(), e, 0), 0);
+  EXPECT_EQ(el_alt_recheck_votes(f.ctx(), e, 1), 0);
+}
+
+TEST(WordRecheck, WordsAndCellsThatAreNotScored) {
+  {  // the word's readings were not chosen anew
+    WordFixture f;
+    PageWordRecord& rec = word(f, "wan", {{"a", "d:10 a:12"}});
+    rec.flags_a |= word_a::kNoneAnew;
+    wfix_word_recheck(f.ctx(), &rec, f.buffer());
+    uint8_t* e = element_of_char(f, 1);
+    EXPECT_EQ(el_alt_adjust(e, 0), 0);
+    EXPECT_FALSE(e[kElFlags] & kElFlagAdjust);
+  }
+  {  // an element with one alternative is left alone
+    WordFixture f;
+    PageWordRecord& rec = word(f, "wan", {});
+    wfix_word_recheck(f.ctx(), &rec, f.buffer());
+    EXPECT_FALSE(element_of_char(f, 1)[kElFlags] & kElFlagAdjust);
+  }
+  {  // a one-cell word is scored, its element's adjustments are not touched
+    WordFixture f;
+    PageWordRecord& rec = word(f, "a", {{"a", "d:10 a:12"}});
+    wfix_word_recheck(f.ctx(), &rec, f.buffer());
+    EXPECT_FALSE(element_of_char(f, 0)[kElFlags] & kElFlagAdjust);
+  }
+}
+
+TEST(WordRecheck, UpdateNormalisesToTheBestAlternativeAndMarksUnscoredOnes) {
+  WordFixture f;
+  const int16_t h = f.element("a:10 b:20 c:30");
+  uint8_t* e = f.entry(h);
+  el_upd_alt_adjust(e, kElSet, 5, 0);
+  RecheckEntry entries[3] = {{4, 0, 0, 0, 0}, {1, 1, 0, 2, 9}, {kRecheckNotScored, 2, 0, 0, 0}};
+  wchk_update_adjustments(f.ctx(), e, entries, f.buffer(), 3);
+  // a: 5 + (4 - 1) = 8, b: 0 + 0 = 0; the smallest (0) is subtracted.
+  EXPECT_EQ(el_alt_adjust(e, 0), 8);
+  EXPECT_EQ(el_alt_adjust(e, 1), 0);
+  EXPECT_EQ(el_alt_adjust(e, 2), kRecheckNotScored);
+  EXPECT_EQ(el_alt_recheck_votes(f.ctx(), e, 1), 9);
+  EXPECT_EQ(el_alt_recheck_votes(f.ctx(), e, 0), 0);
+}
+
+}  // namespace
