@@ -70,8 +70,6 @@ bool is_text(const UCOD* t, UCOD c) { return t[0] == c && t[1] == 0; }
 
 void set_bit(uint32_t& word, uint32_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); }
 
-int32_t scaled(int32_t v, int32_t e) { return (v * 128 + e / 2) / e; }
-
 // The vertical fields of a cell that a trial changes.
 struct CellSave {
   UCOD text[kCellTextSize];
@@ -270,28 +268,6 @@ void wchk_clear_recheck(WordBuffer* buf) {
   }
 }
 
-void wfix_extent_check(DecisionContext* ctx, WordBuffer* buf, int32_t j, int32_t a1, int32_t a2) {
-  bool changed = false;
-  for (int32_t k = 0; k < 2; ++k) {
-    WordCell& c = buf->cells[j + k];
-    const uint8_t* e = wa_has_element(c) ? el_get(c.element) : nullptr;
-    if (!e || c.run_extent <= 0) continue;
-    const int32_t extent = el_alt_extent(e, k == 0 ? a1 : a2);
-    if (extent <= 0 || extent >= el_height(e)) continue;
-    const int32_t h = scaled(extent, c.run_extent);
-    if (h >= c.height) continue;
-    c.top = static_cast<int16_t>(c.top + c.height - h);
-    c.height = static_cast<int16_t>(h);
-    c.bottom_gap = static_cast<int16_t>(std::max(0, 128 - c.height - c.top));
-    changed = true;
-  }
-  if (!changed) return;
-  const int16_t saved = buf->position;
-  buf->position = static_cast<int16_t>(j);
-  case_measured_diffs_at(ctx, buf);
-  buf->position = saved;
-}
-
 int32_t wchk_pair_fit(DecisionContext* ctx, WordBuffer* buf, int32_t j, int32_t group, int32_t scored,
                       RecheckEntry* entry) {
   WordCell &a = buf->cells[j], &b = buf->cells[j + 1];
@@ -299,7 +275,6 @@ int32_t wchk_pair_fit(DecisionContext* ctx, WordBuffer* buf, int32_t j, int32_t 
   save_cell(a, sa);
   save_cell(b, sb);
   const int16_t saved_position = buf->position;
-  wfix_extent_check(ctx, buf, j, reading_at(a), reading_at(b));
   const uint32_t wa = class_word_of(a, group), wb = class_word_of(b, group);
   int32_t distance = pair_distance(a, top_of(wa) - top_of(wb), bottom_of(wa) - bottom_of(wb));
   if (distance != 0) {

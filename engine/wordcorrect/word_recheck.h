@@ -57,6 +57,3 @@ void wchk_refresh_classes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 void wchk_refresh_tops(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // Gaps, tops relative to the run's smallest top and run extents of every run of cells.
 void wchk_group_geometry(WordBuffer* buf);
-// Re-normalises the heights of cells j and j+1 to the extents of alternatives a1 and a2 when
-// they are shorter than their elements.
-void wfix_extent_check(DecisionContext* ctx, WordBuffer* buf, int32_t j, int32_t a1, int32_t a2);
