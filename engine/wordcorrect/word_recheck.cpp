@@ -70,37 +70,6 @@ bool is_text(const UCOD* t, UCOD c) { return t[0] == c && t[1] == 0; }
 
 void set_bit(uint32_t& word, uint32_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); }
 
-// The vertical fields of a cell that a trial changes.
-struct CellSave {
-  UCOD text[kCellTextSize];
-  uint32_t class_word, cell_flags;
-  int16_t top, height, bottom_gap, extent;
-  int16_t diffs[4];
-  uint16_t reading_class;
-};
-void save_cell(const WordCell& c, CellSave& s) {
-  std::copy(c.text, c.text + kCellTextSize, s.text);
-  s.class_word = c.class_word;
-  s.cell_flags = c.cell_flags;
-  s.top = c.top;
-  s.height = c.height;
-  s.bottom_gap = c.bottom_gap;
-  s.extent = c.extent;
-  std::copy(c.case_diffs, c.case_diffs + 4, s.diffs);
-  s.reading_class = c.reading_class;
-}
-void restore_cell(WordCell& c, const CellSave& s) {
-  std::copy(s.text, s.text + kCellTextSize, c.text);
-  c.class_word = s.class_word;
-  c.cell_flags = s.cell_flags;
-  c.top = s.top;
-  c.height = s.height;
-  c.bottom_gap = s.bottom_gap;
-  c.extent = s.extent;
-  std::copy(s.diffs, s.diffs + 4, c.case_diffs);
-  c.reading_class = s.reading_class;
-}
-
 // The cell's text := its element's text for its alternative under trial, in the case the
 // alternative's votes say.
 void set_choice_text(DecisionContext* ctx, WordBuffer* buf, int32_t p) {
@@ -271,9 +240,7 @@ void wchk_clear_recheck(WordBuffer* buf) {
 int32_t wchk_pair_fit(DecisionContext* ctx, WordBuffer* buf, int32_t j, int32_t group, int32_t scored,
                       RecheckEntry* entry) {
   WordCell &a = buf->cells[j], &b = buf->cells[j + 1];
-  CellSave sa, sb;
-  save_cell(a, sa);
-  save_cell(b, sb);
+  const WordCell saved_a = a, saved_b = b;
   const int16_t saved_position = buf->position;
   const uint32_t wa = class_word_of(a, group), wb = class_word_of(b, group);
   int32_t distance = pair_distance(a, top_of(wa) - top_of(wb), bottom_of(wa) - bottom_of(wb));
@@ -303,8 +270,8 @@ int32_t wchk_pair_fit(DecisionContext* ctx, WordBuffer* buf, int32_t j, int32_t 
       }
     }
   }
-  restore_cell(a, sa);
-  restore_cell(b, sb);
+  a = saved_a;
+  b = saved_b;
   buf->position = saved_position;
   return distance;
 }
