@@ -10,7 +10,6 @@ void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
 
 
-int32_t wfix_ghe_for_r(DecisionContext*, WordBuffer*) { return 0; }
 
 
 

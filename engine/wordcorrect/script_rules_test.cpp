@@ -1,0 +1,225 @@
+// Script and code-lexicon word rules: one row per rule and outcome, on words built by hand
+// from element descriptions (cells with their elements and readings). The code lexicon
+// and the Cyrillic lexicon are stood in for by the state's first lexicon slot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/repertoire.h"
+#include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/el_access.h"
+#include "engine/testing/moving_allocator.h"
+#include "engine/wordcorrect/script_rules.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
+#include "engine/wordcorrect/word_steps.h"
+
+using wctest::codes;
+using wctest::DecisionData;
+using wctest::str;
+using wctest::WordFixture;
+using zeltest::MovingAllocator;
+
+namespace {
+
+constexpr uint16_t kCodeLexicon = 137;
+
+struct Cell {
+  std::string element;  // description of the element ("" one alternative: the text)
+  std::string text;     // the cell's reading
+};
+
+// The Latin data with the Cyrillic letters the rules read.
+DecisionData rule_data() {
+  DecisionData d = DecisionData::latin();
+  for (UCOD up : {1040, 1041, 1044, 1047, 1056, 1057, 1066, 1067, 1068, 1031}) {
+    const UCOD lo = static_cast<UCOD>(up == 1031 ? 1111 : up + 32);
+    wctest::CodeRow u = d.code('N'), l = d.code('n');
+    u.upper = l.upper = up;
+    u.lower = l.lower = lo;
+    d.code(up) = u;
+    d.code(lo) = l;
+  }
+  d.code(1081) = d.code('n');
+  d.code(1075) = d.code('n');
+  return d;
+}
+
+class ScriptRules : public ::testing::Test {
+ protected:
+  // The classifier's look-alike conversions read its character filter: the data's codes.
+  ScriptRules() : f(1, rule_data()) {
+    cd_set_cells(MovingAllocator::table());
+    std::memset(filter_, 0, sizeof filter_);
+    for (int32_t c = 0; c < kUcodRange; ++c) filter_[c] = dec_allowed(f.ctx(), c) ? 1 : 0;
+    EXPECT_EQ(cs_set_char_filter(filter_), 0);
+  }
+  ~ScriptRules() override {
+    f.state()->lexicon_count = 0;
+    cs_set_char_filter(nullptr);
+    cd_set_cells(nullptr);
+  }
+  // One lexicon slot of the given type; cyrillic sets its Cyrillic flag.
+  void lexicon(uint16_t type, bool cyrillic) {
+    f.state()->lexicon_count = 1;
+    f.state()->current_lexicon = 0;
+    f.state()->lexicons.slots[0].lexicon_type = type;
+    f.state()->lexicons.slots[0].cyrillic = cyrillic ? 1 : 0;
+  }
+  WordBuffer* make(const std::vector<Cell>& cells) {
+    WordBuffer* buf = f.buffer();
+    wa_word_clear(buf);
+    buf->length = static_cast<int32_t>(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      WordCell& c = buf->cells[i];
+      c.element = static_cast<uint16_t>(f.element(cells[i].element.empty() ? cells[i].text : cells[i].element));
+      const std::u16string t = codes(cells[i].text);
+      for (size_t k = 0; k <= t.size(); ++k) c.text[k] = k < t.size() ? t[k] : 0;
+    }
+    wa_word_text(buf);
+    return buf;
+  }
+  // One cell per code of the text.
+  WordBuffer* word(const std::string& text) {
+    std::vector<Cell> cells;
+    const std::u16string t = codes(text);
+    for (char16_t c : t) {
+      std::string s = c < 0x80 ? std::string(1, static_cast<char>(c)) : "\\" + std::to_string(int(c)) + ";";
+      cells.push_back({"", s});
+    }
+    return make(cells);
+  }
+  static std::u16string cells_of(WordBuffer* buf) {
+    std::u16string s;
+    for (int32_t p = 0; p < buf->length; ++p) s += str(buf->cells[p].text) + u"|";
+    return s;
+  }
+  WordFixture f;
+  uint8_t filter_[kUcodRange];
+};
+
+TEST_F(ScriptRules, HexadecimalNumbersOfTheCodeLexicon) {
+  lexicon(kCodeLexicon, false);
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"Ox1f;", "0x1f;"},
+      {"oxlO", "0x10"},
+      {"0x1f", "0x1f"},    // a number found must start with o or O
+      {"Ox", "Ox"},        // no digits
+      {"Ox1fg", "Ox1fg"},  // the stopping code is a letter
+      {"a=oxff+Oxl", "a=0xff+0x1"},
+  };
+  for (const auto& c : cases) {
+    WordBuffer* buf = word(c.text);
+    wfix_hex_numbers(f.ctx(), buf);
+    wa_word_text(buf);
+    EXPECT_EQ(str(buf->word_text), codes(c.expected)) << c.text;
+  }
+  f.state()->lexicon_count = 0;  // without the code lexicon nothing changes
+  WordBuffer* buf = word("Ox1f;");
+  EXPECT_EQ(wfix_hex_numbers(f.ctx(), buf), 0);
+}
+
+TEST_F(ScriptRules, BracketsOfTheCodeLexicon) {
+  lexicon(kCodeLexicon, false);
+  {  // balanced brackets: O, o and l between them become digits
+    WordBuffer* buf = word("[lO]");
+    EXPECT_EQ(wfix_square_bracket_j(f.ctx(), buf), 1);
+    wfix_bracket_digits(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), u"[|1|0|]|");
+  }
+  {  // an unbalanced '[' changes nothing
+    WordBuffer* buf = word("[lO");
+    wfix_bracket_digits(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), u"[|l|O|");
+  }
+  {  // a letter between the brackets keeps them all
+    WordBuffer* buf = word("[lOx]");
+    wfix_bracket_digits(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), u"[|l|O|x|]|");
+  }
+  {  // 'J' closing an open bracket becomes ']' when its element offers one as good
+    WordBuffer* buf = make({{"", "a"}, {"", "["}, {"", "0"}, {"J:10 ]:10", "J"}, {"", ";"}});
+    EXPECT_EQ(wfix_square_bracket_j(f.ctx(), buf), 1);
+    EXPECT_EQ(cells_of(buf), u"a|[|0|]|;|");
+    WordBuffer* worse = make({{"", "["}, {"", "0"}, {"J:10 ]:30", "J"}});
+    wfix_square_bracket_j(f.ctx(), worse);
+    EXPECT_EQ(cells_of(worse), u"[|0|J|");
+  }
+}
+
+TEST_F(ScriptRules, CodeLexiconMarksAndSemicolon) {
+  lexicon(kCodeLexicon, false);
+  {  // 'II' whose elements offer an apostrophe as good as the stroke code
+    WordBuffer* buf = make({{"I:10 \\1:10 ':10", "I"}, {"I:10 \\1:10 ':10", "I"}, {"", "a"}});
+    EXPECT_EQ(wfix_paired_i_marks(f.ctx(), buf), 1);
+    EXPECT_EQ(cells_of(buf), u"'|'|a|");
+  }
+  {  // the slash when the apostrophe scores worse
+    WordBuffer* buf = make({{"I:10 \\1:10 ':30 /:10", "I"}, {"I:10 \\1:10 /:5", "I"}});
+    wfix_paired_i_marks(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), u"/|/|");
+  }
+  PageWordRecord rec{};
+  rec.flags_a = word_a::kLineEnd;
+  {  // a final 'j' at a line end whose element offers ';'
+    WordBuffer* buf = make({{"", "x"}, {"j:10 ;:20", "j"}});
+    EXPECT_EQ(wfix_code_semicolon(f.ctx(), buf, &rec), 1);
+    EXPECT_EQ(cells_of(buf), u"x|;|");
+    WordBuffer* seen = make({{"", "x"}, {"j:10 ;:20 obs=3,0", "j"}});
+    EXPECT_EQ(wfix_code_semicolon(f.ctx(), seen, &rec), 0);
+  }
+}
+
+TEST_F(ScriptRules, CyrillicLookAlikes) {
+  lexicon(0, true);
+  {  // the firm word's look-alikes in a two-letter word; not with a third letter
+    WordBuffer* buf = word("\\1056;\\1057;");
+    wfix_firm_word(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), u"P|C|");
+    WordBuffer* longer = word("\\1056;\\1057;\\1041;");
+    wfix_firm_word(f.ctx(), longer);
+    EXPECT_EQ(cells_of(longer), u"\u0420|\u0421|\u0411|");
+  }
+  {  // be before a capital, and the next be after it
+    WordBuffer* buf = word("\\1073;\\1056;\\1073;");
+    EXPECT_EQ(wfix_capital_be(f.ctx(), buf), 1);
+    EXPECT_EQ(cells_of(buf), u"\u0411|\u0420|\u0411|");
+  }
+  {  // ze read for '3' in a word of one letter
+    WordBuffer* buf = make({{"", "1"}, {"\\1047;:10 3:20", "\\1047;"}});
+    EXPECT_EQ(wfix_ze_to_three(f.ctx(), buf), 1);
+    EXPECT_EQ(cells_of(buf), u"1|3|");
+    WordBuffer* seen = make({{"", "1"}, {"\\1047;:10 3:20 obs=2,0", "\\1047;"}});
+    EXPECT_EQ(wfix_ze_to_three(f.ctx(), seen), 0);
+  }
+  {  // 'r' replaced by the element's reading with ghe of as many codes
+    WordBuffer* buf = make({{"ra:10 \\1075;a:20", "ra"}});
+    buf->position = 0;
+    EXPECT_EQ(wfix_ghe_for_r(f.ctx(), buf), 1);
+    EXPECT_EQ(cells_of(buf), u"\u0433\u0430|");
+  }
+  {  // the part before the hyphen in Latin look-alikes, case kept
+    WordBuffer* buf = word("\\1056;\\1089;-\\1041;");
+    EXPECT_EQ(wfix_cyrillic_prefix_to_latin(f.ctx(), buf), 1);
+    EXPECT_EQ(cells_of(buf), u"P|c|-|\u0411|");
+    WordBuffer* none = word("\\1056;\\1089;");
+    EXPECT_EQ(wfix_cyrillic_prefix_to_latin(f.ctx(), none), 0);
+  }
+}
+
+TEST_F(ScriptRules, YeruNeedsANeighbourWordsHeights) {
+  lexicon(0, true);
+  // Without a neighbour word to measure, the cells keep their codes.
+  PageWordRecord rec{};
+  WordBuffer* buf = word("\\1068;I");
+  wfix_yeru(f.ctx(), buf, &rec);
+  EXPECT_EQ(cells_of(buf), u"\u042c|I|");
+  EXPECT_EQ(str(buf->word_text), u"\u042cI");
+}
+
+}  // namespace
