@@ -4,25 +4,22 @@
 // look-alike tables behind the script conversions.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/classifier/classdata.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
-#include "engine/testing/moving_allocator.h"
 #include "engine/wordcorrect/alphabet_choice.h"
+#include "engine/wordcorrect/testing/classifier_filter.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 
 using wctest::codes;
 using wctest::DecisionData;
 using wctest::str;
 using wctest::WordFixture;
-using zeltest::MovingAllocator;
 
 namespace {
 
@@ -58,17 +55,7 @@ DecisionData cyrillic_data() {
 
 class Alphabet : public ::testing::Test {
  protected:
-  Alphabet() : f(kRussian, cyrillic_data()) {
-    cd_set_cells(MovingAllocator::table());
-    std::memset(filter_, 0, sizeof filter_);
-    for (int32_t c = 0; c < kUcodRange; ++c) filter_[c] = dec_allowed(f.ctx(), c) ? 1 : 0;
-    EXPECT_EQ(cs_set_char_filter(filter_), 0);
-    f.state()->cyrillic_lexicon = 1;
-  }
-  ~Alphabet() override {
-    cs_set_char_filter(nullptr);
-    cd_set_cells(nullptr);
-  }
+  Alphabet() : f(kRussian, cyrillic_data()), filter(f.ctx()) { f.state()->cyrillic_lexicon = 1; }
   // Builds one word of a layout, then chooses its alphabet; the word text.
   // The word is built as on a Latin page; then the Cyrillic switch is set.
   std::u16string choose(PageWordRecord& rec, int32_t cost = 0) {
@@ -85,7 +72,7 @@ class Alphabet : public ::testing::Test {
   static uint32_t field(const PageWordRecord& rec) { return (rec.flags_b & word_b::kScript) >> word_b::kScriptShift; }
 
   WordFixture f;
-  uint8_t filter_[kUcodRange];
+  wctest::ClassifierFilter filter;
 };
 
 TEST_F(Alphabet, ScriptMasks) {

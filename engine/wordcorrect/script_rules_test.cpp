@@ -3,16 +3,12 @@
 // and the Cyrillic lexicon are stood in for by the state's first lexicon slot.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/classifier/classdata.h"
-#include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
-#include "engine/testing/moving_allocator.h"
 #include "engine/wordcorrect/script_rules.h"
+#include "engine/wordcorrect/testing/classifier_filter.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/word_steps.h"
 
@@ -20,7 +16,6 @@ using wctest::codes;
 using wctest::DecisionData;
 using wctest::str;
 using wctest::WordFixture;
-using zeltest::MovingAllocator;
 
 namespace {
 
@@ -50,17 +45,8 @@ DecisionData rule_data() {
 class ScriptRules : public ::testing::Test {
  protected:
   // The classifier's look-alike conversions read its character filter: the data's codes.
-  ScriptRules() : f(1, rule_data()) {
-    cd_set_cells(MovingAllocator::table());
-    std::memset(filter_, 0, sizeof filter_);
-    for (int32_t c = 0; c < kUcodRange; ++c) filter_[c] = dec_allowed(f.ctx(), c) ? 1 : 0;
-    EXPECT_EQ(cs_set_char_filter(filter_), 0);
-  }
-  ~ScriptRules() override {
-    f.state()->lexicon_count = 0;
-    cs_set_char_filter(nullptr);
-    cd_set_cells(nullptr);
-  }
+  ScriptRules() : f(1, rule_data()), filter(f.ctx()) {}
+  ~ScriptRules() override { f.state()->lexicon_count = 0; }
   // One lexicon slot of the given type; cyrillic sets its Cyrillic flag.
   void lexicon(uint16_t type, bool cyrillic) {
     f.state()->lexicon_count = 1;
@@ -97,7 +83,7 @@ class ScriptRules : public ::testing::Test {
     return s;
   }
   WordFixture f;
-  uint8_t filter_[kUcodRange];
+  wctest::ClassifierFilter filter;
 };
 
 TEST_F(ScriptRules, HexadecimalNumbersOfTheCodeLexicon) {
