@@ -4,7 +4,9 @@
 # The output is cached outside the build tree, in
 #   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/<hash>/latin.ocr
 # where <hash> covers the generator, the engine code it links and the font files; an
-# unchanged generator costs nothing on the next build or CI run.
+# unchanged generator costs nothing on the next build or CI run, a fresh clone included:
+# the file depends on the key alone, never on the generator binary the build has just
+# linked (a changed generator has another key, so it writes another folder).
 #
 # The generator runs on the build host. Only the native preset builds it (host compiler);
 # the Windows presets take the file from the cache that the native build fills
@@ -18,7 +20,8 @@ endif()
 file(GLOB _gen_inputs CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/data/glyphgen/*.cpp ${PROJECT_SOURCE_DIR}/data/glyphgen/*.h
   ${PROJECT_SOURCE_DIR}/data/classdata/*.cpp ${PROJECT_SOURCE_DIR}/data/classdata/*.h
-  ${PROJECT_SOURCE_DIR}/engine/classifier/*.cpp ${PROJECT_SOURCE_DIR}/engine/classifier/*.h)
+  ${PROJECT_SOURCE_DIR}/engine/classifier/*.cpp ${PROJECT_SOURCE_DIR}/engine/classifier/*.h
+  ${PROJECT_SOURCE_DIR}/engine/pageanalysis/grey_filter.cpp ${PROJECT_SOURCE_DIR}/engine/pageanalysis/grey_filter.h)
 list(FILTER _gen_inputs EXCLUDE REGEX "_test\\.cpp$|_fuzz\\.cpp$")
 list(SORT _gen_inputs)
 file(GLOB _gen_fonts /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf
@@ -65,7 +68,6 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   add_custom_command(OUTPUT ${_latin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_LATIN_DIR}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:glyphgen> ${_latin}
-    DEPENDS glyphgen
     COMMENT "Generating the Latin classifier data")
   # Part of every native build: the Windows builds take the file from the cache.
   add_custom_target(glyph_latin_data ALL DEPENDS ${_latin})

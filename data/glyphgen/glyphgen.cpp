@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "data/classdata/classdata_writer.h"
 #include "data/glyphgen/render.h"
 #include "data/glyphgen/route.h"
@@ -368,7 +370,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glyphgen: %s\n", err.c_str());
     return 1;
   }
-  const std::string tmp = std::string(argv[1]) + ".tmp";
+  // Builds of other trees may generate the same file at once: each writes its own
+  // temporary file and renames it into place whole.
+  const std::string tmp = std::string(argv[1]) + "." + std::to_string(getpid()) + ".tmp";
   FILE* out = std::fopen(tmp.c_str(), "wb");
   if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0 ||
       std::rename(tmp.c_str(), argv[1]) != 0) {
