@@ -40,10 +40,10 @@ if(NOT CMAKE_CROSSCOMPILING)
   glyph_warnings(decgen)
   add_custom_command(OUTPUT ${GLYPHORA_DECISION_CTL}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_DECISION_DIR}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:decgen> ${GLYPHORA_UNICODE_DATA}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND} -DOUTPUTS=${GLYPHORA_DECISION_CTL}
+      -P ${PROJECT_SOURCE_DIR}/data/generate_once.cmake -- $<TARGET_FILE:decgen> ${GLYPHORA_UNICODE_DATA}
       ${GLYPHORA_DECISION_CTL}
-    DEPENDS decgen
-    COMMENT "Generating the decision data")
+    COMMENT "Generating the decision data (unless cached)")
   add_custom_target(glyph_decision_data ALL DEPENDS ${GLYPHORA_DECISION_CTL})
 else()
   add_custom_target(glyph_decision_data

@@ -41,10 +41,11 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   target_include_directories(fieldgen PRIVATE ${PROJECT_SOURCE_DIR})
   add_custom_command(OUTPUT ${GLYPHORA_FIELD_DATA}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_FIELD_DIR}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:fieldgen> ${GLYPHORA_LATIN_DIR}/latin.ocr
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND} -DOUTPUTS=${GLYPHORA_FIELD_DATA}
+      -P ${PROJECT_SOURCE_DIR}/data/generate_once.cmake -- $<TARGET_FILE:fieldgen> ${GLYPHORA_LATIN_DIR}/latin.ocr
       ${GLYPHORA_FIELD_DATA}
-    DEPENDS fieldgen ${GLYPHORA_LATIN_DIR}/latin.ocr
-    COMMENT "Generating the field font")
+    DEPENDS ${GLYPHORA_LATIN_DIR}/latin.ocr
+    COMMENT "Generating the field font (unless cached)")
   add_custom_target(glyph_field_data ALL DEPENDS ${GLYPHORA_FIELD_DATA})
 else()
   add_custom_target(glyph_field_data

@@ -4,9 +4,9 @@
 # The output is cached outside the build tree, in
 #   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/<hash>/latin.ocr
 # where <hash> covers the generator, the engine code it links and the font files; an
-# unchanged generator costs nothing on the next build or CI run, a fresh clone included:
-# the file depends on the key alone, never on the generator binary the build has just
-# linked (a changed generator has another key, so it writes another folder).
+# unchanged generator costs nothing on the next build or CI run, a fresh clone included
+# (data/generate_once.cmake: the file depends on the key alone, never on the generator
+# binary the build has just linked; a changed generator has another key and folder).
 #
 # The generator runs on the build host. Only the native preset builds it (host compiler);
 # the Windows presets take the file from the cache that the native build fills
@@ -67,8 +67,9 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
     DEPS glyphgen_render classdata_writer NATIVE_ONLY)
   add_custom_command(OUTPUT ${_latin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_LATIN_DIR}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:glyphgen> ${_latin}
-    COMMENT "Generating the Latin classifier data")
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND} -DOUTPUTS=${_latin}
+      -P ${PROJECT_SOURCE_DIR}/data/generate_once.cmake -- $<TARGET_FILE:glyphgen> ${_latin}
+    COMMENT "Generating the Latin classifier data (unless cached)")
   # Part of every native build: the Windows builds take the file from the cache.
   add_custom_target(glyph_latin_data ALL DEPENDS ${_latin})
 else()

@@ -157,10 +157,10 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   foreach(code ${_lex_codes})
     add_custom_command(OUTPUT ${GLYPHORA_LEXICON_DIR}/${code}.ytr ${GLYPHORA_LEXICON_DIR}/${code}.txt
       COMMAND ${CMAKE_COMMAND} -E make_directory ${GLYPHORA_LEXICON_DIR}
-      COMMAND $<TARGET_FILE:lexgen>
+      COMMAND ${CMAKE_COMMAND} -DOUTPUTS=${GLYPHORA_LEXICON_DIR}/${code}.ytr,${GLYPHORA_LEXICON_DIR}/${code}.txt
+        -P ${PROJECT_SOURCE_DIR}/data/generate_once.cmake -- $<TARGET_FILE:lexgen>
         --out ${GLYPHORA_LEXICON_DIR}/${code}.ytr --report ${GLYPHORA_LEXICON_DIR}/${code}.txt ${_lex_args_${code}}
-      DEPENDS lexgen ${_lex_in_${code}}
-      COMMENT "Generating the lexicon ${code}.ytr"
+      COMMENT "Generating the lexicon ${code}.ytr (unless cached)"
       VERBATIM)
   endforeach()
 endif()

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "data/classdata/classdata_writer.h"
 #include "data/fieldfont/faces.h"
 
@@ -114,7 +116,17 @@ int main(int argc, char** argv) {
   out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.section_headers[0]),
              bytes.begin() + static_cast<std::ptrdiff_t>(layout.trailer));
   out.insert(out.end(), base.begin() + 12, base.end());
-  std::ofstream o(argv[2], std::ios::binary);
-  o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  return o.good() ? 0 : 1;
+  // Written under a temporary name and renamed whole: the build takes an existing file in
+  // the cache for a finished one.
+  const std::string tmp = std::string(argv[2]) + "." + std::to_string(getpid()) + ".tmp";
+  {
+    std::ofstream o(tmp, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!o.good()) return 1;
+  }
+  if (std::rename(tmp.c_str(), argv[2]) != 0) {
+    std::fprintf(stderr, "fieldgen: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
 }
