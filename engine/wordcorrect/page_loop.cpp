@@ -18,7 +18,10 @@
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/frame/result_stream.h"
+#include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/stroke_rules.h"
+#include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_steps.h"
@@ -39,6 +42,7 @@ constexpr uint32_t kRelookupMask = 0x6000;
 constexpr uint32_t kNextHyphenPart = word_b::kReread | word_b::kHyphenSecond;
 constexpr uint32_t kThisHyphenPart = word_b::kReread | word_b::kContinues | word_b::kHyphenFirst;
 constexpr UCOD kYiCapital = 1031, kYiSmall = 1111;
+constexpr int16_t kLanguageFrench = 3;
 
 constexpr int32_t kLoopBuffer = 1;           // the page-loop word buffer of the page run
 
@@ -103,11 +107,13 @@ void fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
     if (!wa_has_element(c)) continue;
     if (const uint8_t* e = el_get(c.element)) {
       c.element_width = static_cast<int16_t>(el_width(e));
+      c.size_shift = static_cast<int16_t>(el_size_shift(e));
       rec->summed_value = static_cast<int16_t>(rec->summed_value + c.element_width);
     }
   }
   wfix_run_geometry(buf);
   wa_normalise_heights(buf);
+  case_measured_diffs(ctx, buf);
 }
 
 int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
@@ -158,6 +164,7 @@ void learnt_kinds(DecisionContext* ctx, WordBuffer* buf) {
 
 void final_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t value) {
   pw_o_or_zero(ctx, rec, buf);
+  wfix_reapply_alphabet(ctx, rec, buf);
   case_word_classes(ctx, buf, (rec->flags_b & word_b::kScript) >> word_b::kScriptShift);
   if (buf->length > 0) {
     WordCell& first = buf->cells[0];
@@ -169,139 +176,6 @@ void final_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int
   wa_word_text(ctx, buf);
 }
 
-bool letter_upper(DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & kCcUpper) != 0; }
-bool letter_lower(DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & kCcLower) != 0; }
-
-UCOD last_code(const UCOD* t) {
-  UCOD c = 0;
-  for (; *t; ++t) c = *t;
-  return c;
-}
-
-// The cell sits among capitals: the next cell starts with one (and the previous does not
-// end small), or the two codes before it are capitals and the next does not start small.
-bool upper_context(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
-  if (p + 1 >= buf->length) return false;
-  const UCOD next = buf->cells[p + 1].text[0];
-  if (letter_upper(ctx, next) && p > 0 && !letter_lower(ctx, last_code(buf->cells[p - 1].text))) return true;
-  if (p < 2) return false;
-  UCOD codes[2] = {0, 0};
-  int32_t k = 0;
-  for (int32_t q = p - 1; q >= p - 2 && k < 2; --q) {
-    const UCOD* t = buf->cells[q].text;
-    for (int32_t i = ustr_len(t) - 1; i >= 0 && k < 2; --i) codes[k++] = t[i];
-  }
-  return k == 2 && letter_upper(ctx, codes[0]) && letter_upper(ctx, codes[1]) && !letter_lower(ctx, next);
-}
-
-// 1 when the element offers the one-code text c as a shortlist alternative.
-bool shortlist_offers(DecisionContext* ctx, const uint8_t* e, UCOD c) {
-  for (int32_t i = 0; i < el_shortlist_len(e); ++i) {
-    const UCOD* t = el_alt_text(ctx, e, el_shortlist_item(e, i));
-    if (t && t[0] == c && t[1] == 0) return true;
-  }
-  return false;
-}
-
-// ---- neighbour heights and the height vote ----
-
-bool first_in_zone(const PageWordRecord* r) { return (r->flags_a & word_a::kZoneFirst) != 0; }
-bool last_in_zone(const PageWordRecord* r) { return (r->flags_a & word_a::kZoneLast) != 0; }
-
-// Takes the heights a neighbour record gives where m still lacks them.
-void take_heights(DecisionContext* ctx, const PageWordRecord* r, int32_t mode, HeightVote* m, bool loose = false) {
-  HeightVote v{};
-  if (!(loose ? case_reference_heights_b(ctx, r, 0, &v) : case_reference_heights(ctx, r, mode, &v))) return;
-  if (!m->cap_height && v.cap_height) {
-    m->cap_height = v.cap_height;
-    m->cap_top = v.cap_top;
-  }
-  if (!m->x_height && v.x_height) {
-    m->x_height = v.x_height;
-    m->x_top = v.x_top;
-  }
-  m->bottom_y = v.bottom_y;
-  ustr_copy(m->reading, v.reading);
-}
-
-// The standard measurement around R: left, right, R-2, each while a height is missing
-// and the neighbour exists in R's zone (loose: the looser measuring, left and R-2 only).
-HeightVote measure(DecisionContext* ctx, const PageWordRecord* rec, bool loose = false) {
-  HeightVote m{};
-  auto missing = [&] { return !m.cap_height || !m.x_height; };
-  if (!first_in_zone(rec)) take_heights(ctx, rec - 1, 0, &m, loose);
-  if (!loose && missing() && !last_in_zone(rec)) take_heights(ctx, rec + 1, 1, &m);
-  if (missing() && !first_in_zone(rec) && !first_in_zone(rec - 1) && !first_in_zone(rec - 2))
-    take_heights(ctx, rec - 2, 0, &m, loose);
-  return m;
-}
-
-// |a - b| against d in 1/128, rounded; -1 for d = 0 (no reference).
-int32_t ratio128(int32_t a, int32_t b, int32_t d) {
-  const int32_t diff = a > b ? a - b : b - a;
-  return d > 0 ? (diff * 128 + d / 2) / d : -1;
-}
-
-bool one_of(UCOD c, std::initializer_list<UCOD> set) {
-  for (UCOD x : set)
-    if (c == x) return true;
-  return false;
-}
-
-enum class Vote { kTie, kCapital, kSmall };
-
-// The word's first cell starts no lower than the measured capital, or only a little.
-bool descender_ok(DecisionContext* ctx, const HeightVote& m, const WordBuffer* buf) {
-  const WordCell& c = buf->cells[0];
-  if (c.box[1] <= m.cap_top) return true;
-  const int32_t r = ratio128(c.box[1], m.cap_top, c.run_extent);
-  return r >= 0 && r < dec_param_a(ctx, 1);
-}
-
-// Capital or small from the word's height h against the measured heights.
-Vote height_vote(DecisionContext* ctx, const HeightVote& m, int32_t h, const WordBuffer* buf) {
-  const int32_t t = dec_param_a(ctx, 1);
-  const UCOD c = buf->cells[0].text[0];
-  int32_t capital = 0, small = 0;
-  bool veto = false;
-  if (m.cap_height > 0) {
-    if (h >= m.cap_height) {
-      ++capital;
-    } else if (ratio128(h, m.cap_height, m.cap_height) < t) {
-      ++capital;
-      if (one_of(c, {'p', 'y', 1088, 1091}) && !descender_ok(ctx, m, buf)) veto = true;
-    } else {
-      ++small;
-    }
-  }
-  if (m.x_height > 0) {
-    if (h <= m.x_height) {
-      ++small;
-    } else if (ratio128(h, m.x_height, h) < t) {
-      ++small;
-    } else {
-      ++capital;
-      if (ratio128(m.bottom_y, buf->cells[0].box[3], h) >= t && one_of(c, {'p', 'y', 1088, 1090, 1091, 1118}))
-        veto = true;
-    }
-  }
-  if (small > capital) return Vote::kSmall;
-  if (!veto && capital > small) return Vote::kCapital;
-  return Vote::kTie;
-}
-
-// The element's size tallies of its current alternative (B capital, A small), else the
-// neighbours' heights with h.
-Vote tallies_or_heights(DecisionContext* ctx, const PageWordRecord* rec, const WordBuffer* buf, uint8_t* e,
-                        int32_t h) {
-  const int32_t small = el_cur_vote_a(ctx, e), capital = el_cur_vote_b(ctx, e);
-  if (capital != small) return capital > small ? Vote::kCapital : Vote::kSmall;
-  return height_vote(ctx, measure(ctx, rec), h, buf);
-}
-
-uint8_t* single_cell_element(const WordBuffer* buf) {
-  return buf->length == 1 && wa_has_element(buf->cells[0]) ? el_get(buf->cells[0].element) : nullptr;
-}
 
 // The compound lookup with `mask` over the attached lexicon slots in order (a slot that
 // `usable` refuses is passed over): the first non-zero result, `found` run for a positive
@@ -378,105 +252,6 @@ void pw_mean_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   }
 }
 
-int32_t pw_l_to_one(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  if (rec->flags_a & word_a::kFormTextMask) return 0;
-  if (!dec_allowed(ctx, '1')) return 0;
-  int32_t changed = 0;
-  for (int32_t p = 0; p < buf->length; ++p) {
-    WordCell& c = buf->cells[p];
-    if (c.text[0] != 'l' || c.text[1] != 0 || !wa_has_element(c)) continue;
-    const uint8_t* e = el_get(c.element);
-    if (!e || !shortlist_offers(ctx, e, '1') || shortlist_offers(ctx, e, 'I') || !upper_context(ctx, buf, p)) continue;
-    c.text[0] = '1';
-    changed = 1;
-  }
-  if (changed) wa_word_text(ctx, buf);
-  return changed;
-}
-
-
-int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  uint8_t* e = single_cell_element(buf);
-  WordCell& cell = buf->cells[0];
-  const uint32_t type = wa_cell_type(cell);
-  if (!e || (type != cell_type::kUndecided2 && type != cell_type::kAnew2)) return 0;
-  const UCOD c = cell.text[0];
-  if (!one_of(c, {'0', 'O', 'o', 927, 959, 1054, 1086})) return 0;
-  const Vote v = tallies_or_heights(ctx, rec, buf, e, el_height(e));
-  if (v == Vote::kTie) {
-    if (c != 'o' && c != 'O') return 0;
-    cell.text[0] = '0';
-    cell.text[1] = 0;
-    return 1;
-  }
-  // The capital set (digit, Latin, Greek, Cyrillic) or the small one (no digit).
-  const bool capital = v == Vote::kCapital;
-  const UCOD latin = capital ? 'O' : 'o', greek = capital ? 927 : 959, cyrillic = capital ? 1054 : 1086;
-  if (c == greek || c == cyrillic) return 0;
-  const int32_t cur = el_cur_alt(e);
-  UCOD pick = 0;
-  if (capital && dec_allowed(ctx, '0') && el_alt_obs_count(e, cur) > 0)
-    pick = '0';
-  else if (dec_allowed(ctx, cyrillic) && el_cur_conf_votes(ctx, e) > 0)
-    pick = cyrillic;
-  else if (dec_allowed(ctx, greek) && el_cur_conf_votes(ctx, e) > 0)
-    pick = greek;
-  if (!pick) {
-    if (dec_allowed(ctx, latin)) cell.text[0] = latin;
-    return 0;
-  }
-  cell.text[0] = pick;
-  cell.text[1] = 0;
-  return 1;
-}
-
-int32_t pw_quote_or_comma(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  WordCell& cell = buf->cells[0];
-  if (!single_cell_element(buf) || (rec->flags_a & word_a::kNoLeft) || !dec_allowed(ctx, '\'') ||
-      !dec_allowed(ctx, ',') || (cell.text[0] != '\'' && cell.text[0] != ',') || cell.text[1])
-    return 0;
-  const PageWordRecord* prev = rec - 1;
-  UCOD prev_text[kCharTextSize];
-  int16_t value = 0, prev_box[4];
-  EngineInstance* ins = wa_engine(ctx);
-  if (res_char_text_value(ins, static_cast<int16_t>(prev->last_char), prev_text, &value) < 0 ||
-      res_char_box(ins, static_cast<int16_t>(prev->last_char), prev_box) < 0 ||
-      !case_not_below_a(ctx, prev, prev_text))
-    return 0;
-  const int32_t d = prev_box[3] - cell.box[3];
-  const UCOD code = d <= 0 || d < cell.run_extent / 2 ? ',' : '\'';
-  const UCOD old = cell.text[0];
-  for (UCOD* t = cell.text; *t; ++t) *t = code;
-  return old != code ? 1 : 0;
-}
-
-int32_t pw_case_by_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  uint8_t* e = single_cell_element(buf);
-  if (!e) return 0;
-  WordCell& cell = buf->cells[0];
-  const UCOD c = cell.text[0];
-  const UCOD twin = dec_twin(ctx, c);
-  if (!twin || !dec_allowed(ctx, twin)) return 0;
-  auto set_case = [&](bool upper) {
-    const UCOD to = upper ? dec_upper(ctx, c) : dec_lower(ctx, c);
-    if (!to || !dec_allowed(ctx, to) || to == c) return 0;
-    cell.text[0] = to;
-    wa_word_text(ctx, buf);
-    return 1;
-  };
-  if (wjoin_starts_with_toggle(ctx, rec)) return cell.text[1] == 0 ? set_case(true) : 0;
-  if (one_of(c, {'0', 'O', 'o'}) || (cell.text[1] && (cell.text[1] != '.' && cell.text[1] != ',')) ||
-      (cell.text[1] && cell.text[2]))
-    return 0;
-  const bool cyrillic = ctx->state->cyrillic_lexicon != 0;
-  const int32_t h = cyrillic ? el_cur_extent(e) : el_height(e);
-  Vote v = c == 'y' ? height_vote(ctx, measure(ctx, rec), h, buf) : tallies_or_heights(ctx, rec, buf, e, h);
-  if (v == Vote::kSmall) v = height_vote(ctx, measure(ctx, rec), el_cur_extent(e), buf);
-  if (v == Vote::kTie) v = height_vote(ctx, measure(ctx, rec, true), h, buf);
-  if (v == Vote::kTie) return 0;
-  set_case(v == Vote::kCapital);
-  return 1;
-}
 
 int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   DecisionState* s = ctx->state;
@@ -492,12 +267,14 @@ int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
     case_rerun_word(ctx, rec, buf, 0);
   }
   if (s->options & kDecOptWordRules) {
+    wfix_count_strokes(ctx, buf);
     wfix_apply_word_rules(ctx, buf, rec);
     rec->flags_a = (rec->flags_a & ~(word_a::kAllAmbiguous | word_a::kAllCaps)) |
                    (case_word_all_ambiguous(ctx, buf) ? word_a::kAllAmbiguous : 0) |
                    (case_word_all_caps(ctx, buf) ? word_a::kAllCaps : 0);
   }
   pw_mean_heights(ctx, rec, buf);
+  pw_degree_sign(ctx, rec, buf);
   pw_case_by_heights(ctx, rec, buf);
   pw_quote_or_comma(ctx, rec, buf);
   return wa_word_write_results(ctx, rec, buf);
@@ -584,12 +361,14 @@ int32_t pw_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf
       ((options & kDecOptLexicon) || !(options & kDecOptNoOwnLexicon) || rec->choice_marker == 32)) {
     rec->flags_a &= ~word_a::kFormTextMask;
     if (pw_o_or_zero(ctx, rec, buf)) {
+      wfix_reapply_alphabet(ctx, rec, buf);
       wa_word_text(ctx, buf);
       return 1;
     }
   }
   if (word_build_reading(ctx, rec, buf, -1, 0) < 0) return -1;
   learnt_kinds(ctx, buf);
+  pw_case_by_triples(ctx, rec, buf);
   pw_l_to_one(ctx, rec, buf);
   final_steps(ctx, rec, buf, 5);
   buf->case_check = static_cast<int16_t>(cc_has_bad_case_mix(ctx, buf->word_text));
@@ -613,8 +392,9 @@ int32_t pw_word_checks(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
     if (s->cyrillic_lexicon && dec_allowed(ctx, kYiSmall)) {
       for (int32_t p = 1; p < buf->length; ++p) {
         WordCell& c = buf->cells[p];
-        const UCOD before = last_code(buf->cells[p - 1].text);
-        if (c.text[0] == kYiCapital && letter_lower(ctx, before)) c.text[0] = kYiSmall;
+        const UCOD* t = buf->cells[p - 1].text;
+        const int32_t n = ustr_len(t);
+        if (c.text[0] == kYiCapital && n > 0 && wa_is_lower_letter(ctx, t[n - 1])) c.text[0] = kYiSmall;
       }
       wa_word_text(ctx, buf);
     }
@@ -654,7 +434,9 @@ int32_t pw_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
   buf->flags |= buffer_flag::kPageLoop;
   pw_neighbour_heights(ctx, rec, buf);
   if (wa_word_build(ctx, buf, rec, 17) < 0) return -1;
-  if (rec->flags_b & word_b::kTextValuePath) return 0;
+  if (rec->flags_b & word_b::kTextValuePath) return wa_word_reload_repair(ctx, buf, rec) < 0 ? -1 : 0;
+  if (s->language_index == kLanguageFrench && (rec->flags_a & word_a::kFormTextMask))
+    pw_check_proposals(ctx, rec, buf);
   if (pw_word_checks(ctx, rec, buf) < 0) return -1;
   if (s->cyrillic_lexicon && buf->case_check) {
     const uint32_t script = (rec->flags_b & word_b::kScript) >> word_b::kScriptShift;
@@ -662,8 +444,10 @@ int32_t pw_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
     if ((script == 1 || script == 5) && hyphen && hyphen[1]) {
       rec->flags_b = (rec->flags_b & ~word_b::kScript) | (5u << word_b::kScriptShift);
       if (pw_word_checks(ctx, rec, buf) < 0) return -1;
+      wfix_cyrillic_prefix_to_latin(ctx, buf);
     }
   }
+  pw_degree_sign(ctx, rec, buf);
   pw_quote_or_comma(ctx, rec, buf);
   if (pw_case_by_heights(ctx, rec, buf)) wa_word_text(ctx, buf);
   return 1;
@@ -675,7 +459,17 @@ int32_t pw_second_records(DecisionContext* ctx, PageWordRecord* records, int32_t
     const int32_t r = pw_reread_word(ctx, records + i, buf);
     if (static_cast<int16_t>(r) < 0) return static_cast<int16_t>(r);
   }
-  return 0;
+  // With Cyrillic: a one-code first word that does not end its line is read again with the
+  // second word as its left neighbour (copies in the order second, first).
+  PageWordRecord& first = records[0];
+  if (!ctx->state->cyrillic_lexicon || count < 2 || (first.flags_a & word_a::kLineEnd) || first.code_count != 1 ||
+      records[1].code_count == 0)
+    return 0;
+  first.flags_a &= ~word_a::kFormSearch;
+  PageWordRecord pair[2] = {records[1], first};
+  pair[1].flags_a |= word_a::kZoneLast;
+  pair[0].flags_a &= ~(word_a::kZoneFirst | word_a::kZoneLast);
+  return pw_reread_word(ctx, &pair[1], buf);
 }
 
 int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* records, int32_t count, WordBuffer* buf,

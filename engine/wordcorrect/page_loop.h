@@ -36,8 +36,19 @@ void pw_clear_cell_marks(WordBuffer* buf);
 // A one-letter round shape: capital or small by its tallies or the neighbours' heights,
 // the digit zero on a tie.
 int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
-// The case of a one-letter word with a size twin from its tallies or the neighbours' heights.
+// A lone round shape counted as a degree sign becomes one when the neighbours' heights call
+// it small.
+int32_t pw_degree_sign(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// The case of a one-letter word with a size twin from its tallies or the neighbours'
+// heights; of a word of size twins of one element, or of case-ambiguous letters the case
+// decision could not anchor, likewise as a whole.
 int32_t pw_case_by_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// A word with a bad case mix or a run of three equal letters: each ambiguous cell's reading
+// chosen by the letter-triple scores of the word it makes.
+int32_t pw_case_by_triples(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// Proposed codes that the cell's element does not offer are dropped (or replaced by the
+// cell's own observed code).
+int32_t pw_check_proposals(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // A lone l among capitals becomes 1 when its element offers 1 but not I.
 int32_t pw_l_to_one(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // A lone mark after a word: comma when its bottom is near the word's, else apostrophe.

@@ -6,10 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "data/lexicon/lex_writer.h"
 
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/el_access.h"
+#include "engine/lexicon/lex_lookup.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/lexicon/lex_verify.h"
+#include "engine/lexicon/lex_search_testing.h"
+#include "engine/lexicon/ng_stats.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 
 namespace {
@@ -148,5 +156,193 @@ TEST(PageLoop, WordResultsReachTheCharacterRecords) {
     }
 }
 
+
+// Every character of the page gets its laid-out letter as its text, so that the
+// neighbouring words' capital and x-heights can be measured (words of ASCII letters).
+void label(WordFixture& f, const std::vector<std::string>& words) {
+  for (size_t w = 0; w < words.size(); ++w)
+    for (size_t i = 0; i < words[w].size(); ++i) f.set_text(f.word_chars()[w][i], words[w].substr(i, 1), 2);
+}
+
+// A lone round shape that the page counted as a degree sign becomes one when the
+// neighbours' heights call it small, only in the listed languages, outside field mode and
+// while its current alternative has no observations.
+TEST(PageDecisions, DegreeSignFromNeighbourHeights) {
+  const struct {
+    int16_t language, field_mode;
+    const char* element;
+    int32_t degree_count;
+    int32_t result;
+    const char16_t* expected;
+  } cases[] = {
+      {2, 0, "o:0 kind=2 h=10", 3, 1, u"\u00b0"},
+      {2, 0, "o:0 kind=2 h=30", 3, 0, u"o"},        // capital height
+      {2, 0, "o:0 kind=2 h=10 obs=2", 3, 0, u"o"},  // observed as o
+      {2, 0, "o:0 kind=2 h=10", 0, 0, u"o"},        // never counted as a degree sign
+      {2, 1, "o:0 kind=2 h=10", 3, 0, u"o"},        // field mode
+      {38, 0, "o:0 kind=2 h=10", 3, 0, u"o"},       // not one of the languages
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    f.define("o", c.element);
+    auto& recs = f.page("Ax o xA");
+    label(f, {"Ax", "o", "xA"});
+    f.state()->language_index = c.language;
+    f.state()->field_mode = c.field_mode;
+    el_add_sign_count(f.ctx(), f.entry(f.element_of(f.word_chars()[1][0])), kElAdd, 176, c.degree_count);
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs[1]), 0);
+    EXPECT_EQ(pw_degree_sign(f.ctx(), &recs[1], buf), c.result) << c.element;
+    EXPECT_EQ(wctest::str(buf->cells[0].text), c.expected) << c.element;
+    f.state()->field_mode = 0;
+  }
+}
+
+// With equal tallies a one-letter word takes its case from its height against the
+// neighbours' capital and x-heights; a word of three size twins of one element likewise
+// as a whole (English only).
+TEST(PageDecisions, CaseFromNeighbourHeights) {
+  const struct {
+    const char* word;
+    int32_t height;
+    int16_t language;
+    const char* expected;
+  } cases[] = {
+      {"s", 30, 1, "S"}, {"S", 20, 1, "s"}, {"S", 24, 1, "s"},
+      {"sss", 30, 1, "SSS"}, {"SSS", 20, 1, "sss"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    f.state()->language_index = c.language;
+    const std::string ch(1, c.word[0]);
+    f.define(ch, ch + ":0 kind=2 h=" + std::to_string(c.height));
+    auto& recs = f.page(std::string("Ax ") + c.word + " xA");
+    label(f, {"Ax", c.word, "xA"});
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs[1]), 0);
+    recs[1].flags_a = (recs[1].flags_a | word_a::kCaseByHeights | word_a::kSettled) & ~word_a::kNoneAnew;
+    pw_case_by_heights(f.ctx(), &recs[1], buf);
+    EXPECT_EQ(wctest::str(buf->word_text), codes(c.expected)) << c.word << " h=" << c.height;
+  }
+}
+
+// Proposed codes of a French word: one the element offers stays, one it does not gives way
+// to the cell's own code when that is offered and observed, else it is dropped.
+TEST(PageDecisions, ProposedCodesCheckedAgainstTheShortlist) {
+  const struct {
+    const char* element;
+    UCOD proposed;
+    UCOD expected;
+  } cases[] = {
+      {"e:0 c:10 kind=2 short=0,1", 'c', 'c'},
+      {"e:0 c:10 kind=2 short=0,1 obs=2,0", 'o', 'e'},
+      {"e:0 c:10 kind=2 short=0,1", 'o', 0},  // own code not observed
+  };
+  for (const auto& c : cases) {
+    WordFixture f(3);
+    f.define("e", c.element);
+    auto& recs = f.page("le");
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs[0]), 0);
+    buf->cells[1].proposed_code = c.proposed;
+    pw_check_proposals(f.ctx(), &recs[0], buf);
+    EXPECT_EQ(buf->cells[1].proposed_code, c.expected) << c.element;
+  }
+}
+
+// A word with a bad case mix: each ambiguous cell takes the reading whose letter triples the
+// language knows; the current reading between small letters is refused. Without the letter
+// statistics, or in a word without a case mix, nothing changes.
+TEST(PageDecisions, CaseAndLetterByTriples) {
+  const struct {
+    const char* word;
+    uint16_t options;
+    const char* expected;
+  } cases[] = {
+      {"bIg", kDecOptNgrams, "bag"},
+      {"bIg", 0, "bIg"},
+      {"BIG", kDecOptNgrams, "BIG"},  // no case mix
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    ng_triple_source().count = [](DecisionContext*, int32_t) { return 1; };
+    ng_triple_source().score = [](DecisionContext*, const UCOD* k) {
+      return k[0] == 'b' && k[1] == 'a' && k[2] == 'g' ? 40 : -1;
+    };
+    f.define("I", "l:0 I:10 a:12 kind=2 short=0,1,2");
+    auto& recs = f.page(c.word);
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs[0]), 0);
+    buf->cells[1].text[0] = 'I';  // the reading the word build left
+    buf->cells[1].text[1] = 0;
+    wa_word_text(f.ctx(), buf);
+    f.state()->options = static_cast<uint16_t>((f.state()->options & ~(kDecOptNgrams | kDecOptPairTable)) | c.options);
+    pw_case_by_triples(f.ctx(), &recs[0], buf);
+    EXPECT_EQ(wctest::str(buf->word_text), codes(c.expected)) << c.word << " " << c.options;
+    ng_triple_source_reset();
+  }
+}
+
 }  // namespace
 
+
+namespace {
+
+std::vector<uint8_t> english(const std::vector<std::string>& words) {
+  std::vector<std::vector<UCOD>> w;
+  for (const auto& s : words) {
+    const std::u16string c = codes(s);
+    w.emplace_back(c.begin(), c.end());
+  }
+  lexwriter::Options opt;
+  opt.language = opt.lexicon_type = 1;
+  opt.triples = false;
+  return lexwriter::build(w, opt, {}, nullptr);
+}
+
+// The line pass's lookup stores each word's lexicon forms; the loop then corrects the
+// words by them and writes the corrected texts into the character records: a stroke read
+// as I inside a word, a round letter read as the digit zero.
+TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
+  const struct {
+    const char* page;
+    const char* ch;
+    const char* element;
+    const char* expected;
+  } cases[] = {
+      {"we#l known", "#", "I:0 l:10 1:12 kind=2 short=0,1,2", "well"},
+      {"t% known", "%", "0:0 o:10 kind=2 short=0,1", "to"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to"})), 0);
+    f.define(c.ch, c.element);
+    auto& recs = f.page(c.page);
+    WordBuffer* buf = f.buffer();
+    // The page run's set-up: the candidate list, every element's reading choices.
+    ASSERT_EQ(lex_candidates_create(f.ctx()), 0);
+    for (const auto& word : f.word_chars())
+      for (int16_t ch : word) {
+        uint8_t* e = f.entry(f.element_of(ch));
+        lex_element_choices(f.ctx(), e, el_choices(f.ctx(), e));
+      }
+    for (auto& r : recs) {
+      wa_buffer_begin(buf, static_cast<int32_t>(r.number), 1);
+      wa_word_unpack(f.ctx(), &r, buf);
+      ASSERT_GE(lex_lookup_all(f.ctx(), &r, buf, 0, 0x6008, 1, 0), 0);
+    }
+    EXPECT_GT(recs[0].stored_form_count, 0) << c.page;
+    ASSERT_EQ(lex_forms_list_alloc(f.ctx()), 0);
+    const int32_t n = static_cast<int32_t>(recs.size());
+    ASSERT_GE(pw_second_records(f.ctx(), recs.data(), n, buf), 0);
+    int32_t stop = 0;
+    ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), n, buf, &stop, 0), 0);
+    std::u16string text;
+    for (int16_t ch : f.word_chars()[0]) text += f.text_of(ch);
+    EXPECT_EQ(text, codes(c.expected)) << c.page;
+    for (auto& r : recs) lex_free_forms(f.ctx(), &r);
+    lex_candidates_free(f.ctx());
+  }
+}
+
+}  // namespace
