@@ -10,7 +10,8 @@ accuracy 99.5 % on clean pages and 98 % on degraded ones, above the peer on ever
 the peer's pages per second per core, 64 MB per page. Last, the 20 most frequent confusions of
 our text (expected -> read).
 
-  bench/recognition.py [--road native|win32|win64] [--program ZELJOB] [--pages p01,p03] [--no-peer] [--out DIR]
+  bench/recognition.py [--road native|win32|win64] [--program ZELJOB] [--pages p01,p03] [--no-peer] [--with-raw]
+                       [--out DIR]
 
 Roads: native (default) is build/bench/bin/zeljob, the portable core optimised without
 sanitizers, built here first (preset bench); win32 and win64 run zeljob.exe with zelcore.dll
@@ -18,6 +19,11 @@ under Wine from those build trees (built beforehand; their times include startin
 The peer needs `apt-get install tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
 tesseract-ocr-fra` (bench/recognition-setup does it); without it the peer's columns stay empty.
 Texts and a JSON summary are kept in --out (default /tmp/glyphora-recognition).
+
+--with-raw (native road) also reads every page with the decision stage's word passes off: the
+program runs from a copy of its folder without the lexicon files, so the decision stage only
+writes the zone reader's readings of the glyph classes (their element texts). The table then
+gains the raw columns and the word-accuracy gain of the decision stage per page.
 """
 import argparse
 import collections
@@ -79,6 +85,33 @@ def our_program(road):
     return [os.path.join(ROOT, "tools/wine-run"), exe]
 
 
+def read_ours(prog, label, name, lang, tif, out):
+    """Reads one page into out: (exit code, CPU seconds, wall seconds, peak MB, text)."""
+    if os.path.exists(out):
+        os.remove(out)
+    rc, cpu, wall, mb, err = timed(prog + ["-q", "-l", ENGINE_LANG.get(lang, lang), tif, out])
+    if rc != 0:
+        print(f"{name}: {label} failed ({rc}): {err.strip()[-300:]}", file=sys.stderr)
+    return rc, cpu, wall, mb, score.read(out)
+
+
+def raw_program(prog):
+    """A copy of the program in a folder that holds its data files but no lexicon (*.ytr)."""
+    src = os.path.dirname(prog[-1])
+    dst = "/tmp/glyphora-raw-%d" % os.getpid()
+    shutil.rmtree(dst, ignore_errors=True)
+    os.makedirs(dst)
+    for name in os.listdir(src):
+        path = os.path.join(src, name)
+        if name.endswith(".ytr") or not os.path.isfile(path):
+            continue
+        if path == prog[-1]:
+            shutil.copy2(path, os.path.join(dst, name))  # the program finds its data beside itself
+        else:
+            os.symlink(path, os.path.join(dst, name))
+    return prog[:-1] + [os.path.join(dst, os.path.basename(prog[-1]))], dst
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--road", choices=["native", "win32", "win64"], default="native")
@@ -86,8 +119,12 @@ def main():
     ap.add_argument("--program", help="a zeljob program to run instead of the road's (no build)")
     ap.add_argument("--pages", help="comma-separated page names (default: all)")
     ap.add_argument("--no-peer", action="store_true", help="do not run the peer")
+    ap.add_argument("--with-raw", action="store_true",
+                    help="also read each page without the lexicons (the zone reader's raw readings)")
     ap.add_argument("--out", default="/tmp/glyphora-recognition")
     args = ap.parse_args()
+    if args.with_raw and args.road != "native" and not args.program:
+        sys.exit("recognition.py: --with-raw needs the native road")
     if not os.path.exists(os.path.join(args.corpus, "pages.tsv")):
         args.corpus = "/work/shared/corpus"
     pages = pages_of(args.corpus)
@@ -99,30 +136,31 @@ def main():
     os.makedirs(peer_dir, exist_ok=True)
     prog = [os.path.abspath(args.program)] if args.program else our_program(args.road)
     peer = None if args.no_peer else shutil.which("tesseract")
+    raw, raw_dir = raw_program(prog) if args.with_raw else (None, None)
     if not args.no_peer and not peer:
         print("recognition.py: tesseract is not installed (bench/recognition-setup); the peer is left out", file=sys.stderr)
 
     results, conf = [], collections.Counter()
-    tot = {"ours": collections.Counter(), "peer": collections.Counter()}
+    tot = {"ours": collections.Counter(), "peer": collections.Counter(), "raw": collections.Counter()}
     cost = {"ours": [0.0, 0.0], "peer": [0.0, 0.0]}  # CPU seconds, wall seconds
     for p in pages:
         name, lang = p["page"], p["language"]
         tif, truth_path = os.path.join(args.corpus, name + ".tif"), os.path.join(args.corpus, name + ".txt")
         truth = score.read(truth_path)
         row = {"page": name, "language": lang, "degraded": p["degraded"]}
-        out = os.path.join(ours_dir, name + ".txt")
-        if os.path.exists(out):
-            os.remove(out)
-        rc, cpu, wall, mb, err = timed(prog + ["-q", "-l", ENGINE_LANG.get(lang, lang), tif, out])
-        if rc != 0:
-            print(f"{name}: our program failed ({rc}): {err.strip()[-300:]}", file=sys.stderr)
-        text = score.read(out)
+        rc, cpu, wall, mb, text = read_ours(prog, "our program", name, lang, tif, os.path.join(ours_dir, name + ".txt"))
         m = score.measure(truth, text)
         tot["ours"].update(m)
         cost["ours"][0] += cpu
         cost["ours"][1] += wall
         score.confusions(truth, text, conf)
         row["ours"] = dict(score.figures(m), cpu=round(cpu, 2), wall=round(wall, 2), mb=round(mb, 1), exit=rc)
+        if raw:
+            rc, _, _, _, text = read_ours(raw, "our program without lexicons", name, lang, tif,
+                                          os.path.join(ours_dir, name + ".raw.txt"))
+            m = score.measure(truth, text)
+            tot["raw"].update(m)
+            row["raw"] = dict(score.figures(m), exit=rc)
         if peer:
             base = os.path.join(peer_dir, name)
             env = dict(os.environ, OMP_THREAD_LIMIT="1")
@@ -187,6 +225,20 @@ def main():
     print(f"  peak memory <= {AIM_MB:g} MB per page: {n - len(over)} of {n} met, largest {peak_o} MB"
           + (f"; over: {', '.join(over)}" if over else ""))
     print()
+    if raw:
+        shutil.rmtree(raw_dir, ignore_errors=True)
+        fr = score.figures(tot["raw"])
+        print("Decision stage against the zone reader's raw readings (word passes off, no lexicons):")
+        print()
+        print("| page | lang | word raw | word decided | gain | char raw | char decided |")
+        print("|---|---|---:|---:|---:|---:|---:|")
+        for r in results:
+            gain = r["ours"]["word_acc"] - r["raw"]["word_acc"]
+            print(f"| {r['page']} | {r['language']} | {r['raw']['word_acc']} | {r['ours']['word_acc']} | {gain:+.2f} | "
+                  f"{r['raw']['char_acc']} | {r['ours']['char_acc']} |")
+        print(f"| **all** | | {fr['word_acc']} | {fo['word_acc']} | {fo['word_acc'] - fr['word_acc']:+.2f} | "
+              f"{fr['char_acc']} | {fo['char_acc']} |")
+        print()
     print("20 most frequent confusions of our text (expected -> read, count):")
     for (e, r), k in conf.most_common(20):
         print(f"  {score.show(e)} -> {score.show(r)}  {k}")
