@@ -71,6 +71,9 @@ int32_t alt_page_pass(DecisionContext* ctx, int32_t mode);
 int32_t page_word_value_histogram(DecisionContext* ctx);
 int32_t page_second_word_loop(DecisionContext* ctx, int32_t count);
 int32_t page_word_loop(DecisionContext* ctx, int32_t count);
+// Frees the page's sub-word lists (with their part records and measures) and the word
+// buffers of the split checks.
+void wrs_free_page(DecisionContext* ctx);
 int32_t page_flag_single_code_words(DecisionContext* ctx);
 int32_t page_keep_flag_in_groups(DecisionContext* ctx);
 int32_t page_mark_flagged_word_codes(DecisionContext* ctx, int32_t count);

@@ -135,6 +135,7 @@ int32_t alloc_element_tables(DecisionContext* ctx) {
 
 void free_element_tables(DecisionContext* ctx) {
   DecisionState* s = ctx->state;
+  wrs_free_page(ctx);
   dec_block_free(ctx, &s->element_stats);
   dec_block_free(ctx, &s->element_counts);
   dec_block_free(ctx, &s->element_choices);

@@ -231,6 +231,9 @@ struct DecisionState {
   uint16_t page_class_off;            // 255: no class marking
   int32_t page_value_mean;            // mean and spread of the page's word class values
   int32_t page_value_spread;
+  int32_t resegment_tries;            // split tries of the current word (all its parts)
+  DecBlock split_buffers[8];          // word buffers of the split checks, one per depth
+  int32_t split_depth;                // split checks under way (the buffer in use)
 };
 
 struct DecisionContext {

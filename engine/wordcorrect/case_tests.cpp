@@ -434,12 +434,3 @@ int32_t case_reference_heights(DecisionContext* ctx, const PageWordRecord* rec, 
 int32_t case_reference_heights_b(DecisionContext* ctx, const PageWordRecord* rec, int32_t, HeightVote* out) {
   return reference_heights(ctx, rec, 0, out, false);
 }
-
-int32_t wjoin_starts_with_toggle(DecisionContext* ctx, const PageWordRecord* rec) {
-  int32_t index = 0;
-  bool toggle = false;
-  wa_record_items(ctx, rec, [&](uint16_t w) {
-    if (index++ == 1) toggle = w == kTagAttrToggle;
-  });
-  return toggle ? 1 : 0;
-}

@@ -23,7 +23,9 @@
 #include "engine/wordcorrect/stroke_rules.h"
 #include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/variant_readings.h"
+#include "engine/wordcorrect/resegment.h"
 #include "engine/wordcorrect/word_analysis.h"
+#include "engine/wordcorrect/word_joins.h"
 #include "engine/wordcorrect/word_steps.h"
 
 namespace {
@@ -100,7 +102,9 @@ void unpack_with_continuation(DecisionContext* ctx, PageWordRecord* rec, WordBuf
 PageWordRecord* next_record(PageWordRecord* rec) { return (rec->flags_a & word_a::kZoneLast) ? nullptr : rec + 1; }
 PageWordRecord* prev_record(PageWordRecord* rec) { return (rec->flags_a & word_a::kZoneFirst) ? nullptr : rec - 1; }
 
-void fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+}  // namespace
+
+void pw_fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   wa_word_refresh_geometry(ctx, buf);
   for (int32_t p = 0; p < buf->length; ++p) {
     WordCell& c = buf->cells[p];
@@ -115,6 +119,8 @@ void fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   wa_normalise_heights(buf);
   case_measured_diffs(ctx, buf);
 }
+
+namespace {
 
 int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   DecisionState* s = ctx->state;
@@ -290,7 +296,7 @@ int32_t with_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   if (rec->stored_form_count <= 0) return 0;
   rec->flags_a &= ~word_a::kFormTextMask;
   pw_clear_cell_marks(buf);
-  fill_geometry(ctx, rec, buf);
+  pw_fill_geometry(ctx, rec, buf);
   const int32_t r = step();
   if (r > 0 && pw_redo_word_steps(ctx, rec, buf) < 0) return -1;
   return r;
@@ -337,7 +343,14 @@ int32_t pw_try_restructure(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   const uint32_t saved = rec->flags_a & word_a::kConfidence;
   wfix_word_confidence_stats(ctx, rec, buf);
   rec->flags_a &= ~word_a::kConfidence;
-  // Re-segmentation of suspicious words is not built: no split is proposed here.
+  ctx->state->current_lexicon = 0;
+  ctx->state->resegment_tries = 0;
+  const int32_t split = wrs_try_word(ctx, rec, buf);
+  if (split < 0) return split;
+  if (split > 0) {
+    const int32_t r = wrs_recheck_subwords(ctx, rec, buf);
+    if (r != 0) return r;
+  }
   rec->flags_a = (rec->flags_a & ~word_a::kConfidence) | saved;
   const int32_t r = slot_lookups(ctx, rec, buf, kCompoundMask, [] { return true; },
                                  [&] { rec->flags_b |= word_b::kReread; });
@@ -472,6 +485,14 @@ int32_t pw_second_records(DecisionContext* ctx, PageWordRecord* records, int32_t
   return pw_reread_word(ctx, &pair[1], buf);
 }
 
+int32_t pw_run_subwords(DecisionContext* ctx, void* learn, PageWordRecord* rec, WordBuffer* buf, int32_t* stop) {
+  WrsParts parts(ctx, rec->subword_list);
+  if (parts.count() <= 0) return 0;
+  const int32_t r = pw_second_records(ctx, parts.records(), parts.count(), buf);
+  if (static_cast<int16_t>(r) < 0) return static_cast<int16_t>(r);
+  return pw_run_records(ctx, learn, parts.records(), parts.count(), buf, stop, 0);
+}
+
 int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* records, int32_t count, WordBuffer* buf,
                        int32_t* stop, int32_t report) {
   DecisionState* s = ctx->state;
@@ -485,19 +506,30 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
     if (!s->learning && report && rec->number % kProgressEvery == 0 && dec_report_progress(ctx) < 0) return -2;
     if (rec->code_count == 0) continue;
     buf->flags |= buffer_flag::kPageLoop;
-    // A word whose text a join, split or compound changed is re-read first (joins and
-    // sub-word lists are not built, so the request of a join never comes); a change ends
-    // its visit.
-    bool changed = false;
-    for (const uint32_t bit : {word_b::kReread, word_b::kRereadRequest}) {
-      if (changed || !(rec->flags_b & bit)) continue;
+    // A word whose text a split or compound changed is re-read first; a record with
+    // sub-words runs them instead; the boundary after the word is judged (a join ends the
+    // visit) and a word a join changed is re-read. A change by a re-read ends the visit.
+    if (rec->flags_b & word_b::kReread) {
       const int32_t r = pw_reread_word(ctx, rec, buf);
       if (r < 0) return r;
-      changed = r > 0;
+      if (r > 0) {
+        wa_word_text(ctx, buf);
+        continue;
+      }
     }
-    if (changed) {
-      wa_word_text(ctx, buf);
+    if (has_subwords(rec)) {
+      const int32_t r = pw_run_subwords(ctx, learn, rec, buf, stop);
+      if (r < 0) return r;
       continue;
+    }
+    if (!(rec->flags_b & word_b::kReread) && wjoin_word_step(ctx, rec, buf) > 0) continue;
+    if (rec->flags_b & word_b::kRereadRequest) {
+      const int32_t r = pw_reread_word(ctx, rec, buf);
+      if (r < 0) return r;
+      if (r > 0) {
+        wa_word_text(ctx, buf);
+        continue;
+      }
     }
     if (rec->flags_a & word_a::kFormTextMask) {
       // A form-corrected word keeps its text: with learning off it skips the word pass.

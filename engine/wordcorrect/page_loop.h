@@ -15,6 +15,9 @@
 int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* records, int32_t count, WordBuffer* buf,
                        int32_t* stop, int32_t report);
 int32_t pw_second_records(DecisionContext* ctx, PageWordRecord* records, int32_t count, WordBuffer* buf);
+// The record's sub-word list: the second loop over its parts, then the loop without
+// progress reports.
+int32_t pw_run_subwords(DecisionContext* ctx, void* learn, PageWordRecord* rec, WordBuffer* buf, int32_t* stop);
 // One word: 1 done, 0 nothing further, -1 error; *retry := 1 when the record must be
 // processed again.
 int32_t pw_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* retry);
@@ -31,6 +34,9 @@ int32_t pw_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf
 // seven cells.
 int32_t pw_internet_word(const WordBuffer* buf);
 void pw_clear_cell_marks(WordBuffer* buf);
+// Boxes, element widths (added to the record's summed width), run geometry and normalised
+// heights of the buffer's cells.
+void pw_fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 
 // Single-character and case decisions of the loop: 1 decided or changed, 0 not.
 // A one-letter round shape: capital or small by its tallies or the neighbours' heights,

@@ -346,6 +346,8 @@ struct WordBuffer {
   int16_t stroke_class;
   UCOD letter_code, digit_code;
   int16_t suggestion_flag;
+  // Re-segmentation: pixel gaps before and after the word (never below 0).
+  int32_t left_gap, right_gap;
 };
 
 // ---- Word build (wa_) ----

@@ -6,7 +6,6 @@
 
 int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
 
-void wh_height_marks(DecisionContext*, WordBuffer*, PageWordRecord*) {}
 
 
 

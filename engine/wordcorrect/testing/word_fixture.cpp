@@ -10,6 +10,8 @@
 
 #include "engine/frame/instance.h"
 #include "engine/frame/result_stream.h"
+#include "engine/frame/zones.h"
+#include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/moving_allocator.h"
@@ -127,6 +129,13 @@ WordFixture::WordFixture(int32_t language, std::vector<uint8_t> file) : data_(st
   if (!chars_) fail("no character list");
   engine_->lists[kListChars] = chars_;
   engine_->list_states[kListChars] = kListAttached;
+  words_ = pool_create(at, 64, static_cast<int16_t>(sizeof(WordRecord)));
+  lines_ = pool_create(at, 16, static_cast<int16_t>(sizeof(LineRecord)));
+  if (!words_ || !lines_) fail("no word or line list");
+  engine_->lists[kListWords] = words_;
+  engine_->list_states[kListWords] = kListAttached;
+  engine_->lists[kListLines] = lines_;
+  engine_->list_states[kListLines] = kListAttached;
   state()->engine_instance = reinterpret_cast<intptr_t>(engine_);
   // A glyph bank set with one placeholder entry, its page opened.
   banktest::start(at);
@@ -151,6 +160,7 @@ WordFixture::~WordFixture() {
     state()->stream_words = nullptr;
     state()->engine_instance = 0;
     dec_block_free(ctx_, &buffer_);
+    wrs_free_page(ctx_);
     dec_block_free(ctx_, &state()->element_stats);
     dec_block_free(ctx_, &state()->element_counts);
     dec_block_free(ctx_, &state()->element_choices);
@@ -161,6 +171,8 @@ WordFixture::~WordFixture() {
   }
   if (io_.store) dec_store_free(&io_);
   if (chars_) pool_destroy(chars_);
+  if (words_) pool_destroy(words_);
+  if (lines_) pool_destroy(lines_);
   delete engine_;
   g_data = nullptr;
 }
@@ -274,6 +286,21 @@ std::u16string WordFixture::text_of(int16_t ch) {
   return t;
 }
 
+void WordFixture::shift(int16_t ch, int16_t dx) {
+  auto line_of = [&](int16_t n) {
+    const CharRecord* c = static_cast<const CharRecord*>(pool_item(chars_, n));
+    return c->word < 0 ? -1 : static_cast<const WordRecord*>(pool_item(words_, c->word))->line;
+  };
+  const int16_t line = line_of(ch);
+  for (int16_t n = ch; n < pool_high_water(chars_); ++n) {
+    if (line_of(n) != line) continue;
+    CharRecord* c = static_cast<CharRecord*>(pool_item(chars_, n));
+    c->x0 = static_cast<int16_t>(c->x0 + dx);
+    c->x1 = static_cast<int16_t>(c->x1 + dx);
+    if (n == ch) c->gap = static_cast<int16_t>(c->gap + dx);
+  }
+}
+
 int16_t WordFixture::value_of(int16_t ch) { return static_cast<const CharRecord*>(pool_item(chars_, ch))->value; }
 
 void WordFixture::set_stream(const std::vector<uint16_t>& words) {
@@ -289,7 +316,15 @@ std::vector<PageWordRecord>& WordFixture::page(const std::string& layout) {
   word_chars_.clear();
   const std::u16string all = codes(layout);
   int32_t line_no = 0;
-  int16_t x = 10;
+  int16_t x = 10, prev_right = -1;
+  int16_t line_record = -1, word_record = -1;
+  // The line record of the current line (made at its first character).
+  auto open_line = [&]() {
+    line_record = pool_insert(lines_, kPoolAppend);
+    if (line_record < 0) fail("no line record");
+    LineRecord* l = static_cast<LineRecord*>(pool_item(lines_, line_record));
+    l->word_gap = line_gap;
+  };
   bool zone_open = false, word_open = false, line_start = true, zone_first = true;
   auto close_word = [&](uint16_t tag) {
     if (word_open) {
@@ -307,12 +342,15 @@ std::vector<PageWordRecord>& WordFixture::page(const std::string& layout) {
       zone_open = true;
       zone_first = true;
     }
-    if (c == u' ' || c == u'/' || c == u'|') {
-      if (word_open) close_word(c == u' ' ? 0x9501 : kTagLineEndItem);
+    if (c == u' ' || c == u'_' || c == u'/' || c == u'|') {
+      if (word_open) close_word(c == u' ' || c == u'_' ? 0x9501 : kTagLineEndItem);
       if (c == u' ') x = static_cast<int16_t>(x + kWordGap);
+      if (c == u'_') x = static_cast<int16_t>(x + narrow_gap);
       if (c == u'/' || c == u'|') {
         ++line_no;
         x = 10;
+        prev_right = -1;
+        line_record = -1;
         line_start = true;
       }
       if (c == u'|' && zone_open) {
@@ -331,6 +369,10 @@ std::vector<PageWordRecord>& WordFixture::page(const std::string& layout) {
       if (zone_first) r.flags_a |= word_a::kZoneFirst | word_a::kLineStart;
       records_.push_back(r);
       word_chars_.emplace_back();
+      if (line_record < 0) open_line();
+      word_record = pool_insert(words_, kPoolAppend);
+      if (word_record < 0) fail("no word record");
+      static_cast<WordRecord*>(pool_item(words_, word_record))->line = line_record;
       word_open = true;
       line_start = zone_first = false;
     }
@@ -360,7 +402,12 @@ std::vector<PageWordRecord>& WordFixture::page(const std::string& layout) {
       bottom = static_cast<int16_t>(base + kDescent);
     }
     if (shape & 0x0800) top = static_cast<int16_t>(base - 4);
-    const int16_t ch = character(el, x, top, static_cast<int16_t>(x + kAdvance - 2), bottom);
+    const int16_t right = static_cast<int16_t>(x + kAdvance - 2);
+    const int16_t ch = character(el, x, top, right, bottom);
+    CharRecord* rec = static_cast<CharRecord*>(pool_item(chars_, ch));
+    rec->gap = static_cast<int16_t>(prev_right < 0 ? 0 : x - prev_right);
+    rec->word = word_record;
+    prev_right = right;
     x = static_cast<int16_t>(x + kAdvance);
     words.push_back(static_cast<uint16_t>(ch));
     word_chars_.back().push_back(ch);

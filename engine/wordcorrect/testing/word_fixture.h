@@ -12,11 +12,14 @@
 //   ext=a,b,..  delta=a,b,..  obs=a,b,..  short=a,b,..  (per alternative / shortlist)
 // Example: "I:0 l:12 \1:30 kind=2 h=30 short=0,1".
 //
-// Page layouts: words separated by blanks, "/" ends a line, "|" starts a new zone. Every
+// Page layouts: words separated by blanks, "/" ends a line, "|" starts a new zone; "_"
+// separates two words by a narrow space (narrow_gap pixels instead of the word gap). Every
 // character gets its own character record with a box from the font model (line base 100 +
 // 60 per line, cap and ascender height 30, x-height 20, descender 8, advance 12, word gap
 // 10) and an element: the one defined for that character with define(), else a kind-2
 // element with the character as its only alternative (one element per distinct character).
+// Each character's gap value is its distance from the previous character of its line (0
+// for a line's first), and every line's line gap value is line_gap.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -69,8 +72,14 @@ class WordFixture {
   int16_t element_of(int16_t ch);
   void set_text(int16_t ch, const std::string& text, int16_t value);
   std::u16string text_of(int16_t ch);
+  // Moves character ch and the characters after it on its line dx pixels to the right (ch's
+  // gap value grows by dx).
+  void shift(int16_t ch, int16_t dx);
   int16_t value_of(int16_t ch);
 
+  // Spacing of the next layouts: the extra pixels of a "_" space, the line gap value.
+  int16_t narrow_gap = 1;
+  int16_t line_gap = 12;
   // Lays out a page and builds its word records; the records.
   std::vector<PageWordRecord>& page(const std::string& layout);
   // The stream as laid out (after the two header words), for hand-made records.
@@ -94,6 +103,8 @@ class WordFixture {
   GlyphBankSet* banks_ = nullptr;
   EngineInstance* engine_ = nullptr;
   RecordPool* chars_ = nullptr;
+  RecordPool* words_ = nullptr;  // one word record per layout word, one line record per line
+  RecordPool* lines_ = nullptr;
   std::vector<uint16_t> stream_;
   std::vector<PageWordRecord> records_;
   std::vector<std::vector<int16_t>> word_chars_;
