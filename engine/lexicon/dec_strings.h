@@ -6,10 +6,17 @@
 // predicates need the context's state and tables locked.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/lexicon/dec_state.h"
 
 // ---- strings ----
+// True when c is one of the codes of the set.
+inline bool ucod_in(UCOD c, std::initializer_list<UCOD> set) {
+  for (UCOD x : set)
+    if (c == x) return true;
+  return false;
+}
 int32_t ustr_len(const UCOD* s);                              // 0 for null
 UCOD* ustr_copy(UCOD* dst, const UCOD* src);                  // dst, null with a null argument
 UCOD* ustr_copy_n(UCOD* dst, const UCOD* src, int32_t n);     // n codes (0 counts as 1), no 0

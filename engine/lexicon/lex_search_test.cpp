@@ -26,20 +26,7 @@ namespace {
 
 using wctest::codes;
 
-std::vector<uint8_t> lexicon(uint16_t type, const std::vector<std::string>& words, uint8_t options = 0,
-                             uint8_t compound = 0) {
-  std::vector<std::vector<UCOD>> w;
-  for (const auto& s : words) {
-    const std::u16string c = codes(s);
-    w.emplace_back(c.begin(), c.end());
-  }
-  lexwriter::Options opt;
-  opt.language = opt.lexicon_type = type;
-  opt.search_options = options;
-  opt.compound = compound;
-  opt.triples = false;
-  return lexwriter::build(w, opt, {}, nullptr);
-}
+using lexsearchtest::lexicon;
 
 const std::vector<std::string> kEnglish = {"cat",  "cot",   "cut",  "dog",  "dogs", "house", "the",
                                            "well", "known", "and",  "word", "book", "Paris", "it",

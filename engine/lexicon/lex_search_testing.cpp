@@ -6,8 +6,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/lexicon/lex_writer.h"
+#include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_readings.h"
+#include "engine/lexicon/lex_verify.h"
 
 namespace lexsearchtest {
 namespace {
@@ -63,6 +67,74 @@ WordBuffer* word(wctest::WordFixture& f, const std::vector<std::string>& positio
     for (size_t k = 0; k < t.size() && k < kCellTextSize - 1; ++k) b->cells[i].text[k] = t[k];
   }
   return b;
+}
+
+std::vector<uint8_t> lexicon(uint16_t type, const std::vector<std::string>& words, uint8_t options,
+                             uint8_t compound) {
+  std::vector<std::vector<UCOD>> w;
+  for (const auto& s : words) {
+    const std::u16string c = wctest::codes(s);
+    w.emplace_back(c.begin(), c.end());
+  }
+  lexwriter::Options opt;
+  opt.language = opt.lexicon_type = type;
+  opt.search_options = options;
+  opt.compound = compound;
+  opt.triples = false;
+  return lexwriter::build(w, opt, {}, nullptr);
+}
+
+LexPage::LexPage(wctest::WordFixture& f, const std::string& layout, const std::vector<std::string>& words,
+                 uint16_t type)
+    : f_(f) {
+  DecisionContext* ctx = f.ctx();
+  if (!words.empty()) {
+    const uint16_t t = type ? type : static_cast<uint16_t>(f.state()->language_index);
+    lexicon_ = attach(f, lexicon(t, words)) == 0 && lex_candidates_create(ctx) == 0;
+  }
+  f.define("%", "/");
+  f.page(layout);
+  for (const auto& chars : f.word_chars())
+    for (int16_t ch : chars) {
+      uint8_t* e = f.entry(f.element_of(ch));
+      lex_element_choices(ctx, e, el_choices(ctx, e));
+      const UCOD* text = el_alt_text(ctx, e, 0);
+      res_char_set_text_value(f.engine(), ch, text, 0);
+      int16_t box[4];
+      res_char_box(f.engine(), ch, box);
+      if (text[0] == '\'' || text[0] == ',') {
+        const int16_t base = box[3];
+        box[1] = static_cast<int16_t>(text[0] == ',' ? base - 4 : base - 30);
+        box[3] = static_cast<int16_t>(text[0] == ',' ? base + 6 : base - 22);
+        res_char_set_box(f.engine(), ch, box);
+      }
+    }
+}
+
+LexPage::~LexPage() {
+  if (lexicon_ && f_.ctx() && f_.state()) lex_candidates_free(f_.ctx());
+}
+
+WordBuffer* LexPage::unpack(PageWordRecord& rec) {
+  WordBuffer* buf = f_.buffer();
+  wa_word_unpack(f_.ctx(), &rec, buf);
+  wa_word_refresh_geometry(f_.ctx(), buf);
+  lex_load_readings(f_.ctx(), buf);
+  wa_word_text(f_.ctx(), buf);
+  return buf;
+}
+
+std::vector<std::u16string> LexPage::words() {
+  std::vector<std::u16string> out;
+  for (const auto& r : f_.records()) {
+    if (r.code_count == 0) continue;
+    std::u16string w;
+    wa_record_items(f_.ctx(), &r, [&](uint16_t item) {
+      if (wa_is_char(item)) w += f_.text_of(static_cast<int16_t>(item));
+    });
+    out.push_back(w);
+  }
+  return out;
 }
 
 std::set<std::u16string> found(wctest::WordFixture& f, WordBuffer* b) {

@@ -509,28 +509,25 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
     // A word whose text a split or compound changed is re-read first; a record with
     // sub-words runs them instead; the boundary after the word is judged (a join ends the
     // visit) and a word a join changed is re-read. A change by a re-read ends the visit.
-    if (rec->flags_b & word_b::kReread) {
+    // reread: 1 changed, 0 not, negative an error.
+    auto reread = [&](uint32_t bit) {
+      if (!(rec->flags_b & bit)) return 0;
       const int32_t r = pw_reread_word(ctx, rec, buf);
-      if (r < 0) return r;
-      if (r > 0) {
-        wa_word_text(ctx, buf);
-        continue;
-      }
-    }
+      if (r > 0) wa_word_text(ctx, buf);
+      return r < 0 ? r : (r > 0 ? 1 : 0);
+    };
+    int32_t step = reread(word_b::kReread);
+    if (step < 0) return step;
+    if (step > 0) continue;
     if (has_subwords(rec)) {
-      const int32_t r = pw_run_subwords(ctx, learn, rec, buf, stop);
-      if (r < 0) return r;
+      step = pw_run_subwords(ctx, learn, rec, buf, stop);
+      if (step < 0) return step;
       continue;
     }
     if (!(rec->flags_b & word_b::kReread) && wjoin_word_step(ctx, rec, buf) > 0) continue;
-    if (rec->flags_b & word_b::kRereadRequest) {
-      const int32_t r = pw_reread_word(ctx, rec, buf);
-      if (r < 0) return r;
-      if (r > 0) {
-        wa_word_text(ctx, buf);
-        continue;
-      }
-    }
+    step = reread(word_b::kRereadRequest);
+    if (step < 0) return step;
+    if (step > 0) continue;
     if (rec->flags_a & word_a::kFormTextMask) {
       // A form-corrected word keeps its text: with learning off it skips the word pass.
       reload_texts(ctx, buf);

@@ -12,7 +12,6 @@
 #include "engine/wordcorrect/resegment.h"
 
 #include <cstdlib>
-#include <initializer_list>
 
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
@@ -38,16 +37,6 @@ constexpr int32_t kFieldWordCells = 13;
 // lexicon word ends, so a long run of one-letter words would otherwise take exponential
 // time.
 constexpr int32_t kSuffixLookups = 256;
-
-bool one_of(UCOD c, std::initializer_list<UCOD> set) {
-  for (UCOD x : set)
-    if (c == x) return true;
-  return false;
-}
-
-bool has_lexicon(const DecisionContext* ctx) {
-  return (ctx->state->options & kDecOptLexicon) && ctx->state->lexicon_count > 0;
-}
 
 UCOD last_code(const UCOD* t) {
   UCOD c = 0;
@@ -273,7 +262,7 @@ int32_t french_split(DecisionContext* ctx, const WordBuffer* buf) {
   marked_text(ctx, buf, buf->length - 1, &t);
   if (t.n < 3) return 0;
   for (int32_t k = 1; k < t.n; ++k)
-    if (t.after(k) && one_of(t.at(k - 1), {'e', 's', 'd', 'n'}) && t.at(k) == 'j') return 1;
+    if (t.after(k) && ucod_in(t.at(k - 1), {'e', 's', 'd', 'n'}) && t.at(k) == 'j') return 1;
   return 0;
 }
 
@@ -346,7 +335,7 @@ int32_t try_splits(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   Histogram hist;
   gap_histogram(buf, &hist);
   const int32_t g = hist.largest;
-  const bool lexicon = has_lexicon(ctx);
+  const bool lexicon = wrs_has_lexicon(ctx);
   // After a try that was not kept the word is prepared again; false when that failed.
   int32_t failed = 0;
   auto again = [&] {
@@ -430,16 +419,16 @@ int32_t wrs_boundary_forbidden(DecisionContext* ctx, WordBuffer* buf) {
   const int32_t c = buf->position;
   UCOD x = last_code(buf->cells[c].text);
   if (x == kApostrophe) {
-    if (!has_lexicon(ctx)) return 1;
+    if (!wrs_has_lexicon(ctx)) return 1;
     if (c >= 2) wfix_apostrophe_vs_comma(ctx, buf);
     x = last_code(buf->cells[c].text);
     if (x == kApostrophe) return 1;
   }
-  if (one_of(x, {'(', '-', '/', '[', '{'})) return 1;
+  if (ucod_in(x, {'(', '-', '/', '[', '{'})) return 1;
   if (c + 1 >= buf->length) return 0;
   const UCOD y = buf->cells[c + 1].text[0];
   if (digit(ctx, x) && digit(ctx, y)) return 1;
-  return one_of(y, {')', ',', '-', '.', '/', ':', ';', ']', '}'}) ? 1 : 0;
+  return ucod_in(y, {')', ',', '-', '.', '/', ':', ';', ']', '}'}) ? 1 : 0;
 }
 
 int32_t wrs_split_by_threshold(DecisionContext* ctx, WordBuffer* buf, int32_t threshold) {
@@ -457,7 +446,7 @@ int32_t wrs_split_by_pairs(DecisionContext* ctx, WordBuffer* buf) {
   for (int32_t p = 0; p + 1 < buf->length; ++p) {
     const UCOD x = last_code(buf->cells[p].text), y = buf->cells[p + 1].text[0];
     const bool wanted = (x == 'f' && upper(ctx, y)) || (x == 'w' && y == 'Y') ||
-                        (one_of(x, {'f', 't', 'y'}) && one_of(y, {'j', 't', 'y'}) && x != y);
+                        (ucod_in(x, {'f', 't', 'y'}) && ucod_in(y, {'j', 't', 'y'}) && x != y);
     if (!wanted) continue;
     buf->position = static_cast<int16_t>(p);
     if (wrs_boundary_forbidden(ctx, buf)) continue;
@@ -496,7 +485,7 @@ int32_t wrs_try_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   if (s->field_mode && buf->length <= kFieldWordCells && last_code(buf->cells[buf->length - 1].text) == '-')
     return 0;
   if ((rec->flags_b & word_b::kInternet) || (rec->flags_a & word_a::kFormTextMask)) return 0;
-  if (has_lexicon(ctx)) {
+  if (wrs_has_lexicon(ctx)) {
     if (!wrs_prepare_word(ctx, rec, buf)) return 0;
     // A word the lexicon knows is no run of words (often is not of ten).
     const int32_t length = buf->length;

@@ -19,6 +19,11 @@ constexpr uint32_t kPartEnd = 0x100000;     // a part ends after the cell
 constexpr int32_t kResegmentTries = 256;    // split tries of one word, its parts included
 constexpr int32_t kSplitDepth = 8;          // parts of parts re-segmented at most this deep
 
+// True when a word lexicon is attached (lookups can be made).
+inline bool wrs_has_lexicon(const DecisionContext* ctx) {
+  return (ctx->state->options & kDecOptLexicon) && ctx->state->lexicon_count > 0;
+}
+
 // ---- proposals (re-segmentation) ----
 
 // 0 no split kept, positive a split was kept (the record has a sub-word list), negative an

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "data/lexicon/lex_writer.h"
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/el_access.h"
@@ -23,74 +22,26 @@ namespace {
 using wctest::codes;
 using wctest::WordFixture;
 
-std::vector<uint8_t> lexicon(uint16_t type, const std::vector<std::string>& words) {
-  std::vector<std::vector<UCOD>> w;
-  for (const auto& s : words) {
-    const std::u16string c = codes(s);
-    w.emplace_back(c.begin(), c.end());
+using Page = lexsearchtest::LexPage;
+
+// The texts of the parts of a record's list (a part with its own list in brackets).
+std::string parts(WordFixture& f, const PageWordRecord& rec) {
+  std::string out;
+  WrsParts p(f.ctx(), rec.subword_list);
+  for (int32_t j = 0; j < p.count(); ++j) {
+    const PageWordRecord& part = p.records()[j];
+    if (!out.empty()) out += "|";
+    if (part.subword_list > 0) {
+      out += "[" + parts(f, part) + "]";
+      continue;
+    }
+    wa_record_items(f.ctx(), &part, [&](uint16_t w) {
+      if (wa_is_char(w))
+        for (char16_t c : f.text_of(static_cast<int16_t>(w))) out += static_cast<char>(c);
+    });
   }
-  lexwriter::Options opt;
-  opt.language = opt.lexicon_type = type;
-  opt.triples = false;
-  return lexwriter::build(w, opt, {}, nullptr);
+  return out;
 }
-
-// A laid-out page whose characters read their elements' first alternatives, with a lexicon
-// of `words` attached (none when empty) and the elements' readings filled.
-class Page {
- public:
-  Page(WordFixture& f, const std::string& layout, const std::vector<std::string>& words, uint16_t type = 0)
-      : f_(f) {
-    if (!words.empty()) {
-      const uint16_t t = type ? type : static_cast<uint16_t>(f.state()->language_index);
-      EXPECT_EQ(lexsearchtest::attach(f, lexicon(t, words)), 0);
-      EXPECT_EQ(lex_candidates_create(f.ctx()), 0);
-      made_ = true;
-    }
-    f.page(layout);
-    DecisionContext* ctx = f.ctx();
-    for (const auto& chars : f.word_chars())
-      for (int16_t ch : chars) {
-        uint8_t* e = f.entry(f.element_of(ch));
-        lex_element_choices(ctx, e, el_choices(ctx, e));
-        res_char_set_text_value(f.engine(), ch, el_alt_text(ctx, e, 0), 0);
-      }
-  }
-  ~Page() {
-    if (made_ && f_.ctx() && f_.state()) lex_candidates_free(f_.ctx());
-  }
-  // The record's word unpacked into the buffer as the page loop has it.
-  WordBuffer* unpack(PageWordRecord& rec) {
-    WordBuffer* buf = f_.buffer();
-    wa_word_unpack(f_.ctx(), &rec, buf);
-    wa_word_refresh_geometry(f_.ctx(), buf);
-    lex_load_readings(f_.ctx(), buf);
-    wa_word_text(f_.ctx(), buf);
-    return buf;
-  }
-  // The texts of the parts of a record's list (a part with its own list in brackets).
-  std::string parts(const PageWordRecord& rec) {
-    std::string out;
-    WrsParts p(f_.ctx(), rec.subword_list);
-    for (int32_t j = 0; j < p.count(); ++j) {
-      const PageWordRecord& part = p.records()[j];
-      if (!out.empty()) out += "|";
-      if (part.subword_list > 0) {
-        out += "[" + parts(part) + "]";
-        continue;
-      }
-      wa_record_items(f_.ctx(), &part, [&](uint16_t w) {
-        if (wa_is_char(w))
-          for (char16_t c : f_.text_of(static_cast<int16_t>(w))) out += static_cast<char>(c);
-      });
-    }
-    return out;
-  }
-
- private:
-  WordFixture& f_;
-  bool made_ = false;
-};
 
 int32_t try_word(WordFixture& f, Page& page, PageWordRecord& rec) {
   f.state()->resegment_tries = 0;
@@ -141,8 +92,7 @@ TEST(Resegment, ForbiddenBoundaries) {
   };
   for (const auto& c : cases) {
     WordFixture f(1);
-    f.define("%", "/");  // a slash (the layouts read '/' as a line end)
-    Page page(f, c.word, {});
+    Page page(f, c.word);
     WordBuffer* buf = page.unpack(f.records()[0]);
     buf->position = static_cast<int16_t>(c.cell);
     EXPECT_EQ(wrs_boundary_forbidden(f.ctx(), buf), c.forbidden) << c.word << " " << c.cell;
@@ -162,7 +112,7 @@ TEST(Resegment, LetterPairs) {
   };
   for (const auto& c : cases) {
     WordFixture f(1);
-    Page page(f, c.word, {});
+    Page page(f, c.word);
     WordBuffer* buf = page.unpack(f.records()[0]);
     EXPECT_EQ(wrs_split_by_pairs(f.ctx(), buf), c.parts) << c.word;
   }
@@ -191,7 +141,7 @@ TEST(Resegment, LexiconSplits) {
     Page page(f, c.word, c.lexicon);
     auto& rec = f.records()[0];
     const int32_t r = try_word(f, page, rec);
-    EXPECT_EQ(page.parts(rec), c.parts) << c.word;
+    EXPECT_EQ(parts(f, rec), c.parts) << c.word;
     EXPECT_EQ(r > 0, c.parts[0] != 0) << c.word;
   }
 }
@@ -228,7 +178,7 @@ TEST(Resegment, GapSplitsAndParts) {
     f.state()->current_lexicon = 0;
     f.state()->resegment_tries = c.tries_before;
     const int32_t r = wrs_try_word(f.ctx(), &rec, buf);
-    EXPECT_EQ(page.parts(rec), c.parts) << c.what;
+    EXPECT_EQ(parts(f, rec), c.parts) << c.what;
     EXPECT_EQ(r > 0, c.parts[0] != 0) << c.what;
     EXPECT_EQ(f.state()->split_depth, 0) << c.what;
   }
@@ -238,7 +188,7 @@ TEST(Resegment, GapSplitsAndParts) {
 // parts than found ones); a proposal of one part makes no list.
 TEST(Resegment, SplitAcceptance) {
   WordFixture f(2);
-  Page page(f, "x ab", {});
+  Page page(f, "x ab");
   auto& rec = f.records()[1];
   f.shift(f.word_chars()[1][1], 20);
   WordBuffer* buf = page.unpack(rec);
@@ -262,7 +212,7 @@ TEST(Resegment, PageLoopRunsTheParts) {
   int32_t stop = 0;
   EXPECT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), 2, f.buffer(), &stop, 0), 0);
   ASSERT_GT(recs[1].subword_list, 0);
-  EXPECT_EQ(page.parts(recs[1]), "the|dog");
+  EXPECT_EQ(parts(f, recs[1]), "the|dog");
   WrsParts parts(f.ctx(), recs[1].subword_list);
   for (int32_t j = 0; j < parts.count(); ++j) EXPECT_NE(parts.records()[j].flags_b & word_b::kKeptPart, 0u);
   std::u16string read;

@@ -9,7 +9,6 @@
 // checks its parts in a word buffer of its own, and table entries are always found again by
 // index, since a nested split may grow the table.
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "engine/frame/result_stream.h"
@@ -46,16 +45,6 @@ struct PartInfo {
   int16_t length;
   uint8_t start_score, end_score;
 };
-
-bool one_of(UCOD c, std::initializer_list<UCOD> set) {
-  for (UCOD x : set)
-    if (c == x) return true;
-  return false;
-}
-
-bool has_lexicon(const DecisionContext* ctx) {
-  return (ctx->state->options & kDecOptLexicon) && ctx->state->lexicon_count > 0;
-}
 
 SubwordEntry* entry(DecisionContext* ctx, int32_t index) {
   DecisionState* s = ctx->state;
@@ -181,7 +170,7 @@ int32_t start_score(DecisionContext* ctx, const UCOD* head) {
   const UCOD a = head[0], b = head[1];
   const uint16_t ca = dec_char_class(ctx, a), cb = dec_char_class(ctx, b);
   const bool german = ctx->state->language_index == 2;
-  if (a == kQuote || (a == kApostrophe && b == kApostrophe) || one_of(a, {'(', '<', '[', '{'}) || (german && a == '>'))
+  if (a == kQuote || (a == kApostrophe && b == kApostrophe) || ucod_in(a, {'(', '<', '[', '{'}) || (german && a == '>'))
     return kFullScore;
   if (ca & kCcUpper) {
     if (cb & kCcLower) return kFullScore;
@@ -194,7 +183,7 @@ int32_t start_score(DecisionContext* ctx, const UCOD* head) {
 int32_t end_score(DecisionContext* ctx, const UCOD* tail) {
   const UCOD a = tail[0], b = tail[1];
   const bool german = ctx->state->language_index == 2;
-  if (b == kQuote || b == kApostrophe || one_of(b, {')', '>', ']', '}'}) || (german && b == '<')) return kFullScore;
+  if (b == kQuote || b == kApostrophe || ucod_in(b, {')', '>', ']', '}'}) || (german && b == '<')) return kFullScore;
   if ((dec_char_class(ctx, b) & kCcDigit) && (!a || (dec_char_class(ctx, a) & kCcDigit))) return kFullScore;
   return 0;
 }
@@ -286,7 +275,7 @@ int32_t check_part(DecisionContext* ctx, PageWordRecord* part, WordBuffer* check
   part->sublist_marker = -1;
   part->choice_marker = 0;
   part->flags_a = (part->flags_a & ~word_a::kFormTextMask) | word_a::kPrepared;
-  if (!has_lexicon(ctx)) return 0;
+  if (!wrs_has_lexicon(ctx)) return 0;
   lex_reset_candidates(ctx);
   if (wa_word_unpack(ctx, part, check) < 0) return 0;
   wa_word_refresh_geometry(ctx, check);
@@ -467,7 +456,7 @@ int32_t wrs_try_split(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf
     return r;
   }
   rec->subword_list = 0;
-  if (has_lexicon(ctx)) wrs_prepare_word(ctx, rec, buf);
+  if (wrs_has_lexicon(ctx)) wrs_prepare_word(ctx, rec, buf);
   return 0;
 }
 
@@ -484,7 +473,7 @@ int32_t wrs_recheck_subwords(DecisionContext* ctx, PageWordRecord* rec, WordBuff
     }
     if (wa_word_unpack(ctx, part, buf) < 0) continue;
     part->flags_b |= word_b::kKeptPart;
-    if (!has_lexicon(ctx)) continue;
+    if (!wrs_has_lexicon(ctx)) continue;
     lex_reset_candidates(ctx);
     const int32_t length = buf->length;
     const int32_t r = lex_lookup_current(ctx, part, buf, 0, kRecheckMask, 0, 1);

@@ -51,12 +51,6 @@ constexpr uint32_t kLineStartBits = word_a::kLineStart | word_a::kZoneFirst;
 constexpr uint32_t kBit30 = 0x40000000, kBit31 = 0x80000000;
 constexpr uint16_t kCodeLexicon = 137;     // lexicon type of code lexicons
 
-bool one_of(UCOD c, std::initializer_list<UCOD> set) {
-  for (UCOD x : set)
-    if (c == x) return true;
-  return false;
-}
-
 EngineInstance* engine(DecisionContext* ctx) { return wa_engine(ctx); }
 
 int32_t gap_value(DecisionContext* ctx, int32_t ch) {
@@ -102,7 +96,7 @@ bool follows(const PageWordRecord* a, const PageWordRecord* b) {
 
 bool letter(DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & kCcLetter) != 0; }
 bool digit(DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & kCcDigit) != 0; }
-bool stroke_like(UCOD c) { return one_of(c, {'1', 'I', 'l', kStrokeCode}); }
+bool stroke_like(UCOD c) { return ucod_in(c, {'1', 'I', 'l', kStrokeCode}); }
 
 // ---- marks standing apart ----
 
@@ -123,7 +117,7 @@ bool is(const UCOD* t, std::initializer_list<UCOD> codes) {
   return t[i] == 0;
 }
 
-bool single_of(const UCOD* t, std::initializer_list<UCOD> set) { return t[0] && !t[1] && one_of(t[0], set); }
+bool single_of(const UCOD* t, std::initializer_list<UCOD> set) { return t[0] && !t[1] && ucod_in(t[0], set); }
 
 bool doubled_marks(const UCOD* t) {
   return is(t, {kApostrophe}) || is(t, {kApostrophe, kApostrophe}) || is(t, {'<', '<'}) || is(t, {'>', '>'});
@@ -378,7 +372,7 @@ bool end_mark_near(const BoundaryText& bt) { return bt.mark(bt.k) || bt.mark(bt.
 bool contraction(DecisionContext* ctx, BoundaryText* bt) {
   const int32_t j = before_apostrophe(bt);
   if (!letter(ctx, bt->at(j)) || bt->at(j + 1) != kApostrophe) return false;
-  return one_of(dec_fold(ctx, bt->at(j + 2)), {'1', 'd', 'i', 'l', 'm', 'r', 's', 't', 'v'}) && end_mark_near(*bt);
+  return ucod_in(dec_fold(ctx, bt->at(j + 2)), {'1', 'd', 'i', 'l', 'm', 'r', 's', 't', 'v'}) && end_mark_near(*bt);
 }
 
 // French, Italian, Catalan, Corsican: l 'Etat, qu 'il ...
@@ -386,13 +380,13 @@ bool elision(DecisionContext* ctx, BoundaryText* bt) {
   const int32_t j = before_apostrophe(bt);
   const UCOD x = bt->at(j), before = bt->at(j - 1);
   const bool alone = !letter(ctx, before) && !digit(ctx, before);
-  const bool elided = (one_of(dec_fold(ctx, x), {'1', 'c', 'd', 'j', 'l', 'm', 'n', 's', 't'}) && alone) ||
+  const bool elided = (ucod_in(dec_fold(ctx, x), {'1', 'c', 'd', 'j', 'l', 'm', 'n', 's', 't'}) && alone) ||
                       x == 'I' || (dec_fold(ctx, x) == 'u' && dec_fold(ctx, before) == 'q');
   if (!elided || bt->at(j + 1) != kApostrophe) return false;
   return (dec_char_class(ctx, bt->at(j + 2)) & kCcVowel) && end_mark_near(*bt);
 }
 
-bool is_vwy(UCOD c) { return one_of(c, {'V', 'W', 'Y', 'v', 'w', 'y'}); }
+bool is_vwy(UCOD c) { return ucod_in(c, {'V', 'W', 'Y', 'v', 'w', 'y'}); }
 
 // "tp:" followed by two slashes (or strokes read for them) anywhere in the window's text.
 bool is_http(WordBuffer* buf) {
@@ -400,7 +394,7 @@ bool is_http(WordBuffer* buf) {
   int32_t n = 0;
   for (int32_t p = 0; p < buf->length; ++p)
     for (const UCOD* s = buf->cells[p].text; *s && n < kWordTextMax; ++s) t[n++] = *s;
-  auto slashy = [](UCOD c) { return one_of(c, {'/', 'I', 'l', kStrokeCode}); };
+  auto slashy = [](UCOD c) { return ucod_in(c, {'/', 'I', 'l', kStrokeCode}); };
   for (int32_t i = 0; i + 4 < n; ++i)
     if (t[i] == 't' && t[i + 1] == 'p' && t[i + 2] == ':' && slashy(t[i + 3]) && slashy(t[i + 4])) {
       buf->flags |= kInternet;
@@ -433,11 +427,11 @@ bool punct_rules(DecisionContext* ctx, WordBuffer* buf, int32_t p, BoundaryText*
   }
   if (attached) return true;
   const bool absent = !mk(k - 1) || wfix_is_leading_punct(ctx, prev);
-  if (absent && is_vwy(a) && one_of(b, {'a', 'e', 'o'})) return true;
-  if (absent && stroke_like(a) && (one_of(b, {',', '.', '/'}) || dec_fold(ctx, b) == 'o' || digit(ctx, b)))
+  if (absent && is_vwy(a) && ucod_in(b, {'a', 'e', 'o'})) return true;
+  if (absent && stroke_like(a) && (ucod_in(b, {',', '.', '/'}) || dec_fold(ctx, b) == 'o' || digit(ctx, b)))
     return true;
-  if (absent && digit(ctx, a) && (one_of(b, {',', '.', '/'}) || digit(ctx, b))) return true;
-  if (absent && one_of(a, {',', '.', '/'}) && digit(ctx, b)) return true;
+  if (absent && digit(ctx, a) && (ucod_in(b, {',', '.', '/'}) || digit(ctx, b))) return true;
+  if (absent && ucod_in(a, {',', '.', '/'}) && digit(ctx, b)) return true;
   if (!ends_here()) return false;
   if (buf->flags & kInternet) {
     bt->clear_mark(k + 1);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "data/lexicon/lex_writer.h"
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/el_access.h"
@@ -23,74 +22,13 @@ namespace {
 using wctest::codes;
 using wctest::WordFixture;
 
-std::vector<uint8_t> lexicon(uint16_t type, const std::vector<std::string>& words) {
-  std::vector<std::vector<UCOD>> w;
-  for (const auto& s : words) {
-    const std::u16string c = codes(s);
-    w.emplace_back(c.begin(), c.end());
-  }
-  lexwriter::Options opt;
-  opt.language = opt.lexicon_type = type;
-  opt.triples = false;
-  return lexwriter::build(w, opt, {}, nullptr);
+using Page = lexsearchtest::LexPage;
+
+// The join step over every record with codes, in order, as the page word loop calls it.
+void join_all(WordFixture& f) {
+  for (auto& r : f.records())
+    if (r.code_count > 0) wjoin_word_step(f.ctx(), &r, f.buffer());
 }
-
-// A page laid out with every character's text read as its element's first alternative and
-// the elements' lexicon readings filled; with words, a lexicon of them is attached. An
-// apostrophe stands in the upper third of the line, a comma on and below the base line;
-// "%" stands for a slash (which the layouts read as a line end).
-class Page {
- public:
-  Page(WordFixture& f, const std::string& layout, const std::vector<std::string>& words = {}) : f_(f) {
-    if (!words.empty()) {
-      EXPECT_EQ(lexsearchtest::attach(f, lexicon(static_cast<uint16_t>(f.state()->language_index), words)), 0);
-      EXPECT_EQ(lex_candidates_create(f.ctx()), 0);
-    }
-    f.define("%", "/");
-    f.page(layout);
-    DecisionContext* ctx = f.ctx();
-    for (const auto& chars : f.word_chars())
-      for (int16_t ch : chars) {
-        uint8_t* e = f.entry(f.element_of(ch));
-        lex_element_choices(ctx, e, el_choices(ctx, e));
-        const UCOD* text = el_alt_text(ctx, e, 0);
-        res_char_set_text_value(f.engine(), ch, text, 0);
-        int16_t box[4];
-        res_char_box(f.engine(), ch, box);
-        if (text[0] == '\'' || text[0] == ',') {
-          const int16_t base = box[3];
-          box[1] = static_cast<int16_t>(text[0] == ',' ? base - 4 : base - 30);
-          box[3] = static_cast<int16_t>(text[0] == ',' ? base + 6 : base - 22);
-          res_char_set_box(f.engine(), ch, box);
-        }
-      }
-  }
-  ~Page() {
-    if (f_.ctx() && f_.state()) lex_candidates_free(f_.ctx());
-  }
-  // The join step over every record with codes, in order, as the page loop calls it.
-  void join_all() {
-    auto& recs = f_.records();
-    for (auto& r : recs)
-      if (r.code_count > 0) wjoin_word_step(f_.ctx(), &r, f_.buffer());
-  }
-  // The text of each record with codes, from the stream's characters.
-  std::vector<std::u16string> words() {
-    std::vector<std::u16string> out;
-    for (const auto& r : f_.records()) {
-      if (r.code_count == 0) continue;
-      std::u16string w;
-      wa_record_items(f_.ctx(), &r, [&](uint16_t item) {
-        if (wa_is_char(item)) w += f_.text_of(static_cast<int16_t>(item));
-      });
-      out.push_back(w);
-    }
-    return out;
-  }
-
- private:
-  WordFixture& f_;
-};
 
 std::vector<std::u16string> split(const std::string& words) {
   std::vector<std::u16string> out;
@@ -150,7 +88,7 @@ TEST(WordJoins, BoundaryRules) {
     if (!c.comma) f.allow(',', false);
     Page page(f, c.layout, c.lexicon);
     f.state()->options |= c.extra_options;
-    page.join_all();
+    join_all(f);
     EXPECT_EQ(page.words(), split(c.expected)) << c.what;
   }
 }
