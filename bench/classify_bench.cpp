@@ -1,7 +1,8 @@
-// Glyph classification benchmark on the generated Latin data. Before the timings it
-// prints top-1 and top-3 accuracy of cls_classify_glyph (grey and packed entries) per class
-// group on font families and sizes the generator never saw, clean and degraded, with the
-// look-alike sets counted apart.
+// Glyph classification benchmark on the generated classifier data. Before the timings it
+// prints, for every data set the build made, top-1 and top-3 accuracy of cls_classify_glyph
+// (grey and packed entries) per class group on font families and sizes the generator never
+// saw, clean and degraded, with the look-alike sets counted apart. The timings use the
+// Latin data.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "data/glyphgen/probe.h"
 #include "data/glyphgen/render.h"
+#include "data/glyphgen/sets.h"
 #include "engine/classifier/class_store.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
@@ -26,11 +28,27 @@
 namespace {
 
 FILE* g_file = nullptr;
-// GLYPHORA_LATIN_FILE names another data file to measure (e.g. an earlier generation).
-const char* data_path() {
+// The data set being measured: its name and file.
+const glyphgen::DataSet* g_set = nullptr;
+std::string g_path;
+// The files the build made, as "name=path,name=path".
+std::map<std::string, std::string> data_files() {
+  std::map<std::string, std::string> out;
+  const std::string all = GLYPHORA_CLASSIFIER_FILES;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find(',', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string item = all.substr(at, end - at);
+    const size_t eq = item.find('=');
+    if (eq != std::string::npos) out[item.substr(0, eq)] = item.substr(eq + 1);
+    at = end + 1;
+  }
+  // GLYPHORA_LATIN_FILE names another Latin data file to measure (e.g. an earlier generation).
   const char* p = std::getenv("GLYPHORA_LATIN_FILE");
-  return p && *p ? p : GLYPHORA_LATIN_OCR;
+  if (p && *p) out["latin"] = p;
+  return out;
 }
+const char* data_path() { return g_path.c_str(); }
 int32_t ZEL_CALL open_fn(int32_t, int32_t, const char* name) {
   (void)name;
   g_file = std::fopen(data_path(), "rb");
@@ -49,6 +67,7 @@ struct Item {
   uint16_t code;
   glyphgen::Sample s;
   bool degraded;
+  int32_t size;  // pixel size it was rendered at
 };
 
 ClassifierData* g_data = nullptr;
@@ -89,6 +108,15 @@ bool is_hit(uint16_t code, const UCOD* t) {
 
 const char* group_of(uint16_t code) {
   if (answer_of(code).empty()) return "unnamed (no data name)";
+  if (g_set && g_set->cheque) return code <= '9' ? "digits" : "symbols";
+  if (code >= 880) {
+    // Greek and Cyrillic letters: a letter's size twin counts as a hit; the look-alikes are
+    // the letters that share their shape with a digit or a stroke (о 0, І 1 l).
+    const int32_t set = glyphgen::look_set(glyphgen::look_alike_key(code));
+    if (set == 0 || set == 1) return "look-alikes";
+    if (glyphgen::accent_of(code) >= 0) return "accented";
+    return "letters";
+  }
   bool engine_pair = false;
   for (const CodePair& p : kLookAlikes) engine_pair = engine_pair || ((p.first == code || p.second == code) && p.first < 900 && p.second < 900);
   if (code < 192 && (glyphgen::look_set(code) >= 0 || engine_pair)) return "look-alikes";
@@ -101,16 +129,28 @@ const char* group_of(uint16_t code) {
   return "punctuation";
 }
 
-bool load() {
-  if (g_data) return true;
+// Loads the data set `name` and renders its held-out glyphs; false when the build made no
+// file of it or the file does not load.
+bool load(const std::string& name) {
+  if (g_data && g_set && g_set->name == name) return true;
+  if (g_data) {
+    cd_unlock(g_data);
+    cd_free(g_data);
+    g_data = nullptr;
+  }
+  g_items.clear();
+  const std::map<std::string, std::string> files = data_files();
+  g_set = glyphgen::data_set(name);
+  if (!g_set || !files.count(name)) return false;
+  g_path = files.at(name);
   // The engine's own cell allocator on the C heap, as shipped: the moving test allocator
   // would add a copy and a fill of every block at each allocation, unlock and free.
   eng_set_host_callbacks(zeltest::CountingHost::table());
   cd_set_cells(eng_cell_table());
-  g_data = cd_load("latin", open_fn, close_fn, read_fn);
+  g_data = cd_load(name.c_str(), open_fn, close_fn, read_fn);
   if (!g_data) return false;
   g_filter.assign(kUcodRange, 0);
-  for (uint16_t c : glyphgen::latin_repertoire()) g_filter[c] = 1;
+  for (uint16_t c : g_set->repertoire) g_filter[c] = 1;
   cd_apply_char_filter(g_data, g_filter.data());
   cd_lock(g_data);
   glyphgen::Renderer r;
@@ -122,20 +162,21 @@ bool load() {
   // GLYPHORA_BENCH_SET=independent measures faces of designs unrelated to the training faces.
   const char* set = std::getenv("GLYPHORA_BENCH_SET");
   const bool independent = set && std::string(set) == "independent";
-  for (const glyphgen::Font& f : independent ? glyphgen::independent_fonts() : glyphgen::held_out_fonts()) {
+  for (const glyphgen::Font& f : independent ? glyphgen::independent_fonts() : g_set->held_out) {
     if (!r.open(f.path)) continue;
-    for (uint16_t code : glyphgen::latin_repertoire())
+    for (uint16_t code : g_set->repertoire)
       for (int32_t size : glyphgen::held_out_sizes())
         for (int32_t k = 0; k < 2; ++k) {
-          Item it{code, {}, k == 1};
-          if (r.render(code, size, k ? rough : clean, &it.s) && seen++ % stride == 0) g_items.push_back(it);
+          Item it{code, {}, k == 1, size};
+          if (r.render(glyphgen::render_code(code), size, k ? rough : clean, &it.s) && seen++ % stride == 0)
+            g_items.push_back(it);
         }
   }
   return true;
 }
 
 bool classify(const Item& it, bool grey, GlyphResult* r) {
-  GlyphClassRequest q = glyphgen::classify_request();
+  GlyphClassRequest q = glyphgen::set_request(*g_set, it.size);
   int32_t oh = 0;
   if (grey)
     return cls_classify_glyph(g_data, &q, 30, 24, it.s.grey.data(), it.s.bits.data(), it.s.h, it.s.w, r, &oh) == 0;
@@ -145,6 +186,9 @@ bool classify(const Item& it, bool grey, GlyphResult* r) {
 // Detaches (false) or reattaches (true) the class trees of every table.
 void use_trees(bool on) {
   static std::vector<ClassTree*> saved;
+  static ClassifierData* of = nullptr;
+  if (of != g_data) saved.clear();
+  of = g_data;
   if (saved.empty())
     for (int32_t t = 0; t < g_data->table_count; ++t) saved.push_back(cd_store_tree(g_data->tables[t].store));
   for (int32_t t = 0; t < g_data->table_count; ++t)
@@ -211,7 +255,7 @@ void report(bool grey, const char* how = "") {
 }
 
 void run_entry(benchmark::State& state, bool grey) {
-  if (!load() || g_items.empty()) {
+  if (!load("latin") || g_items.empty()) {
     state.SkipWithError("no data");
     return;
   }
@@ -236,24 +280,30 @@ BENCHMARK(BM_ClassifyGrey)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   zeltest::ErrorCapture quiet;  // failures are counted per code in the report
-  if (!load()) {
-    std::fprintf(stderr, "cannot load %s\n", data_path());
-    return 1;
-  }
-  FILE* f = std::fopen(data_path(), "rb");
-  if (f) {
-    std::fseek(f, 0, SEEK_END);
-    std::printf("data %s: %ld bytes, %d font tables\n", data_path(), std::ftell(f), g_data->table_count);
-    std::fclose(f);
-  }
-  report(false);
-  report(true);
-  // GLYPHORA_BENCH_TREELESS=1 also measures both entries without trees: what the trees lose.
-  if (std::getenv("GLYPHORA_BENCH_TREELESS")) {
-    use_trees(false);
-    report(false, " without trees");
-    report(true, " without trees");
-    use_trees(true);
+  // GLYPHORA_BENCH_SETS=name,name measures only those data sets (all the build made else).
+  const char* only = std::getenv("GLYPHORA_BENCH_SETS");
+  for (const auto& kv : data_files()) {
+    if (only && *only && ("," + std::string(only) + ",").find("," + kv.first + ",") == std::string::npos) continue;
+    if (!load(kv.first)) {
+      std::fprintf(stderr, "cannot load %s\n", kv.second.c_str());
+      return 1;
+    }
+    FILE* f = std::fopen(data_path(), "rb");
+    if (f) {
+      std::fseek(f, 0, SEEK_END);
+      std::printf("data set %s, %s: %ld bytes, %d font tables\n", kv.first.c_str(), data_path(), std::ftell(f),
+                  g_data->table_count);
+      std::fclose(f);
+    }
+    report(false);
+    report(true);
+    // GLYPHORA_BENCH_TREELESS=1 also measures both entries without trees: what the trees lose.
+    if (std::getenv("GLYPHORA_BENCH_TREELESS")) {
+      use_trees(false);
+      report(false, " without trees");
+      report(true, " without trees");
+      use_trees(true);
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

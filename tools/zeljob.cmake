@@ -15,9 +15,17 @@ if(NOT GLYPHORA_LIBFUZZER)
     add_executable(zeljob ${CMAKE_CURRENT_LIST_DIR}/zeljob.cpp)
     target_link_libraries(zeljob PRIVATE zeljob_core "$<LINK_GROUP:RESCAN,${_job_group}>")
     glyph_warnings(zeljob)
-    add_dependencies(zeljob glyph_field_data glyph_decision_data glyph_cvt_tables glyph_lexicons)
+    add_dependencies(zeljob glyph_decision_data glyph_cvt_tables glyph_lexicons)
+    # Every classifier data set the build ships (the Latin one with the field font).
+    get_property(_job_sets GLOBAL PROPERTY GLYPHORA_CLASSIFIER_SETS)
+    set(_job_ocr "")
+    foreach(_set ${_job_sets})
+      glyph_shipped_classifier_data(${_set} _ship)
+      list(APPEND _job_ocr ${_ship_FILE})
+      add_dependencies(zeljob ${_ship_TARGET})
+    endforeach()
     add_custom_command(TARGET zeljob POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${GLYPHORA_FIELD_DATA} ${GLYPHORA_DECISION_CTL}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_job_ocr} ${GLYPHORA_DECISION_CTL}
         ${GLYPHORA_CVT_DIR}/ucod2lat.cvt ${GLYPHORA_CVT_DIR}/ucod2eas.cvt ${GLYPHORA_CVT_DIR}/ucod2bal.cvt
         ${GLYPHORA_CVT_DIR}/ucod2cyr.cvt ${GLYPHORA_CVT_DIR}/ucod2grk.cvt ${GLYPHORA_CVT_DIR}/ucod2trk.cvt
         $<TARGET_FILE_DIR:zeljob>

@@ -1,4 +1,4 @@
-// Generator of the Latin classifier data. Renders the repertoire from many font families
+// Generator of the classifier data sets. Renders a set's repertoire from many font families
 // and sizes, degrades the renderings like scans, brings every sample to the grids the
 // classifier would try with the engine's own routing and normalisation code, keeps the
 // samples that add something as reference glyphs (a pixel-distance cover first, then the
@@ -6,10 +6,9 @@
 // data), measures mark positions and extents for the trailer, and writes the file with
 // the data writer.
 //
-//   glyphgen <out file>
+//   glyphgen [--set <name>] <out file>       (the Latin set when no name is given)
 //
-// Other scripts (Greek, Cyrillic) plug in as another repertoire and font list; the cheque
-// fonts as another section layout (see the table list below).
+// The sets (repertoire, faces, naming) are listed in sets.cpp.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -26,9 +25,11 @@
 #include "data/glyphgen/route.h"
 #include "data/glyphgen/probe.h"
 #include "data/glyphgen/profile.h"
+#include "data/glyphgen/sets.h"
 #include "engine/classifier/accent_split.h"
 #include "engine/classifier/accents.h"
 #include "engine/classifier/glyph_names.h"
+#include "engine/classifier/glyph_planes.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ constexpr size_t kMaxClasses = 16000;
 // Rounds of probing the drafts; each round renders every kProbeShare-th probe sample.
 constexpr int32_t kRounds = 3;
 constexpr uint32_t kProbeShare = 3;
+// The cheque fonts have a few names whose thin strokes break apart in many ways, and cost
+// little to probe: more references a name, more rounds, every probe sample in each.
+constexpr size_t kChequeRefScale = 4;
+constexpr int32_t kChequeRounds = 6;
 
 // Chooses up to kCoverRefs references per name that cover the name's training images: the first
 // image, then again and again the image farthest from every reference chosen so far, until
@@ -64,7 +69,7 @@ constexpr uint32_t kProbeShare = 3;
 // covered first, so that a blurred or noisy outlier takes a place only when one is left.
 // An image that more samples of another name gave (a smeared quote that is a period's dot)
 // is left to that name.
-void choose(TableRefs* t, const Candidates& cands) {
+void choose(TableRefs* t, const Candidates& cands, size_t cover_refs) {
   const int32_t cells = t->table.height * t->table.width;
   const int32_t near = cells / 40 > 2 ? cells / 40 : 2;
   std::map<std::vector<uint32_t>, int32_t> most;  // image -> most samples of one name
@@ -88,7 +93,7 @@ void choose(TableRefs* t, const Candidates& cands) {
     while (next < all.size() && !clean[next]) ++next;
     if (next == all.size()) next = 0;
     bool any_clean = clean[next];
-    while (list.size() < kCoverRefs) {
+    while (list.size() < cover_refs) {
       list.push_back(all[next]);
       int32_t far = -1;
       for (size_t i = 0; i < all.size(); ++i) {
@@ -137,19 +142,27 @@ struct Range {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: glyphgen <out file>\n");
+  std::string set_name = "latin";
+  if (argc == 4 && std::string(argv[1]) == "--set") {
+    set_name = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
+  const glyphgen::DataSet* set = glyphgen::data_set(set_name);
+  if (argc != 2 || !set) {
+    std::fprintf(stderr, "usage: glyphgen [--set <name>] <out file>\n");
     return 2;
   }
-  const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
+  const std::vector<glyphgen::Font>& fonts = set->training;
   if (fonts.empty()) {
     std::fprintf(stderr, "glyphgen: no training fonts installed\n");
     return 1;
   }
   std::vector<TableRefs> tables;
-  for (const glyphgen::GridTable& t : glyphgen::latin_tables()) tables.push_back({t, {}});
+  const std::vector<glyphgen::GridTable>& layout = glyphgen::set_tables(*set);
+  for (const glyphgen::GridTable& t : layout) tables.push_back({t, {}});
   std::vector<Candidates> cands(tables.size());
-  const std::vector<uint16_t> codes = glyphgen::latin_repertoire();
+  const std::vector<uint16_t>& codes = set->repertoire;
   const std::map<int32_t, uint16_t> marks = mark_chars();
   std::map<uint16_t, std::pair<int32_t, uint16_t>> accented;  // code -> (type, base)
   for (int32_t type = 0; type < kAccentTypes; ++type) {
@@ -173,12 +186,13 @@ int main(int argc, char** argv) {
     for (const glyphgen::Font& f : fonts) {
       if (!r.open(f.path)) continue;
       for (uint16_t code : codes) {
-        const std::string name = name_of(code);
-        if (name.empty() || !r.has(code)) continue;
+        const std::string name = name_of(glyphgen::shape_code(f, code));
+        const uint16_t drawn = glyphgen::render_code(code);
+        if (name.empty() || !r.has(drawn)) continue;
         for (int32_t size : sizes)
           for (const glyphgen::Degrade& d : looks) {
             Sample s;
-            if (want(number++) && r.render(code, size, d, &s)) visit(code, name, size, d, s);
+            if (want(number++) && r.render(drawn, size, d, &s)) visit(code, name, size, d, s);
           }
       }
     }
@@ -200,12 +214,14 @@ int main(int argc, char** argv) {
     const bool clean = !d.blur && !d.noise;
     ++samples;
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
-      // Extents in 1/100 em for the trailer.
-      extents[0][code].push_back(100 * s.top / size);
-      extents[1][code].push_back(100 * s.bottom / size);
-      extents[2][code].push_back(100 * s.w / size);
+      // Extents for the trailer: in 1/100 em, for the cheque fonts in 1/300 inch (the size
+      // is the nominal height).
+      const int32_t unit = set->cheque ? set->nominal_height : 100;
+      extents[0][code].push_back(unit * s.top / size);
+      extents[1][code].push_back(unit * s.bottom / size);
+      extents[2][code].push_back(unit * s.w / size);
     }
-    for (const glyphgen::Routed& g : glyphgen::route_sample(s))
+    for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
       glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g, clean);
     glyphgen::MarkCut cut;
     std::string mark_name;
@@ -222,10 +238,12 @@ int main(int argc, char** argv) {
     ++rg.n;
   });
 
-  for (size_t t = 0; t < tables.size(); ++t) choose(&tables[t], cands[t]);
+  const size_t ref_scale = set->cheque ? kChequeRefScale : 1;
+  for (size_t t = 0; t < tables.size(); ++t) choose(&tables[t], cands[t], kCoverRefs * ref_scale);
 
   // Trailer: mark positions (with a margin of 2/32), then one language group.
   classdata::File file;
+  file.trailer.flag = set->cheque ? 1 : 0;
   std::array<int8_t, 1280> zero{};
   file.trailer.tables.assign(9, zero);
   auto put = [&](int32_t at, int32_t v) {
@@ -262,26 +280,37 @@ int main(int argc, char** argv) {
       if (!section_of_kind.count(key)) {
         section_of_kind[key] = file.sections.size();
         classdata::Section s;
+        s.pairs = set->pairs;
         s.kind_flags = static_cast<uint8_t>(t.table.kind);
         s.extra = static_cast<uint8_t>(t.table.extra);
         file.sections.push_back(s);
       }
       classdata::Section& s = file.sections[section_of_kind[key]];
       int32_t names = 0;
+      auto glyph = [&](const std::string& name, const std::vector<uint32_t>& rows) {
+        classdata::Glyph g;
+        g.name = name;
+        g.height = t.table.height;
+        g.width = t.table.width;
+        const int32_t rb = (g.width + 7) / 8;
+        g.rows.assign(static_cast<size_t>(rb * g.height), 0);
+        for (int32_t y = 0; y < g.height; ++y)
+          for (int32_t x = 0; x < g.width; ++x)
+            if (rows[static_cast<size_t>(y)] & (0x80000000u >> x))
+              g.rows[static_cast<size_t>(y * rb + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        return g;
+      };
       for (const auto& kv : t.refs) {
         ++names;
         for (const auto& rows : kv.second) {
-          classdata::Glyph g;
-          g.name = kv.first;
-          g.height = t.table.height;
-          g.width = t.table.width;
-          const int32_t rb = (g.width + 7) / 8;
-          g.rows.assign(static_cast<size_t>(rb * g.height), 0);
-          for (int32_t y = 0; y < g.height; ++y)
-            for (int32_t x = 0; x < g.width; ++x)
-              if (rows[static_cast<size_t>(y)] & (0x80000000u >> x))
-                g.rows[static_cast<size_t>(y * rb + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-          s.glyphs.push_back(g);
+          s.glyphs.push_back(glyph(kv.first, rows));
+          // A pair's second glyph is the mask of the pixels its mismatches count at: the
+          // reference's core plane, as the loader derives it for a single glyph.
+          if (s.pairs) {
+            std::vector<uint32_t> core(rows.size(), 0);
+            cls_plane_core(rows.data(), t.table.height, t.table.width, core.data());
+            s.glyphs.push_back(glyph(kv.first, core));
+          }
           ++refs;
         }
       }
@@ -299,7 +328,7 @@ int main(int argc, char** argv) {
       for (auto& t : s.trees)
         if (!t.nodes.empty()) trees.push_back(t);
       s.trees = trees;
-      if (s.glyphs.size() >= 2) kept.push_back(s);
+      if (s.glyphs.size() >= (s.pairs ? 4u : 2u)) kept.push_back(s);
     }
     file.sections = kept;
     *err = classdata::check_limits(file);
@@ -312,7 +341,7 @@ int main(int argc, char** argv) {
   // full. A pixel-distance cover cannot see which differences the matcher forgives.
   std::vector<uint8_t> bytes;
   std::string err;
-  for (int32_t round = 0; round < kRounds; ++round) {
+  for (int32_t round = 0; round < (set->cheque ? kChequeRounds : kRounds); ++round) {
     if (!write(false, &bytes, &err)) break;
     glyphgen::Draft draft(bytes, codes);
     if (!draft.loaded()) break;
@@ -325,11 +354,12 @@ int main(int argc, char** argv) {
     // from now on.
     std::vector<glyphgen::Degrade> probe_looks = {{128, 1, 0, 0, 41}, {100, 1, 20, 0, 42}, {112, 1, 15, 25, 43}};
     for (glyphgen::Degrade& d : probe_looks) d.seed += 100 * static_cast<uint32_t>(round + 1);
-    auto want = [&](uint32_t n) { return (n * 2654435761u >> 9) % kProbeShare == static_cast<uint32_t>(round) % kProbeShare; };
+    const uint32_t share = set->cheque ? 1 : kProbeShare;
+    auto want = [&](uint32_t n) { return (n * 2654435761u >> 9) % share == static_cast<uint32_t>(round) % share; };
     for_each_sample(glyphgen::probe_sizes(), probe_looks, want,
-                    [&](uint16_t code, const std::string& name, int32_t, const glyphgen::Degrade&, const Sample& s) {
+                    [&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade&, const Sample& s) {
       ++probed;
-      const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s);
+      const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s, layout);
       glyphgen::MarkCut cut;
       std::string mark_name;
       std::vector<glyphgen::Routed> mark_routed;
@@ -340,7 +370,8 @@ int main(int argc, char** argv) {
       for (const glyphgen::Routed& g : mark_routed)
         glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, mark_name,
                         g, false);
-      if (glyphgen::reads_as(code, draft.answer(s))) return;
+      const GlyphClassRequest request = glyphgen::set_request(*set, size);
+      if (glyphgen::reads_as(code, draft.answer(s, &request))) return;
       ++wrong;
       auto add = [&](const std::string& n, const glyphgen::Routed& g) {
         const size_t t = static_cast<size_t>(g.table);
@@ -351,7 +382,7 @@ int main(int argc, char** argv) {
           auto o = kv.second.find(g.rows);
           if (o != kv.second.end() && o->second.count > most) most = o->second.count;
         }
-        if (list.size() >= kMaxRefs || classes[t] >= kMaxClasses || c.count < most ||
+        if (list.size() >= kMaxRefs * ref_scale || classes[t] >= kMaxClasses || c.count < most ||
             std::find(list.begin(), list.end(), g.rows) != list.end())
           return;
         list.push_back(g.rows);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "data/glyphgen/sets.h"
+
 #include "engine/classifier/accents.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
@@ -66,8 +68,8 @@ Draft::~Draft() {
 
 GlyphClassRequest classify_request() { return cls_isolated_glyph_request(); }
 
-std::vector<uint16_t> Draft::answer(const Sample& s) {
-  GlyphClassRequest q = classify_request();
+std::vector<uint16_t> Draft::answer(const Sample& s, const GlyphClassRequest* request) {
+  GlyphClassRequest q = request ? *request : classify_request();
   GlyphResult r;
   std::vector<uint16_t> out;
   if (!data_ || cls_classify_glyph_bits(data_, &q, 30, 24, 0, 0, s.bits.data(), s.h, s.w, &r) != 0 || r.count <= 0)
@@ -114,14 +116,14 @@ bool reads_as(uint16_t code, const std::vector<uint16_t>& answer) {
   }
   if (answer.size() != 1) return false;
   const uint16_t a = answer[0];
-  if (a == code) return true;
+  if (a == code || same_shape(code, a)) return true;
   // The engine's own look-alike pairs (Ç ç, Ø ø, ° o).
   for (const CodePair& p : kLookAlikes)
     if (p.first < kUcodRange && p.second < kUcodRange &&
         ((p.first == code && p.second == a) || (p.first == a && p.second == code)))
       return true;
   const UCOD bc = cs_base_letter(code), ba = cs_base_letter(a);
-  const int32_t sc = look_set(bc ? bc : code), sa = look_set(ba ? ba : a);
+  const int32_t sc = look_set(bc ? bc : look_alike_key(code)), sa = look_set(ba ? ba : look_alike_key(a));
   return sc >= 0 && sc == sa && accent_of(code) == accent_of(a);
 }
 

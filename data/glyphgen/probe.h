@@ -26,9 +26,9 @@ class Draft {
   Draft(const Draft&) = delete;
   Draft& operator=(const Draft&) = delete;
   bool loaded() const { return data_ != nullptr; }
-  // The first answer's text for a sample, classified as the packed glyph; empty when
-  // there is none.
-  std::vector<uint16_t> answer(const Sample& s);
+  // The first answer's text for a sample, classified as the packed glyph with `request`
+  // (classify_request() when null); empty when there is none.
+  std::vector<uint16_t> answer(const Sample& s, const GlyphClassRequest* request = nullptr);
 
  private:
   ClassifierData* data_ = nullptr;

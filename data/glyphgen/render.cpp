@@ -1,5 +1,7 @@
 #include "data/glyphgen/render.h"
 
+#include "data/glyphgen/cheque.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -133,6 +135,12 @@ Renderer::~Renderer() {
 bool Renderer::open(const std::string& path) {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   face_ = nullptr;
+  drawn_.clear();
+  if (is_drawn_face(path)) {
+    if (drawn_codes(path).empty()) return false;
+    drawn_ = path;
+    return true;
+  }
   FT_Face face = nullptr;
   if (!lib_ || FT_New_Face(static_cast<FT_Library>(lib_), path.c_str(), 0, &face) != 0) return false;
   face_ = face;
@@ -140,15 +148,39 @@ bool Renderer::open(const std::string& path) {
 }
 
 bool Renderer::has(uint16_t code) const {
+  if (!drawn_.empty()) {
+    for (uint16_t c : drawn_codes(drawn_))
+      if (c == code) return true;
+    return false;
+  }
   return face_ && FT_Get_Char_Index(static_cast<FT_Face>(face_), code) != 0;
 }
 
 bool Renderer::render(uint16_t code, int32_t pixel_size, const Degrade& d, Sample* out) {
-  FT_Face face = static_cast<FT_Face>(face_);
-  if (!face || !has(code)) return false;
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) return false;
-  if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
-  const FT_Bitmap& bm = face->glyph->bitmap;
+  // The coverage bitmap: FreeType's rendering, or a drawn face's.
+  FT_Bitmap drawn_bm;
+  std::vector<uint8_t> drawn_cov;
+  int32_t bitmap_top = 0;
+  const FT_Bitmap* bmp = nullptr;
+  if (!drawn_.empty()) {
+    int32_t rows = 0, width = 0;
+    if (!draw_glyph(drawn_, code, pixel_size, &drawn_cov, &rows, &width, &bitmap_top)) return false;
+    drawn_bm = FT_Bitmap{};
+    drawn_bm.rows = static_cast<unsigned>(rows);
+    drawn_bm.width = static_cast<unsigned>(width);
+    drawn_bm.pitch = width;
+    drawn_bm.buffer = drawn_cov.data();
+    drawn_bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    bmp = &drawn_bm;
+  } else {
+    FT_Face face = static_cast<FT_Face>(face_);
+    if (!face || !has(code)) return false;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) return false;
+    if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+    bmp = &face->glyph->bitmap;
+    bitmap_top = face->glyph->bitmap_top;
+  }
+  const FT_Bitmap& bm = *bmp;
   const int32_t bh = static_cast<int32_t>(bm.rows), bw = static_cast<int32_t>(bm.width);
   if (bh <= 0 || bw <= 0) return false;
   // Coverage on a canvas with a margin for blur and shear; 0 white .. 255 black.
@@ -211,8 +243,8 @@ bool Renderer::render(uint16_t code, int32_t pixel_size, const Degrade& d, Sampl
     }
   // Base line: the bitmap's top is bitmap_top above it.
   const int32_t top_row = y0 - m;  // in bitmap rows
-  out->top = face->glyph->bitmap_top - top_row;
-  out->bottom = (y1 - m) - face->glyph->bitmap_top + 1;
+  out->top = bitmap_top - top_row;
+  out->bottom = (y1 - m) - bitmap_top + 1;
   return true;
 }
 

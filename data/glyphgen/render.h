@@ -51,6 +51,7 @@ class Renderer {
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
+  // A font file, or a drawn face of the cheque fonts ("drawn:...", see cheque.h).
   bool open(const std::string& path);
   bool has(uint16_t code) const;
   // False when the font lacks the code or the rendering has no ink.
@@ -59,6 +60,7 @@ class Renderer {
  private:
   void* lib_ = nullptr;
   void* face_ = nullptr;
+  std::string drawn_;  // the drawn face open, if any
 };
 
 }  // namespace glyphgen

@@ -11,9 +11,8 @@ namespace {
 
 // The tables of `kind` that cls_classify_tables would try for a glyph on grid (gh, gw).
 // With a grey image the grey twin at the grid comes along.
-void route(const uint32_t* bits, const uint8_t* grey, int32_t h, int32_t w, int32_t kind, int32_t gh, int32_t gw,
-           std::vector<Routed>* out) {
-  const std::vector<GridTable>& tables = latin_tables();
+void route(const std::vector<GridTable>& tables, const uint32_t* bits, const uint8_t* grey, int32_t h, int32_t w,
+           int32_t kind, int32_t gh, int32_t gw, std::vector<Routed>* out) {
   for (size_t i = 0; i < tables.size(); ++i) {
     const GridTable& t = tables[i];
     if (t.kind != kind) continue;
@@ -43,16 +42,18 @@ const std::vector<GridTable>& latin_tables() {
   return t;
 }
 
-std::vector<Routed> route_sample(const Sample& s) {
+std::vector<Routed> route_sample(const Sample& s) { return route_sample(s, latin_tables()); }
+
+std::vector<Routed> route_sample(const Sample& s, const std::vector<GridTable>& tables) {
   std::vector<Routed> out;
   const int32_t h = s.h, w = s.w;
   if ((h < 3 && w < 3) || h > kClsMaxRows || w > kClsMaxWidth) return out;
   if (10 * w <= 21 * h) {
-    route(s.bits.data(), s.grey.data(), h, w, 0, 30, 24, &out);
+    route(tables, s.bits.data(), s.grey.data(), h, w, 0, 30, 24, &out);
     return out;
   }
   // Flat: the wide grid, then the pieces as cls_classify_pieces cuts them.
-  if (2 * w < 5 * h) route(s.bits.data(), s.grey.data(), h, w, 8, 24, 30, &out);
+  if (2 * w < 5 * h) route(tables, s.bits.data(), s.grey.data(), h, w, 8, 24, 30, &out);
   int32_t g = 12, gw = 24;
   if (3 * g < 2 * h) g *= 2;
   else if (g >= 2 * h) {
@@ -62,7 +63,7 @@ std::vector<Routed> route_sample(const Sample& s) {
   const int32_t span = gw + gw / 2;
   const int32_t n = (w + span - 1) / span;
   if (n <= 1) {
-    route(s.bits.data(), s.grey.data(), h, w, 8, g, gw, &out);
+    route(tables, s.bits.data(), s.grey.data(), h, w, 8, g, gw, &out);
     return out;
   }
   const int32_t p = (w + n - 1) / n;
@@ -70,7 +71,7 @@ std::vector<Routed> route_sample(const Sample& s) {
   for (int32_t k = 0, a = 0, e = p; k < n; ++k) {
     int32_t first = 0, end = 0, cw = 0;
     const uint32_t* piece = cls_crop_columns(a, e, s.bits.data(), h, w, crop.data(), &first, &end, &cw);
-    if (piece) route(piece, nullptr, end - first, cw, 8, g, gw, &out);
+    if (piece) route(tables, piece, nullptr, end - first, cw, 8, g, gw, &out);
     a = e;
     e = e + p < w ? e + p : w;
   }
@@ -109,7 +110,7 @@ bool cut_mark(const Sample& s, MarkCut* out) {
 
 std::vector<Routed> route_mark(const MarkCut& m) {
   std::vector<Routed> out;
-  route(m.bits.data(), m.grey.empty() ? nullptr : m.grey.data(), m.rows, m.width, 4, 9, 12, &out);
+  route(latin_tables(), m.bits.data(), m.grey.empty() ? nullptr : m.grey.data(), m.rows, m.width, 4, 9, 12, &out);
   return out;
 }
 

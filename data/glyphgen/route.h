@@ -27,8 +27,10 @@ struct Routed {
   std::vector<uint8_t> grey;  // the grey image at the grid (rows x width bytes), when the path has one
 };
 
-// Every table image the classifier would match the sample against.
+// Every table image the classifier would match the sample against, among `tables` (a
+// set's own layout; the Latin one when not given).
 std::vector<Routed> route_sample(const Sample& s);
+std::vector<Routed> route_sample(const Sample& s, const std::vector<GridTable>& tables);
 
 // The mark of an accented letter as the accent split cuts it.
 struct MarkCut {

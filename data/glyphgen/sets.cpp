@@ -1,0 +1,182 @@
+#include "data/glyphgen/sets.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "data/glyphgen/cheque.h"
+
+#include "engine/classifier/repertoire.h"
+
+namespace glyphgen {
+
+namespace {
+
+const char* const kTT = "/usr/share/fonts/truetype/";
+
+bool exists(const std::string& p) {
+  FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// ASCII punctuation and digits, and the signs of Latin-1 every script's text uses.
+void add_common(std::vector<uint16_t>* codes) {
+  for (uint16_t c = 33; c < 65; ++c) codes->push_back(c);
+  for (uint16_t c = 91; c < 97; ++c) codes->push_back(c);
+  for (uint16_t c = 123; c < 127; ++c) codes->push_back(c);
+  for (uint16_t c : {167, 171, 176, 187}) codes->push_back(c);
+}
+
+std::vector<uint16_t> cyrillic_repertoire() {
+  std::vector<uint16_t> codes;
+  add_common(&codes);
+  codes.push_back(1024);  // the number sign
+  for (uint16_t c = 1025; c < 1120; ++c)
+    if (c != 1037 && c != 1104 && c != 1117) codes.push_back(c);
+  return codes;
+}
+
+std::vector<uint16_t> greek_repertoire() {
+  std::vector<uint16_t> codes;
+  add_common(&codes);
+  for (uint16_t c : {902, 904, 905, 906, 908, 910, 911}) codes.push_back(c);
+  for (uint16_t c = 913; c < 975; ++c)
+    if (c != 930) codes.push_back(c);
+  return codes;
+}
+
+std::vector<Font> present(std::vector<Font> all) {
+  std::vector<Font> out;
+  for (const Font& f : all)
+    if (exists(f.path)) out.push_back(f);
+  return out;
+}
+
+// Faces of the Latin lists with the scripts of the Cyrillic and Greek sets, and Cyrillic
+// faces of their own.
+std::vector<Font> cyrillic_training() {
+  std::vector<Font> f = training_fonts();
+  const std::string pt = std::string(kTT) + "paratype/";
+  for (const Font& e : present({{pt + "PTS55F.ttf", "sans"}, {pt + "PTS75F.ttf", "sans"}, {pt + "PTF56F.ttf", "serif"}}))
+    f.push_back(e);
+  return f;
+}
+
+std::vector<Font> cyrillic_held_out() {
+  std::vector<Font> f = held_out_fonts();
+  const std::string pt = std::string(kTT) + "paratype/";
+  for (const Font& e : present({{pt + "PTF55F.ttf", "serif"}, {pt + "PTN57F.ttf", "condensed"}})) f.push_back(e);
+  return f;
+}
+
+// Drawn faces of a cheque font: print weights (ink spread in 1/100 unit) and widths (per
+// cent); the held-out faces take weights and widths between and beyond the training ones.
+std::vector<Font> drawn_faces(const std::string& font, std::vector<int32_t> spreads, std::vector<int32_t> widths) {
+  std::vector<Font> out;
+  for (int32_t s : spreads)
+    for (int32_t w : widths) out.push_back({"drawn:" + font + ":" + std::to_string(s) + ":" + std::to_string(w), "cheque"});
+  return out;
+}
+
+DataSet cheque_set(const std::string& font) {
+  DataSet s;
+  s.name = font;
+  s.repertoire = drawn_codes("drawn:" + font + ":0:100");
+  s.training = drawn_faces(font, {-15, 0, 15, 30}, {92, 100, 108});
+  s.held_out = drawn_faces(font, {-8, 8, 22}, {96, 104});
+  s.cheque = true;
+  if (font == "cmc7") {
+    // One pair section on 30 x 24.
+    s.pairs = true;
+    s.nominal_height = 34;
+    s.tables = {{0, 30, 24}};
+  } else {
+    // The main set on 30 x 24 and 30 x 16.
+    s.nominal_height = 35;
+    s.tables = {{0, 30, 24}, {0, 30, 16}};
+  }
+  return s;
+}
+
+std::vector<DataSet> make_sets() {
+  std::vector<DataSet> out;
+  auto script = [](const char* name, std::vector<uint16_t> codes, std::vector<Font> training, std::vector<Font> held) {
+    DataSet s;
+    s.name = name;
+    s.repertoire = std::move(codes);
+    s.training = std::move(training);
+    s.held_out = std::move(held);
+    return s;
+  };
+  out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts()));
+  out.push_back(script("cyrillic", cyrillic_repertoire(), cyrillic_training(), cyrillic_held_out()));
+  out.push_back(script("greek", greek_repertoire(), training_fonts(), held_out_fonts()));
+  out.push_back(cheque_set("e13b"));
+  out.push_back(cheque_set("cmc7"));
+  return out;
+}
+
+const std::vector<DataSet>& sets() {
+  static const std::vector<DataSet> s = make_sets();
+  return s;
+}
+
+// A true italic, whose Cyrillic letters take their italic forms (т drawn as an m); the
+// sans faces of the URW family named italic are slanted upright forms.
+bool is_true_italic(const Font& f) {
+  const std::string& p = f.path;
+  const bool italic = p.find("Italic") != std::string::npos || p.find("PTF56F") != std::string::npos ||
+                      p.find("PTS56F") != std::string::npos;
+  return italic && p.find("NimbusSans") == std::string::npos;
+}
+
+}  // namespace
+
+const DataSet* data_set(const std::string& name) {
+  for (const DataSet& s : sets())
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+std::vector<std::string> data_set_names() {
+  std::vector<std::string> out;
+  for (const DataSet& s : sets()) out.push_back(s.name);
+  return out;
+}
+
+const std::vector<GridTable>& set_tables(const DataSet& set) { return set.tables.empty() ? latin_tables() : set.tables; }
+
+GlyphClassRequest set_request(const DataSet& set, int32_t pixel_size) {
+  GlyphClassRequest q = cls_isolated_glyph_request();
+  if (!set.cheque) return q;
+  q.options = 1;
+  q.tree_budget = static_cast<int16_t>(set.pairs ? 4 : 2);
+  q.resolution = static_cast<int16_t>(pixel_size * 300 / set.nominal_height);
+  q.size_hint = static_cast<int16_t>(pixel_size);
+  return q;
+}
+
+uint16_t render_code(uint16_t code) { return code == 1024 ? 8470 : code; }
+
+uint16_t shape_code(const Font& font, uint16_t code) {
+  if (!is_true_italic(font)) return code;
+  for (const CodePair& p : kCompletionPairs)
+    if (p.first == code && p.first >= 1074 && p.first <= 1090) return p.second;
+  return code;
+}
+
+uint16_t look_alike_key(uint16_t code) {
+  for (const CodePair& p : kLookAlikes)
+    if (p.first == code) return p.second;
+  return code;
+}
+
+bool same_shape(uint16_t a, uint16_t b) {
+  if (a == b || look_alike_key(a) == look_alike_key(b)) return true;
+  for (const CodePair& p : kCompletionPairs)
+    if ((p.first == a && p.second == b) || (p.first == b && p.second == a)) return true;
+  return false;
+}
+
+}  // namespace glyphgen

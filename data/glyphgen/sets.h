@@ -1,0 +1,57 @@
+// The classifier data sets the generator makes, one file each: the characters a set
+// covers, the faces it learns from and those the benchmark holds out, and how a face's
+// rendering of a character is named (the italic Cyrillic shapes have names of their own).
+// Also the shapes of one script or of two scripts that an isolated glyph cannot tell
+// apart, for the generator's probes and the benchmark's scoring.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/glyphgen/render.h"
+#include "data/glyphgen/route.h"
+#include "engine/classifier/glyph_request.h"
+
+namespace glyphgen {
+
+struct DataSet {
+  std::string name;                  // the script name the engine loads it by
+  std::vector<uint16_t> repertoire;  // data codes (below 1280)
+  std::vector<Font> training, held_out;
+  // The cheque fonts: their own font tables (CMC7 a pair section, its second glyph the
+  // care mask), trailer flag 1 with extents in 1/300 inch, a nominal character height
+  // (1/300 inch) that sets the resolution of a rendering, and their own request.
+  bool cheque = false;
+  bool pairs = false;
+  int32_t nominal_height = 0;
+  std::vector<GridTable> tables;  // empty: the Latin layout
+};
+
+// The font tables of a set, in file order.
+const std::vector<GridTable>& set_tables(const DataSet& set);
+// The request a set's glyphs of nominal height `pixel_size` are classified with: the
+// isolated-glyph request; for the cheque fonts that of their recognition mode (no accent
+// split, tree budget 2 for E13B and 4 for CMC7) at the resolution the size stands for.
+GlyphClassRequest set_request(const DataSet& set, int32_t pixel_size);
+
+// The set of that name; null for an unknown name.
+const DataSet* data_set(const std::string& name);
+// Every set, in the order the build makes them.
+std::vector<std::string> data_set_names();
+
+// The character a face renders for a data code (the sign 8470 for code 1024, whose name
+// stands for it); the code itself for every other.
+uint16_t render_code(uint16_t code);
+// The code a face's rendering of `code` is named by: in a true italic face the Cyrillic
+// letters whose italic form has a shape of its own (в г д и й п т) get the shape codes
+// 3 to 9; every other code is named by itself.
+uint16_t shape_code(const Font& font, uint16_t code);
+
+// The look-alike key of a code: the code the engine's look-alike table substitutes it
+// for (Cyrillic о and digit 0 for o, К for K), else the code itself.
+uint16_t look_alike_key(uint16_t code);
+// True when an isolated glyph of `a` cannot be told from one of `b` by its shape: the
+// same look-alike key, or a letter and the shape code it completes to (т and 9).
+bool same_shape(uint16_t a, uint16_t b);
+
+}  // namespace glyphgen

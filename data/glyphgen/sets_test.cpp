@@ -1,0 +1,121 @@
+// The generator's data sets: the drawn cheque faces, the naming of italic Cyrillic shapes,
+// the shapes an isolated glyph cannot tell apart, and the cheque fonts' request.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "data/glyphgen/cheque.h"
+#include "data/glyphgen/probe.h"
+#include "data/glyphgen/render.h"
+#include "data/glyphgen/sets.h"
+
+namespace {
+
+// Columns of a sample that hold ink in some row, as runs (first, end).
+std::vector<std::pair<int32_t, int32_t>> ink_column_runs(const glyphgen::Sample& s) {
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  const int32_t words = (s.w + 31) / 32;
+  for (int32_t x = 0; x < s.w; ++x) {
+    bool ink = false;
+    for (int32_t y = 0; y < s.h && !ink; ++y) ink = s.bits[static_cast<size_t>(y * words + x / 32)] & (0x80000000u >> (x % 32));
+    if (!ink) continue;
+    if (runs.empty() || runs.back().second != x) runs.push_back({x, x + 1});
+    else runs.back().second = x + 1;
+  }
+  return runs;
+}
+
+// Every CMC7 character is 7 strokes parted by 4 narrow and 2 wide gaps, and no two
+// characters put their wide gaps at the same places.
+TEST(GlyphgenCheque, Cmc7StrokesAndWideGapsCodeEachCharacter) {
+  glyphgen::Renderer r;
+  ASSERT_TRUE(r.open("drawn:cmc7:0:100"));
+  const std::vector<uint16_t> codes = glyphgen::drawn_codes("drawn:cmc7:0:100");
+  ASSERT_EQ(codes.size(), 15u);
+  std::set<std::vector<int32_t>> codings;
+  for (uint16_t code : codes) {
+    glyphgen::Sample s;
+    ASSERT_TRUE(r.render(code, 56, {}, &s)) << code;
+    const auto runs = ink_column_runs(s);
+    ASSERT_EQ(runs.size(), 7u) << code;
+    std::vector<int32_t> wide;
+    for (size_t i = 1; i < runs.size(); ++i) {
+      const int32_t gap = runs[i].first - runs[i - 1].second;
+      EXPECT_GE(gap, 3) << code;
+      if (gap >= 7) wide.push_back(static_cast<int32_t>(i - 1));
+    }
+    EXPECT_EQ(wide.size(), 2u) << code;
+    codings.insert(wide);
+  }
+  EXPECT_EQ(codings.size(), codes.size());
+}
+
+// E13B digits stand on the base line and are their nominal height; a heavier print of a
+// character has more ink, a narrower face less width.
+TEST(GlyphgenCheque, E13bHeightWeightAndWidth) {
+  auto render = [](const char* face, uint16_t code, glyphgen::Sample* s) {
+    glyphgen::Renderer r;
+    return r.open(face) && r.render(code, 36, {}, s);
+  };
+  auto ink = [](const glyphgen::Sample& s) {
+    int32_t n = 0;
+    for (uint32_t w : s.bits) n += __builtin_popcount(w);
+    return n;
+  };
+  for (uint16_t code : glyphgen::drawn_codes("drawn:e13b:0:100")) {
+    if (code > '9') continue;
+    glyphgen::Sample plain, heavy, narrow;
+    ASSERT_TRUE(render("drawn:e13b:0:100", code, &plain)) << code;
+    ASSERT_TRUE(render("drawn:e13b:30:100", code, &heavy)) << code;
+    ASSERT_TRUE(render("drawn:e13b:0:90", code, &narrow)) << code;
+    EXPECT_NEAR(plain.h, 36, 1) << code;
+    EXPECT_NEAR(plain.bottom, 0, 1) << code;
+    EXPECT_GT(ink(heavy), ink(plain)) << code;
+    EXPECT_LT(narrow.w, plain.w) << code;
+  }
+  glyphgen::Renderer r;
+  EXPECT_FALSE(r.open("drawn:e13c:0:100"));
+  ASSERT_TRUE(r.open("drawn:e13b:0:100"));
+  EXPECT_FALSE(r.has('E'));
+}
+
+TEST(GlyphgenSets, NamesAndShapesOfTheScripts) {
+  ASSERT_NE(glyphgen::data_set("cyrillic"), nullptr);
+  EXPECT_EQ(glyphgen::data_set("klingon"), nullptr);
+  // An italic т has the shape of an m: it is named by its shape code; an upright or merely
+  // slanted т is a т.
+  const glyphgen::Font italic{"/x/LiberationSans-Italic.ttf", "sans"}, upright{"/x/DejaVuSerif.ttf", "serif"},
+      slanted{"/x/NimbusSans-Italic.otf", "sans"};
+  EXPECT_EQ(glyphgen::shape_code(italic, 1090), 9);
+  EXPECT_EQ(glyphgen::shape_code(italic, 1072), 1072);
+  EXPECT_EQ(glyphgen::shape_code(upright, 1090), 1090);
+  EXPECT_EQ(glyphgen::shape_code(slanted, 1090), 1090);
+  struct Case {
+    uint16_t code, answer;
+    bool reads;
+  } cases[] = {
+      {1082, 1050, true},  // к К
+      {1090, 9, true},     // т and its italic shape
+      {1086, '0', true},   // о 0
+      {1030, '1', true},   // І 1
+      {959, 927, true},    // ο Ο
+      {1072, 1086, false},  // а о
+      {1073, 1074, false},  // б в
+      {945, 'a', false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(glyphgen::reads_as(c.code, {c.answer}), c.reads) << c.code << " " << c.answer;
+}
+
+TEST(GlyphgenSets, ChequeRequestsFollowTheSize) {
+  const glyphgen::DataSet* e13b = glyphgen::data_set("e13b");
+  const glyphgen::DataSet* cmc7 = glyphgen::data_set("cmc7");
+  ASSERT_TRUE(e13b && cmc7);
+  EXPECT_EQ(glyphgen::set_request(*e13b, 35).resolution, 300);
+  EXPECT_EQ(glyphgen::set_request(*e13b, 70).resolution, 600);
+  EXPECT_EQ(glyphgen::set_request(*e13b, 35).options & 0x10, 0) << "no accent split";
+  EXPECT_EQ(glyphgen::set_request(*cmc7, 34).tree_budget, 4);
+  EXPECT_EQ(glyphgen::set_request(*glyphgen::data_set("greek"), 20).resolution, 300);
+}
+
+}  // namespace
