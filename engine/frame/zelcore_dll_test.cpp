@@ -95,23 +95,15 @@ TEST(ZelcoreDll, DataFolderTooLongIsRefused) {
   EXPECT_EQ(zel7_upset(ins), 0);
 }
 
-// Every language number loads its decision data from the library's resource: the Latin
-// languages switch completely; the others stop only where their classifier data is missing.
-TEST(ZelcoreDll, EveryLanguageLoadsItsDecisionData) {
+// Every language number switches completely with the data the library carries: its
+// decision data, and the classifier data of its script (Latin, Greek, Cyrillic, E13B, CMC7).
+TEST(ZelcoreDll, EveryLanguageLoadsItsData) {
   g_reports.clear();
   EngineInstance* ins = zel7_init(nullptr, "", nullptr, on_error, nullptr);
   ASSERT_NE(ins, nullptr);
-  const int32_t own_classifier[] = {17, 24, 32, 33, 34, 35, 36, 93, 104};
   for (int32_t language = 0; language <= 138; ++language) {
     if (language == 37 || (language >= 55 && language <= 57)) continue;  // the Asian recognizers
-    bool latin = true;
-    for (int32_t l : own_classifier) latin = latin && l != language;
-    const int32_t r = set_zel_language(ins, language);
-    if (latin) {
-      EXPECT_EQ(r, 0) << language;
-    } else {
-      EXPECT_EQ(r, -6) << language << ": no classifier data of its script yet";
-    }
+    EXPECT_EQ(set_zel_language(ins, language), 0) << language;
   }
   EXPECT_EQ(zel7_upset(ins), 0);
 }
