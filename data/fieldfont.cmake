@@ -3,7 +3,7 @@
 #
 # Cached like the Latin data, in
 #   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/field-<hash>/latin.ocr
-# where <hash> covers the Latin data's folder, the generator and the face files. Only the
+# where <hash> covers the Latin data's folder, the generator and the content of the face files. Only the
 # native preset runs the generator; the other presets take the file from the cache. This
 # is the Latin data the engine ships (zelcore's resource, the job program's folder).
 if(DEFINED ENV{GLYPHORA_DATA_CACHE})
@@ -14,18 +14,31 @@ endif()
 file(GLOB _field_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/fieldfont/*.cpp
   ${PROJECT_SOURCE_DIR}/data/fieldfont/*.h)
 list(SORT _field_inputs)
-file(GLOB _field_faces /usr/share/fonts/truetype/ocr-b/*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
-  /usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf)
-list(SORT _field_faces)
+# The field faces. Their paths reach the generator and the printer as compile definitions,
+# and the key covers the content of every face file present, so installing, removing or
+# upgrading a face makes new data under a new key.
+set(GLYPHORA_FIELD_FACE_OCRB /usr/share/fonts/opentype/ocr-b/OCRB.otf)
+set(GLYPHORA_FIELD_FACE_MONO /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf)
+set(GLYPHORA_FIELD_FACE_TYPEWRITER /usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf)
+set(_field_faces)
+foreach(f ${GLYPHORA_FIELD_FACE_OCRB} ${GLYPHORA_FIELD_FACE_MONO} ${GLYPHORA_FIELD_FACE_TYPEWRITER})
+  if(EXISTS ${f})
+    list(APPEND _field_faces ${f})
+  endif()
+endforeach()
+if(NOT EXISTS ${GLYPHORA_FIELD_FACE_OCRB})
+  message(WARNING "${GLYPHORA_FIELD_FACE_OCRB} is missing (package fonts-ocr-b): the field font falls back to a stand-in face")
+endif()
 set(_field_key "${GLYPHORA_LATIN_DIR}\n")
 foreach(f ${_field_inputs})
   file(SHA256 ${f} _h)
   string(APPEND _field_key "${_h}\n")
 endforeach()
 foreach(f ${_field_faces})
-  file(SIZE ${f} _s)
-  string(APPEND _field_key "${f} ${_s}\n")
+  file(SHA256 ${f} _h)
+  string(APPEND _field_key "${f} ${_h}\n")
 endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_field_faces})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_field_inputs})
 string(SHA256 _field_hash "${_field_key}")
 string(SUBSTRING ${_field_hash} 0 16 _field_hash)
@@ -35,6 +48,8 @@ set(GLYPHORA_FIELD_DATA ${GLYPHORA_FIELD_DIR}/latin.ocr CACHE INTERNAL "classifi
 if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   glyph_library(fieldfont_faces SOURCES ${CMAKE_CURRENT_LIST_DIR}/fieldfont/faces.cpp DEPS glyphgen_render)
   target_include_directories(fieldfont_faces PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(fieldfont_faces PRIVATE FIELD_FACE_OCRB="${GLYPHORA_FIELD_FACE_OCRB}"
+    FIELD_FACE_MONO="${GLYPHORA_FIELD_FACE_MONO}" FIELD_FACE_TYPEWRITER="${GLYPHORA_FIELD_FACE_TYPEWRITER}")
   glyph_library(fieldfont_prints SOURCES ${CMAKE_CURRENT_LIST_DIR}/fieldfont/print.cpp DEPS fieldfont_faces)
   add_executable(fieldgen ${CMAKE_CURRENT_LIST_DIR}/fieldfont/fieldgen.cpp)
   target_link_libraries(fieldgen PRIVATE fieldfont_faces classdata_writer)

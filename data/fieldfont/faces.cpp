@@ -8,9 +8,9 @@ namespace fieldfont {
 
 std::vector<Face> faces() {
   const Face all[] = {
-      {"ocr-b", "/usr/share/fonts/truetype/ocr-b/OCRB.ttf", 25},
-      {"sans-mono", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 25},
-      {"typewriter", "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf", 28},
+      {"ocr-b", FIELD_FACE_OCRB, 25},
+      {"sans-mono", FIELD_FACE_MONO, 25},
+      {"typewriter", FIELD_FACE_TYPEWRITER, 28},
   };
   std::vector<Face> out;
   for (const Face& f : all)

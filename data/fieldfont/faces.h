@@ -1,6 +1,6 @@
 // The faces and the scale of the field font, shared by its generator and by the tools that
-// print synthetic fields: a clean machine-readable style (a sans-serif monospace face
-// stands in while no dedicated machine-readable face is installed) and a typewriter face,
+// print synthetic fields: the machine-readable style (package fonts-ocr-b; a sans-serif
+// monospace face stands in on a machine without it) and a typewriter face,
 // each at the size that makes capitals about 28 rows tall at 300 dpi, the field reader's
 // scale (characters 24 to 36 rows tall, 15 to 30 columns wide, pitch 24 to 29).
 #pragma once
@@ -18,7 +18,8 @@ struct Face {
   int32_t pitch = 0;  // columns per character when printed
 };
 
-// The installed faces of the field font, in font order (missing files are left out).
+// The installed faces of the field font, in font order (missing files are left out). The
+// paths come from data/fieldfont.cmake, whose cache key covers the files' content.
 std::vector<Face> faces();
 
 // Every code of the nine field sets: digits, capitals, small letters, the German letters,

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     fieldfont::PrintOptions o;
     o.face = argc > 3 ? std::atoi(argv[3]) : 0;
     const char* t = argc > 4 ? argv[4] : "0O8B";
-    std::u16string text(t, t + std::strlen(t));
+    std::u16string text;
+    for (const char* c = t; *c != 0; ++c) text += static_cast<char16_t>(static_cast<unsigned char>(*c));
     if (!fieldfont::print_field(text, o, &g)) return 1;
     for (int32_t y = 30; y < 80; ++y) {
       for (int32_t x = 30; x < g.cols - 30; ++x) std::putchar(g.pixels[size_t(y) * g.cols + x] < 128 ? '#' : '.');
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
           for (int32_t i = 0; i < line.count; ++i) {
             const FieldItem& it = line.items[i];
             std::printf("  [%d..%d] ", it.x0, it.x1);
-            for (int32_t a = 0; a < it.count; ++a) std::printf("%c:%d ", it.alt_code[a] < 128 ? it.alt_code[a] : '?', it.alt_score[a]);
+            for (int32_t a = 0; a < it.count; ++a) { if (it.alt_code[a] >= 32 && it.alt_code[a] < 128) std::printf("%c:%d ", it.alt_code[a], it.alt_score[a]); else std::printf("%#x:%d ", it.alt_code[a], it.alt_score[a]); }
             std::printf("\n");
           }
         fld_line_free(at, &line);
