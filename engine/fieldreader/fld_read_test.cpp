@@ -95,7 +95,7 @@ fieldfont::GreyField print(const std::u16string& t, int32_t face, double tilt) {
 }
 
 TEST_F(FieldReader, FieldBecomesOneLineUnderTheZone) {
-  const fldtest::FieldText t = fldtest::field_text(4, 7);
+  const fldtest::FieldText t = fldtest::field_text(4, 8);
   const fieldfont::GreyField g = print(t.printed, 1, 1.5);
   ASSERT_EQ(read(5, g), 0);
   EXPECT_EQ(text(), t.read);
