@@ -7,4 +7,3 @@
 // ---- lexicon files, slots and letter statistics ----
 
 // ---- word buffers and word passes ----
-int32_t alt_classify_candidates(DecisionContext*, uint8_t*, ElementChoices*) { return 0; }

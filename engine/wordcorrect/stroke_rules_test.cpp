@@ -18,30 +18,10 @@ namespace {
 
 constexpr int32_t kEng = 1, kFrn = 3, kDan = 8, kDut = 10;
 
-struct Cell {
-  std::string element;  // description of the element
-  std::string text;     // the cell's reading
-};
+using Cell = wctest::CellSpec;
+using wctest::cell_texts;
 
-// Fills the buffer with one cell per entry and rebuilds the word text.
-void make(WordFixture& f, WordBuffer* buf, const std::vector<Cell>& cells) {
-  wa_word_clear(buf);
-  buf->length = static_cast<int32_t>(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) {
-    WordCell& c = buf->cells[i];
-    c.element = static_cast<uint16_t>(f.element(cells[i].element));
-    const std::u16string t = codes(cells[i].text);
-    for (size_t k = 0; k <= t.size(); ++k) c.text[k] = k < t.size() ? t[k] : 0;
-    wa_set_cell_type(c, cell_type::kAnew1);
-  }
-  wa_word_text(buf);
-}
-
-std::u16string cell_texts(WordBuffer* buf) {
-  std::u16string s;
-  for (int32_t p = 0; p < buf->length; ++p) s += str(buf->cells[p].text) + u"|";
-  return s;
-}
+void make(WordFixture& f, WordBuffer* buf, const std::vector<Cell>& cells) { f.fill(buf, cells); }
 
 std::u16string copy_of(WordBuffer* buf, UCOD* copy) {
   for (int32_t i = 0; i < kWordTextSize; ++i) copy[i] = buf->word_text[i];

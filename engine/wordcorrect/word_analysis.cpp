@@ -313,6 +313,16 @@ bool neighbourhood(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
 
 }  // namespace
 
+int32_t wa_element_ambiguous(DecisionContext* ctx, uint8_t* e) {
+  if (!e) return 0;
+  int32_t counted = 0;
+  for (int32_t i = 0; i < el_alt_count(e); ++i) {
+    const UCOD* t = el_alt_text(ctx, e, i);
+    if (ustr_len(t) == 1 && stroke_like_code(t[0])) ++counted;
+  }
+  return counted >= 2 ? 1 : 0;
+}
+
 void wa_word_mark_ambiguous_cells(DecisionContext* ctx, WordBuffer* buf) {
   for (int32_t p = 0; p < buf->length; ++p) {
     WordCell& c = buf->cells[p];

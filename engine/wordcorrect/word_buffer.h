@@ -338,6 +338,8 @@ struct WordBuffer {
   int16_t suggested_code, suggested_copy, decide_back, decide_forward;
   int16_t inner_positions[2];
   uint8_t deltas[kWordCells];
+  uint8_t categories[kWordCells + 1];  // cell categories of the category sequence
+  UCOD rule_text[kWordTextSize];      // working copy of the word text for the word rules
   UCOD saved_text[kWordTextSize];
   int32_t spare_words[8];
   int32_t case_result;
@@ -454,4 +456,6 @@ void case_string_to_lower(DecisionContext* ctx, UCOD* text);
 inline uint32_t wa_cell_type(const WordCell& c) { return c.class_word & cell_type::kMask; }
 inline void wa_set_cell_type(WordCell& c, uint32_t t) { c.class_word = (c.class_word & ~cell_type::kMask) | t; }
 inline bool wa_has_element(const WordCell& c) { return c.element != kNoElement; }
+// 1 when the code is within the Latin (0-383) or Cyrillic (1025-1119) ranges.
+inline bool case_is_latin_or_cyrillic(UCOD c) { return c <= 383 || (c >= 1025 && c <= 1119); }
 inline WordCell& wa_cur(WordBuffer* buf) { return buf->cells[buf->position]; }

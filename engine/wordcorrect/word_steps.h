@@ -28,10 +28,14 @@ void wa_evidence_refs(DecisionContext* ctx, WordBuffer* buf);
 int32_t wa_twin_size_check(DecisionContext* ctx, const PageWordRecord* rec, const UCOD* reading);
 // 1 when some code of the reading has pair-test flag 0x04.
 int32_t wa_pure_twin_text(DecisionContext* ctx, const UCOD* reading);
-// 1 when the element's alternatives make its cell worth a closer look.
+// 1 when two or more of the element's alternatives are a single stroke-like code (the stroke
+// code 1, '1', 'I', 'l'): the cell is worth a closer look.
 int32_t wa_element_ambiguous(DecisionContext* ctx, uint8_t* element);
 // Case repair of the current cell with the text s (only while the buffer's switch is on).
 void wa_case_repair_cell(DecisionContext* ctx, WordBuffer* buf, const UCOD* s, int32_t mode);
+// Cell categories and the category sequence of the word and, for internet words (record
+// flags B bit 31), the word rules.
+void wa_rule_step(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 // Word analysis again after the readings of a word changed; 0, or -1.
 int32_t wa_word_reanalyse(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 
@@ -73,7 +77,7 @@ int32_t lex_umlaut_variants(DecisionContext* ctx);
 struct CandidateTable;
 int32_t cand_punct_beats_next(DecisionContext* ctx, uint8_t* element, CandidateTable* table, int32_t n);
 
-// Word and stroke rules.
+// Word and stroke rules: 1 when the code-lexicon semicolon rule fired, else 0.
 int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 void wfix_danish_five(DecisionContext* ctx, WordBuffer* buf);
 void wfix_one_cell_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

@@ -4,7 +4,6 @@
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/word_steps.h"
 
-int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
 
 
 
@@ -12,5 +11,4 @@ int32_t wa_element_ambiguous(DecisionContext*, uint8_t*) { return 0; }
 
 
 
-int32_t wfix_apply_word_rules(DecisionContext*, WordBuffer*, PageWordRecord*) { return 0; }
 

@@ -424,6 +424,25 @@ WordBuffer* WordFixture::buffer() {
   return b;
 }
 
+void WordFixture::fill(WordBuffer* buf, const std::vector<CellSpec>& cells) {
+  wa_word_clear(buf);
+  buf->length = static_cast<int32_t>(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    WordCell& c = buf->cells[i];
+    c.element = cells[i].element.empty() ? kNoElement : static_cast<uint16_t>(element(cells[i].element));
+    const std::u16string t = codes(cells[i].text);
+    for (size_t k = 0; k <= t.size() && k < kCellTextSize; ++k) c.text[k] = k < t.size() ? t[k] : 0;
+    wa_set_cell_type(c, cells[i].type);
+  }
+  wa_word_text(buf);
+}
+
+std::u16string cell_texts(const WordBuffer* buf) {
+  std::u16string s;
+  for (int32_t p = 0; p < buf->length; ++p) s += str(buf->cells[p].text) + u"|";
+  return s;
+}
+
 int32_t WordFixture::build(WordBuffer* buf, PageWordRecord& rec) {
   wa_word_clear(buf);
   return wa_word_build(ctx_, buf, &rec, 17);

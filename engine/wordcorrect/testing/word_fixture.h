@@ -42,6 +42,16 @@ std::u16string codes(const std::string& text);
 // A zero-terminated text as a string, for comparisons.
 std::u16string str(const UCOD* text);
 
+// One cell of a hand-made word: its element's description ("" for a cell without
+// element), its reading and its type.
+struct CellSpec {
+  std::string element;
+  std::string text;
+  uint32_t type = cell_type::kAnew1;
+};
+// The cells' texts, each followed by '|'.
+std::u16string cell_texts(const WordBuffer* buf);
+
 class WordFixture {
  public:
   // Loads language `language` from `data`; the character set allows every code the data
@@ -90,6 +100,8 @@ class WordFixture {
 
   // A zeroed word buffer (kept in a movable block of the state's allocator).
   WordBuffer* buffer();
+  // Clears the buffer and fills it with one cell per entry; rebuilds the word text.
+  void fill(WordBuffer* buf, const std::vector<CellSpec>& cells);
   // Clears the buffer and builds the record's word into it (the page loop's mode).
   int32_t build(WordBuffer* buf, PageWordRecord& rec);
 

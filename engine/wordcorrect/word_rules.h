@@ -1,0 +1,36 @@
+// Word correction rules: the ordered sequence of rules that settle one confusion each
+// between look-alike shapes (strokes, round shapes, S/5, B/8, g/9, quotes, brackets,
+// slashes) from the word's language, the place in the word, the neighbouring codes and the
+// alternatives the elements offer (see word_rules.cpp). wfix_apply_word_rules is declared
+// with the other word steps; this header gives the cell-rewriting helpers and the sign and
+// slash passes.
+#pragma once
+#include <cstdint>
+
+#include "engine/wordcorrect/word_steps.h"
+
+// Writes the first n codes of s into the cells' codes in order (cells without element
+// skipped; codes of type-11 cells consumed but kept); stops at the end of s.
+void wfix_write_back_codes(WordCell* cells, int32_t count, const UCOD* s, int32_t n);
+// Replaces the first occurrence of the two- or three-code pattern in the concatenated
+// cell texts by the replacement of the same places (0 removes the code; a cell left empty
+// becomes type 9). Nothing when the texts exceed 249 codes. The number of places changed.
+int32_t wfix_replace_in_cells(WordBuffer* buf, int32_t count, const UCOD* pattern, const UCOD* replacement);
+// As wfix_replace_in_cells, but a place changes only when its check code is non-zero and
+// its cell's element offers an alternative holding it; nothing while a code lexicon is
+// loaded.
+int32_t wfix_replace_in_cells_checked(DecisionContext* ctx, WordBuffer* buf, int32_t count, const UCOD* pattern,
+                                      const UCOD* replacement, const UCOD* check);
+// Keeps only the allowed codes of s, in place.
+void wfix_keep_allowed_codes(DecisionContext* ctx, UCOD* s);
+// A cell's '°' followed by a round shape offered as '/' gives the next cell '/'.
+void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf);
+// Unmatched brackets at the word's ends: a brace may become the missing parenthesis (1),
+// else the record's bracket flags are set. 0 without a swap.
+int32_t wfix_bracket_balance(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// Strokes read between two non-slash neighbours of low delta become '/'.
+void wfix_slash_pass(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// '1' cells whose elements offer '/' with a high delta become '/'; cells handled.
+int32_t wfix_slash_by_height(DecisionContext* ctx, WordBuffer* buf);
+// Splits a double quote, '%' and guillemets read into one cell across the empty next cells.
+void wfix_split_signs(DecisionContext* ctx, WordBuffer* buf);

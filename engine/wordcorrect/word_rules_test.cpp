@@ -1,0 +1,270 @@
+// Word correction rules: one row per rule (and per outcome where one rule has several), on
+// words built by hand from element descriptions; then the cell-rewriting helpers (type-11
+// cells, the 249-code guard, checked replacement) and the slash passes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/lexicon/el_access.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
+#include "engine/wordcorrect/word_rules.h"
+
+using wctest::CellSpec;
+using wctest::codes;
+using wctest::str;
+using wctest::WordFixture;
+
+namespace {
+
+constexpr int32_t kEng = 1, kFrn = 3, kDut = 10, kGrk = 17;
+
+// The Latin test data with the signs only the word rules produce.
+wctest::DecisionData rule_data() {
+  wctest::DecisionData d = wctest::DecisionData::latin();
+  for (UCOD c : {UCOD(171), UCOD(187), UCOD('%'), UCOD('<'), UCOD('>'), UCOD(927), UCOD(921)}) {
+    d.code(c).shape = 0x0004;
+    d.code(c).cls = 0x02;
+    d.code(c).pair_a = 5;
+    d.code(c).pair_b = 5;
+  }
+  return d;
+}
+
+// One cell per code of an ASCII text, each with its own element offering only that code.
+std::vector<CellSpec> word(const std::string& text) {
+  std::vector<CellSpec> cells;
+  for (char ch : text) {
+    const std::string s(1, ch);
+    cells.push_back({s + ":10", s});
+  }
+  return cells;
+}
+
+std::u16string joined(const WordBuffer* buf) {
+  std::u16string s;
+  for (int32_t p = 0; p < buf->length; ++p) s += str(buf->cells[p].text);
+  return s;
+}
+
+struct Row {
+  const char* what;
+  int32_t language;
+  std::vector<CellSpec> cells;
+  const char* result;              // the cells' texts joined
+  uint32_t flags_a = 0;
+  std::function<void(WordFixture&, WordBuffer*)> setup = nullptr;
+};
+
+void run_rows(const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    WordFixture f(r.language, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, r.cells);
+    if (r.setup) r.setup(f, buf);
+    PageWordRecord rec{};
+    rec.flags_a = r.flags_a;
+    wfix_apply_word_rules(f.ctx(), buf, &rec);
+    EXPECT_EQ(joined(buf), codes(r.result)) << r.what;
+  }
+}
+
+void evidence(WordBuffer* buf, int32_t p, uint32_t mark) { buf->cells[p].mark_word |= mark; }
+
+TEST(WordRules, FirstCodesShortWordsAndArticles) {
+  run_rows({
+      {"8 before r reads B", kEng, word("8rown"), "Brown"},
+      {"8 before a vowel, English", kEng, word("8eme"), "Beme"},
+      {"8 before a vowel, French, 'm' third", kFrn, word("8eme"), "8eme"},
+      {"8 before a consonant other than h r w y", kEng, word("8kx"), "8kx"},
+      {"lone g whose element offers 9", kEng, {{"g:10 9:20", "g"}}, "9"},
+      {"lone g without 9", kEng, {{"g:10", "g"}}, "g"},
+      {"lI is II", kEng, word("lI"), "II"},
+      {"comma and apostrophe make a double quote", kEng, word(",'"), "\""},
+      {"1 before an apostrophe is l", kEng, word("1'"), "l'"},
+      {"three strokes are III", kEng, word("lIl"), "III"},
+      {"Dutch An is Al", kDut, word("An"), "Al"},
+      {"7he first in its zone", kEng, word("7he"), "The", word_a::kZoneFirst | word_a::kConfidentAbove},
+      {"7he without confidence", kEng, word("7he"), "7he", word_a::kZoneFirst},
+      {"lhe inside a sentence", kEng, word("lhe"), "the"},
+      {"lHE in capitals", kEng, word("lHE"), "THE"},
+      {"degree sign by the element's sign counts", kEng, {{"o:10 use=2", "o"}}, "°",
+       0, [](WordFixture& f, WordBuffer* b) {
+         el_add_sign_count(f.ctx(), f.entry(static_cast<int16_t>(b->cells[0].element)), kElAdd, 176, 2);
+       }},
+      {"CO2 with a low third cell", kEng, word("C02"), "CO2", 0,
+       [](WordFixture&, WordBuffer* b) { evidence(b, 2, mark_word::kEvidenceLow); }},
+      {"C02 without the mark", kEng, word("C02"), "C02"},
+      {"oF is of", kEng, word("oF"), "of"},
+      {"02 with a low second cell", kEng, word("02"), "O2", 0,
+       [](WordFixture&, WordBuffer* b) { evidence(b, 1, mark_word::kEvidenceLow); }},
+      {"Greek 01", kGrk, word("01"), "ΟΙ"},
+      {"lBM is IBM", kEng, word("lBM"), "IBM"},
+      {"18M is IBM", kEng, word("18M"), "IBM"},
+  });
+}
+
+TEST(WordRules, WordPatterns) {
+  run_rows({
+      {"lf", kEng, word("lf"), "If"},
+      {"ln", kEng, word("ln"), "In"},
+      {"ln, French", kFrn, word("ln"), "ln"},
+      {"0// at the start", kEng, word("0//"), "all"},
+      {"1'11 with a stroke cell", kEng, word("1'11"), "I'll", 0,
+       [](WordFixture&, WordBuffer* b) { b->cells[0].mark_word |= mark_word::kStrokeCode; }},
+      {"1'11 without", kEng, word("1'11"), "1'11"},
+      {"lt", kEng, word("(lt"), "(It"},
+      {"aS goes on", kEng, word("aS"), "as"},
+      {"iS", kEng, word("iS"), "is"},
+      {"t0", kEng, word("t0"), "to"},
+      {"AI with l first among the strokes", kEng, {{"A:10", "A"}, {"l:10 I:20", "I"}}, "Al"},
+      {"AI with I first", kEng, {{"A:10", "A"}, {"I:10 l:20", "I"}}, "AI"},
+      {"Oj", kEng, word("Oj"), "OJ"},
+      {"Jn", kEng, word("Jn"), "In"},
+      {"8UT", kEng, {{"8:10", "8", cell_type::kUndecided1}, {"U:10", "U"}, {"T:10", "T"}}, "But"},
+      {"8UT of a newly chosen first cell", kEng, word("8UT"), "BUT"},
+      {"aIl", kEng, word("aIl"), "all"},
+      {"it8", kEng, word("it8"), "its"},
+      {"IT8", kEng, word("IT8"), "ITS"},
+      {"wa8", kEng, word("wa8"), "was"},
+      {"HA8", kEng, word("HA8"), "HAS"},
+      {"patterns skip a word of no newly chosen elements", kEng, word("lt"), "lt", word_a::kNoneAnew},
+  });
+}
+
+TEST(WordRules, AddressesUnitsModelsAndYears) {
+  run_rows({
+      {"ftp address", kEng, word("ftp:llx"), "ftp://x"},
+      {"ca codes", kEng, word("ca1l1xy"), "call1xy"},
+      {"ca codes before a digit", kEng, word("caIl5xy"), "call5xy"},
+      {"OS/2 read with 0 and 5", kEng, word("05/2"), "OS/2"},
+      {"Z before mb", kEng, word("Zmb"), "2mb"},
+      {"two codes before MB", kEng, word("lZMB"), "12MB"},
+      {"vt100", kEng, word("vtlOO"), "vt100"},
+      {"vt220", kEng, word("vtZZO"), "vt220"},
+      {"os/z of a confident word", kEng, word("os1z"), "OS/2", word_a::kConfidentAbove},
+      {"PS/Z", kEng, word("PS/Z"), "PS/2"},
+      {"lIsp", kEng, word("lIsp"), "IIsp"},
+      {"three strokes before cx", kEng, word("lIlcx"), "IIIcx"},
+      {"two strokes before p", kEng, word("lIp"), "IIp"},
+      {"French Ils", kFrn, word("lIs"), "Ils"},
+      {"lOg", kEng, word("lOg"), "109"},
+      {"years", kEng, word("lg8S"), "1985"},
+  });
+}
+
+TEST(WordRules, SignPairs) {
+  const std::string gt = "):10 >:20";
+  run_rows({
+      {"9e is ge", kEng, word("a9e"), "age"},
+      {"two commas before a letter", kEng, word(",,x"), "\"x"},
+      {"two apostrophes before x", kEng, word("''x"), "\"x"},
+      {"three apostrophes ending the word", kEng, word("a'''"), "a'\""},
+      {"-Ii", kEng, word("a-Ii"), "a-li"},
+      {"?. is ?", kEng, word("ab?."), "ab?"},
+      {"o/o is %", kEng, word("5o/o"), "5%"},
+      {"> and ) make a guillemet", kEng, word("a>)"), "a»"},
+      {"<< make a guillemet", kEng, word("<<a"), "«a"},
+      {"two ) only where both offer >", kEng, word("a))"), "a))"},
+      {"two ) offering >", kEng, {{"a:10", "a"}, {gt, ")"}, {gt, ")"}}, "a»"},
+  });
+}
+
+TEST(WordRules, HttpAddressGivesLaterCellsOfTheSlashElementsSlashes) {
+  WordFixture f(kEng, rule_data());
+  WordBuffer* buf = f.buffer();
+  f.fill(buf, word("http:llaxl"));
+  const uint16_t slash = buf->cells[5].element;
+  buf->cells[6].element = buf->cells[9].element = slash;
+  PageWordRecord rec{};
+  wfix_apply_word_rules(f.ctx(), buf, &rec);
+  EXPECT_EQ(joined(buf), u"http://ax/");
+}
+
+TEST(WordRules, RecordRulesNeedARecord) {
+  WordFixture f(kEng, rule_data());
+  WordBuffer* buf = f.buffer();
+  f.fill(buf, word("8rown"));
+  EXPECT_EQ(wfix_apply_word_rules(f.ctx(), buf, nullptr), 0);
+  EXPECT_EQ(joined(buf), u"8rown");
+  f.fill(buf, word("lI"));
+  wfix_apply_word_rules(f.ctx(), buf, nullptr);
+  EXPECT_EQ(joined(buf), u"II");  // a rule that needs no record still runs
+}
+
+TEST(WordRules, WriteBackKeepsTypeElevenCells) {
+  WordFixture f(kEng, rule_data());
+  WordBuffer* buf = f.buffer();
+  f.fill(buf, {{"l:10", "l"}, {"l:10", "l", cell_type::kFixed}, {"", ""}, {"l:10", "l"}});
+  const UCOD s[] = {'I', 'I', 'I', 0};
+  wfix_write_back_codes(buf->cells, buf->length, s, 3);
+  EXPECT_EQ(wctest::cell_texts(buf), u"I|l||I|");
+}
+
+TEST(WordRules, ReplaceInCells) {
+  WordFixture f(kEng, rule_data());
+  WordBuffer* buf = f.buffer();
+  const UCOD pattern[] = {',', ',', 0}, repl[] = {'"', 0, 0}, check[] = {'>', '>', 0};
+  // A pair across two cells: the second cell is left empty and removed.
+  f.fill(buf, {{"a:10", "a,"}, {",:10", ","}});
+  EXPECT_EQ(wfix_replace_in_cells(buf, buf->length, pattern, repl), 2);
+  EXPECT_EQ(wctest::cell_texts(buf), u"a\"||");
+  EXPECT_EQ(wa_cell_type(buf->cells[1]), cell_type::kRemoved);
+  // More than 249 codes: nothing changes.
+  std::vector<CellSpec> long_word(125, CellSpec{"ab:10", "ab"});
+  long_word.push_back({",:10", ","});
+  long_word.push_back({",:10", ","});
+  f.fill(buf, long_word);
+  EXPECT_EQ(wfix_replace_in_cells(buf, buf->length, pattern, repl), 0);
+  EXPECT_EQ(str(buf->cells[125].text), u",");
+  // Checked: only the places whose element offers the check code.
+  f.fill(buf, {{",:10 >:20", ","}, {",:10", ","}});
+  EXPECT_EQ(wfix_replace_in_cells_checked(f.ctx(), buf, buf->length, pattern, repl, check), 1);
+  EXPECT_EQ(wctest::cell_texts(buf), u"\"|,|");
+}
+
+TEST(WordRules, BracketBalance) {
+  const struct {
+    const char* element;  // of the first cell
+    const char* text;
+    const char* result;
+    uint32_t flags_c;
+  } cases[] = {
+      {"{:10 (:20", "{a)", "(a)", 0},                                           // brace offered as (
+      {"{:10", "{a)", "{a)", word_c::kCloseUnmatched | word_c::kParenthesis},  // no ( offered
+      {"(:10", "(ab", "(ab", word_c::kOpenUnmatched | word_c::kParenthesis},
+      {"a:10", "ab}", "ab}", word_c::kCloseUnmatched | word_c::kBracket100},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    std::vector<CellSpec> cells = word(c.text);
+    cells[0].element = c.element;
+    f.fill(buf, cells);
+    PageWordRecord rec{};
+    rec.flags_c = word_c::kBracket100;
+    wfix_bracket_balance(f.ctx(), buf, &rec);
+    EXPECT_EQ(joined(buf), codes(c.result)) << c.text;
+    if (c.flags_c) {
+      EXPECT_EQ(rec.flags_c & 0x1E0u, c.flags_c) << c.text;
+    }
+  }
+}
+
+TEST(WordRules, DegreeSlashAndSplitSigns) {
+  WordFixture f(kEng, rule_data());
+  WordBuffer* buf = f.buffer();
+  f.fill(buf, {{"°:10", "°"}, {"o:10 /o:20", "oo"}});
+  wfix_degree_slash(f.ctx(), buf);
+  EXPECT_EQ(joined(buf), u"°/o");
+  f.fill(buf, {{"%:10", "%"}, {"", ""}, {"", ""}, {"a:10", "a"}});
+  buf->cells[1].element = buf->cells[2].element = buf->cells[0].element;
+  wfix_split_signs(f.ctx(), buf);
+  EXPECT_EQ(wctest::cell_texts(buf), u"°|/|o|a|");
+  f.fill(buf, {{"\":10", "\""}, {"a:10", ""}});
+  wfix_split_signs(f.ctx(), buf);
+  EXPECT_EQ(wctest::cell_texts(buf), u"'|'|");
+}
+
+}  // namespace
