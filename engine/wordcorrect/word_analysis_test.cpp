@@ -116,6 +116,18 @@ TEST_F(WordAnalysis, AmbiguousCellsWithStrokeAlternatives) {
   EXPECT_EQ(wa_cell_type(buf->cells[2]), cell_type::kUndecided1);  // reads '1': no 'l'
 }
 
+TEST_F(WordAnalysis, ElementAmbiguousWithTwoStrokeAlternatives) {
+  const struct {
+    const char* element;
+    int32_t ambiguous;
+  } cases[] = {
+      {"l:10 I:20", 1}, {"\\1:10 x:20 1:30", 1}, {"l:10 a:20", 0}, {"ll:10 I:20", 0}, {"x:10", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wa_element_ambiguous(f.ctx(), f.entry(f.element(c.element))), c.ambiguous) << c.element;
+  EXPECT_EQ(wa_element_ambiguous(f.ctx(), nullptr), 0);
+}
+
 TEST_F(WordAnalysis, PredicatesTable) {
   const UCOD abc[] = {'a', 'B', 'c', 0}, caps[] = {'A', 'B', 0}, mixed[] = {'-', 'a', '1', '.', 0};
   EXPECT_EQ(wa_ends_lower(f.ctx(), abc), 1);

@@ -182,6 +182,26 @@ TEST(WordRules, HttpAddressGivesLaterCellsOfTheSlashElementsSlashes) {
   EXPECT_EQ(joined(buf), u"http://ax/");
 }
 
+TEST(WordRules, ShortWordTrimmedToIIsCountedAsStrokes) {
+  const struct {
+    const char* text;
+    int32_t copy;  // stroke count copy
+    bool single;
+  } cases[] = {{"(I)", 1, true}, {"\"I", 1, true}, {"(I)", 0, false}, {"In", 1, false}, {"-I-", 1, true}};
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, word(c.text));
+    buf->stroke_count_copy = static_cast<int16_t>(c.copy);
+    PageWordRecord rec{};
+    wfix_apply_word_rules(f.ctx(), buf, &rec);
+    EXPECT_EQ((rec.flags_b & word_b::kSingleI) != 0, c.single) << c.text;
+    if (c.single) {
+      EXPECT_EQ(buf->stroke_count, buf->length) << c.text;
+    }
+  }
+}
+
 TEST(WordRules, RecordRulesNeedARecord) {
   WordFixture f(kEng, rule_data());
   WordBuffer* buf = f.buffer();
@@ -265,6 +285,33 @@ TEST(WordRules, DegreeSlashAndSplitSigns) {
   f.fill(buf, {{"\":10", "\""}, {"a:10", ""}});
   wfix_split_signs(f.ctx(), buf);
   EXPECT_EQ(wctest::cell_texts(buf), u"'|'|");
+}
+
+TEST(WordRules, SlashPasses) {
+  // A stroke whose element offers '/' with a high delta, between two plain neighbours.
+  const std::string slashy = "\\1:10 /:20 delta=200,0";
+  const struct {
+    std::vector<CellSpec> cells;
+    uint32_t flags_a;
+    const char16_t* result;
+  } cases[] = {
+      {{{"a:10 delta=0", "a"}, {slashy, "l"}, {"b:10 delta=0", "b"}}, 0, u"a/b"},
+      {{{"r:10 delta=0", "r"}, {slashy, "l"}, {"s:10 delta=0", "s"}}, 0, u"rls"},  // not between r and s
+      {{{"a:10 delta=200", "a"}, {slashy, "l"}, {"b:10 delta=100", "b"}}, 0, u"alb"},  // neighbours uncertain
+      {{{"a:10 delta=0", "a"}, {slashy, "l"}, {"b:10 delta=0", "b"}}, word_a::kNoneAnew, u"alb"},
+      // By height: a '1' offering '/' with a high delta among '1's of low delta.
+      {{{"1:10 /:20 delta=200,0", "1"}, {"1:10 delta=10", "1"}}, word_a::kFormOther, u"/1"},
+      {{{"1:10 /:20 delta=100,0", "1"}, {"1:10 delta=10", "1"}}, word_a::kFormOther, u"11"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, c.cells);
+    PageWordRecord rec{};
+    rec.flags_a = c.flags_a;
+    wfix_slash_pass(f.ctx(), buf, &rec);
+    EXPECT_EQ(joined(buf), c.result);
+  }
 }
 
 }  // namespace
