@@ -979,6 +979,16 @@ void WordRules::sign_pairs() {
 
 }  // namespace
 
+int32_t wfix_ukrainian_yi(DecisionContext*, WordBuffer* buf) {
+  constexpr UCOD kYiCapital = 1031, kShortI = 1081, kYiSmall = 1111;
+  UCOD* w = buf->rule_text;
+  if (buf->length != 2 || w[0] != kYiCapital || w[1] != kShortI || w[2] != 0) return 0;
+  // The first cell does not reach more than 2 units above the second.
+  if (buf->cells[0].box[1] - buf->cells[1].box[1] < -2) return 0;
+  w[0] = kYiSmall;
+  return 1;
+}
+
 int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {
   if (!ctx || !buf || buf->length <= 0 || buf->length > kWordCells) return 0;
   return WordRules(ctx, buf, rec).run();

@@ -202,6 +202,19 @@ TEST(WordRules, ShortWordTrimmedToIIsCountedAsStrokes) {
   }
 }
 
+TEST(WordRules, UkrainianYiBeforeShortI) {
+  for (int16_t top : {0, -2, -3}) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, {{"Ї:10", "Ї"}, {"й:10", "й"}});
+    buf->cells[0].box[1] = static_cast<int16_t>(50 + top);
+    buf->cells[1].box[1] = 50;
+    PageWordRecord rec{};
+    wfix_apply_word_rules(f.ctx(), buf, &rec);
+    EXPECT_EQ(joined(buf), top >= -2 ? u"їй" : u"Їй") << top;
+  }
+}
+
 TEST(WordRules, RecordRulesNeedARecord) {
   WordFixture f(kEng, rule_data());
   WordBuffer* buf = f.buffer();
