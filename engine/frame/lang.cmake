@@ -1,5 +1,5 @@
 # Languages, code tables and data loading.
-glyph_engine_library(zel_lang SOURCES cvt_table.cpp language.cpp data_load.cpp DEPS zel_core)
+glyph_engine_library(zel_lang SOURCES cvt_table.cpp language.cpp data_load.cpp DEPS zel_core zel_asian)
 glyph_test(zel_cvt_table_test SOURCES cvt_table_test.cpp DEPS zel_lang)
 if(TARGET zel_cvt_table_test)
   add_dependencies(zel_cvt_table_test glyph_cvt_tables)

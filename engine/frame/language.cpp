@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/asian/afe_binding.h"
 #include "engine/frame/err.h"
 #include "engine/frame/host.h"
 #include "engine/frame/shim.h"
@@ -46,7 +47,7 @@ struct AsianOf {
 };
 const AsianOf kAsian[] = {{37, "jap"}, {55, "kor"}, {56, "sch"}, {57, "tch"}};
 
-const LangAsianBinding kDefaultAsian = {zel_load_asianocr, nullptr};
+const LangAsianBinding kDefaultAsian = {zel_load_asianocr, afe_release};
 LangAsianBinding g_asian = kDefaultAsian;
 
 // Releases the Asian recognizer when it is bound, then unloads the current decision and

@@ -28,8 +28,8 @@ LanguageRow lang_row(int32_t language);
 const char* lang_asian_prefix(int32_t language);
 
 // The outside Asian recognizer as language switching reaches it: its load (by default the
-// export zel_load_asianocr) and its release (none until the binding installs one). The
-// binding and tests install their own; null restores the defaults.
+// export zel_load_asianocr) and its release (afe_release). Tests install their own; null
+// restores the defaults.
 struct LangAsianBinding {
   int32_t(ZEL_CALL* load)(const char* lang_dic, const char* class_dic, const char* pp_dic, const char* text);
   int32_t (*release)();

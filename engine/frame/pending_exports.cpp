@@ -10,7 +10,4 @@ extern "C" {
 // Waits for the Learn dialog.
 intptr_t ZEL_DLGCALL LearnDlgProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
-// Waits for the Asian recognizer binding.
-int32_t ZEL_CALL zel_load_asianocr(const char*, const char*, const char*, const char*) { return -1; }
-
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/asian/afe_binding.h"
 #include "engine/classifier/classdata.h"
 #include "engine/frame/err.h"
 #include "engine/frame/seams.h"
@@ -40,25 +41,6 @@ int32_t fail(int32_t code) {
   err_report(kModPage, kSevError, code);
   return -1;
 }
-
-// ---- the outside Asian recognizer's binding ------------------------------------------
-// The outside recognizer is not available on this system: its binding declines every call
-// (the value below), and its result helpers have nothing to walk.
-constexpr int32_t kAsianRecognizerMissing = -2;
-
-struct AsianResult;
-
-int32_t afe_recognize_lines(const AllocatorTable*, ProgressCallback, int32_t, int32_t, const uint8_t*, int32_t,
-                            int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t* flag,
-                            int32_t* line_count, int32_t, int32_t* result_count, AsianResult** results) {
-  *flag = *line_count = *result_count = 0;
-  *results = nullptr;
-  return kAsianRecognizerMissing;
-}
-AsianResult* afe_result_first(AsianResult* results) { return results; }
-AsianResult* afe_result_next(AsianResult*) { return nullptr; }
-int32_t afe_result_alternative(AsianResult*, int32_t, UCOD*, int32_t*) { return -1; }
-void afe_results_free(const AllocatorTable*, AsianResult*) {}
 
 // ---- the resources of one test ---------------------------------------------------------
 
@@ -204,15 +186,16 @@ int32_t lay_score_sample(const LayoutContext* ctx, const RecognitionParams* para
 }
 
 int32_t lay_score_sample_asian(const AllocatorTable* at, const BitImage* image, int32_t* total) {
+  if (!afe_loaded()) return 1;  // no recognizer: the sample gives no score
   int32_t flag = 0, line_count = 0, count = 0;
   AsianResult* results = nullptr;
   const int32_t rc = afe_recognize_lines(at, nullptr, 0, 0, image->rows, image->width, image->height, 0, 0,
                                          image->width - 1, image->height - 1, 300, 0, &flag, &line_count, 100,
                                          &count, &results);
-  if (rc == kAsianRecognizerMissing) return 1;
   if (rc < 0) return fail(kErrBanks);
   int32_t sum = 0;
-  for (AsianResult* res = afe_result_first(results); res && count > 0; res = afe_result_next(res)) {
+  AsianResult* res = afe_result_first(results);
+  for (int32_t i = 0; i < count; ++i, res = afe_result_next(res)) {
     UCOD code = 0;
     int32_t confidence = 0;
     if (afe_result_alternative(res, 0, &code, &confidence) == 0) sum += confidence & 0xFF;
