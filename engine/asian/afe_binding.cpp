@@ -93,8 +93,7 @@ int32_t afe_get_result(int32_t capacity, int32_t* count, AsianResult* results) {
 int32_t afe_get_lang_type() { return g_afe.lang_type ? g_afe.lang_type() : kNotLoaded; }
 
 int32_t afe_lang_type() {
-  if (!g_afe.lang_type) return -1;
-  const int32_t t = g_afe.lang_type();
+  const int32_t t = afe_get_lang_type();  // 1 while nothing is loaded
   return t >= kAfeLangFirst && t <= kAfeLangLast ? t : -1;
 }
 

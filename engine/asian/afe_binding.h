@@ -4,6 +4,7 @@
 // eight entry points, all null while nothing is loaded. The library itself is opened through
 // a small table of operations (the platform's by default; tests put their own).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/frame/engine_types.h"
@@ -22,8 +23,12 @@ struct AsianResult {
   int32_t confidence[5];
 };
 static_assert(sizeof(AsianResult) == 52, "the recognizer's record is 52 bytes");
+static_assert(offsetof(AsianResult, attr) == 17 && offsetof(AsianResult, alt_count) == 18 &&
+                  offsetof(AsianResult, codes) == 20 && offsetof(AsianResult, confidence) == 32,
+              "the recognizer's field offsets");
 
 constexpr int32_t kAfeMaxAlternatives = 5;
+constexpr int32_t kAfeCapacityRecords = 2048;  // result records the engine collects per call
 
 // The entry points of the outside library.
 typedef int32_t (*AfeInitializeFn)(const char*, const char*, const char*, const char*);
@@ -63,7 +68,8 @@ int32_t afe_post(int32_t value);
 int32_t afe_post_last(int32_t value);
 int32_t afe_get_result(int32_t capacity, int32_t* count, AsianResult* results);
 int32_t afe_get_lang_type();
-// The language type 1..4; -1 when nothing is loaded or the answer is another value.
+// The language type 1..4, -1 for another answer; while nothing is loaded the declining
+// wrapper's 1 stands (Simplified Chinese).
 int32_t afe_lang_type();
 
 // Segments the region (inclusive) into lines, reads them one by one with progress from

@@ -1,6 +1,7 @@
-// The Asian recognizer's binding against a scripted library put in place of the platform's:
-// refusals (no library, a missing entry point), the wrappers while nothing is loaded, the
-// line-by-line run (no lines, stop, failures, clamped counts) and the result accessors.
+// The Asian recognizer's binding against the scripted stand-in recognizer (in the Windows builds
+// the real ov_fe.dll): refusals (no library, a missing entry point), the wrappers while nothing
+// is loaded, the line-by-line run (no lines, stop, failures, clamped counts) and the result
+// accessors.
 #include "engine/asian/afe_binding.h"
 
 #include <gtest/gtest.h>
@@ -11,105 +12,37 @@
 
 #include "engine/testing/moving_allocator.h"
 #include "engine/zelcore.h"
+#include "outside/ov_fe/ov_fe_testing.h"
 
 namespace {
 
 using zeltest::MovingAllocator;
 
-// What the scripted library does; the entry points read it.
-struct Script {
-  bool opens = true;
-  std::string missing;  // an entry point the library lacks
-  int32_t init_result = 0;
-  int32_t seg_result = 0;
-  int32_t seg_mode = 0;
-  int32_t lines = 3;
-  int32_t line_fails_at = -1;
-  int32_t count = 0;  // the result count the library claims
-  std::vector<AsianResult> records;
-  int32_t lang = 3;
-  std::vector<std::string> calls;
-  int32_t closes = 0;
-};
-Script g;
-
-int32_t fake_init(const char* a, const char*, const char*, const char*) {
-  g.calls.push_back(std::string("init ") + a);
-  return g.init_result;
-}
-int32_t fake_seg(int32_t* mode, const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                 int32_t* count) {
-  g.calls.push_back("seg");
-  *mode = g.seg_mode;
-  *count = g.lines;
-  return g.seg_result;
-}
-int32_t fake_line(int32_t i) {
-  g.calls.push_back("line " + std::to_string(i));
-  return i == g.line_fails_at ? 7 : 0;
-}
-int32_t fake_post(int32_t v) { return v == 3 ? 0 : 9; }
-int32_t fake_post_last(int32_t v) {
-  g.calls.push_back("post_last");
-  return v == 3 ? 0 : 9;
-}
-int32_t fake_get(int32_t capacity, int32_t* count, AsianResult* out) {
-  g.calls.push_back("get");
-  const size_t n = std::min<size_t>(g.records.size(), static_cast<size_t>(capacity));
-  if (n) std::memcpy(out, g.records.data(), n * sizeof(AsianResult));
-  *count = g.count;
-  return 0;
-}
-int32_t fake_exit() {
-  g.calls.push_back("exit");
-  return 0;
-}
-int32_t fake_lang() { return g.lang; }
-
-int g_library_token;
-void* fake_open() { return g.opens ? &g_library_token : nullptr; }
-AfeProc fake_symbol(void*, const char* name) {
-  if (g.missing == name) return nullptr;
-  const struct {
-    const char* name;
-    AfeProc fn;
-  } table[] = {
-      {"ov_fe_ocr_initialize", reinterpret_cast<AfeProc>(fake_init)},
-      {"ov_fe_ocr_linesegment", reinterpret_cast<AfeProc>(fake_seg)},
-      {"ov_fe_ocr_1line", reinterpret_cast<AfeProc>(fake_line)},
-      {"ov_fe_ocr_post", reinterpret_cast<AfeProc>(fake_post)},
-      {"ov_fe_ocr_post_last", reinterpret_cast<AfeProc>(fake_post_last)},
-      {"ov_fe_ocr_get_result", reinterpret_cast<AfeProc>(fake_get)},
-      {"ov_fe_ocr_exit", reinterpret_cast<AfeProc>(fake_exit)},
-      {"ov_fe_get_lang_type", reinterpret_cast<AfeProc>(fake_lang)},
-  };
-  for (const auto& e : table)
-    if (std::strcmp(e.name, name) == 0) return e.fn;
-  return nullptr;
-}
-void fake_close(void*) { ++g.closes; }
-const AfeLibraryOps kFake = {fake_open, fake_symbol, fake_close};
-
 class AfeBinding : public ::testing::Test {
  protected:
   void SetUp() override {
-    g = Script{};
     MovingAllocator::reset();
-    previous_ = afe_set_library_ops(&kFake);
+    previous_ = afe_set_library_ops(ovfe::ops());
+    ASSERT_EQ(ovfe::script(""), 0);
   }
   void TearDown() override {
     afe_unload();
     afe_set_library_ops(previous_);
     EXPECT_EQ(MovingAllocator::live_blocks(), 0);
   }
+  // Loads the stand-in with a script.
+  void load(const char* script) {
+    ASSERT_EQ(ovfe::script(script), 0) << script;
+    ASSERT_EQ(afe_load("jap.dic", "b", "c", ""), 0);
+  }
   int32_t run(ProgressCallback progress = nullptr) {
-    static const uint8_t bits[8 * 30] = {};
-    return afe_recognize_lines(MovingAllocator::table(), progress, 10, 100, bits, 64, 30, 0, 0, 63, 29, 300, 0,
+    return afe_recognize_lines(MovingAllocator::table(), progress, 10, 100, bits_, 64, 30, 0, 0, 63, 29, 300, 0,
                                &vertical_, &lines_, 4, &count_, &results_);
   }
   const AfeLibraryOps* previous_ = nullptr;
+  uint8_t bits_[8 * 30] = {};
   int32_t vertical_ = -7, lines_ = -7, count_ = -7;
-  AsianResult* results_ = reinterpret_cast<AsianResult*>(&g_library_token);
+  AsianResult* results_ = reinterpret_cast<AsianResult*>(&bits_);
 };
 
 AsianResult record(uint16_t code, int8_t alts, int32_t confidence) {
@@ -125,7 +58,7 @@ AsianResult record(uint16_t code, int8_t alts, int32_t confidence) {
 }
 
 TEST_F(AfeBinding, NothingLoadedDeclinesEverything) {
-  g.opens = false;
+  afe_set_library_ops(ovfe::ops_absent());
   EXPECT_EQ(afe_load("a", "b", "c", ""), -1);
   EXPECT_FALSE(afe_loaded());
   int32_t mode = 0, count = 0;
@@ -135,82 +68,83 @@ TEST_F(AfeBinding, NothingLoadedDeclinesEverything) {
   EXPECT_EQ(afe_post_last(3), 1);
   EXPECT_EQ(afe_get_result(1, &count, nullptr), 1);
   EXPECT_EQ(afe_get_lang_type(), 1);
-  EXPECT_EQ(afe_lang_type(), -1);  // never taken for Simplified Chinese
+  EXPECT_EQ(afe_lang_type(), 1);  // the declining wrapper's answer
   EXPECT_EQ(afe_unload(), 1);
   EXPECT_EQ(afe_release(), -1);
   EXPECT_EQ(run(), -1);
   EXPECT_EQ(results_, nullptr);
-  // The platform's own library is absent here as well.
-  afe_set_library_ops(nullptr);
-  EXPECT_EQ(afe_load("a", "b", "c", ""), -1);
-  EXPECT_FALSE(afe_loaded());
+  EXPECT_EQ(zel_load_asianocr("a", "b", "c", ""), -4);
+  EXPECT_EQ(ovfe::calls(), "");
 }
 
 TEST_F(AfeBinding, MissingEntryPointReleasesTheLibrary) {
-  for (const char* name : {"ov_fe_get_lang_type", "ov_fe_ocr_initialize", "ov_fe_ocr_exit"}) {
-    g = Script{};
-    g.missing = name;
-    EXPECT_EQ(afe_load("a", "b", "c", ""), -2) << name;
-    EXPECT_FALSE(afe_loaded());
-    EXPECT_EQ(g.closes, 1);
-    EXPECT_TRUE(g.calls.empty());  // initialize never ran
-    EXPECT_EQ(afe_one_line(0), 1);
-  }
+  afe_set_library_ops(ovfe::ops_without_lang_type());
+  EXPECT_EQ(afe_load("a", "b", "c", ""), -2);
+  EXPECT_FALSE(afe_loaded());
+  EXPECT_EQ(afe_one_line(0), 1);
+  EXPECT_EQ(zel_load_asianocr("a", "b", "c", ""), -5);
+  EXPECT_FALSE(afe_loaded());
+  EXPECT_EQ(ovfe::calls(), "");  // initialize never ran
 }
 
 TEST_F(AfeBinding, LoadAnswersInitializeAndKeepsTheLibrary) {
-  g.init_result = 3;
+  ASSERT_EQ(ovfe::script("init 3"), 0);
   EXPECT_EQ(afe_load("jap", "b", "c", ""), 3);
   EXPECT_TRUE(afe_loaded());
-  g.init_result = 0;
-  g.lang = 4;
+  ASSERT_EQ(ovfe::script("lang 4"), 0);
   EXPECT_EQ(afe_load("kor", "b", "c", ""), 0);  // reuses the handle, initializes again
   EXPECT_EQ(afe_lang_type(), 4);
-  g.lang = 9;
+  ASSERT_EQ(ovfe::script("lang 9"), 0);
   EXPECT_EQ(afe_lang_type(), -1);
   EXPECT_EQ(afe_release(), 0);
   EXPECT_FALSE(afe_loaded());
-  EXPECT_EQ(g.closes, 1);
-  EXPECT_EQ(g.calls, (std::vector<std::string>{"init jap", "init kor", "exit"}));
+  EXPECT_EQ(ovfe::calls(), "exit");
+  ASSERT_EQ(ovfe::script("exit 4"), 0);
+  ASSERT_EQ(afe_load("a", "b", "c", ""), 0);
+  EXPECT_EQ(afe_release(), -1);  // a failing exit still releases
+  EXPECT_FALSE(afe_loaded());
 }
 
 TEST_F(AfeBinding, ExportMapsTheLoadResults) {
-  struct {
-    bool opens;
-    const char* missing;
-    int32_t init, expected;
-  } cases[] = {{true, "", 0, 0},   {true, "", 2, -2},  {true, "", 3, -3}, {true, "", 7, -1},
-               {true, "", -1, -1}, {false, "", 0, -4}, {true, "ov_fe_ocr_post", 0, -5}};
+  const struct {
+    const char* script;
+    int32_t expected;
+  } cases[] = {{"init 0", 0}, {"init 2", -2}, {"init 3", -3}, {"init 7", -1}, {"init -1", -1}, {"init -2", -1}};
   for (const auto& c : cases) {
     afe_unload();
-    g = Script{};
-    g.opens = c.opens, g.missing = c.missing, g.init_result = c.init;
-    EXPECT_EQ(zel_load_asianocr("a", "b", "c", ""), c.expected) << c.init << " " << c.missing;
-    EXPECT_EQ(afe_loaded(), c.expected > -4);
+    ASSERT_EQ(ovfe::script(c.script), 0);
+    EXPECT_EQ(zel_load_asianocr("jap.dic", "b", "c", ""), c.expected) << c.script;
+    EXPECT_TRUE(afe_loaded()) << c.script;
+    EXPECT_EQ(ovfe::calls(), "init jap.dic");
   }
 }
 
 TEST_F(AfeBinding, RecognizeLinesPaths) {
-  ASSERT_EQ(afe_load("a", "b", "c", ""), 0);
-  // No lines: result 5, or success with zero lines.
-  for (const int32_t seg : {5, 0}) {
-    g.seg_result = seg;
-    g.lines = 0;
-    EXPECT_EQ(run(), 0);
+  // No lines: answer 5, or success with zero lines.
+  for (const char* script : {"segment 5", "segment 0 lines 0"}) {
+    load(script);
+    EXPECT_EQ(run(), 0) << script;
     EXPECT_EQ(lines_, 0);
     EXPECT_EQ(count_, 0);
     EXPECT_EQ(results_, nullptr);
   }
-  g = Script{};
-  g.seg_result = 4;
-  EXPECT_EQ(run(), -1);
-  g = Script{};
-  g.line_fails_at = 1;
-  EXPECT_EQ(run(), -1);
-  EXPECT_EQ(results_, nullptr);
+  // Failures of each step; none leaves a result block.
+  for (const char* script : {"segment 4", "fail line 1\nchar 2 0 0 1 1 0x82A0:1", "fail post 0\nchar 0 0 0 1 1 1:1",
+                             "fail post_last\nchar 0 0 0 1 1 1:1", "fail get_result\nchar 0 0 0 1 1 1:1"}) {
+    load(script);
+    EXPECT_EQ(run(), -1) << script;
+    EXPECT_EQ(results_, nullptr) << script;
+  }
+  // The region and the line mode reach the recognizer.
+  load("segment 0 lines 1");
+  bits_[8 * 2] = 0xF0;
+  ASSERT_EQ(run(), 0);
+  afe_results_free(MovingAllocator::table(), results_);
+  EXPECT_EQ(ovfe::calls(), "init jap.dic;seg 64 30 0 0 63 29 300 0 ink=4;line 0;post 3;post_last 3;get 4");
+}
 
-  // A stop after the first of three lines: nothing collected.
-  g = Script{};
+TEST_F(AfeBinding, StopAfterTheFirstOfThreeLinesCollectsNothing) {
+  load("char 0 0 0 5 5 0x82A0:4096\nchar 1 0 9 5 15 0x82A2:4096\nchar 2 0 19 5 25 0x82A4:4096");
   static std::vector<int32_t> seen;
   seen.clear();
   auto stop = [](int32_t, int32_t done, int32_t) -> int32_t {
@@ -219,21 +153,37 @@ TEST_F(AfeBinding, RecognizeLinesPaths) {
   };
   EXPECT_EQ(run(stop), 1);
   EXPECT_EQ(seen, std::vector<int32_t>{20});  // 10 + 30 rows / 3 lines
-  EXPECT_EQ(g.calls, (std::vector<std::string>{"seg", "line 0"}));
+  EXPECT_EQ(ovfe::calls(), "init jap.dic;seg 64 30 0 0 63 29 300 0 ink=0;line 0;post 3");
   EXPECT_EQ(results_, nullptr);
+  // Without a stop the progress runs over the three lines.
+  auto go_on = [](int32_t, int32_t done, int32_t total) -> int32_t {
+    seen.push_back(done * 1000 + total);
+    return 0;
+  };
+  seen.clear();
+  ASSERT_EQ(run(go_on), 0);
+  EXPECT_EQ(seen, (std::vector<int32_t>{20100, 30100, 40100}));
+  EXPECT_EQ(count_, 3);
+  afe_results_free(MovingAllocator::table(), results_);
+}
 
-  // Vertical lines; a claimed count beyond the capacity is clamped.
-  g = Script{};
-  g.seg_mode = 2;
-  g.records = {record(0x82A0, 2, 4095), record(0x82A2, 1, 0)};
-  g.count = 1000;
+TEST_F(AfeBinding, VerticalLinesAndClaimedCountsAreClamped) {
+  load("segment 0 mode 2\ncount 1000\nchar 0 1 2 3 4 0x82A0:4095 0x82A2:8192\nchar 1 5 6 7 8 0x82A2:0");
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(vertical_, 1);
-  EXPECT_EQ(lines_, 3);
-  EXPECT_EQ(count_, 4);
+  EXPECT_EQ(lines_, 2);
+  EXPECT_EQ(count_, 4);  // the capacity
   ASSERT_NE(results_, nullptr);
-  g.count = -3;
+  // The records as the recognizer wrote them.
+  int32_t n = 0;
+  EXPECT_EQ(afe_result_alt_count(results_, &n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(afe_result_attr_bit1(results_), 1);
+  int16_t x0, x1, y0, y1;
+  afe_result_box(afe_result_next(afe_result_first(results_)), &x0, &x1, &y0, &y1);
+  EXPECT_EQ(x0 * 1000 + y0 * 100 + x1 * 10 + y1, 5678);
   afe_results_free(MovingAllocator::table(), results_);
+  load("count -3\nchar 0 1 2 3 4 0x82A0:1");
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(count_, 0);
   afe_results_free(MovingAllocator::table(), results_);
@@ -243,11 +193,7 @@ TEST_F(AfeBinding, ResultAccessors) {
   AsianResult rs[2] = {record(0x82A0, 2, 0xFFFFF), record(0xB1DB, 100, 4095)};
   UCOD code = 0;
   int32_t conf = -1, count = -1;
-  // No language type: no conversion.
-  EXPECT_EQ(afe_result_code(&rs[0], &code), -1);
-  EXPECT_EQ(afe_result_alternative(&rs[0], 0, &code, &conf), -1);
-
-  ASSERT_EQ(afe_load("a", "b", "c", ""), 0);  // Japanese
+  load("lang 3");
   EXPECT_EQ(afe_result_next(afe_result_first(rs)), &rs[1]);
   EXPECT_EQ(afe_result_code(&rs[0], &code), 0);
   EXPECT_EQ(code, 0x3042);
@@ -265,10 +211,13 @@ TEST_F(AfeBinding, ResultAccessors) {
   EXPECT_EQ(afe_result_alt_count(&rs[1], &count), 0);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(afe_result_alternative(&rs[1], 5, &code, &conf), -1);
-  g.lang = 4;
+  ASSERT_EQ(ovfe::script("lang 4"), 0);
   EXPECT_EQ(afe_result_alternative(&rs[1], 0, &code, &conf), 0);
   EXPECT_EQ(code, 0xAE00);
   EXPECT_EQ(conf, 0);
+  ASSERT_EQ(ovfe::script("lang 0"), 0);  // not a language type: no conversion
+  EXPECT_EQ(afe_result_code(&rs[0], &code), -1);
+  EXPECT_EQ(afe_result_alternative(&rs[0], 0, &code, &conf), -1);
   rs[1].alt_count = -2;
   EXPECT_EQ(afe_result_alt_count(&rs[1], &count), 0);
   EXPECT_EQ(count, 0);

@@ -4,7 +4,7 @@
 glyph_engine_library(zel_run
   SOURCES zones.cpp seams.cpp params.cpp result_stream.cpp result_stream_readers.cpp drivers.cpp split_pass.cpp
   WIN32_SOURCES drivers_win32.cpp
-  DEPS zel_core zel_ucod zel_binarize zel_bits zel_classdata zel_banks zel_compare zel_zones)
+  DEPS zel_core zel_ucod zel_binarize zel_bits zel_classdata zel_banks zel_compare zel_zones zel_asian_driver)
 
 # Doubles of the seams for tests: fixed lists, a copying decision stage, banks with
 # scripted alternatives and splits.

@@ -1,5 +1,6 @@
 #include "engine/frame/seams.h"
 
+#include "engine/asian/afe_driver.h"
 #include "engine/classifier/classdata.h"
 #include "engine/lexicon/dec_state.h"
 #include "engine/pageanalysis/binarize.h"
@@ -10,19 +11,14 @@
 
 namespace {
 
-// Services still built elsewhere: they fail cleanly until they exist.
-int32_t no_asian(EngineInstance*) { return -1; }
-int32_t no_asian_count(EngineInstance*, int16_t) { return -1; }
-int32_t no_asian_alt(EngineInstance*, int16_t, int32_t, UCOD*, uint8_t*) { return -1; }
-
 // The real zone reader, page analysis, classifier data and glyph banks wherever they exist. Constant,
 // so the table is ready before any code of the library runs.
 constexpr RunSeams kDefaults = {
     zr_read_zones,
     zr_line_breaks_to_next,
-    no_asian,
-    no_asian_count,
-    no_asian_alt,
+    eng_recognize_asian,
+    res_char_asian_alt_count_of,
+    res_char_asian_alternative_of,
     dec_control,
     bin_make_page_bitmap,
     bm_despeckle,

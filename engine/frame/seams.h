@@ -93,7 +93,7 @@ struct RunSeams {
 // The table in use (process-wide, like the instance).
 RunSeams& run_seams();
 // The defaults: page analysis (binarisation, despeckle), classifier data (filter, lock,
-// unlock), the glyph bank calls (class split included) and the decision stage are the real
-// routines, and so is the zone reader; the Asian driver fails cleanly (-1, nothing made).
+// unlock), the glyph bank calls (class split included), the decision stage, the zone reader
+// and the Asian driver are the real routines.
 const RunSeams& run_seams_defaults();
 void run_seams_reset();

@@ -3,7 +3,7 @@
 glyph_engine_library(zel_zones
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zr_zones.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_group.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zr_words.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_lines.cpp
-  DEPS zel_reader zel_layout zel_layout_driver zel_band zel_run zel_banks zel_field)
+  DEPS zel_reader zel_layout zel_layout_driver zel_band zel_run zel_banks zel_field zel_asian)
 
 glyph_test(zel_zone_drivers_test SOURCES zr_zones_test.cpp zr_lines_test.cpp DEPS zel_zones zel_testing)
 

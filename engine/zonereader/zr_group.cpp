@@ -5,6 +5,7 @@
 // glyph callback appends the items to the run's character list.
 #include <cstring>
 
+#include "engine/asian/afe_chars.h"
 #include "engine/frame/err.h"
 #include "engine/pageanalysis/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
@@ -292,9 +293,15 @@ int32_t zr_read_component_group(const LayoutContext* ctx, RecognitionParams* par
   }
   // 7-9. Read it; the new items follow the list's last item.
   const int16_t last = pool_last(chars);
-  zr_reverse_row_bytes(img, rows, bpr);
-  const int32_t r = zr_read_text_zone(at, zr_add_glyph_item, chars, params, mask, image, rows, words, (x0 - X0) / f,
-                                      (x1 - x0) / f);
+  int32_t r;
+  if (lp && lp->asian_layout) {
+    // The outside Asian recognizer reads the slice.
+    r = zr_asian_slice_chars(at, chars, img, rows, words, (x0 - X0) / f, (x1 - x0) / f);
+  } else {
+    zr_reverse_row_bytes(img, rows, bpr);
+    r = zr_read_text_zone(at, zr_add_glyph_item, chars, params, mask, image, rows, words, (x0 - X0) / f,
+                          (x1 - x0) / f);
+  }
   eng_block_free(at, image);
   if (mask) eng_block_free(at, mask);
   if (r != 0) return zr_zone_report(kZoneErrGroupRead);

@@ -308,6 +308,16 @@ int32_t zr_fill_item_texts(const LayoutContext* ctx, RecordPool* chars) {
   return 0;
 }
 
+int32_t zr_zone_inverted(const LayoutContext* ctx, const PageImage* page, const ZoneRecord* z, RecordPool* edges,
+                         int32_t* inverted) {
+  const int32_t limit = ctx->params && ctx->params->size_limit > 0 ? ctx->params->size_limit : 256;
+  int32_t area = 0, black = 0, on_black = 0;
+  if (g_services.zone_ink(ctx->alloc, page, z, edges, &area, &black, &on_black) != 0) return -1;
+  const int64_t big = std::max<int64_t>(area, int64_t(limit) * limit);
+  *inverted = (on_black && 2 * int64_t(black) > area) || 4 * int64_t(black) > 3 * big ? 1 : 0;
+  return 0;
+}
+
 int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
                       const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
                       RecordPool* lines, RecordPool* components, RecordPool** out_words, RecordPool** out_chars,
@@ -344,7 +354,6 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
   }
   ctx->rows_total = int16_t(total);
   if (zr_progress(ctx, 0, ctx->rows_total)) return 1;
-  const int32_t limit = ctx->params && ctx->params->size_limit > 0 ? ctx->params->size_limit : 256;
   for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
     ZoneRecord* z = zl_zone(zones, zi);
     if (!z || guard >= 32767) return fail(kZoneErrMissingZone);
@@ -358,10 +367,8 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
     }
     int32_t r;
     if (!had_children) {
-      int32_t area = 0, black = 0, on_black = 0;
-      if (g_services.zone_ink(ctx->alloc, page, z, edges, &area, &black, &on_black) != 0) return fail(kZoneErrInk);
-      const int64_t big = std::max<int64_t>(area, int64_t(limit) * limit);
-      const int32_t inverted = (on_black && 2 * int64_t(black) > area) || 4 * int64_t(black) > 3 * big ? 1 : 0;
+      int32_t inverted = 0;
+      if (zr_zone_inverted(ctx, page, z, edges, &inverted) != 0) return fail(kZoneErrInk);
       RecordPool* comps = nullptr;
       if (zr_layout_zone(ctx, inverted, page, speck_free, zi, zones, edges, cells, lines, &comps) != 0)
         return fail(kZoneErrLayout);

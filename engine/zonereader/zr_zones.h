@@ -123,6 +123,11 @@ void zr_zone_services_reset();
 
 // Reads every zone: 0 done (also for no zones), 1 stopped by the progress callback, -1.
 // On 0 the new word and character lists belong to the caller; otherwise both are null.
+// Whether a zone is read inverted (white on black): its outline lies on black and more than
+// half its area is black, or black covers more than three quarters of its area (at least the
+// square of the component size limit). 0, or -1 when the zone cannot be measured.
+int32_t zr_zone_inverted(const LayoutContext* ctx, const PageImage* page, const ZoneRecord* z, RecordPool* edges,
+                         int32_t* inverted);
 int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
                       const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
                       RecordPool* lines, RecordPool* components, RecordPool** out_words, RecordPool** out_chars,
