@@ -68,7 +68,7 @@ int32_t build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones, R
 int16_t add_line(RecordPool* lines, int16_t zone) {
   const int16_t n = pool_insert(lines, kPoolAppend);
   if (n < 0) return -1;
-  LineRecord* l = zr_zone_rec<LineRecord>(lines, n);
+  LineRecord* l = static_cast<LineRecord*>(pool_item(lines, n));
   std::memset(reinterpret_cast<uint8_t*>(l) + sizeof(PoolLinks), 0, sizeof(LineRecord) - sizeof(PoolLinks));
   l->owner = zone;
   l->first = l->last = -1;
@@ -169,7 +169,7 @@ int32_t zr_asian_zone_lines(LayoutContext* ctx, const uint8_t* image, int32_t ro
     for (int32_t i = 0; i < count; ++i, res = afe_result_next(res)) {
       const int16_t n = pool_insert(chars, kPoolAppend);
       if (n < 0) return full();
-      CharRecord* c = zr_zone_rec<CharRecord>(chars, n);
+      CharRecord* c = static_cast<CharRecord*>(pool_item(chars, n));
       afe_fill_char(c, n, res, dx, dy);
       c->word = line;
       LineRecord* l = zr_zone_rec<LineRecord>(lines, line);

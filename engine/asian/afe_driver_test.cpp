@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/classifier/classdata.h"
+#include "engine/frame/data_load.h"
 #include "engine/frame/drivers.h"
 #include "engine/frame/params.h"
 #include "engine/frame/seams_doubles.h"
 #include "engine/frame/shim.h"
+#include "engine/lexicon/dec_rerecognize.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/testing/error_capture.h"
 #include "outside/ov_fe/ov_fe_testing.h"
 
@@ -240,6 +244,107 @@ TEST_F(AsianDriver, RefusesWithoutALanguageTypeOrResultPlace) {
   errors.clear();
   EXPECT_EQ(eng_recognize_asian(nullptr), -1);
   EXPECT_TRUE(errors.has_code(0));
+}
+
+// ---- re-recognition of full-width runs by the decision stage ------------------------------
+
+TEST(FullWidth, CodesAndConversion) {
+  for (UCOD c : {65313, 65338, 65345, 65370, 65296, 65305, 12290, 8451, 65312, 65505})
+    EXPECT_TRUE(dec_is_fullwidth_code(c)) << c;
+  for (UCOD c : {65, 0x4E00, 65371, 12289, 65280, 65283})
+    EXPECT_FALSE(dec_is_fullwidth_code(c)) << c;
+  const UCOD cases[][2] = {{33, 65281}, {65, 65313}, {49, 65297}, {126, 65374}, {163, 65505},
+                           {165, 65509}, {171, 12298}, {187, 12299}, {32, 32},    {0x4E00, 0x4E00}};
+  for (const auto& c : cases) EXPECT_EQ(dec_to_fullwidth(c[0]), c[1]) << c[0];
+}
+
+// The generated decision data, served as the resource the engine reads.
+std::vector<uint8_t> g_decision_data;
+bool find_decision(const char* name, const char* type, ShimResource* out) {
+  if (std::string(name) != "decision" || std::string(type) != "ctl" || g_decision_data.empty()) return false;
+  out->data = g_decision_data.data();
+  out->size = static_cast<uint32_t>(g_decision_data.size());
+  out->handle = nullptr;
+  return true;
+}
+void release_decision(ShimResource*) {}
+
+// A Traditional Chinese page through the real decision stage: the engine's clone reads the runs
+// again (its zone reader is the run doubles' fixed lists).
+class AsianRerecognition : public AsianDriver {
+ protected:
+  void SetUp() override {
+    AsianDriver::SetUp();
+#if defined(GLYPHORA_DECISION_CTL)
+    if (FILE* f = std::fopen(GLYPHORA_DECISION_CTL, "rb")) {
+      g_decision_data.resize(40000);
+      g_decision_data.resize(std::fread(g_decision_data.data(), 1, g_decision_data.size(), f));
+      std::fclose(f);
+    }
+#endif
+    static const ShimResourceFinder finder = {find_decision, release_decision};
+    shim_set_resource_finder(&finder);
+    real = eng_load_decision_lang(ins, 1);
+    shim_set_resource_finder(nullptr);
+    ASSERT_NE(real, nullptr);
+    ASSERT_EQ(set_param(ins, 54, real, 53, &data, 0), 0);
+    run_seams().dec_control = dec_control;
+    errors.clear();
+  }
+  void TearDown() override {
+    set_param(ins, 54, &decision, 0);
+    eng_unload_decision_data(real);
+    AsianDriver::TearDown();
+  }
+  std::u16string text(int32_t n) {
+    UCOD t[16] = {};
+    if (zel7_read_one(n, t) < 0) return u"?";
+    return std::u16string(t, t + std::char_traits<char16_t>::length(reinterpret_cast<char16_t*>(t)));
+  }
+  DecisionContext* real = nullptr;
+  ClassifierData data{};
+};
+
+TEST_F(AsianRerecognition, AFullWidthRunIsReadAgainAndMergedIntoTheOuterRun) {
+  zone(0, 0, 0, 0, 96, 16);
+  // one, Ａ, １, the ideographic full stop, one
+  load("lang 2\nchar 0 1 1 8 12 0xA440:4096\nchar 0 10 1 17 12 0xA2CF:4096\nchar 0 19 1 26 12 0xA2B0:4096\n"
+       "char 0 28 1 35 12 0xA143:4096\nchar 0 37 1 44 12 0xA440:4096");
+  zeltest::run_doubles().zone_lines = {
+      {zeltest::FakeLine{{{zeltest::FakeChar{u"A", 10, 1, 17, 12, 0}, zeltest::FakeChar{u"1", 19, 1, 26, 12, 1}}}}}};
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(zeltest::run_doubles().zone_reads, 1);  // the clone read one zone
+  ASSERT_EQ(zel7_prep_coords(), 0);
+  // The run's two characters were replaced by new records with full-width texts.
+  EXPECT_EQ(char_items(), (std::vector<uint16_t>{0, 5, 6, 3, 4}));
+  EXPECT_EQ(text(5), u"\uFF21");
+  EXPECT_EQ(text(6), u"\uFF11");
+  EXPECT_EQ(text(3), u"\u3002");
+  EXPECT_EQ(item(5), "FF21@10,1,17,12");
+  // The outer run kept its place: the stream reached the host's block, nothing was reported.
+  EXPECT_TRUE(errors.reports().empty());
+}
+
+TEST_F(AsianRerecognition, PagesWithoutRunsPassUnchanged) {
+  zone(0, 0, 0, 0, 96, 16);
+  zone(0, 1, 0, 16, 96, 32);
+  // A single Ａ between two ideographs; a vertical zone with two full-width letters.
+  load("lang 2\nchar 0 1 1 8 12 0xA440:4096\nchar 0 10 1 17 12 0xA2CF:4096\nchar 0 19 1 26 12 0xA440:4096\n"
+       "region\nsegment 0 mode 2\nchar 0 1 1 8 12 0xA2CF:4096\nchar 0 10 1 17 12 0xA2D0:4096");
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(zeltest::run_doubles().zone_reads, 0);
+  ASSERT_EQ(zel7_prep_coords(), 0);
+  EXPECT_EQ(char_items(), (std::vector<uint16_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(text(1), u"\uFF21");
+}
+
+TEST_F(AsianRerecognition, AFailedCloneRunFailsThePage) {
+  ins->classifier_data = nullptr;  // the clone cannot recognise without classifier data
+  zone(0, 0, 0, 0, 96, 16);
+  load("lang 2\nchar 0 10 1 17 12 0xA2CF:4096\nchar 0 19 1 26 12 0xA2B0:4096");
+  EXPECT_EQ(run(), -2);
+  EXPECT_TRUE(errors.has_code(0xA314));
+  EXPECT_TRUE(errors.has_code(11));  // the driver's decision-stage failure
 }
 
 }  // namespace

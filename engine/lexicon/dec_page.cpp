@@ -8,6 +8,7 @@
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_page.h"
+#include "engine/lexicon/dec_rerecognize.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
@@ -600,10 +601,15 @@ int32_t dec_run_page(DecisionContext* ctx) {
   const DecisionIo* io = dec_io(ctx);
   MemCell* in = in_cell(ctx);
   if (!in || !out_cell(ctx) || !s->engine_instance) return dec_fail(0xAA09);
+  // An Asian page: runs of full-width Latin characters are read again by the engine.
+  if (!s->active && s->asian_language_type != 0) {
+    const auto* words = static_cast<const uint16_t*>(io->cell_lock(in));
+    const int32_t r = dec_rerecognize(dec_engine(ctx), ctx, words, s->asian_language_type);
+    io->cell_unlock(in);
+    return r;
+  }
   uint16_t classes = 0;
-  // Re-reading regions of Asian pages is not built: such pages pass unchanged.
-  if ((!s->active && s->asian_language_type != 0) || bank_class_count(&classes) < 0 || classes == 0)
-    return copy_stream(ctx) == 0 ? 0 : -1;
+  if (bank_class_count(&classes) < 0 || classes == 0) return copy_stream(ctx) == 0 ? 0 : -1;
   s->stream_words = static_cast<uint16_t*>(io->cell_lock(in));
   // A blank page is no error: the output stays as the engine made it.
   if (s->stream_words[0] == 0) {

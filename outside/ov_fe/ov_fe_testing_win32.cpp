@@ -30,14 +30,14 @@ void* open_none() { return LoadLibraryW(beside_this_module(L"ov_fe_absent.dll").
 AfeProc symbol(void* lib, const char* name) {
   return reinterpret_cast<AfeProc>(GetProcAddress(static_cast<HMODULE>(lib), name));
 }
-void close(void* lib) { FreeLibrary(static_cast<HMODULE>(lib)); }
+void close_lib(void* lib) { FreeLibrary(static_cast<HMODULE>(lib)); }
 
-const AfeLibraryOps kPartial = {open_partial, symbol, close};
-const AfeLibraryOps kAbsent = {open_none, symbol, close};
+const AfeLibraryOps kPartial = {open_partial, symbol, close_lib};
+const AfeLibraryOps kAbsent = {open_none, symbol, close_lib};
 
 template <typename Fn>
 Fn standin_entry(const char* name) {
-  return reinterpret_cast<Fn>(GetProcAddress(standin(), name));
+  return reinterpret_cast<Fn>(reinterpret_cast<AfeProc>(GetProcAddress(standin(), name)));
 }
 
 }  // namespace
