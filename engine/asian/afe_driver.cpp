@@ -224,15 +224,7 @@ int32_t zr_read_zones_asian(LayoutContext* ctx, PageImage* page, PageImage* spec
     return run.hand_over(out_cells, out_lines, out_words, out_chars);
   }
   int32_t first = -1;
-  if (zl_order_by_kind(at, zones, &first) != 0) return zr_zone_report(kZoneErrOrder);
-  int32_t total = 0;
-  for (int16_t zi = int16_t(first), guard = 0; zi >= 0 && guard < 32767; ++guard) {
-    const ZoneRecord* z = zl_zone(zones, zi);
-    if (!z) break;
-    total += z->y1 - z->y0;
-    zi = z->order_link;
-  }
-  ctx->rows_total = int16_t(total);
+  if (zr_order_zones(ctx, zones, &first) != 0) return zr_zone_report(kZoneErrOrder);
   if (zr_progress(ctx, 0, ctx->rows_total)) return 1;
   for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
     ZoneRecord* z = zl_zone(zones, zi);
@@ -395,22 +387,10 @@ int32_t eng_recognize_asian(EngineInstance* ins) {
     return code < 0 ? 0 : run_fail(code);
   };
 
-  SourceImage source;
-  eng_fill_source(ins, &source);
-  void* const host_source = ins->source;
-  struct RestoreSource {  // the record lives for this run only
-    EngineInstance* ins;
-    void* source;
-    ~RestoreSource() { ins->source = source; }
-  } restore{ins, host_source};
-  if (ins->buffer) ins->source = &source;
-  if (!ins->prepared_image && eng_make_page_bitmap(ins, &source) != 0) return abandon(kRunImage);
+  RunSource source(ins);
+  PageImage page, speck_free;
+  if (eng_run_page(ins, &source.record, &page, &speck_free) != 0) return abandon(kRunImage);
   const int32_t scale = ins->scale > 1 ? ins->scale : 1;
-  PageImage page{ins->prepared_image, ins->rows * scale, ins->columns * scale, ins->bytes_per_row,
-                 ins->resolution * scale};
-  if (eng_make_speck_free(ins, &page) != 0) return abandon(kRunImage);
-  PageImage speck_free = page;
-  speck_free.bits = ins->despeckle_buffer;
 
   int32_t first_zone = -1;
   const int32_t zr = zr_read_zones_asian(&ctx, &page, &speck_free, nullptr, ins->lists[kListZones],

@@ -21,6 +21,7 @@
 #include "engine/frame/shim.h"
 #include "engine/lexicon/dec_rerecognize.h"
 #include "engine/lexicon/dec_state.h"
+#include "engine/testing/decision_file.h"
 #include "engine/testing/error_capture.h"
 #include "outside/ov_fe/ov_fe_testing.h"
 
@@ -258,17 +259,6 @@ TEST(FullWidth, CodesAndConversion) {
   for (const auto& c : cases) EXPECT_EQ(dec_to_fullwidth(c[0]), c[1]) << c[0];
 }
 
-// The generated decision data, served as the resource the engine reads.
-std::vector<uint8_t> g_decision_data;
-bool find_decision(const char* name, const char* type, ShimResource* out) {
-  if (std::string(name) != "decision" || std::string(type) != "ctl" || g_decision_data.empty()) return false;
-  out->data = g_decision_data.data();
-  out->size = static_cast<uint32_t>(g_decision_data.size());
-  out->handle = nullptr;
-  return true;
-}
-void release_decision(ShimResource*) {}
-
 // A Traditional Chinese page through the real decision stage: the engine's clone reads the runs
 // again (its zone reader is the run doubles' fixed lists).
 class AsianRerecognition : public AsianDriver {
@@ -276,16 +266,8 @@ class AsianRerecognition : public AsianDriver {
   void SetUp() override {
     AsianDriver::SetUp();
 #if defined(GLYPHORA_DECISION_CTL)
-    if (FILE* f = std::fopen(GLYPHORA_DECISION_CTL, "rb")) {
-      g_decision_data.resize(40000);
-      g_decision_data.resize(std::fread(g_decision_data.data(), 1, g_decision_data.size(), f));
-      std::fclose(f);
-    }
+    real = zeltest::load_decision_file(ins, 1, GLYPHORA_DECISION_CTL);
 #endif
-    static const ShimResourceFinder finder = {find_decision, release_decision};
-    shim_set_resource_finder(&finder);
-    real = eng_load_decision_lang(ins, 1);
-    shim_set_resource_finder(nullptr);
     ASSERT_NE(real, nullptr);
     ASSERT_EQ(set_param(ins, 54, real, 53, &data, 0), 0);
     run_seams().dec_control = dec_control;

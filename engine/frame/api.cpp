@@ -70,4 +70,6 @@ void* api_owner_window(void* given) { return given; }
 #endif
 
 LearnCallback api_learn_callback() { return g_api_learn_callback; }
-LearnCallback g_api_learn_callback = nullptr;
+#if !defined(_WIN32)
+LearnCallback g_api_learn_callback = nullptr;  // the Learn dialog is a window: Windows only
+#endif

@@ -114,6 +114,24 @@ int32_t eng_make_speck_free(EngineInstance* ins, const PageImage* page) {
   return 0;
 }
 
+RunSource::RunSource(EngineInstance* run) : ins(run), host_source(run->source) {
+  eng_fill_source(ins, &record);
+  if (ins->buffer) ins->source = &record;
+}
+
+RunSource::~RunSource() { ins->source = host_source; }
+
+int32_t eng_run_page(EngineInstance* ins, SourceImage* source, PageImage* page, PageImage* speck_free) {
+  if (!ins->prepared_image && eng_make_page_bitmap(ins, source) != 0) return -1;
+  const int32_t scale = ins->scale > 1 ? ins->scale : 1;
+  *page = PageImage{ins->prepared_image, ins->rows * scale, ins->columns * scale, ins->bytes_per_row,
+                    ins->resolution * scale};
+  if (eng_make_speck_free(ins, page) != 0) return -1;
+  *speck_free = *page;
+  speck_free->bits = ins->despeckle_buffer;
+  return 0;
+}
+
 namespace {
 
 // Brings the cell, line and component lists to state 1 (attached or created).
@@ -240,34 +258,18 @@ int32_t eng_recognize(EngineInstance* ins) {
   };
   if (eng_decision_begin(ins) != 0) return abandon(kRunDecisionBracket, false);
 
-  SourceImage source;
-  eng_fill_source(ins, &source);
-  void* const host_source = ins->source;
-  struct RestoreSource {  // the record lives for this run only
-    EngineInstance* ins;
-    void* source;
-    ~RestoreSource() { ins->source = source; }
-  } restore{ins, host_source};
-  if (ins->buffer) ins->source = &source;
-
-  if (!ins->prepared_image && eng_make_page_bitmap(ins, &source) != 0) {
+  RunSource source(ins);
+  PageImage page, speck_free;
+  if (eng_run_page(ins, &source.record, &page, &speck_free) != 0) {
     eng_decision_end(ins);
     return abandon(kRunImage, false);
   }
   const int32_t scale = ins->scale > 1 ? ins->scale : 1;
-  PageImage page{ins->prepared_image, ins->rows * scale, ins->columns * scale, ins->bytes_per_row,
-                 ins->resolution * scale};
-  if (eng_make_speck_free(ins, &page) != 0) {
-    eng_decision_end(ins);
-    return abandon(kRunImage, false);
-  }
-  PageImage speck_free = page;
-  speck_free.bits = ins->despeckle_buffer;
 
   RecordPool* words = nullptr;
   RecordPool* chars = nullptr;
   int32_t first_zone = -1;
-  const int32_t zr = s.zr_read_zones(&ctx, &source, &page, &speck_free, nullptr, ins->lists[kListZones],
+  const int32_t zr = s.zr_read_zones(&ctx, &source.record, &page, &speck_free, nullptr, ins->lists[kListZones],
                                      ins->lists[kListEdges], ins->lists[kListCells], ins->lists[kListLines],
                                      ins->lists[kListComponents], &words, &chars, &first_zone);
   if (zr != 0) {

@@ -58,6 +58,20 @@ int32_t eng_recognize(EngineInstance* ins);
 void eng_fill_source(const EngineInstance* ins, SourceImage* s);
 int32_t eng_make_page_bitmap(EngineInstance* ins, SourceImage* source);
 int32_t eng_make_speck_free(EngineInstance* ins, const PageImage* page);
+// The host's buffer page as a run reads it: the source record is filled, and the instance's
+// source points at it while this object lives (a run's own record, given back at its end).
+struct RunSource {
+  explicit RunSource(EngineInstance* run);
+  ~RunSource();
+  RunSource(const RunSource&) = delete;
+  RunSource& operator=(const RunSource&) = delete;
+  EngineInstance* ins;
+  void* host_source;
+  SourceImage record;
+};
+// The page of a run: binarised from the source when not made yet, its speck-free copy made
+// once, both described in prepared-image pixels. 0, or -1.
+int32_t eng_run_page(EngineInstance* ins, SourceImage* source, PageImage* page, PageImage* speck_free);
 // Changes the instance's scale and moves the zone list to it, so that zones given in page
 // pixels before a page is enlarged (or after an enlarged page is replaced) stay on the page.
 int32_t eng_set_scale(EngineInstance* ins, int32_t scale);

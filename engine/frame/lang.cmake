@@ -1,5 +1,12 @@
-# Languages, code tables and data loading.
-glyph_engine_library(zel_lang SOURCES cvt_table.cpp language.cpp data_load.cpp DEPS zel_core zel_asian)
+# Languages, code tables and data loading; the Learn dialog (its window only under Windows, where
+# the instance's learn callback is the dialog's).
+glyph_engine_library(zel_lang SOURCES cvt_table.cpp language.cpp data_load.cpp learn_dialog.cpp
+  WIN32_SOURCES learn_dialog_win32.cpp DEPS zel_core zel_asian)
+if(GLYPHORA_WIN32)
+  target_link_libraries(zel_lang PUBLIC gdi32)
+  target_link_libraries(zel_api PUBLIC zel_lang)
+endif()
+glyph_test(zel_learn_dialog_test SOURCES learn_dialog_test.cpp DEPS zel_lang)
 glyph_test(zel_cvt_table_test SOURCES cvt_table_test.cpp DEPS zel_lang)
 if(TARGET zel_cvt_table_test)
   add_dependencies(zel_cvt_table_test glyph_cvt_tables)
@@ -24,6 +31,12 @@ function(_zel_lang_tests)
     glyph_cvt_resources(zel_language_test language_test.rc)
     glyph_decision_resources(zel_language_test language_test.rc)
     add_dependencies(zel_language_test zelcore)
+  endif()
+  # The Learn dialog as a window on an Xvfb display, from a dialog template of its own program.
+  if(GLYPHORA_WIN32)
+    glyph_test(zel_learn_window_test SOURCES learn_dialog_win32_test.cpp learn_dialog.rc
+      DEPS "$<LINK_GROUP:RESCAN,${_group}>" zel_testing WIN32_ONLY OWN_PROCESS)
+    set_property(TEST zel_learn_window_test APPEND PROPERTY ENVIRONMENT GLYPHORA_XVFB=1)
   endif()
 endfunction()
 if(NOT GLYPHORA_LIBFUZZER)

@@ -7,7 +7,9 @@
 
 extern "C" {
 
-// Waits for the Learn dialog.
+// The Learn dialog is a window: elsewhere than Windows its procedure has nothing to do.
+#if !defined(_WIN32)
 intptr_t ZEL_DLGCALL LearnDlgProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+#endif
 
 }  // extern "C"

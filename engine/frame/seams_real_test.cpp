@@ -21,6 +21,7 @@
 #include "engine/lexicon/dec_state.h"
 #include "engine/pageanalysis/binarize.h"
 #include "engine/pageanalysis/bitimage.h"
+#include "engine/testing/decision_file.h"
 #include "engine/testing/error_capture.h"
 #include "engine/zonereader/bank_entries.h"
 #include "engine/zonereader/bank_set.h"
@@ -408,31 +409,14 @@ TEST_P(RealRun, SeparSplitsTheLearntClassInTheRealBanks) {
   EXPECT_TRUE(errors.reports().empty());
 }
 
-// The decision data the build generated, served as the resource the engine reads.
-std::vector<uint8_t> g_decision_data;
-bool find_decision(const char* name, const char* type, ShimResource* out) {
-  if (std::string(name) != "decision" || std::string(type) != "ctl" || g_decision_data.empty()) return false;
-  out->data = g_decision_data.data();
-  out->size = static_cast<uint32_t>(g_decision_data.size());
-  out->handle = nullptr;
-  return true;
-}
-void release_decision(ShimResource*) {}
-
 // The real decision stage on the zone reader's page: without a lexicon every character
 // gets its element's reading, and the stream passes as the recognition wrote it.
 TEST_P(RealRun, TheRealDecisionStageWritesTheElementReadings) {
 #if defined(GLYPHORA_DECISION_CTL)
-  if (FILE* f = std::fopen(GLYPHORA_DECISION_CTL, "rb")) {
-    g_decision_data.resize(40000);
-    g_decision_data.resize(std::fread(g_decision_data.data(), 1, g_decision_data.size(), f));
-    std::fclose(f);
-  }
+  DecisionContext* real = zeltest::load_decision_file(ins, 1, GLYPHORA_DECISION_CTL);
+#else
+  DecisionContext* real = nullptr;
 #endif
-  static const ShimResourceFinder finder = {find_decision, release_decision};
-  shim_set_resource_finder(&finder);
-  DecisionContext* real = eng_load_decision_lang(ins, 1);
-  shim_set_resource_finder(nullptr);
   ASSERT_NE(real, nullptr);
   ASSERT_EQ(set_param(ins, 54, real, 0), 0);
   run_seams().dec_control = dec_control;

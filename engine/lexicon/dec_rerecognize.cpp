@@ -244,7 +244,7 @@ int32_t recognize_runs(EngineInstance* engine, EngineInstance* clone, DecisionCo
     Output out(ctx);
     const uint16_t* items = words + 2;
     const int32_t n = words[0];
-    bool ok = out.open(cs[1] + words[1]);
+    bool ok = out.open(std::min(cs[1] + words[1], 0xFFFF));
     if (!ok) dec_err(0xA320);
     int32_t at = 0;
     for (size_t i = 0; ok && i < runs.size(); ++i) {

@@ -308,6 +308,19 @@ int32_t zr_fill_item_texts(const LayoutContext* ctx, RecordPool* chars) {
   return 0;
 }
 
+int32_t zr_order_zones(LayoutContext* ctx, RecordPool* zones, int32_t* first) {
+  if (zl_order_by_kind(ctx->alloc, zones, first) != 0) return -1;
+  int32_t total = 0;
+  for (int16_t zi = int16_t(*first), guard = 0; zi >= 0 && guard < 32767; ++guard) {
+    const ZoneRecord* z = zl_zone(zones, zi);
+    if (!z) break;
+    total += z->y1 - z->y0;
+    zi = z->order_link;
+  }
+  ctx->rows_total = int16_t(total);
+  return 0;
+}
+
 int32_t zr_zone_inverted(const LayoutContext* ctx, const PageImage* page, const ZoneRecord* z, RecordPool* edges,
                          int32_t* inverted) {
   const int32_t limit = ctx->params && ctx->params->size_limit > 0 ? ctx->params->size_limit : 256;
@@ -344,15 +357,7 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
     return run.hand_over(out_words, out_chars);
   }
   int32_t first = -1;
-  if (zl_order_by_kind(at, zones, &first) != 0) return fail(kZoneErrOrder);
-  int32_t total = 0;
-  for (int16_t zi = int16_t(first), guard = 0; zi >= 0 && guard < 32767; ++guard) {
-    const ZoneRecord* z = zl_zone(zones, zi);
-    if (!z) break;
-    total += z->y1 - z->y0;
-    zi = z->order_link;
-  }
-  ctx->rows_total = int16_t(total);
+  if (zr_order_zones(ctx, zones, &first) != 0) return fail(kZoneErrOrder);
   if (zr_progress(ctx, 0, ctx->rows_total)) return 1;
   for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
     ZoneRecord* z = zl_zone(zones, zi);

@@ -123,6 +123,9 @@ void zr_zone_services_reset();
 
 // Reads every zone: 0 done (also for no zones), 1 stopped by the progress callback, -1.
 // On 0 the new word and character lists belong to the caller; otherwise both are null.
+// Chains the zones in reading order (first zone out) and sets the run's progress total to their
+// summed height. 0, or -1 when they cannot be ordered.
+int32_t zr_order_zones(LayoutContext* ctx, RecordPool* zones, int32_t* first);
 // Whether a zone is read inverted (white on black): its outline lies on black and more than
 // half its area is black, or black covers more than three quarters of its area (at least the
 // square of the component size limit). 0, or -1 when the zone cannot be measured.
