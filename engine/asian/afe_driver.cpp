@@ -126,6 +126,16 @@ int32_t page_zone(RecordPool* zones, RecordPool* edges, int32_t rows, int32_t co
   return 0;
 }
 
+// The start both page readers share: the first progress call (a stop answers 1), the counter
+// cleared, the zone lists checked and the four result lists made. 0 to go on.
+int32_t begin_run(LayoutContext* ctx, RecordPool* zones, RecordPool* edges, AsianLists* run) {
+  if (zr_progress(ctx, 0, 0)) return 1;
+  ctx->rows_done = 0;
+  if (!zones || !edges) return -1;
+  if (!run->make(ctx->alloc)) return zr_zone_report(kZoneErrListCreate);
+  return 0;
+}
+
 }  // namespace
 
 // ---- one zone ----------------------------------------------------------------------------
@@ -213,12 +223,9 @@ int32_t zr_read_zones_asian(LayoutContext* ctx, PageImage* page, PageImage* spec
   if (ctx->recognition->field_mode != 0)
     return zr_read_asian_page_band(ctx, page, speck_free, mask, zones, edges, out_cells, out_lines, out_words,
                                    out_chars, out_first_zone);
-  if (zr_progress(ctx, 0, 0)) return 1;
-  ctx->rows_done = 0;
-  if (!zones || !edges) return -1;
-  const AllocatorTable* at = ctx->alloc;
   AsianLists run;
-  if (!run.make(at)) return zr_zone_report(kZoneErrListCreate);
+  if (const int32_t r = begin_run(ctx, zones, edges, &run)) return r;
+  const AllocatorTable* at = ctx->alloc;
   if (pool_count(zones) == 0) {
     *out_first_zone = -1;
     return run.hand_over(out_cells, out_lines, out_words, out_chars);
@@ -268,12 +275,9 @@ int32_t zr_read_asian_page_band(LayoutContext* ctx, PageImage* page, PageImage* 
                                 RecordPool* zones, RecordPool* edges, RecordPool** out_cells, RecordPool** out_lines,
                                 RecordPool** out_words, RecordPool** out_chars, int32_t* out_first_zone) {
   clear_outs(out_cells, out_lines, out_words, out_chars);
-  if (zr_progress(ctx, 0, 0)) return 1;
-  ctx->rows_done = 0;
-  if (!zones || !edges) return -1;
-  const AllocatorTable* at = ctx->alloc;
   AsianLists run;
-  if (!run.make(at)) return zr_zone_report(kZoneErrListCreate);
+  if (const int32_t r = begin_run(ctx, zones, edges, &run)) return r;
+  const AllocatorTable* at = ctx->alloc;
   int32_t rows = speck_free->rows, columns = speck_free->columns, bpr = speck_free->bytes_per_row;
   int16_t zi = -1;
   if (page_zone(zones, edges, rows, columns, &zi) != 0) return -1;
