@@ -70,6 +70,4 @@ void* api_owner_window(void* given) { return given; }
 #endif
 
 LearnCallback api_learn_callback() { return g_api_learn_callback; }
-#if !defined(_WIN32)
-LearnCallback g_api_learn_callback = nullptr;  // the Learn dialog is a window: Windows only
-#endif
+LearnCallback g_api_learn_callback = nullptr;

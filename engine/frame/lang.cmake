@@ -4,7 +4,6 @@ glyph_engine_library(zel_lang SOURCES cvt_table.cpp language.cpp data_load.cpp l
   WIN32_SOURCES learn_dialog_win32.cpp DEPS zel_core zel_asian)
 if(GLYPHORA_WIN32)
   target_link_libraries(zel_lang PUBLIC gdi32)
-  target_link_libraries(zel_api PUBLIC zel_lang)
 endif()
 glyph_test(zel_learn_dialog_test SOURCES learn_dialog_test.cpp DEPS zel_lang)
 glyph_test(zel_cvt_table_test SOURCES cvt_table_test.cpp DEPS zel_lang)

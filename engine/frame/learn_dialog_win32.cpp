@@ -387,7 +387,11 @@ extern "C" int32_t ZEL_CALL shim_learn_callback(void* word, int32_t command, int
   }
 }
 
-LearnCallback g_api_learn_callback = shim_learn_callback;
+// Wherever this file is linked (zelcore.dll, which exports the dialog's procedure), every
+// instance's learn callback is the dialog's.
+namespace {
+[[maybe_unused]] const bool g_learn_installed = (g_api_learn_callback = shim_learn_callback, true);
+}  // namespace
 
 void* ldlg_window() { return g_dialog; }
 

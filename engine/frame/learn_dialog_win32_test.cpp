@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame/api.h"
 #include "engine/frame/instance.h"
 #include "engine/frame/learn_dialog.h"
 #include "engine/testing/module_handle_win32.h"
@@ -175,6 +176,7 @@ class LearnDialogWindow : public ::testing::Test {
 };
 
 TEST_F(LearnDialogWindow, ScriptedSessionThroughTheWaitLoop) {
+  EXPECT_EQ(api_learn_callback(), &shim_learn_callback);  // what every instance gets
   ASSERT_EQ(shim_learn_callback(&g_word, 1, 0), 0);
   EXPECT_EQ(shim_learn_callback(&g_word, 1, 0), -1);  // one dialog at a time
   EXPECT_EQ(shim_learn_callback(&g_word, 11, 0), -100);
