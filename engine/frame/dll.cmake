@@ -28,8 +28,9 @@ if(GLYPHORA_WIN32)
   glyph_decision_resources(zelcore zelcore.rc)
   glyph_warnings(zelcore)
   if(GLYPHORA_I686)
-    # LearnDlgProc is a dialog procedure (stdcall): export it under its plain name.
-    target_link_options(zelcore PRIVATE -Wl,--enable-stdcall-fixup)
+    # LearnDlgProc is a dialog procedure (stdcall): export it under its plain name, and take the
+    # Learn dialog's object from its library (an export alone pulls in no decorated symbol).
+    target_link_options(zelcore PRIVATE -Wl,--enable-stdcall-fixup -Wl,--undefined=_LearnDlgProc@16)
   endif()
 
   # An import library that binds by ordinal, as the main program does for 1, 2, 4, 14, 63.
