@@ -53,12 +53,17 @@ int32_t afe_load(const char* s1, const char* s2, const char* s3, const char* s4)
   if (!g_afe.library) g_afe.library = ops()->open();
   if (!g_afe.library) return -1;
   void* lib = g_afe.library;
-  const bool all = look_up(lib, "ov_fe_ocr_initialize", &g_afe.initialize) &
-                   look_up(lib, "ov_fe_ocr_linesegment", &g_afe.linesegment) &
-                   look_up(lib, "ov_fe_ocr_1line", &g_afe.one_line) & look_up(lib, "ov_fe_ocr_post", &g_afe.post) &
-                   look_up(lib, "ov_fe_ocr_post_last", &g_afe.post_last) &
-                   look_up(lib, "ov_fe_ocr_get_result", &g_afe.get_result) &
-                   look_up(lib, "ov_fe_ocr_exit", &g_afe.exit) & look_up(lib, "ov_fe_get_lang_type", &g_afe.lang_type);
+  // Every entry point is looked up, also after a missing one.
+  int32_t found = 0;
+  found += look_up(lib, "ov_fe_ocr_initialize", &g_afe.initialize) ? 1 : 0;
+  found += look_up(lib, "ov_fe_ocr_linesegment", &g_afe.linesegment) ? 1 : 0;
+  found += look_up(lib, "ov_fe_ocr_1line", &g_afe.one_line) ? 1 : 0;
+  found += look_up(lib, "ov_fe_ocr_post", &g_afe.post) ? 1 : 0;
+  found += look_up(lib, "ov_fe_ocr_post_last", &g_afe.post_last) ? 1 : 0;
+  found += look_up(lib, "ov_fe_ocr_get_result", &g_afe.get_result) ? 1 : 0;
+  found += look_up(lib, "ov_fe_ocr_exit", &g_afe.exit) ? 1 : 0;
+  found += look_up(lib, "ov_fe_get_lang_type", &g_afe.lang_type) ? 1 : 0;
+  const bool all = found == 8;
   if (!all) {
     ops()->close(lib);
     forget();

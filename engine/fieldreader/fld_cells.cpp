@@ -254,7 +254,7 @@ int32_t fld_read_window_codes(const AllocatorTable* at, const RecognitionParams*
         umlaut = true;
         base_of_single = b[1];
       }
-    if (c == kFldStroke) allowed['1'] = allowed['I'] = allowed['l'] = 1;
+    if (c == kFldStroke) allowed[uint8_t('1')] = allowed[uint8_t('I')] = allowed[uint8_t('l')] = 1;
   }
   if (read_window_kind(at, params, allowed, umlaut ? 18 : 17, img, x0, x1, y0, y1, wanted, out) != 0) return -1;
   if (n == 1 && base_of_single != 0 && out->count > 1 && out->codes[0] == base_of_single) {

@@ -267,13 +267,13 @@ int32_t fld_read_pass(const AllocatorTable* at, int32_t type, int32_t tolerance,
     r = fld_match_font(at, font, allowed, tolerance, 0, cols, top, bottom, bits, b.mask, bpr, &pool);
   }
   if (r < 0) return failed(65);
-  if (type == 5) allowed['Q'] = 1;
+  if (type == 5) allowed[uint8_t('Q')] = 1;
   if (type >= 2 && fld_read_pieces(at, type, params, allowed, pass.img, pool) != 0) {
-    if (type == 5) allowed['Q'] = 0;
+    if (type == 5) allowed[uint8_t('Q')] = 0;
     pool_destroy(pool);
     return failed(68);
   }
-  if (type == 5) allowed['Q'] = 0;
+  if (type == 5) allowed[uint8_t('Q')] = 0;
   r = fld_build_cells(at, params, pass.img, pool, &out->items, &out->count, &out->pitch);
   pool_destroy(pool);
   if (r != 0) return failed(68);

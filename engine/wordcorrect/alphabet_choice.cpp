@@ -285,8 +285,10 @@ void wfix_script_votes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
                          t == cell_type::kAnew2;
     (variant ? variant_digits : other_digits) += 1;
   }
-  // Retyping of the marked letter cells, guarded by a digit-cell count that cannot be met.
-  if (other_digits > 0 && other_digits == 0 && variant_digits == 0) {
+  // Retyping of the marked letter cells, guarded by a digit-cell count that cannot be met
+  // (digit cells outside the variants, and none).
+  const bool other_digit_cells = other_digits > 0;
+  if (other_digit_cells && other_digits == 0 && variant_digits == 0) {
     for (int32_t p = 0; p < buf->length; ++p) {
       WordCell& c = buf->cells[p];
       if (!(c.mark_word & kLetterMark)) continue;

@@ -238,7 +238,7 @@ int32_t slash_pair(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf) {
 
 bool c_section(DecisionContext* ctx) {
   const DecisionState* s = ctx->state;
-  return s->lexicon_count > 0 && s->lexicons.slots[0].trie_cells['c'] != kEmptyCell;
+  return s->lexicon_count > 0 && s->lexicons.slots[0].trie_cells[static_cast<uint8_t>('c')] != kEmptyCell;
 }
 
 // Appends the record's characters as cells; false when the window would pass its size or
