@@ -14,12 +14,6 @@
 # The generator runs on the build host. Only the native preset builds it (host compiler);
 # the Windows presets take the files from the cache that the native build fills
 # (tools/test-all builds native first) and stop with a clear message when one is missing.
-if(DEFINED ENV{GLYPHORA_DATA_CACHE})
-  set(GLYPHORA_CLASSIFIER_CACHE $ENV{GLYPHORA_DATA_CACHE})
-else()
-  set(GLYPHORA_CLASSIFIER_CACHE $ENV{HOME}/.cache/glyphora-data)
-endif()
-
 file(GLOB _gen_inputs CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/data/glyphgen/*.cpp ${PROJECT_SOURCE_DIR}/data/glyphgen/*.h
   ${PROJECT_SOURCE_DIR}/data/classdata/*.cpp ${PROJECT_SOURCE_DIR}/data/classdata/*.h
@@ -31,10 +25,7 @@ list(SORT _gen_inputs)
 # changed generator never writes into the folder of an earlier key.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_gen_inputs})
 set(_gen_key "")
-foreach(f ${_gen_inputs})
-  file(SHA256 ${f} _h)
-  string(APPEND _gen_key "${_h}\n")
-endforeach()
+glyph_key_append_hashes(_gen_key ${_gen_inputs})
 set_property(GLOBAL PROPERTY GLYPHORA_GENERATOR_KEY "${_gen_key}")
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
@@ -78,7 +69,7 @@ function(glyph_classifier_data name)
   endforeach()
   string(SHA256 _hash "${_key}")
   string(SUBSTRING ${_hash} 0 16 _hash)
-  set(_dir ${GLYPHORA_CLASSIFIER_CACHE}/${name}-${_hash})
+  set(_dir ${GLYPHORA_DATA_CACHE_ROOT}/${name}-${_hash})
   set(_file ${_dir}/${name}.ocr)
   set(GLYPHORA_${_up}_DIR ${_dir} CACHE INTERNAL "generated classifier data: ${name}")
   set(GLYPHORA_${_up}_OCR ${_file} CACHE INTERNAL "generated classifier data file: ${name}")

@@ -6,11 +6,6 @@
 #   ${GLYPHORA_DATA_CACHE:-$HOME/.cache/glyphora-data}/decision-<hash>/decision.ctl
 # where <hash> covers the generator, the engine code it links and UnicodeData.txt. Only
 # the native and fuzz presets build the generator; the Windows presets take the file from the cache.
-if(DEFINED ENV{GLYPHORA_DATA_CACHE})
-  set(_dec_cache_root $ENV{GLYPHORA_DATA_CACHE})
-else()
-  set(_dec_cache_root $ENV{HOME}/.cache/glyphora-data)
-endif()
 set(GLYPHORA_UNICODE_DATA /usr/share/unicode/UnicodeData.txt)
 if(NOT EXISTS ${GLYPHORA_UNICODE_DATA})
   message(FATAL_ERROR "${GLYPHORA_UNICODE_DATA} missing: install the unicode-data package (tools/setup)")
@@ -21,14 +16,11 @@ set(_dec_inputs
   ${PROJECT_SOURCE_DIR}/engine/lexicon/dec_state.h ${PROJECT_SOURCE_DIR}/engine/classifier/glyph_names.cpp
   ${PROJECT_SOURCE_DIR}/engine/classifier/repertoire.cpp ${GLYPHORA_UNICODE_DATA})
 set(_dec_key "")
-foreach(f ${_dec_inputs})
-  file(SHA256 ${f} _h)
-  string(APPEND _dec_key "${_h}\n")
-endforeach()
+glyph_key_append_hashes(_dec_key ${_dec_inputs})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_dec_inputs})
 string(SHA256 _dec_hash "${_dec_key}")
 string(SUBSTRING ${_dec_hash} 0 16 _dec_hash)
-set(GLYPHORA_DECISION_DIR ${_dec_cache_root}/decision-${_dec_hash} CACHE INTERNAL "generated decision data")
+set(GLYPHORA_DECISION_DIR ${GLYPHORA_DATA_CACHE_ROOT}/decision-${_dec_hash} CACHE INTERNAL "generated decision data")
 set(GLYPHORA_DECISION_CTL ${GLYPHORA_DECISION_DIR}/decision.ctl CACHE INTERNAL "generated decision data file")
 
 # The fuzz preset builds it too (a fuzz target seeds from the file): either preset fills the

@@ -72,11 +72,6 @@ set(GLYPHORA_LEXICONS
   "occ|138|hunspell:oc_FR:UTF-8|"
   "nop|0|empty|")
 
-if(DEFINED ENV{GLYPHORA_DATA_CACHE})
-  set(_lex_cache_root $ENV{GLYPHORA_DATA_CACHE})
-else()
-  set(_lex_cache_root $ENV{HOME}/.cache/glyphora-data)
-endif()
 set(_lex_inputs
   ${CMAKE_CURRENT_LIST_DIR}/lexicon/lexgen.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.h ${CMAKE_CURRENT_LIST_DIR}/lexicon/ccc.txt
@@ -85,10 +80,7 @@ set(_lex_inputs
   ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_format.h)
 # The key must not depend on where the tree is checked out.
 string(REPLACE "${PROJECT_SOURCE_DIR}" "" _lex_key "${GLYPHORA_LEXICONS}\n")
-foreach(f ${_lex_inputs})
-  file(SHA256 ${f} _x)
-  string(APPEND _lex_key "${_x}\n")
-endforeach()
+glyph_key_append_hashes(_lex_key ${_lex_inputs})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_lex_inputs})
 
 # Per language: the command arguments and the input files.
@@ -137,7 +129,7 @@ foreach(entry ${GLYPHORA_LEXICONS})
 endforeach()
 string(SHA256 _lex_hash "${_lex_key}")
 string(SUBSTRING ${_lex_hash} 0 16 _lex_hash)
-set(GLYPHORA_LEXICON_DIR ${_lex_cache_root}/lexicon-${_lex_hash} CACHE INTERNAL "generated lexicons")
+set(GLYPHORA_LEXICON_DIR ${GLYPHORA_DATA_CACHE_ROOT}/lexicon-${_lex_hash} CACHE INTERNAL "generated lexicons")
 
 set(_lex_outputs "")
 foreach(code ${_lex_codes})
