@@ -4,6 +4,7 @@
 // character tells the output writers what became of it (undecided, decided, kept, removed)
 // and carries the word's attribute bits and the break after the word's last character.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
@@ -45,7 +46,11 @@ int32_t wa_word_unpack(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
   bool ambiguous = false;
   wa_record_items(ctx, rec, [&](uint16_t w) {
     if (!wa_is_char(w) || buf->length >= kWordCells) return;
+    // A new cell: nothing of the word that used the buffer before stays in it (a removed
+    // cell's type would drop this word's character at the same place).
     WordCell& c = buf->cells[buf->length++];
+    std::memset(static_cast<void*>(&c), 0, sizeof c);
+    c.prev_cell = c.next_cell = kNoCell;
     c.char_record = w;
     const int32_t handle = res_char_element(ins, static_cast<int16_t>(w));
     c.element = handle >= 0 ? static_cast<uint16_t>(handle) : kNoElement;

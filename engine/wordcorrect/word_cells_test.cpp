@@ -148,6 +148,24 @@ TEST_F(WordCells, UnpackLoadAndRefresh) {
   EXPECT_EQ(buf->cells[0].run_extent, 30);
 }
 
+// A word unpacked into a buffer that held another word starts from fresh cells: a cell the
+// earlier word removed must not remove this word's character at the same place.
+TEST_F(WordCells, UnpackStartsFromFreshCells) {
+  auto& recs = f.page("abc man");
+  wa_word_clear(buf);
+  ASSERT_EQ(wa_word_unpack(f.ctx(), &recs[0], buf), 0);
+  ASSERT_EQ(wa_word_load_texts(f.ctx(), buf), 0);
+  wa_set_cell_type(buf->cells[1], cell_type::kRemoved);
+  buf->cells[1].mark_word = 0xFF;
+  ASSERT_EQ(wa_word_unpack(f.ctx(), &recs[1], buf), 0);
+  ASSERT_EQ(buf->length, 3);
+  EXPECT_EQ(wa_cell_type(buf->cells[1]), 0u);
+  EXPECT_EQ(buf->cells[1].mark_word, 0u);
+  EXPECT_EQ(buf->cells[1].text[0], 0) << "texts are loaded, not left from the earlier word";
+  EXPECT_EQ(buf->cells[1].prev_cell, kNoCell);
+  EXPECT_EQ(buf->cells[1].element, f.element_of(f.word_chars()[1][1]));
+}
+
 TEST_F(WordCells, WordTextIsCutAt255CodesWithAWarning) {
   wa_word_clear(buf);
   buf->length = 5;
