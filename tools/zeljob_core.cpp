@@ -13,6 +13,7 @@
 
 #include "app/images/image_host.h"
 #include "app/images/raster_reader.h"
+#include "data/charsets/charsets.h"
 #include "engine/pageanalysis/binarize_testpage.h"
 
 namespace zeljob {
@@ -359,6 +360,12 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
     return kExitFailed;
   }
   note("language %s", lang.c_str());
+  // The language's own characters, so that no letter foreign to it comes back.
+  const std::vector<uint16_t> charset = charsets::language_charset(o.language);
+  if (!charset.empty() && e.set_param(ins, 35, charset.data(), 0) != 0) {
+    *message = "the engine refused the character list of " + lang;
+    return kExitFailed;
+  }
   if (!give_page(e, page)) {
     *message = "the engine refused the page";
     return kExitFailed;

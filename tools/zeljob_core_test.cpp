@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/charsets/charsets.h"
 #include "tools/zeljob_core.h"
 
 namespace {
@@ -27,6 +28,18 @@ TEST(StreamText, CharactersOfEveryElementNumberSeparatorsLinesAndZones) {
       0x9600, 5,                             // a new zone: a blank line before it
   };
   EXPECT_EQ(zeljob::stream_text(words.data(), words.size(), fake_read_one), "AB C\nE\n\nF\n");
+}
+
+// Every language the job names has its own character list, so none runs on the engine's
+// default filter (which has no guillemets and lets every language's accents in).
+TEST(Languages, EveryNamedLanguageHasACharacterList) {
+  int named = 0;
+  for (int32_t n = 0; n < 200; ++n) {
+    if (zeljob::language_label(n) == "language " + std::to_string(n)) continue;
+    ++named;
+    EXPECT_FALSE(charsets::language_charset(n).empty()) << zeljob::language_label(n);
+  }
+  EXPECT_GT(named, 50);
 }
 
 }  // namespace
