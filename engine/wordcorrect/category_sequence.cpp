@@ -71,7 +71,10 @@ uint8_t element_category(DecisionContext* ctx, const PageWordRecord* rec, const 
     return (n > 1 && v[1] == '0') || (n > 2 && v[2] == '0') ? cat::kRound : cat::kLetter;
   }
   if (c == 'o') return el_cur_confirm_b(e) != 0 ? cat::kRound : cat::kLetter;
-  if (c != '1' && c != 'l') return is_digit(ctx, c) ? cat::kDigit : cat::kLetter;
+  // A sign read by an undecided element is a sign, not a letter: brackets and stops around
+  // a stroke must not make it part of a letter word.
+  if (c != '1' && c != 'l')
+    return is_digit(ctx, c) ? cat::kDigit : (cls(ctx, c) & kCcLetter) || !c ? cat::kLetter : text_category(ctx, cur);
   // '1' or 'l': the first two shortlist readings (the current reading without a shortlist).
   const int32_t m = el_shortlist_len(e) > 0 ? (el_shortlist_len(e) < 2 ? el_shortlist_len(e) : 2) : 1;
   int32_t l_or_one = 0;
@@ -159,16 +162,26 @@ void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
     }
     const bool adj_letter = (i > 0 && k[i - 1] == cat::kLetter) || (i + 1 < n && k[i + 1] == cat::kLetter);
     const bool adj_digit = (i > 0 && k[i - 1] == cat::kDigit) || (i + 1 < n && k[i + 1] == cat::kDigit);
+    const bool between_signs = i > 0 && i + 1 < n && k[i - 1] == cat::kSign && k[i + 1] == cat::kSign;
     int32_t f = 2;
     if (letters == 0 && digits > 0) {
       f = 0;
     } else if (letters > 0 && digits == 0) {
       if (k[0] == cat::kZero || k[0] == cat::kRound) {
         f = 1;
+      } else if (between_signs) {
+        // A stroke between two signs (the 1 of "grotty(1)") stands apart from the word's
+        // letters: it reads as a number; a round shape stays a letter.
+        f = d == cat::kZero || d == cat::kRound ? 1 : 0;
       } else {
-        int32_t r = 0;
+        // The leading run of ambiguous shapes (with the stops between them, as in "1.Title");
+        // stops before the first shape open the word and are no part of it.
+        int32_t s0 = 0;
+        while (s0 < n && (k[s0] == cat::kComma || k[s0] == cat::kPeriod)) ++s0;
+        int32_t r = s0;
         while (r < n && leading_ambiguous(k[r])) ++r;
-        f = r == 1 || r < i ? 1 : 4;
+        r -= s0;
+        f = r == 1 || s0 + r <= i ? 1 : 4;
       }
     } else if (adj_digit && !adj_letter) {
       f = 0;

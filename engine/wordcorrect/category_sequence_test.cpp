@@ -48,6 +48,8 @@ TEST(CategorySequence, CellCategories) {
       {{",:10", ",", cell_type::kKept}, 0, 0, 0, 44},
       {{"ab:10", "ab", cell_type::kDecided}, 0, 0, 0, 8},
       {{"a.:10", "a.", cell_type::kDecided}, 0, 0, 0, 9},
+      {{"(:10", "("}, 0, 0, 0, 9},                              // an undecided sign stays a sign
+      {{".:10", "."}, 0, 0, 0, 46},
   };
   for (const auto& c : cases) {
     WordFixture f;
@@ -101,6 +103,15 @@ TEST(CategorySequence, AmbiguousCellsByTheirWord) {
       {"stroke after a digit before a sign", kEng, {sign("("), plain("2"), kStroke, sign(")"), plain("a")},
        u"(|2|1|)|a|"},
       {"capital word with a stroke", kEng, {plain("A"), plain("B"), kStroke, plain("C"), plain("D")}, u"A|B|I|C|D|"},
+      {"l/1 in brackets after a letter word", kEng, {plain("g"), plain("r"), plain("("), kLOrOne, plain(")")},
+       u"g|r|(|1|)|"},
+      {"stroke in brackets after a letter word", kEng, {plain("M"), plain("A"), plain("("), kStroke, plain(")")},
+       u"M|A|(|1|)|"},
+      {"round shape in brackets stays", kEng, {plain("a"), plain("b"), plain("("), kRoundO, plain(")")},
+       u"a|b|(|O|)|"},
+      {"leading stop is no part of the leading run", kEng, {plain("."), kLOrOne, plain("i"), plain("s"), plain("t")},
+       u".|l|i|s|t|"},
+      {"numbered title", kEng, {kLOrOne, plain("."), plain("T"), plain("o")}, u"1|.|T|o|"},
   };
   for (const auto& c : cases) {
     WordFixture f(c.language);

@@ -625,6 +625,7 @@ int32_t wa_word_build(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
   const int32_t n = wa_word_text(buf);
   wfix_danish_five(ctx, buf);
   wfix_one_cell_rules(ctx, buf, rec);
+  wa_rule_step(ctx, buf, rec);
   const int32_t at = rec->code_count - 1;
   if (rec->code_count > 0 && at < kWordTextSize && at <= ustr_len(buf->word_text) && buf->word_text[at] == '.')
     rec->flags_b |= word_b::kEndsPeriod;
