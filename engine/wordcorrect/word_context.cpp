@@ -392,12 +392,11 @@ int32_t wfix_pair_plausible(DecisionContext* ctx, WordBuffer* buf, const UCOD* s
   return passed;
 }
 
-void wfix_guillemet_pair_vote(DecisionContext* ctx, WordBuffer* buf) {
-  if (!(ctx->state->options & kDecOptPairTable) || buf->length <= 1) return;
+int32_t wfix_guillemet_pair_passes(DecisionContext* ctx, WordBuffer* buf) {
+  if (!(ctx->state->options & kDecOptPairTable) || buf->length <= 1) return 0;
   const int32_t p = buf->position;
   WordCell& c = buf->cells[p];
-  uint8_t* e = wa_has_element(c) ? el_get(c.element) : nullptr;
-  if (!e) return;
+  if (!wa_has_element(c) || !el_get(c.element)) return 0;
   auto chosen = [](const WordCell& x) -> const UCOD* {
     const int32_t i = x.reading_index >= 0 && x.reading_index < kElAlts ? x.reading_index : 0;
     return x.choices.readings[i].text;
@@ -423,5 +422,10 @@ void wfix_guillemet_pair_vote(DecisionContext* ctx, WordBuffer* buf) {
     if (t[0]) s[n++] = t[0];
   }
   s[n] = 0;
-  if (n >= 2 && wfix_pair_plausible(ctx, buf, s, n)) el_upd_cur_pair_votes(ctx, e, kElAdd, 1);
+  return n >= 2 && wfix_pair_plausible(ctx, buf, s, n) ? 1 : 0;
+}
+
+void wfix_guillemet_pair_vote(DecisionContext* ctx, WordBuffer* buf) {
+  if (!wfix_guillemet_pair_passes(ctx, buf)) return;
+  el_upd_cur_pair_votes(ctx, el_get(wa_cur(buf).element), kElAdd, 1);
 }

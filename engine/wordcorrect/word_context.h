@@ -37,5 +37,8 @@ int32_t wfix_context_right(DecisionContext* ctx, WordBuffer* buf, int32_t p);
 int32_t wfix_punct_pair_plausible(DecisionContext* ctx, UCOD a, UCOD b);
 // The number of the n codes' neighbouring pairs that pass (0: refused).
 int32_t wfix_pair_plausible(DecisionContext* ctx, WordBuffer* buf, const UCOD* s, int32_t n);
+// 1 when the current cell's chosen reading between its neighbours' passes the pair test
+// (the test of the pair vote).
+int32_t wfix_guillemet_pair_passes(DecisionContext* ctx, WordBuffer* buf);
 // One pair vote for the current element when its reading between its neighbours passes.
 void wfix_guillemet_pair_vote(DecisionContext* ctx, WordBuffer* buf);

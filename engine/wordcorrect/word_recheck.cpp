@@ -138,6 +138,17 @@ void equal_marks(RecheckEntry* entries, int32_t count) {
     if (entries[i].marks & 1) entries[i].score = minimum;
 }
 
+// 1 when every scored entry has the same score (at least two scored).
+bool all_tie(const RecheckEntry* entries, int32_t count) {
+  int32_t scored = 0, first = kRecheckNotScored;
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i].score == kRecheckNotScored) continue;
+    if (scored++ == 0) first = entries[i].score;
+    else if (entries[i].score != first) return false;
+  }
+  return scored >= 2;
+}
+
 // Scores cell i under its element's current alternative; *drop is the cell's left-pair
 // state (-1 undecided, 0 kept, 1 dropped).
 int32_t score_alternative(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t i, int32_t group,
@@ -315,6 +326,7 @@ void wchk_score_cell(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
   for (int32_t k = 0; k < kElAlts; ++k) entries[k] = {kRecheckNotScored, static_cast<int16_t>(k), 0, 0, 0};
   const int32_t saved_alt = el_cur_alt(e);
   int32_t drop = -1;
+  bool votes[kElAlts] = {};
   for (int32_t k = 0; k < n; ++k) {
     const int32_t a = k < ch.try_count ? (ch.try_list[k] & 7) : k;
     if (a >= alts) continue;
@@ -323,12 +335,27 @@ void wchk_score_cell(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
     el_upd_cur_alt(e, kElSet, a);
     entries[a].score = score_alternative(ctx, rec, buf, i, group, entries[a], &drop);
     buf->position = static_cast<int16_t>(i);
-    wfix_guillemet_pair_vote(ctx, buf);
+    votes[a] = wfix_guillemet_pair_passes(ctx, buf) != 0;
   }
   c.recheck_drop = static_cast<int8_t>(drop);
   equal_marks(entries, alts);
+  // Alternatives that all fit their neighbours equally well teach nothing about which one
+  // the element is: it keeps its adjustments and gets no pair votes, so "(8)" is not turned
+  // into "(B)" by the pair test's liking for letters in brackets. A fit that needed a case
+  // change still counts.
+  if (!all_tie(entries, alts)) {
+    for (int32_t a = 0; a < alts; ++a) {
+      if (!votes[a]) continue;
+      el_upd_cur_alt(e, kElSet, a);
+      el_upd_cur_pair_votes(ctx, e, kElAdd, 1);
+    }
+    el_upd_cur_alt(e, kElSet, saved_alt);
+    if (buf->length > 1) wchk_update_adjustments(ctx, e, entries, buf, alts);
+  } else if (buf->length > 1) {
+    for (int32_t a = 0; a < alts; ++a)
+      if (entries[a].case_changes) el_upd_alt_recheck_votes(ctx, e, kElAdd, entries[a].case_total, a);
+  }
   el_upd_cur_alt(e, kElSet, saved_alt);
-  if (buf->length > 1) wchk_update_adjustments(ctx, e, entries, buf, alts);
   for (int32_t k = 0; k < alts; ++k) c.recheck_changes = static_cast<int16_t>(c.recheck_changes + entries[k].case_changes);
   c.reading_index = static_cast<int16_t>(ch.try_count > 0 ? (ch.try_list[0] & 7) : 0);
   if (keep_text) ustr_copy(c.text, saved_text);

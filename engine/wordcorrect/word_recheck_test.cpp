@@ -99,6 +99,40 @@ TEST(WordRecheck, TwinOfTheWrongCaseVotesThroughTheRecheckCount) {
   EXPECT_EQ(el_alt_recheck_votes(f.ctx(), e, 1), 0);
 }
 
+int32_t pair_votes(WordFixture& f, uint8_t* e, int32_t alt) {
+  const int32_t saved = el_cur_alt(e);
+  el_upd_cur_alt(e, kElSet, alt);
+  const int32_t v = el_cur_pair_votes(f.ctx(), e);
+  el_upd_cur_alt(e, kElSet, saved);
+  return v;
+}
+
+TEST(WordRecheck, AlternativesThatAllTieLeaveTheElementAsItIs) {
+  // '8' and 'B' are both full height: the pairs cannot tell them apart, and the pair test,
+  // which likes a letter in brackets better than a digit, must not vote "(8)" into "(B)".
+  WordFixture f;
+  f.state()->options |= kDecOptPairTable;
+  PageWordRecord& rec = word(f, "x(8)", {{"8", "8:10 B:12"}});
+  wfix_word_recheck(f.ctx(), &rec, f.buffer());
+  uint8_t* e = element_of_char(f, 2);
+  for (int32_t alt = 0; alt < 2; ++alt) {
+    EXPECT_EQ(pair_votes(f, e, alt), 0) << alt;
+    EXPECT_EQ(el_alt_adjust(e, alt), 0) << alt;
+  }
+  EXPECT_FALSE(e[kElFlags] & kElFlagAdjust);
+}
+
+TEST(WordRecheck, AlternativesThatDifferKeepTheirAdjustmentsAndPairVotes) {
+  WordFixture g;
+  g.state()->options |= kDecOptPairTable;
+  PageWordRecord& rec2 = word(g, "x(a)", {{"a", "d:10 a:12"}});
+  wfix_word_recheck(g.ctx(), &rec2, g.buffer());
+  uint8_t* e2 = element_of_char(g, 2);
+  EXPECT_GT(el_alt_adjust(e2, 0), 0);
+  EXPECT_EQ(pair_votes(g, e2, 0), 1);
+  EXPECT_EQ(pair_votes(g, e2, 1), 1);
+}
+
 TEST(WordRecheck, WordsAndCellsThatAreNotScored) {
   {  // the word's readings were not chosen anew
     WordFixture f;
