@@ -20,6 +20,7 @@
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/word_analysis.h"
+#include "engine/wordcorrect/word_recheck.h"
 
 namespace {
 
@@ -814,11 +815,8 @@ namespace {
 // Box, tops and normalised heights of the word's cells from their character records again.
 void refresh_geometry(DecisionContext* ctx, WordBuffer* buf) {
   if (wa_word_refresh_geometry(ctx, buf) < 0) return;
-  const int32_t mean = buf->mean_height, count = buf->height_count;
-  wa_word_geometry(buf);
+  wchk_group_geometry(buf);
   wa_normalise_heights(buf);
-  buf->mean_height = mean;
-  buf->height_count = count;
 }
 
 void initial_capital_mark(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer* buf) {
@@ -848,12 +846,15 @@ int32_t case_rerun_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b
   if (reanalyse) wa_word_reanalyse(ctx, rec, buf);
   refresh_geometry(ctx, buf);
   choose_classes_and_decide(ctx, rec, buf);
+  wchk_degree_after_digits(ctx, rec, buf);
   return case_word_classes(ctx, buf, rec->group_count);
 }
 
 void case_rerun_word_plain(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   initial_capital_mark(ctx, rec, buf);
-  if (ctx->state->options & kDecOptLexicon) refresh_geometry(ctx, buf);
+  const bool full = (ctx->state->options & kDecOptLexicon) != 0;
+  if (full) refresh_geometry(ctx, buf);
   choose_classes_and_decide(ctx, rec, buf);
+  if (full) wchk_degree_after_digits(ctx, rec, buf);
   case_word_classes(ctx, buf, rec->group_count);
 }

@@ -22,6 +22,7 @@
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/resegment.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_context.h"
 
@@ -117,10 +118,7 @@ int32_t prepare(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int3
   if (!lex_fill_position_choices(ctx, buf, 0)) rec->group_count = 0;
   lex_limit_alternatives(ctx, buf, 0, kLimitMask);
   if (wa_word_refresh_geometry(ctx, buf) < 0) return -1;
-  const int32_t mean = buf->mean_height, count = buf->height_count;
   wchk_group_geometry(buf);
-  buf->mean_height = mean;
-  buf->height_count = count;
   wa_normalise_heights(buf);
   case_measured_diffs(ctx, buf);
   return script == 1 ? wchk_choose_script(ctx, buf) : rec->group_count;
@@ -363,6 +361,13 @@ void wchk_score_cell(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
 
 int32_t wfix_word_recheck(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   if (!ctx || !rec || !buf) return 0;
+  if (rec->subword_list > 0) {
+    // A split word is re-checked part by part (parts of parts through their own lists).
+    WrsParts parts(ctx, rec->subword_list);
+    for (int32_t j = 0; j < parts.count(); ++j)
+      if (parts.records()[j].code_count > 0) wfix_word_recheck(ctx, parts.records() + j, buf);
+    return 0;
+  }
   if ((rec->flags_b & word_b::kElementRun) || (rec->flags_a & word_a::kNoneAnew)) return 0;
   if (wa_word_unpack(ctx, rec, buf) < 0) return 0;
   buf->record_number = static_cast<int32_t>(rec->number);
@@ -407,7 +412,14 @@ int32_t wchk_degree_after_digits(DecisionContext* ctx, PageWordRecord* rec, Word
   return 0;
 }
 
-void wchk_group_geometry(WordBuffer* buf) { wa_word_geometry(buf); }
+void wchk_group_geometry(WordBuffer* buf) {
+  // The word geometry also sums the cells' heights into the word's mean height: a refresh
+  // keeps the mean the word was built with.
+  const int32_t mean = buf->mean_height, count = buf->height_count;
+  wa_word_geometry(buf);
+  buf->mean_height = mean;
+  buf->height_count = count;
+}
 
 void wchk_refresh_tops(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   const int16_t saved = buf->position;

@@ -6,7 +6,7 @@
 // counts at the variant's distance. The scores accumulate page-wide in the element's
 // per-alternative adjustments (lower fits better), which the candidate ranking weighs, so
 // that an alternative of the wrong size or case ('Ö' inside "könnte") loses against the
-// one that fits its neighbours.
+// one that fits its neighbours. A split word is re-checked part by part.
 //
 // The helpers of the same geometry (class fields of the cells from their readings' class
 // words, the tops and group geometry refreshed after a change, the degree sign after digits)
@@ -55,5 +55,6 @@ int32_t wchk_degree_after_digits(DecisionContext* ctx, PageWordRecord* rec, Word
 // normalise.
 void wchk_refresh_classes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 void wchk_refresh_tops(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
-// Gaps, tops relative to the run's smallest top and run extents of every run of cells.
+// Gaps, tops relative to the run's smallest top and run extents of every run of cells; the
+// word's mean height stays as it was.
 void wchk_group_geometry(WordBuffer* buf);

@@ -10,6 +10,7 @@
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/resegment.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/word_recheck.h"
 
@@ -131,6 +132,80 @@ TEST(WordRecheck, AlternativesThatDifferKeepTheirAdjustmentsAndPairVotes) {
   EXPECT_GT(el_alt_adjust(e2, 0), 0);
   EXPECT_EQ(pair_votes(g, e2, 0), 1);
   EXPECT_EQ(pair_votes(g, e2, 1), 1);
+}
+
+TEST(WordRecheck, SplitWordIsRecheckedPartByPart) {
+  // "wann" split into "wan" and "n": the whole word is marked as not to be re-checked, its
+  // parts are, and the small 'a' of the first part wins there as it does in the whole word.
+  WordFixture f;
+  PageWordRecord& rec = word(f, "wann", {{"a", "d:10 a:12"}});
+  ASSERT_EQ(wrs_new_sublist(f.ctx(), &rec, 3), 1);
+  {
+    WrsParts parts(f.ctx(), rec.subword_list);
+    const int32_t counts[3] = {3, 0, 1};  // the empty middle part is skipped
+    int32_t at = rec.code_offset;
+    for (int32_t j = 0; j < 3; ++j) {
+      PageWordRecord& p = parts.records()[j];
+      p.number = rec.number;
+      p.group_count = rec.group_count;
+      p.code_offset = static_cast<uint16_t>(at);
+      p.code_count = static_cast<uint16_t>(counts[j]);
+      at += counts[j];
+    }
+  }
+  rec.flags_a |= word_a::kNoneAnew;
+  EXPECT_EQ(wfix_word_recheck(f.ctx(), &rec, f.buffer()), 0);
+  uint8_t* e = element_of_char(f, 1);
+  EXPECT_GT(el_alt_adjust(e, 0), 0);
+  EXPECT_EQ(el_alt_adjust(e, 1), 0);
+}
+
+TEST(WordRecheck, RaisedCircleAfterDigitsBecomesTheDegreeSign) {
+  // A '1' and a circle read '0' whose element offers the degree sign: the circle sits at the
+  // top of the line (its bottom gap is that of a degree sign) and becomes one, unless its
+  // extent matches the digit's.
+  const struct {
+    const char* what;
+    uint32_t flags_a;
+    int16_t extent;      // of the circle; the '1' has 100
+    int32_t counted;     // degree signs counted on the circle's element
+    const char16_t* result;
+  } cases[] = {
+      {"a small raised circle", word_a::kFormOther, 40, 1, u"1|\u00b0|"},
+      {"as tall as the digit", word_a::kFormOther, 101, 1, u"1|0|"},
+      {"never counted as a degree sign", word_a::kFormOther, 40, 0, u"1|0|"},
+      {"a word without the degree pass", 0, 40, 1, u"1|0|"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, {{"1:10", "1"}, {"0:10 \\176;:20", "0"}});
+    WordCell &one = buf->cells[0], &circle = buf->cells[1];
+    one.top = 0, one.height = 128, one.bottom_gap = 0, one.extent = 100;
+    circle.top = 0, circle.height = 48, circle.bottom_gap = 40, circle.extent = c.extent;
+    circle.choices.readings[1].text[0] = 176;
+    circle.choices.try_list[0] = 1;
+    circle.choices.try_index = 0;
+    PageWordRecord rec{};
+    rec.flags_a = c.flags_a;
+    rec.group_count = static_cast<uint8_t>(f.state()->size_group_count);
+    case_word_classes(f.ctx(), buf, rec.group_count);
+    case_measured_diffs(f.ctx(), buf);
+    el_add_sign_count(f.ctx(), f.entry(static_cast<int16_t>(circle.element)), kElAdd, 176, c.counted);
+    EXPECT_EQ(wchk_degree_after_digits(f.ctx(), &rec, buf), 0);
+    EXPECT_EQ(wctest::cell_texts(buf), c.result) << c.what;
+  }
+}
+
+TEST(WordRecheck, RefreshKeepsTheWordsMeanHeight) {
+  WordFixture f;
+  PageWordRecord& rec = word(f, "wan", {});
+  WordBuffer* buf = f.buffer();
+  ASSERT_GE(f.build(buf, rec), 0);
+  const int32_t mean = buf->mean_height, count = buf->height_count;
+  wchk_refresh_tops(f.ctx(), &rec, buf);
+  EXPECT_EQ(buf->mean_height, mean);
+  EXPECT_EQ(buf->height_count, count);
 }
 
 TEST(WordRecheck, WordsAndCellsThatAreNotScored) {
