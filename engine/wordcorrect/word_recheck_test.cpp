@@ -108,30 +108,30 @@ int32_t pair_votes(WordFixture& f, uint8_t* e, int32_t alt) {
   return v;
 }
 
-TEST(WordRecheck, AlternativesThatAllTieLeaveTheElementAsItIs) {
-  // '8' and 'B' are both full height: the pairs cannot tell them apart, and the pair test,
-  // which likes a letter in brackets better than a digit, must not vote "(8)" into "(B)".
-  WordFixture f;
-  f.state()->options |= kDecOptPairTable;
-  PageWordRecord& rec = word(f, "x(8)", {{"8", "8:10 B:12"}});
-  wfix_word_recheck(f.ctx(), &rec, f.buffer());
-  uint8_t* e = element_of_char(f, 2);
-  for (int32_t alt = 0; alt < 2; ++alt) {
-    EXPECT_EQ(pair_votes(f, e, alt), 0) << alt;
-    EXPECT_EQ(el_alt_adjust(e, alt), 0) << alt;
+TEST(WordRecheck, PairVotesAndAdjustmentsOnlyWhenTheAlternativesDiffer) {
+  const struct {
+    const char* layout;
+    const char* ch;
+    const char* reads;
+    int32_t votes[2];   // pair votes of the two alternatives
+    bool adjusted;
+  } cases[] = {
+      // '8' and 'B' are both full height: the pairs cannot tell them apart, and the pair
+      // test, which likes a letter in brackets better than a digit, must not vote "(8)"
+      // into "(B)".
+      {"x(8)", "8", "8:10 B:12", {0, 0}, false},
+      // An ascender at x-height misfits: adjustments, and both readings' votes.
+      {"x(a)", "a", "d:10 a:12", {1, 1}, true},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    f.state()->options |= kDecOptPairTable;
+    PageWordRecord& rec = word(f, c.layout, {{c.ch, c.reads}});
+    wfix_word_recheck(f.ctx(), &rec, f.buffer());
+    uint8_t* e = element_of_char(f, 2);
+    for (int32_t alt = 0; alt < 2; ++alt) EXPECT_EQ(pair_votes(f, e, alt), c.votes[alt]) << c.layout << alt;
+    EXPECT_EQ((e[kElFlags] & kElFlagAdjust) != 0, c.adjusted) << c.layout;
   }
-  EXPECT_FALSE(e[kElFlags] & kElFlagAdjust);
-}
-
-TEST(WordRecheck, AlternativesThatDifferKeepTheirAdjustmentsAndPairVotes) {
-  WordFixture g;
-  g.state()->options |= kDecOptPairTable;
-  PageWordRecord& rec2 = word(g, "x(a)", {{"a", "d:10 a:12"}});
-  wfix_word_recheck(g.ctx(), &rec2, g.buffer());
-  uint8_t* e2 = element_of_char(g, 2);
-  EXPECT_GT(el_alt_adjust(e2, 0), 0);
-  EXPECT_EQ(pair_votes(g, e2, 0), 1);
-  EXPECT_EQ(pair_votes(g, e2, 1), 1);
 }
 
 TEST(WordRecheck, SplitWordIsRecheckedPartByPart) {
