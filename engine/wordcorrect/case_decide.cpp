@@ -812,11 +812,11 @@ void case_fix_two_alphabets(DecisionContext* ctx, WordBuffer* buf) {
 
 namespace {
 
-// Box, tops and normalised heights of the word's cells from their character records again.
-void refresh_geometry(DecisionContext* ctx, WordBuffer* buf) {
+// The boxes of the word's characters read again, then the refresh step of the re-check:
+// class fields, tops, element and group geometry, normalised heights.
+void refresh_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   if (wa_word_refresh_geometry(ctx, buf) < 0) return;
-  wchk_group_geometry(buf);
-  wa_normalise_heights(buf);
+  wchk_refresh_classes(ctx, rec, buf);
 }
 
 void initial_capital_mark(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer* buf) {
@@ -844,7 +844,7 @@ int32_t case_rerun_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b
   }
   initial_capital_mark(ctx, rec, buf);
   if (reanalyse) wa_word_reanalyse(ctx, rec, buf);
-  refresh_geometry(ctx, buf);
+  refresh_geometry(ctx, rec, buf);
   choose_classes_and_decide(ctx, rec, buf);
   wchk_degree_after_digits(ctx, rec, buf);
   return case_word_classes(ctx, buf, rec->group_count);
@@ -853,7 +853,7 @@ int32_t case_rerun_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b
 void case_rerun_word_plain(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   initial_capital_mark(ctx, rec, buf);
   const bool full = (ctx->state->options & kDecOptLexicon) != 0;
-  if (full) refresh_geometry(ctx, buf);
+  if (full) refresh_geometry(ctx, rec, buf);
   choose_classes_and_decide(ctx, rec, buf);
   if (full) wchk_degree_after_digits(ctx, rec, buf);
   case_word_classes(ctx, buf, rec->group_count);

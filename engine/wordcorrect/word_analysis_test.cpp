@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/lexicon/el_access.h"
+#include "engine/wordcorrect/testing/decision_data.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_steps.h"
@@ -245,6 +246,35 @@ TEST_F(WordAnalysis, ReanalysedWordKeepsItsReadingsAndGeometry) {
   EXPECT_EQ(str(buf->word_text), u"Cos");
   EXPECT_EQ(buf->cells[1].top, top);
   EXPECT_EQ(buf->cells[1].height, height);
+}
+
+TEST(WordAnalysisGeometry, AccentedLatinLetterKeepsItsBoxUnlessItIsAnInitialCapital) {
+  // 'ä' is 30 pixels high with its dots, its reading's ink 22: a Latin reading shrinks to
+  // its extent only as a settled initial capital, never by the base-letter rule meant for
+  // codes outside the Latin and Cyrillic ranges.
+  const struct {
+    uint32_t cell_flags;
+    int16_t top, height;
+  } cases[] = {{0, 0, 30}, {cell_flag::kInitialCapital, 8, 22}};
+  wctest::DecisionData d = wctest::DecisionData::latin();
+  wctest::CodeRow a_umlaut = d.code('a');
+  a_umlaut.shape = static_cast<uint16_t>(a_umlaut.shape | 0x1000);  // accented
+  a_umlaut.base = 'a';
+  a_umlaut.twin = 0;
+  d.code(228) = a_umlaut;
+  for (const auto& c : cases) {
+    WordFixture f(1, d);
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, {{"\\228;:10 h=30 ext=22", "\\228;"}});
+    WordCell& cell = buf->cells[0];
+    cell.box[0] = 0, cell.box[1] = 0, cell.box[2] = 10, cell.box[3] = 30;
+    cell.top = 0;
+    cell.cell_flags = c.cell_flags;
+    buf->position = 0;
+    wa_cell_geometry_b(f.ctx(), buf, f.entry(static_cast<int16_t>(cell.element)), nullptr);
+    EXPECT_EQ(cell.top, c.top) << c.cell_flags;
+    EXPECT_EQ(cell.height, c.height) << c.cell_flags;
+  }
 }
 
 }  // namespace

@@ -170,7 +170,9 @@ void wa_cell_geometry_b(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, PageW
   bool latin = c.text[0] != 0;
   for (const UCOD* t = c.text; *t; ++t) latin = latin && latin_cyrillic(*t);
   bool change = latin && (c.cell_flags & cell_flag::kInitialCapital);
-  if (!change && c.text[0] && !c.text[1]) {
+  // As in the build's element geometry, the base-letter rule is for the other scripts: a
+  // Latin 'ä' keeps its dots in its height.
+  if (!latin && c.text[0] && !c.text[1]) {
     const UCOD k = c.text[0], base = dec_base_letter(ctx, k);
     const uint16_t f = static_cast<uint16_t>(dec_code_flags(ctx, k) & ~reading_class::kAccented);
     change = base != 0 && dec_allowed(ctx, base) && dec_twin(ctx, k) == 0 &&
