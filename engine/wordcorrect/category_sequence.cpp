@@ -34,6 +34,8 @@ bool english(const DecisionContext* ctx) { return language(ctx) == kEng || langu
 uint16_t cls(const DecisionContext* ctx, UCOD c) { return dec_char_class(ctx, c); }
 bool is_digit(const DecisionContext* ctx, UCOD c) { return (cls(ctx, c) & kCcDigit) != 0; }
 
+bool is_stroke_letter(UCOD c) { return c == 'I' || c == 'l' || c == '1'; }
+
 // Category of a cell's text.
 uint8_t text_category(DecisionContext* ctx, const UCOD* t) {
   if (!t[0]) return cat::kSign;
@@ -106,7 +108,11 @@ uint8_t cell_category_of(DecisionContext* ctx, const PageWordRecord* rec, WordCe
     if (c.sign_code == '1' && (c.mark_word & mark_word::kEvidence) != 0) return text_category(ctx, c.text);
     sign_test = language(ctx) == kTrk || language(ctx) == kKur;
   }
-  if (sign_test && c.sign_code != 0) return text_category(ctx, c.text);
+  // A stroke reading (I, l or 1) whose sign code names another stroke is not settled: the
+  // word around it decides between the strokes.
+  const bool open_stroke = c.text[0] && !c.text[1] && is_stroke_letter(c.text[0]) && is_stroke_letter(c.sign_code) &&
+                           c.sign_code != c.text[0];
+  if (sign_test && c.sign_code != 0 && !open_stroke) return text_category(ctx, c.text);
   const uint32_t type = wa_cell_type(c);
   if (type != cell_type::kUndecided1 && type != cell_type::kUndecided2 && type != cell_type::kAnew1 &&
       type != cell_type::kAnew2)
