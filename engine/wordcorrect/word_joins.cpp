@@ -11,6 +11,7 @@
 // record spans one run of codes, empties the others and marks the survivor for a re-read.
 #include "engine/wordcorrect/word_joins.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -123,17 +124,29 @@ bool doubled_marks(const UCOD* t) {
   return is(t, {kApostrophe}) || is(t, {kApostrophe, kApostrophe}) || is(t, {'<', '<'}) || is(t, {'>', '>'});
 }
 
+constexpr UCOD kOpenGuillemet = 171, kCloseGuillemet = 187;
+constexpr int32_t kFrench = 3;
+
+// French print keeps a space after an opening guillemet and before a closing one and before
+// ; : ! ?: such a mark stands apart on purpose.
+bool french_spaced_mark(DecisionContext* ctx, const UCOD* t, bool opening) {
+  if (ctx->state->language_index != kFrench) return false;
+  if (opening) return single_of(t, {kOpenGuillemet}) || is(t, {'<', '<'});
+  return single_of(t, {';', ':', '!', '?', kCloseGuillemet}) || is(t, {'>', '>'});
+}
+
 bool is_opening_mark(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   UCOD t[2 * kCellTextSize];
-  if (!record_text(ctx, rec, buf, t, 2 * kCellTextSize)) return false;
-  return single_of(t, {kQuote, '(', '[', '{', 171, 187}) || doubled_marks(t) || is(t, {',', ','});
+  if (!record_text(ctx, rec, buf, t, 2 * kCellTextSize) || french_spaced_mark(ctx, t, true)) return false;
+  return single_of(t, {kQuote, '(', '[', '{', kOpenGuillemet, kCloseGuillemet}) || doubled_marks(t) ||
+         is(t, {',', ','});
 }
 
 bool is_closing_mark(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   UCOD t[2 * kCellTextSize];
-  if (!record_text(ctx, rec, buf, t, 2 * kCellTextSize)) return false;
-  return single_of(t, {'!', kQuote, ')', ',', '.', ':', ';', '?', ']', '}', 171, 187}) || doubled_marks(t) ||
-         (is(t, {'-'}) && (rec->flags_a & word_a::kLineEnd));
+  if (!record_text(ctx, rec, buf, t, 2 * kCellTextSize) || french_spaced_mark(ctx, t, false)) return false;
+  return single_of(t, {'!', kQuote, ')', ',', '.', ':', ';', '?', ']', '}', kOpenGuillemet, kCloseGuillemet}) ||
+         doubled_marks(t) || (is(t, {'-'}) && (rec->flags_a & word_a::kLineEnd));
 }
 
 // The gap before Y's first character is near the line gap at X (within one and a half), or
@@ -403,25 +416,54 @@ bool is_http(WordBuffer* buf) {
   return false;
 }
 
-bool punct_rules(DecisionContext* ctx, WordBuffer* buf, int32_t p, BoundaryText* bt) {
+// The records of R's line, first to last.
+void line_span(PageWordRecord* r, PageWordRecord** first, PageWordRecord** last) {
+  *first = *last = r;
+  while (!((*first)->flags_a & word_a::kNoLeft)) --*first;
+  while (!((*last)->flags_a & word_a::kNoRight)) ++*last;
+}
+
+// The word gap of R's line: the median gap value of the first characters of its words, the
+// line's first word and the word after R left out; 0 when no other word gives one.
+int32_t line_word_gap(DecisionContext* ctx, PageWordRecord* r) {
+  PageWordRecord *first = nullptr, *last = nullptr;
+  line_span(r, &first, &last);
+  int32_t gaps[64];
+  int32_t n = 0;
+  for (PageWordRecord* x = first + 1; x <= last && n < 64; ++x)
+    if (x != r + 1 && has_codes(x)) gaps[n++] = gap_value(ctx, wjoin_first_char(ctx, x));
+  if (n == 0) return 0;
+  std::sort(gaps, gaps + n);
+  return gaps[n / 2];
+}
+
+// The space before the closing mark b after R is a printed one: French sets it off, or the
+// gap is as wide as the line's own word gaps (three quarters of their median or more).
+bool space_before_mark(DecisionContext* ctx, PageWordRecord* r, const WordBuffer* buf, int32_t p, UCOD b) {
+  const UCOD mark[2] = {b, 0};
+  if (french_spaced_mark(ctx, mark, false)) return true;
+  const int32_t words = line_word_gap(ctx, r);
+  return words > 0 && 4 * gap_value(ctx, buf->cells[p + 1].char_record) >= 3 * words;
+}
+
+bool punct_rules(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf, int32_t p, BoundaryText* bt) {
   const int32_t k = bt->k;
   const UCOD a = bt->at(k), b = bt->at(k + 1), prev = bt->at(k - 1);
   auto mk = [&](int32_t i) { return bt->mark(i); };
   auto ends_here = [&] { return mk(k) && mk(k) != mk(k + 1); };
+  // Closing punctuation after a word is attached unless its space is a printed one.
+  const bool closing = wfix_is_trailing_punct(ctx, b) && !space_before_mark(ctx, r, buf, p, b);
   bool attached = false;
-  if (!mk(k - 1) && mk(k) && mk(k + 1) && mk(k) != mk(k + 1) && (letter(ctx, a) || digit(ctx, a)) &&
-      wfix_is_trailing_punct(ctx, b)) {
+  if (!mk(k - 1) && mk(k) && mk(k + 1) && mk(k) != mk(k + 1) && (letter(ctx, a) || digit(ctx, a)) && closing) {
     bt->clear_mark(k + 1);
     attached = true;
   }
-  if (!mk(k - 1) && ends_here() && letter(ctx, a) && (is_vwy(a) || bt->at(k + 2) == 0) &&
-      wfix_is_trailing_punct(ctx, b)) {
+  if (!mk(k - 1) && ends_here() && letter(ctx, a) && (is_vwy(a) || bt->at(k + 2) == 0) && closing) {
     bt->clear_mark(k + 1);
     attached = true;
   }
   if (ends_here() && letter(ctx, a) && p + 1 < buf->length && (buf->cells[p].mark_word & kBoundary) &&
-      (buf->cells[p + 1].mark_word & kBoundary) && ustr_len(buf->cells[p + 1].text) == 1 &&
-      wfix_is_trailing_punct(ctx, b)) {
+      (buf->cells[p + 1].mark_word & kBoundary) && ustr_len(buf->cells[p + 1].text) == 1 && closing) {
     bt->clear_mark(k + 1);
     return true;
   }
@@ -505,7 +547,7 @@ int32_t decide_boundary(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf
     clear_counts();
     return bt->k;
   }
-  if (punct_rules(ctx, buf, p, bt)) {
+  if (punct_rules(ctx, r, buf, p, bt)) {
     r->flags_b = (r->flags_b & ~kBit31) | ((buf->flags & kInternet) ? kBit31 : 0);
     clear_counts();
     return bt->k;
@@ -585,10 +627,8 @@ bool real_space(DecisionContext* ctx, const PageWordRecord* r, bool strict) {
 
 // The gap between R and R+1 against the spacing of R's line.
 bool internet_gap_ok(DecisionContext* ctx, PageWordRecord* r) {
-  PageWordRecord* first = r;
-  while (!(first->flags_a & word_a::kNoLeft)) --first;
-  PageWordRecord* last = r;
-  while (!(last->flags_a & word_a::kNoRight)) ++last;
+  PageWordRecord *first = nullptr, *last = nullptr;
+  line_span(r, &first, &last);
   int32_t counts[256] = {};
   int32_t sum = 0, chars = 0;
   for (PageWordRecord* x = first; x <= last; ++x) {

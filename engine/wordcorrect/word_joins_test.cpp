@@ -55,6 +55,7 @@ TEST(WordJoins, BoundaryRules) {
     uint16_t extra_options;
     std::string expected;     // the words after the joins
     bool comma = false;       // the comma allowed (else the case step may read an apostrophe as one)
+    int16_t line_gap = 12;    // the line gap value
   } cases[] = {
       // A gap of 4 pixels against word spaces of 12: too wide for the small-gap rule alone.
       {"contraction", 1, "I don_'t", 2, {}, 0, "I don't"},
@@ -78,6 +79,16 @@ TEST(WordJoins, BoundaryRules) {
       {"opening mark", 1, "a ( word b", 1, {"word"}, 0, "a (word b"},
       {"opening mark far away", 1, "a (_word b", 30, {"word"}, 0, "a ( word b"},
       {"closing mark", 1, "a word . b", 1, {"word"}, 0, "a word. b"},
+      // A closing mark after a known word: attached unless its space is a printed one, by
+      // the language's print (French spaces ; : ! ? and guillemets) or by the width of the
+      // line's word spaces.
+      {"mark close to the word", 1, "a b word_] b c", 2, {"word"}, 0, "a b word] b c", false, 4},
+      {"mark as far as the line's word spaces", 1, "a b word ] b c", 2, {"word"}, 0, "a b word ] b c", false, 4},
+      {"mark before the line's narrowest space", 1, "a b_c word_] b", 2, {"word"}, 0, "a b c word] b", false, 4},
+      {"French semicolon", 3, "a b mot_; b c", 4, {"mot"}, 0, "a b mot ; b c", false, 4},
+      {"French semicolon, near", 3, "a b mot_; b c", 4, {"mot"}, 0, "a b mot ; b c"},
+      {"semicolon in English", 1, "a b mot_; b c", 4, {"mot"}, 0, "a b mot; b c", false, 4},
+      {"French period", 3, "a b mot_. b c", 4, {"mot"}, 0, "a b mot. b c", false, 4},
       {"internet address", 1, "see http_: %%x", 2, {}, 0, "see http://x"},
       {"window of 53 cells", 1, "I " + long_word + "_'t", 2, {}, 0, "I " + long_word + "'t"},
       {"window of 54 cells", 1, "I " + long_word + "a_'t", 2, {}, 0, "I " + long_word + "a 't"},
@@ -85,6 +96,7 @@ TEST(WordJoins, BoundaryRules) {
   for (const auto& c : cases) {
     WordFixture f(c.language);
     f.narrow_gap = c.narrow;
+    f.line_gap = c.line_gap;
     if (!c.comma) f.allow(',', false);
     Page page(f, c.layout, c.lexicon);
     f.state()->options |= c.extra_options;
