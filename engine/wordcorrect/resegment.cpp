@@ -154,13 +154,20 @@ int32_t tail_test(const Histogram& hist) {
 
 // ---- the lexicon split ----
 
+// A capital whose small form differs from it only in size (O, C, S, W ...): before the case
+// step its reading's case is a guess, no sign of a capitalised word.
+bool size_twin_capital(DecisionContext* ctx, UCOD c) {
+  const UCOD twin = dec_twin(ctx, c);
+  return twin != 0 && (dec_char_class(ctx, twin) & kCcLower) != 0;
+}
+
 // 1 when the caps of the first cells' readings allow a lexicon split (a capitalised word
 // does not, except the English Itwas, Itjust and Ify).
 bool caps_gate(DecisionContext* ctx, const WordBuffer* buf) {
   const int32_t n = buf->length < 4 ? buf->length : 4;
   for (int32_t p = 0; p < n; ++p)
     if (!buf->cells[p].text[0]) return false;
-  if (n == 0 || !upper(ctx, buf->cells[0].text[0])) return true;
+  if (n == 0 || !upper(ctx, buf->cells[0].text[0]) || size_twin_capital(ctx, buf->cells[0].text[0])) return true;
   for (int32_t p = 1; p < n; ++p)
     if (upper(ctx, buf->cells[p].text[0])) return true;
   if (!english(ctx) || buf->length < 3) return false;
@@ -171,11 +178,12 @@ bool caps_gate(DecisionContext* ctx, const WordBuffer* buf) {
 
 bool lone(const WordCell& c, UCOD code) { return c.text[0] == code && !c.text[1]; }
 
-// Walks back from the second-last cell to start: at a lexicon word end whose rest (after a
-// lone ',' and then a lone '.') is a lexicon word or splits in turn, marks a boundary. 1
-// found, 0 not, negative a lookup error.
-int32_t suffix_split(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t start, int32_t* budget) {
-  for (int32_t c = buf->length - 2; c >= start; --c) {
+// Walks back from cell top to start: at a lexicon word end whose rest (after a lone ',' and
+// then a lone '.') is a lexicon word or splits in turn, marks a boundary. 1 found, 0 not,
+// negative a lookup error.
+int32_t suffix_split(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t start, int32_t top,
+                     int32_t* budget) {
+  for (int32_t c = top; c >= start; --c) {
     WordCell& cell = buf->cells[c];
     if (!(cell.case_values_word & case_values::kWordEndAfter)) continue;
     cell.case_values_word &= ~case_values::kWordEndAfter;
@@ -187,7 +195,7 @@ int32_t suffix_split(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
     int32_t r = lex_lookup_current(ctx, rec, buf, next, kLookupMask, 0, 0);
     buf->length = length;
     if (r < 0) return r;
-    if (r == 0) r = suffix_split(ctx, rec, buf, next, budget);
+    if (r == 0) r = suffix_split(ctx, rec, buf, next, buf->length - 2, budget);
     if (r < 0) return r;
     if (r > 0) {
       buf->cells[next - 1].mark_word |= kPartEnd;
@@ -237,7 +245,11 @@ int32_t english_split(DecisionContext* ctx, WordBuffer* buf) {
   if ((stroke_or_i(r0) || r0 == 'i') && r1 == 'f' && t.after(2)) {
     if (r2 == 0 || r2 == 'w' || r2 == 'y') return 1;
     if (r2 == kStrokeCode || r2 == 'I' || r2 == 'l') return r3 == 0 || r3 == kApostrophe;
-    return 0;
+    if (r2 != 'i') return 0;
+    // if it, if its: the whole word decides (the text above leaves out the last cell).
+    MarkedText w;
+    marked_text(ctx, buf, buf->length, &w);
+    return w.at(3) == 't' && (w.n == 4 || (w.n == 5 && w.at(4) == 's'));
   }
   if (stroke_or_i(r0) && r1 == 'j' && t.after(1)) return 1;
   if (dec_fold(ctx, r0) == 'o' && r1 == 'f' && r2 == 't' && r3 == 'h' && t.after(3)) {
@@ -469,10 +481,18 @@ int32_t wrs_split_by_lexicon(DecisionContext* ctx, PageWordRecord* rec, WordBuff
   buf->length = length;
   if (found != 0) return found < 0 ? found : 0;
   int32_t budget = kSuffixLookups;
-  const int32_t r = suffix_split(ctx, rec, buf, 0, &budget);
-  if (r <= 0) return r;
-  buf->record_number = static_cast<int32_t>(rec->number);
-  return lexicon_split_ok(ctx, rec, buf);
+  // A refused split gives way to one at an earlier word end (oft|he refused, of|the kept).
+  for (int32_t top = buf->length - 2;;) {
+    const int32_t r = suffix_split(ctx, rec, buf, 0, top, &budget);
+    if (r <= 0) return r;
+    int32_t first = 0;
+    while (first < buf->length && !(buf->cells[first].mark_word & kPartEnd)) ++first;
+    buf->record_number = static_cast<int32_t>(rec->number);
+    const int32_t parts = lexicon_split_ok(ctx, rec, buf);
+    if (parts > 0) return parts;
+    clear_boundaries(buf);
+    top = first - 1;
+  }
 }
 
 int32_t wrs_try_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {

@@ -121,7 +121,8 @@ TEST(Resegment, LetterPairs) {
 // The lexicon proposal: a lexicon word's end followed by a lexicon word, checked by the
 // English and French run-together pairs.
 TEST(Resegment, LexiconSplits) {
-  const std::vector<std::string> english = {"of", "the", "often", "it", "was", "fend", "ten", "et"};
+  const std::vector<std::string> english = {"of",  "the", "often", "if",  "it", "its",
+                                            "was", "fend", "ten",  "et", "me", "by"};
   const struct {
     int32_t language;
     const char* word;
@@ -129,6 +130,10 @@ TEST(Resegment, LexiconSplits) {
     const char* parts;  // "" no split kept
   } cases[] = {
       {1, "ofthe", english, "of|the"},
+      {1, "Ofme", english, "Of|me"},     // O may be a small o read by its size: no capital
+      {1, "Byme", english, ""},          // a capitalised word is left alone
+      {1, "ifit", english, "if|it"},
+      {1, "ifits", english, "if|its"},
       {1, "often", english, ""},     // a lexicon word: not of|ten by the pair ft either
       {1, "offend", english, ""},    // of|fend: "off" is never split after its second letter
       {1, "Itwas", english, "It|was"},
@@ -144,6 +149,21 @@ TEST(Resegment, LexiconSplits) {
     EXPECT_EQ(parts(f, rec), c.parts) << c.word;
     EXPECT_EQ(r > 0, c.parts[0] != 0) << c.word;
   }
+}
+
+// A lexicon split the run-together pairs refuse gives way to one at an earlier word end:
+// oft|he is refused, of|the proposed.
+TEST(Resegment, LexiconProposalAtAnEarlierWordEnd) {
+  WordFixture f(1);
+  Page page(f, "ofthe", {"of", "oft", "the", "he"});
+  auto& rec = f.records()[0];
+  WordBuffer* buf = page.unpack(rec);
+  f.state()->current_lexicon = 0;
+  ASSERT_EQ(wrs_prepare_word(f.ctx(), &rec, buf), 1);
+  EXPECT_EQ(wrs_split_by_lexicon(f.ctx(), &rec, buf), 2);
+  std::string marks;
+  for (int32_t p = 0; p < buf->length; ++p) marks += (buf->cells[p].mark_word & kPartEnd) ? '|' : '.';
+  EXPECT_EQ(marks, ".|...");
 }
 
 // Gap splits (language 2: no run-together pairs): a word whose gaps are all equal is not
