@@ -437,9 +437,10 @@ void put_utf8(std::string* out, uint32_t c) {
 }
 }  // namespace
 
-// A word below 0x8000 is a character whose text the engine reads back; a separator is a
-// space, a line end ends the line, a new zone starts after a blank line; counted tags
-// 0xA0nn..0xAFnn skip their nn data words and every other tag carries no text.
+// A word below 0x8000 is a character whose text the engine reads back; separators (word
+// breaks 0x95nn, spaces 0x81FE, blanks 0x81F9) in a row give one space, a line end ends the
+// line, a new zone starts after a blank line; counted tags 0xA0nn..0xAFnn skip their nn
+// data words and every other tag carries no text.
 std::string stream_text(const uint16_t* w, size_t n, int32_t(ZEL_CALL* read_one)(int32_t, UCOD*)) {
   std::string out;
   bool line_open = false;
@@ -453,8 +454,8 @@ std::string stream_text(const uint16_t* w, size_t n, int32_t(ZEL_CALL* read_one)
       line_open = true;
     } else if ((v & 0xF000) == 0xA000) {
       i += v & 0xFF;
-    } else if (v == 0x9501) {
-      if (line_open) out.push_back(' ');
+    } else if ((v & 0xFF00) == 0x9500 || v == 0x81FE || v == 0x81F9) {
+      if (line_open && (out.empty() || out.back() != ' ')) out.push_back(' ');
     } else if (v == 0x8100 || v == 0x8101) {
       while (!out.empty() && out.back() == ' ') out.pop_back();
       if (line_open) out.push_back('\n');

@@ -26,8 +26,9 @@ TEST(StreamText, CharactersOfEveryElementNumberSeparatorsLinesAndZones) {
       0xA002, 0x1234, 0x5678,                // a counted tag skips its two data words
       4,      0x9501, 0x9501, 0x8101,        // "E" and trailing separators dropped
       0x9600, 5,                             // a new zone: a blank line before it
+      0x81FE, 6, 0x81F9, 0x9501, 7, 0x8100,  // spaces and blanks: one space between words
   };
-  EXPECT_EQ(zeljob::stream_text(words.data(), words.size(), fake_read_one), "AB C\nE\n\nF\n");
+  EXPECT_EQ(zeljob::stream_text(words.data(), words.size(), fake_read_one), "AB C\nE\n\nF G H\n");
 }
 
 // Every language the job names has its own character list, so none runs on the engine's
