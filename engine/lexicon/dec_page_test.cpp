@@ -2,20 +2,18 @@
 // records, streams in cells of the moving allocator, the word passes still stand-ins.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/frame/record_pool.h"
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_page.h"
+#include "engine/lexicon/dec_page_testing.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/dec_testing.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_set.h"
-#include "engine/zonereader/bank_testing.h"
 
 using zeltest::MovingAllocator;
 
@@ -49,97 +47,40 @@ class DecPage : public ::testing::Test {
     ctx = st.load(1);
     ASSERT_NE(ctx, nullptr);
     errors.clear();  // the warning that no lexicon file is there
-    banktest::start(MovingAllocator::table());
-    set = bank_set_create(MovingAllocator::table());
-    ASSERT_NE(set, nullptr);
-    bank_set_current(set);
-    ASSERT_EQ(bank_open_page(set), 0);
-    ins.reset(new EngineInstance());
-    ins->lists[kListChars] = pool_create(MovingAllocator::table(), 64, sizeof(CharRecord));
-    ins->list_states[kListChars] = kListAttached;
-    ASSERT_EQ(io().cell_alloc(&in, 8), 8);
-    ASSERT_EQ(io().cell_alloc(&out, 6), 6);
-    auto* o = static_cast<uint16_t*>(io().cell_lock(&out));
-    o[0] = 0;
-    o[1] = 1;
-    io().cell_unlock(&out);
-  }
-  void TearDown() override {
-    io().cell_free(&in);
-    io().cell_free(&out);
-    pool_destroy(ins->lists[kListChars]);
-    bank_close_page(set);
-    bank_set_destroy(MovingAllocator::table(), set);
-    bank_host_install(nullptr);
+    ASSERT_TRUE(kit.ready());
+    ins = kit.instance();
   }
   const DecisionIo& io() const { return st.io; }
-  // A class with the given alternatives; its id.
-  int16_t add_class(const std::vector<std::u16string>& alts) {
-    const int32_t e = banktest::add_entry(set->banks, 0, 12, 8, alts, static_cast<uint32_t>(alts.size() + 7));
-    EXPECT_GE(e, 0);
-    return static_cast<int16_t>(bank_classes_add(set, 0, static_cast<int16_t>(e)));
-  }
+  int16_t add_class(const std::vector<std::u16string>& alts) { return kit.add_class(alts); }
   // A character record of that class at x0..x1, with a text and output flags.
   int16_t add_char(int16_t cls, int16_t x0, int16_t x1, const std::u16string& text = u"?", int16_t value = 0) {
-    int16_t n = -1;
-    EXPECT_EQ(res_char_add(ins.get(), &n), 0);
-    auto* ch = static_cast<CharRecord*>(pool_item(ins->lists[kListChars], n));
-    ch->element = cls;
-    ch->x0 = x0;
-    ch->x1 = x1;
-    ch->y1 = 20;
-    EXPECT_GE(res_char_set_text_value(ins.get(), n, dectest::ucod(text).data(), value), 0);
-    return n;
+    return kit.add_char(cls, {x0, 0, x1, 20}, text, value);
   }
-  void set_input(const std::vector<uint16_t>& words) {
-    const auto bytes = static_cast<int32_t>(2 * words.size() + 6);
-    ASSERT_EQ(io().cell_realloc(&in, bytes), bytes);
-    auto* w = static_cast<uint16_t*>(io().cell_lock(&in));
-    w[0] = static_cast<uint16_t>(words.size());
-    w[1] = static_cast<uint16_t>(words.size());
-    for (size_t i = 0; i < words.size(); ++i) w[2 + i] = words[i];
-    io().cell_unlock(&in);
-  }
+  void set_input(const std::vector<uint16_t>& words) { kit.set_input(words); }
   std::vector<uint16_t> output() {
-    const auto* w = static_cast<const uint16_t*>(io().cell_lock(&out));
-    std::vector<uint16_t> v(w + 2, w + 2 + w[0]);
-    capacity = w[1];
-    io().cell_unlock(&out);
-    return v;
+    capacity = kit.output_capacity();
+    return kit.output();
   }
-  std::u16string text_of(int16_t n) {
-    UCOD t[kCharTextSize];
-    int16_t v = 0;
-    EXPECT_GE(res_char_text_value(ins.get(), n, t, &v), 0);
-    std::u16string s;
-    for (int32_t i = 0; t[i]; ++i) s.push_back(static_cast<char16_t>(t[i]));
-    return s;
-  }
+  std::u16string text_of(int16_t n) { return kit.text_of(n); }
   // The engine's sequence for an alphabetic page, then the run; its result.
   int32_t run(bool lexicon = false) {
-    std::vector<uint8_t> all(kDecCodes, 1);
-    EXPECT_EQ(dec_control(ctx, 1, 0, 0), 0);
-    EXPECT_EQ(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0), 0);
-    EXPECT_EQ(dec_control(ctx, 14, reinterpret_cast<intptr_t>(progress), 0), 0);
-    EXPECT_EQ(dec_control(ctx, 4, reinterpret_cast<intptr_t>(&in), 0), 0);
-    EXPECT_EQ(dec_control(ctx, 5, reinterpret_cast<intptr_t>(&out), 0), 0);
-    EXPECT_EQ(dec_control(ctx, 8, reinterpret_cast<intptr_t>(ins.get()), 0), 0);
-    if (lexicon) {
+    dectest::PageRun::Options o;
+    o.progress = progress;
+    o.before_run = [&](DecisionContext* c) {
+      DecisionState* s = dec_state_lock(c);
+      s->field_mode = field_mode;
       // As if a lexicon were attached: the word passes run instead of element texts only.
-      DecisionState* s = dec_state_lock(ctx);
-      s->options = static_cast<uint16_t>((s->options | kDecOptLexicon) & ~kDecOptElementTexts);
-      dec_state_unlock(ctx);
-    }
-    const int32_t r = dec_control(ctx, 3, 0, 0);
-    dec_control(ctx, 2, 0, 0);
-    return r;
+      if (lexicon) s->options = static_cast<uint16_t>((s->options | kDecOptLexicon) & ~kDecOptElementTexts);
+      dec_state_unlock(c);
+    };
+    return kit.run(ctx, o);
   }
   zeltest::ErrorCapture errors;
   dectest::Store st{dectest::generated_data()};
   DecisionContext* ctx = nullptr;
-  GlyphBankSet* set = nullptr;
-  std::unique_ptr<EngineInstance> ins;
-  MemCell in = kEmptyCell, out = kEmptyCell;
+  dectest::PageRun kit{st};
+  EngineInstance* ins = nullptr;
+  int16_t field_mode = 0;
   int32_t capacity = 0;
 };
 
@@ -174,10 +115,7 @@ TEST_F(DecPage, BlankPagesAndPagesWithoutClasses) {
   // A blank page with classes: no error, the engine's empty output stream stays.
   errors.clear();
   add_class({u"a"});
-  auto* o = static_cast<uint16_t*>(io().cell_lock(&out));
-  o[0] = 0;
-  o[1] = 1;
-  io().cell_unlock(&out);
+  kit.reset_output();
   set_input({});
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(output().empty());
@@ -253,7 +191,7 @@ TEST_F(DecPage, BracePassRepairsABraceReadForAParenthesis) {
   ASSERT_EQ(dec_tables_lock(ctx), 0);
   ASSERT_EQ(dec_block_alloc(ctx, &s->words, kDecWordGrowth * sizeof(PageWordRecord)), 0);
   s->word_capacity = kDecWordGrowth;
-  s->engine_instance = reinterpret_cast<intptr_t>(ins.get());
+  s->engine_instance = reinterpret_cast<intptr_t>(ins);
   s->stream_words = words.data();
   dec_build_word_records(ctx);
   ASSERT_EQ(s->word_count, 4);
@@ -293,7 +231,7 @@ TEST_F(DecPage, ShortWordCaseRepairLowersTheLettersAfterATallFirstOne) {
   DecisionState* s = dec_state_lock(ctx);
   ASSERT_EQ(dec_block_alloc(ctx, &s->words, kDecWordGrowth * sizeof(PageWordRecord)), 0);
   s->word_capacity = kDecWordGrowth;
-  s->engine_instance = reinterpret_cast<intptr_t>(ins.get());
+  s->engine_instance = reinterpret_cast<intptr_t>(ins);
   s->stream_words = words.data();
   dec_build_word_records(ctx);
   ASSERT_EQ(s->word_count, 3);
@@ -327,7 +265,7 @@ TEST_F(DecPage, NormalWriterBracketsAttributesAndStaysInsideItsCell) {
     page.push_back(static_cast<uint16_t>(c));
     g_kept.push_back({c, dectest::ucod(u"abcdefghijklmno"), flags[i % 6]});
   }
-  g_kept_in = ins.get();
+  g_kept_in = ins;
   page.push_back(0x9601);
   set_input(page);
   ASSERT_GE(run(true), 0);
@@ -345,9 +283,7 @@ TEST_F(DecPage, NormalWriterBracketsAttributesAndStaysInsideItsCell) {
   EXPECT_EQ(o.back(), 0x9601);
   EXPECT_EQ(text_of(chars[0]), u"abcdefghijklmno");
   // Field mode: texts are written in the stream, tags escaped.
-  DecisionState* s = dec_state_lock(ctx);
-  s->field_mode = 1;
-  dec_state_unlock(ctx);
+  field_mode = 1;
   set_input({0x9600, static_cast<uint16_t>(chars[4]), 0xA001, 0x1234, 0x8010});
   ASSERT_GE(run(true), 0);
   std::vector<uint16_t> want = {0xF001, 0x9600};
