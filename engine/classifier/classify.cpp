@@ -192,7 +192,8 @@ int32_t cls_merge_results(const GlyphResult* a, const GlyphResult* b, GlyphResul
         if (sa[i] < sb[j] || sa[i] == sb[j]) sb[j] = 255;
         else sa[i] = 255;
       }
-  // Stable order by score: a's entries before b's on equal scores.
+  // Stable order by score: a's entries before b's on equal scores, but size twins of equal
+  // score smallest first.
   struct Entry {
     const GlyphResult* r;
     int32_t i, score;
@@ -206,6 +207,8 @@ int32_t cls_merge_results(const GlyphResult* a, const GlyphResult* b, GlyphResul
       all[k - 1] = all[k];
       all[k] = t;
     }
+  cs_order_twin_ties(all, n, [](const Entry& e) { return e.score; },
+                     [](const Entry& e) { return e.r->text + e.r->offset[e.i]; });
   if (n > kResultAlts) n = kResultAlts;
   while (n > 0 && all[n - 1].score >= 255) --n;
   int32_t at = 0, count = 0;

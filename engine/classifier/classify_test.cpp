@@ -468,6 +468,24 @@ TEST(MergeResults, DuplicatesOrderAndLimits) {
   EXPECT_EQ(out.score[0], 255);
 }
 
+// Size twins of equal score take their slots small letter, capital, digit, whichever
+// result or place in the data they came from; other answers keep their places and a better
+// score still goes first.
+TEST(MergeResults, SizeTwinsOfEqualScoreSmallFirst) {
+  GlyphResult a = result_of({{"0", 20}, {"|", 20}, {"O", 20}});
+  GlyphResult b = result_of({{"I", 20}, {"o", 20}, {"e", 12}});
+  GlyphResult out;
+  cls_merge_results(&a, &b, &out);
+  std::vector<std::string> got;
+  for (int32_t i = 0; i < out.count; ++i) got.push_back(text_of(out, i));
+  EXPECT_EQ(got, (std::vector<std::string>{"e", "o", "|", "O", "I", "0"}));
+  GlyphResult one = result_of({{"0", 20}, {"O", 20}, {"l", 20}, {"o", 20}, {".", 5}});
+  ASSERT_EQ(cls_sort_result(&one), 0);
+  got.clear();
+  for (int32_t i = 0; i < one.count; ++i) got.push_back(text_of(one, i));
+  EXPECT_EQ(got, (std::vector<std::string>{".", "o", "O", "l", "0"}));
+}
+
 TEST(DropFiltered, KeepsOrderAndMeasures) {
   zeltest::MovingAllocator::reset();
   cd_set_cells(zeltest::MovingAllocator::table());

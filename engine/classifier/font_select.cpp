@@ -17,7 +17,8 @@ namespace {
 constexpr int32_t kNormaliseBytes = 2048;
 constexpr int32_t kGreyHalf = 64 * 1024;
 
-// Merge of two results by score (equal texts keep the better, the first on a tie).
+// Merge of two results by score (equal texts keep the better, the first on a tie; size
+// twins of equal score smallest first).
 int32_t plain_merge(const GlyphResult* a, const GlyphResult* b, GlyphResult* out) {
   struct Alt { const GlyphResult* r; int32_t i; int32_t score; };
   Alt all[2 * kResultAlts];
@@ -38,6 +39,8 @@ int32_t plain_merge(const GlyphResult* a, const GlyphResult* b, GlyphResult* out
       }
   for (int32_t i = 1; i < n; ++i)  // stable insertion by score
     for (int32_t j = i; j > 0 && all[j - 1].score > all[j].score; --j) std::swap(all[j - 1], all[j]);
+  cs_order_twin_ties(all, n, [](const Alt& x) { return x.score; },
+                     [](const Alt& x) { return x.r->text + x.r->offset[x.i]; });
   if (n > kResultAlts) n = kResultAlts;
   while (n > 0 && all[n - 1].score >= 255) --n;
   GlyphResult r;

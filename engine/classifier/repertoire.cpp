@@ -440,3 +440,26 @@ int32_t twin_of(const UCOD* src, UCOD* dst, int32_t sign) {
 
 int32_t cs_capital_twin(const UCOD* src, UCOD* dst) { return twin_of(src, dst, -1); }
 int32_t cs_small_twin(const UCOD* src, UCOD* dst) { return twin_of(src, dst, 1); }
+
+namespace {
+
+// The size-twin group of a one-code text (its small letter: o for o, O and 0) and its
+// place in the group (0 small, 1 capital, 2 digit); group 0 for any other text.
+UCOD twin_group(const UCOD* text, int32_t* place) {
+  *place = 0;
+  if (!text || !text[0] || text[1] || text[0] >= kUcodRange) return 0;
+  const int16_t t = cs_size_twins()[text[0]];
+  if (t < 0) return text[0];
+  if (t == 0) return 0;
+  *place = text[0] >= '0' && text[0] <= '9' ? 2 : 1;
+  return static_cast<UCOD>(t);
+}
+
+}  // namespace
+
+bool cs_twin_goes_first(int32_t score_a, const UCOD* text_a, int32_t score_b, const UCOD* text_b) {
+  if (score_a != score_b) return false;
+  int32_t pa = 0, pb = 0;
+  const UCOD ga = twin_group(text_a, &pa), gb = twin_group(text_b, &pb);
+  return ga != 0 && ga == gb && pb < pa;
+}

@@ -42,3 +42,24 @@ UCOD cs_script_to_latin(int32_t script, UCOD code);
 int32_t cs_pair_lookup(UCOD code, const CodePair* table, int32_t count, UCOD* out);
 int32_t cs_capital_twin(const UCOD* src, UCOD* dst);
 int32_t cs_small_twin(const UCOD* src, UCOD* dst);
+
+// Among answers of equal score, shapes that only the size tells apart (o O 0, c C, s S,
+// the size twins) would otherwise come in the order of the references in the data: the
+// small letter goes first, then the capital, then the digit, the likeliest reading of
+// running text when no language stage settles them. True when the answer (score_b,
+// text_b), found after (score_a, text_a), should take its place: equal scores, one-code
+// texts of one size-twin group, and text_b the smaller of the two.
+bool cs_twin_goes_first(int32_t score_a, const UCOD* text_a, int32_t score_b, const UCOD* text_b);
+// Orders `n` answers already sorted by score: each run of equal scores keeps its slots,
+// and every size-twin group among them takes its own slots smallest first; other answers
+// keep their places.
+template <typename Item, typename ScoreOf, typename TextOf>
+void cs_order_twin_ties(Item* items, int32_t n, ScoreOf score_of, TextOf text_of) {
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = i + 1; j < n && score_of(items[j]) == score_of(items[i]); ++j)
+      if (cs_twin_goes_first(score_of(items[i]), text_of(items[i]), score_of(items[j]), text_of(items[j]))) {
+        const Item t = items[i];
+        items[i] = items[j];
+        items[j] = t;
+      }
+}

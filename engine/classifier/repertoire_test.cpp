@@ -197,6 +197,28 @@ TEST_F(Repertoire, SizeTwins) {
   EXPECT_EQ(cs_size_twins()[1036], 1116);
 }
 
+// Of two answers of equal score, a size twin goes before its capital or digit; other
+// pairs, other scores and texts of several codes keep their order.
+TEST(TwinTies, SmallThenCapitalThenDigit) {
+  const struct {
+    int32_t score_a;
+    U a;
+    int32_t score_b;
+    U b;
+    bool b_first;
+  } cases[] = {
+      {20, str({'O'}), 20, str({'o'}), true},     {20, str({'0'}), 20, str({'O'}), true},
+      {20, str({'0'}), 20, str({'o'}), true},     {20, str({'o'}), 20, str({'O'}), false},
+      {20, str({'O'}), 21, str({'o'}), false},    {20, str({'C'}), 20, str({'c'}), true},
+      {20, str({1054}), 20, str({1086}), true},   {20, str({336}), 20, str({337}), true},  // Cyrillic О о, Ő ő
+      {20, str({'I'}), 20, str({'l'}), false},    {20, str({'/'}), 20, str({'l'}), false},
+      {20, str({'O'}), 20, str({'c'}), false},    {20, str({'O', 'O'}), 20, str({'o', 'o'}), false},
+      {20, str({}), 20, str({'o'}), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cs_twin_goes_first(c.score_a, c.a.data(), c.score_b, c.b.data()), c.b_first) << c.a[0] << " " << c.b[0];
+}
+
 TEST(Accents, TypesAndComposition) {
   struct Case {
     UCOD mark, base, out;
