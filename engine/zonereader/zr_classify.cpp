@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_bits.h"
@@ -159,6 +160,13 @@ int32_t zr_find_in_banks(GlyphBankSet* banks, const uint32_t* image, int32_t row
   return 0;
 }
 
+bool zr_spans_read_as_glyphs(const ClassifierData* data) {
+  if (!data) return false;
+  for (int32_t t = 0; t < data->table_count; ++t)
+    if ((data->tables[t].kind & ~3u) == uint32_t(kKindCellPiece)) return false;
+  return true;
+}
+
 ZrClassifierRun& zr_classifier_run() {
   static ZrClassifierRun run = zr_run_classifier;
   return run;
@@ -196,7 +204,7 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
   GlyphClassRequest req = *request;
   if (merge_flag) {
     req.options = uint8_t(req.options & ~kReqAccentSplit);
-    req.kind = kKindCellPiece;
+    req.kind = zr_spans_read_as_glyphs(data) ? int16_t(kFontKindMain) : kKindCellPiece;
   }
   req.size_hint = int16_t(line_height);
   const int32_t words = words_for(width), n = rows * words;

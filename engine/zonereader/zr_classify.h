@@ -60,6 +60,10 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
 int32_t zr_run_classifier(const AllocatorTable* at, ClassifierData* data, GlyphClassRequest* request,
                           int32_t merge_flag, const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
                           GlyphCandidates* out, int32_t* out_height);
+// Merged spans are read with the cell-piece tables of the classifier data; a set without
+// such tables reads them with its main tables, as whole glyphs. True in that case.
+bool zr_spans_read_as_glyphs(const ClassifierData* data);
+
 // The classifier run the dispatch uses (zr_run_classifier unless a test replaces it).
 typedef int32_t (*ZrClassifierRun)(const AllocatorTable* at, ClassifierData* data, GlyphClassRequest* request,
                                    int32_t merge_flag, const uint8_t* grey, const uint32_t* image, int32_t rows,

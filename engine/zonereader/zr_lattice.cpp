@@ -8,6 +8,7 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/frame/err.h"
 #include "engine/lexicon/lex_votes.h"
+#include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_readings.h"
 #include "engine/zonereader/zr_string_pool.h"
 
@@ -431,6 +432,12 @@ int32_t zr_merge_path_readings(const AllocatorTable* at, ClassifierData* data, R
   return 0;
 }
 
+namespace {
+// How much worse than the pieces it replaces a double span may read. A span read with the
+// main tables as a whole glyph must read at least as well as its pieces.
+int32_t double_span_margin(const ClassifierData* data) { return zr_spans_read_as_glyphs(data) ? 0 : 128; }
+}  // namespace
+
 int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries,
                                     RecordPool* candidates) {
   const int16_t first = pool_first(boundaries);
@@ -448,7 +455,7 @@ int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* da
     }
     p = bnd(boundaries, p)->chosen_next;
   }
-  // Double spans, best first, while they read within 128 of the pieces they replace.
+  // Double spans, best first, while they read within the margin of the pieces they replace.
   for (;;) {
     int16_t best = -1;
     int32_t best_score = 255;
@@ -467,7 +474,8 @@ int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* da
       q = q1;
     }
     if (best < 0) break;
-    const int32_t rc = zr_compare_with_alternatives(at, data, 0, 128, boundaries, candidates, best);
+    const int32_t rc =
+        zr_compare_with_alternatives(at, data, 0, double_span_margin(data), boundaries, candidates, best);
     if (rc < 0) return zr_report(kZrErrCompare);
     PieceCandidate* b = cand_at(candidates, best);
     if (rc == 1) bnd(boundaries, b->left)->chosen_next = b->right;

@@ -35,8 +35,11 @@ struct Pass : ZrSegmentWork {
   int32_t width(int16_t l, int16_t r) { return b(r)->left_end - b(l)->right_start; }
 
   // A new candidate for (l, r), cropped and (when `classify`) read. Its index, or -1 after
-  // a report; -2 when it stayed unread and is removed (with `keep_unread` false).
+  // a report; -2 when it stayed unread and is removed (with `keep_unread` false). A merged
+  // span that the main tables would read stays unread unless it looks like a broken glyph.
   int16_t make(int16_t l, int16_t r, int32_t merge_flag, int32_t reference, bool classify, bool keep_unread) {
+    const bool as_glyph = merge_flag && classify && zr_spans_read_as_glyphs(data);
+    if (as_glyph && !broken_glyph(l, r)) classify = false;
     const int16_t n = zr_new_candidate(cands, l, r);
     if (n < 0) return -1;
     if (classify) {
@@ -51,11 +54,34 @@ struct Pass : ZrSegmentWork {
         return -1;
       }
     }
+    if (as_glyph && classify) {
+      // One point above the classifier's score: on a tie the pieces keep their place.
+      GlyphCandidates& g = c(n)->readings;
+      for (int32_t i = 0; i < g.count; ++i) g.score[i] = std::min(255, g.score[i] + 1);
+      if (g.count > 0) c(n)->score = g.score[0];
+    }
     if (c(n)->score >= 255 && !keep_unread) {
       pool_remove(cands, n);
       return -2;
     }
     return n;
+  }
+  // Whether the pieces from l to r look like the parts of one broken glyph ("o" as "(" and
+  // ")", "m" as "I" and "n"): they lie close together (no gap wider than a twelfth of the
+  // line height) and each is at least half as high as the span's ink. Read with the main
+  // tables, a span of two letters apart or of a letter and its apostrophe, comma or period
+  // reads as one letter about as well as the pieces do, and would swallow one of them.
+  bool broken_glyph(int16_t l, int16_t r) {
+    int32_t top = 32767, bottom = -32768, shortest = 32767;
+    for (int16_t x = l; x != r && x != -1; x = next(x)) {
+      if (x != l && 12 * b(x)->gap > line_height) return false;
+      const int16_t h = b(x)->first_cand;
+      if (h < 0) return false;
+      top = std::min<int32_t>(top, c(h)->top);
+      bottom = std::max<int32_t>(bottom, c(h)->bottom);
+      shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
+    }
+    return 2 * shortest >= bottom - top;
   }
   void link_behind_head(int16_t l, int16_t n) {
     SegmentBoundary* lb = b(l);

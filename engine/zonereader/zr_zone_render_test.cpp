@@ -41,6 +41,16 @@ ClassifierData* latin() {
 
 using zrtest::edit_distance;
 
+std::string describe(const std::string& face, int32_t points) {
+  return face.substr(face.find_last_of('/') + 1) + " " + std::to_string(points) + " pt";
+}
+// A reading for a message: ASCII as it is, anything else as '?'.
+std::string ascii(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 128 ? char(c) : '?';
+  return out;
+}
+
 struct Reading {
   GlyphBankSet* set;
   std::vector<std::pair<int32_t, std::u16string>> glyphs;  // x0, first reading
@@ -148,7 +158,53 @@ TEST_F(ZoneReader, ReadsRenderedLinesAndCutsTouchingLetters) {
               "read alone %.3f\n",
               acc_plain, chars, acc_touch, acc_single);
   EXPECT_GT(acc_touch, acc_single);
-  EXPECT_GT(acc_plain, 0.8);
+  EXPECT_GT(acc_plain, 0.82);
+}
+
+// Letters broken apart, as a worn or thinly printed scan breaks them: a white column down
+// the middle of every "o" leaves two pieces that read alone as "(" and ")". The merge
+// passes read the two together as the whole letter, and the lattice prefers it. Letters
+// beside their commas and periods (pieces of unequal height), or beside each other, are
+// not merged: read as one glyph such a pair reads as a single letter and a glyph is lost.
+TEST_F(ZoneReader, BrokenLettersReadWholeAndMarksStayApart) {
+  const std::string broken_text = "no color too good so do look", marks_text = "at 1.1, l, d. il. f, all.";
+  LineRenderer r;
+  int32_t broken = 0, whole = 0, parens = 0, lines = 0, mark_lines = 0, glyphs_lost = 0;
+  for (const std::string& face : zrtest::line_test_faces(false)) {
+    if (!r.open(face)) continue;
+    for (int32_t pt : {10, 12}) {
+      RenderedLine l, m;
+      if (!r.render(broken_text, LineRenderer::pixels(pt), 0, &l) || !r.render(marks_text, LineRenderer::pixels(pt), 0, &m))
+        continue;
+      for (size_t i = 0; i < broken_text.size(); ++i) {
+        if (broken_text[i] != 'o') continue;
+        const int32_t mid = (l.ink_first[i] + l.ink_end[i]) / 2;
+        for (int32_t y = 0; y < l.image.rows; ++y)
+          l.image.bits[size_t(y * l.image.words + zr_line_word(l.image.words, mid))] &= ~zr_line_word_bit(mid);
+      }
+      // Only lines where the cut really left the pieces apart count.
+      if (single(l).find(u"()") != std::u16string::npos) {
+        ++lines;
+        const std::u16string got = read(l);
+        for (char c : broken_text) broken += c == 'o';
+        for (char16_t c : got) whole += c == u'o' || c == u'O' || c == u'0';
+        for (size_t k = 0; k + 1 < got.size(); ++k) parens += got[k] == u'(' && got[k + 1] == u')';
+      }
+      // Every glyph of the second line is read on its own, whatever it reads as.
+      ++mark_lines;
+      const std::u16string got = read(m), want = zrtest::letters_of(marks_text);
+      if (got.size() < want.size()) {
+        glyphs_lost += int32_t(want.size() - got.size());
+        std::printf("  %s: %s\n", describe(face, pt).c_str(), ascii(got).c_str());
+      }
+    }
+  }
+  std::printf("%d lines with broken letters: %d of %d read whole, %d read as \"()\"; %d lines with marks: %d glyphs lost\n",
+              lines, whole, broken, parens, mark_lines, glyphs_lost);
+  ASSERT_GT(lines, 4);
+  EXPECT_GE(whole * 10, broken * 9);
+  EXPECT_LE(parens * 20, broken);
+  EXPECT_EQ(glyphs_lost, 0);
 }
 
 // Grey documents (kind 9): the line's grey mask is normalised per segment and every glyph
