@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/frame/err.h"
+#include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_space.h"
 
@@ -65,11 +66,49 @@ int32_t zr_read_text_zone(const AllocatorTable* at, ZrGlyphCallback callback, vo
 
 namespace {
 
+// The base line near columns [x0, x1), from the bottoms of the letters (components at
+// least half the typical height `h`) within 3h of them: the bottom a third of the way
+// from the highest, so that descenders do not pull it down; -1 when there are none.
+int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
+  int16_t bottoms[64];
+  int32_t n = 0;
+  for (int16_t i = pool_first(comps); i != -1 && n < 64; i = pool_next(comps, i)) {
+    const LineComponent* c = zr_component(comps, i);
+    if (2 * (c->bottom - c->top) < h || c->end_col < x0 - 3 * h || c->first_col > x1 + 3 * h) continue;
+    bottoms[n++] = c->bottom;
+  }
+  if (n == 0) return -1;
+  std::nth_element(bottoms, bottoms + n / 3, bottoms + n);
+  return bottoms[n / 3];
+}
+
+// A period sits on the base line. A speck of dirt that reads as one but floats above the
+// letters around it by more than a quarter of their height is made a speck, and the glyph
+// pass leaves it out. (A comma high up is an apostrophe or a quote: it stays.)
+void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h) {
+  for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
+    const int16_t e = zr_boundary(bounds, b)->chosen_next;
+    int16_t ci = zr_boundary(bounds, b)->first_cand;
+    while (ci != -1 && zr_candidate(cands, ci)->right != e) ci = zr_candidate(cands, ci)->next_cand;
+    PieceCandidate* c = ci >= 0 ? zr_candidate(cands, ci) : nullptr;
+    if (c && c->readings.count > 0) {
+      const UCOD* t = c->readings.text + c->readings.start[0];
+      if (t[0] == '.' && t[1] == 0) {
+        const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
+        const int32_t base = local_base_line(comps, x0, x1, h);
+        if (base >= 0 && 4 * (base - c->bottom) > h) zr_make_speck(c, x1 - x0, c->top, c->bottom);
+      }
+    }
+    b = e;
+  }
+}
+
 // Reads every segment of the line through the stages; 0 or -1 after its report.
 int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* context, GlyphBankSet* banks,
                       ClassifierData* data, DecisionContext* decision, GlyphClassRequest* request, uint8_t* grey,
                       const uint32_t* image, int32_t rows, int32_t words, RecordPool* comps, RecordPool* segs) {
   const ZrSegmentStages& st = zr_segment_stages();
+  const int32_t height = zr_typical_height(comps);
   for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si)) {
     WordSegment* seg = zr_segment(segs, si);
     if (seg->comp_count <= 0) continue;
@@ -86,6 +125,7 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
       pool_destroy(bounds);
       return zr_report(kZrErrCut);
     }
+    if (cands) drop_floating_periods(bounds, cands, comps, height);
     const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
     if (cands) pool_destroy(cands);
     pool_destroy(bounds);
