@@ -197,6 +197,31 @@ int main(int argc, char** argv) {
       }
     }
   };
+  // The same for the touching pairs of the Latin set: the pair's codes, its name and the sample.
+  const std::vector<std::vector<uint16_t>> pairs =
+      set->name == "latin" ? glyphgen::latin_pairs() : std::vector<std::vector<uint16_t>>();
+  auto for_each_pair = [&](const std::vector<int32_t>& sizes, const std::vector<glyphgen::Degrade>& looks,
+                           auto&& want, auto&& visit) {
+    glyphgen::Renderer r;
+    uint32_t number = 0;
+    for (const glyphgen::Font& f : fonts) {
+      if (pairs.empty() || !r.open(f.path)) continue;
+      for (const std::vector<uint16_t>& pair : pairs) {
+        std::string name;
+        for (uint16_t c : pair) name += name_of(c);
+        for (int32_t size : sizes)
+          for (const glyphgen::Degrade& d : looks) {
+            // Only where the letters meet: pairs set apart are cut apart by the zone reader,
+            // and their whole images would only compete with wide single letters.
+            Sample s;
+            bool joined = false;
+            if (want(number++) && r.render_text(pair.data(), static_cast<int32_t>(pair.size()), size, d, &s, &joined) &&
+                joined)
+              visit(pair, name, size, d, s);
+          }
+      }
+    }
+  };
   // The mark of an accented sample as the accent split cuts it, with its name.
   auto mark_of = [&](uint16_t code, const Sample& s, glyphgen::MarkCut* cut, std::string* mark_name) {
     auto acc = accented.find(code);
@@ -236,6 +261,14 @@ int main(int argc, char** argv) {
       if (v[k] > rg.hi[k]) rg.hi[k] = v[k];
     }
     ++rg.n;
+  });
+
+  for_each_pair(glyphgen::training_sizes(), looks, [](uint32_t) { return true; },
+                [&](const std::vector<uint16_t>&, const std::string& name, int32_t, const glyphgen::Degrade& d,
+                    const Sample& s) {
+    for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
+      glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g,
+                      !d.blur && !d.noise);
   });
 
   const size_t ref_scale = set->cheque ? kChequeRefScale : 1;
@@ -356,6 +389,28 @@ int main(int argc, char** argv) {
     for (glyphgen::Degrade& d : probe_looks) d.seed += 100 * static_cast<uint32_t>(round + 1);
     const uint32_t share = set->cheque ? 1 : kProbeShare;
     auto want = [&](uint32_t n) { return (n * 2654435761u >> 9) % share == static_cast<uint32_t>(round) % share; };
+    // A sample the draft reads wrongly gives its name its own images as references.
+    auto add = [&](const std::string& n, const glyphgen::Routed& g) {
+      const size_t t = static_cast<size_t>(g.table);
+      auto& list = tables[t].refs[n];
+      const glyphgen::Candidate& c = cands[t][n][g.rows];
+      int32_t most = 0;
+      for (const auto& kv : cands[t]) {
+        auto o = kv.second.find(g.rows);
+        if (o != kv.second.end() && o->second.count > most) most = o->second.count;
+      }
+      if (list.size() >= kMaxRefs * ref_scale || classes[t] >= kMaxClasses || c.count < most ||
+          std::find(list.begin(), list.end(), g.rows) != list.end())
+        return;
+      list.push_back(g.rows);
+      ++classes[t];
+      ++added;
+    };
+    auto offer_all = [&](const std::string& n, const std::vector<glyphgen::Routed>& routed) {
+      for (const glyphgen::Routed& g : routed)
+        glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, n, g,
+                        false);
+    };
     for_each_sample(glyphgen::probe_sizes(), probe_looks, want,
                     [&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade&, const Sample& s) {
       ++probed;
@@ -364,33 +419,24 @@ int main(int argc, char** argv) {
       std::string mark_name;
       std::vector<glyphgen::Routed> mark_routed;
       if (mark_of(code, s, &cut, &mark_name)) mark_routed = glyphgen::route_mark(cut);
-      for (const glyphgen::Routed& g : routed)
-        glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g,
-                        false);
-      for (const glyphgen::Routed& g : mark_routed)
-        glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, mark_name,
-                        g, false);
+      offer_all(name, routed);
+      offer_all(mark_name, mark_routed);
       const GlyphClassRequest request = glyphgen::set_request(*set, size);
       if (glyphgen::reads_as(code, draft.answer(s, &request))) return;
       ++wrong;
-      auto add = [&](const std::string& n, const glyphgen::Routed& g) {
-        const size_t t = static_cast<size_t>(g.table);
-        auto& list = tables[t].refs[n];
-        const glyphgen::Candidate& c = cands[t][n][g.rows];
-        int32_t most = 0;
-        for (const auto& kv : cands[t]) {
-          auto o = kv.second.find(g.rows);
-          if (o != kv.second.end() && o->second.count > most) most = o->second.count;
-        }
-        if (list.size() >= kMaxRefs * ref_scale || classes[t] >= kMaxClasses || c.count < most ||
-            std::find(list.begin(), list.end(), g.rows) != list.end())
-          return;
-        list.push_back(g.rows);
-        ++classes[t];
-        ++added;
-      };
       for (const glyphgen::Routed& g : routed) add(name, g);
       for (const glyphgen::Routed& g : mark_routed) add(mark_name, g);
+    });
+    for_each_pair(glyphgen::probe_sizes(), probe_looks, want,
+                  [&](const std::vector<uint16_t>& pair, const std::string& name, int32_t size,
+                      const glyphgen::Degrade&, const Sample& s) {
+      ++probed;
+      const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s, layout);
+      offer_all(name, routed);
+      const GlyphClassRequest request = glyphgen::set_request(*set, size);
+      if (draft.answer(s, &request) == pair) return;
+      ++wrong;
+      for (const glyphgen::Routed& g : routed) add(name, g);
     });
     std::fprintf(stderr, "glyphgen: round %d: %d of %d probes read wrongly, %d references added\n", round, wrong,
                  probed, added);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "data/classdata/classdata_writer.h"
@@ -23,6 +24,39 @@ TEST(GlyphgenReadsAs, OwnTextAndShapesAnIsolatedGlyphCannotTellApart) {
       {272, {208}, true},  // Đ is written under the name of Ð
   };
   for (const Case& c : cases) EXPECT_EQ(glyphgen::reads_as(c.code, c.answer), c.reads) << c.code;
+}
+
+// A run of codes is set as one glyph with the face's advances: one code alone is the
+// single rendering, and a pair spans both letters on their common base line.
+TEST(GlyphgenRender, TextOfCodesIsOneGlyphOnTheBaseLine) {
+  const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
+  if (fonts.empty()) GTEST_SKIP() << "no training fonts installed";
+  glyphgen::Renderer r;
+  ASSERT_TRUE(r.open(fonts[0].path));
+  const glyphgen::Degrade rough{110, 1, 0, 30, 12};
+  for (const glyphgen::Degrade& d : {glyphgen::Degrade{}, rough}) {
+    glyphgen::Sample f, i, alone, pair;
+    ASSERT_TRUE(r.render('f', 40, d, &f));
+    ASSERT_TRUE(r.render('i', 40, d, &i));
+    const uint16_t one[] = {'f'}, fi[] = {'f', 'i'};
+    ASSERT_TRUE(r.render_text(one, 1, 40, d, &alone));
+    EXPECT_EQ(alone.bits, f.bits);
+    EXPECT_EQ(alone.grey, f.grey);
+    EXPECT_EQ(alone.top, f.top);
+    ASSERT_TRUE(r.render_text(fi, 2, 40, d, &pair));
+    EXPECT_GT(pair.w, f.w);
+    EXPECT_GT(pair.w, i.w);
+    EXPECT_LE(pair.w, f.w + i.w + 8);
+    EXPECT_EQ(pair.top, std::max(f.top, i.top));
+    EXPECT_EQ(pair.bottom, std::max(f.bottom, i.bottom));
+  }
+  // Letters set apart are not joined; a missing code renders nothing.
+  const uint16_t apart[] = {'o', 'o'}, missing[] = {'f', 0x4E00};
+  glyphgen::Sample s;
+  bool joined = true;
+  ASSERT_TRUE(r.render_text(apart, 2, 40, {}, &s, &joined));
+  EXPECT_FALSE(joined);
+  EXPECT_FALSE(r.render_text(missing, 2, 40, {}, &s));
 }
 
 TEST(GlyphgenDraft, BadBytesLoadNothing) {

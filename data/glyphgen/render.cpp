@@ -122,6 +122,8 @@ std::vector<uint16_t> latin_repertoire() {
   return codes;
 }
 
+std::vector<std::vector<uint16_t>> latin_pairs() { return {{'f', 'i'}, {'t', 'i'}}; }
+
 Renderer::Renderer() {
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) == 0) lib_ = lib;
@@ -157,45 +159,93 @@ bool Renderer::has(uint16_t code) const {
 }
 
 bool Renderer::render(uint16_t code, int32_t pixel_size, const Degrade& d, Sample* out) {
-  // The coverage bitmap: FreeType's rendering, or a drawn face's.
-  FT_Bitmap drawn_bm;
+  if (drawn_.empty()) return render_text(&code, 1, pixel_size, d, out);
   std::vector<uint8_t> drawn_cov;
-  int32_t bitmap_top = 0;
-  const FT_Bitmap* bmp = nullptr;
-  if (!drawn_.empty()) {
-    int32_t rows = 0, width = 0;
-    if (!draw_glyph(drawn_, code, pixel_size, &drawn_cov, &rows, &width, &bitmap_top)) return false;
-    drawn_bm = FT_Bitmap{};
-    drawn_bm.rows = static_cast<unsigned>(rows);
-    drawn_bm.width = static_cast<unsigned>(width);
-    drawn_bm.pitch = width;
-    drawn_bm.buffer = drawn_cov.data();
-    drawn_bm.pixel_mode = FT_PIXEL_MODE_GRAY;
-    bmp = &drawn_bm;
-  } else {
-    FT_Face face = static_cast<FT_Face>(face_);
-    if (!face || !has(code)) return false;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) return false;
-    if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
-    bmp = &face->glyph->bitmap;
-    bitmap_top = face->glyph->bitmap_top;
+  int32_t rows = 0, width = 0, top = 0;
+  if (!draw_glyph(drawn_, code, pixel_size, &drawn_cov, &rows, &width, &top)) return false;
+  const std::vector<int32_t> coverage(drawn_cov.begin(), drawn_cov.end());
+  return degrade(coverage, rows, width, top, code, d, out);
+}
+
+bool Renderer::render_text(const uint16_t* codes, int32_t n, int32_t pixel_size, const Degrade& d, Sample* out,
+                           bool* joined) {
+  FT_Face face = static_cast<FT_Face>(face_);
+  if (!face || n < 1) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (!has(codes[i])) return false;
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) return false;
+  // Each glyph's coverage at its pen position (whole pixels, kerned), on one canvas whose
+  // row 0 is the highest glyph top and column 0 the leftmost glyph edge.
+  struct Placed {
+    std::vector<uint8_t> cov;
+    int32_t rows, width, left, top;
+  };
+  std::vector<Placed> placed;
+  int32_t pen = 0;  // 26.6
+  FT_UInt prev = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const FT_UInt index = FT_Get_Char_Index(face, codes[i]);
+    if (prev && FT_HAS_KERNING(face)) {
+      FT_Vector k{};
+      if (FT_Get_Kerning(face, prev, index, FT_KERNING_DEFAULT, &k) == 0) pen += static_cast<int32_t>(k.x);
+    }
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    Placed p{{}, static_cast<int32_t>(bm.rows), static_cast<int32_t>(bm.width), (pen >> 6) + face->glyph->bitmap_left,
+             face->glyph->bitmap_top};
+    p.cov.assign(static_cast<size_t>(p.rows * p.width), 0);
+    for (int32_t y = 0; y < p.rows; ++y) {
+      const uint8_t* row = bm.buffer + y * bm.pitch;
+      for (int32_t x = 0; x < p.width; ++x) {
+        int32_t v = 0;
+        if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) v = row[x];
+        else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) v = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+        p.cov[static_cast<size_t>(y * p.width + x)] = static_cast<uint8_t>(v);
+      }
+    }
+    if (p.rows > 0 && p.width > 0) placed.push_back(p);
+    pen += static_cast<int32_t>(face->glyph->advance.x);
+    prev = index;
   }
-  const FT_Bitmap& bm = *bmp;
-  const int32_t bh = static_cast<int32_t>(bm.rows), bw = static_cast<int32_t>(bm.width);
+  if (placed.empty()) return false;
+  if (joined) {
+    *joined = true;
+    for (size_t i = 1; i < placed.size(); ++i)
+      if (placed[i].left >= placed[i - 1].left + placed[i - 1].width) *joined = false;
+  }
+  int32_t top = placed[0].top, bottom = placed[0].top - placed[0].rows, x0 = placed[0].left,
+          x1 = placed[0].left + placed[0].width;
+  for (const Placed& p : placed) {
+    top = p.top > top ? p.top : top;
+    bottom = p.top - p.rows < bottom ? p.top - p.rows : bottom;
+    x0 = p.left < x0 ? p.left : x0;
+    x1 = p.left + p.width > x1 ? p.left + p.width : x1;
+  }
+  const int32_t bh = top - bottom, bw = x1 - x0;
+  std::vector<int32_t> ink(static_cast<size_t>(bh * bw), 0);
+  for (const Placed& p : placed)
+    for (int32_t y = 0; y < p.rows; ++y)
+      for (int32_t x = 0; x < p.width; ++x) {
+        int32_t& c = ink[static_cast<size_t>((top - p.top + y) * bw + p.left - x0 + x)];
+        c += p.cov[static_cast<size_t>(y * p.width + x)];
+        if (c > 255) c = 255;
+      }
+  return degrade(ink, bh, bw, top, codes[0], d, out);
+}
+
+// Coverage on a canvas with a margin for blur and shear (0 white .. 255 black), blurred,
+// noised and thresholded, then cropped to its ink. `top` is the base line's distance
+// below the coverage's first row.
+bool degrade(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, int32_t top, uint32_t salt,
+             const Degrade& d, Sample* out) {
   if (bh <= 0 || bw <= 0) return false;
-  // Coverage on a canvas with a margin for blur and shear; 0 white .. 255 black.
   const int32_t m = 3 + (d.shear * bh) / 1000;
   const int32_t ch = bh + 2 * m, cw = bw + 2 * m;
   std::vector<int32_t> cov(static_cast<size_t>(ch * cw), 0);
   for (int32_t y = 0; y < bh; ++y) {
     const int32_t shift = d.shear ? (d.shear * (bh - 1 - y)) / 1000 : 0;
-    for (int32_t x = 0; x < bw; ++x) {
-      const uint8_t* row = bm.buffer + y * bm.pitch;
-      int32_t v = 0;
-      if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) v = row[x];
-      else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) v = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
-      cov[static_cast<size_t>((y + m) * cw + x + m + shift)] = v;
-    }
+    for (int32_t x = 0; x < bw; ++x)
+      cov[static_cast<size_t>((y + m) * cw + x + m + shift)] = coverage[static_cast<size_t>(y * bw + x)];
   }
   if (d.blur) {
     std::vector<int32_t> b(cov.size(), 0);
@@ -208,7 +258,7 @@ bool Renderer::render(uint16_t code, int32_t pixel_size, const Degrade& d, Sampl
       }
     cov.swap(b);
   }
-  uint32_t seed = d.seed * 2654435761u + code;
+  uint32_t seed = d.seed * 2654435761u + salt;
   std::vector<uint8_t> ink(cov.size(), 0);
   for (size_t i = 0; i < cov.size(); ++i) {
     int32_t v = cov[i];
@@ -241,10 +291,10 @@ bool Renderer::render(uint16_t code, int32_t pixel_size, const Degrade& d, Sampl
         out->grey[static_cast<size_t>(y * out->w + x)] = 128;
       }
     }
-  // Base line: the bitmap's top is bitmap_top above it.
-  const int32_t top_row = y0 - m;  // in bitmap rows
-  out->top = bitmap_top - top_row;
-  out->bottom = (y1 - m) - bitmap_top + 1;
+  // Base line: `top` rows below the coverage's first row.
+  const int32_t top_row = y0 - m;  // in coverage rows
+  out->top = top - top_row;
+  out->bottom = (y1 - m) - top + 1;
   return true;
 }
 

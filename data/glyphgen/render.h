@@ -44,6 +44,16 @@ std::vector<int32_t> probe_sizes();
 
 // The Latin repertoire the data covers: letters, digits, punctuation and accented letters.
 std::vector<uint16_t> latin_repertoire();
+// Pairs of letters that print as one glyph in many faces (an overhanging f, an i whose dot
+// meets the letter before it), learnt whole under the pair's name: read apart, their
+// dot or hook passes for an accent over the pair (ti as ú, fi as ñ).
+std::vector<std::vector<uint16_t>> latin_pairs();
+
+// Coverage (bh x bw, 0 white .. 255 black, base line `top` rows below its first row)
+// sheared, blurred, noised and thresholded as `d` says, then cropped to its ink; `salt`
+// varies the noise. False when no ink is left.
+bool degrade(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, int32_t top, uint32_t salt,
+             const Degrade& d, Sample* out);
 
 class Renderer {
  public:
@@ -56,6 +66,12 @@ class Renderer {
   bool has(uint16_t code) const;
   // False when the font lacks the code or the rendering has no ink.
   bool render(uint16_t code, int32_t pixel_size, const Degrade& d, Sample* out);
+  // A run of codes of a font file set with the face's advances and kerning (whole pixels),
+  // as one glyph: a touching pair as the zone reader hands it over. False when a code is
+  // missing or the face is a drawn one. `joined` (optional) tells whether each glyph's box
+  // reaches into the next one's, as when a zone reader would hand the run over as one glyph.
+  bool render_text(const uint16_t* codes, int32_t n, int32_t pixel_size, const Degrade& d, Sample* out,
+                   bool* joined = nullptr);
 
  private:
   void* lib_ = nullptr;
