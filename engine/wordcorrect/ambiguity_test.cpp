@@ -406,4 +406,19 @@ TEST_F(Ambiguity, PairVotesAndCommaChoice) {
   EXPECT_EQ(index, 1);
 }
 
+TEST_F(Ambiguity, QuoteMarksBesideBracketsArePlausible) {
+  // A quoted word in brackets, its quotes read as two apostrophes: the quote cells must pass
+  // the pair test where a letter reading of the same element would, or the letter wins.
+  word({{"r", "", 0, 0, 128}, {"''", "", 0, 0, 128}, {")", "", 0, 0, 128}});
+  at(1);
+  const struct {
+    const char* s;
+    bool passes;
+  } rows[] = {{"r'')", true}, {"(''C", true}, {"(\"a", true}, {"a\"]", true}, {")''", false}, {"''(", false}};
+  for (const auto& r : rows) {
+    const std::u16string s = codes(r.s);
+    EXPECT_EQ(wfix_pair_plausible(f.ctx(), buf, reinterpret_cast<const UCOD*>(s.c_str()), static_cast<int32_t>(s.size())) > 0, r.passes) << r.s;
+  }
+}
+
 }  // namespace

@@ -329,6 +329,11 @@ int32_t wfix_punct_pair_plausible(DecisionContext* ctx, UCOD a, UCOD b) {
   const UCOD bs[2] = {b, 0};
   if (a == '/' || b == '/' || (ng_is_opening(a) && letter(ctx, b)) || (digit(ctx, a) && cc_is_money_sign(bs)))
     return kAccept;
+  // A quoted word in brackets: "(''word'')" and "("word")" are ordinary text, so a quote
+  // mark standing between a bracket and its word is as plausible as a letter there.
+  const bool quote_a = a == '\'' || a == '"', quote_b = b == '\'' || b == '"';
+  if ((quote_a && (b == ')' || b == ']' || b == '}')) || (quote_b && (a == '(' || a == '[' || a == '{')))
+    return kAccept;
   switch (a) {
     case '\'': {
       const int32_t language = lex_slot_type(ctx, ctx->state->current_lexicon);
