@@ -407,14 +407,15 @@ TEST_F(Ambiguity, PairVotesAndCommaChoice) {
 }
 
 TEST_F(Ambiguity, QuoteMarksBesideBracketsArePlausible) {
-  // A quoted word in brackets, its quotes read as two apostrophes: the quote cells must pass
-  // the pair test where a letter reading of the same element would, or the letter wins.
+  // A quoted word in brackets, its quotes read as two apostrophes, and a manual section
+  // "name(8)": the quote cells and the digit must pass the pair test where a letter reading
+  // of the same element (tt, B) would, or the letter wins.
   word({{"r", "", 0, 0, 128}, {"''", "", 0, 0, 128}, {")", "", 0, 0, 128}});
   at(1);
   const struct {
     const char* s;
     bool passes;
-  } rows[] = {{"r'')", true}, {"(''C", true}, {"(\"a", true}, {"a\"]", true}, {")''", false}, {"''(", false}};
+  } rows[] = {{"r'')", true}, {"(''C", true}, {"(\"a", true}, {"a\"]", true}, {"(8)", true}, {"[1]", true}, {")''", false}, {"''(", false}, {"8(a", false}};
   for (const auto& r : rows) {
     const std::u16string s = codes(r.s);
     EXPECT_EQ(wfix_pair_plausible(f.ctx(), buf, reinterpret_cast<const UCOD*>(s.c_str()), static_cast<int32_t>(s.size())) > 0, r.passes) << r.s;

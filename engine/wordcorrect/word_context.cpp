@@ -329,10 +329,11 @@ int32_t wfix_punct_pair_plausible(DecisionContext* ctx, UCOD a, UCOD b) {
   const UCOD bs[2] = {b, 0};
   if (a == '/' || b == '/' || (ng_is_opening(a) && letter(ctx, b)) || (digit(ctx, a) && cc_is_money_sign(bs)))
     return kAccept;
-  // A quoted word in brackets: "(''word'')" and "("word")" are ordinary text, so a quote
-  // mark standing between a bracket and its word is as plausible as a letter there.
-  const bool quote_a = a == '\'' || a == '"', quote_b = b == '\'' || b == '"';
-  if ((quote_a && (b == ')' || b == ']' || b == '}')) || (quote_b && (a == '(' || a == '[' || a == '{')))
+  // Quotes and digits in brackets are ordinary text: a quoted word "(''word'')", a manual
+  // section "name(8)", a list number "(1)". A quote mark or a digit next to the bracket is
+  // as plausible as a letter there, or a letter reading of its element would get the votes.
+  const bool inner_a = a == '\'' || a == '"' || digit(ctx, a), inner_b = b == '\'' || b == '"' || digit(ctx, b);
+  if ((inner_a && (b == ')' || b == ']' || b == '}')) || (inner_b && (a == '(' || a == '[' || a == '{')))
     return kAccept;
   switch (a) {
     case '\'': {
