@@ -276,6 +276,24 @@ void BM_ClassifyGrey(benchmark::State& state) { run_entry(state, true); }
 BENCHMARK(BM_ClassifyPacked)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClassifyGrey)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// Loading the Latin data as a page run does: read, decode, derive the planes, read the
+// trees and build their search walks, then free it all.
+void BM_LoadLatin(benchmark::State& state) {
+  if (!load("latin")) {
+    state.SkipWithError("no data");
+    return;
+  }
+  for (auto _ : state) {
+    ClassifierData* d = cd_load("latin", open_fn, close_fn, read_fn);
+    if (!d) {
+      state.SkipWithError("load failed");
+      return;
+    }
+    cd_free(d);
+  }
+}
+BENCHMARK(BM_LoadLatin)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

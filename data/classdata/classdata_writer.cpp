@@ -107,9 +107,20 @@ bool write_tree(std::vector<uint8_t>& o, const Tree& t, int32_t grid_cells, std:
     next[n.first] = n.second;
     next[n.second] = next[p];
   }
+  // The lists lie in the order a search walks the nodes (pre-order), so that the reader,
+  // which builds its walk in that order, reads them front to back.
+  std::vector<int32_t> order;
+  std::vector<uint8_t> placed(static_cast<size_t>(m), 0);
+  for (int32_t n = m - 1; n != -1 && static_cast<int32_t>(order.size()) < m && !placed[n];
+       n = t.nodes[n].first >= 0 ? t.nodes[n].first : next[n]) {
+    order.push_back(n);
+    placed[n] = 1;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (!placed[i]) order.push_back(i);
   std::vector<uint8_t> cells;
   std::vector<uint32_t> offsets(m);
-  for (int32_t i = 0; i < m; ++i) {
+  for (int32_t i : order) {
     offsets[i] = static_cast<uint32_t>(cells.size());
     const std::vector<uint8_t> l = cell_list(t.nodes[i].cells);
     cells.insert(cells.end(), l.begin(), l.end());

@@ -1,7 +1,7 @@
 #include "engine/classifier/class_store.h"
 
+#include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/repertoire.h"
@@ -34,13 +34,12 @@ uint32_t be32(const uint8_t* p) {
 }
 
 // A tree is taken only when its links make exactly the binary tree the search expects:
-// leaves 0..K-1, internal nodes with two lower-numbered children, root M-1, next links
-// as a stackless pre-order walk needs them, and cell lists inside the area, ended, and
-// naming cells of the cost map.
-bool tree_is_sound(const ClassTree* t, int32_t classes, int32_t grid_cells) {
+// leaves 0..K-1, internal nodes with two lower-numbered children, root M-1, and next
+// links as a stackless pre-order walk needs them. Its cell lists are checked as the walk
+// is built (build_walk).
+bool tree_is_sound(const ClassTree* t, int32_t classes) {
   const int32_t m = t->node_count;
   if (classes < 1 || m != 2 * classes - 1) return false;
-  const int32_t cost_cells = 2 * grid_cells;
   const int32_t root = m - 1;
   if (t->nodes[root].parent != -1 || t->nodes[root].next != -1) return false;
   for (int32_t i = 0; i < m; ++i) {
@@ -54,17 +53,7 @@ bool tree_is_sound(const ClassTree* t, int32_t classes, int32_t grid_cells) {
       if (t->nodes[a].next != b || t->nodes[b].next != n.next) return false;
     }
     if (i != root && (n.parent <= i || n.parent >= m)) return false;
-    // The cell list.
     if (n.cell_offset < 0 || static_cast<uint32_t>(n.cell_offset) >= t->cell_bytes) return false;
-    int32_t base = 0;
-    uint32_t k = static_cast<uint32_t>(n.cell_offset);
-    for (;; ++k) {
-      if (k >= t->cell_bytes) return false;
-      const uint8_t b = t->cell_lists[k];
-      if (b == 255) break;
-      if (b == 254) base += 254;
-      else if (base + b >= cost_cells) return false;
-    }
   }
   // Parent links and child links agree, and every node but the root has its parent
   // above it, so the parent of each node names it as a child exactly once.
@@ -75,95 +64,133 @@ bool tree_is_sound(const ClassTree* t, int32_t classes, int32_t grid_cells) {
   return true;
 }
 
+enum class Walk { kBuilt, kBadList, kNoMemory };
+
 // The search walk: the nodes in pre-order with their cell lists as bit sets, of which
 // only the nonzero words are kept (a set covers a small part of the cost map), so that a
-// search reads its steps and sets front to back. Left out (the lists serve alone) when
-// memory is short, the cost map is too wide for a word index in a byte, or a list names
-// a cell twice, which a set could not charge twice. False when out of memory.
-bool build_walk(ClassTree* t, int32_t cost_cells) {
+// search reads its steps and sets front to back. A set's words come in the order its
+// list first names them: lists that start with the cells most glyphs are charged at let
+// a search leave a node early. One pass over the lists builds the sets and checks every
+// list (inside the area, ended, naming cells of the cost map). The walk is left out (the
+// lists serve alone) when the cost map is too wide for a word index in a byte or a list
+// names a cell twice, which a set could not charge twice.
+Walk build_walk(ClassTree* t, int32_t cost_cells) {
   const int32_t words = (cost_cells + 63) / 64;
   const int32_t m = t->node_count;
-  if (words < 1 || words > 256) return true;
-  // Word k of a node's set, built one node at a time.
-  uint64_t full[256];
-  int32_t* order = static_cast<int32_t*>(cd_block_alloc(4 * m));
-  if (!order) return false;
+  bool walk = words >= 1 && words <= 256;
+  uint64_t full[256] = {};
+  uint8_t touched[257];  // one more than the words: a cell past them is noted, not counted
+  int32_t* order = static_cast<int32_t*>(cd_block_alloc(8 * m));
+  if (!order) return Walk::kNoMemory;
+  int32_t* step_of = order + m;
   // The walk of a sound tree reaches every node once.
   int32_t at = 0;
   order[at++] = m - 1;
   for (int32_t n = t->nodes[m - 1].first_child; n != -1;
        n = t->nodes[n].first_child != -1 ? t->nodes[n].first_child : t->nodes[n].next)
     order[at++] = n;
-  // Two passes over the lists: count the nonzero words, then fill them.
-  auto node_set = [&](int32_t node) {
-    std::memset(full, 0, sizeof(uint64_t) * static_cast<size_t>(words));
-    int32_t base = 0;
-    for (uint32_t k = static_cast<uint32_t>(t->nodes[node].cell_offset); k < t->cell_bytes; ++k) {
-      const uint8_t b = t->cell_lists[k];
-      if (b == 255) break;
-      if (b == 254) {
+  for (int32_t i = 0; i < m; ++i) step_of[order[i]] = i;
+  ClassTreeStep* steps = nullptr;
+  uint64_t* set_words = nullptr;
+  uint8_t* set_index = nullptr;
+  int32_t room = 0, used = 0;
+  auto drop = [&]() {
+    if (steps) cd_block_free(steps);
+    if (set_words) cd_block_free(set_words);
+    if (set_index) cd_block_free(set_index);
+    steps = nullptr, set_words = nullptr, set_index = nullptr;
+    walk = false;
+  };
+  if (walk) {
+    // Room for a quarter of the list bytes to start with; grown as needed.
+    room = static_cast<int32_t>(std::min<uint32_t>(t->cell_bytes / 4 + 64, 0x0FFFFFFF));
+    steps = static_cast<ClassTreeStep*>(cd_block_alloc((m + 1) * static_cast<int32_t>(sizeof(ClassTreeStep))));
+    set_words = static_cast<uint64_t*>(cd_block_alloc(8 * room));
+    set_index = static_cast<uint8_t*>(cd_block_alloc(room));
+    if (!steps || !set_words || !set_index) {
+      drop();
+      cd_block_free(order);
+      return Walk::kNoMemory;
+    }
+  }
+  const uint8_t* lists = t->cell_lists;
+  const uint32_t list_end = t->cell_bytes;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t node = order[i];
+    const ClassTreeNode& n = t->nodes[node];
+    int32_t base = 0, count = 0;
+    uint64_t twice = 0;  // nonzero once a cell came twice
+    bool bad = false;
+    for (uint32_t k = static_cast<uint32_t>(n.cell_offset);; ++k) {
+      if (k >= list_end) {
+        bad = true;
+        break;
+      }
+      const uint8_t b = lists[k];
+      if (b >= 254) {
+        if (b == 255) break;
         base += 254;
         continue;
       }
       const int32_t cell = base + b;
+      if (cell >= cost_cells) {
+        bad = true;
+        break;
+      }
+      if (!walk) continue;
+      // Without a branch per cell: a word is noted when its first cell comes.
       const uint64_t bit = uint64_t{1} << (cell & 63);
-      if (full[cell >> 6] & bit) return false;
-      full[cell >> 6] |= bit;
+      uint64_t& w = full[cell >> 6];
+      touched[count] = static_cast<uint8_t>(cell >> 6);
+      count += w == 0;
+      twice |= w & bit;
+      w |= bit;
     }
-    return true;
-  };
-  int64_t total = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    if (!node_set(order[i])) {
+    if (bad) {
+      drop();
       cd_block_free(order);
-      return true;
+      return Walk::kBadList;
     }
-    for (int32_t w = 0; w < words; ++w) total += full[w] != 0;
-  }
-  if (total > 0x0FFFFFFF) {
-    cd_block_free(order);
-    return true;
-  }
-  const int32_t n_words = static_cast<int32_t>(total);
-  auto* steps = static_cast<ClassTreeStep*>(cd_block_alloc((m + 1) * static_cast<int32_t>(sizeof(ClassTreeStep))));
-  auto* set_words = static_cast<uint64_t*>(cd_block_alloc(8 * (n_words > 0 ? n_words : 1)));
-  auto* set_index = static_cast<uint8_t*>(cd_block_alloc(n_words > 0 ? n_words : 1));
-  int32_t* step_of = static_cast<int32_t*>(cd_block_alloc(4 * m));
-  if (!steps || !set_words || !set_index || !step_of) {
-    for (void* p : {static_cast<void*>(steps), static_cast<void*>(set_words), static_cast<void*>(set_index),
-                    static_cast<void*>(step_of)})
-      if (p) cd_block_free(p);
-    cd_block_free(order);
-    return false;
-  }
-  for (int32_t i = 0; i < m; ++i) step_of[order[i]] = i;
-  int32_t w_at = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t node = order[i];
-    const ClassTreeNode& n = t->nodes[node];
-    node_set(node);
+    if (twice) drop();
+    if (!walk) continue;
+    if (used + count > room) {
+      if (room > 0x0FFFFFFF / 2) {
+        drop();
+        continue;
+      }
+      room = std::max(2 * room, used + count);
+      auto* grown_words = static_cast<uint64_t*>(cd_block_realloc(set_words, 8 * room));
+      if (grown_words) set_words = grown_words;
+      auto* grown_index = grown_words ? static_cast<uint8_t*>(cd_block_realloc(set_index, room)) : nullptr;
+      if (grown_index) set_index = grown_index;
+      if (!grown_words || !grown_index) {
+        drop();
+        cd_block_free(order);
+        return Walk::kNoMemory;
+      }
+    }
     ClassTreeStep& st = steps[i];
-    st.first_word = static_cast<uint32_t>(w_at);
+    st.first_word = static_cast<uint32_t>(used);
     st.node = static_cast<uint16_t>(node);
     st.skip = static_cast<uint16_t>(n.next == -1 ? m : step_of[n.next]);
     st.parent = static_cast<uint16_t>(n.parent == -1 ? 0 : step_of[n.parent]);
     st.pad = 0;
-    for (int32_t w = 0; w < words; ++w) {
-      if (!full[w]) continue;
-      set_words[w_at] = full[w];
-      set_index[w_at] = static_cast<uint8_t>(w);
-      ++w_at;
+    for (int32_t j = 0; j < count; ++j) {
+      set_words[used] = full[touched[j]];
+      set_index[used] = touched[j];
+      full[touched[j]] = 0;
+      ++used;
     }
   }
-  steps[m] = ClassTreeStep{static_cast<uint32_t>(w_at), static_cast<uint32_t>(w_at), 0, static_cast<uint16_t>(m), 0, 0};
-  for (int32_t i = 0; i < m; ++i) steps[i].skip_word = steps[steps[i].skip].first_word;
-  cd_block_free(step_of);
   cd_block_free(order);
+  if (!walk) return Walk::kBuilt;
+  steps[m] = ClassTreeStep{static_cast<uint32_t>(used), static_cast<uint32_t>(used), 0, static_cast<uint16_t>(m), 0, 0};
+  for (int32_t i = 0; i < m; ++i) steps[i].skip_word = steps[steps[i].skip].first_word;
   t->steps = steps;
   t->set_words = set_words;
   t->set_index = set_index;
   t->bit_words = words;
-  return true;
+  return Walk::kBuilt;
 }
 
 }  // namespace
@@ -215,7 +242,9 @@ int32_t cd_store_add_class(ClassStore* s, const uint32_t* words, int32_t word_co
   ClassPool* p = s->pool;
   if (word_count * 4 != p->record_size - static_cast<int32_t>(sizeof(ClassRecord))) return -1;
   if (p->count >= p->capacity) {
-    const int32_t cap = p->capacity + kClassPoolStep;
+    // Large tables load thousands of classes: the pool doubles (by 128 at least), so that
+    // loading copies it a few times rather than once per 128 classes.
+    const int32_t cap = p->capacity >= 32767 ? 32768 : std::min(32767, p->capacity + std::max<int32_t>(kClassPoolStep, p->capacity));
     if (cap > 32767) {
       fail(51);
       return -1;
@@ -229,9 +258,13 @@ int32_t cd_store_add_class(ClassStore* s, const uint32_t* words, int32_t word_co
     set_records(p);
     p->capacity = static_cast<int16_t>(cap);
   }
-  const int32_t name_index = cd_store_name_index(s, name);
-  if (name_index < 0) return -1;
   const int16_t index = p->count;
+  // Classes of one name mostly come one after another: the last class's entry first.
+  const ClassRecord* last =
+      index > 0 ? reinterpret_cast<const ClassRecord*>(p->records + (index - 1) * p->record_size) : nullptr;
+  const int32_t name_index =
+      last && ucod_cmp(last->name, name) == 0 ? last->name_index : cd_store_name_index(s, name);
+  if (name_index < 0) return -1;
   ClassRecord* r = reinterpret_cast<ClassRecord*>(p->records + index * p->record_size);
   std::memset(r, 0, sizeof(ClassRecord));
   ucod_copy(r->name, name);
@@ -390,7 +423,7 @@ ClassTree* cd_read_class_tree(CdReader* r, CdReadFn read, int32_t classes, int32
       n.parent = static_cast<int16_t>(be16(p + 8));
       n.next = static_cast<int16_t>(be16(p + 10));
     }
-    ok = tree_is_sound(t, classes, grid_cells);
+    ok = tree_is_sound(t, classes);
   }
   cd_block_free(raw);
   if (!ok) {
@@ -400,8 +433,9 @@ ClassTree* cd_read_class_tree(CdReader* r, CdReadFn read, int32_t classes, int32
   }
   std::memset(t->cost, 0, 2 * static_cast<size_t>(m));
   std::memset(t->active, 1, static_cast<size_t>(m));
-  if (!build_walk(t, 2 * grid_cells)) {
-    fail(147);
+  const Walk w = build_walk(t, 2 * grid_cells);
+  if (w != Walk::kBuilt) {
+    fail(w == Walk::kBadList ? 151 : 147);
     cd_tree_free(t);
     return nullptr;
   }

@@ -195,6 +195,9 @@ bool load_font_tables(ClassifierData* d, CdReader* r, CdReadFn read, bool pairs)
   const int32_t first_table = d->table_count;
   GlyphRecord g, g2;
   uint32_t words[2 * kCdMaxGlyphHeight];
+  char last_raw[sizeof(g.name)] = {};  // the raw name `name` was parsed from
+  bool parsed = false;
+  UCOD name[kGlyphNameMaxCodes + 1] = {};
   for (int32_t c = 0; c < classes; ++c) {
     if (!read_glyph(r, read, &g, kCdMaxGlyphWidth, kCdMaxGlyphHeight, kCdMaxBitmapBytes)) {
       fail(35);
@@ -231,11 +234,14 @@ bool load_font_tables(ClassifierData* d, CdReader* r, CdReadFn read, bool pairs)
       }
       d->table_count = t + 1;
     }
-    UCOD name[kGlyphNameMaxCodes + 1];
-    if (cd_parse_glyph_name(g.name, name) != 0 || name[0] == 0 ||
-        ucod_len(name) >= kStoreNameCodes) {
-      fail(36);
-      return false;
+    // A name is parsed once for a run of classes that share it.
+    if (!parsed || std::strcmp(g.name, last_raw) != 0) {
+      if (cd_parse_glyph_name(g.name, name) != 0 || name[0] == 0 || ucod_len(name) >= kStoreNameCodes) {
+        fail(36);
+        return false;
+      }
+      std::memcpy(last_raw, g.name, sizeof(last_raw));
+      parsed = true;
     }
     rows_to_words(g, words);
     uint32_t* plane = words + g.height;

@@ -263,6 +263,7 @@ TEST_F(ClassData, TreeSearchFollowsTheBudget) {
       {"costs add along the path", {{2}, {3}, {}, {1}, {}}, {0, 1, 2, 3}, 3, {}, {0, 3, 2, 0}},
       {"an unflagged leaf is never given", {{}, {}, {}, {}, {}}, {0, 0, 0, 0}, 10, {1}, {0, 0, 2, 0}},
       {"an unflagged inner node hides its subtree", {{}, {}, {}, {}, {}}, {0, 0, 0, 0}, 10, {3}, {2, 0}},
+      {"a cell listed twice is charged twice", {{}, {}, {}, {1, 1}, {}}, {0, 1, 0, 0}, 1, {}, {2, 0}},
   };
   for (const SearchCase& c : cases) {
     File f;
