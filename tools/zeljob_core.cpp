@@ -324,29 +324,33 @@ bool give_page(const Engine& e, PageImage* page) {
 }
 }  // namespace
 
-void turn_half(PageImage* page) {
+void turn_page(PageImage* page, int32_t quarters) {
+  quarters &= 3;
+  if (quarters == 0) return;
   const int32_t w = page->width, h = page->rows;
-  const size_t stride = static_cast<size_t>(page->stride);
-  std::vector<uint8_t> out(page->data.size(), 0);
-  if (page->kind == 0) {
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* src = &page->data[static_cast<size_t>(y) * stride];
-      uint8_t* dst = &out[static_cast<size_t>(h - 1 - y) * stride];
-      for (int32_t x = 0; x < w; ++x)
-        if (src[x / 8] & (0x80 >> (x % 8))) {
-          const int32_t t = w - 1 - x;
-          dst[t / 8] |= static_cast<uint8_t>(0x80 >> (t % 8));
-        }
-    }
-  } else {
-    const int32_t n = page->kind == 3 ? 3 : 1;
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* src = &page->data[static_cast<size_t>(y) * stride];
-      uint8_t* dst = &out[static_cast<size_t>(h - 1 - y) * stride];
-      for (int32_t x = 0; x < w; ++x)
-        for (int32_t c = 0; c < n; ++c) dst[static_cast<size_t>(w - 1 - x) * n + c] = src[static_cast<size_t>(x) * n + c];
+  const bool across = quarters != 2;  // a quarter turn swaps the sides
+  const int32_t nw = across ? h : w, nh = across ? w : h;
+  const int32_t n = page->kind == 0 ? 0 : page->kind == 3 ? 3 : 1;  // bytes a pixel (0: bits)
+  const size_t src_stride = static_cast<size_t>(page->stride);
+  const size_t dst_stride = n == 0 ? static_cast<size_t>((nw + 31) / 32 * 4) : static_cast<size_t>(nw) * n;
+  std::vector<uint8_t> out(dst_stride * static_cast<size_t>(nh), 0);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = &page->data[static_cast<size_t>(y) * src_stride];
+    for (int32_t x = 0; x < w; ++x) {
+      // Where (x, y) lands after the clockwise quarter turns.
+      const int32_t tx = quarters == 1 ? h - 1 - y : quarters == 2 ? w - 1 - x : y;
+      const int32_t ty = quarters == 1 ? x : quarters == 2 ? h - 1 - y : w - 1 - x;
+      uint8_t* dst = &out[static_cast<size_t>(ty) * dst_stride];
+      if (n == 0) {
+        if (src[x / 8] & (0x80 >> (x % 8))) dst[tx / 8] |= static_cast<uint8_t>(0x80 >> (tx % 8));
+      } else {
+        for (int32_t c = 0; c < n; ++c) dst[static_cast<size_t>(tx) * n + c] = src[static_cast<size_t>(x) * n + c];
+      }
     }
   }
+  page->width = nw;
+  page->rows = nh;
+  page->stride = static_cast<int32_t>(dst_stride);
   page->data.swap(out);
 }
 
@@ -370,25 +374,29 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
     *message = "the engine refused the page";
     return kExitFailed;
   }
-  const int32_t w = page->width, h = page->rows;
-  // Automatic zoning with the page's orientation found; a page upside down is turned and
-  // zoned again (a page on its side is read as it lies). Where zoning fails the whole page
-  // is one zone (any zones a failed zoning left behind dropped first).
+  // Automatic zoning with the page's orientation found; a page upside down or on its side
+  // is turned upright and zoned again. Where zoning fails the whole page is one zone (any
+  // zones a failed zoning left behind dropped first).
   e.set_param(ins, 49, 1, 0);
   int32_t zr = e.do_zones ? e.do_zones(ins) : -1;
   int32_t orientation = 0;
-  if (zr >= 0 && e.set_param(ins, 50, &orientation, 0) == 0 && orientation == 2) {
-    note("the page is upside down: turned");
-    turn_half(page);
+  if (zr >= 0 && e.set_param(ins, 50, &orientation, 0) == 0 && orientation >= 1 && orientation <= 3) {
+    // Orientation k reads best after k counter-clockwise quarter turns.
+    static const char* const kHow[] = {"", "on its side (turned clockwise)", "upside down",
+                                       "on its side (turned counter-clockwise)"};
+    note("the page is %s: turned upright", kHow[orientation]);
+    turn_page(page, 4 - orientation);
+    // The first zoning's zones belong to the page as it lay: dropped before zoning again.
+    int16_t stale = 0;
+    if (e.set_param(ins, 96, &stale, 0) == 0 && stale > 0) e.set_param(ins, 104, 0);
     if (!give_page(e, page)) {
       *message = "the engine refused the turned page";
       return kExitFailed;
     }
     e.set_param(ins, 49, 0, 0);
     zr = e.do_zones(ins);
-  } else if (orientation != 0) {
-    note("the page lies on its side (orientation %d): read as it lies", static_cast<int>(orientation));
   }
+  const int32_t w = page->width, h = page->rows;
   int16_t zones = 0;
   if (e.set_param(ins, 96, &zones, 0) != 0) zones = 0;
   if (zr >= 0 && zones > 0) {

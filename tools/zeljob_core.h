@@ -73,11 +73,11 @@ constexpr int kExitNoText = 3;   // the page was read but no text was found
 // The recognition run of one page: language, page, zones, run, text. kExitOk with *text
 // filled, or another exit code with the reason in *message. Stage notes go to standard
 // error unless quiet.
-// The page may be turned upside down by the run.
+// The page may be turned upright by the run (from upside down or from either side).
 int recognise(const Engine& e, const Options& o, PageImage* page, std::string* text, std::string* message);
 
-// Turns the page by half a turn (upside down).
-void turn_half(PageImage* page);
+// Turns the page clockwise by the given number of quarter turns (1 to 3).
+void turn_page(PageImage* page, int32_t quarters);
 
 // The text of a result stream's items (the words after the count and the second value).
 std::string stream_text(const uint16_t* words, size_t n, int32_t(ZEL_CALL* read_one)(int32_t, UCOD*));

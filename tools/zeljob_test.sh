@@ -5,8 +5,9 @@
 #   formats CORPUS
 #            the top of corpus page p01 as TIFF, BMP, PCX, Sun raster, PBM, PGM and PPM (grey
 #            and colour binarised by the engine) gives one text, on standard output as in a
-#            file, with the page's title in it, and so does the same page upside down
-#            (bilevel and grey: zoning finds it turned and the run turns it back); the whole
+#            file, with the page's title in it, and so does the same page upside down and
+#            on either side (bilevel and grey: zoning finds it turned and the run turns it
+#            upright); the whole
 #            of p01 is read too, and where
 #            GLYPHORA_INTEROP_DIR is set its text must be the one the build before wrote there
 #            (tools/test-all runs the native build first, then the Windows builds under Wine)
@@ -59,12 +60,14 @@ formats)
   pamtotiff -g4 "$t/c.pbm" >"$t/c.tif" 2>/dev/null
   pamflip -r180 "$t/c.pbm" >"$t/c.turned.pbm"
   pamflip -r180 "$t/c.pgm" >"$t/c.turned.pgm"
+  pamflip -cw "$t/c.pbm" >"$t/c.cw.pbm"
+  pamflip -ccw "$t/c.pgm" >"$t/c.ccw.pgm"
   "$@" -q "$t/c.pbm" >"$t/stdout.txt"; rc=$?
   [ "$rc" -eq 77 ] && exit 77
   if [ "$rc" -ne 0 ] || ! grep -qi "public license" "$t/stdout.txt"; then
     echo "FAIL: the PBM page gave exit $rc and:"; cat "$t/stdout.txt"; fails=$((fails + 1))
   fi
-  for f in pbm pgm ppm bmp pcx ras tif turned.pbm turned.pgm; do
+  for f in pbm pgm ppm bmp pcx ras tif turned.pbm turned.pgm cw.pbm ccw.pgm; do
     "$@" -q -l eng "$t/c.$f" "$t/c.$f.txt"; rc=$?
     if [ "$rc" -ne 0 ] || ! cmp -s "$t/c.$f.txt" "$t/stdout.txt"; then
       echo "FAIL: $f: exit $rc, text differs"; fails=$((fails + 1))

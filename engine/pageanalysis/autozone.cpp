@@ -54,6 +54,22 @@ int32_t fail_page(int32_t code) {
   return -1;
 }
 
+// Zones cut back to a page of h rows and w columns: a block at the page's edge grows a zone
+// a little past it, which the upright page tolerates but a turn of the zones refuses.
+void clip_zones(RecordPool* zones, RecordPool* edges, int32_t h, int32_t w) {
+  auto cut = [](int16_t& v, int32_t hi) { v = static_cast<int16_t>(v < 0 ? 0 : v > hi ? hi : v); };
+  for (int16_t z = pool_first(zones); z >= 0; z = pool_next(zones, z)) {
+    ZoneRecord* r = az_zone(zones, z);
+    cut(r->x0, w), cut(r->x1, w), cut(r->y0, h), cut(r->y1, h);
+    int32_t n = 0;
+    for (int16_t e = r->first_edge; e >= 0 && n < r->edge_count; ++n) {
+      ZoneEdge* ed = az_edge(edges, e);
+      cut(ed->x0, w), cut(ed->x1, w), cut(ed->y, h);
+      e = ed->next_walk;
+    }
+  }
+}
+
 void destroy(RecordPool*& p) {
   if (p) pool_destroy(p);
   p = nullptr;
@@ -144,6 +160,7 @@ int32_t az_order_zones(const LayoutContext* ctx, int32_t orientation, RecordPool
   const bool quarter = orientation == 1 || orientation == 3;
   if (col_reading_order(at, zones, edges, quarter ? fw : fh, quarter ? fh : fw, resolution) != 0)
     return fail_page(kPaOrderAnalysis);
+  if (quarter || orientation == 2) clip_zones(zones, edges, quarter ? fw : fh, quarter ? fh : fw);
   if (quarter && zl_rotate_zones_cw(at, zones, edges, fw, fh) != 0) return fail_page(kPaTurn);
   if ((orientation == 2 || orientation == 3) && zl_rotate_zones_180(at, zones, edges, fh, fw) != 0)
     return fail_page(kPaTurn);

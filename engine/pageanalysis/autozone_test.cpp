@@ -301,6 +301,36 @@ TEST_F(DoZones, UpsideDownPageIsOrderedAsReadAndHandedBackInItsOwnFrame) {
   EXPECT_TRUE(errors.reports().empty());
 }
 
+TEST_F(DoZones, PageOnItsSideWithTextAtItsEdgeIsZoned) {
+  // Upright, the last line stands on the page's last row, so its zone's margin reaches past
+  // the page; the page is held turned a quarter clockwise and the test (a double) finds so.
+  std::vector<uint8_t> upright = page;
+  text_line(upright, 150, 740, kH, 22, 7);
+  constexpr int32_t hw = kH, hh = kW, hbpr = (hw + 31) / 32 * 4;
+  std::vector<uint8_t> held(size_t(hbpr) * hh, 0);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      if ((upright[size_t(y) * kBpr + size_t(x / 8)] >> (7 - x % 8)) & 1) {
+        const int32_t tx = kH - 1 - y, ty = x;
+        held[size_t(ty) * hbpr + size_t(tx / 8)] |= uint8_t(0x80 >> (tx % 8));
+      }
+  az_seams().orientation_test = [](const LayoutContext*, const uint8_t*, int32_t, int32_t, RecordPool*) {
+    return int32_t(1);
+  };
+  run_seams().cd_apply_char_filter = [](ClassifierData*, uint8_t*) { return int32_t(0); };
+  run_seams().dec_control = [](DecisionContext*, int32_t, intptr_t, int32_t) { return int32_t(0); };
+  int classifier = 0, decision = 0;
+  ASSERT_EQ(set_param(ins, 2, held.data(), hw, hh, hbpr, 49, 1, 53, &classifier, 54, &decision, 0), 0);
+  ASSERT_EQ(do_zones(ins), 0);
+  int32_t orientation = -1;
+  EXPECT_EQ(set_param(ins, 50, &orientation, 0), 0);
+  EXPECT_EQ(orientation, 1);
+  const std::vector<ZoneRead> z = read_zones(ins);
+  EXPECT_GE(z.size(), 3u);
+  for (const ZoneRead& r : z) EXPECT_TRUE(r.x0 >= 0 && r.x1 <= hw && r.y0 >= 0 && r.y1 <= hh);
+  EXPECT_TRUE(errors.reports().empty());
+}
+
 TEST_F(DoZones, FailuresAreReportedAndLeaveNoZones) {
   EXPECT_EQ(do_zones(nullptr), -1);
   EXPECT_TRUE(errors.has_code(0));
