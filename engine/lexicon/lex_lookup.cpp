@@ -522,11 +522,14 @@ int32_t lex_lookup_compound(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
   clear_cell_marks(b);
   lex_reset_candidates(ctx);
   int32_t r = lookup(ctx, rec, b, start, flags | 0xC000, 0, -1);
-  b->length = length;
+  // A line-end hyphen join leaves the next word's positions behind the word's own: the
+  // split runs over both, and the caller restores the length.
+  const int32_t joined = (flags & 0x100) ? b->length : length;
+  b->length = joined;
   if (r < 0) return r;
   for (int32_t p = 0; p < b->length; ++p) b->cells[p].mark_word &= ~0x100000u;
   r = split_compound(ctx, rec, b, start, 0);
-  b->length = length;
+  b->length = joined;
   if (r < 0) return r;
   const int32_t n = boundaries(b);
   if (r == 0 || n < 1 || n > 2) return 0;
@@ -542,7 +545,7 @@ int32_t lex_lookup_compound(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
   lex_reset_candidates(ctx);
   const int32_t flags_before = b->lookup_flags;
   r = lookup(ctx, rec, b, start, 0x600, 1, 0);
-  b->length = length;
+  b->length = joined;
   b->lookup_flags = static_cast<uint16_t>(flags_before | b->lookup_flags);
   if (r > 0 && store && rec && lex_store_candidates(ctx, rec) < 0) return -1;
   (void)s;

@@ -359,9 +359,14 @@ int32_t pw_try_restructure(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   if (!next || next->code_count == 0 || !(rec->flags_a & word_a::kLineEnd) || buf->length <= 0 ||
       buf->length > kWordCells)
     return 0;
-  // The readings of the position after the word's last cell that end in a hyphen.
-  WordCell& after = buf->cells[buf->length];
-  return slot_lookups(ctx, rec, buf, kHyphenMask, [&] { return lex_mark_line_hyphens(ctx, &after.choices) > 0; },
+  // The word's last position has readings that end in a hyphen (tested on a copy: the
+  // hyphen lookup marks them itself).
+  const WordCell& last = buf->cells[buf->length - 1];
+  const auto ends_in_hyphen = [&] {
+    ElementChoices choices = last.choices;
+    return lex_mark_line_hyphens(ctx, &choices) > 0;
+  };
+  return slot_lookups(ctx, rec, buf, kHyphenMask, ends_in_hyphen,
                       [&] {
                         next->flags_b |= kNextHyphenPart;
                         rec->flags_b |= kThisHyphenPart;

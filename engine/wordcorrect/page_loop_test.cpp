@@ -345,4 +345,31 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
   }
 }
 
+// A compound broken by a line-end hyphen, in a lexicon that allows compounds: the
+// restructuring step finds its two words across the line and marks both halves for a
+// re-read, the first continuing in the second. Without the hyphen nothing is joined.
+TEST(PageLoop, RestructureJoinsALineEndHyphen) {
+  for (const bool hyphen : {true, false}) {
+    WordFixture f(2);
+    const std::vector<std::string> lexicon = {"sonnen", "schein", "die", "da"};
+    lexsearchtest::LexPage page(f, hyphen ? "die Sonnen-/schein da" : "die Sonnen/schein da", lexicon);
+    lexsearchtest::attach(f, lexsearchtest::lexicon(2, lexicon, 0, 1));
+    auto& recs = f.records();
+    // The lexicon search finds the next word in the page's record array.
+    DecisionState* s = f.state();
+    const void* words = s->words.ptr;
+    const int32_t count = s->word_count;
+    s->words.ptr = recs.data();
+    s->word_count = static_cast<int32_t>(recs.size());
+    s->resegment_tries = 0;
+    const int32_t r = pw_try_restructure(f.ctx(), &recs[1], page.unpack(recs[1]));
+    s->words.ptr = const_cast<void*>(words);
+    s->word_count = count;
+    ASSERT_GE(r, 0);
+    const uint32_t halves = word_b::kHyphenFirst | word_b::kContinues;
+    EXPECT_EQ(recs[1].flags_b & halves, hyphen ? halves : 0u) << hyphen;
+    EXPECT_EQ(recs[2].flags_b & word_b::kHyphenSecond, hyphen ? word_b::kHyphenSecond : 0u) << hyphen;
+  }
+}
+
 }  // namespace
