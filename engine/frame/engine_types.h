@@ -50,5 +50,7 @@ struct HostCallbackTable {
 typedef int32_t(ZEL_CALL* ErrorCallback)(int32_t module, int32_t severity, int32_t code);
 typedef int32_t(ZEL_CALL* ProgressCallback)(int32_t kind, int32_t done, int32_t total);
 typedef int32_t(ZEL_CALL* StringCallback)(int32_t id, char* out, int32_t size);
-// The Learn callback handed to the decision stage: (word handle, command 1-10, argument).
-typedef int32_t(ZEL_CALL* LearnCallback)(void* word, int32_t command, int32_t argument);
+// The Learn callback handed to the decision stage: (word handle, command 1-10, argument). The
+// argument is as wide as an address (32 bits in the shipped interface): commands 4 to 10 pass
+// the address of their data in it.
+typedef int32_t(ZEL_CALL* LearnCallback)(void* word, int32_t command, intptr_t argument);

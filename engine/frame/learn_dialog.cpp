@@ -7,7 +7,7 @@
 
 namespace {
 
-// Without the decision stage's learning there is no word.
+// Without the decision stage's learning (a program that does not link it) there is no word.
 int32_t no_len(void*) { return 0; }
 const int16_t* no_box(void*) { return nullptr; }
 const int16_t* no_cell(void*, int32_t) { return nullptr; }
@@ -19,6 +19,7 @@ const UCOD* no_text(void*, int32_t) { return nullptr; }
 int32_t no_set(void*, int32_t, const UCOD*, int32_t, int32_t) { return -1; }
 
 constexpr LearnAccess kNoLearning = {no_len, no_len, no_box, no_cell, no_bitmap, no_text, no_set, no_len};
+LearnAccess g_default = kNoLearning;
 LearnAccess g_access = kNoLearning;
 
 int32_t clamp16(int32_t v) { return std::clamp(v, 0, 0xFFFF); }
@@ -26,7 +27,8 @@ int32_t clamp16(int32_t v) { return std::clamp(v, 0, 0xFFFF); }
 }  // namespace
 
 LearnAccess& learn_access() { return g_access; }
-void learn_access_reset() { g_access = kNoLearning; }
+void learn_access_reset() { g_access = g_default; }
+void learn_access_install(const LearnAccess& access) { g_default = g_access = access; }
 
 int32_t ldlg_answer(int32_t button) {
   switch (button) {

@@ -6,7 +6,8 @@
 // dialog reads the word back through the learn accessors.
 //
 // This header holds what does not need a window: the learn accessors as a table (the decision
-// stage's routines once they exist, a stand-in without a word until then; tests put doubles),
+// stage installs its routines as the default where it is linked; a stand-in without a word
+// otherwise; tests put doubles),
 // the layout of a word in the picture, the place of the correction box, and the log with its
 // pending text, trimming and positions counted from the first character ever written. The
 // dialog itself is learn_dialog_win32.cpp.
@@ -28,7 +29,10 @@ struct LearnAccess {
   int32_t (*undo_depth)(void* word);
 };
 LearnAccess& learn_access();
+// Back to the default table.
 void learn_access_reset();
+// Makes `access` the default table and the current one.
+void learn_access_install(const LearnAccess& access);
 
 // Button ids of dialog 116 and the answers they give.
 enum LearnControl : int32_t {
@@ -93,9 +97,9 @@ int32_t ldlg_charset(int32_t language);
 // Windows only: the callback the decision stage drives the dialog with (commands 1 to 10); a
 // dialog placed like a numeric keypad's keys over its owner (1 bottom-left .. 9 top-right); a
 // window's client area painted white (1).
-// The argument is 32 bits wide, as in the 32-bit interface the decision stage calls: commands
-// 7 to 10 pass the address of their data in it.
-extern "C" int32_t ZEL_CALL shim_learn_callback(void* word, int32_t command, int32_t argument);
+// Commands 7 to 10 pass the address of their data in the argument (32 bits wide in the
+// shipped 32-bit interface).
+extern "C" int32_t ZEL_CALL shim_learn_callback(void* word, int32_t command, intptr_t argument);
 void ldlg_place(void* window, int32_t position);
 // The open dialog's window, null while it is closed.
 void* ldlg_window();

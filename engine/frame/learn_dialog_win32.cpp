@@ -320,10 +320,10 @@ void init_dialog(HWND dialog) {
 }  // namespace
 
 // The callback the decision stage drives the dialog with.
-extern "C" int32_t ZEL_CALL shim_learn_callback(void* word, int32_t command, int32_t argument) {
+extern "C" int32_t ZEL_CALL shim_learn_callback(void* word, int32_t command, intptr_t argument) {
   if (g_state) g_state->word = word;
   const bool done = g_state && g_state->finished;
-  void* arg = reinterpret_cast<void*>(static_cast<intptr_t>(argument));
+  void* arg = reinterpret_cast<void*>(argument);
   switch (command) {
     case 1:
       return ldlg_open();

@@ -2,7 +2,8 @@
 // it, draws a three-character word from a double of the decision stage's learn accessors, and
 // answers through the wait loop with clicks posted by a timer (accept, delete, undo, finish),
 // then closes it. The drawn word is read back from the screen and kept as learn_dialog.bmp in
-// the build tree.
+// the build tree. A second session learns a real word of a page through the decision stage's
+// own accessors and the page word loop (its picture kept as learn_dialog_word.bmp).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 #include "engine/frame/api.h"
 #include "engine/frame/instance.h"
 #include "engine/frame/learn_dialog.h"
+#include "engine/lexicon/learn.h"
+#include "engine/wordcorrect/page_loop.h"
+#include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/testing/module_handle_win32.h"
 
 namespace {
@@ -58,8 +62,8 @@ int32_t set_text(void* w, int32_t p, const UCOD* t, int32_t, int32_t answer) {
 }
 int32_t undo(void* w) { return word(w)->undo; }
 
-// An address as the callback's 32-bit argument (the data passed lives on the stack).
-int32_t address(const void* p) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(p)); }
+// An address as the callback's argument (the data passed lives on the stack).
+intptr_t address(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
 // The button the timer clicks while the wait loop runs.
 int32_t g_click = 0;
@@ -239,6 +243,71 @@ TEST_F(LearnDialogWindow, ACellRightOfTheWordBoxIsNotDrawn) {
   ASSERT_EQ(shim_learn_callback(&g_word, 1, 0), 0);
   g_word.cells[2][3] = 40;  // beyond the word box's right edge 33
   EXPECT_EQ(shim_learn_callback(&g_word, 4, 0), -1);
+}
+
+// The page word loop learns the word "ab" of a page through the dialog: its first character
+// is shown (its glyph drawn from the glyph bank, its reading in the correction box),
+// corrected to "e" and accepted, the second accepted as read.
+struct PageSession {
+  std::vector<std::pair<int32_t, std::string>> answers;  // answer and text per question
+  std::string first_reading;
+  int32_t highlighted = 0, normal = 0;
+  bool shot = false;
+} g_session;
+LearnAccess g_stage;
+
+int32_t record_answer(void* w, int32_t p, const UCOD* t, int32_t flags, int32_t answer) {
+  std::string s;
+  for (const UCOD* c = t; *c; ++c) s.push_back(static_cast<char>(*c));
+  g_session.answers.push_back({answer, s});
+  return g_stage.set_cell_text(w, p, t, flags, answer);
+}
+
+void CALLBACK answer_tick(HWND, UINT, UINT_PTR, DWORD) {
+  HWND dialog = static_cast<HWND>(ldlg_window());
+  if (!dialog) return;
+  if (!g_session.shot) {
+    g_session.shot = true;
+    char t[64] = {};
+    GetDlgItemTextA(dialog, kLearnCorrection, t, sizeof t);
+    g_session.first_reading = t;
+    int32_t w = 0, h = 0;
+    const char* dir = std::getenv("GLYPHORA_BINARY_DIR");
+    const std::string shot = std::string(dir ? dir : ".") + "/learn_dialog_word.bmp";
+    const auto pixels = capture(dialog, &w, &h, shot.c_str());
+    g_session.highlighted = count_colour(pixels, w, h, RGB(0, 0, 78));
+    g_session.normal = count_colour(pixels, w, h, RGB(0, 128, 128));
+    SetDlgItemTextA(dialog, kLearnCorrection, "e");
+  }
+  PostMessageA(GetDlgItem(dialog, kLearnAccept), BM_CLICK, 0, 0);
+}
+
+TEST_F(LearnDialogWindow, LearnsAWordOfThePage) {
+  learn_access_reset();  // the decision stage's accessors
+  g_stage = learn_access();
+  learn_access().set_cell_text = record_answer;
+  g_session = PageSession{};
+  wctest::WordFixture f;
+  auto& recs = f.page("ab");
+  f.state()->learning = 1;
+  f.ctx()->store->learn = shim_learn_callback;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, answer_tick);
+  const int32_t r = pw_run_page(f.ctx(), recs.data(), static_cast<int32_t>(recs.size()), f.buffer());
+  KillTimer(nullptr, timer);
+  shim_learn_callback(f.ctx(), 2, 0);
+  f.ctx()->store->learn = nullptr;
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(g_session.first_reading, "a");
+  // Both glyphs drawn from the glyph bank, the first one highlighted.
+  EXPECT_GT(g_session.highlighted, 20);
+  EXPECT_GT(g_session.normal, 20);
+  ASSERT_EQ(g_session.answers.size(), 2u);
+  EXPECT_EQ(g_session.answers[0].first, 5);
+  EXPECT_EQ(g_session.answers[0].second, "e");
+  EXPECT_EQ(g_session.answers[1].second, "b");
+  std::u16string text;
+  for (int16_t ch : f.word_chars()[0]) text += f.text_of(ch);
+  EXPECT_EQ(text, u"eb");
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ struct PageZoneRecord;
 struct ElementStats;
 struct ElementCounts;
 struct ElementChoices;
+struct WordBuffer;
 
 // A page buffer: a cell and its pointer while locked.
 struct DecBlock {
@@ -234,6 +235,11 @@ struct DecisionState {
   int32_t resegment_tries;            // split tries of the current word (all its parts)
   DecBlock split_buffers[8];          // word buffers of the split checks, one per depth
   int32_t split_depth;                // split checks under way (the buffer in use)
+
+  // -- interactive learning (learn.cpp) --
+  uint16_t learn_range[2];            // log range of the current word: start, end
+  DecBlock learn_work;                // work area held while learning is open
+  WordBuffer* learn_buffer;           // the word the host is shown (the page loop's buffer)
 };
 
 struct DecisionContext {

@@ -4,8 +4,9 @@
 // hyphen lookups may restructure a word, a word with stored forms is corrected by them,
 // and every other word is built into the buffer, given its variant class, reading, triple,
 // stroke and case decisions, and its results are written back by the word's closing
-// steps. Interactive learning is not part of this engine yet: the loop takes its
-// learning-off road, where no word is shown to a learner and the stop integer stays 0.
+// steps. With interactive learning on, the loop shows every word to the host's log, and a
+// word with a doubtful cell goes to the learner, which asks the user about it, may move the
+// loop back (undo), ends questioning (finish: the stop integer) or the whole loop (abandon).
 #include "engine/wordcorrect/page_loop.h"
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/learn.h"
 #include "engine/lexicon/lex_forms.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_votes.h"
@@ -26,6 +28,7 @@
 #include "engine/wordcorrect/resegment.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_joins.h"
+#include "engine/wordcorrect/word_rules.h"
 #include "engine/wordcorrect/word_steps.h"
 
 namespace {
@@ -498,12 +501,29 @@ int32_t pw_run_subwords(DecisionContext* ctx, void* learn, PageWordRecord* rec, 
   return pw_run_records(ctx, learn, parts.records(), parts.count(), buf, stop, 0);
 }
 
+namespace {
+
+// Drops the record's stored forms.
+void drop_forms(DecisionContext* ctx, PageWordRecord* rec) {
+  lex_free_forms(ctx, rec);
+  rec->flags_b &= ~word_b::kContinues;
+}
+
+}  // namespace
+
 int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* records, int32_t count, WordBuffer* buf,
                        int32_t* stop, int32_t report) {
   DecisionState* s = ctx->state;
-  (void)learn;  // the learner's record and its stop answer: no learner runs yet
-  (void)stop;
+  auto* record = static_cast<LearnRecord*>(learn);
+  // The learner runs where learning was opened for the loop and a host answers.
+  const bool learner = record && s->learning && ctx->store->learn;
   int32_t result = 0, retries = 0, retried_index = -1;
+  // The word's text rebuilt and shown to the host's log (nothing without a learner).
+  auto show = [&](int32_t index) {
+    if (!learner || index < 0) return 0;
+    wa_word_text(ctx, buf);
+    return learn_show_word(ctx, records + index, buf);
+  };
   for (int32_t i = 0; i < count; ++i) {
     PageWordRecord* rec = records + i;
     if (i != retried_index) retries = 0;
@@ -511,6 +531,19 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
     if (!s->learning && report && rec->number % kProgressEvery == 0 && dec_report_progress(ctx) < 0) return -2;
     if (rec->code_count == 0) continue;
     buf->flags |= buffer_flag::kPageLoop;
+    bool learn_decided = false;
+    // A word the learner must see again loses its stored forms and is read anew.
+    if (learner && !has_subwords(rec)) {
+      const bool learnt_forms = rec->stored_form_count > 0 && (rec->flags_a & word_a::kLearnt) &&
+                                !(rec->flags_a & word_a::kFormTextMask);
+      if (wa_learn_precheck(ctx, rec, buf) > 0 || learnt_forms) {
+        drop_forms(ctx, rec);
+        if (!(rec->flags_b & word_b::kReread)) {
+          const int32_t r = pw_reread_word(ctx, rec, buf);
+          if (r < 0) return r;
+        }
+      }
+    }
     // A word whose text a split or compound changed is re-read first; a record with
     // sub-words runs them instead; the boundary after the word is judged (a join ends the
     // visit) and a word a join changed is re-read. A change by a re-read ends the visit.
@@ -523,7 +556,10 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
     };
     int32_t step = reread(word_b::kReread);
     if (step < 0) return step;
-    if (step > 0) continue;
+    if (step > 0) {
+      if (show(i) < 0) return -1;
+      continue;
+    }
     if (has_subwords(rec)) {
       step = pw_run_subwords(ctx, learn, rec, buf, stop);
       if (step < 0) return step;
@@ -532,36 +568,100 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
     if (!(rec->flags_b & word_b::kReread) && wjoin_word_step(ctx, rec, buf) > 0) continue;
     step = reread(word_b::kRereadRequest);
     if (step < 0) return step;
-    if (step > 0) continue;
+    if (step > 0) {
+      if (show(i) < 0) return -1;
+      continue;
+    }
+    int32_t word_result = 0;
     if (rec->flags_a & word_a::kFormTextMask) {
-      // A form-corrected word keeps its text: with learning off it skips the word pass.
+      // A form-corrected or learnt word keeps its text: it skips the word pass unless the
+      // learner's re-check finds cells to type again.
       reload_texts(ctx, buf);
       pw_clear_cell_marks(buf);
-      continue;
+      int32_t nothing_to_learn = 0;
+      const int32_t r = learner ? wa_learn_recheck_cells(ctx, buf, rec, &nothing_to_learn) : 0;
+      if (r < 0) return -1;
+      if (r == 0) {
+        if (learner) {
+          wa_word_text(ctx, buf);
+          result = learn_show_word(ctx, rec, buf);
+          if (result < 0) return result;  // the log refused: the host cannot follow the page
+        }
+        continue;
+      }
+      if (nothing_to_learn == 0) {
+        learn_decided = true;
+      } else if (rec->flags_a & word_a::kFormTextMask) {
+        reload_texts(ctx, buf);
+        pw_clear_cell_marks(buf);
+      }
     }
     rec->flags_a = (rec->flags_a & ~word_a::kFormOtherBefore) | ((rec->flags_a & word_a::kFormOther) << 1);
-    int32_t retry = 0;
-    const int32_t r = pw_word_pass(ctx, rec, buf, &retry);
-    if (r < 0) return r;
-    if (retry && ++retries <= kMaxRetries) {
-      --i;
+    if (!learn_decided) {
+      int32_t retry = 0;
+      const int32_t r = pw_word_pass(ctx, rec, buf, &retry);
+      if (r < 0) return r;
+      if (retry && ++retries <= kMaxRetries) {
+        --i;
+        continue;
+      }
+      word_result = r;
+    }
+    result = word_result;
+    // Whether the learner asks about the word: not after the user finished, not for a word
+    // with nothing chosen anew and no reading, not when every cell is settled.
+    bool ask = false;
+    if (learner && !*stop) {
+      if ((rec->flags_a & word_a::kNoneAnew) && word_result == 0) {
+        reload_texts(ctx, buf);
+        if (show(i) < 0) return -1;
+        continue;
+      }
+      const int32_t ok = learn_word_ok(ctx, rec, buf);
+      if (ok < 0) return -1;
+      ask = ok == 0;
+    }
+    if (!ask) {
+      if (word_result == 1) {
+        if (wa_word_finish(ctx, rec, buf, 0) < 0) return -1;
+      } else {
+        reload_texts(ctx, buf);
+      }
+      if (show(i) < 0) return -1;
       continue;
     }
-    result = r;
-    // Without a learner every word counts as needing no learning: its closing steps run.
-    if (r == 1) {
-      if (wa_word_finish(ctx, rec, buf, 0) < 0) return -1;
-    } else {
-      reload_texts(ctx, buf);
-    }
+    if (word_result == 0) reload_texts(ctx, buf);
+    wfix_split_signs(ctx, buf);
+    if (!(rec->stored_form_count > 0 && (rec->flags_a & word_a::kFormSearch))) wa_word_mark_ambiguous_cells(ctx, buf);
+    if (learn_sync_text(ctx, rec, buf) < 0) return -4;
+    int32_t undone = 0;
+    const int32_t to = learn_run_word(ctx, stop, &undone, buf, records, record, &word_result, i);
+    if (to < -1) return to == -7 ? -7 : -4;
+    result = word_result;
+    if (*stop) continue;  // finished: the word stays as read, the loop goes on after it
+    i = to;
+    if (i >= 0 && (s->options & kDecOptWordClass) && wa_mark_record_chars(ctx, records + i) < 0) return -1;
+    // After an undo the learner has cut the log back to the undone word, which comes next.
+    if (undone) continue;
+    if (learn_send_insert(ctx) < 0) return -4;
+    if (word_result == 1 && wa_word_finish(ctx, records + i, buf, 0) < 0) return -1;
+    if (show(i) < 0) return -1;
   }
   return result;
 }
 
+int32_t pw_run_page(DecisionContext* ctx, PageWordRecord* records, int32_t count, WordBuffer* buf) {
+  LearnRecord learn;
+  if (learn_open(ctx, &learn) < 0) return -1;
+  int32_t stop = 0;
+  const int32_t r = pw_run_records(ctx, &learn, records, count, buf, &stop, 1);
+  learn_close(ctx);
+  return r;
+}
+
 int32_t page_word_loop(DecisionContext* ctx, int32_t count) {
   return with_loop_buffer(ctx, count, [&](PageWordRecord* words, int32_t n, WordBuffer* buf) {
-    int32_t stop = 0;
-    return pw_run_records(ctx, nullptr, words, n, buf, &stop, 1);
+    return pw_run_page(ctx, words, n, buf);
   });
 }
 

@@ -10,10 +10,14 @@
 
 #include "engine/wordcorrect/word_buffer.h"
 
-// The loop over `count` records (report: progress to the host every 20th record number).
-// The result of the last step, or a negative code (-2 stopped by the host).
+// The loop over `count` records (report: progress to the host every 20th record number);
+// `learn` is the learning record of the page (null: no learner). The result of the last step,
+// or a negative code (-2 stopped by the host, -4 the learner failed, -7 learning abandoned).
 int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* records, int32_t count, WordBuffer* buf,
                        int32_t* stop, int32_t report);
+// The page's loop with interactive learning opened for it (when it is on) and closed after:
+// the loop's result, or -1 when learning cannot open.
+int32_t pw_run_page(DecisionContext* ctx, PageWordRecord* records, int32_t count, WordBuffer* buf);
 int32_t pw_second_records(DecisionContext* ctx, PageWordRecord* records, int32_t count, WordBuffer* buf);
 // The record's sub-word list: the second loop over its parts, then the loop without
 // progress reports.
