@@ -370,6 +370,12 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
     *message = "the engine refused the character list of " + lang;
     return kExitFailed;
   }
+  // The job runs unattended: no interactive learning (the language switch turns it on; the
+  // main program likewise sets it from its own switch).
+  if (e.set_param(ins, 42, 0, 0, 0) != 0) {
+    *message = "the engine refused to switch learning off";
+    return kExitFailed;
+  }
   if (!give_page(e, page)) {
     *message = "the engine refused the page";
     return kExitFailed;

@@ -14,7 +14,7 @@ namespace {
 
 using zeltest::ErrorCapture;
 
-int32_t ZEL_CALL learn(void*, int32_t, int32_t) { return 0; }
+int32_t ZEL_CALL learn(void*, int32_t, intptr_t) { return 0; }
 int32_t ZEL_CALL reader(void*, int32_t, void*) { return -1; }
 
 class Params : public ::testing::Test {

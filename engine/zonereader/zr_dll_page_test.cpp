@@ -114,6 +114,7 @@ class DllPage : public ::testing::Test {
     ins = zel7_init(nullptr, folder, nullptr, on_error, nullptr);
     ASSERT_NE(ins, nullptr);
     ASSERT_EQ(set_zel_language(ins, 1), 0);  // English
+    ASSERT_EQ(set_param(ins, 42, 0, 0, 0), 0);  // no interactive learning
     g_calls = 0;
     g_stop_at = -1;
   }
