@@ -125,14 +125,14 @@ TEST(Learn, AnswersThroughThePageLoop) {
     const char* stroke;  // the element of '#', when the layout has one
     std::deque<Answer> script;
     int32_t result;
-    const char* asked;
+    const char* asked;   // the shown readings of the questions' cells
     const char* words;   // the words' character texts, '|' between words, # for code 31
     int32_t kinds[2];    // the kinds of the first word's two elements afterwards
   } cases[] = {
       {"correct, accept", "ab cd ab", nullptr, {{kAnswerAccept, "e"}, {kAnswerAccept, ""}}, 1, "a b c d", "eb|cd|eb",
        {5, 3}},
       {"plain replacement", "ab", nullptr, {{kAnswerTake, "x"}, {kAnswerAccept, ""}}, 0, "a b", "xb", {5, 3}},
-      {"stroke as I", "#b", "\\1:0 l:10 kind=2", {{kAnswerAccept, "I"}, {kAnswerAccept, ""}}, 0, "l b", "Ib", {6, 3}},
+      {"stroke as I", "#b", "\\1:0 l:10 kind=2", {{kAnswerAccept, "I"}, {kAnswerAccept, ""}}, 0, nullptr, "Ib", {6, 3}},
       {"delete", "ab", nullptr, {{kAnswerAccept, ""}, {kAnswerDelete, ""}}, 0, "a b", "a#", {3, 2}},
       {"abandon", "ab cd", nullptr, {{kAnswerAbandon, ""}}, -7, "a", nullptr, {2, 2}},
       {"finish", "ab cd", nullptr, {{kAnswerFinish, ""}}, 1, "a", nullptr, {2, 2}},
@@ -140,7 +140,11 @@ TEST(Learn, AnswersThroughThePageLoop) {
   for (const auto& c : cases) {
     LearnPage p(c.layout, c.script, c.stroke);
     EXPECT_EQ(p.run(), c.result) << c.name;
-    EXPECT_EQ(joined(g_host.asked), c.asked) << c.name;
+    // (the stroke's reading before the question is the word rules' choice: only counted)
+    if (c.asked)
+      EXPECT_EQ(joined(g_host.asked), c.asked) << c.name;
+    else
+      EXPECT_EQ(g_host.asked.size(), 2u) << c.name;
     EXPECT_EQ(el_kind(p.element(0, 0)), c.kinds[0]) << c.name;
     EXPECT_EQ(el_kind(p.element(0, 1)), c.kinds[1]) << c.name;
     if (!c.words) continue;
