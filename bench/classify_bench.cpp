@@ -43,9 +43,14 @@ std::map<std::string, std::string> data_files() {
     if (eq != std::string::npos) out[item.substr(0, eq)] = item.substr(eq + 1);
     at = end + 1;
   }
-  // GLYPHORA_LATIN_FILE names another Latin data file to measure (e.g. an earlier generation).
-  const char* p = std::getenv("GLYPHORA_LATIN_FILE");
-  if (p && *p) out["latin"] = p;
+  // GLYPHORA_<NAME>_FILE (GLYPHORA_LATIN_FILE, GLYPHORA_GREEK_FILE, ...) names another file
+  // of a set to measure (e.g. an earlier generation).
+  for (const std::string& name : glyphgen::data_set_names()) {
+    std::string var = "GLYPHORA_";
+    for (char ch : name) var += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    const char* p = std::getenv((var + "_FILE").c_str());
+    if (p && *p) out[name] = p;
+  }
   return out;
 }
 const char* data_path() { return g_path.c_str(); }
@@ -68,12 +73,15 @@ struct Item {
   glyphgen::Sample s;
   bool degraded;
   int32_t size;  // pixel size it was rendered at
+  const glyphgen::Font* face;
 };
 
 ClassifierData* g_data = nullptr;
 // GLYPHORA_BENCH_MISSES lists the glyphs whose first answer is wrong: "1" clean packed,
-// "d" degraded packed, "g" clean grey, "gd" degraded grey.
+// "d" degraded packed, "g" clean grey, "gd" degraded grey; GLYPHORA_BENCH_MISS_RANK=3 lists
+// only those whose first three answers are all wrong.
 const char* const g_misses = std::getenv("GLYPHORA_BENCH_MISSES");
+const int32_t g_miss_rank = std::getenv("GLYPHORA_BENCH_MISS_RANK") ? std::atoi(std::getenv("GLYPHORA_BENCH_MISS_RANK")) : 1;
 bool list_miss(bool grey, bool degraded) {
   if (!g_misses) return false;
   const std::string m = g_misses;
@@ -111,9 +119,11 @@ const char* group_of(uint16_t code) {
   if (g_set && g_set->cheque) return code <= '9' ? "digits" : "symbols";
   if (code >= 880) {
     // Greek and Cyrillic letters: a letter's size twin counts as a hit; the look-alikes are
-    // the letters that share their shape with a digit or a stroke (о 0, І 1 l).
-    const int32_t set = glyphgen::look_set(glyphgen::look_alike_key(code));
-    if (set == 0 || set == 1) return "look-alikes";
+    // the letters that share their shape with a digit, a sign or a stroke (о 0, І 1 l, З 3).
+    const int32_t set = glyphgen::look_set(glyphgen::look_alike_key(glyphgen::script_shape(code)));
+    const uint16_t shape = glyphgen::script_shape(code);
+    const bool sign = shape < 128 && !((shape | 32) >= 'a' && (shape | 32) <= 'z');
+    if (set == 0 || set == 1 || sign) return "look-alikes";
     if (glyphgen::accent_of(code) >= 0) return "accented";
     return "letters";
   }
@@ -162,12 +172,14 @@ bool load(const std::string& name) {
   // GLYPHORA_BENCH_SET=independent measures faces of designs unrelated to the training faces.
   const char* set = std::getenv("GLYPHORA_BENCH_SET");
   const bool independent = set && std::string(set) == "independent";
-  for (const glyphgen::Font& f : independent ? glyphgen::independent_fonts() : g_set->held_out) {
+  static std::vector<glyphgen::Font> faces;
+  faces = independent ? glyphgen::independent_fonts() : g_set->held_out;
+  for (const glyphgen::Font& f : faces) {
     if (!r.open(f.path)) continue;
     for (uint16_t code : g_set->repertoire)
       for (int32_t size : glyphgen::held_out_sizes())
         for (int32_t k = 0; k < 2; ++k) {
-          Item it{code, {}, k == 1, size};
+          Item it{code, {}, k == 1, size, &f};
           if (r.render(glyphgen::render_code(code), size, k ? rough : clean, &it.s) && seen++ % stride == 0)
             g_items.push_back(it);
         }
@@ -213,10 +225,12 @@ void report(bool grey, const char* how = "") {
     ++c.n;
     if (list_miss(grey, it.degraded) && !answer_of(it.code).empty()) {
       const UCOD* t = r.text + r.offset[0];
-      const bool ok = r.count > 0 && is_hit(it.code, t);
+      bool ok = false;
+      for (int32_t i = 0; i < r.count && i < g_miss_rank; ++i) ok = ok || is_hit(it.code, r.text + r.offset[i]);
       if (!ok)
-        std::printf("  miss %u (%dx%d) -> %u score %d, then %u score %d\n", it.code, it.s.h, it.s.w, r.count ? t[0] : 0,
-                    r.count ? r.score[0] : -1, r.count > 1 ? r.text[r.offset[1]] : 0, r.count > 1 ? r.score[1] : -1);
+        std::printf("  miss %u (%dx%d) -> %u score %d, then %u score %d  %s %d\n", it.code, it.s.h, it.s.w,
+                    r.count ? t[0] : 0, r.count ? r.score[0] : -1, r.count > 1 ? r.text[r.offset[1]] : 0,
+                    r.count > 1 ? r.score[1] : -1, it.face->path.substr(it.face->path.rfind('/') + 1).c_str(), it.size);
     }
     for (int32_t i = 0; i < r.count && i < 3; ++i) {
       if (is_hit(it.code, r.text + r.offset[i])) {

@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
         for (int32_t size : sizes)
           for (const glyphgen::Degrade& d : looks) {
             Sample s;
-            if (want(number++) && r.render(drawn, size, d, &s)) visit(code, name, size, d, s);
+            if (want(number++) && r.render(drawn, size, d, &s) && glyphgen::keeps_parts(*set, &r, drawn, size, s))
+              visit(code, name, size, d, s);
           }
       }
     }

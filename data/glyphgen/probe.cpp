@@ -90,6 +90,39 @@ int32_t look_set(uint16_t code) {
   return -1;
 }
 
+// Greek and Cyrillic letters drawn as a digit, a sign, a stroke or a Latin letter that
+// the engine's look-alike table does not pair them with, by the code of that shape: З з as
+// 3, ι as the stroke ı, Λ as ^, ν as v, ρ as p, τ as a small T (size and position tell
+// them apart, or the decision stage's choice of alphabet).
+uint16_t script_shape(uint16_t code) {
+  switch (code) {
+    case 1047:
+    case 1079:
+      return '3';
+    case 953:
+      return 305;
+    case 923:
+      return '^';
+    case 957:
+      return 'v';
+    case 961:
+      return 'p';
+    case 964:
+      return 'T';
+    default:
+      return code;
+  }
+}
+
+// True when two codes, one of them at least Greek or Cyrillic, have one shape: the same
+// look-alike key or look-alike set once each stands for the shape it is drawn as.
+bool same_script_shape(uint16_t a, uint16_t b) {
+  const uint16_t x = look_alike_key(script_shape(a)), y = look_alike_key(script_shape(b));
+  if (x == y || same_shape(x, y)) return true;
+  const int32_t sx = look_set(x);
+  return sx >= 0 && sx == look_set(y);
+}
+
 int32_t accent_of(uint16_t code) {
   const UCOD base = cs_base_letter(code);
   for (int32_t t = 0; base && t < kAccentTypes; ++t) {
@@ -122,6 +155,15 @@ bool reads_as(uint16_t code, const std::vector<uint16_t>& answer) {
     if (p.first < kUcodRange && p.second < kUcodRange &&
         ((p.first == code && p.second == a) || (p.first == a && p.second == code)))
       return true;
+  if (code >= 880 || a >= 880) {
+    // A Greek or Cyrillic letter and its size twin (х Х), or the shape it is drawn as.
+    const int16_t* twins = cs_size_twins();
+    if (twins[code] != 0 && (twins[code] == a || -twins[code] == a)) return true;
+    if (same_script_shape(code, a)) return true;
+    // The same accent over such shapes (ϊ Ϊ).
+    const UCOD bc = cs_base_letter(code), ba = cs_base_letter(a);
+    return bc && ba && accent_of(code) == accent_of(a) && same_script_shape(bc, ba);
+  }
   const UCOD bc = cs_base_letter(code), ba = cs_base_letter(a);
   const int32_t sc = look_set(bc ? bc : look_alike_key(code)), sa = look_set(ba ? ba : look_alike_key(a));
   return sc >= 0 && sc == sa && accent_of(code) == accent_of(a);

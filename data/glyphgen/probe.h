@@ -37,11 +37,14 @@ class Draft {
 
 // True when `answer` reads as `code`: its own text, or a shape that an isolated glyph
 // cannot tell from it (l I 1, O 0 o, c C, the same accent over such letters, the engine's
-// look-alike pairs).
+// look-alike pairs; a Greek or Cyrillic letter's size twin and the shape it is drawn as).
 bool reads_as(uint16_t code, const std::vector<uint16_t>& answer);
 
 // The look-alike set of a code (l I 1 | ! i ¡ ı İ, O 0 o Q D °, c C ...), -1 for none.
 int32_t look_set(uint16_t code);
+// The digit, sign, stroke or Latin letter a Greek or Cyrillic letter is drawn as (З 3,
+// ι ı, Λ ^, ν v); the code itself for every other.
+uint16_t script_shape(uint16_t code);
 // The accent type that composes an accented letter from its base letter, -1 for others.
 int32_t accent_of(uint16_t code);
 

@@ -101,17 +101,19 @@ DataSet cheque_set(const std::string& font) {
 
 std::vector<DataSet> make_sets() {
   std::vector<DataSet> out;
-  auto script = [](const char* name, std::vector<uint16_t> codes, std::vector<Font> training, std::vector<Font> held) {
+  auto script = [](const char* name, std::vector<uint16_t> codes, std::vector<Font> training, std::vector<Font> held,
+                   bool whole_samples) {
     DataSet s;
     s.name = name;
     s.repertoire = std::move(codes);
     s.training = std::move(training);
     s.held_out = std::move(held);
+    s.whole_samples = whole_samples;
     return s;
   };
-  out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts()));
-  out.push_back(script("cyrillic", cyrillic_repertoire(), cyrillic_training(), cyrillic_held_out()));
-  out.push_back(script("greek", greek_repertoire(), training_fonts(), held_out_fonts()));
+  out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts(), false));
+  out.push_back(script("cyrillic", cyrillic_repertoire(), cyrillic_training(), cyrillic_held_out(), true));
+  out.push_back(script("greek", greek_repertoire(), training_fonts(), held_out_fonts(), true));
   out.push_back(cheque_set("e13b"));
   out.push_back(cheque_set("cmc7"));
   return out;
@@ -164,6 +166,15 @@ uint16_t shape_code(const Font& font, uint16_t code) {
   for (const CodePair& p : kCompletionPairs)
     if (p.first == code && p.first >= 1074 && p.first <= 1090) return p.second;
   return code;
+}
+
+bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Sample& s) {
+  if (!set.whole_samples) return true;
+  Sample clean;
+  if (!r->render(code, size, Degrade{}, &clean)) return true;
+  // A thickening, a thinning or a shear moves an edge by a pixel or two at these sizes.
+  const int32_t slack = size / 12 > 1 ? size / 12 : 1;
+  return s.top >= clean.top - slack && s.bottom >= clean.bottom - slack && s.w >= clean.w - slack;
 }
 
 uint16_t look_alike_key(uint16_t code) {

@@ -25,6 +25,9 @@ struct DataSet {
   bool pairs = false;
   int32_t nominal_height = 0;
   std::vector<GridTable> tables;  // empty: the Latin layout
+  // Degraded samples that lost a part of their letter (see keeps_parts) are no training
+  // material.
+  bool whole_samples = false;
 };
 
 // The font tables of a set, in file order.
@@ -46,6 +49,12 @@ uint16_t render_code(uint16_t code);
 // letters whose italic form has a shape of its own (в г д и й п т) get the shape codes
 // 3 to 9; every other code is named by itself.
 uint16_t shape_code(const Font& font, uint16_t code);
+
+// False when `s`, a degraded rendering of `code` at `size` by `r`, lost a part that sets
+// its letter apart: a descender, a dot, a mark or a serif gone, as its ink box shrank from
+// that of the clean rendering. Such a sample is another letter's image (щ without its tail
+// is a ш). Always true for a set without whole_samples.
+bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Sample& s);
 
 // The look-alike key of a code: the code the engine's look-alike table substitutes it
 // for (Cyrillic о and digit 0 for o, К for K), else the code itself.

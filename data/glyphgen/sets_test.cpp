@@ -1,5 +1,6 @@
 // The generator's data sets: the drawn cheque faces, the naming of italic Cyrillic shapes,
-// the shapes an isolated glyph cannot tell apart, and the cheque fonts' request.
+// the shapes an isolated glyph cannot tell apart, the degraded samples a script set keeps,
+// and the cheque fonts' request.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -103,8 +104,48 @@ TEST(GlyphgenSets, NamesAndShapesOfTheScripts) {
       {1072, 1086, false},  // а о
       {1073, 1074, false},  // б в
       {945, 'a', false},
+      {1093, 1061, true},  // х Х: size twins
+      {1047, '3', true},   // З 3
+      {1079, '3', true},   // з 3
+      {953, '|', true},    // ι is a stroke
+      {970, 938, true},    // ϊ Ϊ: one accent over strokes
+      {964, 932, true},    // τ Τ
+      {923, '^', true},    // Λ ^
+      {957, 'v', true},    // ν v
+      {1096, 1097, false},  // ш щ
+      {1112, 1031, false},  // ј Ї
+      {957, 947, false},    // ν γ
+      {971, 973, false},    // ϋ ύ: another accent
   };
   for (const Case& c : cases) EXPECT_EQ(glyphgen::reads_as(c.code, {c.answer}), c.reads) << c.code << " " << c.answer;
+}
+
+// A degraded sample that lost its descender is no sample of its letter; one that only
+// grew or thinned a little is. The Latin set keeps every sample.
+TEST(GlyphgenSets, SamplesThatLostAPartAreDropped) {
+  const glyphgen::DataSet* cyr = glyphgen::data_set("cyrillic");
+  ASSERT_NE(cyr, nullptr);
+  ASSERT_FALSE(cyr->training.empty());
+  glyphgen::Renderer r;
+  ASSERT_TRUE(r.open(cyr->training[0].path));
+  const int32_t size = 26;
+  glyphgen::Sample clean, thick, thin;
+  ASSERT_TRUE(r.render(1097, size, {}, &clean));  // щ
+  ASSERT_TRUE(r.render(1097, size, {190, 1, 0, 0, 3}, &thick));
+  ASSERT_TRUE(r.render(1097, size, {100, 0, 0, 0, 2}, &thin));
+  EXPECT_TRUE(glyphgen::keeps_parts(*cyr, &r, 1097, size, clean));
+  EXPECT_TRUE(glyphgen::keeps_parts(*cyr, &r, 1097, size, thick));
+  EXPECT_TRUE(glyphgen::keeps_parts(*cyr, &r, 1097, size, thin));
+  // The tail cut off: the rows below the base line gone.
+  glyphgen::Sample cut = clean;
+  const int32_t words = (cut.w + 31) / 32;
+  ASSERT_GT(cut.bottom, 2);
+  cut.h -= cut.bottom;
+  cut.bits.resize(static_cast<size_t>(cut.h * words));
+  cut.grey.resize(static_cast<size_t>(cut.h * cut.w));
+  cut.bottom = 0;
+  EXPECT_FALSE(glyphgen::keeps_parts(*cyr, &r, 1097, size, cut));
+  EXPECT_TRUE(glyphgen::keeps_parts(*glyphgen::data_set("latin"), &r, 1097, size, cut));
 }
 
 TEST(GlyphgenSets, ChequeRequestsFollowTheSize) {
