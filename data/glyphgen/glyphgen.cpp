@@ -232,6 +232,19 @@ int main(int argc, char** argv) {
     return true;
   };
 
+  // The base of a sample as the accent split cuts it, routed, when the set names it by a
+  // shape of its own (the dotless j of ј).
+  auto base_of = [&](uint16_t code, const Sample& s, std::string* base_name) {
+    std::vector<glyphgen::Routed> out;
+    Sample base;
+    const uint16_t b = glyphgen::split_base(*set, code);
+    if (b && glyphgen::cut_base(s, &base)) {
+      *base_name = name_of(b);
+      out = glyphgen::route_sample(base, layout);
+    }
+    return out;
+  };
+
   // Candidate references, extents and mark positions.
   int64_t samples = 0;
   for_each_sample(glyphgen::training_sizes(), looks, [](uint32_t) { return true; },
@@ -249,6 +262,10 @@ int main(int argc, char** argv) {
     }
     for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
       glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g, clean);
+    std::string base_name;
+    for (const glyphgen::Routed& g : base_of(code, s, &base_name))
+      glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, base_name, g,
+                      clean);
     glyphgen::MarkCut cut;
     std::string mark_name;
     if (!mark_of(code, s, &cut, &mark_name)) return;
@@ -420,13 +437,17 @@ int main(int argc, char** argv) {
       std::string mark_name;
       std::vector<glyphgen::Routed> mark_routed;
       if (mark_of(code, s, &cut, &mark_name)) mark_routed = glyphgen::route_mark(cut);
+      std::string base_name;
+      const std::vector<glyphgen::Routed> base_routed = base_of(code, s, &base_name);
       offer_all(name, routed);
+      offer_all(base_name, base_routed);
       offer_all(mark_name, mark_routed);
       const GlyphClassRequest request = glyphgen::set_request(*set, size);
       if (glyphgen::reads_as(code, draft.answer(s, &request))) return;
       ++wrong;
       for (const glyphgen::Routed& g : routed) add(name, g);
       for (const glyphgen::Routed& g : mark_routed) add(mark_name, g);
+      for (const glyphgen::Routed& g : base_routed) add(base_name, g);
     });
     for_each_pair(glyphgen::probe_sizes(), probe_looks, want,
                   [&](const std::vector<uint16_t>& pair, const std::string& name, int32_t size,

@@ -108,6 +108,27 @@ bool cut_mark(const Sample& s, MarkCut* out) {
   return true;
 }
 
+bool cut_base(const Sample& s, Sample* out) {
+  const int32_t h = s.h, w = s.w, words = (w + 31) / 32;
+  int32_t e = 0, b = 0, g = 0;
+  cls_accent_rows(s.bits.data(), h, w, &e, &b, &g);
+  if (w < 4 * g || h < 2 * b || e < 2 || b <= 0 || b >= h) return false;
+  const int32_t hb = h - b;
+  std::vector<uint32_t> buf(static_cast<size_t>(hb * words), 0);
+  int32_t x0 = 0, x1 = 0;
+  const uint32_t* img = cls_crop_to_ink(s.bits.data() + b * words, hb, w, buf.data(), &x0, &x1);
+  if (!img) return false;
+  out->h = hb;
+  out->w = x1 - x0;
+  out->bits.assign(img, img + hb * ((out->w + 31) / 32));
+  out->grey.clear();
+  for (int32_t y = b; y < h; ++y)
+    for (int32_t x = x0; x < x1; ++x) out->grey.push_back(s.grey[static_cast<size_t>(y * w + x)]);
+  out->top = s.top - b;
+  out->bottom = s.bottom;
+  return true;
+}
+
 std::vector<Routed> route_mark(const MarkCut& m) {
   std::vector<Routed> out;
   route(latin_tables(), m.bits.data(), m.grey.empty() ? nullptr : m.grey.data(), m.rows, m.width, 4, 9, 12, &out);

@@ -40,6 +40,10 @@ struct MarkCut {
   int32_t m0 = 0, m1 = 0;  // the mark's inked columns in the glyph
 };
 bool cut_mark(const Sample& s, MarkCut* out);
+// The base of an accented letter as the accent split cuts it: the rows below the gap under
+// the mark, cropped to their inked columns (the base line kept). False when the split would
+// find no mark above a base.
+bool cut_base(const Sample& s, Sample* out);
 std::vector<Routed> route_mark(const MarkCut& m);
 
 }  // namespace glyphgen

@@ -177,6 +177,15 @@ bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, c
   return s.top >= clean.top - slack && s.bottom >= clean.bottom - slack && s.w >= clean.w - slack;
 }
 
+uint16_t split_base(const DataSet& set, uint16_t code) {
+  if (!set.whole_samples) return 0;
+  const UCOD base = cs_base_letter(code);
+  if (base != 11 && base != 305) return 0;
+  for (uint16_t c : set.repertoire)
+    if (c == base) return 0;
+  return base;
+}
+
 uint16_t look_alike_key(uint16_t code) {
   for (const CodePair& p : kLookAlikes)
     if (p.first == code) return p.second;

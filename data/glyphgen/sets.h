@@ -56,6 +56,11 @@ uint16_t shape_code(const Font& font, uint16_t code);
 // is a ш). Always true for a set without whole_samples.
 bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Sample& s);
 
+// The code the base of `code` is named by when the accent split cuts it and the set has
+// no letter of that shape: the dotless j of Cyrillic ј (dotless j with the dot above
+// composes j, which the Cyrillic filter maps to ј); 0 for every other code.
+uint16_t split_base(const DataSet& set, uint16_t code);
+
 // The look-alike key of a code: the code the engine's look-alike table substitutes it
 // for (Cyrillic о and digit 0 for o, К for K), else the code itself.
 uint16_t look_alike_key(uint16_t code);

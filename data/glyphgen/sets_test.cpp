@@ -1,6 +1,6 @@
 // The generator's data sets: the drawn cheque faces, the naming of italic Cyrillic shapes,
 // the shapes an isolated glyph cannot tell apart, the degraded samples a script set keeps,
-// and the cheque fonts' request.
+// the dotless bases the accent split cuts, and the cheque fonts' request.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -146,6 +146,29 @@ TEST(GlyphgenSets, SamplesThatLostAPartAreDropped) {
   cut.bottom = 0;
   EXPECT_FALSE(glyphgen::keeps_parts(*cyr, &r, 1097, size, cut));
   EXPECT_TRUE(glyphgen::keeps_parts(*glyphgen::data_set("latin"), &r, 1097, size, cut));
+}
+
+// The Cyrillic set names the base the accent split cuts from ј (and і ї) by the dotless
+// shape, which it has no letter of; the cut keeps the base below the dot.
+TEST(GlyphgenSets, DotlessBasesOfTheSplit) {
+  const glyphgen::DataSet* cyr = glyphgen::data_set("cyrillic");
+  const glyphgen::DataSet* latin = glyphgen::data_set("latin");
+  ASSERT_TRUE(cyr && latin);
+  EXPECT_EQ(glyphgen::split_base(*cyr, 1112), 11);   // ј
+  EXPECT_EQ(glyphgen::split_base(*cyr, 1110), 305);  // і
+  EXPECT_EQ(glyphgen::split_base(*cyr, 1081), 0);    // й: и is a letter of the set
+  EXPECT_EQ(glyphgen::split_base(*latin, 'j'), 0);
+  glyphgen::Renderer r;
+  ASSERT_TRUE(r.open(cyr->training[0].path));
+  glyphgen::Sample j, base, plain;
+  ASSERT_TRUE(r.render(1112, 31, {}, &j));
+  ASSERT_TRUE(glyphgen::cut_base(j, &base));
+  EXPECT_LT(base.h, j.h - 2);
+  EXPECT_LE(base.w, j.w);
+  EXPECT_EQ(base.bottom, j.bottom);
+  EXPECT_EQ(base.top, j.top - (j.h - base.h));
+  ASSERT_TRUE(r.render(1080, 31, {}, &plain));  // и has no mark to cut
+  EXPECT_FALSE(glyphgen::cut_base(plain, &base));
 }
 
 TEST(GlyphgenSets, ChequeRequestsFollowTheSize) {
