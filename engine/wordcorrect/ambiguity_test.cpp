@@ -363,6 +363,34 @@ TEST_F(Ambiguity, StrokeAndLookAlikesFromTheirContext) {
   }
 }
 
+// A stroke's letter context picks I or l from the case of the letters around it; when that
+// case says nothing, the stroke keeps no sign code (the word's stroke sequence decides).
+TEST_F(Ambiguity, StrokeSignCodesFromTheLettersAround) {
+  const CellSpec stroke{"\\1", "\\1 I l 1", 0, 0, 128};
+  const CellSpec one{"1", "1:10 l:20 short=0,1", 0, 0, 128};
+  auto cell = [](const char* t) { return CellSpec{t, "", 40, 0, 88}; };
+  const struct {
+    const char* what;
+    std::vector<CellSpec> cells;
+    int32_t position;
+    UCOD sign;
+  } rows[] = {
+      {"small letters before, a neutral s after (utils)", {cell("t"), cell("i"), stroke, cell("s")}, 2, 0},
+      {"a capital starting the word, a small g after (Alg)", {cell("A"), stroke, cell("g"), cell("e")}, 1, 0},
+      {"a capital before, the word's end after", {cell("A"), cell("B"), stroke}, 2, 'I'},
+      {"capitals on both sides", {cell("A"), stroke, cell("B")}, 1, 'I'},
+      {"small letters on both sides", {cell("a"), stroke, cell("b"), cell("c")}, 1, 'l'},
+      {"a 1 starting a decimal number after a letter (f-1.2)", {cell("f"), cell("-"), one, cell("."), cell("2")}, 2, 0},
+      {"a 1 between a letter and a sign (al.)", {cell("a"), one, cell(".")}, 1, 'l'},
+  };
+  for (const auto& r : rows) {
+    word(r.cells);
+    at(r.position);
+    wstk_decide_char(f.ctx(), element(r.position), buf, nullptr);
+    EXPECT_EQ(buf->cells[r.position].sign_code, r.sign) << r.what;
+  }
+}
+
 // ---- context test ----
 
 TEST_F(Ambiguity, ContextOfANeighbourTable) {

@@ -108,11 +108,14 @@ uint8_t cell_category_of(DecisionContext* ctx, const PageWordRecord* rec, WordCe
     if (c.sign_code == '1' && (c.mark_word & mark_word::kEvidence) != 0) return text_category(ctx, c.text);
     sign_test = language(ctx) == kTrk || language(ctx) == kKur;
   }
-  // A stroke reading (I, l or 1) whose sign code names another stroke is not settled: the
-  // word around it decides between the strokes.
-  const bool open_stroke = c.text[0] && !c.text[1] && is_stroke_letter(c.text[0]) && is_stroke_letter(c.sign_code) &&
-                           c.sign_code != c.text[0];
-  if (sign_test && c.sign_code != 0 && !open_stroke) return text_category(ctx, c.text);
+  // A stroke reading (I, l or 1) whose sign code names another stroke reads as that sign:
+  // the stroke decision saw the word's letters and digits around it.
+  if (c.text[0] && !c.text[1] && is_stroke_letter(c.text[0]) && is_stroke_letter(c.sign_code) &&
+      c.sign_code != c.text[0]) {
+    c.text[0] = c.sign_code;
+    return text_category(ctx, c.text);
+  }
+  if (sign_test && c.sign_code != 0) return text_category(ctx, c.text);
   const uint32_t type = wa_cell_type(c);
   if (type != cell_type::kUndecided1 && type != cell_type::kUndecided2 && type != cell_type::kAnew1 &&
       type != cell_type::kAnew2)

@@ -41,7 +41,7 @@ TEST(CategorySequence, CellCategories) {
       {{"l:10", "l"}, 0, 0, 0, 8},
       {{"':10 ,:20", "'"}, 0, 0, 0, 39},                       // apostrophe: by the text
       {{"a:10", "x5"}, 0, 'x', 0, 9},                          // settled by the sign step
-      {{"\\124;:10 l:20 I:30 short=1,2 cur=1", "l"}, 0, 'I', 0, 7},  // another stroke as sign code: open
+      {{"\\124;:10 l:20 I:30 short=1,2 cur=1", "l"}, 0, 'I', 0, 8},  // another stroke as sign code: read as it
       {{"\\124;:10 l:20 I:30 short=1,2 cur=1", "l"}, 0, 'l', 0, 8},  // the same stroke: settled
       {{"\\1:10", "1"}, 0, '1', mark_word::kEvidenceHigh, 10}, // a settled stroke keeps its text
       {{"\\1:10", "1"}, 0, '1', 0, 7},
@@ -64,6 +64,9 @@ TEST(CategorySequence, CellCategories) {
     PageWordRecord rec{};
     wfix_cell_categories(f.ctx(), &rec, buf);
     EXPECT_EQ(buf->categories[0], c.category) << c.cell.element << " " << c.cell.text;
+    if (c.sign_code == 'I' || c.sign_code == 'l') {
+      EXPECT_EQ(cell.text[0], c.sign_code) << c.cell.text;
+    }
   }
 }
 

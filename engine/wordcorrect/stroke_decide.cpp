@@ -101,7 +101,7 @@ int32_t alphabet_run(WordBuffer* buf) {
 }
 
 // After a letter answer for the stroke: I or l from the case of the deciding letters.
-void stroke_in_letters(DecisionContext* ctx, WordBuffer* buf, uint8_t* e) {
+bool stroke_in_letters(DecisionContext* ctx, WordBuffer* buf, uint8_t* e) {
   WordCell& c = wa_cur(buf);
   const UCOD saved = c.proposed_code;
   const int16_t saved_flag = buf->suggestion_flag;
@@ -110,35 +110,45 @@ void stroke_in_letters(DecisionContext* ctx, WordBuffer* buf, uint8_t* e) {
   auto restore = [&] {
     c.proposed_code = saved;
     buf->suggestion_flag = saved_flag;
+    return false;
+  };
+  auto set = [&](int32_t code, int32_t flag) {
+    set_code(ctx, buf, e, code, flag);
+    return true;
   };
   const int32_t B = buf->decide_back, F = buf->decide_forward;
   const bool own = (ctx->state->options & kDecOptNoOwnLexicon) != 0;
   const bool prev_hyphen = buf->prev_cell != kNoCell && last_code(buf->cells[buf->prev_cell].text) == '-';
   if (!F) {
-    if (upper(ctx, B) && allowed(ctx, 'I')) {
-      set_code(ctx, buf, e, 'I', 1);
-    } else if (own) {
-      if (lower(ctx, B) && allowed(ctx, 'l'))
-        set_code(ctx, buf, e, 'l', 1);
-      else
-        restore();
-    }
-  } else if (B && (buf->position == 0 || !prev_hyphen)) {
-    if (upper(ctx, B) && upper(ctx, F) && allowed(ctx, 'I')) {
-      set_code(ctx, buf, e, 'I', 0);
-    } else if (letter(ctx, B) && lower(ctx, F) && allowed(ctx, 'l')) {
+    // No forward letter decided, but a small letter follows (a neutral g, l, s): the capital
+    // before the stroke only starts the word ("Allgemeinen"), so it says nothing of the case.
+    const int32_t n = buf->next_cell;
+    const bool small_next = n != kNoCell && lower(ctx, buf->cells[n].text[0]);
+    if (upper(ctx, B) && !small_next && allowed(ctx, 'I')) return set('I', 1);
+    if (!own) return false;
+    if (lower(ctx, B) && allowed(ctx, 'l')) return set('l', 1);
+    return restore();
+  }
+  if (B && (buf->position == 0 || !prev_hyphen)) {
+    if (upper(ctx, B) && upper(ctx, F) && allowed(ctx, 'I')) return set('I', 0);
+    if (letter(ctx, B) && lower(ctx, F) && allowed(ctx, 'l')) {
       const int32_t n = buf->next_cell;
       const UCOD first = n != kNoCell ? buf->cells[n].text[0] : 0;
-      if (first && (dec_char_class(ctx, first) & (kCcLetter | kCcDigit))) set_code(ctx, buf, e, 'l', 0);
-    } else if (own) {
-      restore();
+      return first && (dec_char_class(ctx, first) & (kCcLetter | kCcDigit)) ? set('l', 0) : false;
     }
-  } else {
-    if (upper(ctx, F) && allowed(ctx, 'I'))
-      set_code(ctx, buf, e, 'I', 0);
-    else if (own || prev_hyphen)
-      restore();
+    return own ? restore() : false;
   }
+  if (upper(ctx, F) && allowed(ctx, 'I')) return set('I', 0);
+  return own || prev_hyphen ? restore() : false;
+}
+
+// A '1' followed by a decimal point or comma and a digit is the start of a number ("1.23"):
+// the letter on its left is no reason to read it as 'l'.
+bool decimal_point_follows(DecisionContext* ctx, const WordBuffer* buf) {
+  const int32_t n = buf->position + 1;
+  if (n + 1 >= buf->length) return false;
+  const UCOD* t = buf->cells[n].text;
+  return (t[0] == '.' || t[0] == ',') && !t[1] && (dec_char_class(ctx, buf->cells[n + 1].text[0]) & kCcDigit);
 }
 
 int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t a) {
@@ -165,9 +175,20 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
       const int32_t run = alphabet_run(buf);
       if (run == kRunL && buf->next_cell != kNoCell && allowed(ctx, 'l')) return set_code(ctx, buf, e, 'l', 0), 0;
       if (run == kRunI && allowed(ctx, 'I')) return set_code(ctx, buf, e, 'I', 0), 0;
+      // The context's letter answer sets 'I' only to say "a letter"; the case of the
+      // neighbouring letters then picks I or l, and when it picks neither the stroke keeps
+      // no sign code (a lone 'I' would turn "utils" into "utiIs").
+      WordCell& c = wa_cur(buf);
+      const UCOD sign = c.sign_code;
+      const uint8_t kind = c.sign_kind;
+      const int16_t changed = buf->word_changed;
       const int32_t r = context('I', allowed(ctx, '1') ? '1' : 0, 1);
       if (r == kDigit && allowed(ctx, '1')) set_code(ctx, buf, e, '1', 0);
-      if (r == kLetter) stroke_in_letters(ctx, buf, e);
+      if (r == kLetter && !stroke_in_letters(ctx, buf, e)) {
+        c.sign_code = sign;
+        c.sign_kind = kind;
+        buf->word_changed = changed;
+      }
       return 0;
     }
     case kGNine:
@@ -176,6 +197,7 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
     case '1':
     case 'l': {
       if (!alt_variant_count(ctx, e, &dummy, &has, 0, 0)) return 0;
+      if (a == '1' && decimal_point_follows(ctx, buf)) return 0;
       const int32_t run = alphabet_run(buf);
       if (run == kRunL && buf->next_cell != kNoCell && allowed(ctx, 'l')) return set_code(ctx, buf, e, 'l', 0), 0;
       if (run == kRunI && allowed(ctx, 'I')) return set_code(ctx, buf, e, 'I', 0), 0;
