@@ -110,8 +110,9 @@ uint8_t cell_category_of(DecisionContext* ctx, const PageWordRecord* rec, WordCe
   }
   // A stroke reading (I, l or 1) whose sign code names another stroke reads as that sign:
   // the stroke decision saw the word's letters and digits around it.
+  const UCOD sign[2] = {c.sign_code, 0};
   if (c.text[0] && !c.text[1] && is_stroke_letter(c.text[0]) && is_stroke_letter(c.sign_code) &&
-      c.sign_code != c.text[0]) {
+      c.sign_code != c.text[0] && el_find_alt_text(ctx, e, sign)) {
     c.text[0] = c.sign_code;
     return text_category(ctx, c.text);
   }

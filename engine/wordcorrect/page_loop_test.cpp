@@ -102,7 +102,7 @@ TEST(PageLoop, LoneLBecomesOneAmongCapitals) {
     const char* expected;
   } cases[] = {
       {"ABlC", "l:0 1:12 kind=3 short=0,1", "AB1C"},
-      {"ABlC", "l:0 1:12 I:14 kind=3 short=0,1,2", "ABlC"},  // I offered too
+      {"ABlC", "l:0 1:12 I:14 kind=3 short=0,1,2", "ABIC"},  // I offered too: the stroke decision's I
       {"able", "l:0 1:12 kind=3 short=0,1", "able"},          // lower-case context
   };
   for (const auto& c : cases) {
