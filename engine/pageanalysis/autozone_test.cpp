@@ -220,10 +220,40 @@ class DoZones : public ::testing::Test {
     az_seams_reset();
     run_seams_reset();
   }
+  // The page as held when its upright form is turned clockwise by the quarter turns, and
+  // zoned with the orientation test (a double) answering that orientation.
+  // Answers the held page's columns, rows and bytes per row through the pointers.
+  std::vector<uint8_t> zone_turned(const std::vector<uint8_t>& upright, int32_t quarters, int32_t* w, int32_t* h) {
+    const bool across = quarters % 2 != 0;
+    *w = across ? kH : kW, *h = across ? kW : kH;
+    const int32_t bpr = (*w + 31) / 32 * 4;
+    std::vector<uint8_t> held(size_t(bpr) * size_t(*h), 0);
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x)
+        if ((upright[size_t(y) * kBpr + size_t(x / 8)] >> (7 - x % 8)) & 1) {
+          const int32_t tx = quarters == 1 ? kH - 1 - y : kW - 1 - x, ty = quarters == 1 ? x : kH - 1 - y;
+          held[size_t(ty) * size_t(bpr) + size_t(tx / 8)] |= uint8_t(0x80 >> (tx % 8));
+        }
+    g_orientation = quarters;  // undone by as many counter-clockwise quarter turns
+    az_seams().orientation_test = [](const LayoutContext*, const uint8_t*, int32_t, int32_t, RecordPool*) {
+      return g_orientation;
+    };
+    run_seams().cd_apply_char_filter = [](ClassifierData*, uint8_t*) { return int32_t(0); };
+    run_seams().dec_control = [](DecisionContext*, int32_t, intptr_t, int32_t) { return int32_t(0); };
+    static int classifier = 0, decision = 0;
+    EXPECT_EQ(set_param(ins, 2, held.data(), *w, *h, bpr, 49, 1, 53, &classifier, 54, &decision, 0), 0);
+    EXPECT_EQ(do_zones(ins), 0);
+    int32_t orientation = -1;
+    EXPECT_EQ(set_param(ins, 50, &orientation, 0), 0);
+    EXPECT_EQ(orientation, g_orientation);
+    return held;
+  }
+  static int32_t g_orientation;
   EngineInstance* ins = nullptr;
   std::vector<uint8_t> page;
   ErrorCapture errors;
 };
+int32_t DoZones::g_orientation = 0;
 
 TEST_F(DoZones, BilevelPageGivesZonesInReadingOrder) {
   ASSERT_EQ(set_param(ins, 2, page.data(), kW, kH, kBpr, 38, 300, 0), 0);
@@ -274,25 +304,8 @@ TEST_F(DoZones, RightToLeftReadsTheRightColumnFirst) {
 }
 
 TEST_F(DoZones, UpsideDownPageIsOrderedAsReadAndHandedBackInItsOwnFrame) {
-  // the page turned half a turn; the orientation test (a double here) finds it so
-  std::vector<uint8_t> turned(page.size(), 0);
-  for (int32_t y = 0; y < kH; ++y)
-    for (int32_t x = 0; x < kW; ++x)
-      if ((page[size_t(y) * kBpr + size_t(x / 8)] >> (7 - x % 8)) & 1) {
-        const int32_t tx = kW - 1 - x, ty = kH - 1 - y;
-        turned[size_t(ty) * kBpr + size_t(tx / 8)] |= uint8_t(0x80 >> (tx % 8));
-      }
-  az_seams().orientation_test = [](const LayoutContext*, const uint8_t*, int32_t, int32_t, RecordPool*) {
-    return int32_t(2);
-  };
-  run_seams().cd_apply_char_filter = [](ClassifierData*, uint8_t*) { return int32_t(0); };
-  run_seams().dec_control = [](DecisionContext*, int32_t, intptr_t, int32_t) { return int32_t(0); };
-  int classifier = 0, decision = 0;
-  ASSERT_EQ(set_param(ins, 2, turned.data(), kW, kH, kBpr, 49, 1, 53, &classifier, 54, &decision, 0), 0);
-  ASSERT_EQ(do_zones(ins), 0);
-  int32_t orientation = -1;
-  EXPECT_EQ(set_param(ins, 50, &orientation, 0), 0);
-  EXPECT_EQ(orientation, 2);
+  int32_t w = 0, h = 0;
+  const std::vector<uint8_t> held = zone_turned(page, 2, &w, &h);
   const std::vector<ZoneRead> z = read_zones(ins);
   ASSERT_EQ(z.size(), 3u);
   EXPECT_GT(z[0].y0, kH - 200);  // the title, at the bottom of the page as held
@@ -303,28 +316,11 @@ TEST_F(DoZones, UpsideDownPageIsOrderedAsReadAndHandedBackInItsOwnFrame) {
 
 TEST_F(DoZones, PageOnItsSideWithTextAtItsEdgeIsZoned) {
   // Upright, the last line stands on the page's last row, so its zone's margin reaches past
-  // the page; the page is held turned a quarter clockwise and the test (a double) finds so.
+  // the page; the page is held turned a quarter clockwise.
   std::vector<uint8_t> upright = page;
   text_line(upright, 150, 740, kH, 22, 7);
-  constexpr int32_t hw = kH, hh = kW, hbpr = (hw + 31) / 32 * 4;
-  std::vector<uint8_t> held(size_t(hbpr) * hh, 0);
-  for (int32_t y = 0; y < kH; ++y)
-    for (int32_t x = 0; x < kW; ++x)
-      if ((upright[size_t(y) * kBpr + size_t(x / 8)] >> (7 - x % 8)) & 1) {
-        const int32_t tx = kH - 1 - y, ty = x;
-        held[size_t(ty) * hbpr + size_t(tx / 8)] |= uint8_t(0x80 >> (tx % 8));
-      }
-  az_seams().orientation_test = [](const LayoutContext*, const uint8_t*, int32_t, int32_t, RecordPool*) {
-    return int32_t(1);
-  };
-  run_seams().cd_apply_char_filter = [](ClassifierData*, uint8_t*) { return int32_t(0); };
-  run_seams().dec_control = [](DecisionContext*, int32_t, intptr_t, int32_t) { return int32_t(0); };
-  int classifier = 0, decision = 0;
-  ASSERT_EQ(set_param(ins, 2, held.data(), hw, hh, hbpr, 49, 1, 53, &classifier, 54, &decision, 0), 0);
-  ASSERT_EQ(do_zones(ins), 0);
-  int32_t orientation = -1;
-  EXPECT_EQ(set_param(ins, 50, &orientation, 0), 0);
-  EXPECT_EQ(orientation, 1);
+  int32_t hw = 0, hh = 0;
+  const std::vector<uint8_t> held = zone_turned(upright, 1, &hw, &hh);
   const std::vector<ZoneRead> z = read_zones(ins);
   EXPECT_GE(z.size(), 3u);
   for (const ZoneRead& r : z) EXPECT_TRUE(r.x0 >= 0 && r.x1 <= hw && r.y0 >= 0 && r.y1 <= hh);
