@@ -365,13 +365,7 @@ int32_t eng_recognize_asian(EngineInstance* ins) {
   rp.banks = ins->bank_set;
 
   AllocatorTable at = ins->alloc;
-  LayoutInstanceValues lv = lay_default_instance_values();
-  lv.run_mode = ins->run_mode;
-  lv.zone_layout_option = ins->layout_values[0];
-  lv.size_limit = ins->layout_values[1];
-  lv.max_line_height = ins->layout_values[2];
-  lv.fixed_level = ins->smoothing == 1 ? 1 : 0;
-  lv.level_step = ins->smoothing_margin;
+  LayoutInstanceValues lv = eng_layout_values(ins);
   LayoutParams lp{};
   lay_params_for_recognition(&lv, &lp);
   lp.asian_layout = 1;

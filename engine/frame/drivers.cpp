@@ -191,6 +191,17 @@ int32_t eng_decision_run(EngineInstance* ins, MemCell* first_stream, MemCell* ou
   return 0;
 }
 
+LayoutInstanceValues eng_layout_values(const EngineInstance* ins) {
+  LayoutInstanceValues lv = lay_default_instance_values();
+  lv.run_mode = ins->run_mode;
+  lv.zone_layout_option = ins->layout_values[0];
+  lv.size_limit = ins->layout_values[1];
+  lv.max_line_height = ins->layout_values[2];
+  lv.fixed_level = ins->smoothing == 1 ? 1 : 0;
+  lv.level_step = ins->smoothing_margin;
+  return lv;
+}
+
 int32_t eng_recognize(EngineInstance* ins) {
   if (!ins) return fail(kRunNoInstance);
   if (ins->run_mode == 1) return run_seams().eng_recognize_asian(ins);
@@ -221,14 +232,8 @@ int32_t eng_recognize(EngineInstance* ins) {
   if (open_banks(ins) != 0) return fail(kRunBanksOpen);
 
   AllocatorTable at = ins->alloc;
-  LayoutInstanceValues lv = lay_default_instance_values();
-  lv.run_mode = ins->run_mode;
-  lv.zone_layout_option = ins->layout_values[0];
-  lv.size_limit = ins->layout_values[1];
-  lv.max_line_height = ins->layout_values[2];
+  LayoutInstanceValues lv = eng_layout_values(ins);
   lv.document_kind = kind;
-  lv.fixed_level = ins->smoothing == 1 ? 1 : 0;
-  lv.level_step = ins->smoothing_margin;
   lv.zone_reader_option = ins->option82;
   LayoutParams lp{};
   lay_params_for_recognition(&lv, &lp);

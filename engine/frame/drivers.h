@@ -51,6 +51,9 @@ extern const CallerBlockOps kGlobalBlockOps;
 int32_t eng_do_ocr(EngineInstance* ins, const CallerBlockOps* ops, void* block, bool separ);
 
 int32_t eng_recognize(EngineInstance* ins);
+// The layout values every run takes from the instance (run mode, zone layout option, size
+// limit, largest line height, fixed level and level step); the caller adds its own.
+LayoutInstanceValues eng_layout_values(const EngineInstance* ins);
 // The page preparation shared by recognition and automatic zoning: the source record of a
 // buffer page (set_param 5; zero for the other sources); the prepared 1-bit page binarised
 // from the host's source (0, or -1 with nothing kept; the enlarged page must fit 16-bit

@@ -262,16 +262,10 @@ extern "C" int32_t ZEL_CALL do_zones(EngineInstance* ins) {
   rp.score_margin = 0;
   rp.decision = ins->decision_data;
   rp.banks = ins->bank_set;
-  LayoutInstanceValues lv = lay_default_instance_values();
-  lv.run_mode = ins->run_mode;
-  lv.zone_layout_option = ins->layout_values[0];
-  lv.size_limit = ins->layout_values[1];
-  lv.max_line_height = ins->layout_values[2];
+  LayoutInstanceValues lv = eng_layout_values(ins);
   lv.asian_direction = ins->layout_option;
   lv.auto_orientation = ins->orientation_switch;
   lv.document_kind = ins->document_kind;
-  lv.fixed_level = ins->smoothing == 1 ? 1 : 0;
-  lv.level_step = ins->smoothing_margin;
   LayoutParams lp{};
   lay_params_for_zoning(&lv, &lp);
   LayoutContext ctx{&at, &rp, &lp, 0, 0};
