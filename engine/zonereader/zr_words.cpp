@@ -51,6 +51,15 @@ int32_t for_zone_lines(const ZoneRecord* z, RecordPool* cells, RecordPool* lines
 }
 
 bool narrow(UCOD c) { return c == 1 || c == '1' || c == 'l'; }
+
+// A slash leans: its box ends at its top right, above the small letter that follows, and
+// the box gap after it looks wider than the letters stand apart ("and/or" in a book face
+// leaves 10 pixels after the slash where its word spaces are 14). The gap after a slash
+// is measured less 48/256 of the slash's height, as after a digit before a narrow one.
+int32_t slash_gap_correction(const CharRecord* a) {
+  const int32_t na = text_length(a);
+  return na > 0 && a->text[na - 1] == '/' ? (a->y1 - a->y0) * 48 / 256 : 0;
+}
 bool digit(UCOD c) { return c >= '0' && c <= '9'; }
 
 // Splits a line's items into words; starts_word(a, b) says whether b opens a new word.
@@ -235,7 +244,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     }
     line->word_gap = int16_t(t);
     return split_line(lines, l, words, chars, [&](const CharRecord* a, const CharRecord* b) {
-      return std::max(0, b->gap - zr_narrow_gap_correction(a, b)) > t;
+      return std::max(0, b->gap - zr_narrow_gap_correction(a, b) - slash_gap_correction(a)) > t;
     });
   });
 }

@@ -207,6 +207,30 @@ TEST_F(Zones, OneLongWordOnALineStaysOneWord) {
   EXPECT_EQ(line->count, 1);
 }
 
+TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
+  // "and/or now": items 30 rows high at pitch 16 (threshold 12). The gap of 14 after the
+  // slash is taken 5 pixels less and stays inside the word; the same gap after a letter,
+  // and a gap of 19 after a slash (a spaced slash), still part words.
+  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+  const int16_t l = add_line(-1, 50, {{0, 20}, {24, 34}, {48, 68}, {82, 102}, {106, 116}, {135, 155}});
+  const char16_t texts[] = {u'a', u'/', u'o', u'n', u'/', u'x'};
+  for (int16_t i = 0; i < 6; ++i) static_cast<CharRecord*>(pool_item(chars, i))->text[0] = texts[i];
+  zl_zone(zones, z)->first_child = l;
+  rp.spacing_mode = 0;
+  rp.pitch = 16;
+  ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+  const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+  ASSERT_EQ(line->count, 3);
+  const WordRecord* w = static_cast<WordRecord*>(pool_item(words, line->first));
+  EXPECT_EQ(w->char_count, 3);
+  w = static_cast<WordRecord*>(pool_item(words, w->next_word));
+  EXPECT_EQ(w->char_count, 2);
+  EXPECT_EQ(w->x0, 82);
+}
+
 TEST_F(Zones, WordsByBreakBytes) {
   chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
   words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
