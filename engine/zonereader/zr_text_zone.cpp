@@ -67,14 +67,15 @@ int32_t zr_read_text_zone(const AllocatorTable* at, ZrGlyphCallback callback, vo
 namespace {
 
 // The base line near columns [x0, x1), from the bottoms of the letters (components at
-// least half the typical height `h`) within 3h of them: the bottom a third of the way
-// from the highest, so that descenders do not pull it down; -1 when there are none.
+// least two thirds of the typical height `h`, so that quotes and apostrophes are left out)
+// within 3h of them: the bottom a third of the way from the highest, so that descenders do
+// not pull it down; -1 when there are none.
 int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
   int16_t bottoms[64];
   int32_t n = 0;
   for (int16_t i = pool_first(comps); i != -1 && n < 64; i = pool_next(comps, i)) {
     const LineComponent* c = zr_component(comps, i);
-    if (2 * (c->bottom - c->top) < h || c->end_col < x0 - 3 * h || c->first_col > x1 + 3 * h) continue;
+    if (3 * (c->bottom - c->top) < 2 * h || c->end_col < x0 - 3 * h || c->first_col > x1 + 3 * h) continue;
     bottoms[n++] = c->bottom;
   }
   if (n == 0) return -1;
@@ -83,8 +84,10 @@ int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
 }
 
 // A period sits on the base line. A speck of dirt that reads as one but floats above the
-// letters around it by more than a quarter of their height is made a speck, and the glyph
-// pass leaves it out. (A comma high up is an apostrophe or a quote: it stays.)
+// letters around it by more than a quarter of their height, or hangs wholly below their base
+// line by more than an eighth, is made a speck, and the glyph pass leaves it out. (A comma
+// high up is an apostrophe or a quote: it stays; a comma whose tail was lost still reaches
+// above the base line.)
 void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h) {
   for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
     const int16_t e = zr_boundary(bounds, b)->chosen_next;
@@ -96,7 +99,8 @@ void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       if (t[0] == '.' && t[1] == 0) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
-        if (base >= 0 && 4 * (base - c->bottom) > h) zr_make_speck(c, x1 - x0, c->top, c->bottom);
+        if (base >= 0 && (4 * (base - c->bottom) > h || 8 * (c->top - base) > h))
+          zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
     }
     b = e;
