@@ -146,6 +146,71 @@ bool continues_below(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t r
 
 bool is_text(RecordPool* blocks, int16_t b) { return lay_block(blocks, b)->kind == kBlockText; }
 
+// Two lines share a row when they overlap vertically by at least half the lower one's height.
+bool same_row(const LineRecord* l, const LineRecord* m) {
+  const int32_t overlap = std::min(l->y1, m->y1) - std::max(l->y0, m->y0);
+  return overlap > 0 && 2 * overlap >= std::min(l->y1 - l->y0, m->y1 - m->y0);
+}
+
+// How the lines of block b stand to the left of block o.
+enum class Beside { kNone, kTags, kRefused };
+
+// Block b holds hanging tags of block o: every line of b within o's rows that stands left of
+// o's text shares its row with a line of o that starts to its right (the first line of the
+// tagged text), is less than half as wide as o and lies within 16a of that line; and b does
+// not go on below o on the left (a column beside o does, a tag column ends with its list).
+// A line of b that stands left of o without a partner of its own row refuses the pair.
+Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
+  const BlockRecord* ob = lay_block(blocks, o);
+  const int32_t width = ob->x1 - ob->x0;
+  bool tags = false, below_left = false;
+  for (int16_t l = lay_block(blocks, b)->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
+    const LineRecord* ll = lay_line(lines, l);
+    if (ll->y0 >= ob->y1) {
+      below_left = below_left || ll->x1 < ob->x0;
+      continue;
+    }
+    if (ll->y1 <= ob->y0) continue;
+    // The lines of o at the height of this one: all must start right of it.
+    bool beside = false, partner = false;
+    for (int16_t m = ob->first_child; m >= 0; m = lay_line(lines, m)->next_line) {
+      const LineRecord* ml = lay_line(lines, m);
+      if (ml->y1 <= ll->y0 || ml->y0 >= ll->y1) continue;
+      if (ml->x0 <= ll->x1) {
+        beside = false;
+        break;
+      }
+      beside = true;
+      partner = partner || (same_row(ll, ml) && 2 * (ll->x1 - ll->x0) < width && ml->x0 - ll->x1 <= 16 * a);
+    }
+    if (!beside) continue;
+    if (!partner) return Beside::kRefused;
+    tags = true;
+  }
+  if (!tags) return Beside::kNone;
+  return below_left ? Beside::kRefused : Beside::kTags;
+}
+
+// Block b is a piece of o's rows left over inside o's box: each of its lines continues a
+// line of o on its row, less than 2a to the right of it (a wide space of justified text).
+bool row_piece_inside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
+  const BlockRecord* ob = lay_block(blocks, o);
+  const BlockRecord* bb = lay_block(blocks, b);
+  if (bb->x0 < ob->x0 || bb->x1 > ob->x1 || bb->y0 < ob->y0 || bb->y1 > ob->y1 || bb->first_child < 0) return false;
+  for (int16_t l = bb->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
+    const LineRecord* ll = lay_line(lines, l);
+    bool continued = false;
+    for (int16_t m = ob->first_child; m >= 0; m = lay_line(lines, m)->next_line) {
+      const LineRecord* ml = lay_line(lines, m);
+      if (ml->y1 <= ll->y0 || ml->y0 >= ll->y1) continue;
+      if (ml->x1 >= ll->x0) return false;
+      continued = continued || (same_row(ll, ml) && ll->x0 - ml->x1 < 2 * a);
+    }
+    if (!continued) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BlkLineStage* blk_line_stage() { return &g_stage; }
@@ -196,6 +261,26 @@ int32_t blk_merge_stacked_blocks(const LayoutContext* ctx, int32_t a, RecordPool
       if (t != r && t != s && is_text(blocks, t) && continues_below(a, blocks, lines, t, s)) claimed = true;
     if (claimed) continue;
     if (merge_into(ctx, r, s, blocks, lines, components) != 0) return -1;
+  }
+  return 0;
+}
+
+int32_t blk_merge_hanging_tags(const LayoutContext* ctx, int32_t a, RecordPool* blocks, RecordPool* lines,
+                               RecordPool* components) {
+  if (!ctx || !ctx->alloc) return -1;
+  if (prepare(ctx, blocks, lines) != 0) return -1;
+  for (int16_t o = pool_first(blocks); o >= 0; o = pool_next(blocks, o)) {
+    if (!is_text(blocks, o)) continue;
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (int16_t b = pool_first(blocks); b >= 0 && !merged; b = pool_next(blocks, b)) {
+        if (b == o || !is_text(blocks, b)) continue;
+        if (tags_beside(a, blocks, lines, o, b) != Beside::kTags && !row_piece_inside(a, blocks, lines, o, b))
+          continue;
+        if (merge_into(ctx, o, b, blocks, lines, components) != 0) return -1;
+        merged = true;  // o's lines changed: every block again
+      }
+    }
   }
   return 0;
 }

@@ -37,6 +37,12 @@ void blk_line_stage_reset();
 int32_t blk_merge_block_pairs(const LayoutContext* ctx, int32_t a, RecordPool* blocks, RecordPool* lines,
                               RecordPool* components);
 
+// Joins hanging tags to the text they tag: a block whose lines left of a text block each
+// share a row with a line of it, and are narrow, is merged into that block, so that the
+// lines found again run from the tag across to its text. 0 or -1 after one report.
+int32_t blk_merge_hanging_tags(const LayoutContext* ctx, int32_t a, RecordPool* blocks, RecordPool* lines,
+                               RecordPool* components);
+
 // Merges each text block with the single text block that continues it below. 0 or -1.
 int32_t blk_merge_stacked_blocks(const LayoutContext* ctx, int32_t a, RecordPool* blocks, RecordPool* lines,
                                  RecordPool* components);

@@ -252,6 +252,7 @@ int32_t lay_lines_and_blocks(const LayoutContext* ctx, int32_t char_height, Reco
     if (blk_merge_block_pairs(ctx, char_height, blocks, lines, components) != 0) return fail(kLayErrPairPasses);
     if (zr_sort_by_top(at, blocks) != 0) return fail(kLayErrSortBlocks);
     if (blk_merge_stacked_blocks(ctx, char_height, blocks, lines, components) != 0) return fail(kLayErrStacked);
+    if (blk_merge_hanging_tags(ctx, char_height, blocks, lines, components) != 0) return fail(kLayErrStacked);
     if (hrulings && blk_attach_rulings(hrulings, blocks, lines, components) != 0) return fail(kLayErrRulingBlocks);
   }
   if (g_stages.page_pitch(ctx, blocks, cells, lines, components) != 0) return fail(kLayErrPitch);
