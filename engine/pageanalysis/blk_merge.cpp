@@ -191,12 +191,13 @@ Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, 
   return below_left ? Beside::kRefused : Beside::kTags;
 }
 
-// Block b is a piece of o's rows left over inside o's box: each of its lines continues a
-// line of o on its row, less than 2a to the right of it (a wide space of justified text).
-bool row_piece_inside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
+// Block b is a piece of o's rows left over beside them: it lies within o's rows and each of
+// its lines continues a line of o on its row, less than 2a to the right of it (a wide space
+// of justified text, or two spaces of a fixed-pitch line).
+bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
   const BlockRecord* ob = lay_block(blocks, o);
   const BlockRecord* bb = lay_block(blocks, b);
-  if (bb->x0 < ob->x0 || bb->x1 > ob->x1 || bb->y0 < ob->y0 || bb->y1 > ob->y1 || bb->first_child < 0) return false;
+  if (bb->x0 <= ob->x0 || bb->y0 < ob->y0 || bb->y1 > ob->y1 || bb->first_child < 0) return false;
   for (int16_t l = bb->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
     const LineRecord* ll = lay_line(lines, l);
     bool continued = false;
@@ -275,7 +276,7 @@ int32_t blk_merge_hanging_tags(const LayoutContext* ctx, int32_t a, RecordPool* 
       merged = false;
       for (int16_t b = pool_first(blocks); b >= 0 && !merged; b = pool_next(blocks, b)) {
         if (b == o || !is_text(blocks, b)) continue;
-        if (tags_beside(a, blocks, lines, o, b) != Beside::kTags && !row_piece_inside(a, blocks, lines, o, b))
+        if (tags_beside(a, blocks, lines, o, b) != Beside::kTags && !row_piece_beside(a, blocks, lines, o, b))
           continue;
         if (merge_into(ctx, o, b, blocks, lines, components) != 0) return -1;
         merged = true;  // o's lines changed: every block again

@@ -1,6 +1,7 @@
 // Block merging on hand-built blocks and lines: pair merge only when lines meet, the
 // stacked merge against the gap its line heights allow, two candidates below, and
-// rulings as underlines, as nothing, or as ruling blocks.
+// rulings as underlines, as nothing, or as ruling blocks; hanging tags and row pieces joined
+// to the text beside them, columns left apart.
 #include "engine/pageanalysis/blk_merge.h"
 
 #include "engine/pageanalysis/layout_blocks.h"
@@ -43,6 +44,7 @@ class BlkMergeTest : public tabtest::TablesTest {
   }
   int32_t pairs() { return blk_merge_block_pairs(context_.get(), 20, blocks_, lines_, comps_); }
   int32_t stacked() { return blk_merge_stacked_blocks(context_.get(), 20, blocks_, lines_, comps_); }
+  int32_t tags() { return blk_merge_hanging_tags(context_.get(), 20, blocks_, lines_, comps_); }
 };
 
 TEST_F(BlkMergeTest, TouchingBlocksMergeOnlyWhenTheirLinesMeet) {
@@ -117,6 +119,57 @@ TEST_F(BlkMergeTest, RulingsUnderlineOrBecomeBlocks) {
   EXPECT_EQ(k->kind, kBlockRuling);
   EXPECT_EQ(std::make_tuple(k->x0, k->x1, k->y0, k->y1, k->child_count, k->first_child, k->parent),
             std::make_tuple(100, 400, 399, 402, 0, -1, -1));
+}
+
+// A tagged list: the text of two items at x 800..1400, two lines each; the block on its left
+// is merged into it only when it is a column of tags, one on the first row of each item,
+// narrower than half the text and within 16a (320) of it.
+TEST_F(BlkMergeTest, HangingTagsJoinTheirTextButColumnsStayApart) {
+  struct Case {
+    const char* what;
+    std::vector<Rect> left;
+    int16_t blocks_after;
+  };
+  const std::vector<Rect> text{{800, 1400, 100, 120}, {800, 1400, 130, 150}, {800, 1400, 180, 200},
+                               {800, 1400, 210, 230}};
+  for (const Case& c : {Case{"tags on the items' first rows", {{400, 550, 100, 120}, {400, 600, 181, 199}}, 1},
+                        Case{"a paragraph ending in a tag", {{400, 1400, 40, 60}, {400, 550, 100, 120}}, 1},
+                        Case{"a column of full lines", {{100, 700, 100, 120}, {100, 700, 130, 150}}, 2},
+                        Case{"a tag half a row off", {{400, 550, 111, 131}}, 2},
+                        Case{"a tag too far off (16a)", {{400, 479, 100, 120}}, 2},
+                        Case{"a column going on below", {{400, 550, 100, 120}, {400, 700, 260, 280}}, 2}}) {
+    SCOPED_TRACE(c.what);
+    const int16_t o = block_with_lines(text);
+    block_with_lines(c.left);
+    ASSERT_EQ(tags(), 0);
+    EXPECT_EQ(pool_count(blocks_), c.blocks_after);
+    if (c.blocks_after == 1) {
+      EXPECT_EQ(lay_block(blocks_, o)->child_count, int16_t(text.size() + c.left.size()));
+      EXPECT_EQ(lay_block(blocks_, o)->x0, 400);
+    }
+    pool_reset(blocks_);
+    pool_reset(lines_);
+    g_relines = 0;
+  }
+}
+
+// A piece of a justified line left as a block of its own joins the line it continues when
+// the space before it is less than 2a (40), and only within the rows of that line's block.
+TEST_F(BlkMergeTest, RowPieceJoinsTheLineItContinues) {
+  struct Case {
+    std::vector<Rect> piece;
+    int16_t blocks_after;
+  };
+  for (const Case& c : {Case{{{1039, 1300, 104, 120}}, 1}, Case{{{1040, 1300, 104, 120}}, 2},
+                        Case{{{1030, 1300, 104, 120}, {1030, 1300, 240, 260}}, 2}}) {
+    SCOPED_TRACE(c.piece.front().x0);
+    block_with_lines({{100, 1000, 100, 120}, {100, 1300, 130, 150}});
+    block_with_lines(c.piece);
+    ASSERT_EQ(tags(), 0);
+    EXPECT_EQ(pool_count(blocks_), c.blocks_after);
+    pool_reset(blocks_);
+    pool_reset(lines_);
+  }
 }
 
 int32_t failing_reline(const LayoutContext*, int16_t, RecordPool*, RecordPool*, RecordPool*) { return -1; }
