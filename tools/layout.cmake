@@ -146,6 +146,22 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   set_tests_properties(layout_dump_driver PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
+# Tagged lists: a tag and the text beside it, and a piece of a justified or fixed-pitch line
+# left apart by a wide space, come out as one final line, so every printed line of the
+# hanging-tag list p05, the numbered items of p08 and p10 and the listing p15 is one line.
+if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_test(NAME layout_dump_tags
+    COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77
+      for p in p05 p08 p10 p15; do
+        want=$(wc -l < $d/$p.txt)
+        got=$($0 $d/$p.tif --layout | sed -n 's/^layout blocks [0-9]* lines \\([0-9]*\\) .*/\\1/p')
+        echo \"$p: final lines $got, printed lines $want\"
+        test \"$got\" -eq \"$want\"
+      done"
+    $<TARGET_FILE:layout_dump> "${_corpus}")
+  set_tests_properties(layout_dump_tags PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
 # Zone outlines made from the driver's blocks never cut a character: every component of
 # every corpus page within the size limit lies wholly inside one zone or outside all, and
 # no two zones overlap.

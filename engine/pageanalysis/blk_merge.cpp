@@ -191,13 +191,16 @@ Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, 
   return below_left ? Beside::kRefused : Beside::kTags;
 }
 
-// Block b is a piece of o's rows left over beside them: it lies within o's rows and each of
-// its lines continues a line of o on its row, less than 2a to the right of it (a wide space
-// of justified text, or two spaces of a fixed-pitch line).
+// Block b is a piece of o's rows left over beside them: it lies within o's rows, each of its
+// lines continues a line of o on its row, less than 2.5a to the right of it (a wide space of
+// justified text, or two spaces of a fixed-pitch line), and no other block has a line over or
+// under it within two of its line heights that starts right of the lines it continues (a
+// heading or a short block at the top of a column beside o has the column's text there).
 bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
   const BlockRecord* ob = lay_block(blocks, o);
   const BlockRecord* bb = lay_block(blocks, b);
   if (bb->x0 <= ob->x0 || bb->y0 < ob->y0 || bb->y1 > ob->y1 || bb->first_child < 0) return false;
+  int32_t end = ob->x0;  // the right end of the lines continued
   for (int16_t l = bb->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
     const LineRecord* ll = lay_line(lines, l);
     bool continued = false;
@@ -205,9 +208,20 @@ bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t 
       const LineRecord* ml = lay_line(lines, m);
       if (ml->y1 <= ll->y0 || ml->y0 >= ll->y1) continue;
       if (ml->x1 >= ll->x0) return false;
-      continued = continued || (same_row(ll, ml) && ll->x0 - ml->x1 < 2 * a);
+      if (same_row(ll, ml) && 2 * (ll->x0 - ml->x1) < 5 * a) {
+        continued = true;
+        end = std::max<int32_t>(end, ml->x1);
+      }
     }
     if (!continued) return false;
+  }
+  const int32_t reach = 2 * (lay_line(lines, bb->first_child)->y1 - lay_line(lines, bb->first_child)->y0);
+  for (int16_t t = pool_first(blocks); t >= 0; t = pool_next(blocks, t)) {
+    if (t == o || t == b || !is_text(blocks, t)) continue;
+    for (int16_t l = lay_block(blocks, t)->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
+      const LineRecord* tl = lay_line(lines, l);
+      if (tl->x0 > end && hgap(tl, bb) == 0 && vgap(tl, bb) < reach) return false;
+    }
   }
   return true;
 }

@@ -154,17 +154,24 @@ TEST_F(BlkMergeTest, HangingTagsJoinTheirTextButColumnsStayApart) {
 }
 
 // A piece of a justified line left as a block of its own joins the line it continues when
-// the space before it is less than 2a (40), and only within the rows of that line's block.
+// the space before it is less than 2.5a (50), only within the rows of that line's block, and
+// not when another block's text that starts right of that line lies under it (the heading of
+// a column beside o); the full line of a block above does not count.
 TEST_F(BlkMergeTest, RowPieceJoinsTheLineItContinues) {
   struct Case {
-    std::vector<Rect> piece;
+    const char* what;
+    std::vector<Rect> piece, under;
     int16_t blocks_after;
   };
-  for (const Case& c : {Case{{{1039, 1300, 104, 120}}, 1}, Case{{{1040, 1300, 104, 120}}, 2},
-                        Case{{{1030, 1300, 104, 120}, {1030, 1300, 240, 260}}, 2}}) {
-    SCOPED_TRACE(c.piece.front().x0);
-    block_with_lines({{100, 1000, 100, 120}, {100, 1300, 130, 150}});
+  for (const Case& c : {Case{"a piece", {{1049, 1300, 104, 120}}, {}, 1},
+                        Case{"too far", {{1050, 1300, 104, 120}}, {}, 2},
+                        Case{"beyond o's rows", {{1030, 1300, 104, 120}, {1030, 1300, 240, 260}}, {}, 2},
+                        Case{"a column's heading", {{1030, 1300, 104, 120}}, {{1030, 1300, 140, 160}}, 3},
+                        Case{"under a full line", {{1030, 1300, 104, 120}}, {{100, 1300, 60, 80}}, 2}}) {
+    SCOPED_TRACE(c.what);
+    block_with_lines({{100, 1000, 100, 120}, {100, 1000, 130, 150}});
     block_with_lines(c.piece);
+    if (!c.under.empty()) block_with_lines(c.under);
     ASSERT_EQ(tags(), 0);
     EXPECT_EQ(pool_count(blocks_), c.blocks_after);
     pool_reset(blocks_);
