@@ -157,8 +157,9 @@ enum class Beside { kNone, kTags, kRefused };
 
 // Block b holds hanging tags of block o: every line of b within o's rows that stands left of
 // o's text shares its row with a line of o that starts to its right (the first line of the
-// tagged text), is less than half as wide as o and lies within 16a of that line; and b does
-// not go on below o on the left (a column beside o does, a tag column ends with its list).
+// tagged text), is less than half as wide as o and lies within 16a and a quarter of o's width
+// of that line (a short heading of the column left of o lies further off); and b does not go
+// on below o on the left (a column beside o does, a tag column ends with its list).
 // A line of b that stands left of o without a partner of its own row refuses the pair.
 Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
   const BlockRecord* ob = lay_block(blocks, o);
@@ -181,7 +182,8 @@ Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, 
         break;
       }
       beside = true;
-      partner = partner || (same_row(ll, ml) && 2 * (ll->x1 - ll->x0) < width && ml->x0 - ll->x1 <= 16 * a);
+      const int32_t gap = ml->x0 - ll->x1;
+      partner = partner || (same_row(ll, ml) && 2 * (ll->x1 - ll->x0) < width && gap <= 16 * a && 4 * gap < width);
     }
     if (!beside) continue;
     if (!partner) return Beside::kRefused;

@@ -121,24 +121,26 @@ TEST_F(BlkMergeTest, RulingsUnderlineOrBecomeBlocks) {
             std::make_tuple(100, 400, 399, 402, 0, -1, -1));
 }
 
-// A tagged list: the text of two items at x 800..1400, two lines each; the block on its left
-// is merged into it only when it is a column of tags, one on the first row of each item,
-// narrower than half the text and within 16a (320) of it.
+// A tagged list: the text of two items, two lines each; the block on its left is merged into
+// it only when it is a column of tags, one on the first row of each item, narrower than half
+// the text and within 16a (320) and a quarter of the text's width of it.
 TEST_F(BlkMergeTest, HangingTagsJoinTheirTextButColumnsStayApart) {
   struct Case {
     const char* what;
+    int32_t right;  // the right end of the text, which starts at 800
     std::vector<Rect> left;
     int16_t blocks_after;
   };
-  const std::vector<Rect> text{{800, 1400, 100, 120}, {800, 1400, 130, 150}, {800, 1400, 180, 200},
-                               {800, 1400, 210, 230}};
-  for (const Case& c : {Case{"tags on the items' first rows", {{400, 550, 100, 120}, {400, 600, 181, 199}}, 1},
-                        Case{"a paragraph ending in a tag", {{400, 1400, 40, 60}, {400, 550, 100, 120}}, 1},
-                        Case{"a column of full lines", {{100, 700, 100, 120}, {100, 700, 130, 150}}, 2},
-                        Case{"a tag half a row off", {{400, 550, 111, 131}}, 2},
-                        Case{"a tag too far off (16a)", {{400, 479, 100, 120}}, 2},
-                        Case{"a column going on below", {{400, 550, 100, 120}, {400, 700, 260, 280}}, 2}}) {
+  for (const Case& c : {Case{"tags on the items' first rows", 2200, {{400, 550, 100, 120}, {400, 600, 181, 199}}, 1},
+                        Case{"a paragraph ending in a tag", 2200, {{400, 2200, 40, 60}, {400, 550, 100, 120}}, 1},
+                        Case{"a column of full lines", 1400, {{100, 700, 100, 120}, {100, 700, 130, 150}}, 2},
+                        Case{"a short heading of the column", 1400, {{420, 620, 100, 120}}, 2},
+                        Case{"a tag half a row off", 2200, {{400, 550, 111, 131}}, 2},
+                        Case{"a tag too far off (16a)", 2200, {{400, 479, 100, 120}}, 2},
+                        Case{"a column going on below", 2200, {{400, 550, 100, 120}, {400, 700, 260, 280}}, 2}}) {
     SCOPED_TRACE(c.what);
+    const std::vector<Rect> text{{800, c.right, 100, 120}, {800, c.right, 130, 150}, {800, c.right, 180, 200},
+                                 {800, c.right, 210, 230}};
     const int16_t o = block_with_lines(text);
     block_with_lines(c.left);
     ASSERT_EQ(tags(), 0);
@@ -149,7 +151,6 @@ TEST_F(BlkMergeTest, HangingTagsJoinTheirTextButColumnsStayApart) {
     }
     pool_reset(blocks_);
     pool_reset(lines_);
-    g_relines = 0;
   }
 }
 
