@@ -23,21 +23,22 @@ struct BlobPage {
   int32_t width = 1200, height = 1000, bpr = 0;
   std::vector<uint8_t> bits;
   std::vector<std::array<int32_t, 4>> rows;  // x0 x1 y0 y1 of every printed row (unsheared)
-  BlobPage(int32_t w, int32_t h, int32_t slope) : width(w), height(h), bpr(bm_stride_for(w)) {
-    bits.assign(size_t(bpr) * size_t(h), 0);
+  BlobPage(int32_t w, int32_t h) : width(w), height(h), bpr(bm_stride_for(w)) { bits.assign(size_t(bpr) * size_t(h), 0); }
+  BlobPage(int32_t w, int32_t h, int32_t slope) : BlobPage(w, h) {
     auto paragraph = [&](int32_t top, int32_t count) {
-      for (int32_t r = 0; r < count; ++r) {
-        const int32_t y = top + 40 * r, x_end = r == count - 1 ? 600 : 1000;
-        int32_t x = r == 0 ? 160 : 120;
-        for (int32_t k = 0; x + 12 <= x_end; ++k) {
-          letter(x, y + slope * x / 512, (k % 3 == 1) ? 26 : 20);
-          x += (k % 5 == 4) ? 28 : 16;
-        }
-        rows.push_back({r == 0 ? 160 : 120, x - 4, y, y + 20});
-      }
+      for (int32_t r = 0; r < count; ++r) row(r == 0 ? 160 : 120, r == count - 1 ? 600 : 1000, top + 40 * r, slope);
     };
     paragraph(150, 6);
     paragraph(500, 7);
+  }
+  // One row of words from x0 up to x_end at row y.
+  void row(int32_t x0, int32_t x_end, int32_t y, int32_t slope = 0) {
+    int32_t x = x0;
+    for (int32_t k = 0; x + 12 <= x_end; ++k) {
+      letter(x, y + slope * x / 512, (k % 3 == 1) ? 26 : 20);
+      x += (k % 5 == 4) ? 28 : 16;
+    }
+    rows.push_back({x0, x - 4, y, y + 20});
   }
   void letter(int32_t x0, int32_t y0, int32_t h) {
     const int32_t top = h > 20 ? y0 - (h - 20) : y0;
@@ -126,6 +127,56 @@ TEST_F(LayoutDriverTest, PageOfRowsGivesOneLinePerRowInTwoBlocks) {
   }
   EXPECT_EQ(text_blocks, 2);
   EXPECT_EQ(lines_in_blocks, int32_t(page.rows.size()));
+  lay_layout_release(d.ctx.alloc, &out);
+}
+
+// A tagged list: tags in a column of their own, 100 or more pixels left of the text they
+// tag, on the row of its first line. Each tag and the text of its row come out as one line.
+TEST_F(LayoutDriverTest, HangingTagsReadAcrossToTheirText) {
+  BlobPage page(1400, 600);
+  const std::vector<std::array<int32_t, 3>> items{{250, 100, 2}, {300, 200, 2}, {220, 300, 3}};  // tag end, row, lines
+  for (const auto& it : items) {
+    page.row(120, it[0], it[1]);
+    for (int32_t k = 0; k < it[2]; ++k) page.row(400, 1300, it[1] + 40 * k);
+  }
+  BitImage img = page.image();
+  Driver d;
+  PageRegion region(page.width, page.height);
+  LayLayout out;
+  ASSERT_EQ(lay_page_layout(&d.ctx, 0, &img, &img, region.zone(), region.edges, &out), 0);
+  const auto lines = line_boxes(out);
+  ASSERT_EQ(lines.size(), 7u);
+  for (const auto& it : items) {
+    const auto l = std::find_if(lines.begin(), lines.end(), [&](const auto& b) { return b[2] <= it[1] && it[1] < b[3]; });
+    ASSERT_NE(l, lines.end());
+    EXPECT_EQ((*l)[0], 120) << "row " << it[1];
+    EXPECT_GT((*l)[1], 1250) << "row " << it[1];
+  }
+  lay_layout_release(d.ctx.alloc, &out);
+}
+
+// Three columns 400 wide, 100 apart, their rows side by side: a short heading over the first
+// column, on the row of the second column's first line, and short last lines of paragraphs
+// stay in their own columns; no text block reaches over a gutter.
+TEST_F(LayoutDriverTest, ColumnsStayApartBesideShortLines) {
+  BlobPage page(1700, 700);
+  page.row(100, 290, 100);
+  for (int32_t r = 0; r < 8; ++r) page.row(100, r == 3 ? 200 : 500, 200 + 40 * r);
+  for (int32_t r = 0; r < 10; ++r) page.row(600, r == 4 ? 700 : 1000, 100 + 40 * r);
+  for (int32_t r = 0; r < 10; ++r) page.row(1100, 1500, 100 + 40 * r);
+  BitImage img = page.image();
+  Driver d;
+  PageRegion region(page.width, page.height);
+  LayLayout out;
+  ASSERT_EQ(lay_page_layout(&d.ctx, 0, &img, &img, region.zone(), region.edges, &out), 0);
+  int32_t text_blocks = 0;
+  for (int16_t b = pool_first(out.blocks); b >= 0; b = pool_next(out.blocks, b)) {
+    const BlockRecord* br = lay_block(out.blocks, b);
+    if (br->kind != kBlockText) continue;
+    ++text_blocks;
+    EXPECT_EQ((br->x0 - 50) / 500, (br->x1 - 50) / 500) << "block x " << br->x0 << ".." << br->x1;
+  }
+  EXPECT_GE(text_blocks, 3);
   lay_layout_release(d.ctx.alloc, &out);
 }
 
