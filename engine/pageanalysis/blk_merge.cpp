@@ -196,7 +196,7 @@ Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, 
 // Block b is a piece of o's rows left over beside them: it lies within o's rows, each of its
 // lines continues a line of o on its row, less than 2.5a to the right of it (a wide space of
 // justified text, or two spaces of a fixed-pitch line), and no other block has a line over or
-// under it within two of its line heights that starts right of the lines it continues (a
+// under it within four of its line heights that starts right of the lines it continues (a
 // heading or a short block at the top of a column beside o has the column's text there).
 bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
   const BlockRecord* ob = lay_block(blocks, o);
@@ -217,7 +217,7 @@ bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t 
     }
     if (!continued) return false;
   }
-  const int32_t reach = 2 * (lay_line(lines, bb->first_child)->y1 - lay_line(lines, bb->first_child)->y0);
+  const int32_t reach = 4 * (lay_line(lines, bb->first_child)->y1 - lay_line(lines, bb->first_child)->y0);
   for (int16_t t = pool_first(blocks); t >= 0; t = pool_next(blocks, t)) {
     if (t == o || t == b || !is_text(blocks, t)) continue;
     for (int16_t l = lay_block(blocks, t)->first_child; l >= 0; l = lay_line(lines, l)->next_line) {
