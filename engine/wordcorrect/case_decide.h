@@ -124,6 +124,21 @@ int32_t case_reference_heights(DecisionContext* ctx, const PageWordRecord* rec, 
 // The same with looser tests; fills the heights, the bottom y and the reading only.
 int32_t case_reference_heights_b(DecisionContext* ctx, const PageWordRecord* rec, int32_t ignored, HeightVote* out);
 
+// Heights in pixels of the capitals and of the ascender letters near a word record: the
+// medians over flat-topped capitals (B D E F H K L M N P R T X Z) and the ascenders b d h k of
+// its line, the zone and then the page around it taken in while either kind has fewer than
+// three. With an x-height x (0: any), records whose small letters stand at another height
+// (a heading of another size) are passed over. 0 for a kind not found.
+struct TallHeights {
+  int32_t capital;
+  int32_t ascender;
+};
+void case_tall_heights(DecisionContext* ctx, const PageWordRecord* rec, int32_t x, TallHeights* out);
+// 'l' when a stroke of height h stands as tall as the ascenders near the record and they
+// overtop the capitals; 'I' when it stands as tall as the capitals and below the ascenders;
+// 0 when the heights do not tell (faces whose capitals and ascenders are one height).
+UCOD case_stroke_by_height(DecisionContext* ctx, const PageWordRecord* rec, int32_t h, int32_t x);
+
 // ---- the case step ----
 
 // The script table that fits the word best (its mismatch sum kept in the buffer).

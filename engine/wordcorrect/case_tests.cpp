@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
@@ -433,4 +434,107 @@ int32_t case_reference_heights(DecisionContext* ctx, const PageWordRecord* rec, 
 
 int32_t case_reference_heights_b(DecisionContext* ctx, const PageWordRecord* rec, int32_t, HeightVote* out) {
   return reference_heights(ctx, rec, 0, out, false);
+}
+
+namespace {
+
+constexpr int32_t kTallSamples = 3;      // of each kind before the search stops widening
+constexpr int32_t kTallRecordLimit = 64; // records looked at around the word at most
+
+bool flat_capital(UCOD c) {
+  static const char kCaps[] = "BDEFHKLMNPRTXZ";
+  return c < 128 && c && std::strchr(kCaps, static_cast<char>(c)) != nullptr;
+}
+bool ascender(UCOD c) { return c == 'b' || c == 'd' || c == 'h' || c == 'k'; }
+bool x_height_letter(UCOD c) {
+  static const char kSmall[] = "acemnorsuvwxz";
+  return c < 128 && c && std::strchr(kSmall, static_cast<char>(c)) != nullptr;
+}
+
+int32_t median(std::vector<int32_t>& v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + (v.size() - 1) / 2, v.end());
+  return v[(v.size() - 1) / 2];
+}
+
+// Adds the heights of the record's one-code capitals and ascenders; false on a failure.
+// With an x-height x, only a record whose own x-height letters stand within a pixel or a
+// sixteenth of x counts: a heading of another size around the word tells nothing.
+bool tall_samples(DecisionContext* ctx, const PageWordRecord* rec, int32_t x, std::vector<int32_t>* caps,
+                  std::vector<int32_t>* ascs) {
+  EngineInstance* ins = wa_engine(ctx);
+  bool failed = false;
+  std::vector<int32_t> c, a, xs;
+  wa_record_items(ctx, rec, [&](uint16_t w) {
+    if (failed || !wa_is_char(w)) return;
+    UCOD text[kCharTextSize] = {};
+    int16_t value = 0, box[4] = {};
+    if (res_char_text_value(ins, static_cast<int16_t>(w), text, &value) < 0) {
+      failed = true;
+      return;
+    }
+    if (!text[0] || text[1]) return;
+    const bool small = x_height_letter(text[0]);
+    if (!(flat_capital(text[0]) || ascender(text[0]) || small)) return;
+    if (res_char_box(ins, static_cast<int16_t>(w), box) < 0) {
+      failed = true;
+      return;
+    }
+    const int32_t h = box[3] - box[1];
+    if (h > 0) (small ? xs : flat_capital(text[0]) ? c : a).push_back(h);
+  });
+  if (failed) return false;
+  if (x > 0) {
+    if (xs.empty()) return true;
+    const int32_t d = median(xs) - x;
+    if (std::abs(d) > std::max<int32_t>(1, x / 16)) return true;
+  }
+  caps->insert(caps->end(), c.begin(), c.end());
+  ascs->insert(ascs->end(), a.begin(), a.end());
+  return true;
+}
+
+}  // namespace
+
+void case_tall_heights(DecisionContext* ctx, const PageWordRecord* rec, int32_t x, TallHeights* out) {
+  out->capital = out->ascender = 0;
+  if (!rec) return;
+  std::vector<int32_t> caps, ascs;
+  const auto enough = [&] {
+    return static_cast<int32_t>(caps.size()) >= kTallSamples && static_cast<int32_t>(ascs.size()) >= kTallSamples;
+  };
+  // The page's record array; a record outside it (a sub-word part) is measured alone.
+  const auto* base = static_cast<const PageWordRecord*>(ctx->state->words.ptr);
+  const PageWordRecord* end = base ? base + ctx->state->word_count : nullptr;
+  if (base && !(rec >= base && rec < end)) base = end = nullptr;
+  // Reach 0 keeps to the record's line, 1 to its zone, 2 to the page.
+  const auto can_step = [&](const PageWordRecord* r, bool left, int32_t reach) {
+    if (!base || (left ? r == base : r + 1 == end)) return false;
+    if (reach == 2) return true;
+    if (r->flags_a & (left ? word_a::kZoneFirst : word_a::kZoneLast)) return false;
+    return reach == 1 || !(r->flags_a & (left ? word_a::kLineStart : word_a::kLineEnd));
+  };
+  const PageWordRecord* lo = rec;
+  const PageWordRecord* hi = rec;
+  if (!tall_samples(ctx, rec, x, &caps, &ascs)) return;
+  int32_t looked = 1;
+  for (int32_t reach = 0; reach < 3 && !(reach > 0 && enough()); ++reach) {
+    while (looked < kTallRecordLimit && !(reach > 0 && enough())) {
+      const bool left = can_step(lo, true, reach), right = can_step(hi, false, reach);
+      if (!left && !right) break;
+      if (left && (++looked, !tall_samples(ctx, --lo, x, &caps, &ascs))) return;
+      if (right && (++looked, !tall_samples(ctx, ++hi, x, &caps, &ascs))) return;
+    }
+  }
+  out->capital = median(caps);
+  out->ascender = median(ascs);
+}
+
+UCOD case_stroke_by_height(DecisionContext* ctx, const PageWordRecord* rec, int32_t h, int32_t x) {
+  TallHeights t{};
+  case_tall_heights(ctx, rec, x, &t);
+  if (h <= 0 || t.capital == 0 || t.ascender <= t.capital) return 0;
+  if (h >= t.ascender) return 'l';
+  if (h <= t.capital) return 'I';
+  return 0;
 }

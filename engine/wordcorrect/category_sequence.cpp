@@ -62,10 +62,14 @@ void text_by_first_variants(DecisionContext* ctx, WordCell& c, const uint8_t* e)
 }
 
 // Category of a cell from its element's current reading and shortlist.
-uint8_t element_category(DecisionContext* ctx, const PageWordRecord* rec, const uint8_t* e) {
+uint8_t element_category(DecisionContext* ctx, const PageWordRecord* rec, const uint8_t* e, bool leading) {
   const UCOD* cur = el_cur_alt_text(ctx, e);
   const UCOD c = cur ? cur[0] : 0;
   if (c == kStrokeCode) return cat::kStroke;
+  // A word's leading 'I' before a small letter whose element also offers 'l' is a stroke
+  // still to be read from that letter and from its height.
+  static const UCOD kSmallL[] = {'l', 0};
+  if (leading && c == 'I' && !cur[1] && el_find_alt_text(ctx, e, kSmallL)) return cat::kStroke;
   if (c == '0') return cat::kZero;
   if (c == 'O') {
     UCOD v[kVariantMax];
@@ -94,7 +98,7 @@ uint8_t element_category(DecisionContext* ctx, const PageWordRecord* rec, const 
   return last && is_digit(ctx, last) ? cat::kDigit : cat::kLetter;
 }
 
-uint8_t cell_category_of(DecisionContext* ctx, const PageWordRecord* rec, WordCell& c) {
+uint8_t cell_category_of(DecisionContext* ctx, const PageWordRecord* rec, WordCell& c, bool leading) {
   if (!wa_has_element(c)) return cat::kNone;
   const uint8_t* e = el_get(c.element);
   if (!e) return cat::kNone;
@@ -123,7 +127,7 @@ uint8_t cell_category_of(DecisionContext* ctx, const PageWordRecord* rec, WordCe
     return text_category(ctx, c.text);
   if (rec && (rec->flags_a & word_a::kFormOther) && (type == cell_type::kAnew2 || type == cell_type::kUndecided2))
     text_by_first_variants(ctx, c, e);
-  return element_category(ctx, rec, e);
+  return element_category(ctx, rec, e, leading);
 }
 
 // Writes code into the cell's first code (when non-zero) with its category.
@@ -152,7 +156,10 @@ UCOD wfix_first_allowed(DecisionContext* ctx, UCOD a, UCOD b, UCOD c, UCOD dflt)
 }
 
 void wfix_cell_categories(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  for (int32_t p = 0; p < buf->length; ++p) buf->categories[p] = cell_category_of(ctx, rec, buf->cells[p]);
+  // Only a first cell before a small letter is open to the leading-'I' test ("Is", "ls").
+  const bool before_small = buf->length > 1 && (cls(ctx, buf->cells[1].text[0]) & kCcLower);
+  for (int32_t p = 0; p < buf->length; ++p)
+    buf->categories[p] = cell_category_of(ctx, rec, buf->cells[p], p == 0 && before_small);
 }
 
 void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t flag) {
@@ -222,7 +229,7 @@ void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
       k[i] = code == '0' ? cat::kDigit : cat::kLetter;
     }
   }
-  if (left) wfix_stroke_sequence(ctx, k, buf->cells, n, flag);
+  if (left) wfix_stroke_sequence(ctx, k, buf->cells, n, flag, rec);
   wa_word_text(ctx, buf);
 }
 
@@ -231,8 +238,8 @@ namespace {
 // The stroke sequence on one word: categories p of cells c, n cells.
 class StrokeSequence {
  public:
-  StrokeSequence(DecisionContext* ctx, uint8_t* p, WordCell* c, int32_t n, int32_t flag)
-      : ctx_(ctx), p_(p), c_(c), n_(n), flag_(flag) {}
+  StrokeSequence(DecisionContext* ctx, uint8_t* p, WordCell* c, int32_t n, int32_t flag, const PageWordRecord* rec)
+      : ctx_(ctx), p_(p), c_(c), n_(n), flag_(flag), rec_(rec) {}
 
   void run();
 
@@ -241,6 +248,18 @@ class StrokeSequence {
   bool letter(int32_t i) const { return at(i) == cat::kUpper || at(i) == cat::kLower; }
   bool starts_with(int32_t i, UCOD code) const { return i >= 0 && i < n_ && c_[i].text[0] == code; }
   UCOD first(UCOD a, UCOD b, UCOD c) const { return wfix_first_allowed(ctx_, a, b, c, 0); }
+  int32_t height(int32_t i) const { return c_[i].box[3] - c_[i].box[1]; }
+  // A small letter of x-height (its twin shape counted: s, o, v ...).
+  bool x_letter(UCOD code) const {
+    const uint16_t f = dec_code_flags(ctx_, code) & ~reading_class::kAccented;
+    return (dec_char_class(ctx_, code) & kCcLower) && (f == reading_class::kXHeight || f == reading_class::kTwinShape);
+  }
+  // Height of the word's first one-code x-height letter; 0 when it has none.
+  int32_t x_height() const {
+    for (int32_t i = 0; i < n_; ++i)
+      if (c_[i].text[0] && !c_[i].text[1] && x_letter(c_[i].text[0])) return height(i);
+    return 0;
+  }
   // Writes code into cell i (its own code when none is allowed) with its category.
   void set(int32_t i, UCOD code) {
     if (code && c_[i].text[0]) c_[i].text[0] = code;
@@ -258,6 +277,7 @@ class StrokeSequence {
   WordCell* c_;
   int32_t n_;
   int32_t flag_;
+  const PageWordRecord* rec_;
 };
 
 void StrokeSequence::count(int32_t* upper, int32_t* lower, int32_t* digits, int32_t* signs, int32_t* strokes) const {
@@ -351,7 +371,11 @@ UCOD StrokeSequence::leading_reading(int32_t b) {
       return capital ? first('I', 'l', '1') : first('l', 'I', '1');
     }
     const bool consonant = dec_lower(ctx_, c) != 'y' && (dec_char_class(ctx_, c) & kCcConsonant);
-    return flag_ || consonant ? first('I', 'l', '1') : first('l', 'I', '1');
+    if (flag_ || !consonant) return flag_ ? first('I', 'l', '1') : first('l', 'I', '1');
+    // "ls" against "Is": an l stands as tall as the ascenders, which in most faces overtop
+    // the capitals.
+    if (rec_ && case_stroke_by_height(ctx_, rec_, height(b), x_height()) == 'l') return first('l', 'I', '1');
+    return first('I', 'l', '1');
   }
   if (next == cat::kDigit) return first('1', 'l', 'I');
   int32_t look = b + 2;
@@ -487,9 +511,10 @@ void StrokeSequence::without_signs(int32_t upper, int32_t lower, int32_t digits)
 
 }  // namespace
 
-void wfix_stroke_sequence(DecisionContext* ctx, uint8_t* categories, WordCell* cells, int32_t count, int32_t flag) {
+void wfix_stroke_sequence(DecisionContext* ctx, uint8_t* categories, WordCell* cells, int32_t count, int32_t flag,
+                          const PageWordRecord* rec) {
   if (count <= 0) return;
-  StrokeSequence(ctx, categories, cells, count, flag).run();
+  StrokeSequence(ctx, categories, cells, count, flag, rec).run();
 }
 
 void wa_rule_step(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {

@@ -57,8 +57,11 @@ UCOD wfix_first_allowed(DecisionContext* ctx, UCOD a, UCOD b, UCOD c, UCOD dflt)
 void wfix_cell_categories(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // Decides the cells of categories 4-7 from their context; rebuilds the word text.
 void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t flag);
-// Decides the cells of category 7 (plain strokes) from the categories around them.
-void wfix_stroke_sequence(DecisionContext* ctx, uint8_t* categories, WordCell* cells, int32_t count, int32_t flag);
+// Decides the cells of category 7 (plain strokes) from the categories around them. With the
+// word's record, a leading stroke before a small consonant is read by its height against the
+// capitals and ascenders around the word where those tell the two apart.
+void wfix_stroke_sequence(DecisionContext* ctx, uint8_t* categories, WordCell* cells, int32_t count, int32_t flag,
+                          const PageWordRecord* rec = nullptr);
 // Reading flags and per-table class words of every reading of the element, the class words
 // computed on the first cell of the work buffer (none without one); the element's current
 // alternative is kept. 0.

@@ -3,6 +3,7 @@
 // made of strokes, and the per-reading classification of an element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,48 @@ TEST(CategorySequence, OnlyAllowedCodesAreWritten) {
   f.fill(buf, {plain("a"), {"\\1:10 l:20", "\\1"}, plain("b")});
   wa_rule_step(f.ctx(), buf, &rec);
   EXPECT_EQ(wctest::cell_texts(buf), u"a|\x01|b|");  // none allowed: the cell keeps its code
+}
+
+// A leading stroke before a small consonant read by its height: on a page whose ascenders
+// (30 pixels) overtop its capitals, a stroke as tall as the ascenders is l and one as tall as
+// the capitals is I; where both are one height the rule's I stands.
+TEST(CategorySequence, LeadingStrokeBeforeASmallConsonantByItsHeight) {
+  const struct {
+    const char* what;
+    int16_t capitals;
+    const char* layout;   // the last word is judged; its first letter's element below
+    const char* element;
+    const char16_t* result;
+  } cases[] = {
+      {"stroke as tall as ascenders", 29, "Hen Den Ten bad dun hun ls", "\\1:10 l:20", u"ls"},
+      {"I read by the classifier, ascender-tall", 29, "Hen Den Ten bad dun hun ls", "I:10 l:20", u"ls"},
+      {"stroke as tall as capitals", 29, "Hen Den Ten bad dun hun Is", "I:10 l:20", u"Is"},
+      {"capitals and ascenders of one height", 30, "Hen Den Ten bad dun hun ls", "\\1:10 l:20", u"Is"},
+      {"nothing measured around the word", 29, "ls", "\\1:10 l:20", u"Is"},
+      {"a heading of another size is no measure", 29, "HEN DEN TEN ls", "\\1:10 l:20", u"Is"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng);
+    f.capital_height = c.capitals;
+    const std::string layout(c.layout);
+    const std::string first(1, layout[layout.rfind(' ') == std::string::npos ? 0 : layout.rfind(' ') + 1]);
+    f.define(first, c.element);
+    auto& recs = f.page(layout);
+    std::string letters(layout);
+    letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
+    size_t k = 0;
+    for (const auto& word : f.word_chars())
+      for (int16_t ch : word) f.set_text(ch, std::string(1, letters[k++]), 0);
+    f.state()->words.ptr = recs.data();
+    f.state()->word_count = static_cast<uint16_t>(recs.size());
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs.back()), 0) << c.what;
+    // Undecided, as a reading with stroke variants is in the real data.
+    WordCell& stroke = buf->cells[0];
+    stroke.class_word = (stroke.class_word & ~cell_type::kMask) | cell_type::kUndecided1;
+    wa_rule_step(f.ctx(), buf, &recs.back());
+    EXPECT_EQ(wctest::str(buf->word_text), c.result) << c.what;
+  }
 }
 
 TEST(CategorySequence, ClassifiesEveryReadingOfAnElement) {

@@ -395,7 +395,7 @@ std::vector<PageWordRecord>& WordFixture::page(const std::string& layout) {
     }
     const int16_t base = static_cast<int16_t>(kBase + kLineStep * line_no);
     const uint16_t shape = dec_code_flags(ctx_, c), cls = dec_char_class(ctx_, c);
-    int16_t top = static_cast<int16_t>(base - kTall), bottom = base;
+    int16_t top = static_cast<int16_t>(base - ((cls & kCcUpper) ? capital_height : kTall)), bottom = base;
     if ((shape & 0x0010) || ((shape & 0x0020) && (cls & kCcLower))) top = static_cast<int16_t>(base - kSmall);
     if (shape & 0x0100) {
       top = static_cast<int16_t>(base - kSmall);

@@ -90,6 +90,8 @@ class WordFixture {
   // Spacing of the next layouts: the extra pixels of a "_" space, the line gap value.
   int16_t narrow_gap = 1;
   int16_t line_gap = 12;
+  // Height of the capitals of the next layouts (ascenders stay 30 pixels tall).
+  int16_t capital_height = 30;
   // Lays out a page and builds its word records; the records.
   std::vector<PageWordRecord>& page(const std::string& layout);
   // The stream as laid out (after the two header words), for hand-made records.
