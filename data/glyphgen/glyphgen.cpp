@@ -126,7 +126,7 @@ std::string name_of(uint16_t code) {
 // Mark character of each accent type.
 std::map<int32_t, uint16_t> mark_chars() {
   std::map<int32_t, uint16_t> out;
-  for (const char* p = "'`^:~ov.-\"|"; *p; ++p) {
+  for (const char* p = "'`^:~ov.-\"|*"; *p; ++p) {
     UCOD s[2] = {static_cast<UCOD>(*p), 0};
     int32_t type = -1;
     if (cls_accent_type(s, &type) == 0 && !out.count(type)) out[type] = static_cast<uint16_t>(*p);

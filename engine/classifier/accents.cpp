@@ -52,6 +52,9 @@ const CodePair kTonos[] = {
     {111, 972}, {945, 940}, {949, 941}, {951, 942}, {953, 943},
     {959, 972}, {965, 973}, {969, 974}, {1016, 1017},
 };
+// The dialytika with tonos of ΐ and ΰ: two dots with the tonos between them, one mark that
+// neither the diaeresis nor the tonos describes (read as either, ΰ became ϋ or ύ).
+const CodePair kDialytikaTonos[] = {{953, 912}, {965, 944}};
 
 struct AccentType {
   UCOD mark;
@@ -67,7 +70,7 @@ const AccentType kTypes[kAccentTypes] = {
     {126, PAIRS(kTilde), 14, 60},      {111, PAIRS(kRing), -2, 8},
     {118, PAIRS(kCaron), -4, 38},      {46, PAIRS(kDotAbove), -16, 12},
     {45, PAIRS(kMacron), 20, 80},      {34, PAIRS(kDoubleAcute), 10, 48},
-    {124, PAIRS(kTonos), -16, 22},
+    {124, PAIRS(kTonos), -16, 22},     {42, PAIRS(kDialytikaTonos), -4, 56},
 };
 #undef PAIRS
 

@@ -6,7 +6,9 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/frame/engine_types.h"
 
-constexpr int32_t kAccentTypes = 11;
+// Types 0 to 10 are the Latin accents and the tonos; 11 is the Greek dialytika with tonos,
+// read from the mark "*".
+constexpr int32_t kAccentTypes = 12;
 
 int32_t cls_accent_type(const UCOD* mark, int32_t* type);
 int32_t cls_accent_compose(UCOD base, int32_t type, UCOD* out);

@@ -95,7 +95,7 @@ TEST(Tables, SizesAndOrder) {
     total += count;
     for (int i = 1; i < count; ++i) EXPECT_LT(p[i - 1].first, p[i].first) << t;
   }
-  EXPECT_EQ(total, 173);
+  EXPECT_EQ(total, 175);
 }
 
 TEST_F(Repertoire, InstallingCompletesAndExtends) {
@@ -227,6 +227,8 @@ TEST(Accents, TypesAndComposition) {
       {'^', 1, 206},   {'.', ',', 59},  {'o', 'e', 0},   {'|', 1016, 1017},
       // Diaeresis over Cyrillic Е and е gives Ё and ё.
       {':', 1045, 1025}, {':', 1077, 1105}, {':', 1025, 0},
+      // The dialytika with tonos over ι and υ gives ΐ and ΰ, and only those.
+      {'*', 953, 912}, {'*', 965, 944}, {'*', 945, 0},
   };
   for (const Case& c : cases) {
     const UCOD mark[2] = {c.mark, 0};
@@ -240,7 +242,7 @@ TEST(Accents, TypesAndComposition) {
   int32_t type = 0;
   EXPECT_EQ(cls_accent_type(two, &type), -1);
   UCOD out = 77;
-  EXPECT_EQ(cls_accent_compose('a', 11, &out), -1);
+  EXPECT_EQ(cls_accent_compose('a', kAccentTypes, &out), -1);
   EXPECT_EQ(out, 77);
 }
 
