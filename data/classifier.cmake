@@ -93,8 +93,9 @@ endfunction()
 set(_faces /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf
   /usr/share/fonts/opentype/urw-base35/*.otf)
 glyph_classifier_data(latin FONTS ${_faces})
-glyph_classifier_data(cyrillic FONTS ${_faces} /usr/share/fonts/truetype/paratype/*.ttf)
-glyph_classifier_data(greek FONTS ${_faces})
+glyph_classifier_data(cyrillic FONTS ${_faces} /usr/share/fonts/truetype/freefont/*.ttf
+  /usr/share/fonts/truetype/paratype/*.ttf)
+glyph_classifier_data(greek FONTS ${_faces} /usr/share/fonts/truetype/freefont/*.ttf)
 # The cheque fonts are drawn by the generator (cheque.cpp): no font files.
 glyph_classifier_data(e13b)
 glyph_classifier_data(cmc7)

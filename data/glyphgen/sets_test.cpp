@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 #include "data/glyphgen/cheque.h"
@@ -169,6 +170,19 @@ TEST(GlyphgenSets, DotlessBasesOfTheSplit) {
   EXPECT_EQ(base.top, j.top - (j.h - base.h));
   ASSERT_TRUE(r.render(1080, 31, {}, &plain));  // и has no mark to cut
   EXPECT_FALSE(glyphgen::cut_base(plain, &base));
+}
+
+// The benchmark's faces stay unseen: no set trains on a face it holds out or on a face of
+// the independent designs.
+TEST(GlyphgenSets, NoSetTrainsOnABenchmarkFace) {
+  std::set<std::string> unseen;
+  for (const glyphgen::Font& f : glyphgen::independent_fonts()) unseen.insert(f.path);
+  for (const std::string& name : glyphgen::data_set_names()) {
+    const glyphgen::DataSet* set = glyphgen::data_set(name);
+    std::set<std::string> held = unseen;
+    for (const glyphgen::Font& f : set->held_out) held.insert(f.path);
+    for (const glyphgen::Font& f : set->training) EXPECT_EQ(held.count(f.path), 0u) << name << " " << f.path;
+  }
 }
 
 TEST(GlyphgenSets, ChequeRequestsFollowTheSize) {
