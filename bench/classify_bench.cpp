@@ -164,7 +164,8 @@ bool load(const std::string& name) {
   cd_apply_char_filter(g_data, g_filter.data());
   cd_lock(g_data);
   glyphgen::Renderer r;
-  const glyphgen::Degrade clean{128, 0, 0, 0, 11}, rough{110, 1, 15, 30, 12};
+  const glyphgen::Degrade clean = glyphgen::set_look(*g_set, {128, 0, 0, 0, 11}),
+                         rough = glyphgen::set_look(*g_set, {110, 1, 15, 30, 12});
   // GLYPHORA_BENCH_STRIDE=n keeps every n-th held-out glyph (quick looks while tuning).
   const char* stride_env = std::getenv("GLYPHORA_BENCH_STRIDE");
   const int32_t stride = stride_env && std::atoi(stride_env) > 1 ? std::atoi(stride_env) : 1;
@@ -223,7 +224,7 @@ void report(bool grey, const char* how = "") {
     const std::string key = std::string(group_of(it.code)) + (it.degraded ? " degraded" : " clean");
     Count& c = counts[key];
     ++c.n;
-    if (list_miss(grey, it.degraded) && !answer_of(it.code).empty()) {
+    if (list_miss(grey, it.degraded)) {
       const UCOD* t = r.text + r.offset[0];
       bool ok = false;
       for (int32_t i = 0; i < r.count && i < g_miss_rank; ++i) ok = ok || is_hit(it.code, r.text + r.offset[i]);

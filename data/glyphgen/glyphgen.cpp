@@ -188,11 +188,14 @@ int main(int argc, char** argv) {
       for (uint16_t code : codes) {
         const std::string name = name_of(glyphgen::shape_code(f, code));
         const uint16_t drawn = glyphgen::render_code(code);
-        if (name.empty() || !r.has(drawn)) continue;
+        // A letter the data format has no name for (ΐ) still teaches its mark and the mark's
+        // place; only its whole image goes unlearnt.
+        if ((name.empty() && !accented.count(code)) || !r.has(drawn)) continue;
         for (int32_t size : sizes)
           for (const glyphgen::Degrade& d : looks) {
             Sample s;
-            if (want(number++) && r.render(drawn, size, d, &s) && glyphgen::keeps_parts(*set, &r, drawn, size, s))
+            if (want(number++) && r.render(drawn, size, glyphgen::set_look(*set, d), &s) &&
+                glyphgen::keeps_parts(*set, &r, drawn, size, s))
               visit(code, name, size, d, s);
           }
       }
@@ -261,7 +264,9 @@ int main(int argc, char** argv) {
       extents[2][code].push_back(unit * s.w / size);
     }
     for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
-      glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g, clean);
+      if (!name.empty())
+        glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g,
+                        clean);
     std::string base_name;
     for (const glyphgen::Routed& g : base_of(code, s, &base_name))
       glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, base_name, g,
@@ -409,6 +414,7 @@ int main(int argc, char** argv) {
     auto want = [&](uint32_t n) { return (n * 2654435761u >> 9) % share == static_cast<uint32_t>(round) % share; };
     // A sample the draft reads wrongly gives its name its own images as references.
     auto add = [&](const std::string& n, const glyphgen::Routed& g) {
+      if (n.empty()) return;
       const size_t t = static_cast<size_t>(g.table);
       auto& list = tables[t].refs[n];
       const glyphgen::Candidate& c = cands[t][n][g.rows];
@@ -425,6 +431,7 @@ int main(int argc, char** argv) {
       ++added;
     };
     auto offer_all = [&](const std::string& n, const std::vector<glyphgen::Routed>& routed) {
+      if (n.empty()) return;
       for (const glyphgen::Routed& g : routed)
         glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, n, g,
                         false);

@@ -59,6 +59,33 @@ TEST(GlyphgenRender, TextOfCodesIsOneGlyphOnTheBaseLine) {
   EXPECT_FALSE(r.render_text(missing, 2, 40, {}, &s));
 }
 
+// A light blurred look wipes a one-pixel hairline at a fixed threshold; at the threshold
+// taken relative to the glyph's own ink the hairline stays whole, and a glyph of full
+// strokes keeps exactly the pixels of the fixed threshold.
+TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
+  auto ink = [](const glyphgen::Sample& s) {
+    int32_t n = 0;
+    for (uint32_t w : s.bits) n += __builtin_popcount(w);
+    return n;
+  };
+  const int32_t h = 20, w = 9;
+  std::vector<int32_t> hairline(h * w, 0), bar(h * w, 0);
+  for (int32_t y = 0; y < h; ++y) {
+    hairline[static_cast<size_t>(y * w + 4)] = 255;
+    for (int32_t x = 2; x < 7; ++x) bar[static_cast<size_t>(y * w + x)] = 255;
+  }
+  glyphgen::Degrade fixed{110, 1, 0, 0, 1}, relative = fixed;
+  relative.relative = true;
+  glyphgen::Sample s, t;
+  EXPECT_FALSE(glyphgen::degrade(hairline, h, w, h, 0, fixed, &s));
+  ASSERT_TRUE(glyphgen::degrade(hairline, h, w, h, 0, relative, &s));
+  EXPECT_EQ(s.w, 1);
+  EXPECT_EQ(ink(s), h);
+  ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, fixed, &s));
+  ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, relative, &t));
+  EXPECT_EQ(s.bits, t.bits);
+}
+
 TEST(GlyphgenDraft, BadBytesLoadNothing) {
   glyphgen::Draft draft(std::vector<uint8_t>(100, 7), {'a'});
   EXPECT_FALSE(draft.loaded());

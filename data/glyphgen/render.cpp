@@ -259,11 +259,19 @@ bool degrade(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, int32
     cov.swap(b);
   }
   uint32_t seed = d.seed * 2654435761u + salt;
+  // Ink is coverage above `level` (out of 255): 255 - threshold, or that share of the
+  // darkest coverage for a relative threshold.
+  int32_t level = 255 - d.threshold;
+  if (d.relative) {
+    int32_t darkest = 0;
+    for (int32_t v : cov) darkest = v > darkest ? v : darkest;
+    level = level * (darkest > 255 ? 255 : darkest) / 255;
+  }
   std::vector<uint8_t> ink(cov.size(), 0);
   for (size_t i = 0; i < cov.size(); ++i) {
     int32_t v = cov[i];
     if (d.noise && v > 32 && v < 224 && static_cast<int32_t>(next_random(&seed) % 1000) < d.noise * 4) v = 255 - v;
-    ink[i] = (255 - v) < d.threshold ? 1 : 0;
+    ink[i] = v > level ? 1 : 0;
   }
   int32_t y0 = ch, y1 = -1, x0 = cw, x1 = -1;
   for (int32_t y = 0; y < ch; ++y)

@@ -23,6 +23,10 @@ struct Degrade {
   int32_t noise = 0;        // per mille of edge pixels flipped
   int32_t shear = 0;        // per mille of a row's height: horizontal shift per row
   uint32_t seed = 1;
+  // The threshold applies to the glyph's own ink level (its darkest pixel after the blur)
+  // rather than to black, as a scan exposed for the print at hand: the blurred hairlines
+  // of a light face then thin and break like its print, where a fixed level wipes them.
+  bool relative = false;
 };
 
 struct Font {

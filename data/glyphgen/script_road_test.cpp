@@ -1,7 +1,7 @@
 // The road of a language's classifier data through the engine: switching to each Greek and
 // Cyrillic language loads the generated data set of its script (served as the DLL serves
-// its "OCR" resources), and that data reads a word of the language rendered in a face the
-// generator never saw, glyph by glyph, with the engine's classifier.
+// its "OCR" resources), and that data reads words of the language rendered in a face the
+// generator never saw, letter by letter, with the engine's classifier.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,8 +59,8 @@ TEST_F(ScriptRoadTest, EachLanguageLoadsItsScriptAndReadsAWord) {
     const char* script;
     std::u16string word;
   } cases[] = {
-      {17, "greek", u"Αλφάβητο"},  {32, "cyrillic", u"Съешь"},   {33, "cyrillic", u"Ўсёды"},
-      {34, "cyrillic", u"Їжачок"}, {36, "cyrillic", u"Щастие"},  {24, "cyrillic", u"Љубав"},
+      {17, "greek", u"Αλφάβητο πρωΐ"}, {32, "cyrillic", u"Съешь"},  {33, "cyrillic", u"Ўсёды"},
+      {34, "cyrillic", u"Їжачок"},      {36, "cyrillic", u"Щастие"}, {24, "cyrillic", u"Љубав"},
       {35, "cyrillic", u"Ѓеврек"},
   };
   const std::vector<glyphgen::Font> faces = glyphgen::data_set("cyrillic")->held_out;
@@ -80,6 +80,7 @@ TEST_F(ScriptRoadTest, EachLanguageLoadsItsScriptAndReadsAWord) {
     ASSERT_EQ(cd_apply_char_filter(data, filter.data()), 0);
     ASSERT_EQ(cd_lock(data), 0);
     for (char16_t ch : c.word) {
+      if (ch == u' ') continue;
       glyphgen::Sample s;
       ASSERT_TRUE(r.render(ch, 31, {}, &s)) << int(ch);
       GlyphClassRequest q = glyphgen::classify_request();

@@ -40,7 +40,7 @@ std::vector<uint16_t> cyrillic_repertoire() {
 std::vector<uint16_t> greek_repertoire() {
   std::vector<uint16_t> codes;
   add_common(&codes);
-  for (uint16_t c : {902, 904, 905, 906, 908, 910, 911}) codes.push_back(c);
+  for (uint16_t c : {902, 904, 905, 906, 908, 910, 911, 912}) codes.push_back(c);
   for (uint16_t c = 913; c < 975; ++c)
     if (c != 930) codes.push_back(c);
   return codes;
@@ -127,6 +127,7 @@ std::vector<DataSet> make_sets() {
     s.training = std::move(training);
     s.held_out = std::move(held);
     s.whole_samples = whole_samples;
+    s.relative_ink = whole_samples;
     return s;
   };
   out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts(), false));
@@ -186,10 +187,15 @@ uint16_t shape_code(const Font& font, uint16_t code) {
   return code;
 }
 
+Degrade set_look(const DataSet& set, Degrade d) {
+  d.relative = set.relative_ink;
+  return d;
+}
+
 bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Sample& s) {
   if (!set.whole_samples) return true;
   Sample clean;
-  if (!r->render(code, size, Degrade{}, &clean)) return true;
+  if (!r->render(code, size, set_look(set, Degrade{}), &clean)) return true;
   // A thickening, a thinning or a shear moves an edge by a pixel or two at these sizes.
   const int32_t slack = size / 12 > 1 ? size / 12 : 1;
   return s.top >= clean.top - slack && s.bottom >= clean.bottom - slack && s.w >= clean.w - slack;

@@ -28,7 +28,14 @@ struct DataSet {
   // Degraded samples that lost a part of their letter (see keeps_parts) are no training
   // material.
   bool whole_samples = false;
+  // Renderings threshold at the ink level of their face (Degrade::relative), in training
+  // and in the benchmark: the scripts' held-out and training faces include hairline
+  // designs that a fixed light threshold wipes to specks no scan of their print shows.
+  bool relative_ink = false;
 };
+
+// `d` as set `set` renders with it.
+Degrade set_look(const DataSet& set, Degrade d);
 
 // The font tables of a set, in file order.
 const std::vector<GridTable>& set_tables(const DataSet& set);

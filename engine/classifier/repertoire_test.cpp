@@ -250,7 +250,7 @@ TEST(Accents, ShapePenalty) {
   EXPECT_EQ(cls_accent_shape_penalty(3, 3, 10), 0);
   EXPECT_EQ(cls_accent_shape_penalty(7, 2, 9), 22);
   EXPECT_EQ(cls_accent_shape_penalty(5, 8, 4), 7);
-  EXPECT_EQ(cls_accent_shape_penalty(11, 8, 4), -1);
+  EXPECT_EQ(cls_accent_shape_penalty(kAccentTypes, 8, 4), -1);
 }
 
 }  // namespace
