@@ -81,7 +81,20 @@ struct Pass : ZrSegmentWork {
       bottom = std::max<int32_t>(bottom, c(h)->bottom);
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
-    return 2 * shortest >= bottom - top;
+    return 2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom);
+  }
+  // Whether the span is a letter and a small piece of its own top right that broke off
+  // (the ball of an "f" after thickening): two pieces whose columns overlap, the second
+  // wholly in the top third of the span, beside the top of the first and reaching past it
+  // on the right. An apostrophe beside a letter stands apart from it, a dot or an accent
+  // lies above it: neither is taken.
+  bool hook_of_letter(int16_t l, int16_t r, int32_t top, int32_t bottom) {
+    const int16_t m = next(l);
+    if (m == -1 || m == r || next(m) != r) return false;
+    if (b(m)->right_start >= b(m)->left_end || b(r)->left_end <= b(m)->left_end) return false;
+    const int16_t letter = b(l)->first_cand, hook = b(m)->first_cand;
+    return letter >= 0 && hook >= 0 && 3 * (c(hook)->bottom - top) <= bottom - top &&
+           c(letter)->top < c(hook)->bottom;
   }
   void link_behind_head(int16_t l, int16_t n) {
     SegmentBoundary* lb = b(l);

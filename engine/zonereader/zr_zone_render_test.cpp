@@ -208,6 +208,60 @@ TEST_F(ZoneReader, BrokenLettersReadWholeAndMarksStayApart) {
   EXPECT_EQ(glyphs_lost, 0);
 }
 
+// A thickened scan can part the ball of an "f" from its stem: the ball alone reads as a
+// backtick or an apostrophe. The stem with its bar reaches under the ball, so the two
+// pieces share columns; the merge passes read them together as the "f". Apostrophes
+// beside letters stand apart from them and stay.
+TEST_F(ZoneReader, BrokenOffBallOfAnFReadsWhole) {
+  const std::string text = "affiche fort effet", marks = "qu'il s'en n'a";
+  LineRenderer r;
+  int32_t lines = 0, fs = 0, read_f = 0, ticks = 0, glyphs_lost = 0;
+  for (const std::string& face : zrtest::line_test_faces(false)) {
+    if (!r.open(face)) continue;
+    for (int32_t pt : {10, 12}) {
+      RenderedLine l, m;
+      if (!r.render(text, LineRenderer::pixels(pt), 0, &l) || !r.render(marks, LineRenderer::pixels(pt), 0, &m)) continue;
+      // Two white columns just right of the stem (its right edge low down, where the stem
+      // stands alone) through the top quarter of every "f".
+      const int32_t width = l.image.width();
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != 'f') continue;
+        int32_t top = l.image.rows, bottom = 0;
+        for (int32_t p : l.ink[i]) {
+          top = std::min(top, p / width);
+          bottom = std::max(bottom, p / width);
+        }
+        const int32_t low = bottom - (bottom - top) / 5;
+        int32_t stem = -1;
+        for (int32_t p : l.ink[i])
+          if (p / width == low) stem = std::max(stem, p % width);
+        for (int32_t y = top; y <= top + (bottom - top) / 4; ++y)
+          for (int32_t x : {stem + 1, stem + 2})
+            l.image.bits[size_t(y * l.image.words + zr_line_word(l.image.words, x))] &= ~zr_line_word_bit(x);
+      }
+      // Only lines where the cut really parted the balls count.
+      if (single(l).size() <= zrtest::letters_of(text).size()) continue;
+      ++lines;
+      const std::u16string got = read(l), got_marks = read(m);
+      for (char c : text) fs += c == 'f';
+      for (char16_t c : got) {
+        read_f += c == u'f';
+        ticks += c == u'`' || c == u'\'' || c > 127;
+      }
+      const size_t want_marks = zrtest::letters_of(marks).size();
+      if (got_marks.size() < want_marks) glyphs_lost += int32_t(want_marks - got_marks.size());
+      if (got.find(u"ff") == std::u16string::npos)
+        std::printf("  %s: %s | %s\n", describe(face, pt).c_str(), ascii(got).c_str(), ascii(got_marks).c_str());
+    }
+  }
+  std::printf("%d lines with parted balls: %d of %d f read, %d ticks read; %d glyphs lost beside apostrophes\n", lines,
+              read_f, fs, ticks, glyphs_lost);
+  ASSERT_GT(lines, 4);
+  EXPECT_GE(read_f * 4, fs * 3);
+  EXPECT_LE(ticks, lines);
+  EXPECT_EQ(glyphs_lost, 0);
+}
+
 // Dirt on a scan: a round speck in the space between two words, two thirds up the small
 // letters or hanging below their base line, reads alone as a period. A period sits on the
 // base line, so the reader leaves such a speck out and keeps the real period of the line.
