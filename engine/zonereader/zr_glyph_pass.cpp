@@ -93,6 +93,9 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
   int32_t result = 0;
   UCOD rn[4] = {'r', 'n', 0, 0}, m[3] = {'m', 0, 0};
   const bool rule = cs_map_to_char_filter(rn) == 1 && cs_map_to_char_filter(m) == 1;
+  // A speck left out takes no word space with it: the glyph after it gets the gap from the
+  // ink before the speck ("« .fourre" with the dirt dropped stays two words).
+  int32_t speck_gap = -1, speck_start = 0;
   for (int16_t s = pool_first(boundaries); s != -1 && result == 0;) {
     const SegmentBoundary* sb = zr_boundary(boundaries, s);
     const int16_t e = sb->chosen_next;
@@ -105,8 +108,17 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
     }
     PieceCandidate* c = zr_candidate(candidates, ci);
     if (is_speck(c)) {
+      if (speck_gap < 0) {
+        speck_gap = std::max<int32_t>(sb->gap, 0);
+        speck_start = sb->right_start;
+      }
       s = e;
       continue;
+    }
+    int32_t gap = sb->gap;
+    if (speck_gap >= 0) {
+      gap = std::max(gap, speck_gap + sb->right_start - speck_start);
+      speck_gap = -1;
     }
     if (zr_crop_piece(at, nullptr, image, rows, words, boundaries, s, e, &crop) != 0) {
       result = zr_report(kZrErrCropSpan);
@@ -162,7 +174,7 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
       }
     }
     if (callback && callback(context, sb->right_start, c->top, zr_boundary(boundaries, e)->left_end, c->bottom, cls,
-                             sb->gap, 0) < 0) {
+                             gap, 0) < 0) {
       result = zr_report(kZrErrCallback);
       break;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <string>
 
 #include "engine/testing/error_capture.h"
@@ -231,6 +232,22 @@ TEST_F(Passes, GlyphPassReportsTheChosenPath) {
   zeltest::ErrorCapture errors;
   EXPECT_EQ(zr_emit_segment_glyphs(at, cb, &got, nullptr, l.bits.data(), l.rows, l.words, bounds, cands), -1);
   EXPECT_TRUE(errors.reports().empty());
+}
+
+TEST_F(Passes, GlyphPassKeepsTheSpaceOfALeftOutSpeck) {
+  // Pieces at columns 4-8, 14-16 (dirt, made a speck) and 21-25: the last glyph's gap runs
+  // from the first glyph's ink, 13 columns, not from the speck, 5.
+  line({4, 2, 4}, {6, 5});
+  for (int32_t k = 0; k < 3; ++k) zr_boundary(bounds, bnd(k))->chosen_next = bnd(k + 1);
+  zr_make_speck(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand), 2, 4, 16);
+  std::vector<std::pair<int32_t, int32_t>> got;  // x0, gap
+  auto cb = [](void* ctx, int32_t x0, int32_t, int32_t, int32_t, int16_t, int32_t gap, int32_t) {
+    static_cast<std::vector<std::pair<int32_t, int32_t>>*>(ctx)->push_back({x0, gap});
+    return 0;
+  };
+  ASSERT_EQ(zr_emit_segment_glyphs(at, cb, &got, nullptr, l.bits.data(), l.rows, l.words, bounds, cands), 0);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], std::make_pair(21, 13));
 }
 
 TEST_F(Passes, GlyphPassLearnsEqualGlyphsAsOneClass) {
