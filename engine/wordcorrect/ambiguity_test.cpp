@@ -6,6 +6,7 @@
 
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
+#include "engine/lexicon/lex_search_testing.h"
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/word_context.h"
@@ -27,6 +28,7 @@ DecisionData with_extras() {
   DecisionData d = DecisionData::latin();
   d.code(231) = wctest::CodeRow{0x1200, 0x04, 231, 199, 199, 'c', 5, 1, 0};  // ç
   d.code(199) = wctest::CodeRow{0x1200, 0x08, 231, 199, 231, 'C', 3, 1, 0};  // Ç
+  d.variants('1', 1, {'1', 'l', 'I'});  // a digit one with its stroke look-alikes
   return d;
 }
 
@@ -360,6 +362,38 @@ TEST_F(Ambiguity, StrokeAndLookAlikesFromTheirContext) {
     at(1);
     wstk_decide_char(f.ctx(), element(1), buf, nullptr);
     EXPECT_EQ(buf->cells[1].sign_code, expected) << upper_votes;
+  }
+}
+
+// A 1 closing a run of letters stays the digit where the lexicon follows the letters but not
+// the letters and an l ("option1", "value1="); where an l goes on in the lexicon, where the
+// letters leave it or where a letter follows, the letter context reads l.
+TEST_F(Ambiguity, DigitClosingALexiconWordStaysADigit) {
+  ASSERT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, {"option", "value", "will"})), 0);
+  const struct {
+    const char* before;
+    const char* after;
+    UCOD sign;
+  } rows[] = {
+      {"option", "", '1'},
+      {"value", "=", '1'},
+      {"va1ue", "", '1'},   // the 1 inside the run is the l it will be
+      {"wil", "", 'l'},     // "will" goes on in the lexicon
+      {"qxzv", "", 'l'},    // no lexicon word
+      {"option", "s", 'l'}, // not the run's last cell
+      {"op", "", 'l'},      // too short a run to judge
+  };
+  for (const auto& r : rows) {
+    std::vector<CellSpec> cells;
+    for (const char* p = r.before; *p; ++p)
+      cells.push_back(*p == '1' ? CellSpec{"1", "1 l", 40, 0, 88} : CellSpec{std::string(1, *p), "", 40, 0, 88});
+    cells.push_back({"1", "1 l", 40, 0, 88});
+    for (const char* p = r.after; *p; ++p) cells.push_back({std::string(1, *p), "", 40, 0, 88});
+    word(cells);
+    const int32_t p = static_cast<int32_t>(std::string(r.before).size());
+    at(p);
+    wstk_decide_char(f.ctx(), element(p), buf, nullptr);
+    EXPECT_EQ(buf->cells[p].sign_code, r.sign) << r.before << r.after;
   }
 }
 

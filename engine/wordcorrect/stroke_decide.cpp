@@ -52,6 +52,35 @@ void suggest(WordBuffer* buf, int32_t c) {
   buf->suggestion_flag = 1;
 }
 
+// A digit 1 closing a run of letters ("option1", "value1=", "[component1]"): the cell is
+// the run's last (the word ends or a sign follows), at least three letters stand before it
+// back to the word start or a sign, and the current lexicon follows those letters but not
+// those letters and an l. The l reading would leave the lexicon; the digit stays.
+bool digit_closes_letters(DecisionContext* ctx, WordBuffer* buf) {
+  const int32_t p = buf->position;
+  if (p + 1 < buf->length) {
+    const UCOD* next = buf->cells[p + 1].text;
+    if (letter(ctx, next[0]) || (dec_char_class(ctx, next[0]) & kCcDigit)) return false;
+  }
+  UCOD run[kWordCells + 2] = {};
+  int32_t start = p;
+  // A 1 inside the run (the cells are decided from the right) counts as the l it will be.
+  const auto run_code = [&](int32_t i) -> UCOD {
+    const UCOD* t = buf->cells[i].text;
+    if (!t[0] || t[1]) return 0;
+    if (letter(ctx, t[0])) return dec_lower(ctx, t[0]);
+    return t[0] == '1' && i > 0 && letter(ctx, buf->cells[i - 1].text[0]) ? 'l' : 0;
+  };
+  while (start > 0 && run_code(start - 1)) --start;
+  const int32_t n = p - start;
+  if (n < 3) return false;
+  if (start > 0 && letter(ctx, buf->cells[start - 1].text[0])) return false;
+  for (int32_t i = 0; i < n; ++i) run[i] = run_code(start + i);
+  if (lex_slot_type(ctx, ctx->state->current_lexicon) < 0 || lex_prefix_count(ctx, run, 0) != n) return false;
+  run[n] = 'l';
+  return lex_prefix_count(ctx, run, 0) <= n;
+}
+
 int32_t last_code(const UCOD* t) {
   const int32_t n = ustr_len(t);
   return n ? t[n - 1] : 0;
@@ -198,6 +227,7 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
     case 'l': {
       if (!alt_variant_count(ctx, e, &dummy, &has, 0, 0)) return 0;
       if (a == '1' && decimal_point_follows(ctx, buf)) return 0;
+      if (a == '1' && allowed(ctx, '1') && digit_closes_letters(ctx, buf)) return set_code(ctx, buf, e, '1', 0), 0;
       const int32_t run = alphabet_run(buf);
       if (run == kRunL && buf->next_cell != kNoCell && allowed(ctx, 'l')) return set_code(ctx, buf, e, 'l', 0), 0;
       if (run == kRunI && allowed(ctx, 'I')) return set_code(ctx, buf, e, 'I', 0), 0;
