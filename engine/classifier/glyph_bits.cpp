@@ -2,7 +2,6 @@
 
 namespace glyph_bits {
 
-
 const uint8_t kBitCount[256] = {
 #define B2(n) n, n + 1, n + 1, n + 2
 #define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
@@ -36,10 +35,29 @@ void set_range(uint32_t* row, int32_t x0, int32_t n) {
   }
 }
 
-int32_t count_words(const uint32_t* rows, int32_t words) {
+bool has_hw_count() {
+#if GLYPH_BITS_HW_COUNT
+  static const bool yes = __builtin_cpu_supports("popcnt");
+  return yes;
+#else
+  return false;
+#endif
+}
+
+namespace {
+template <typename Count>
+GLYPH_BITS_ALWAYS_INLINE int32_t count_words_with(const uint32_t* rows, int32_t words) {
   int32_t total = 0;
-  for (int32_t i = 0; i < words; ++i) total += count32(rows[i]);
+  for (int32_t i = 0; i < words; ++i) total += Count::count(rows[i]);
   return total;
+}
+GLYPH_BITS_HW_COUNT_FN int32_t count_words_hw(const uint32_t* rows, int32_t words) {
+  return count_words_with<HwCount>(rows, words);
+}
+}  // namespace
+
+int32_t count_words(const uint32_t* rows, int32_t words) {
+  return has_hw_count() ? count_words_hw(rows, words) : count_words_with<TableCount>(rows, words);
 }
 
 }  // namespace glyph_bits

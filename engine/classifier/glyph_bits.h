@@ -12,6 +12,32 @@ inline int32_t count32(uint32_t w) {
          kBitCount[w & 0xFF];
 }
 
+// The processor's bit-count instruction, where it has one. Loops that count many words are
+// built twice: once with GLYPH_BITS_HW_COUNT_FN (a function built for that instruction, whose
+// GLYPH_BITS_ALWAYS_INLINE callees counting with HwCount are built into it) and once with
+// TableCount, and has_hw_count() chooses between them at run time. Elsewhere (other
+// compilers or processors) only the table count is built and has_hw_count() is false.
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#define GLYPH_BITS_HW_COUNT 1
+#define GLYPH_BITS_HW_COUNT_FN __attribute__((target("popcnt")))
+#define GLYPH_BITS_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define GLYPH_BITS_HW_COUNT 0
+#define GLYPH_BITS_HW_COUNT_FN
+#define GLYPH_BITS_ALWAYS_INLINE inline
+#endif
+bool has_hw_count();
+struct TableCount {
+  static GLYPH_BITS_ALWAYS_INLINE int32_t count(uint32_t w) { return count32(w); }
+};
+#if GLYPH_BITS_HW_COUNT
+struct HwCount {
+  static GLYPH_BITS_ALWAYS_INLINE int32_t count(uint32_t w) { return __builtin_popcount(w); }
+};
+#else
+using HwCount = TableCount;
+#endif
+
 inline int32_t words_for(int32_t width) { return (width + 31) / 32; }
 
 // The top n bits of a word (n from 0 to 32).

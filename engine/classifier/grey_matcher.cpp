@@ -63,7 +63,9 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       glyph[h + y] = pa[y] & pb[y];
     }
     cls_split_by_plane(glyph + h, grey, h, w, maps[2], maps[3]);
-    GreyCompareMaps cmp{maps[2], maps[3]};
+    const GreyCompareMaps cmp{maps[2], maps[3]};
+    ClsGreyCosts costs;
+    cls_grey_costs(&cmp, h, w, &costs);
     const int32_t wt = req->grey_mode == 0 ? 4 : 0;
     CandidateRecords recs;
     if (cls_candidate_records(store, list, &recs) != 0) {
@@ -74,7 +76,9 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     int32_t best = 4096, limit = 4096;
     constexpr int32_t kAhead = 4;
     ClsShiftedGlyph sg;
+    ClsGreyShifted gs;
     cls_shift_glyph(glyph, h, 0, 0, &sg);
+    cls_grey_shift(sg, w, &gs);
     // A candidate whose base cost alone reaches the limit (or the best total, in the shift
     // pass) can change nothing and is not compared: totals at the limit or above are never
     // voted, whatever they are.
@@ -85,7 +89,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
         totals[k] = base;
         continue;
       }
-      const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, limit - base);
+      const int32_t c = cls_grey_cost_ready(costs, gs, rows_of(k), h, limit - base);
       totals[k] = base + c;
       if (totals[k] < best) best = totals[k];
       if (totals[k] + 2048 < limit) limit = totals[k] + 2048;
@@ -94,10 +98,11 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       int32_t won = 0;
       for (int32_t s = 1; s <= 8; ++s) {
         cls_shift_glyph(glyph, h, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
+        cls_grey_shift(sg, w, &gs);
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
           if (base >= best) continue;
-          const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, best - base);
+          const int32_t c = cls_grey_cost_ready(costs, gs, rows_of(k), h, best - base);
           if (base + c < best) {
             best = base + c;
             won = s;
@@ -107,10 +112,11 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       if (won) {
         if (best + 2048 < limit) limit = best + 2048;
         cls_shift_glyph(glyph, h, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
+        cls_grey_shift(sg, w, &gs);
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
           if (base >= limit) continue;
-          const int32_t c = cls_grey_cost_shifted(&cmp, sg, rows_of(k), h, w, limit - base);
+          const int32_t c = cls_grey_cost_ready(costs, gs, rows_of(k), h, limit - base);
           if (base + c < totals[k]) totals[k] = base + c;
         }
       }

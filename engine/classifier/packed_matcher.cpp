@@ -152,32 +152,41 @@ int32_t cls_count_mismatches(const uint32_t* glyph, const uint32_t* cls, int32_t
   return 0;
 }
 
-int32_t cls_grey_cost_shifted(const GreyCompareMaps* maps, const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
-                              int32_t row_length, int32_t limit) {
+void cls_grey_costs(const GreyCompareMaps* maps, int32_t r, int32_t row_length, ClsGreyCosts* out) {
+  for (int32_t y = 0; y < r; ++y)
+    for (int32_t x = 0; x < row_length; ++x) {
+      out->ink[32 * y + 31 - x] = static_cast<int16_t>(128 - maps->ink[y * row_length + x]);
+      out->background[32 * y + 31 - x] = static_cast<int16_t>(maps->background[y * row_length + x] - 128);
+    }
+}
+
+void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted* out) {
   // Where the glyph pixel of a mismatch bit came from: one place left of the bit when the
   // glyph moved right, one place right when it stands for the class moved right.
   const int32_t from = s.cs < 0 ? -1 : (s.cs > 0 ? 1 : 0);
   const uint32_t inside = s.cs > 0 ? glyph_bits::top_bits(row_length) << 1 : glyph_bits::top_bits(row_length);
+  out->first = s.first;
+  out->end = s.end;
+  for (int32_t j = s.first; j < s.end; ++j) {
+    out->ink[j] = s.g[j] & s.p[j] & inside;
+    out->background[j] = ~s.g[j] & s.p[j] & inside;
+    // Bit b is column 31 - b of the class row and column 31 - b + from of the glyph row,
+    // whose cost is at 32 * row + b - from.
+    out->at[j] = 32 * s.row[j] - from;
+  }
+}
+
+int32_t cls_grey_cost_ready(const ClsGreyCosts& costs, const ClsGreyShifted& s, const uint32_t* cls, int32_t r,
+                            int32_t limit) {
   const uint32_t* plane = cls + r;
   int32_t sum = 0;
   for (int32_t j = s.first; j < s.end; ++j) {
-    uint32_t m = s.g[j] & ~cls[j] & s.p[j] & plane[j] & inside;
-    const int32_t at = s.row[j] * row_length + from;
-    while (m) {
-      const int32_t x = __builtin_clz(m);
-      m &= ~(0x80000000u >> x);
-      sum += 128 - maps->ink[at + x];
-    }
-    if (sum > limit) return sum;
-  }
-  for (int32_t j = s.first; j < s.end; ++j) {
-    uint32_t m = ~s.g[j] & cls[j] & s.p[j] & plane[j] & inside;
-    const int32_t at = s.row[j] * row_length + from;
-    while (m) {
-      const int32_t x = __builtin_clz(m);
-      m &= ~(0x80000000u >> x);
-      sum += maps->background[at + x] - 128;
-    }
+    const uint32_t c = cls[j] & plane[j];
+    uint32_t ink = s.ink[j] & ~cls[j] & plane[j];
+    uint32_t background = s.background[j] & c;
+    const int32_t at = s.at[j];
+    for (; ink; ink &= ink - 1) sum += costs.ink[at + __builtin_ctz(ink)];
+    for (; background; background &= background - 1) sum += costs.background[at + __builtin_ctz(background)];
     if (sum > limit) return sum;
   }
   return sum;
@@ -188,7 +197,11 @@ int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyp
                                int32_t* out) {
   ClsShiftedGlyph s;
   cls_shift_glyph(glyph, r, rs, cs, &s);
-  *out = cls_grey_cost_shifted(maps, s, cls, r, row_length, limit);
+  ClsGreyCosts costs;
+  cls_grey_costs(maps, r, row_length, &costs);
+  ClsGreyShifted g;
+  cls_grey_shift(s, row_length, &g);
+  *out = cls_grey_cost_ready(costs, g, cls, r, limit);
   return 0;
 }
 
@@ -227,9 +240,13 @@ int32_t cls_candidate_records(ClassStore* store, const int32_t* list, CandidateR
   return 0;
 }
 
-int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, const int32_t* list,
-                         const uint32_t* table, int32_t grey_mode, NameVotes* votes, int32_t* costs,
-                         int32_t* best_cost, int32_t* best_class) {
+namespace {
+
+template <typename Count>
+GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c,
+                                              const int32_t* list, const uint32_t* table, int32_t grey_mode,
+                                              NameVotes* votes, int32_t* costs, int32_t* best_cost,
+                                              int32_t* best_class) {
   int32_t w = grey_mode == 0 ? 4 : 0;
   int32_t n = list[0];
   const int32_t* pairs = list + 1;
@@ -252,7 +269,7 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
       costs[k] = base;
       continue;
     }
-    costs[k] = base + cls_count_shifted(sg, class_rows(k), r, limit - base);
+    costs[k] = base + cls_count_shifted<Count>(sg, class_rows(k), r, limit - base);
     if (costs[k] < best) {
       best = costs[k];
       *best_class = pairs[2 * k];
@@ -266,7 +283,7 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
         if (base >= best) continue;
-        const int32_t count = cls_count_shifted(sg, class_rows(k), r, best - base);
+        const int32_t count = cls_count_shifted<Count>(sg, class_rows(k), r, best - base);
         if (base + count < best) {
           best = base + count;
           *best_class = pairs[2 * k];
@@ -280,7 +297,7 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
         if (base >= limit) continue;
-        const int32_t count = cls_count_shifted(sg, class_rows(k), r, limit - base);
+        const int32_t count = cls_count_shifted<Count>(sg, class_rows(k), r, limit - base);
         if (base + count < costs[k]) costs[k] = base + count;
       }
     }
@@ -291,6 +308,25 @@ int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32
   }
   *best_cost = best;
   return 0;
+}
+
+GLYPH_BITS_HW_COUNT_FN int32_t record_costs_hw(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c,
+                                               const int32_t* list, const uint32_t* table, int32_t grey_mode,
+                                               NameVotes* votes, int32_t* costs, int32_t* best_cost,
+                                               int32_t* best_class) {
+  return record_costs<glyph_bits::HwCount>(store, gp, r, c, list, table, grey_mode, votes, costs, best_cost,
+                                           best_class);
+}
+
+}  // namespace
+
+int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, const int32_t* list,
+                         const uint32_t* table, int32_t grey_mode, NameVotes* votes, int32_t* costs,
+                         int32_t* best_cost, int32_t* best_class) {
+  if (glyph_bits::has_hw_count())
+    return record_costs_hw(store, gp, r, c, list, table, grey_mode, votes, costs, best_cost, best_class);
+  return record_costs<glyph_bits::TableCount>(store, gp, r, c, list, table, grey_mode, votes, costs, best_cost,
+                                              best_class);
 }
 
 int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t names, const uint32_t* table,

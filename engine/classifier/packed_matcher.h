@@ -39,12 +39,15 @@ struct ClsShiftedGlyph {
 void cls_shift_glyph(const uint32_t* glyph_planes, int32_t r, int32_t row_shift, int32_t col_shift,
                      ClsShiftedGlyph* out);
 
-// cls_count_mismatches on a shifted glyph (answers the count).
-inline int32_t cls_count_shifted(const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r, int32_t limit) {
+// cls_count_mismatches on a shifted glyph (answers the count); Count counts a word's bits
+// (glyph_bits::TableCount or, in functions built for it, HwCount).
+template <typename Count = glyph_bits::TableCount>
+GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
+                                                   int32_t limit) {
   int32_t count = 0;
   const uint32_t* plane = cls + r;
   for (int32_t j = s.first; j < s.end; ++j) {
-    count += glyph_bits::count32((s.g[j] ^ cls[j]) & s.p[j] & plane[j]);
+    count += Count::count((s.g[j] ^ cls[j]) & s.p[j] & plane[j]);
     if (count >= limit) break;
   }
   return count;
@@ -65,9 +68,25 @@ struct GreyCompareMaps {
 int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
                                int32_t r, int32_t row_length, int32_t row_shift, int32_t col_shift,
                                int32_t limit, int32_t* out);
-// cls_grey_mismatch_cost on a shifted glyph (answers the sum).
-int32_t cls_grey_cost_shifted(const GreyCompareMaps* maps, const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
-                              int32_t row_length, int32_t limit);
+// The comparison maps of one glyph as costs (128 - ink, background - 128), 32 to a row with
+// the rightmost column first, so that a mismatch bit's number finds its pixel's cost.
+struct ClsGreyCosts {
+  int16_t ink[kClsMaxGridRows * 32], background[kClsMaxGridRows * 32];
+};
+void cls_grey_costs(const GreyCompareMaps* maps, int32_t r, int32_t row_length, ClsGreyCosts* out);
+// A shifted glyph readied for grey costs: for class row j, the bits where the glyph is black
+// (ink) and where it is white (background), both within its plane and the row, and where the
+// glyph row's costs start, less the column shift.
+struct ClsGreyShifted {
+  uint32_t ink[kClsMaxGridRows], background[kClsMaxGridRows];
+  int32_t at[kClsMaxGridRows];
+  int32_t first, end;
+};
+void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted* out);
+// cls_grey_mismatch_cost of a readied glyph: the sum, or once it is above the limit, some
+// sum above the limit.
+int32_t cls_grey_cost_ready(const ClsGreyCosts& costs, const ClsGreyShifted& s, const uint32_t* cls, int32_t r,
+                            int32_t limit);
 
 // Per-name accumulators of one match: evidence per style bit.
 struct NameVotes {
