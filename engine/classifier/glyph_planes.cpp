@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/classifier/classdata.h"
+#include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_scale.h"
 
 namespace {
@@ -224,23 +225,26 @@ int32_t cls_plane_core(const uint32_t* rows, int32_t h, int32_t w, uint32_t* out
 }
 
 int32_t cls_prune_gaps(const uint64_t* x, int32_t h, uint64_t* y) {
-  uint64_t dil[kMaxRows + 2], gv[kMaxRows + 2], gh[kMaxRows + 2];
-  for (int32_t i = 0; i < h; ++i) dil[i] = x[i] | row_at(x, i - 1, h) | row_at(x, i + 1, h);
-  for (int32_t i = 0; i < h; ++i) {
-    uint64_t close = (i == 0 || i == h - 1) ? 0 : (dil[i - 1] & dil[i] & dil[i + 1]);
-    gv[i] = close & ~x[i];
-    uint64_t dh = x[i] | mi(x[i]) | pl(x[i]);
-    uint64_t ch = dh & mi(dh) & pl(dh);
-    gh[i] = ch & ~x[i];
-  }
-  for (int32_t i = 0; i < h; ++i) {
-    if (i + 1 < h) gv[i] &= ~gv[i + 1];
-    gh[i] &= ~pl(gh[i]);
-  }
-  for (int32_t i = 0; i < h; ++i) {
-    uint64_t near_h = gh[i] | mi(gh[i]) | pl(gh[i]);
-    uint64_t near_v = gv[i] | row_at(gv, i - 1, h) | row_at(gv, i + 1, h);
-    y[i] = x[i] & ~near_h & ~near_v;
+  // Rows held one place down, between clear rows (row i at i + 1), so that no neighbour
+  // needs a bounds test.
+  uint64_t xs[kMaxRows + 4], dil[kMaxRows + 4], gv[kMaxRows + 4];
+  xs[0] = xs[h + 1] = dil[0] = dil[h + 1] = gv[0] = gv[h + 1] = 0;
+  std::memcpy(xs + 1, x, sizeof(uint64_t) * static_cast<size_t>(h));
+  for (int32_t i = 1; i <= h; ++i) dil[i] = xs[i - 1] | xs[i] | xs[i + 1];
+  // Vertical gaps: clear pixels with ink dilated above, at and below (never on the first
+  // and last rows, whose outer neighbour is the clear row), less those with another gap
+  // pixel right below.
+  for (int32_t i = 1; i <= h; ++i) gv[i] = dil[i - 1] & dil[i] & dil[i + 1] & ~xs[i];
+  for (int32_t i = 1; i < h; ++i) gv[i] &= ~gv[i + 1];
+  for (int32_t i = 1; i <= h; ++i) {
+    // Horizontal gaps: clear pixels with dilated ink left, at and right, less those with
+    // another right beside them.
+    const uint64_t dh = xs[i] | mi(xs[i]) | pl(xs[i]);
+    uint64_t gh = dh & mi(dh) & pl(dh) & ~xs[i];
+    gh &= ~pl(gh);
+    const uint64_t near_h = gh | mi(gh) | pl(gh);
+    const uint64_t near_v = gv[i] | gv[i - 1] | gv[i + 1];
+    y[i - 1] = xs[i] & ~near_h & ~near_v;
   }
   return 0;
 }
@@ -258,13 +262,12 @@ int32_t cls_prune_gaps_medium(const uint32_t* r, int32_t h, uint32_t* out) {
 
 int32_t cls_split_by_plane(const uint32_t* plane, const uint8_t* grey, int32_t h, int32_t w, uint8_t* ink,
                            uint8_t* background) {
+  std::memset(ink, 128, static_cast<size_t>(h * w));
+  std::memset(background, 128, static_cast<size_t>(h * w));
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t i = y * w + x;
-      uint8_t v = grey[i];
-      ink[i] = 128;
-      background[i] = 128;
-      if (!(plane[y] & (0x80000000u >> x))) continue;
+    for (uint32_t row = plane[y] & glyph_bits::top_bits(w); row; row &= row - 1) {
+      const int32_t i = y * w + 31 - __builtin_ctz(row);
+      const uint8_t v = grey[i];
       if (v < 128) ink[i] = v;
       else background[i] = v;
     }

@@ -140,11 +140,29 @@ int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t
   return budget0 - budget;
 }
 
+// Sets pixels [x, x + n) of a row (n > 0).
+inline void set_span(uint8_t* row, int32_t x, int32_t n) {
+  const int32_t b0 = x >> 3, last = x + n - 1, b1 = last >> 3;
+  const uint8_t m0 = uint8_t(0xFFu >> (x & 7)), m1 = uint8_t(0xFFu << (7 - (last & 7)));
+  if (b0 == b1) {
+    row[b0] = uint8_t(row[b0] | (m0 & m1));
+    return;
+  }
+  row[b0] = uint8_t(row[b0] | m0);
+  for (int32_t b = b0 + 1; b < b1; ++b) row[b] = 0xFF;
+  row[b1] = uint8_t(row[b1] | m1);
+}
+
+// Paints runs from x on, white first: the whole stretch is cleared once, then the black
+// runs are set.
 template <typename Run>
 void fill_runs(uint8_t* row, int32_t x, const Run* runs, int32_t count) {
+  int32_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += int32_t(runs[i]);
+  bm_paint_span(row, x, total, 0);
   for (int32_t i = 0; i < count; ++i) {
-    int32_t n = int32_t(runs[i]);
-    bm_paint_span(row, x, n, i & 1);
+    const int32_t n = int32_t(runs[i]);
+    if ((i & 1) && n > 0) set_span(row, x, n);
     x += n;
   }
 }

@@ -275,6 +275,20 @@ TEST(FillBits, KeepsBitsOutsideTheRuns) {
   EXPECT_EQ(bm_fill_bits(row, 5, runs, 4), 0);
   auto ref = paint_reference({3, 20, 9, 1}, 5, 8, 0x5A);
   EXPECT_EQ(std::vector<uint8_t>(row, row + 8), ref);
+  // Empty runs, runs within one byte and runs over many bytes, at every start bit.
+  std::mt19937 rng(11);
+  for (int32_t t = 0; t < 200; ++t) {
+    std::vector<int32_t> rs(1 + rng() % 12);
+    std::vector<uint16_t> runs;
+    for (auto& r : rs) {
+      r = int32_t(rng() % 4 == 0 ? 0 : rng() % (rng() % 2 ? 7 : 70));
+      runs.push_back(uint16_t(r));
+    }
+    const int32_t offset = t % 8;
+    std::vector<uint8_t> got((size_t(offset + total(rs)) + 7) / 8 + 1, 0xC3);
+    EXPECT_EQ(bm_fill_bits(got.data(), offset, runs.data(), int32_t(runs.size())), 0);
+    EXPECT_EQ(got, paint_reference(rs, offset, got.size(), 0xC3)) << "case " << t;
+  }
 }
 
 }  // namespace
