@@ -285,6 +285,13 @@ void build_tables(const std::map<int32_t, UniChar>& uni, Tables* t) {
                                                    static_cast<UCOD>(std_code));
                  std_code >= 880 && l && l < 128) {
         f = latin_shape(l);
+        // A small letter that looks like a Latin capital (в, к, м, н, т ...) is its own
+        // capital's shape at x-height: the two are size twins, not an ascender letter.
+        const int32_t other = u ? (lc == 1 ? u->upper : u->lower) : 0;
+        const UCOD other_l = other > 0 ? cs_script_to_latin(std_code >= 1024 ? kScriptCyrillic : kScriptGreek,
+                                                            static_cast<UCOD>(other))
+                                       : 0;
+        if (l >= 'A' && l <= 'Z' && other_l == l) f = kShapeCapLike;
       } else if (lc == 1) {
         f = script_descender(std_code) ? kShapeDescender : (script_ascender(std_code) ? kShapeAscender : kShapeXHeight);
       } else {

@@ -155,6 +155,15 @@ TEST_F(DecAudit, TwinsBasesAndHeights) {
   const int32_t twins[][2] = {{'C', 'c'}, {'c', 'C'}, {'O', 'o'}, {'o', 'O'}, {39, ','}, {',', 39},
                               {'I', 305}, {'l', 305}, {176, 'o'}, {'.', 39},  {'3', 1079}};
   for (const auto& t : twins) EXPECT_EQ(dec_twin(ctx, t[0]), t[1]) << t[0];
+  // Small Cyrillic letters shaped as their Latin-looking capitals (в, к, н) are size twins of
+  // them and stand at x-height, as o does.
+  const int32_t cyrillic[][2] = {{1074, 1042}, {1082, 1050}, {1085, 1053}};
+  for (const auto& t : cyrillic) {
+    EXPECT_EQ(dec_twin(ctx, t[0]), t[1]) << t[0];
+    EXPECT_EQ(dec_twin(ctx, t[1]), t[0]) << t[1];
+    EXPECT_EQ(dec_pair_class_a(ctx, t[0]), dec_pair_class_a(ctx, 'o')) << t[0];
+    EXPECT_EQ(dec_pair_class_a(ctx, t[1]), dec_pair_class_a(ctx, 'O')) << t[1];
+  }
   const int32_t bases[][2] = {{0xD2, 'O'}, {0xD6, 'O'}, {0xF9, 'u'}, {0xFC, 'u'}, {0x102, 'A'}, {0x10D, 'c'}};
   for (const auto& b : bases) EXPECT_EQ(dec_base_letter(ctx, b[0]), b[1]) << b[0];
   // Top classes grow downwards, bottom classes upwards.
