@@ -153,8 +153,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: glyphgen [--set <name>] <out file>\n");
     return 2;
   }
-  const std::vector<glyphgen::Font>& fonts = set->training;
-  if (fonts.empty()) {
+  // The training faces, then the form faces (true: digits and capitals only).
+  std::vector<std::pair<glyphgen::Font, bool>> fonts;
+  for (const glyphgen::Font& f : set->training) fonts.push_back({f, false});
+  for (const glyphgen::Font& f : set->form_faces) fonts.push_back({f, true});
+  if (set->training.empty()) {
     std::fprintf(stderr, "glyphgen: no training fonts installed\n");
     return 1;
   }
@@ -183,9 +186,10 @@ int main(int argc, char** argv) {
                              auto&& want, auto&& visit) {
     glyphgen::Renderer r;
     uint32_t number = 0;
-    for (const glyphgen::Font& f : fonts) {
+    for (const auto& [f, form_face] : fonts) {
       if (!r.open(f.path)) continue;
       for (uint16_t code : codes) {
+        if (form_face && !(code >= '0' && code <= '9') && !(code >= 'A' && code <= 'Z' && code != 'I')) continue;
         const std::string name = name_of(glyphgen::shape_code(f, code));
         const uint16_t drawn = glyphgen::render_code(code);
         // A letter the data format has no name for (ΐ) still teaches its mark and the mark's
@@ -208,8 +212,8 @@ int main(int argc, char** argv) {
                            auto&& want, auto&& visit) {
     glyphgen::Renderer r;
     uint32_t number = 0;
-    for (const glyphgen::Font& f : fonts) {
-      if (pairs.empty() || !r.open(f.path)) continue;
+    for (const auto& [f, form_face] : fonts) {
+      if (pairs.empty() || form_face || !r.open(f.path)) continue;
       for (const std::vector<uint16_t>& pair : pairs) {
         std::string name;
         for (uint16_t c : pair) name += name_of(c);

@@ -131,6 +131,9 @@ std::vector<DataSet> make_sets() {
     return s;
   };
   out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts(), false));
+  // The machine-readable face of typed form fields, whose open 4 and flat-topped 3 no
+  // other face draws: the field reader confirms its template matches through these classes.
+  out.back().form_faces = present({{"/usr/share/fonts/opentype/ocr-b/OCRB.otf", "mono"}});
   out.push_back(script("cyrillic", cyrillic_repertoire(), cyrillic_training(), cyrillic_held_out(), true));
   out.push_back(script("greek", greek_repertoire(), script_training(), held_out_fonts(), true));
   out.push_back(cheque_set("e13b"));
@@ -193,7 +196,7 @@ Degrade set_look(const DataSet& set, Degrade d) {
 }
 
 bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Sample& s) {
-  if (!set.whole_samples) return true;
+  if (!set.whole_samples && cs_base_letter(code) == 0) return true;
   Sample clean;
   if (!r->render(code, size, set_look(set, Degrade{}), &clean)) return true;
   // A thickening, a thinning or a shear moves an edge by a pixel or two at these sizes.

@@ -18,6 +18,10 @@ struct DataSet {
   std::string name;                  // the script name the engine loads it by
   std::vector<uint16_t> repertoire;  // data codes (below 1280)
   std::vector<Font> training, held_out;
+  // Faces that teach only their digits and capitals (I, a plain stroke, left out): shapes
+  // of typed forms whose strokes, small letters and signs would only blur the classes of
+  // ordinary text.
+  std::vector<Font> form_faces;
   // The cheque fonts: their own font tables (CMC7 a pair section, its second glyph the
   // care mask), trailer flag 1 with extents in 1/300 inch, a nominal character height
   // (1/300 inch) that sets the resolution of a rendering, and their own request.
@@ -26,7 +30,7 @@ struct DataSet {
   int32_t nominal_height = 0;
   std::vector<GridTable> tables;  // empty: the Latin layout
   // Degraded samples that lost a part of their letter (see keeps_parts) are no training
-  // material.
+  // material; without it only those of the accented letters are left out.
   bool whole_samples = false;
   // Renderings threshold at the ink level of their face (Degrade::relative), in training
   // and in the benchmark: the scripts' held-out and training faces include hairline
@@ -60,7 +64,8 @@ uint16_t shape_code(const Font& font, uint16_t code);
 // False when `s`, a degraded rendering of `code` at `size` by `r`, lost a part that sets
 // its letter apart: a descender, a dot, a mark or a serif gone, as its ink box shrank from
 // that of the clean rendering. Such a sample is another letter's image (щ without its tail
-// is a ш). Always true for a set without whole_samples.
+// is a ш, Ä without its dots an A). A set without whole_samples judges only the accented
+// letters so.
 bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Sample& s);
 
 // The code the base of `code` is named by when the accent split cuts it and the set has

@@ -122,7 +122,8 @@ TEST(GlyphgenSets, NamesAndShapesOfTheScripts) {
 }
 
 // A degraded sample that lost its descender is no sample of its letter; one that only
-// grew or thinned a little is. The Latin set keeps every sample.
+// grew or thinned a little is. The Latin set judges only its accented letters: an Ä whose
+// dots are gone would teach its class the plain A.
 TEST(GlyphgenSets, SamplesThatLostAPartAreDropped) {
   const glyphgen::DataSet* cyr = glyphgen::data_set("cyrillic");
   ASSERT_NE(cyr, nullptr);
@@ -146,7 +147,26 @@ TEST(GlyphgenSets, SamplesThatLostAPartAreDropped) {
   cut.grey.resize(static_cast<size_t>(cut.h * cut.w));
   cut.bottom = 0;
   EXPECT_FALSE(glyphgen::keeps_parts(*cyr, &r, 1097, size, cut));
-  EXPECT_TRUE(glyphgen::keeps_parts(*glyphgen::data_set("latin"), &r, 1097, size, cut));
+  const glyphgen::DataSet* latin = glyphgen::data_set("latin");
+  EXPECT_TRUE(glyphgen::keeps_parts(*latin, &r, 1097, size, cut));
+  // The rows above the capital height cut off an Ä and an A alike.
+  glyphgen::Renderer lr;
+  ASSERT_TRUE(lr.open(latin->training[0].path));
+  glyphgen::Sample a, a_uml;
+  ASSERT_TRUE(lr.render('A', size, {}, &a));
+  ASSERT_TRUE(lr.render(0xC4, size, {}, &a_uml));
+  const int32_t marks = a_uml.h - a.h;
+  ASSERT_GT(marks, 2);
+  for (const uint16_t code : {uint16_t{0xC4}, uint16_t{'A'}}) {
+    glyphgen::Sample s = code == 'A' ? a : a_uml;
+    EXPECT_TRUE(glyphgen::keeps_parts(*latin, &lr, code, size, s)) << code;
+    const int32_t w = (s.w + 31) / 32;
+    s.bits.erase(s.bits.begin(), s.bits.begin() + static_cast<std::ptrdiff_t>(marks * w));
+    s.grey.erase(s.grey.begin(), s.grey.begin() + static_cast<std::ptrdiff_t>(marks * s.w));
+    s.h -= marks;
+    s.top -= marks;
+    EXPECT_EQ(glyphgen::keeps_parts(*latin, &lr, code, size, s), code == 'A') << code;
+  }
 }
 
 // The Cyrillic set names the base the accent split cuts from ј (and і ї) by the dotless
