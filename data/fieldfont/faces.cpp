@@ -8,9 +8,9 @@ namespace fieldfont {
 
 std::vector<Face> faces() {
   const Face all[] = {
-      {"ocr-b", FIELD_FACE_OCRB, 25},
+      {"ocr-b", FIELD_FACE_OCRB, 28},
       {"sans-mono", FIELD_FACE_MONO, 25},
-      {"typewriter", FIELD_FACE_TYPEWRITER, 28},
+      {"typewriter", FIELD_FACE_TYPEWRITER, 29},
   };
   std::vector<Face> out;
   for (const Face& f : all)

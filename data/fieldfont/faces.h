@@ -15,7 +15,8 @@ namespace fieldfont {
 struct Face {
   std::string name;   // short label for reports
   std::string path;
-  int32_t pitch = 0;  // columns per character when printed
+  int32_t pitch = 0;  // columns per character when printed (the face's own advance, or the
+                      // narrowest pitch of the reader)
 };
 
 // The installed faces of the field font, in font order (missing files are left out). The

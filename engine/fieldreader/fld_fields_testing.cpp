@@ -30,7 +30,9 @@ std::u16string digits(uint32_t n, uint32_t k, int32_t count) {
 
 FieldText field_text(int32_t type, uint32_t n) {
   static const char* kCapitals = "ABCDEFGHJKLMNPRSTUVWXYZ";
-  static const char* kWords[] = {"BERLIN", "HAMBURG", "MUENCHEN", "KASSEL", "BREMEN", "DRESDEN", "LEIPZIG", "ESSEN"};
+  // Town names as forms give them, umlauts included (Latin-1 bytes).
+  static const char* kWords[] = {"BERLIN", "HAMBURG", "M\xDCNCHEN", "KASSEL",  "BREMEN",
+                                 "DRESDEN", "LEIPZIG", "ESSEN",      "K\xD6LN", "L\xDC" "BECK"};
   static const char* kPrefixes[] = {"B", "BA", "AB", "BAD", "BAR", "BC", "BED", "BER", "A", "AM"};
   FieldText t;
   switch (type) {
@@ -47,7 +49,7 @@ FieldText field_text(int32_t type, uint32_t n) {
     case 2:
     case 6: {
       std::u16string s;
-      for (const char* p = kWords[mix(n, 1) % 8]; *p; ++p) s += static_cast<char16_t>(*p);
+      for (const char* p = kWords[mix(n, 1) % 10]; *p; ++p) s += static_cast<char16_t>(static_cast<uint8_t>(*p));
       t.printed = t.read = s;
       break;
     }
@@ -81,7 +83,7 @@ FieldText field_text(int32_t type, uint32_t n) {
     case 7:
     case 8: {
       std::u16string s = digits(n, 1, 5), w;
-      for (const char* p = kWords[mix(n, 2) % 8]; *p; ++p) w += static_cast<char16_t>(*p);
+      for (const char* p = kWords[mix(n, 2) % 10]; *p; ++p) w += static_cast<char16_t>(static_cast<uint8_t>(*p));
       t.printed = s + u" " + w;
       t.read = s + u"+" + w;
       break;

@@ -2,8 +2,13 @@
 // face, fields printed with form rules, a tilt of up to 2 degrees, touching lines above
 // and below and scanner noise are read, and the share read exactly is reported per type.
 //
-//   fld_measure <classifier data with a field font> [fields per type and face] [-v]
+// A field whose umlaut is read as its base letter with the umlaut as alternative 1 (the
+// decision stage's lexicon chooses between them) counts as offered.
+//
+//   fld_measure <classifier data with a field font> [fields per type and face] [-v [T,F,K,R]]
 //   fld_measure - show <face> <text>     prints a field's ink as characters
+// -v prints every miss with its items, tagged [type,face,field,round]; given a tag, only
+// that field is read.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,10 +25,36 @@
 
 namespace {
 
+// UTF-8 for printing; codes outside Latin-1 (and the stroke code) as '?'.
 std::string narrow(const std::u16string& s) {
   std::string o;
-  for (char16_t c : s) o += c < 128 && c >= 32 ? static_cast<char>(c) : '?';
+  for (char16_t c : s) {
+    if (c >= 32 && c < 128) {
+      o += static_cast<char>(c);
+    } else if (c >= 160 && c < 256) {
+      o += static_cast<char>(0xC0 | (c >> 6));
+      o += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      o += '?';
+    }
+  }
   return o;
+}
+
+// The reported items read `want`, an umlaut also as its base letter offering it as
+// alternative 1.
+bool offered(const FieldLine& line, const std::u16string& want) {
+  size_t i = 0;
+  for (int32_t k = 0; k < line.count; ++k) {
+    const FieldItem& it = line.items[k];
+    if (it.score >= 255) continue;
+    if (i >= want.size()) return false;
+    const char16_t w = want[i++];
+    if (it.code == w) continue;
+    const char16_t base = w == 0xC4 ? u'A' : w == 0xD6 ? u'O' : w == 0xDC ? u'U' : 0;
+    if (base == 0 || it.code != base || it.count < 2 || it.alt_code[1] != w) return false;
+  }
+  return i == want.size();
 }
 
 }  // namespace
@@ -50,6 +81,11 @@ int main(int argc, char** argv) {
   }
   const int32_t per = argc > 2 ? std::atoi(argv[2]) : 10;
   const bool verbose = argc > 3 && std::strcmp(argv[3], "-v") == 0;
+  int32_t only[4] = {-1, -1, -1, -1};
+  if (verbose && argc > 4 && std::sscanf(argv[4], "%d,%d,%d,%d", &only[0], &only[1], &only[2], &only[3]) != 4) {
+    std::fprintf(stderr, "fld_measure: a tag is type,face,field,round\n");
+    return 2;
+  }
   eng_set_host_callbacks(zeltest::CountingHost::table());
   ClassifierData* data = zrtest::latin_classifier(argv[1]);
   FieldFont* font = nullptr;
@@ -67,11 +103,12 @@ int main(int argc, char** argv) {
   // Round 0 prints at the font's own size, round 1 two pixels smaller or larger.
   for (int32_t round = 0; round < 2; ++round) {
   std::printf(round == 0 ? "printed at the field font's size\n" : "printed 2 pixels smaller or larger\n");
-  int32_t all_exact = 0, all = 0;
+  int32_t all_exact = 0, all_offered = 0, all = 0;
   for (int32_t type = 1; type <= 9; ++type) {
-    int32_t exact = 0, n = 0;
+    int32_t exact = 0, with_umlauts = 0, n = 0;
     for (int32_t face = 0; face < faces; ++face)
       for (int32_t k = 0; k < per; ++k) {
+        if (only[0] >= 0 && (only[0] != type || only[1] != face || only[2] != k || only[3] != round)) continue;
         const uint32_t id = static_cast<uint32_t>(type * 1000 + face * 100 + k);
         const fldtest::FieldText text = fldtest::field_text(type, id);
         fieldfont::PrintOptions o;
@@ -94,18 +131,23 @@ int main(int argc, char** argv) {
             for (int32_t a = 0; a < it.count; ++a) { if (it.alt_code[a] >= 32 && it.alt_code[a] < 128) std::printf("%c:%d ", it.alt_code[a], it.alt_score[a]); else std::printf("%#x:%d ", it.alt_code[a], it.alt_score[a]); }
             std::printf("\n");
           }
+        const bool umlauts_offered = r == 0 && offered(line, text.read);
         fld_line_free(at, &line);
         ++n;
         if (got == text.read) ++exact;
+        if (got == text.read || umlauts_offered) ++with_umlauts;
         if (verbose && got != text.read)
-          std::printf("^ type %d face %d tilt %+.1f: want %s got %s\n", type, face, o.tilt_degrees,
-                      narrow(text.read).c_str(), narrow(got).c_str());
+          std::printf("^ [%d,%d,%d,%d] type %d face %d tilt %+.1f: want %s got %s%s\n", type, face, k, round, type, face,
+                      o.tilt_degrees, narrow(text.read).c_str(), narrow(got).c_str(),
+                      umlauts_offered ? " (umlauts offered)" : "");
       }
-    std::printf("type %d: %d of %d read exactly (%d%%)\n", type, exact, n, n ? 100 * exact / n : 0);
+    std::printf("type %d: %d of %d read exactly (%d%%), %d with umlauts offered\n", type, exact, n,
+                n ? 100 * exact / n : 0, with_umlauts);
     all_exact += exact;
+    all_offered += with_umlauts;
     all += n;
   }
-  std::printf("all: %d of %d read exactly\n", all_exact, all);
+  std::printf("all: %d of %d read exactly, %d with umlauts offered\n", all_exact, all, all_offered);
   }
   return 0;
 }
