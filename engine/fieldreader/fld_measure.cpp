@@ -141,8 +141,9 @@ int main(int argc, char** argv) {
                       o.tilt_degrees, narrow(text.read).c_str(), narrow(got).c_str(),
                       umlauts_offered ? " (umlauts offered)" : "");
       }
-    std::printf("type %d: %d of %d read exactly (%d%%), %d with umlauts offered\n", type, exact, n,
-                n ? 100 * exact / n : 0, with_umlauts);
+    if (n > 0)
+      std::printf("type %d: %d of %d read exactly (%d%%), %d with umlauts offered\n", type, exact, n,
+                  100 * exact / n, with_umlauts);
     all_exact += exact;
     all_offered += with_umlauts;
     all += n;
