@@ -35,6 +35,13 @@ uint16_t cls(const DecisionContext* ctx, UCOD c) { return dec_char_class(ctx, c)
 bool is_digit(const DecisionContext* ctx, UCOD c) { return (cls(ctx, c) & kCcDigit) != 0; }
 
 bool is_stroke_letter(UCOD c) { return c == 'I' || c == 'l' || c == '1'; }
+constexpr UCOD kGreekO = 927, kGreekSmallO = 959, kCyrillicO = 1054, kCyrillicSmallO = 1086;
+bool round_look_alike(UCOD c) { return c == kGreekO || c == kGreekSmallO || c == kCyrillicO || c == kCyrillicSmallO; }
+// A cell reading a capital round letter whose element reads the small one.
+bool raised_round(UCOD reading, const UCOD* text) {
+  const bool small = reading == 'o' || reading == kGreekSmallO || reading == kCyrillicSmallO;
+  return small && text[0] && !text[1] && (text[0] == 'O' || text[0] == kGreekO || text[0] == kCyrillicO);
+}
 
 // Category of a cell's text.
 uint8_t text_category(DecisionContext* ctx, const UCOD* t) {
@@ -62,9 +69,13 @@ void text_by_first_variants(DecisionContext* ctx, WordCell& c, const uint8_t* e)
 }
 
 // Category of a cell from its element's current reading and shortlist.
-uint8_t element_category(DecisionContext* ctx, const PageWordRecord* rec, const uint8_t* e, bool leading) {
+uint8_t element_category(DecisionContext* ctx, const PageWordRecord* rec, const uint8_t* e, bool leading,
+                         const UCOD* text) {
   const UCOD* cur = el_cur_alt_text(ctx, e);
-  const UCOD c = cur ? cur[0] : 0;
+  UCOD c = cur ? cur[0] : 0;
+  // A small round reading the case step raised to its capital (a zero at digit height)
+  // counts as the capital.
+  if (raised_round(c, text)) c = text[0];
   if (c == kStrokeCode) return cat::kStroke;
   // A word's leading 'I' before a small letter whose element also offers 'l' is a stroke
   // still to be read from that letter and from its height.
@@ -77,6 +88,16 @@ uint8_t element_category(DecisionContext* ctx, const PageWordRecord* rec, const 
     return (n > 1 && v[1] == '0') || (n > 2 && v[2] == '0') ? cat::kRound : cat::kLetter;
   }
   if (c == 'o') return el_cur_confirm_b(e) != 0 ? cat::kRound : cat::kLetter;
+  // The Greek and Cyrillic look-alikes of O and o as the Latin ones (a zero among the digits
+  // of a Russian or Greek number).
+  if (c == kGreekO || c == kCyrillicO) {
+    UCOD v[kVariantMax];
+    const int32_t n = alt_code_variants(ctx, c, v, false);
+    for (int32_t k = 1; k < n; ++k)
+      if (v[k] == '0') return cat::kRound;
+    return cat::kLetter;
+  }
+  if (c == kGreekSmallO || c == kCyrillicSmallO) return el_cur_confirm_b(e) != 0 ? cat::kRound : cat::kLetter;
   // A sign read by an undecided element is a sign, not a letter: brackets and stops around
   // a stroke must not make it part of a letter word.
   if (c != '1' && c != 'l')
@@ -127,7 +148,7 @@ uint8_t cell_category_of(DecisionContext* ctx, const PageWordRecord* rec, WordCe
     return text_category(ctx, c.text);
   if (rec && (rec->flags_a & word_a::kFormOther) && (type == cell_type::kAnew2 || type == cell_type::kUndecided2))
     text_by_first_variants(ctx, c, e);
-  return element_category(ctx, rec, e, leading);
+  return element_category(ctx, rec, e, leading, c.text);
 }
 
 // Writes code into the cell's first code (when non-zero) with its category.
@@ -177,6 +198,15 @@ void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
       letters += k[q] == cat::kLetter;
       digits += k[q] == cat::kDigit;
     }
+    // A Greek or Cyrillic round letter, or a small one the case step raised, is a zero only
+    // in a word with digits: alone it is a one-letter word (the Russian о, an O of a title).
+    const uint8_t* el = d == cat::kRound && wa_has_element(c) ? el_get(c.element) : nullptr;
+    const UCOD* reading = el ? el_cur_alt_text(ctx, el) : nullptr;
+    if (d == cat::kRound && digits == 0 &&
+        (round_look_alike(c.text[0]) || (reading && raised_round(reading[0], c.text)))) {
+      k[i] = cat::kLetter;
+      continue;
+    }
     const bool adj_letter = (i > 0 && k[i - 1] == cat::kLetter) || (i + 1 < n && k[i + 1] == cat::kLetter);
     const bool adj_digit = (i > 0 && k[i - 1] == cat::kDigit) || (i + 1 < n && k[i + 1] == cat::kDigit);
     const bool between_signs = i > 0 && i + 1 < n && k[i - 1] == cat::kSign && k[i + 1] == cat::kSign;
@@ -225,7 +255,7 @@ void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
       // A round shape: among digits a zero; a run of leading round shapes takes the first.
       const UCOD code = f == 4 ? c.text[0] : wfix_first_allowed(ctx, '0', 'O', 'o', c.text[0]);
       for (UCOD* x = c.text; *x; ++x)
-        if (*x == '0' || *x == 'O' || *x == 'o') *x = code;
+        if (*x == '0' || *x == 'O' || *x == 'o' || round_look_alike(*x)) *x = code;
       k[i] = code == '0' ? cat::kDigit : cat::kLetter;
     }
   }

@@ -35,6 +35,7 @@ TEST(CategorySequence, CellCategories) {
       {{"O:10 0:20", "O"}, 0, 0, 0, 6},                        // O whose variants offer 0
       {{"o:10 0:20", "o"}, 0, 0, 0, 8},
       {{"o:10 0:20", "o"}, 2, 0, 0, 6},                        // o confirmed as a zero before
+      {{"o:10 O:20 0:30", "O"}, 0, 0, 0, 6},                   // o the case step raised: as O
       {{"1:10 l:20 short=0,1", "1"}, 0, 0, 0, 4},              // 1 and l lead the shortlist
       {{"l:10 I:20 short=0,1", "l"}, 0, 0, 0, 7},              // I among them: a stroke
       {{"l:10 150:20 short=1,0", "l"}, 0, 0, 0, 10},           // a reading 1 followed by digits
@@ -132,6 +133,32 @@ TEST(CategorySequence, AmbiguousCellsByTheirWord) {
         if (ch != u'|') w += ch;
       return w;
     }()) << c.what;
+  }
+}
+
+// The Cyrillic round letter is a zero among a number's digits; a word of letters keeps it.
+TEST(CategorySequence, CyrillicRoundShapeAmongDigits) {
+  wctest::DecisionData d = wctest::DecisionData::latin();
+  d.code(1054) = wctest::CodeRow{0x0020, kCcUpper | kCcVowel, 1086, 1054, 1086, 0, 3, 4, 0x04};
+  d.code(1086) = wctest::CodeRow{0x0020, kCcLower | kCcVowel, 1086, 1054, 1054, 0, 5, 4, 0x04};
+  d.variants(1054, 3, {1054, 'O', '0'});
+  const CellSpec kCyrillicO{"\\1054;:10 0:20", "\\1054;"};
+  const struct {
+    const char* what;
+    std::vector<CellSpec> cells;
+    const char16_t* result;
+  } cases[] = {
+      {"zero of a year", {plain("2"), kCyrillicO, plain("2"), plain("4")}, u"2|0|2|4|"},
+      {"one-letter word", {kCyrillicO}, u"\u041E|"},
+      {"round letters alone", {kCyrillicO, kCyrillicO, kCyrillicO}, u"\u041E|\u041E|\u041E|"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, d);
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, c.cells);
+    PageWordRecord rec{};
+    wa_rule_step(f.ctx(), buf, &rec);
+    EXPECT_EQ(wctest::cell_texts(buf), c.result) << c.what;
   }
 }
 
