@@ -26,6 +26,8 @@ FieldMatch* at_index(RecordPool* pool, int16_t k) { return static_cast<FieldMatc
 
 int16_t i16(int32_t v) { return static_cast<int16_t>(v); }
 
+constexpr int32_t kVerifySlack = 2;
+
 // Merges repeated matches of one code (step by step from each match in list order) and
 // puts every box in the middle of its extents.
 void merge_repeats(RecordPool* pool, bool keep_smaller_mask) {
@@ -74,7 +76,12 @@ int32_t verify(const AllocatorTable* at, const RecognitionParams* params, const 
     FieldMatch m = *at_index(pool, q);
     const UCOD list[2] = {m.code, 0};
     FieldWindowAnswer a;
-    if (fld_read_window_codes(at, params, list, img, m.x0, m.x1, m.y0, m.y1, 8, &a) != 0) return fail(69);
+    // The window reaches two rows beyond the template: the print may be a little taller
+    // (another face or size), and a glyph cut at its foot or top reads as another letter
+    // (a serifed I cut at its foot as a T). The reader refines the box to the ink.
+    if (fld_read_window_codes(at, params, list, img, m.x0, m.x1, m.y0 - kVerifySlack, m.y1 + kVerifySlack, 8, &a) !=
+        0)
+      return fail(69);
     if (a.count >= 1 && a.codes[0] == m.code) {
       m.x0 = i16(a.x0), m.x1 = i16(a.x1), m.y0 = i16(a.y0), m.y1 = i16(a.y1);
       int32_t score = a.scores[0];

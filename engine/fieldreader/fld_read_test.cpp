@@ -150,6 +150,27 @@ TEST_F(FieldReader, HalfWidthResultInPageColumns) {
   EXPECT_GE(static_cast<LineRecord*>(pool_item(lines, pool_first(lines)))->pitch, 48);
 }
 
+// Letters one face's template holds in another face's print: the typewriter I holds the
+// form face's T (read whole, with its foot, it is no T); the form face's open 4 and
+// flat-topped 3 are confirmed by the recognizer; a plain A or U is no umlaut.
+TEST_F(FieldReader, LettersOfEveryFaceReadAsPrinted) {
+  const struct {
+    int32_t mode, face;
+    const char16_t* printed;
+    double tilt;
+    const char16_t* read;
+  } cases[] = {
+      {3, 1, u"LEIPZIG", 0.6, u"LEIPZIG"},
+      {3, 1, u"BERLIN", -0.7, u"BERLIN"},
+      {5, 0, u"503672 0367 3672542", 0.1, u"50367203673672542"},
+      {3, 0, u"HAMBURG", 0.9, u"HAMBURG"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(read(c.mode, print(c.printed, c.face, c.tilt)), 0);
+    EXPECT_EQ(text(), std::u16string(c.read)) << c.face << " " << std::string(c.printed, c.printed + 3);
+  }
+}
+
 TEST_F(FieldReader, NothingAddedWithoutTypeFontOrInk) {
   const fieldfont::GreyField g = print(u"123456 1234 1234567", 1, 0.0);
   for (int32_t mode : {1, 11, 0}) {
