@@ -184,9 +184,11 @@ int32_t alt_variant_reading(DecisionContext* ctx, uint8_t* e, VariantRequest* re
       out[k++] = m > 0 ? vars[d % m] : t[i];
       continue;
     }
-    // The d-th shortlisted alternative passing the filter gives the position its text; a
-    // shortlisted stroke code gives its d-th variant instead.
-    bool placed = false;
+    // The d-th shortlisted alternative passing the filter gives the reading its text; a
+    // shortlisted stroke code gives the position its d-th variant instead. The whole text
+    // stands once for the whole reading: a second position with readings ("rn" of the
+    // shortlist "rn", "m") must not repeat it ("rnrn").
+    bool placed = false, whole = false;
     for (int32_t s = 0; s < short_len && !placed; ++s) {
       const int32_t a = el_shortlist_item(e, s);
       const UCOD* at = el_alt_text(ctx, e, a);
@@ -203,11 +205,13 @@ int32_t alt_variant_reading(DecisionContext* ctx, uint8_t* e, VariantRequest* re
       }
       if (req->filter != 0 && alt_text_class(ctx, at) != req->filter) continue;
       if (d-- > 0) continue;
+      k = 0;
       for (const UCOD* p = at; *p && k < kRoom - 1; ++p) out[k++] = *p;
       req->alt_used = a;
       el_upd_work_alt(e, kElSet, a);
-      placed = true;
+      placed = whole = true;
     }
+    if (whole) break;
     if (!placed) out[k++] = t[i];
   }
   out[k] = 0;

@@ -68,6 +68,10 @@ TEST_F(Variants, ShortlistAlternativesAreTheReadings) {
   EXPECT_EQ(count(el, 0), std::make_pair(2, 1));
   EXPECT_EQ(reading(el, 1), u"c");
   EXPECT_EQ(el_work_alt(f.entry(el)), 2);
+  // A reading of several codes with readings takes a shortlisted text once, whole.
+  const int16_t two = f.element("Oo O m short=0,2");
+  EXPECT_EQ(reading(two, 0), u"Oo");
+  EXPECT_EQ(reading(two, 1), u"m");
   // A shortlisted stroke code stands for its variants.
   const int16_t s = f.element("\\1 l short=0,1");
   EXPECT_EQ(count(s, 0), std::make_pair(4, 1));
