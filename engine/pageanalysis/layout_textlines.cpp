@@ -252,6 +252,33 @@ bool stack_has_line(BlockLines& k, const ComponentBox* piece) {
   return false;
 }
 
+// A line of marks that sit on the letters of the taller line below (the dots of "ii." or of
+// a word without ascenders, accents over a row of capitals): the line is small, within half
+// the taller line's height above it, and each of its components stands over a letter body
+// of that line no further above it than its own height and a row. A dotted rule does not
+// pass (some of its dots stand over the gaps between words), nor dirt high over a tall
+// letter.
+bool marks_over(BlockLines& k, int16_t q, int16_t w) {
+  const LineRecord* ql = k.line(q);
+  const LineRecord* wl = k.line(w);
+  if (ql->largest_height > 12 || height(wl) <= 2 * height(ql) || 2 * (wl->y0 - ql->y1) >= height(wl))
+    return false;
+  // Nearer to the line above (an underscore, a low comma) it is that line's.
+  const int16_t p = k.prev(q);
+  if (p >= 0 && ql->y0 - k.line(p)->y1 <= wl->y0 - ql->y1) return false;
+  for (int16_t c = ql->first; c >= 0; c = k.comp(c)->next_member) {
+    const ComponentBox* m = k.comp(c);
+    bool over = false;
+    for (int16_t d = wl->first; d >= 0 && !over; d = k.comp(d)->next_member) {
+      const ComponentBox* b = k.comp(d);
+      over = b->x0 < m->x1 && m->x0 < b->x1 && 2 * (b->y1 - b->y0) > height(wl) &&
+             b->y0 - m->y1 <= m->y1 - m->y0 + 1;
+    }
+    if (!over) return false;
+  }
+  return true;
+}
+
 // The lines of one block; the buffer is the caller's.
 int32_t find_block_lines(const LayoutContext* ctx, BlockLines& k) {
   const AllocatorTable* at = ctx->alloc;
@@ -381,8 +408,9 @@ int32_t find_block_lines(const LayoutContext* ctx, BlockLines& k) {
       const LineRecord* ql = k.line(q);
       const LineRecord* wl = k.line(w);
       const bool close = wl->y0 - ql->y1 < 5;
-      if (close && ((ql->largest_height <= 10 && height(wl) > 10) ||
-                    (ql->largest_height <= 12 && height(wl) > 2 * height(ql))))
+      if ((close && ((ql->largest_height <= 10 && height(wl) > 10) ||
+                     (ql->largest_height <= 12 && height(wl) > 2 * height(ql)))) ||
+          marks_over(k, q, w))
         k.join(q, w);
       q = w;
     }

@@ -169,6 +169,29 @@ TEST_F(TextLinesTest, DottedRuleUnderALineGoesUnlessWide) {
   SetUp();
 }
 
+TEST_F(TextLinesTest, DotsOverAWordWithoutAscendersStayWithIt) {
+  // A numeral "iii." of 21-row stems whose dots, 6 rows high, stand `gap` rows over them
+  // (their own peak in the row profile): at the letters' own distance they belong to the
+  // line; 8 rows up they are dirt and leave with the tiny line they make.
+  for (const int32_t gap : {5, 8}) {
+    SetUp();
+    std::vector<int16_t> members;
+    for (int32_t k = 0; k < 3; ++k) {
+      members.push_back(add_box(comps_, 300 + 14 * k, 312 + 14 * k, 200, 221));
+      members.push_back(add_box(comps_, 303 + 14 * k, 309 + 14 * k, 194 - gap, 200 - gap));
+    }
+    members.push_back(add_box(comps_, 343, 349, 216, 221));  // period
+    const int16_t b = block_of(members);
+    ASSERT_EQ(blk_lines_in_blocks(ctx_.get(), blocks_, lines_, comps_), 0);
+    if (gap == 5)
+      EXPECT_EQ(lines_of(b), (Lines{{189, 221, 7}}));
+    else
+      EXPECT_EQ(lines_of(b), (Lines{{200, 221, 4}}));
+    TearDown();
+  }
+  SetUp();
+}
+
 TEST_F(TextLinesTest, OverlappingLinesJoinUnder48Rows) {
   // Twelve components of one line (two reaching 4 rows lower) over ten of the next line
   // that starts two rows above the first line's bottom.
