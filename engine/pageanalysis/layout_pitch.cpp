@@ -264,10 +264,13 @@ int32_t blk_line_pitch(int32_t whole_characters, RecordPool* boxes, int32_t a, i
   auto at = [&](size_t i) { return box(boxes, order[i]); };
   auto width = [&](size_t i) { return int32_t(at(i)->x1 - at(i)->x0); };
 
-  // Narrow boxes take the smaller of their two gaps (modulo 5/4 of a width) on both sides.
+  // Narrow boxes take the smaller of their two gaps on both sides. A gap is taken modulo
+  // the tentative pitch (3/2 of a width), which drops the blank cells of spaces from it; a
+  // smaller modulus would cut an ordinary gap (21 modulo 20 is 1) and shift the box by
+  // most of a cell.
   for (size_t i = 1; i + 1 < n; ++i) {
     if (width(i) >= a) continue;
-    const int32_t m = 5 * a / 4;  // a > width >= 0, so m >= 1
+    const int32_t m = 3 * a / 2;  // a > width >= 0, so m >= 1
     const int32_t g = (at(i)->x0 - at(i - 1)->x1) % m;
     const int32_t h = (at(i + 1)->x0 - at(i)->x1) % m;
     ComponentBox* b = at(i);

@@ -123,6 +123,21 @@ TEST_F(PitchTest, GridFitWithoutAFitGivesNoPitch) {
   }
 }
 
+TEST_F(PitchTest, GridFitBalancesANarrowBoxWithoutCuttingItsGaps) {
+  // A short typewritten line "#963490)." at pitch 25, glyphs 17 wide: the ')' stands 10
+  // after the 0 and 21 before the '.'. Balanced on the real gaps it keeps its cell; a 21
+  // gap cut to 1 would shift it by most of a cell and fail the line.
+  RecordPool* boxes = pool_create(at_, 32, int16_t(sizeof(ComponentBox)));
+  for (const int32_t x : {419, 445, 470, 494, 519, 545, 569}) add_box(boxes, x, x + 17, 0, 28);
+  add_box(boxes, 596, 603, 0, 30);
+  add_box(boxes, 624, 631, 22, 28);
+  int32_t p = 0, e = 0;
+  EXPECT_EQ(blk_line_pitch(1, boxes, 16, &p, &e), 0);
+  EXPECT_EQ(p, 25);
+  EXPECT_LT(e, 4 * 25 * 25);  // the zone reader's limit for a fixed-pitch line
+  pool_destroy(boxes);
+}
+
 TEST_F(PitchTest, GridFitTakesTheMiddleOfEqualScores) {
   // Two boxes 4620 apart (a multiple of 20, 21 and 22): those three pitches fit exactly,
   // every other pitch of the window misses; the middle of the run wins.
