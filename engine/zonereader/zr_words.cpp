@@ -3,7 +3,8 @@
 // Words: the items of a line are chained left to right; an item starts a new word when
 // its gap (less a correction for narrow digits and strokes) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
-// gap histogram. Automatic spacing tests each line for a fixed pitch first.
+// gap histogram. Automatic spacing tests each line for a fixed pitch first; where it finds
+// one, a space also needs a blank cell between the characters' centres.
 // Line spacing: the zone's lines are cut into runs of similar height; in each run the
 // distances between line centres are binned in quanta of about 1/32 of the height, the
 // period that best explains them is found, and the spacing is a small multiple of it.
@@ -24,6 +25,17 @@ int32_t text_length(const CharRecord* c) {
   int32_t n = 0;
   while (n < kCharTextSize && c->text[n]) ++n;
   return n;
+}
+
+// On a line of measured fixed pitch a space is a blank cell: the centres of the characters
+// on either side stand more than one and a half pitches apart. Two narrow marks in
+// neighbouring cells (the ")." of a typewritten line) leave a wide gap between their boxes
+// but no blank cell.
+bool cells_apart(const CharRecord* a, const CharRecord* b, int32_t pitch) {
+  const int32_t na = std::max(1, text_length(a)), nb = std::max(1, text_length(b));
+  const int32_t last2 = 2 * a->x1 - (a->x1 - a->x0) / na;  // centres in half pixels
+  const int32_t first2 = 2 * b->x0 + (b->x1 - b->x0) / nb;
+  return first2 - last2 > 3 * pitch;
 }
 
 // Calls fn(line) for every line of a zone (the cells' lines, cell by cell, in a table).
@@ -243,8 +255,11 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
       line->pitch = 0;
     }
     line->word_gap = int16_t(t);
+    // A pitch measured on the line itself places its characters in cells.
+    const bool measured = fixed && rp->spacing_mode == 2;
     return split_line(lines, l, words, chars, [&](const CharRecord* a, const CharRecord* b) {
-      return std::max(0, b->gap - zr_narrow_gap_correction(a, b) - slash_gap_correction(a)) > t;
+      return std::max(0, b->gap - zr_narrow_gap_correction(a, b) - slash_gap_correction(a)) > t &&
+             (!measured || cells_apart(a, b, pitch));
     });
   });
 }

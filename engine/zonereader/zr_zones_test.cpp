@@ -231,6 +231,26 @@ TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
   EXPECT_EQ(w->x0, 82);
 }
 
+TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
+  // A typewritten "490). x" at pitch 25: the boxes of ")" and "." stand 21 apart (more than
+  // three quarters of the pitch) in neighbouring cells; the blank cell before x parts words.
+  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+  int16_t z = -1;
+  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+  const int16_t l = add_line(-1, 50, {{519, 536}, {545, 562}, {569, 586}, {596, 603}, {624, 631}, {669, 686}});
+  const char16_t texts[] = {u'4', u'9', u'0', u')', u'.', u'x'};
+  for (int16_t i = 0; i < 6; ++i) static_cast<CharRecord*>(pool_item(chars, i))->text[0] = texts[i];
+  static_cast<LineRecord*>(pool_item(lines, l))->pitch = 25;
+  zl_zone(zones, z)->first_child = l;
+  rp.spacing_mode = 2;
+  ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+  const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+  EXPECT_EQ(line->word_gap, 18);
+  ASSERT_EQ(line->count, 2);
+  EXPECT_EQ(static_cast<WordRecord*>(pool_item(words, line->first))->char_count, 5);
+}
+
 TEST_F(Zones, WordsByBreakBytes) {
   chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
   words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
