@@ -76,11 +76,12 @@ int32_t verify(const AllocatorTable* at, const RecognitionParams* params, const 
     FieldMatch m = *at_index(pool, q);
     const UCOD list[2] = {m.code, 0};
     FieldWindowAnswer a;
-    // The window reaches two rows beyond the template: the print may be a little taller
-    // (another face or size), and a glyph cut at its foot or top reads as another letter
-    // (a serifed I cut at its foot as a T). The reader refines the box to the ink.
-    if (fld_read_window_codes(at, params, list, img, m.x0, m.x1, m.y0 - kVerifySlack, m.y1 + kVerifySlack, 8, &a) !=
-        0)
+    // The window reaches two pixels beyond the template on every side: the print may be a
+    // little larger (another face or size), and a glyph cut at its edge reads as another
+    // letter (a serifed I cut at its foot as a T, a B cut at its bowls as an E). The reader
+    // refines the box to the ink.
+    if (fld_read_window_codes(at, params, list, img, m.x0 - kVerifySlack, m.x1 + kVerifySlack, m.y0 - kVerifySlack,
+                              m.y1 + kVerifySlack, 8, &a) != 0)
       return fail(69);
     if (a.count >= 1 && a.codes[0] == m.code) {
       m.x0 = i16(a.x0), m.x1 = i16(a.x1), m.y0 = i16(a.y0), m.y1 = i16(a.y1);

@@ -108,7 +108,9 @@ TEST_F(FieldCells, RowMergingAndCells) {
   EXPECT_EQ(s, "ABBBB3_BBBBBB");
   EXPECT_EQ(pitch, 28);
   ASSERT_GE(items.size(), 1u);
-  EXPECT_EQ(items[0].alt_x0[0], 11) << "the merged box lies between its matches";
+  // The stand-in hands back the window it is asked for: the merged box (between its
+  // matches) with the two columns the verification reads around it.
+  EXPECT_EQ(items[0].alt_x0[0], 11 - 2) << "the merged box lies between its matches";
   EXPECT_EQ(items[0].count, 1);
 }
 

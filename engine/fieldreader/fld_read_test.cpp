@@ -150,9 +150,10 @@ TEST_F(FieldReader, HalfWidthResultInPageColumns) {
   EXPECT_GE(static_cast<LineRecord*>(pool_item(lines, pool_first(lines)))->pitch, 48);
 }
 
-// Letters one face's template holds in another face's print: the typewriter I holds the
-// form face's T (read whole, with its foot, it is no T); the form face's open 4 and
-// flat-topped 3 are confirmed by the recognizer; a plain A or U is no umlaut.
+// Letters one template holds in another letter's print: the typewriter I holds the form
+// face's T and the form face's B its E (read whole, with the foot or the bowls, they are
+// no T and no E); the form face's open 4 and flat-topped 3 are confirmed by the
+// recognizer; a plain A or U is no umlaut.
 TEST_F(FieldReader, LettersOfEveryFaceReadAsPrinted) {
   const struct {
     int32_t mode, face;
@@ -164,6 +165,7 @@ TEST_F(FieldReader, LettersOfEveryFaceReadAsPrinted) {
       {3, 1, u"BERLIN", -0.7, u"BERLIN"},
       {5, 0, u"503672 0367 3672542", 0.1, u"50367203673672542"},
       {3, 0, u"HAMBURG", 0.9, u"HAMBURG"},
+      {2, 0, u"AB-FU37", 0.6, u"AB-FU37"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(read(c.mode, print(c.printed, c.face, c.tilt)), 0);
