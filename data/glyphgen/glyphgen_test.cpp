@@ -60,8 +60,8 @@ TEST(GlyphgenRender, TextOfCodesIsOneGlyphOnTheBaseLine) {
 }
 
 // A light blurred look wipes a one-pixel hairline at a fixed threshold; at the threshold
-// taken relative to the glyph's own ink the hairline stays whole, and a glyph of full
-// strokes keeps exactly the pixels of the fixed threshold.
+// taken relative to the print's ink the hairline stays whole, and a glyph of full strokes
+// keeps exactly the pixels of the fixed threshold.
 TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
   auto ink = [](const glyphgen::Sample& s) {
     int32_t n = 0;
@@ -84,6 +84,18 @@ TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
   ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, fixed, &s));
   ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, relative, &t));
   EXPECT_EQ(s.bits, t.bits);
+  // A renderer takes the level from the face's stem, not from the glyph: the thin bars of
+  // a face of full strokes (_ -) keep their fixed-threshold look instead of thickening.
+  const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
+  if (fonts.empty()) GTEST_SKIP() << "no training fonts installed";
+  glyphgen::Renderer r;
+  ASSERT_TRUE(r.open(fonts[0].path));
+  for (uint16_t code : {'_', '-'}) {
+    ASSERT_TRUE(r.render(code, 37, fixed, &s));
+    ASSERT_TRUE(r.render(code, 37, relative, &t));
+    EXPECT_EQ(s.bits, t.bits) << code;
+    EXPECT_EQ(s.h, t.h) << code;
+  }
 }
 
 TEST(GlyphgenDraft, BadBytesLoadNothing) {

@@ -33,6 +33,35 @@ uint32_t next_random(uint32_t* s) {
   return *s >> 8;
 }
 
+// Coverage (bh x bw) on a canvas of ch x cw with a margin of m for blur and shear, sheared
+// and blurred as `d` says.
+std::vector<int32_t> blurred_canvas(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, const Degrade& d,
+                                    int32_t* out_ch, int32_t* out_cw, int32_t* out_m) {
+  const int32_t m = 3 + (d.shear * bh) / 1000;
+  const int32_t ch = bh + 2 * m, cw = bw + 2 * m;
+  *out_ch = ch;
+  *out_cw = cw;
+  *out_m = m;
+  std::vector<int32_t> cov(static_cast<size_t>(ch * cw), 0);
+  for (int32_t y = 0; y < bh; ++y) {
+    const int32_t shift = d.shear ? (d.shear * (bh - 1 - y)) / 1000 : 0;
+    for (int32_t x = 0; x < bw; ++x)
+      cov[static_cast<size_t>((y + m) * cw + x + m + shift)] = coverage[static_cast<size_t>(y * bw + x)];
+  }
+  if (d.blur) {
+    std::vector<int32_t> b(cov.size(), 0);
+    for (int32_t y = 1; y + 1 < ch; ++y)
+      for (int32_t x = 1; x + 1 < cw; ++x) {
+        int32_t s = 0;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) s += cov[static_cast<size_t>((y + dy) * cw + x + dx)] * ((dy || dx) ? 1 : 4);
+        b[static_cast<size_t>(y * cw + x)] = s / 12;
+      }
+    cov.swap(b);
+  }
+  return cov;
+}
+
 }  // namespace
 
 std::vector<Font> training_fonts() {
@@ -138,6 +167,7 @@ bool Renderer::open(const std::string& path) {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   face_ = nullptr;
   drawn_.clear();
+  inks_.clear();
   if (is_drawn_face(path)) {
     if (drawn_codes(path).empty()) return false;
     drawn_ = path;
@@ -169,6 +199,36 @@ bool Renderer::render(uint16_t code, int32_t pixel_size, const Degrade& d, Sampl
 
 bool Renderer::render_text(const uint16_t* codes, int32_t n, int32_t pixel_size, const Degrade& d, Sample* out,
                            bool* joined) {
+  std::vector<int32_t> ink;
+  int32_t bh = 0, bw = 0, top = 0;
+  if (!coverage(codes, n, pixel_size, &ink, &bh, &bw, &top, joined)) return false;
+  Degrade e = d;
+  if (e.relative && e.ink <= 0) e.ink = face_ink(pixel_size, d.blur);
+  return degrade(ink, bh, bw, top, codes[0], e, out);
+}
+
+int32_t Renderer::face_ink(int32_t pixel_size, int32_t blur) {
+  const size_t at = static_cast<size_t>(pixel_size) * 2 + (blur ? 1 : 0);
+  if (at >= inks_.size()) inks_.resize(at + 1, 0);
+  if (inks_[at] > 0) return inks_[at];
+  int32_t level = 255;
+  const uint16_t stem = 'I';
+  std::vector<int32_t> cov;
+  int32_t bh = 0, bw = 0, top = 0;
+  if (has(stem) && coverage(&stem, 1, pixel_size, &cov, &bh, &bw, &top, nullptr)) {
+    Degrade d;
+    d.blur = blur;
+    int32_t ch = 0, cw = 0, m = 0;
+    level = 1;
+    for (int32_t v : blurred_canvas(cov, bh, bw, d, &ch, &cw, &m)) level = v > level ? v : level;
+    if (level > 255) level = 255;
+  }
+  inks_[at] = level;
+  return level;
+}
+
+bool Renderer::coverage(const uint16_t* codes, int32_t n, int32_t pixel_size, std::vector<int32_t>* out_ink,
+                        int32_t* out_bh, int32_t* out_bw, int32_t* out_top, bool* joined) {
   FT_Face face = static_cast<FT_Face>(face_);
   if (!face || n < 1) return false;
   for (int32_t i = 0; i < n; ++i)
@@ -230,7 +290,11 @@ bool Renderer::render_text(const uint16_t* codes, int32_t n, int32_t pixel_size,
         c += p.cov[static_cast<size_t>(y * p.width + x)];
         if (c > 255) c = 255;
       }
-  return degrade(ink, bh, bw, top, codes[0], d, out);
+  out_ink->swap(ink);
+  *out_bh = bh;
+  *out_bw = bw;
+  *out_top = top;
+  return true;
 }
 
 // Coverage on a canvas with a margin for blur and shear (0 white .. 255 black), blurred,
@@ -239,32 +303,16 @@ bool Renderer::render_text(const uint16_t* codes, int32_t n, int32_t pixel_size,
 bool degrade(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, int32_t top, uint32_t salt,
              const Degrade& d, Sample* out) {
   if (bh <= 0 || bw <= 0) return false;
-  const int32_t m = 3 + (d.shear * bh) / 1000;
-  const int32_t ch = bh + 2 * m, cw = bw + 2 * m;
-  std::vector<int32_t> cov(static_cast<size_t>(ch * cw), 0);
-  for (int32_t y = 0; y < bh; ++y) {
-    const int32_t shift = d.shear ? (d.shear * (bh - 1 - y)) / 1000 : 0;
-    for (int32_t x = 0; x < bw; ++x)
-      cov[static_cast<size_t>((y + m) * cw + x + m + shift)] = coverage[static_cast<size_t>(y * bw + x)];
-  }
-  if (d.blur) {
-    std::vector<int32_t> b(cov.size(), 0);
-    for (int32_t y = 1; y + 1 < ch; ++y)
-      for (int32_t x = 1; x + 1 < cw; ++x) {
-        int32_t s = 0;
-        for (int32_t dy = -1; dy <= 1; ++dy)
-          for (int32_t dx = -1; dx <= 1; ++dx) s += cov[static_cast<size_t>((y + dy) * cw + x + dx)] * ((dy || dx) ? 1 : 4);
-        b[static_cast<size_t>(y * cw + x)] = s / 12;
-      }
-    cov.swap(b);
-  }
+  int32_t ch = 0, cw = 0, m = 0;
+  const std::vector<int32_t> cov = blurred_canvas(coverage, bh, bw, d, &ch, &cw, &m);
   uint32_t seed = d.seed * 2654435761u + salt;
   // Ink is coverage above `level` (out of 255): 255 - threshold, or that share of the
-  // darkest coverage for a relative threshold.
+  // print's ink level for a relative threshold.
   int32_t level = 255 - d.threshold;
   if (d.relative) {
-    int32_t darkest = 0;
-    for (int32_t v : cov) darkest = v > darkest ? v : darkest;
+    int32_t darkest = d.ink;
+    if (darkest <= 0)
+      for (int32_t v : cov) darkest = v > darkest ? v : darkest;
     level = level * (darkest > 255 ? 255 : darkest) / 255;
   }
   std::vector<uint8_t> ink(cov.size(), 0);

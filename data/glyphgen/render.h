@@ -23,10 +23,13 @@ struct Degrade {
   int32_t noise = 0;        // per mille of edge pixels flipped
   int32_t shear = 0;        // per mille of a row's height: horizontal shift per row
   uint32_t seed = 1;
-  // The threshold applies to the glyph's own ink level (its darkest pixel after the blur)
-  // rather than to black, as a scan exposed for the print at hand: the blurred hairlines
-  // of a light face then thin and break like its print, where a fixed level wipes them.
+  // The threshold applies to the print's own ink level rather than to black, as a scan
+  // exposed for the print at hand: the blurred hairlines of a light face then thin and
+  // break like its print, where a fixed level wipes them. The level is `ink` (the darkest
+  // coverage after the blur, 1 to 255); the renderer takes it from the face's stem (I) at
+  // the size and blur; 0 takes the glyph's own darkest pixel.
   bool relative = false;
+  int32_t ink = 0;
 };
 
 struct Font {
@@ -78,9 +81,18 @@ class Renderer {
                    bool* joined = nullptr);
 
  private:
+  // Coverage of a run of codes on one canvas (see render_text), its base line `top` rows
+  // below its first row.
+  bool coverage(const uint16_t* codes, int32_t n, int32_t pixel_size, std::vector<int32_t>* ink, int32_t* bh,
+                int32_t* bw, int32_t* top, bool* joined);
+  // The ink level of the open face at a size and blur: the darkest coverage of its I after
+  // the blur (255 when it has no I).
+  int32_t face_ink(int32_t pixel_size, int32_t blur);
+
   void* lib_ = nullptr;
   void* face_ = nullptr;
   std::string drawn_;  // the drawn face open, if any
+  std::vector<int32_t> inks_;  // face_ink by pixel size and blur, 0 unknown
 };
 
 }  // namespace glyphgen
