@@ -524,6 +524,21 @@ int32_t pw_case_by_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   return set_case(v == Vote::kCapital);
 }
 
+int32_t pw_first_twin_case(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  if (buf->length < 2 || !wa_has_element(buf->cells[0])) return 0;
+  WordCell& cell = buf->cells[0];
+  const UCOD c = cell.text[0];
+  if (!c || cell.text[1] || !letter_lower(ctx, c) || !has_twin(ctx, c) || round_shape(c)) return 0;
+  const UCOD up = dec_upper(ctx, c);
+  const UCOD capital[2] = {up, 0};
+  uint8_t* e = el_get(cell.element);
+  if (!e || !up || up == c || !dec_allowed(ctx, up) || !el_find_alt_text(ctx, e, capital)) return 0;
+  if (tallies_or_heights(ctx, rec, buf, e, el_height(e)) != Vote::kCapital) return 0;
+  cell.text[0] = up;
+  wa_word_text(ctx, buf);
+  return 1;
+}
+
 int32_t pw_case_by_triples(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   const uint16_t options = ctx->state->options;
   if (rec->flags_a & (word_a::kFormTextMask | word_a::kSettled)) return 0;

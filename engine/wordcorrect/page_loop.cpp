@@ -285,6 +285,7 @@ int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   pw_mean_heights(ctx, rec, buf);
   pw_degree_sign(ctx, rec, buf);
   pw_case_by_heights(ctx, rec, buf);
+  pw_first_twin_case(ctx, rec, buf);
   pw_quote_or_comma(ctx, rec, buf);
   return wa_word_write_results(ctx, rec, buf);
 }

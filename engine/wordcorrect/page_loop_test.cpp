@@ -144,6 +144,39 @@ TEST(PageLoop, OneLetterCaseByTheElementsTallies) {
   }
 }
 
+// A word's first letter read as a small size twin whose element offers the capital takes
+// the capital when it stands as tall as the neighbours' capitals.
+TEST(PageLoop, FirstTwinLetterOfAWordByItsHeight) {
+  const struct {
+    const char* layout;  // the middle word is judged; its first letter's element below
+    const char* element;
+    int32_t result;
+    const char* expected;
+  } cases[] = {
+      {"Hex Sun Box", "s:0 S:10 kind=2", 1, "Sun"},  // capital height
+      {"Hex sun Box", "s:0 S:10 kind=2", 0, "sun"},  // x-height
+      {"Hex Sun Box", "s:0 kind=2", 0, "sun"},       // the element offers no capital
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    const std::string first(1, std::string(c.layout)[4]);
+    f.define(first, c.element);
+    auto& recs = f.page(c.layout);
+    const char* texts = c.layout;
+    for (const auto& word : f.word_chars())
+      for (int16_t ch : word) {
+        while (*texts == ' ') ++texts;
+        f.set_text(ch, std::string(1, *texts++), 0);
+      }
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs[1]), 0);
+    buf->cells[0].text[0] = 's';  // as the stored forms left it
+    wa_word_text(f.ctx(), buf);
+    EXPECT_EQ(pw_first_twin_case(f.ctx(), &recs[1], buf), c.result) << c.layout << " " << c.element;
+    EXPECT_EQ(wctest::str(buf->word_text), codes(c.expected)) << c.layout << " " << c.element;
+  }
+}
+
 TEST(PageLoop, WordResultsReachTheCharacterRecords) {
   WordFixture f;
   auto& recs = f.page("ab cd / ef");
