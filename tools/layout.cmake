@@ -130,7 +130,8 @@ endif()
 # The layout driver on every corpus page: its final lines cover every printed line of the
 # ground truth once (text rows per column on the two-column pages p02, p07 and p12). p12,
 # skewed and speckled, has one more: a round speck 12 pixels across between two lines of the
-# right column, which nothing tells from a full stop, makes a line of its own.
+# right column, which nothing tells from a full stop, makes a line of its own (the zone
+# clean-up drops the zone that holds only it).
 if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   add_test(NAME layout_dump_driver
     COMMAND sh -c "set -e; d=$1; test -n \"$d\" || exit 77

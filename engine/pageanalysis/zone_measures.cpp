@@ -193,6 +193,23 @@ int32_t az_zone_ink_outside_mask(const AllocatorTable* at, const uint8_t* rows, 
   return zone_ink(at, rows, mask, bytes_per_row, zone, edges, span, black, nullptr);
 }
 
+namespace {
+
+// A text zone whose one line holds one component, a solid round dot (at least 5/8 of its
+// box black, its sides within 3/4 of each other): a speck or a bullet standing alone, which
+// the zone reader could only read as a stray full stop.
+bool lone_dot(const ZoneRecord* z, RecordPool* lines, RecordPool* components) {
+  if (z->type != 0 || !lines || !components || z->first_child < 0 || z->first_child >= pool_high_water(lines))
+    return false;
+  const LineRecord* l = lay_line(lines, z->first_child);
+  if (l->next_line >= 0 || l->count != 1 || l->first < 0 || l->first >= pool_high_water(components)) return false;
+  const ComponentBox* c = lay_comp(components, l->first);
+  const int32_t w = c->x1 - c->x0, h = c->y1 - c->y0;
+  return 4 * w >= 3 * h && 4 * h >= 3 * w && 8 * int64_t(c->pixel_count) >= 5 * int64_t(w) * h;
+}
+
+}  // namespace
+
 int32_t az_clean_zones(const LayoutContext* ctx, int32_t left, int32_t right, int32_t top, int32_t bottom,
                        RecordPool* zones, RecordPool* edges, RecordPool* cells, RecordPool* lines,
                        RecordPool* components) {
@@ -203,13 +220,15 @@ int32_t az_clean_zones(const LayoutContext* ctx, int32_t left, int32_t right, in
   auto remove = [&](int16_t n) {
     return zl_delete_zone(zones, uint16_t(n), edges, cells, lines, components) == 0 ? 0 : fail(kErrDelete);
   };
-  // 1-3: small graphics, narrow text, low text and type 3 at the region's top or bottom.
+  // 1-3: small graphics, narrow text and lone dots, low text and type 3 at the region's top
+  // or bottom.
   for (int16_t n = pool_first(zones); n >= 0;) {
     const int16_t next = pool_next(zones, n);
     const ZoneRecord* z = zl_zone(zones, n);
     const int32_t w = z->x1 - z->x0, h = z->y1 - z->y0;
     const bool at_edge = z->y0 <= top + kEdgeRows || z->y1 >= bottom - kEdgeRows;
     if ((z->type == 1 && w <= kSmallGraphic && h <= kSmallGraphic) || (z->type == 0 && w < side) ||
+        lone_dot(z, lines, components) ||
         ((z->type == kZoneTypeNoText || (z->type == 0 && h < side)) && at_edge))
       if (remove(n) != 0) return -1;
     n = next;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/pageanalysis/layout_testing.h"
+#include "engine/pageanalysis/tables_records.h"
 #include "engine/testing/error_capture.h"
 
 namespace {
@@ -136,6 +137,51 @@ TEST_F(ZoneMeasuresTest, CleanUpDropsSmallEdgeAndNestedZones) {
   EXPECT_FALSE(zs.alive(caption));
   EXPECT_FALSE(zs.alive(mostly_text));
   EXPECT_TRUE(zs.alive(body));
+}
+
+TEST_F(ZoneMeasuresTest, CleanUpDropsAZoneOfALoneDot) {
+  // Text zones of one line each; a zone holding only a solid round dot (a speck 12 across)
+  // goes with its line and component, a lone ring (o), a lone dash and a dot with a stem stay.
+  LayoutInstanceValues v = lay_default_instance_values();
+  LayoutParams params{};
+  lay_params_for_zoning(&v, &params);
+  const LayoutContext ctx{MovingAllocator::table(), nullptr, &params, 0, 0};
+  Zones zs;
+  RecordPool* lines = pool_create(zs.at, kLineGrowStep, int16_t(sizeof(LineRecord)));
+  RecordPool* comps = pool_create(zs.at, kComponentGrowStep, int16_t(sizeof(ComponentBox)));
+  struct Piece {
+    int32_t x0, x1, y0, y1, pixels;
+  };
+  auto zone_of = [&](int32_t x, const std::vector<Piece>& pieces) {
+    const int16_t z = zs.box(0, x - 2, x + 32, 98, 142);
+    const int16_t l = tab_insert_cleared<LineRecord>(lines, kPoolAppend);
+    LineRecord* line = lay_line(lines, l);
+    line->first = line->last = line->prev_line = line->next_line = -1;
+    for (const Piece& p : pieces) {
+      const int16_t c = laytest::add_box(comps, x + p.x0, x + p.x1, p.y0, p.y1);
+      lay_comp(comps, c)->pixel_count = p.pixels;
+      lay_comp(comps, c)->owner = l;
+      if (line->last >= 0) lay_comp(comps, line->last)->next_member = c; else line->first = c;
+      line->last = c;
+      line->count++;
+    }
+    zl_zone(zs.zones, z)->first_child = l;
+    zl_zone(zs.zones, z)->child_count = 1;
+    return z;
+  };
+  const int16_t dot = zone_of(100, {{0, 12, 120, 132, 106}});
+  const int16_t ring = zone_of(200, {{0, 14, 120, 134, 90}});
+  const int16_t dash = zone_of(300, {{0, 20, 124, 128, 80}});
+  const int16_t i = zone_of(400, {{0, 6, 100, 106, 30}, {0, 6, 110, 132, 132}});
+  ASSERT_EQ(az_clean_zones(&ctx, 0, 1000, 0, 2000, zs.zones, zs.edges, nullptr, lines, comps), 0);
+  EXPECT_FALSE(zs.alive(dot));
+  EXPECT_TRUE(zs.alive(ring));
+  EXPECT_TRUE(zs.alive(dash));
+  EXPECT_TRUE(zs.alive(i));
+  EXPECT_EQ(pool_count(lines), 3);
+  EXPECT_EQ(pool_count(comps), 4);
+  pool_destroy(comps);
+  pool_destroy(lines);
 }
 
 TEST_F(ZoneMeasuresTest, WorkingArrayFailureIsReported) {
