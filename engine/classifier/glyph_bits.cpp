@@ -35,14 +35,16 @@ void set_range(uint32_t* row, int32_t x0, int32_t n) {
   }
 }
 
-bool has_hw_count() {
+namespace {
+// Asked once at start-up; a count made before then takes the table, with the same answer.
 #if GLYPH_BITS_HW_COUNT
-  static const bool yes = __builtin_cpu_supports("popcnt");
-  return yes;
+const bool g_hw_count = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt") != 0);
 #else
-  return false;
+const bool g_hw_count = false;
 #endif
-}
+}  // namespace
+
+bool has_hw_count() { return g_hw_count; }
 
 namespace {
 template <typename Count>

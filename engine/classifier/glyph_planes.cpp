@@ -152,12 +152,17 @@ void core_small(const uint32_t* r, int32_t h, uint32_t* out) {
 
 void core_large(const uint32_t* r, int32_t h, uint32_t* out) {
   uint64_t x[kMaxRows + 2], y[kMaxRows + 2];
+  uint32_t rs[kMaxRows + 2];  // the rows between clear rows: row i at i + 1
   x[0] = 0;
   x[h + 1] = 0;
-  for (int32_t i = 0; i < h; ++i) x[i + 1] = (static_cast<uint64_t>(r[i]) << 32) >> 1;
+  rs[0] = rs[h + 1] = 0;
+  for (int32_t i = 0; i < h; ++i) {
+    x[i + 1] = (static_cast<uint64_t>(r[i]) << 32) >> 1;
+    rs[i + 1] = r[i];
+  }
   cls_prune_gaps(x, h + 2, y);
   for (int32_t i = 0; i < h; ++i) {
-    uint32_t c = r[i], u = row_at(r, i - 1, h), d = row_at(r, i + 1, h);
+    uint32_t c = rs[i + 1], u = rs[i], d = rs[i + 2];
     uint32_t ink = c & u & d & mi(c) & pl(c);
     // Y around bordered (i + 1, x + 1): rows i, i + 1, i + 2; columns x, x + 1, x + 2.
     uint64_t cross = y[i] | y[i + 2] | y[i + 1] | (y[i + 1] << 1) | (y[i + 1] >> 1);

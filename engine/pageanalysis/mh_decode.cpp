@@ -109,12 +109,12 @@ int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t
   w.init(start, limit, bit_pos & 7);
   const int32_t budget0 = budget;
   int32_t remaining = pixels;
-  int32_t colour = 0;
-  while (remaining > 0 && budget > 0) {
-    const MhTables& t = colour ? kBlack : kWhite;
-    int32_t run = 0;
+  // One run of a colour: its makeup codes and its terminating code. False for a bad code
+  // or when the bits run out.
+  auto read_run = [&](const MhTables& t, int32_t* run) {
+    int32_t sum = 0;
     for (;;) {
-      if (budget <= 0) return -1;  // a run needs another code but no bits are left
+      if (budget <= 0) return false;  // a run needs another code but no bits are left
       MhEntry e = t.first[w.peek(9)];
       w.advance(e.length);
       budget -= e.length;
@@ -125,16 +125,25 @@ int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t
         budget -= e.length;
         v = e.value;
       }
-      if (v == kT4ValInvalid) return -1;
-      if (budget < 0) return -1;
+      if (v == kT4ValInvalid) return false;
+      if (budget < 0) return false;
       if (v < kT4ValZeros) {
-        run += v;
+        sum += v;
         remaining -= v;
       }
       if (v < 64) break;
     }
+    *run = sum;
+    return true;
+  };
+  // Runs alternate white, black, white ... from white.
+  int32_t run = 0;
+  while (remaining > 0 && budget > 0) {
+    if (!read_run(kWhite, &run)) return -1;
     if (!sink(run)) return -2;
-    colour ^= 1;
+    if (remaining <= 0 || budget <= 0) break;
+    if (!read_run(kBlack, &run)) return -1;
+    if (!sink(run)) return -2;
   }
   if (budget < 0 || remaining != 0) return -1;
   return budget0 - budget;
