@@ -71,22 +71,23 @@ int32_t ZEL_CALL read_fn(int32_t, void* buf, int32_t n) {
 struct Item {
   uint16_t code;
   glyphgen::Sample s;
-  bool degraded;
+  int32_t look;  // 0 clean, 1 degraded, 2 worn (Latin only)
   int32_t size;  // pixel size it was rendered at
   const glyphgen::Font* face;
 };
 
 ClassifierData* g_data = nullptr;
 // GLYPHORA_BENCH_MISSES lists the glyphs whose first answer is wrong: "1" clean packed,
-// "d" degraded packed, "g" clean grey, "gd" degraded grey; GLYPHORA_BENCH_MISS_RANK=3 lists
-// only those whose first three answers are all wrong.
+// "d" degraded packed, "w" worn packed, "g" clean grey, "gd" degraded grey, "gw" worn grey;
+// GLYPHORA_BENCH_MISS_RANK=3 lists only those whose first three answers are all wrong.
 const char* const g_misses = std::getenv("GLYPHORA_BENCH_MISSES");
 const int32_t g_miss_rank = std::getenv("GLYPHORA_BENCH_MISS_RANK") ? std::atoi(std::getenv("GLYPHORA_BENCH_MISS_RANK")) : 1;
-bool list_miss(bool grey, bool degraded) {
+bool list_miss(bool grey, int32_t look) {
   if (!g_misses) return false;
   const std::string m = g_misses;
-  if (m == "1") return !grey && !degraded;
-  return (m[0] == 'g') == grey && (m.back() == 'd') == degraded;
+  if (m == "1") return !grey && look == 0;
+  const int32_t want = m.back() == 'd' ? 1 : m.back() == 'w' ? 2 : 0;
+  return (m[0] == 'g') == grey && want == look;
 }
 // GLYPHORA_BENCH_DUMP=path writes every answer (texts, scores, extents) to `path` after the
 // timed pass, so two builds can be compared answer by answer.
@@ -166,6 +167,18 @@ bool load(const std::string& name) {
   glyphgen::Renderer r;
   const glyphgen::Degrade clean = glyphgen::set_look(*g_set, {128, 0, 0, 0, 11}),
                          rough = glyphgen::set_look(*g_set, {110, 1, 15, 30, 12});
+  // Worn print as the corpus's scanned pages show it (a Gaussian blur, then a thickening,
+  // thinning or grainy threshold, a slight skew), one of the three per glyph and size:
+  // only the Latin set learns such looks.
+  auto worn_look = [](int32_t threshold, int32_t shear, uint32_t seed, int32_t sigma, int32_t grain) {
+    glyphgen::Degrade d{threshold, 0, 0, shear, seed};
+    d.sigma = sigma;
+    d.grain = grain;
+    return d;
+  };
+  const glyphgen::Degrade worn[3] = {worn_look(160, 18, 13, 11, 0), worn_look(90, -10, 14, 10, 0),
+                                     worn_look(142, 28, 15, 8, 16)};
+  const int32_t looks = name == "latin" ? 3 : 2;
   // GLYPHORA_BENCH_STRIDE=n keeps every n-th held-out glyph (quick looks while tuning).
   const char* stride_env = std::getenv("GLYPHORA_BENCH_STRIDE");
   const int32_t stride = stride_env && std::atoi(stride_env) > 1 ? std::atoi(stride_env) : 1;
@@ -179,10 +192,10 @@ bool load(const std::string& name) {
     if (!r.open(f.path)) continue;
     for (uint16_t code : g_set->repertoire)
       for (int32_t size : glyphgen::held_out_sizes())
-        for (int32_t k = 0; k < 2; ++k) {
-          Item it{code, {}, k == 1, size, &f};
-          if (r.render(glyphgen::render_code(code), size, k ? rough : clean, &it.s) && seen++ % stride == 0)
-            g_items.push_back(it);
+        for (int32_t k = 0; k < looks; ++k) {
+          Item it{code, {}, k, size, &f};
+          const glyphgen::Degrade d = k == 0 ? clean : k == 1 ? rough : glyphgen::set_look(*g_set, worn[(code + size) % 3]);
+          if (r.render(glyphgen::render_code(code), size, d, &it.s) && seen++ % stride == 0) g_items.push_back(it);
         }
   }
   return true;
@@ -221,10 +234,11 @@ void report(bool grey, const char* how = "") {
       ++failed[it.code];
       r.count = 0;
     }
-    const std::string key = std::string(group_of(it.code)) + (it.degraded ? " degraded" : " clean");
+    static const char* const kLooks[] = {" clean", " degraded", " worn"};
+    const std::string key = std::string(group_of(it.code)) + kLooks[it.look];
     Count& c = counts[key];
     ++c.n;
-    if (list_miss(grey, it.degraded)) {
+    if (list_miss(grey, it.look)) {
       const UCOD* t = r.text + r.offset[0];
       bool ok = false;
       for (int32_t i = 0; i < r.count && i < g_miss_rank; ++i) ok = ok || is_hit(it.code, r.text + r.offset[i]);

@@ -49,6 +49,10 @@ int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 
 using glyphgen::Candidates;
 
+// A look whose samples count as clean renderings when references are chosen: no blur, no
+// noise (a threshold or a shear alone keeps the print's own edges).
+bool clean_look(const glyphgen::Degrade& d) { return !d.blur && !d.noise && !d.sigma && !d.grain; }
+
 // References per name of the first cover, and at most in all.
 constexpr size_t kCoverRefs = 32;
 constexpr size_t kMaxRefs = 80;
@@ -257,7 +261,7 @@ int main(int argc, char** argv) {
   for_each_sample(glyphgen::training_sizes(), looks, [](uint32_t) { return true; },
                   [&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade& d,
                       const Sample& s) {
-    const bool clean = !d.blur && !d.noise;
+    const bool clean = clean_look(d);
     ++samples;
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
       // Extents for the trailer: in 1/100 em, for the cheque fonts in 1/300 inch (the size
@@ -295,7 +299,7 @@ int main(int argc, char** argv) {
                     const Sample& s) {
     for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
       glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, name, g,
-                      !d.blur && !d.noise);
+                      clean_look(d));
   });
 
   const size_t ref_scale = set->cheque ? kChequeRefScale : 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "data/classdata/classdata_writer.h"
 #include "data/glyphgen/probe.h"
@@ -96,6 +97,63 @@ TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
     EXPECT_EQ(s.bits, t.bits) << code;
     EXPECT_EQ(s.h, t.h) << code;
   }
+}
+
+// Worn-print looks on a 4-pixel upright bar with faint edges: a Gaussian blur with a high
+// threshold thickens it by its faint edges and with a low one wears its corners away; a
+// shear either way leans it that way, a negative one included; grain follows its seed and
+// shows in the grey image.
+TEST(GlyphgenDegrade, WornLooksThickenThinLeanAndGrain) {
+  const int32_t bh = 24, bw = 8;
+  std::vector<int32_t> bar(static_cast<size_t>(bh * bw), 0);
+  for (int32_t y = 0; y < bh; ++y)
+    for (int32_t x = 1; x < 7; ++x) bar[static_cast<size_t>(y * bw + x)] = x == 1 || x == 6 ? 60 : 255;
+  auto row_ink = [](const glyphgen::Sample& s, int32_t y, int32_t* first) {
+    int32_t n = 0;
+    *first = -1;
+    for (int32_t x = 0; x < s.w; ++x)
+      if (s.bits[static_cast<size_t>(y * ((s.w + 31) / 32) + x / 32)] & (0x80000000u >> (x % 32))) {
+        if (*first < 0) *first = x;
+        ++n;
+      }
+    return n;
+  };
+  auto look = [](int32_t threshold, uint32_t seed, int32_t sigma, int32_t grain) {
+    glyphgen::Degrade d{threshold, 0, 0, 0, seed};
+    d.sigma = sigma;
+    d.grain = grain;
+    return d;
+  };
+  glyphgen::Sample clean, thick, thin;
+  ASSERT_TRUE(glyphgen::degrade(bar, bh, bw, bh, 1, {}, &clean));
+  ASSERT_TRUE(glyphgen::degrade(bar, bh, bw, bh, 1, look(163, 8, 11, 0), &thick));
+  ASSERT_TRUE(glyphgen::degrade(bar, bh, bw, bh, 1, look(87, 9, 10, 0), &thin));
+  auto ink = [&](const glyphgen::Sample& s) {
+    int32_t n = 0, at = 0;
+    for (int32_t y = 0; y < s.h; ++y) n += row_ink(s, y, &at);
+    return n;
+  };
+  EXPECT_EQ(clean.w, 4);
+  EXPECT_EQ(thick.w, 6);
+  EXPECT_EQ(thick.h, bh);
+  EXPECT_EQ(thin.w, 4);
+  EXPECT_LT(ink(thin), ink(clean));
+  for (int32_t shear : {100, -100}) {
+    glyphgen::Sample s;
+    ASSERT_TRUE(glyphgen::degrade(bar, bh, bw, bh, 1, {128, 0, 0, shear, 1}, &s));
+    int32_t top = 0, bottom = 0;
+    EXPECT_EQ(row_ink(s, 0, &top), 4);
+    EXPECT_EQ(row_ink(s, s.h - 1, &bottom), 4);
+    EXPECT_EQ(top - bottom, shear / 100 * 2) << shear;
+  }
+  const glyphgen::Degrade grainy = look(128, 5, 8, 40);
+  glyphgen::Sample a, b, c;
+  ASSERT_TRUE(glyphgen::degrade(bar, bh, bw, bh, 1, grainy, &a));
+  ASSERT_TRUE(glyphgen::degrade(bar, bh, bw, bh, 1, grainy, &b));
+  ASSERT_TRUE(glyphgen::degrade(bar, bh, bw, bh, 2, grainy, &c));
+  EXPECT_EQ(a.bits, b.bits);
+  EXPECT_EQ(a.grey, b.grey);
+  EXPECT_NE(a.grey, c.grey);
 }
 
 TEST(GlyphgenDraft, BadBytesLoadNothing) {

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <cstdio>
 
 namespace glyphgen {
@@ -33,22 +34,63 @@ uint32_t next_random(uint32_t* s) {
   return *s >> 8;
 }
 
+// A standard normal deviate (Box-Muller on two draws of next_random).
+double normal_random(uint32_t* s) {
+  const double u = (static_cast<double>(next_random(s)) + 1.0) / 16777217.0;
+  const double v = static_cast<double>(next_random(s)) / 16777216.0;
+  return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+}
+
+// A separable Gaussian blur of sigma/10 pixels over `reach` pixels each way, in place
+// (h x w coverage; the margin keeps the reach inside the canvas).
+void gaussian_blur(std::vector<int32_t>* cov, int32_t h, int32_t w, int32_t sigma, int32_t reach) {
+  std::vector<double> k(static_cast<size_t>(reach + 1));
+  double sum = 0;
+  for (int32_t i = 0; i <= reach; ++i) {
+    const double s = sigma / 10.0;
+    k[static_cast<size_t>(i)] = std::exp(-0.5 * i * i / (s * s));
+    sum += i ? 2 * k[static_cast<size_t>(i)] : k[0];
+  }
+  for (double& v : k) v /= sum;
+  std::vector<double> a(cov->size(), 0.0), b(cov->size(), 0.0);
+  for (size_t i = 0; i < cov->size(); ++i) a[i] = (*cov)[i];
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double s = 0;
+      for (int32_t d = -reach; d <= reach; ++d)
+        if (x + d >= 0 && x + d < w) s += a[static_cast<size_t>(y * w + x + d)] * k[static_cast<size_t>(d < 0 ? -d : d)];
+      b[static_cast<size_t>(y * w + x)] = s;
+    }
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double s = 0;
+      for (int32_t d = -reach; d <= reach; ++d)
+        if (y + d >= 0 && y + d < h) s += b[static_cast<size_t>((y + d) * w + x)] * k[static_cast<size_t>(d < 0 ? -d : d)];
+      (*cov)[static_cast<size_t>(y * w + x)] = static_cast<int32_t>(s + 0.5);
+    }
+}
+
 // Coverage (bh x bw) on a canvas of ch x cw with a margin of m for blur and shear, sheared
 // and blurred as `d` says.
 std::vector<int32_t> blurred_canvas(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, const Degrade& d,
                                     int32_t* out_ch, int32_t* out_cw, int32_t* out_m) {
-  const int32_t m = 3 + (d.shear * bh) / 1000;
+  // The margin takes the shear's shift (either way) and the blur's reach.
+  const int32_t lean = d.shear < 0 ? -d.shear : d.shear;
+  const int32_t reach = d.sigma > 0 ? (3 * d.sigma + 9) / 10 : 0;
+  const int32_t m = 3 + (lean * bh) / 1000 + reach;
   const int32_t ch = bh + 2 * m, cw = bw + 2 * m;
   *out_ch = ch;
   *out_cw = cw;
   *out_m = m;
   std::vector<int32_t> cov(static_cast<size_t>(ch * cw), 0);
   for (int32_t y = 0; y < bh; ++y) {
-    const int32_t shift = d.shear ? (d.shear * (bh - 1 - y)) / 1000 : 0;
+    const int32_t shift = d.shear ? (d.shear * (bh - 1 - y)) / 1000 - (d.shear < 0 ? (d.shear * (bh - 1)) / 1000 : 0) : 0;
     for (int32_t x = 0; x < bw; ++x)
       cov[static_cast<size_t>((y + m) * cw + x + m + shift)] = coverage[static_cast<size_t>(y * bw + x)];
   }
-  if (d.blur) {
+  if (d.sigma > 0) {
+    gaussian_blur(&cov, ch, cw, d.sigma, reach);
+  } else if (d.blur) {
     std::vector<int32_t> b(cov.size(), 0);
     for (int32_t y = 1; y + 1 < ch; ++y)
       for (int32_t x = 1; x + 1 < cw; ++x) {
@@ -304,7 +346,7 @@ bool degrade(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, int32
              const Degrade& d, Sample* out) {
   if (bh <= 0 || bw <= 0) return false;
   int32_t ch = 0, cw = 0, m = 0;
-  const std::vector<int32_t> cov = blurred_canvas(coverage, bh, bw, d, &ch, &cw, &m);
+  std::vector<int32_t> cov = blurred_canvas(coverage, bh, bw, d, &ch, &cw, &m);
   uint32_t seed = d.seed * 2654435761u + salt;
   // Ink is coverage above `level` (out of 255): 255 - threshold, or that share of the
   // print's ink level for a relative threshold.
@@ -319,6 +361,11 @@ bool degrade(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, int32
   for (size_t i = 0; i < cov.size(); ++i) {
     int32_t v = cov[i];
     if (d.noise && v > 32 && v < 224 && static_cast<int32_t>(next_random(&seed) % 1000) < d.noise * 4) v = 255 - v;
+    if (d.grain) {
+      v += static_cast<int32_t>(std::lround(d.grain * normal_random(&seed)));
+      v = v < 0 ? 0 : v > 255 ? 255 : v;
+      cov[i] = v;  // the grey image shows the grain too
+    }
     ink[i] = v > level ? 1 : 0;
   }
   int32_t y0 = ch, y1 = -1, x0 = cw, x1 = -1;

@@ -30,6 +30,10 @@ struct Degrade {
   // the size and blur; 0 takes the glyph's own darkest pixel.
   bool relative = false;
   int32_t ink = 0;
+  // A scan's optics and grain: a Gaussian blur of sigma/10 pixels (in place of the box blur)
+  // and grey noise of standard deviation `grain` levels on every pixel, before the threshold.
+  int32_t sigma = 0;
+  int32_t grain = 0;
 };
 
 struct Font {
