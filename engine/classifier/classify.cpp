@@ -142,7 +142,15 @@ int32_t classify_pieces(ClassifierData* data, GlyphClassRequest* req, int32_t g,
   if (too_large(h, w)) return 0;
   const int32_t p = (w + n - 1) / n;
   static uint32_t crop[kWorkWords];
-  int32_t sum = 0;
+  // Pieces whose best readings agree give that reading, scored by the mean of their best
+  // scores. The pieces of one bar see no base line, so "-", "_" and "~" often tie and
+  // change places from piece to piece: when the best readings differ, the glyph keeps the
+  // readings every piece shares, scored by their mean, instead of losing every reading.
+  GlyphResult first_part;
+  int32_t sum[kResultAlts] = {};
+  bool kept[kResultAlts] = {};
+  bool agree = true;
+  int32_t best_sum = 0;
   for (int32_t k = 0, s = 0, e = p; k < n; ++k) {
     int32_t first = 0, end = 0, cw = 0;
     const uint32_t* piece = cls_crop_columns(s, e, bits, h, w, crop, &first, &end, &cw);
@@ -153,23 +161,53 @@ int32_t classify_pieces(ClassifierData* data, GlyphClassRequest* req, int32_t g,
     GlyphResult part;
     req->kind = kFontKindWide;
     if (cls_classify_tables(data, req, g, gw, piece, end - first, cw, &part) != 0) return -1;
-    const UCOD first_code = part.count > 0 ? part.text[part.offset[0]] : 0;
-    if (part.count == 0 || first_code == 'm' || (k > 0 && first_code != result->text[result->offset[0]])) {
+    if (part.count == 0 || part.text[part.offset[0]] == 'm') {
       cls_result_clear(result);
       return 0;
     }
+    best_sum += part.score[0];
     if (k == 0) {
-      *result = part;
-      sum = part.score[0];
+      first_part = part;
+      for (int32_t i = 0; i < part.count && i < kResultAlts; ++i) {
+        sum[i] = part.score[i];
+        kept[i] = true;
+      }
     } else {
-      if (result->count > 1) result->count = 1;
-      sum += part.score[0];
+      agree = agree && part.text[part.offset[0]] == first_part.text[first_part.offset[0]];
+      bool any = false;
+      for (int32_t i = 0; i < first_part.count && i < kResultAlts; ++i) {
+        if (!kept[i]) continue;
+        int32_t j = 0;
+        while (j < part.count && !same_text(&first_part, i, &part, j)) ++j;
+        kept[i] = j < part.count;
+        if (kept[i]) sum[i] += part.score[j];
+        any = any || kept[i];
+      }
+      if (!any && !agree) {
+        cls_result_clear(result);
+        return 0;
+      }
     }
     s = e;
     e = e + p < w ? e + p : w;
   }
-  result->score[0] = sum / n;
-  return 0;
+  if (agree) {
+    *result = first_part;
+    if (result->count > 1) result->count = 1;
+    result->score[0] = best_sum / n;
+    return 0;
+  }
+  cls_result_clear(result);
+  int32_t at = 0;
+  for (int32_t i = 0; i < first_part.count && i < kResultAlts; ++i) {
+    if (!kept[i]) continue;
+    const int32_t len = text_len(&first_part, i);
+    copy_alt(&first_part, i, result, result->count, at);
+    std::memcpy(result->text + at, first_part.text + first_part.offset[i], sizeof(UCOD) * static_cast<size_t>(len + 1));
+    result->score[result->count++] = sum[i] / n;
+    at += len + 1;
+  }
+  return cls_sort_result(result);
 }
 
 }  // namespace

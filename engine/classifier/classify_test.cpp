@@ -138,6 +138,7 @@ class Classify : public ::testing::Test {
     classdata::Section wide;
     wide.kind_flags = 8;
     wide.glyphs = {reference("=", bar(12, 28), 24, 30), reference(flat_name_, bar(10, 34), 12, 24)};
+    for (const auto& e : extra_wide_) wide.glyphs.push_back(reference(e.first, e.second, 12, 24));
     f.sections = {main, marks, wide};
     f.trailer = cdtest::trailer(1);
     // Mark positions: every code accepts marks anywhere, 0..32 for left, right and width.
@@ -184,6 +185,7 @@ class Classify : public ::testing::Test {
     return r;
   }
   std::string flat_name_ = "-";
+  std::vector<std::pair<std::string, Img>> extra_wide_;
   ClassifierData* data_ = nullptr;
   std::vector<uint8_t> filter_;
   GlyphClassRequest req_;
@@ -262,6 +264,34 @@ TEST_F(Classify, FlatGlyphsUseTheWideGridThenPieces) {
   EXPECT_EQ(cls_classify_pieces_bits(data_, &req_, 12, 24, b.data(), 10, 100, &p), 0);
   EXPECT_EQ(p.count, 0);
   EXPECT_EQ(cls_classify_pieces(data_, &req_, 12, 24, g.data(), b.data(), 10, 100, &p), -1);
+}
+
+// A bar notched at its top left, the second piece reference beside the plain bar "-".
+Img notched_bar(int32_t h, int32_t w) {
+  Img im = bar(h, w);
+  for (int32_t y = 0; y < h / 5; ++y)
+    for (int32_t x = 0; x < w / 4; ++x) im.at(y, x) = 0;
+  return im;
+}
+
+class ClassifyBars : public Classify {
+ public:
+  ClassifyBars() { extra_wide_.push_back({"_", notched_bar(10, 34)}); }
+};
+
+TEST_F(ClassifyBars, PiecesThatDisagreeKeepTheReadingsTheyShare) {
+  // Plain pieces tie "-" and "_" with "-" first: the long bar reads "-" alone.
+  GlyphResult r = classify_bits(bar(10, 100));
+  ASSERT_EQ(r.count, 1);
+  EXPECT_EQ(text_of(r, 0), "-");
+  // The last piece, deeply notched, reads only "_" while the others read "-" first: the
+  // glyph reads the one reading all pieces share.
+  Img im = bar(10, 100);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 67; x < 79; ++x) im.at(y, x) = 0;
+  r = classify_bits(im);
+  ASSERT_EQ(r.count, 1);
+  EXPECT_EQ(text_of(r, 0), "_");
 }
 
 class ClassifyM : public Classify {
