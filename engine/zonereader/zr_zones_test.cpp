@@ -54,6 +54,19 @@ class Zones : public ::testing::Test {
     return zr_read_zones(&ctx, nullptr, &page, &page, nullptr, zones, edges, cells, lines, nullptr, &words, &chars,
                          &first);
   }
+  // One zone holding one line of the given items, read as the given letters.
+  int16_t zone_with_line(const std::vector<std::pair<int32_t, int32_t>>& spans, const std::u16string& texts) {
+    chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+    words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+    int16_t z = -1;
+    EXPECT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+    const int16_t l = add_line(-1, 50, spans);
+    for (size_t i = 0; i < texts.size(); ++i)
+      static_cast<CharRecord*>(pool_item(chars, int16_t(i)))->text[0] = texts[i];
+    zl_zone(zones, z)->first_child = l;
+    zone = z;
+    return l;
+  }
   // A line of items (x0, x1, text), all 30 rows high, with gaps to the previous item.
   int16_t add_line(int16_t prev, int32_t centre, const std::vector<std::pair<int32_t, int32_t>>& spans) {
     const int16_t l = pool_insert(lines, kPoolAppend);
@@ -97,6 +110,7 @@ class Zones : public ::testing::Test {
   std::vector<uint8_t> page_bits;
   PageImage page{};
   int32_t first = 0;
+  int16_t zone = -1;  // the zone zone_with_line made
   zeltest::ErrorCapture errors;
 };
 
@@ -211,17 +225,10 @@ TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
   // "and/or now": items 30 rows high at pitch 16 (threshold 12). The gap of 14 after the
   // slash is taken 5 pixels less and stays inside the word; the same gap after a letter,
   // and a gap of 19 after a slash (a spaced slash), still part words.
-  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
-  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
-  int16_t z = -1;
-  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
-  const int16_t l = add_line(-1, 50, {{0, 20}, {24, 34}, {48, 68}, {82, 102}, {106, 116}, {135, 155}});
-  const char16_t texts[] = {u'a', u'/', u'o', u'n', u'/', u'x'};
-  for (int16_t i = 0; i < 6; ++i) static_cast<CharRecord*>(pool_item(chars, i))->text[0] = texts[i];
-  zl_zone(zones, z)->first_child = l;
+  const int16_t l = zone_with_line({{0, 20}, {24, 34}, {48, 68}, {82, 102}, {106, 116}, {135, 155}}, u"a/on/x");
   rp.spacing_mode = 0;
   rp.pitch = 16;
-  ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
   const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
   ASSERT_EQ(line->count, 3);
   const WordRecord* w = static_cast<WordRecord*>(pool_item(words, line->first));
@@ -234,17 +241,10 @@ TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
 TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
   // A typewritten "490). x" at pitch 25: the boxes of ")" and "." stand 21 apart (more than
   // three quarters of the pitch) in neighbouring cells; the blank cell before x parts words.
-  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
-  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
-  int16_t z = -1;
-  ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
-  const int16_t l = add_line(-1, 50, {{519, 536}, {545, 562}, {569, 586}, {596, 603}, {624, 631}, {669, 686}});
-  const char16_t texts[] = {u'4', u'9', u'0', u')', u'.', u'x'};
-  for (int16_t i = 0; i < 6; ++i) static_cast<CharRecord*>(pool_item(chars, i))->text[0] = texts[i];
+  const int16_t l = zone_with_line({{519, 536}, {545, 562}, {569, 586}, {596, 603}, {624, 631}, {669, 686}}, u"490).x");
   static_cast<LineRecord*>(pool_item(lines, l))->pitch = 25;
-  zl_zone(zones, z)->first_child = l;
   rp.spacing_mode = 2;
-  ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
   const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
   EXPECT_EQ(line->word_gap, 18);
   ASSERT_EQ(line->count, 2);
