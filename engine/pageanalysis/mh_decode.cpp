@@ -149,17 +149,19 @@ int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t
   return budget0 - budget;
 }
 
-// Sets pixels [x, x + n) of a row (n > 0).
-inline void set_span(uint8_t* row, int32_t x, int32_t n) {
+// Paints pixels [x, x + n) of a row black or white (n > 0).
+template <bool kBlack>
+inline void paint_span(uint8_t* row, int32_t x, int32_t n) {
   const int32_t b0 = x >> 3, last = x + n - 1, b1 = last >> 3;
   const uint8_t m0 = uint8_t(0xFFu >> (x & 7)), m1 = uint8_t(0xFFu << (7 - (last & 7)));
+  const auto put = [row](int32_t b, uint8_t m) { row[b] = kBlack ? uint8_t(row[b] | m) : uint8_t(row[b] & ~m); };
   if (b0 == b1) {
-    row[b0] = uint8_t(row[b0] | (m0 & m1));
+    put(b0, uint8_t(m0 & m1));
     return;
   }
-  row[b0] = uint8_t(row[b0] | m0);
-  for (int32_t b = b0 + 1; b < b1; ++b) row[b] = 0xFF;
-  row[b1] = uint8_t(row[b1] | m1);
+  put(b0, m0);
+  if (b1 > b0 + 1) std::memset(row + b0 + 1, kBlack ? 0xFF : 0x00, size_t(b1 - b0 - 1));
+  put(b1, m1);
 }
 
 // Paints runs from x on, white first: the whole stretch is cleared once, then the black
@@ -168,10 +170,10 @@ template <typename Run>
 void fill_runs(uint8_t* row, int32_t x, const Run* runs, int32_t count) {
   int32_t total = 0;
   for (int32_t i = 0; i < count; ++i) total += int32_t(runs[i]);
-  bm_paint_span(row, x, total, 0);
+  if (total > 0) paint_span<false>(row, x, total);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t n = int32_t(runs[i]);
-    if ((i & 1) && n > 0) set_span(row, x, n);
+    if ((i & 1) && n > 0) paint_span<true>(row, x, n);
     x += n;
   }
 }
@@ -180,19 +182,8 @@ void fill_runs(uint8_t* row, int32_t x, const Run* runs, int32_t count) {
 
 void bm_paint_span(uint8_t* row, int32_t x, int32_t n, int32_t black) {
   if (n <= 0) return;
-  int32_t b0 = x >> 3;
-  int32_t last = x + n - 1;
-  int32_t b1 = last >> 3;
-  uint8_t m0 = uint8_t(0xFFu >> (x & 7));
-  uint8_t m1 = uint8_t(0xFFu << (7 - (last & 7)));
-  if (b0 == b1) {
-    uint8_t m = m0 & m1;
-    row[b0] = black ? uint8_t(row[b0] | m) : uint8_t(row[b0] & ~m);
-    return;
-  }
-  row[b0] = black ? uint8_t(row[b0] | m0) : uint8_t(row[b0] & ~m0);
-  if (b1 > b0 + 1) std::memset(row + b0 + 1, black ? 0xFF : 0x00, size_t(b1 - b0 - 1));
-  row[b1] = black ? uint8_t(row[b1] | m1) : uint8_t(row[b1] & ~m1);
+  if (black) paint_span<true>(row, x, n);
+  else paint_span<false>(row, x, n);
 }
 
 int32_t bm_fill_bits(uint8_t* row, int32_t bit_offset, const uint16_t* runs, int32_t run_count) {
