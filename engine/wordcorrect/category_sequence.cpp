@@ -167,6 +167,62 @@ bool leading_ambiguous(uint8_t d) {
   return (d >= cat::kLOrOne && d <= cat::kStroke) || d == cat::kComma || d == cat::kPeriod;
 }
 
+// Widths in percent of a capital's: a zero narrower than 4/5 of the word's other capitals,
+// or, with no letter beside it, narrower than 2/3 of its own height.
+constexpr int32_t kZeroOfCapitalPct = 80;
+constexpr int32_t kZeroOfHeightPct = 66;
+
+bool round_letter(UCOD c) { return c == 'O' || c == 'o'; }
+
+// A round shape the classifier ties between the letter O (or o) and the digit zero, at the
+// height of the capitals, is a zero when it is narrow: most faces draw the zero much narrower
+// than the O, which is at least as wide as C or D. The reference is the width of the word's
+// other capitals; a word without letters takes the shape's own height (a numbered heading
+// "0."). A word of small letters gives no reference, and a monospaced face, whose O is as
+// wide as its other capitals, keeps the letter.
+bool narrow_zero(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
+  const WordCell& c = buf->cells[p];
+  if (!c.text[0] || c.text[1] || !round_letter(c.text[0]) || !dec_allowed(ctx, '0')) return false;
+  const uint8_t* e = wa_has_element(c) ? el_get(c.element) : nullptr;
+  static const UCOD kZeroText[] = {'0', 0};
+  if (!e || !el_find_alt_text(ctx, e, kZeroText)) return false;
+  int32_t best_round = -1;
+  for (int32_t i = 0; i < el_alt_count(e); ++i) {
+    const UCOD* t = el_alt_text(ctx, e, i);
+    if (t && t[0] && !t[1] && round_letter(t[0]) && (best_round < 0 || el_alt_score(e, i) < best_round))
+      best_round = el_alt_score(e, i);
+  }
+  if (best_round < 0 || el_alt_score(e, el_find_alt_text_index(ctx, e, kZeroText)) > best_round) return false;
+  const int32_t w = el_width(e), h = el_height(e);
+  if (w <= 0 || h <= 0) return false;
+  int32_t capitals = 0, capital_width = 0;
+  bool letters = false;
+  for (int32_t q = 0; q < buf->length; ++q) {
+    const WordCell& o = buf->cells[q];
+    if (q == p || !o.text[0] || o.text[1] || !wa_has_element(o)) continue;
+    const uint16_t f = cls(ctx, o.text[0]);
+    if (!(f & (kCcLower | kCcUpper))) continue;
+    letters = true;
+    const uint8_t* oe = el_get(o.element);
+    if (!oe) continue;
+    // A shape shorter than a letter of its word is a small o.
+    if (h * 8 < el_height(oe) * 7) return false;
+    // Capitals as tall as the shape; the narrow strokes I and J are no measure.
+    if (!(f & kCcUpper) || round_letter(o.text[0]) || o.text[0] == 'I' || o.text[0] == 'J' ||
+        el_height(oe) * 8 < h * 7)
+      continue;
+    ++capitals;
+    capital_width += el_width(oe);
+  }
+  if (capitals > 0) return w * 100 * capitals < capital_width * kZeroOfCapitalPct;
+  if (letters) return false;
+  // Alone: as tall as the capitals around the word.
+  const int32_t tall = buf->kept_tall ? buf->kept_tall : buf->tall_height;
+  const int32_t x = buf->kept_x ? buf->kept_x : buf->x_height;
+  if (tall <= 0 || (x > 0 ? h * 2 <= tall + x : h * 8 < tall * 7)) return false;
+  return w * 100 < h * kZeroOfHeightPct;
+}
+
 }  // namespace
 
 UCOD wfix_first_allowed(DecisionContext* ctx, UCOD a, UCOD b, UCOD c, UCOD dflt) {
@@ -181,6 +237,11 @@ void wfix_cell_categories(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   const bool before_small = buf->length > 1 && (cls(ctx, buf->cells[1].text[0]) & kCcLower);
   for (int32_t p = 0; p < buf->length; ++p)
     buf->categories[p] = cell_category_of(ctx, rec, buf->cells[p], p == 0 && before_small);
+  for (int32_t p = 0; p < buf->length; ++p) {
+    if (!narrow_zero(ctx, buf, p)) continue;
+    buf->cells[p].text[0] = '0';
+    buf->categories[p] = cat::kDigit;
+  }
 }
 
 void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t flag) {

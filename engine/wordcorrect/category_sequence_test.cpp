@@ -162,6 +162,40 @@ TEST(CategorySequence, CyrillicRoundShapeAmongDigits) {
   }
 }
 
+// A round shape tied between O and zero is a zero when it is narrower than the capitals of
+// its word, or, with no letter beside it, narrow for its height at the capitals' height.
+TEST(CategorySequence, NarrowRoundShapeIsAZero) {
+  const CellSpec kC{"C:0 c:1 h=34 w=30", "C"};
+  const CellSpec kPeriod{".:0 h=5 w=5", ".", cell_type::kDecided};
+  const CellSpec kNarrow{"o:0 O:0 0:0 kind=10 h=33 w=20", "O"};
+  const CellSpec kWide{"o:0 O:0 0:0 kind=10 h=33 w=30", "O"};
+  const CellSpec kNoTie{"o:0 O:0 0:6 kind=10 h=33 w=20", "O"};
+  const CellSpec kSmall{"o:0 O:0 0:0 kind=10 h=22 w=20", "o"};
+  const struct {
+    const char* what;
+    std::vector<CellSpec> cells;
+    const char16_t* result;
+  } cases[] = {
+      {"narrower than the capitals", {kC, kC, kNarrow}, u"C|C|0|"},
+      {"as wide as the capitals", {kC, kC, kWide}, u"C|C|O|"},
+      {"the zero scored worse", {kC, kC, kNoTie}, u"C|C|O|"},
+      {"alone, narrow for its height", {kNarrow, kPeriod}, u"0|.|"},
+      {"alone, round", {kWide, kPeriod}, u"O|.|"},
+      {"shorter than a letter of the word", {plain("b"), kSmall, plain("d")}, u"b|o|d|"},
+      {"beside small letters only", {plain("x"), kNarrow}, u"x|O|"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng);
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, c.cells);
+    buf->tall_height = 34;
+    buf->x_height = 22;
+    PageWordRecord rec{};
+    wa_rule_step(f.ctx(), buf, &rec);
+    EXPECT_EQ(wctest::cell_texts(buf), c.result) << c.what;
+  }
+}
+
 TEST(CategorySequence, OnlyAllowedCodesAreWritten) {
   WordFixture f(kEng);
   f.allow('I', false);
