@@ -55,9 +55,11 @@ struct Pass : ZrSegmentWork {
       }
     }
     if (as_glyph && classify) {
-      // One point above the classifier's score: on a tie the pieces keep their place.
+      // One point above the classifier's score: on a tie the pieces keep their place. A
+      // guillemet is two pieces by its form: read whole, it owes its pieces nothing.
       GlyphCandidates& g = c(n)->readings;
-      for (int32_t i = 0; i < g.count; ++i) g.score[i] = std::min(255, g.score[i] + 1);
+      for (int32_t i = 0; i < g.count; ++i)
+        if (!zr_two_piece_mark(g.text + g.start[i])) g.score[i] = std::min(255, g.score[i] + 1);
       if (g.count > 0) c(n)->score = g.score[0];
     }
     if (c(n)->score >= 255 && !keep_unread) {
@@ -156,6 +158,10 @@ int32_t flagged_reference(Pass& p, int16_t h, int16_t o, int32_t w) {
 
 }  // namespace
 
+bool zr_two_piece_mark(const UCOD* text) {
+  return (text[0] == '<' || text[0] == '>') && text[1] == text[0] && text[2] == 0;
+}
+
 int32_t zr_merge_adjacent(ZR_MERGE_ARGS, int32_t) {
   ZR_PASS_INIT
   for (int16_t h = first; h != -1 && h != end; h = p.next(h)) {
@@ -186,7 +192,7 @@ int32_t zr_merge_adjacent(ZR_MERGE_ARGS, int32_t) {
     }
     const int16_t n = p.make(h, m, flag, reference, true, true);
     if (n == -1) return -1;
-    if (flag && zr_pair_rule_quotes(boundaries, h, candidates, n) < 0) return -1;
+    if (flag && zr_pair_rule_quotes(boundaries, h, candidates, n, line_height) < 0) return -1;
     if (p.c(n)->score >= 255) {
       pool_remove(candidates, n);
       continue;

@@ -42,6 +42,10 @@ struct ZrSegmentWork {
       const uint8_t *grey, const uint32_t *image, int32_t rows, int32_t words, RecordPool *boundaries,      \
       int16_t first, int16_t end, RecordPool *candidates
 
+// Whether a whole-glyph reading is a mark drawn as two pieces ("<<", ">>": the guillemets),
+// which a merged span need not lose to its pieces on a tie.
+bool zr_two_piece_mark(const UCOD* text);
+
 // Pairs, triples, runs of n (4 or 5; `n` ignored by the others) and gap groups. 0, or -1
 // after 373, 1538, 1616 or 1617 (or a failed piece rule).
 int32_t zr_merge_adjacent(ZR_MERGE_ARGS, int32_t n);

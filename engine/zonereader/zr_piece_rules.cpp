@@ -2,6 +2,8 @@
 // run's character filter, geometry tests on the pieces' row ranges and the span's width.
 #include "engine/zonereader/zr_piece_rules.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
@@ -311,7 +313,8 @@ int32_t zr_pair_rule_span(RecordPool* boundaries, int16_t b, RecordPool* candida
   return 1;
 }
 
-int32_t zr_pair_rule_quotes(RecordPool* boundaries, int16_t b, RecordPool* candidates, int16_t merged) {
+int32_t zr_pair_rule_quotes(RecordPool* boundaries, int16_t b, RecordPool* candidates, int16_t merged,
+                            int32_t line_height) {
   Pieces ps;
   if (gather(boundaries, b, candidates, 2, &ps) < 0) return -1;
   if (!ps.complete() || ps.too_large()) return 0;
@@ -335,7 +338,19 @@ int32_t zr_pair_rule_quotes(RecordPool* boundaries, int16_t b, RecordPool* candi
     if (std::abs(p0->top - p1->top) > 2 || std::abs(p0->bottom - p1->bottom) > 2 ||
         std::abs(height_of(p0) - height_of(p1)) > 2)
       return 0;
-    const int32_t s0 = p0->readings.score[i0], s1 = p1->readings.score[i1];
+    // A chevron often reads best as a bracket. A bracket is as tall as the letters or
+    // taller; a piece under three quarters of their height that reads first as a bracket
+    // opening the guillemet's way is its chevron, read as well as that bracket.
+    const auto chevron = [&](const PieceCandidate* p, int32_t i) {
+      const GlyphCandidates& r = p->readings;
+      const UCOD first = r.text[r.start[0]];
+      const bool bracket = r.text[r.start[0] + 1] == 0 &&
+                           (quote->code == kLess ? first == '(' || first == '{' || first == '['
+                                                 : first == ')' || first == '}' || first == ']');
+      const bool small = quote->code != kApostrophe && line_height > 0 && 4 * height_of(p) <= 3 * line_height;
+      return bracket && small ? std::min(r.score[i], r.score[0]) : r.score[i];
+    };
+    const int32_t s0 = chevron(p0, i0), s1 = chevron(p1, i1);
     int32_t score = 256 - (256 - s0) * (256 - s1) / 256;
     if (score > 255) score = 255;
     const UCOD codes[2] = {quote->code, quote->code};

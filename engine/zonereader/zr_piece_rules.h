@@ -31,5 +31,7 @@ int32_t zr_pair_rule_join(RecordPool* boundaries, int16_t b, RecordPool* candida
 // 1 when made, 0 when no rule applies, -1 also when the record could not be inserted.
 int32_t zr_pair_rule_span(RecordPool* boundaries, int16_t b, RecordPool* candidates);
 // Adds to the merged candidate of pieces 0 and 1 the reading of a double quote, a guillemet
-// or a caron letter: 1 when added, 0 when no rule applies.
-int32_t zr_pair_rule_quotes(RecordPool* boundaries, int16_t b, RecordPool* candidates, int16_t merged);
+// or a caron letter: 1 when added, 0 when no rule applies. `line_height` (0 unknown) tells
+// a guillemet's chevrons, read as brackets, from real brackets.
+int32_t zr_pair_rule_quotes(RecordPool* boundaries, int16_t b, RecordPool* candidates, int16_t merged,
+                            int32_t line_height);

@@ -239,10 +239,18 @@ TEST_F(PieceRules, QuotesAndCaronLetters) {
     int32_t answer;
     std::u16string reading;
     int32_t score;
+    int32_t line_height = 0;
   } cases[] = {
       {"double quote", {34}, {{0, 3, 0, 6, kApos}, {5, 8, 2, 8, {{u"'", 20}}}}, 1, u"''", 256 - 246 * 236 / 256},
       {"tops 3 apart", {34}, {{0, 3, 0, 6, kApos}, {5, 8, 3, 9, kApos}}, 0, u"", 0},
       {"guillemet", {171}, {{0, 4, 5, 10, {{u"<", 0}}}, {4, 8, 5, 10, {{u"<", 0}}}}, 1, u"<<", 0},
+      // Chevrons read best as braces: small beside the letters, they read as well as braces.
+      {"guillemet of small braces", {187}, {{0, 4, 5, 10, {{u"}", 0}, {u">", 40}}}, {4, 8, 5, 10, {{u"}", 0}, {u">", 40}}}},
+       1, u">>", 0, 20},
+      {"braces as tall as the letters", {171}, {{0, 4, 2, 22, {{u"{", 0}, {u"<", 40}}}, {4, 8, 2, 22, {{u"{", 0}, {u"<", 40}}}},
+       1, u"<<", 256 - 216 * 216 / 256, 20},
+      {"closing braces against a left guillemet", {171}, {{0, 4, 5, 10, {{u"}", 0}, {u"<", 40}}}, {4, 8, 5, 10, {{u"}", 0}, {u"<", 40}}}},
+       1, u"<<", 256 - 216 * 216 / 256, 20},
       {"d caron", {271}, {{0, 10, 0, 20, {{u"d", 15}}}, {10, 13, 0, 4, kApos}}, 1, u"\u010F", 15},
       {"l caron from the stroke", {318}, {{0, 4, 0, 20, kStroke}, {4, 7, 0, 4, kApos}}, 1, u"\u013E", 10},
       {"caron not allowed", {'x'}, {{0, 10, 0, 20, {{u"d", 15}}}, {10, 13, 0, 4, kApos}}, 0, u"", 0},
@@ -257,7 +265,7 @@ TEST_F(PieceRules, QuotesAndCaronLetters) {
     const int16_t m = zr_new_candidate(cands, b[0], b[2]);
     Piece merged{0, 0, 0, 0, {{u"x", 200}}};
     zr_candidate(cands, m)->readings = readings_of(merged);
-    ASSERT_EQ(zr_pair_rule_quotes(bounds, b[0], cands, m), c.answer) << c.name;
+    ASSERT_EQ(zr_pair_rule_quotes(bounds, b[0], cands, m, c.line_height), c.answer) << c.name;
     if (c.answer != 1) continue;
     const PieceCandidate* mc = zr_candidate(cands, m);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(mc->readings.text)), c.reading) << c.name;

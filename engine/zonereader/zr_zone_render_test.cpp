@@ -262,6 +262,33 @@ TEST_F(ZoneReader, BrokenOffBallOfAnFReadsWhole) {
   EXPECT_EQ(glyphs_lost, 0);
 }
 
+// A guillemet is two chevrons: in many faces they part into two pieces that each read
+// alone as "{" or "(" at least as well as the whole reads as the guillemet. Small beside
+// the letters, they are no brackets: the reader gives the guillemets, not two braces each.
+TEST_F(ZoneReader, GuillemetsInTwoPiecesReadWhole) {
+  const std::string text = "dit \xab upgrade \xbb ici";
+  LineRenderer r;
+  int32_t lines = 0, whole = 0;
+  for (const std::string& face : zrtest::line_test_faces(false)) {
+    if (!r.open(face)) continue;
+    for (int32_t pt : {9, 10}) {
+      RenderedLine l;
+      if (!r.render(text, LineRenderer::pixels(pt), 0, &l)) continue;
+      // Only faces whose chevrons lie apart (more components than characters) count.
+      if (single(l).size() <= size_t(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }))) continue;
+      ++lines;
+      const std::u16string got = read(l);
+      const bool left = got.find(u"<<") != std::u16string::npos || got.find(u'\xab') != std::u16string::npos;
+      const bool right = got.find(u">>") != std::u16string::npos || got.find(u'\xbb') != std::u16string::npos;
+      whole += left && right;
+      if (!(left && right)) std::printf("  %s: %s\n", describe(face, pt).c_str(), ascii(got).c_str());
+    }
+  }
+  std::printf("%d lines with guillemets in pieces: both read whole on %d\n", lines, whole);
+  ASSERT_GT(lines, 4);
+  EXPECT_GE(3 * whole, 2 * lines);
+}
+
 // Dirt on a scan: a round speck in the space between two words, two thirds up the small
 // letters or hanging below their base line, reads alone as a period. A period sits on the
 // base line, so the reader leaves such a speck out and keeps the real period of the line.
