@@ -277,6 +277,27 @@ TEST_F(Ambiguity, HyphenBecomesUnderscoreOnlyBeforeAnotherCell) {
   EXPECT_EQ(buf->cells[1].reading_class, 0x2800);
 }
 
+// Between brackets, with no letter to measure by, the place in the word's run decides: an
+// underscore at its bottom, a hyphen about its middle; marks as tall as the run stay.
+TEST_F(Ambiguity, HyphenOrUnderscoreBetweenBrackets) {
+  struct Row {
+    const char* name;
+    std::vector<CellSpec> cells;
+    int32_t result;
+    const char16_t* to;
+  } rows[] = {
+      {"underscore", {{"(", "", 0, 0, 128}, {"-", "- _", 118, 0, 10}, {")", "", 0, 0, 128}}, 1, u"_"},
+      {"hyphen", {{"(", "", 0, 0, 128}, {"_", "_ -", 62, 54, 12}, {")", "", 0, 0, 128}}, 1, u"-"},
+      {"alone in its run", {{"-", "- _", 0, 0, 128}, {"-", "- _", 0, 0, 128}}, 0, u"-"},
+  };
+  for (const Row& r : rows) {
+    word(r.cells);
+    at(1);
+    EXPECT_EQ(amb_hyphen(f.ctx(), &rec, buf, '-', '_'), r.result) << r.name;
+    EXPECT_EQ(text(1), r.to) << r.name;
+  }
+}
+
 TEST_F(Ambiguity, LetterPairsAgainstTheirReferences) {
   struct Row {
     int16_t t, g, h;

@@ -213,6 +213,13 @@ int32_t amb_hyphen(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, U
   }
   if (buf->prev_cell != kNoCell && on_base_line(ctx, rec, buf->cells[buf->prev_cell])) classify(buf->cells[buf->prev_cell]);
   if (has_next && on_base_line(ctx, rec, buf->cells[buf->next_cell])) classify(buf->cells[buf->next_cell]);
+  // No letter to measure by ("(_)"): the other glyphs of the word (brackets) span the run,
+  // and a mark much lower than they are lies at its bottom as an underscore or about its
+  // middle as a hyphen.
+  if (hyphens == underscores && buf->length > 1 && 2 * c.height < kAmbMiddleLine) {
+    if (8 * c.bottom_gap < kAmbMiddleLine) ++underscores;
+    else if (4 * c.bottom_gap > kAmbMiddleLine) ++hyphens;
+  }
   amb_settle(c);
   if (hyphens > underscores) {
     c.text[0] = hyphen;
