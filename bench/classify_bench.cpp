@@ -5,12 +5,14 @@
 // Latin data.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/glyphgen/probe.h"
@@ -89,6 +91,9 @@ bool list_miss(bool grey, int32_t look) {
   const int32_t want = m.back() == 'd' ? 1 : m.back() == 'w' ? 2 : 0;
   return (m[0] == 'g') == grey && want == look;
 }
+// GLYPHORA_BENCH_TOP=n prints each group's n most frequent wrong first answers (3 unless
+// set; 0 prints none): expected -> read, how often, and the faces and sizes they came from.
+const int32_t g_top = std::getenv("GLYPHORA_BENCH_TOP") ? std::atoi(std::getenv("GLYPHORA_BENCH_TOP")) : 3;
 // GLYPHORA_BENCH_DUMP=path writes every answer (texts, scores, extents) to `path` after the
 // timed pass, so two builds can be compared answer by answer.
 const char* const g_dump = std::getenv("GLYPHORA_BENCH_DUMP");
@@ -221,9 +226,44 @@ void use_trees(bool on) {
     cd_store_set_tree(g_data->tables[t].store, on ? saved[static_cast<size_t>(t)] : nullptr);
 }
 
+// A code as UTF-8 and as its number ("Υ 933"); the shape codes below 32 by number alone.
+std::string code_text(uint16_t c) {
+  std::string out;
+  if (c >= 32 && c < 128) {
+    out += static_cast<char>(c);
+  } else if (c >= 128 && c < 2048) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 63));
+  } else if (c >= 2048) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 63));
+    out += static_cast<char>(0x80 | (c & 63));
+  }
+  return out + (out.empty() ? "" : " ") + std::to_string(c);
+}
+
+// One kind of wrong first answer: how often, and where (face and size, each once).
+struct Miss {
+  int32_t n = 0;
+  std::vector<std::string> where;
+};
+
+void print_misses(const std::map<std::pair<uint16_t, std::string>, Miss>& misses) {
+  std::vector<std::pair<int32_t, const std::pair<const std::pair<uint16_t, std::string>, Miss>*>> order;
+  for (const auto& kv : misses) order.push_back({-kv.second.n, &kv});
+  std::sort(order.begin(), order.end());
+  for (size_t i = 0; i < order.size() && i < static_cast<size_t>(g_top); ++i) {
+    const auto& kv = *order[i].second;
+    std::printf("      %s -> %s x%d:", code_text(kv.first.first).c_str(), kv.first.second.c_str(), kv.second.n);
+    for (size_t k = 0; k < kv.second.where.size() && k < 4; ++k) std::printf(" %s", kv.second.where[k].c_str());
+    std::printf("%s\n", kv.second.where.size() > 4 ? " ..." : "");
+  }
+}
+
 void report(bool grey, const char* how = "") {
   struct Count {
     int32_t n = 0, top1 = 0, top3 = 0;
+    std::map<std::pair<uint16_t, std::string>, Miss> misses;  // (expected, read) -> where
   };
   std::map<std::string, Count> counts;
   std::map<uint16_t, int32_t> failed;  // code -> classifications that failed
@@ -254,6 +294,14 @@ void report(bool grey, const char* how = "") {
         break;
       }
     }
+    if (g_top > 0 && (r.count == 0 || !is_hit(it.code, r.text + r.offset[0]))) {
+      std::string read;
+      for (const UCOD* t = r.text + r.offset[0]; r.count && *t; ++t) read += (read.empty() ? "" : "+") + code_text(*t);
+      Miss& m = c.misses[{it.code, r.count ? read : "nothing"}];
+      ++m.n;
+      const std::string where = it.face->path.substr(it.face->path.rfind('/') + 1) + "@" + std::to_string(it.size);
+      if (std::find(m.where.begin(), m.where.end(), where) == m.where.end()) m.where.push_back(where);
+    }
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (g_dump && *g_dump) {
@@ -273,9 +321,11 @@ void report(bool grey, const char* how = "") {
   }
   std::printf("%s entry%s, %zu held-out glyphs, %.0f glyphs/s\n", grey ? "grey" : "packed", how, g_items.size(),
               static_cast<double>(g_items.size()) / secs);
-  for (const auto& kv : counts)
+  for (const auto& kv : counts) {
     std::printf("  %-32s n=%6d top1 %6.2f%% top3 %6.2f%%\n", kv.first.c_str(), kv.second.n,
                 100.0 * kv.second.top1 / kv.second.n, 100.0 * kv.second.top3 / kv.second.n);
+    print_misses(kv.second.misses);
+  }
   if (!failed.empty()) {
     std::printf("  failed classifications (code x count):");
     for (const auto& kv : failed) std::printf(" %u x %d", kv.first, kv.second);
