@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     glyphgen::Renderer r;
     uint32_t number = 0;
     for (const auto& [f, form_face] : fonts) {
-      if (!r.open(f.path)) continue;
+      if (!r.open(f.path, f.slant)) continue;
       for (uint16_t code : codes) {
         if (form_face && !(code >= '0' && code <= '9') && !(code >= 'A' && code <= 'Z' && code != 'I')) continue;
         const std::string name = name_of(glyphgen::shape_code(f, code));
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     glyphgen::Renderer r;
     uint32_t number = 0;
     for (const auto& [f, form_face] : fonts) {
-      if (pairs.empty() || form_face || !r.open(f.path)) continue;
+      if (pairs.empty() || form_face || !r.open(f.path, f.slant)) continue;
       for (const std::vector<uint16_t>& pair : pairs) {
         std::string name;
         for (uint16_t c : pair) name += name_of(c);

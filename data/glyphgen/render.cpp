@@ -205,7 +205,7 @@ Renderer::~Renderer() {
   if (lib_) FT_Done_FreeType(static_cast<FT_Library>(lib_));
 }
 
-bool Renderer::open(const std::string& path) {
+bool Renderer::open(const std::string& path, int32_t slant) {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   face_ = nullptr;
   drawn_.clear();
@@ -218,6 +218,10 @@ bool Renderer::open(const std::string& path) {
   FT_Face face = nullptr;
   if (!lib_ || FT_New_Face(static_cast<FT_Library>(lib_), path.c_str(), 0, &face) != 0) return false;
   face_ = face;
+  if (slant) {
+    FT_Matrix shear{0x10000, static_cast<FT_Fixed>(slant) * 0x10000 / 1000, 0, 0x10000};
+    FT_Set_Transform(face, &shear, nullptr);
+  }
   return true;
 }
 

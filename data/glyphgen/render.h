@@ -39,6 +39,9 @@ struct Degrade {
 struct Font {
   std::string path;
   std::string style;  // serif, sans, mono, condensed, typewriter
+  // A shear of the outlines (per mille of the height: horizontal shift up the glyph); a
+  // negative one draws a slanted face upright.
+  int32_t slant = 0;
 };
 
 // Fonts the generator learns from, and families and sizes held out for the benchmark.
@@ -72,8 +75,9 @@ class Renderer {
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
-  // A font file, or a drawn face of the cheque fonts ("drawn:...", see cheque.h).
-  bool open(const std::string& path);
+  // A font file, or a drawn face of the cheque fonts ("drawn:...", see cheque.h); a font
+  // file's outlines sheared by `slant` (see Font).
+  bool open(const std::string& path, int32_t slant = 0);
   bool has(uint16_t code) const;
   // False when the font lacks the code or the rendering has no ink.
   bool render(uint16_t code, int32_t pixel_size, const Degrade& d, Sample* out);

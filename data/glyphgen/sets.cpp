@@ -72,6 +72,15 @@ std::vector<Font> script_training() {
   return f;
 }
 
+// The Greek training faces: the script faces, and the Free serif's bold italic drawn
+// upright (its slant of 15 degrees undone), the one source of that family's upright Greek
+// capitals with hooked arms (Υ Ύ), which no other training face draws.
+std::vector<Font> greek_training() {
+  std::vector<Font> f = script_training();
+  for (const Font& e : present({{std::string(kTT) + "freefont/FreeSerifBoldItalic.ttf", "serif", -274}})) f.push_back(e);
+  return f;
+}
+
 // The script training faces and Cyrillic faces of their own.
 std::vector<Font> cyrillic_training() {
   std::vector<Font> f = script_training();
@@ -135,7 +144,7 @@ std::vector<DataSet> make_sets() {
   // other face draws: the field reader confirms its template matches through these classes.
   out.back().form_faces = present({{"/usr/share/fonts/opentype/ocr-b/OCRB.otf", "mono"}});
   out.push_back(script("cyrillic", cyrillic_repertoire(), cyrillic_training(), cyrillic_held_out(), true));
-  out.push_back(script("greek", greek_repertoire(), script_training(), held_out_fonts(), true));
+  out.push_back(script("greek", greek_repertoire(), greek_training(), held_out_fonts(), true));
   out.push_back(cheque_set("e13b"));
   out.push_back(cheque_set("cmc7"));
   return out;
