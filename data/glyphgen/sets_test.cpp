@@ -205,6 +205,26 @@ TEST(GlyphgenSets, NoSetTrainsOnABenchmarkFace) {
   }
 }
 
+// A face the Greek set draws upright: its slant shears the outlines back, so a stem stands
+// straight (its glyph narrows by the lean it lost), and a face opened anew is slanted again.
+TEST(GlyphgenSets, SlantedFaceDrawnUpright) {
+  const glyphgen::DataSet* greek = glyphgen::data_set("greek");
+  ASSERT_TRUE(greek);
+  const glyphgen::Font* upright = nullptr;
+  for (const glyphgen::Font& f : greek->training)
+    if (f.slant < 0) upright = &f;
+  if (!upright) GTEST_SKIP() << "no slanted Greek training face installed";
+  glyphgen::Renderer r;
+  glyphgen::Sample slanted, straight, again;
+  const uint16_t stem = 921;  // Ι
+  ASSERT_TRUE(r.open(upright->path) && r.render(stem, 48, {}, &slanted));
+  ASSERT_TRUE(r.open(upright->path, upright->slant) && r.render(stem, 48, {}, &straight));
+  EXPECT_NEAR(straight.h, slanted.h, 1);
+  EXPECT_LE(straight.w + 4, slanted.w);
+  ASSERT_TRUE(r.open(upright->path) && r.render(stem, 48, {}, &again));
+  EXPECT_EQ(again.bits, slanted.bits);
+}
+
 TEST(GlyphgenSets, ChequeRequestsFollowTheSize) {
   const glyphgen::DataSet* e13b = glyphgen::data_set("e13b");
   const glyphgen::DataSet* cmc7 = glyphgen::data_set("cmc7");
