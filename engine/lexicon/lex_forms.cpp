@@ -212,7 +212,7 @@ void cell_variant_text(DecisionContext* ctx, const WordCell& c, UCOD* out) {
 bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, const uint8_t* codes, int32_t n) {
   if (n <= 1 || b->length <= 1) return false;
   set_cells(b, codes, n);
-  int32_t zeros = 0, kind2 = 0;
+  int32_t zeros = 0, kind2 = 0, letter_cells = 0, kept_letters = 0;
   UCOD letters[kElReadingCodes * 3 + 1];
   int32_t k = 0;
   for (int32_t i = 0; i < n && i < b->length; ++i) {
@@ -226,6 +226,11 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
     }
     zeros += ri == 0;
     kind2 += el_kind(e) == 2;
+    const ChoiceReading* own = reading(ctx, b->cells[i]);
+    if (own && own->text[0] && cc_all_letters(ctx, own->text)) {
+      ++letter_cells;
+      kept_letters += ri == 0;
+    }
     if (i < 3) {
       const ChoiceReading* r = reading(ctx, b->cells[i]);
       for (int32_t j = 0; r && r->text[j] && k < kElReadingCodes * 3; ++j) {
@@ -236,6 +241,9 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   }
   letters[k] = 0;
   if (!kind2 && !(rec->flags_c & 0x200)) return false;
+  // A form that keeps none of the word's best letter readings has nothing of the word to
+  // stand on: its signs alone (the hyphens of "-h-") do not confirm it.
+  if (letter_cells > 0 && kept_letters == 0) return false;
   if (n <= 3 && k > 0) {
     bool roman = true;
     for (int32_t j = 0; j < k; ++j) roman = roman && (letters[j] == 'i' || letters[j] == 'v');

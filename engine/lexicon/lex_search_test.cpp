@@ -354,6 +354,49 @@ TEST_F(LexForms, CorrectionLeavesOutOneCodeAndDigitWords) {
   EXPECT_EQ(lex_text_is_roman_ordinal(xviiie), 0);
 }
 
+// A correction keeps at least one of the word's best letter readings: a form that replaces
+// every letter is refused however many signs around them it keeps ("-h-," read "-b-,").
+TEST_F(LexForms, CorrectionKeepsALetterOfTheWord) {
+  const struct {
+    const char* word;
+    std::vector<uint8_t> form;  // reading index per cell
+    const char16_t* result;
+  } cases[] = {
+      {"-x-,", {0, 1, 0, 0}, nullptr},
+      {"-xt-,", {0, 1, 0, 0, 0}, u"-at-,"},
+      {"-xt-,", {0, 1, 1, 0, 0}, nullptr},
+  };
+  for (const auto& c : cases) {
+    f.define("x", "x:0 a:27");
+    f.define("t", "t:0 i:27");
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored(c.word, &b);
+    ASSERT_EQ(b->length, static_cast<int32_t>(c.form.size())) << c.word;
+    // The one stored form: its length, a lexicon-search byte and the codes.
+    lex_free_forms(f.ctx(), &r);
+    const DecisionIo* io = dec_io(f.ctx());
+    const int32_t n = static_cast<int32_t>(c.form.size());
+    ASSERT_EQ(io->cell_alloc(&r.stored_forms, n + 4), n + 4);
+    auto* p = static_cast<uint8_t*>(io->cell_lock(&r.stored_forms));
+    const uint16_t used = static_cast<uint16_t>(n + 2);
+    std::memcpy(p, &used, 2);
+    p[2] = static_cast<uint8_t>(n);
+    p[3] = 0x80;
+    std::memcpy(p + 4, c.form.data(), c.form.size());
+    io->cell_unlock(&r.stored_forms);
+    r.stored_form_count = 1;
+    const int32_t got = lex_correct_with_forms(f.ctx(), &r, b, 1);
+    if (!c.result) {
+      EXPECT_EQ(got, 0) << c.word;
+      continue;
+    }
+    EXPECT_EQ(got, 1) << c.word;
+    std::u16string text;
+    for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
+    EXPECT_EQ(text, c.result) << c.word;
+  }
+}
+
 }  // namespace
 
 namespace {
