@@ -166,7 +166,10 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
         break;
       }
       if (cls < 0) {
+        // Two touching letters r and n read as one m, and an m read as rn: each reading
+        // offers the other, one score worse, for the lexicon to choose.
         if (rule) zr_add_rn_as_m(&c->readings, rn, m);
+        if (rule) zr_add_rn_as_m(&c->readings, m, rn);
         if (bank_find_or_add_glyph(banks, glyph, r + 4, w, level, &c->readings, &cls) < 0) {
           result = zr_report(kZrErrBankAdd);
           break;

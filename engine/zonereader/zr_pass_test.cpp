@@ -7,6 +7,7 @@
 #include <utility>
 #include <string>
 
+#include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 #include "engine/zonereader/bank_host.h"
@@ -305,6 +306,68 @@ TEST(RnAsM, AddsTheFirstReplacement) {
   EXPECT_EQ(c.x_offset[bam + 2], 1);
   EXPECT_EQ(c.part_width[bam + 2], 11);
   EXPECT_EQ(c.part_top[bam + 2], 0);
+}
+
+// A new glyph read "rn" also reads "m", and one read "m" also reads "rn" (two touching
+// letters classified as one), each one score worse, for the decision stage to choose.
+TEST_F(Passes, GlyphPassOffersRnAndMForEachOther) {
+  static std::string g_reading;
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t, GlyphCandidates* out, int32_t* h) {
+    glyph_candidates_clear(out);
+    *h = rows;
+    out->count = 1;
+    for (size_t k = 0; k < g_reading.size(); ++k) {
+      out->text[k] = UCOD(g_reading[k]);
+      out->part_width[k] = 5;
+    }
+    out->score[0] = 6;
+    out->extent[0] = rows;
+    return 0;
+  };
+  static uint8_t filter[kUcodRange] = {};
+  for (char ch : std::string("mnr")) filter[uint8_t(ch)] = 1;
+  cs_set_char_filter(filter);
+  const struct {
+    const char* reading;
+    std::vector<std::pair<std::string, int32_t>> alts;
+  } cases[] = {
+      {"rn", {{"rn", 6}, {"m", 7}}},
+      {"m", {{"m", 6}, {"rn", 7}}},
+  };
+  for (const auto& c : cases) {
+    g_reading = c.reading;
+    banktest::start(MovingAllocator::table());
+    GlyphBankSet* set = bank_set_create(at);
+    ASSERT_NE(set, nullptr);
+    bank_set_current(set);
+    ASSERT_EQ(bank_open_page(set), 0);
+    line({12}, {});
+    zr_boundary(bounds, bnd(0))->chosen_next = bnd(1);
+    int16_t cls = -1;
+    auto cb = [](void* ctx, int32_t, int32_t, int32_t, int32_t, int16_t id, int32_t, int32_t) {
+      *static_cast<int16_t*>(ctx) = id;
+      return 0;
+    };
+    ASSERT_EQ(zr_emit_segment_glyphs(at, cb, &cls, set, l.bits.data(), l.rows, l.words, bounds, cands), 0);
+    ASSERT_GE(cls, 0);
+    EXPECT_EQ(bank_close_page(set), 0);
+    int32_t n = 0;
+    ASSERT_EQ(bank_class_alt_count(set, cls, &n), 0);
+    std::vector<std::pair<std::string, int32_t>> got;
+    for (int32_t i = 0; i < n; ++i) {
+      UCOD text[64] = {};
+      uint8_t score = 0;
+      ASSERT_EQ(bank_class_alt(set, cls, i, text, &score), 0);
+      std::string t;
+      for (const UCOD* x = text; *x; ++x) t += char(*x);
+      got.push_back({t, score});
+    }
+    EXPECT_EQ(got, c.alts) << c.reading;
+    EXPECT_EQ(bank_set_destroy(at, set), 0);
+    bank_host_install(nullptr);
+  }
+  cs_set_char_filter(nullptr);
 }
 
 TEST_F(Passes, CutPassKeepsNarrowPiecesAndCutsUnreadOnes) {
