@@ -2,6 +2,7 @@
 #include "engine/zonereader/zr_space.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_types.h"
@@ -140,6 +141,17 @@ int32_t zr_space_threshold(const int32_t* cells, const int32_t* gaps, int32_t co
   for (int32_t j = m; j < kBins; ++j)
     if (a[j] > 0 && (best < 0 || a[j] > a[best])) best = j;
   return best < 0 ? (n - 1) * w + 1 : (best - 1) * w + 1;
+}
+
+int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t) {
+  std::vector<int32_t> letters, spaces;
+  for (int32_t i = 0; i < count; ++i) (gaps[i] > t ? spaces : letters).push_back(gaps[i]);
+  if (letters.empty() || spaces.empty()) return t;
+  auto median = [](std::vector<int32_t>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  return std::max(t, std::min((median(letters) + median(spaces)) / 2, 2 * t));
 }
 
 int32_t zr_space_threshold_components(const AllocatorTable* at, RecordPool* components, int32_t size) {

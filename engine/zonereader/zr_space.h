@@ -17,6 +17,12 @@
 // components, 48 for items). A mark of 0 cells adds its gap only.
 int32_t zr_space_threshold(const int32_t* cells, const int32_t* gaps, int32_t count, int32_t size, int32_t q);
 
+// A threshold t of a line moved up to the centre between its letter and word gaps: the
+// median of the `count` gaps not above t and the median of those above it. Never below t,
+// never above 2t, and t itself when either side is empty. The histogram's bin lies close
+// above the letter gaps, where a loose gap beside a dot or bracket passes it.
+int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t);
+
 // The threshold over the LineComponents of a line (size: the typical height); each
 // component counts (width + size - 1) / size cells. 12 for an empty list; -1 when the
 // working arrays cannot be allocated (reported as 373).

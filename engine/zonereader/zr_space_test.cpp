@@ -89,3 +89,20 @@ TEST(SpaceThreshold, ComponentsCountCellsByWidth) {
   pool_destroy(comps);
   EXPECT_EQ(zeltest::MovingAllocator::live_blocks(), 0);
 }
+
+TEST(SpaceThreshold, CentredBetweenLetterAndWordGaps) {
+  struct Case {
+    std::vector<int32_t> gaps;
+    int32_t t, want;
+  } cases[] = {
+      {{3, 4, 3, 5, 4, 8, 16, 17, 15}, 6, 10},  // letters 4, words 16: a loose 8 stays inside
+      {{3, 4, 3, 4, 5, 8, 16, 17, 15}, 4, 8},   // centre 9, held to twice the threshold
+      {{1, 1, 1, 7, 7}, 6, 6},                  // a centre below the threshold keeps it
+      {{3, 4, 5}, 6, 6},                        // no word gap
+      {{16, 17}, 6, 6},                         // no letter gap
+      {{}, 6, 6},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(zr_space_threshold_centred(k.gaps.data(), int32_t(k.gaps.size()), k.t), k.want)
+        << "first gap " << (k.gaps.empty() ? -1 : k.gaps[0]) << ", t " << k.t;
+}

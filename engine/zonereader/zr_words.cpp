@@ -3,13 +3,15 @@
 // Words: the items of a line are chained left to right; an item starts a new word when
 // its gap (less a correction for narrow digits and strokes) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
-// gap histogram. Automatic spacing tests each line for a fixed pitch first; where it finds
-// one, a space also needs a blank cell between the characters' centres.
+// gap histogram moved to the centre between the line's letter and word gaps. Automatic
+// spacing tests each line for a fixed pitch first; where it finds one, a space also needs a
+// blank cell between the characters' centres.
 // Line spacing: the zone's lines are cut into runs of similar height; in each run the
 // distances between line centres are binned in quanta of about 1/32 of the height, the
 // period that best explains them is found, and the spacing is a small multiple of it.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -74,20 +76,38 @@ int32_t slash_gap_correction(const CharRecord* a) {
 }
 bool digit(UCOD c) { return c >= '0' && c <= '9'; }
 
-// Splits a line's items into words; starts_word(a, b) says whether b opens a new word.
+// A lone dot, comma, quote or dash: what a speck of dirt reads as.
+bool small_mark(const CharRecord* c) {
+  static constexpr UCOD kMarks[] = {'.', ',', '\'', '`', '-', '~', '^', 0x2018, 0x2019};
+  return text_length(c) == 1 && std::find(std::begin(kMarks), std::end(kMarks), c->text[0]) != std::end(kMarks);
+}
+
+bool letter_or_digit(UCOD u) { return digit(u) || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') || u >= 0xC0; }
+
+// A small mark b standing apart beside a letter or digit: both its gaps pass the threshold t.
+// Such a mark is often a speck in a word space, and the space must not be lost to it.
+bool mark_apart(const CharRecord* a, const CharRecord* b, const CharRecord* c, int32_t t) {
+  if (!small_mark(b) || b->gap <= t || c->gap <= t) return false;
+  const int32_t na = text_length(a);
+  return (na > 0 && letter_or_digit(a->text[na - 1])) || (c->text[0] != 0 && letter_or_digit(c->text[0]));
+}
+
+// Splits a line's items into words; starts_word(y, a, b, c) says whether b, after a, opens a
+// new word (y: the item before a, c: the item after b; null past the line's ends).
 template <typename Starts>
 int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* chars, Starts starts_word) {
   LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
   int16_t item = line->first;
   line->first = -1;
   line->count = 0;
-  int16_t word = -1, prev = -1;
+  int16_t word = -1, prev = -1, before = -1;
   for (int32_t guard = 0; item >= 0 && guard < 32768; ++guard) {
     CharRecord* b = zr_zone_rec<CharRecord>(chars, item);
     if (!b) return -1;
     const int16_t next = b->next_char;
     b->next_char = -1;
-    const bool fresh = prev < 0 || starts_word(zr_zone_rec<CharRecord>(chars, prev), b);
+    auto at = [&](int16_t i) { return i >= 0 ? zr_zone_rec<CharRecord>(chars, i) : nullptr; };
+    const bool fresh = prev < 0 || starts_word(at(before), at(prev), b, at(next));
     if (prev >= 0) zr_zone_rec<CharRecord>(chars, prev)->brk = 0;
     if (fresh) {
       const int16_t w = pool_insert(words, kPoolAppend);
@@ -118,6 +138,7 @@ int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* 
       wr->y1 = std::max(wr->y1, b->y1);
     }
     b->word = word;
+    before = prev;
     prev = item;
     item = next;
   }
@@ -255,12 +276,28 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
       line->pitch = 0;
     }
     line->word_gap = int16_t(t);
+    // Words are parted at the centre between the line's letter and word gaps (the histogram's
+    // bin lies close above the letter gaps, and a loose gap after a dot or bracket passes
+    // it); a small mark standing apart keeps the histogram's threshold on both sides.
+    const int32_t apart_t = t;
+    if (!fixed) {
+      std::vector<int32_t> gaps;
+      for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+        const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+        if (!c) break;
+        if (i != line->first) gaps.push_back(c->gap);
+        i = c->next_char;
+      }
+      t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
+    }
     // A pitch measured on the line itself places its characters in cells.
     const bool measured = fixed && rp->spacing_mode == 2;
-    return split_line(lines, l, words, chars, [&](const CharRecord* a, const CharRecord* b) {
-      return std::max(0, b->gap - zr_narrow_gap_correction(a, b) - slash_gap_correction(a)) > t &&
-             (!measured || cells_apart(a, b, pitch));
-    });
+    return split_line(lines, l, words, chars,
+                      [&](const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c) {
+                        const bool apart = (y && mark_apart(y, a, b, apart_t)) || (c && mark_apart(a, b, c, apart_t));
+                        const int32_t gap = b->gap - zr_narrow_gap_correction(a, b) - slash_gap_correction(a);
+                        return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
+                      });
   });
 }
 
@@ -269,7 +306,8 @@ int32_t zr_build_words_by_breaks(const LayoutContext*, int16_t zone, RecordPool*
   const ZoneRecord* z = zl_zone(zones, zone);
   if (!z) return -1;
   return for_zone_lines(z, cells, lines, [&](int16_t l) {
-    return split_line(lines, l, words, chars, [](const CharRecord* a, const CharRecord*) { return a->brk != 0; });
+    return split_line(lines, l, words, chars, [](const CharRecord*, const CharRecord* a, const CharRecord*,
+                                                 const CharRecord*) { return a->brk != 0; });
   });
 }
 

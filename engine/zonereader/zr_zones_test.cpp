@@ -238,6 +238,26 @@ TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
   EXPECT_EQ(w->x0, 82);
 }
 
+TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
+  // "such as uunet.uu net or by the . site": letter gaps 3 to 5, word gaps 15 to 18, 8
+  // after the dot of uunet.uu. The gap histogram gives 6, which that gap passes; parted at
+  // the centre between letter and word gaps (10) the address stays one word. The speck in
+  // the word space before "site" stands 9 and 8 apart and keeps the space on both sides.
+  const int16_t l = zone_with_line(
+      {{0, 20},    {23, 43},   {47, 67},   {70, 90},   {106, 126}, {131, 151}, {168, 188}, {192, 212},
+       {215, 235}, {239, 259}, {262, 282}, {285, 290}, {298, 318}, {322, 342}, {357, 377}, {380, 400},
+       {405, 425}, {443, 463}, {467, 487}, {503, 523}, {526, 546}, {563, 583}, {587, 607}, {610, 630},
+       {639, 643}, {651, 671}, {675, 695}, {698, 718}, {723, 743}},
+      u"suchasuunet.uunetorbythe.site");
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+  const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+  EXPECT_EQ(line->word_gap, 6);  // the histogram's threshold stays the line's record
+  std::vector<int32_t> lengths;
+  for (int16_t w = line->first; w >= 0; w = static_cast<WordRecord*>(pool_item(words, w))->next_word)
+    lengths.push_back(static_cast<WordRecord*>(pool_item(words, w))->char_count);
+  EXPECT_EQ(lengths, (std::vector<int32_t>{4, 2, 8, 3, 2, 2, 3, 1, 4}));
+}
+
 TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
   // A typewritten "490). x" at pitch 25: the boxes of ")" and "." stand 21 apart (more than
   // three quarters of the pitch) in neighbouring cells; the blank cell before x parts words.
