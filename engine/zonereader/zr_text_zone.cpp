@@ -85,7 +85,8 @@ int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
 
 // A period sits on the base line. A speck of dirt that reads as one but floats above the
 // letters around it by more than a quarter of their height, or hangs wholly below their base
-// line, is made a speck, and the glyph pass leaves it out. (A comma high up is an
+// line, is made a speck, and the glyph pass leaves it out; so is one with no letter within
+// three letter heights of it, as a period ends the word it follows. (A comma high up is an
 // apostrophe or a quote: it stays; a comma whose tail was lost still reaches above the base
 // line.)
 void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h) {
@@ -99,7 +100,7 @@ void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       if (t[0] == '.' && t[1] == 0) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
-        if (base >= 0 && (4 * (base - c->bottom) > h || c->top >= base))
+        if (base < 0 || 4 * (base - c->bottom) > h || c->top >= base)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
     }

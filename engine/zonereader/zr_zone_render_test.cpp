@@ -290,44 +290,51 @@ TEST_F(ZoneReader, GuillemetsInTwoPiecesReadWhole) {
 }
 
 // Dirt on a scan: a round speck in the space between two words, two thirds up the small
-// letters or hanging below their base line, reads alone as a period. A period sits on the
-// base line, so the reader leaves such a speck out and keeps the real period of the line.
-TEST_F(ZoneReader, FloatingOrSinkingSpeckIsNoPeriod) {
-  const std::string text = "see the package. Then";
+// letters or hanging below their base line, or on the base line far beyond the last word,
+// reads alone as a period. A period sits on the base line at the end of its word, so the
+// reader leaves such a speck out and keeps the real period of the line.
+TEST_F(ZoneReader, FloatingSinkingOrStraySpeckIsNoPeriod) {
+  const std::string text = "see the package. Then            ";  // room after the last word
+  enum Place { kAbove, kBelow, kFar };
+  const char* const names[] = {"above", "below", "far"};
   LineRenderer r;
-  for (const bool below : {false, true}) {
+  for (const Place place : {kAbove, kBelow, kFar}) {
     int32_t lines = 0, periods = 0, specks_read = 0;
     for (const std::string& face : zrtest::line_test_faces(false)) {
       if (!r.open(face)) continue;
       for (int32_t pt : {10, 12}) {
         RenderedLine l;
         if (!r.render(text, LineRenderer::pixels(pt), 0, &l)) continue;
-        // The base line and the x-height from the "e" of "the"; the speck in the space after it.
-        const size_t e = text.find("the ") + 2;
+        // The base line and the x-height from the "e" of "the"; the speck in the space after
+        // it, or six x-heights after the "n" of "Then".
+        const size_t e = text.find("the ") + 2, n = text.find("Then") + 3;
         int32_t top = l.image.rows, base = 0;
         for (int32_t p : l.ink[e]) {
           top = std::min(top, p / l.image.width());
           base = std::max(base, p / l.image.width());
         }
         const int32_t radius = std::max(2, (base - top) / 6);
-        const int32_t cx = (l.ink_end[e] + l.ink_first[e + 2]) / 2;
-        const int32_t cy = below ? base + radius + 2 + (base - top) / 5 : base - 2 * (base - top) / 3;
+        const int32_t cx = place == kFar ? l.ink_end[n] + 6 * (base - top) : (l.ink_end[e] + l.ink_first[e + 2]) / 2;
+        const int32_t cy = place == kBelow  ? base + radius + 2 + (base - top) / 5
+                           : place == kFar ? base - radius
+                                           : base - 2 * (base - top) / 3;
+        ASSERT_LT(cx + radius, l.image.width());
         for (int32_t y = cy - radius; y <= cy + radius; ++y)
           for (int32_t x = cx - radius; x <= cx + radius; ++x)
             if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) l.image.set(x, y);
         ++lines;
         const std::u16string got = read(l);
-        const int32_t n = int32_t(std::count(got.begin(), got.end(), u'.'));
-        periods += n >= 1;
-        specks_read += n > 1;
-        if (n != 1) std::printf("  %s: %s\n", describe(face, pt).c_str(), ascii(got).c_str());
+        const int32_t k = int32_t(std::count(got.begin(), got.end(), u'.'));
+        periods += k >= 1;
+        specks_read += k > 1;
+        if (k != 1) std::printf("  %s: %s\n", describe(face, pt).c_str(), ascii(got).c_str());
       }
     }
-    std::printf("speck %s: %d lines, the period read on %d, the speck read as a period on %d\n",
-                below ? "below" : "above", lines, periods, specks_read);
+    std::printf("speck %s: %d lines, the period read on %d, the speck read as a period on %d\n", names[place], lines,
+                periods, specks_read);
     ASSERT_GT(lines, 4);
-    EXPECT_EQ(specks_read, 0) << (below ? "below" : "above");
-    EXPECT_GE(periods * 10, lines * 9) << (below ? "below" : "above");
+    EXPECT_EQ(specks_read, 0) << names[place];
+    EXPECT_GE(periods * 10, lines * 9) << names[place];
   }
 }
 
