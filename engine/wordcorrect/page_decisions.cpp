@@ -533,7 +533,13 @@ int32_t pw_first_twin_case(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   const UCOD capital[2] = {up, 0};
   uint8_t* e = el_get(cell.element);
   if (!e || !up || up == c || !dec_allowed(ctx, up) || !el_find_alt_text(ctx, e, capital)) return 0;
-  if (tallies_or_heights(ctx, rec, buf, e, el_height(e)) != Vote::kCapital) return 0;
+  // The element's height against both heights of the neighbouring words first: its tallies
+  // come from the words read before, which may have taken the small twin from a lexicon
+  // form themselves. With one height measured (digits, capitals), the tallies lead.
+  const HeightVote m = measure(ctx, rec);
+  Vote v = m.cap_height > 0 && m.x_height > 0 ? height_vote(ctx, m, el_height(e), buf) : Vote::kTie;
+  if (v == Vote::kTie) v = tallies_or_heights(ctx, rec, buf, e, el_height(e));
+  if (v != Vote::kCapital) return 0;
   cell.text[0] = up;
   wa_word_text(ctx, buf);
   return 1;

@@ -150,16 +150,22 @@ TEST(PageLoop, FirstTwinLetterOfAWordByItsHeight) {
   const struct {
     const char* layout;  // the middle word is judged; its first letter's element below
     const char* element;
+    int32_t small_votes, capital_votes;  // the element's tallies
     int32_t result;
     const char* expected;
   } cases[] = {
-      {"Hex Sun Box", "s:0 S:10 kind=2", 1, "Sun"},  // capital height
-      {"Hex sun Box", "s:0 S:10 kind=2", 0, "sun"},  // x-height
-      {"Hex Sun Box", "s:0 kind=2", 0, "sun"},       // the element offers no capital
+      {"Hex Sun Box", "s:0 S:10 kind=2 h=30", 0, 0, 1, "Sun"},  // capital height
+      {"Hex sun Box", "s:0 S:10 kind=2 h=20", 0, 0, 0, "sun"},  // x-height
+      {"Hex Sun Box", "s:0 kind=2 h=30", 0, 0, 0, "sun"},       // the element offers no capital
+      // The height decides before tallies that earlier words' forms may have made.
+      {"Hex Sun Box", "s:0 S:10 kind=2 h=30", 40, 2, 1, "Sun"},
+      {"Hex sun Box", "s:0 S:10 kind=2 h=20", 0, 40, 0, "sun"},
+      // Neighbours of one height (digits): the tallies lead.
+      {"17 Sun 88", "s:0 S:10 kind=2 h=30", 40, 2, 0, "sun"},
   };
   for (const auto& c : cases) {
     WordFixture f;
-    const std::string first(1, std::string(c.layout)[4]);
+    const std::string first(1, std::string(c.layout)[std::string(c.layout).find(' ') + 1]);
     f.define(first, c.element);
     auto& recs = f.page(c.layout);
     const char* texts = c.layout;
@@ -172,8 +178,11 @@ TEST(PageLoop, FirstTwinLetterOfAWordByItsHeight) {
     ASSERT_GE(f.build(buf, recs[1]), 0);
     buf->cells[0].text[0] = 's';  // as the stored forms left it
     wa_word_text(f.ctx(), buf);
-    EXPECT_EQ(pw_first_twin_case(f.ctx(), &recs[1], buf), c.result) << c.layout << " " << c.element;
-    EXPECT_EQ(wctest::str(buf->word_text), codes(c.expected)) << c.layout << " " << c.element;
+    uint8_t* e = f.entry(static_cast<int16_t>(buf->cells[0].element));
+    el_add_cur_vote_a(f.ctx(), e, c.small_votes);
+    el_add_cur_vote_b(f.ctx(), e, c.capital_votes);
+    EXPECT_EQ(pw_first_twin_case(f.ctx(), &recs[1], buf), c.result) << c.layout << " " << c.small_votes;
+    EXPECT_EQ(wctest::str(buf->word_text), codes(c.expected)) << c.layout << " " << c.small_votes;
   }
 }
 
