@@ -25,6 +25,7 @@
 namespace {
 
 constexpr UCOD kDegree = 176;
+constexpr UCOD kLastLatin = 383;  // end of Latin Extended-A
 constexpr int32_t kLanguageEnglish = 1;
 // A weaker triple choice gives way to the best-ranked candidate below this share (of 128).
 constexpr int32_t kRankShare = 16;
@@ -528,11 +529,25 @@ int32_t pw_first_twin_case(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   if (buf->length < 2 || !wa_has_element(buf->cells[0])) return 0;
   WordCell& cell = buf->cells[0];
   const UCOD c = cell.text[0];
-  if (!c || cell.text[1] || !letter_lower(ctx, c) || !has_twin(ctx, c) || round_shape(c)) return 0;
+  if (!c || cell.text[1] || !letter_lower(ctx, c) || round_shape(c)) return 0;
   const UCOD up = dec_upper(ctx, c);
-  const UCOD capital[2] = {up, 0};
+  const UCOD capital[2] = {up, 0}, small[2] = {c, 0};
   uint8_t* e = el_get(cell.element);
   if (!e || !up || up == c || !dec_allowed(ctx, up) || !el_find_alt_text(ctx, e, capital)) return 0;
+  // A Latin capital of its own shape (J against j) that the classifier scores better, and
+  // whose height the neighbouring words do not call small: the lexicon matched the word
+  // whatever the case of its first letter. Cyrillic capitals such as Ж differ from their
+  // small letters by size alone. An i is left to the stroke rules (its capital is a bare
+  // stroke, and a lost dot makes it one).
+  if (!has_twin(ctx, c)) {
+    if (c == 'i' || c > kLastLatin || !el_find_alt_text(ctx, e, small) ||
+        el_alt_score(e, el_find_alt_text_index(ctx, e, capital)) >= el_alt_score(e, el_find_alt_text_index(ctx, e, small)) ||
+        height_vote(ctx, measure(ctx, rec), el_height(e), buf) == Vote::kSmall)
+      return 0;
+    cell.text[0] = up;
+    wa_word_text(ctx, buf);
+    return 1;
+  }
   // The element's height against both heights of the neighbouring words first: its tallies
   // come from the words read before, which may have taken the small twin from a lexicon
   // form themselves. With one height measured (digits, capitals), the tallies lead.

@@ -53,9 +53,11 @@ int32_t pw_degree_sign(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
 // heights; of a word of size twins of one element, or of case-ambiguous letters the case
 // decision could not anchor, likewise as a whole.
 int32_t pw_case_by_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
-// The first letter of a word of several cells read as a small size twin whose element
-// offers the capital: the capital when the element's tallies, or else its height against
-// the neighbouring words, say so ("Stil" read "stil" after a tie). 1 when changed.
+// The first letter of a word of several cells read small whose element offers the capital:
+// a size twin takes the capital when its height against the neighbouring words' capital and
+// x-heights, or else the element's tallies, say so ("Stil" read "stil" after a tie); a
+// capital of its own shape when the classifier scores it better ("Jedes" read "jedes").
+// 1 when changed.
 int32_t pw_first_twin_case(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // A word with a bad case mix or a run of three equal letters: each ambiguous cell's reading
 // chosen by the letter-triple scores of the word it makes.

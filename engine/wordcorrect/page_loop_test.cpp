@@ -12,6 +12,7 @@
 
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_readings.h"
@@ -162,6 +163,11 @@ TEST(PageLoop, FirstTwinLetterOfAWordByItsHeight) {
       {"Hex sun Box", "s:0 S:10 kind=2 h=20", 0, 40, 0, "sun"},
       // Neighbours of one height (digits): the tallies lead.
       {"17 Sun 88", "s:0 S:10 kind=2 h=30", 40, 2, 0, "sun"},
+      // A capital of its own shape by the classifier's scores.
+      {"Hex Jet Box", "J:0 j:25 kind=2 h=30", 0, 0, 1, "Jet"},
+      {"Hex jet Box", "j:0 J:25 kind=2 h=30", 0, 0, 0, "jet"},
+      {"Hex Ink Box", "I:0 i:25 kind=2 h=30", 0, 0, 0, "ink"},  // left to the stroke rules
+      {"Hex jet Box", "J:0 j:25 kind=2 h=20", 0, 0, 0, "jet"},  // as small as the x-height
   };
   for (const auto& c : cases) {
     WordFixture f;
@@ -176,7 +182,7 @@ TEST(PageLoop, FirstTwinLetterOfAWordByItsHeight) {
       }
     WordBuffer* buf = f.buffer();
     ASSERT_GE(f.build(buf, recs[1]), 0);
-    buf->cells[0].text[0] = 's';  // as the stored forms left it
+    buf->cells[0].text[0] = dec_lower(f.ctx(), buf->cells[0].text[0]);  // as the stored forms left it
     wa_word_text(f.ctx(), buf);
     uint8_t* e = f.entry(static_cast<int16_t>(buf->cells[0].element));
     el_add_cur_vote_a(f.ctx(), e, c.small_votes);
