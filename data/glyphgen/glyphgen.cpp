@@ -171,6 +171,9 @@ int main(int argc, char** argv) {
   std::vector<Candidates> cands(tables.size());
   const std::vector<uint16_t>& codes = set->repertoire;
   const std::map<int32_t, uint16_t> marks = mark_chars();
+  int32_t tonos_type = -1;
+  const UCOD tonos_mark[2] = {'|', 0};
+  cls_accent_type(tonos_mark, &tonos_type);
   std::map<uint16_t, std::pair<int32_t, uint16_t>> accented;  // code -> (type, base)
   for (int32_t type = 0; type < kAccentTypes; ++type) {
     int32_t n = 0;
@@ -204,7 +207,7 @@ int main(int argc, char** argv) {
             Sample s;
             if (want(number++) && r.render(drawn, size, glyphgen::set_look(*set, d), &s) &&
                 glyphgen::keeps_parts(*set, &r, drawn, size, s))
-              visit(code, name, size, d, s);
+              visit(code, name, size, d, s, r);
           }
       }
     }
@@ -234,12 +237,15 @@ int main(int argc, char** argv) {
       }
     }
   };
-  // The mark of an accented sample as the accent split cuts it, with its name.
-  auto mark_of = [&](uint16_t code, const Sample& s, glyphgen::MarkCut* cut, std::string* mark_name) {
+  // The mark of an accented sample as the accent split cuts it, with its name: the tonos
+  // when the split leaves the dialytika of ΐ or ΰ on the base.
+  auto mark_of = [&](uint16_t code, const Sample& s, glyphgen::Renderer* r, int32_t size, const glyphgen::Degrade& d,
+                     glyphgen::MarkCut* cut, std::string* mark_name) {
     auto acc = accented.find(code);
     if (acc == accented.end() || !marks.count(acc->second.first)) return false;
     if (!glyphgen::cut_mark(s, cut)) return false;
-    *mark_name = name_of(marks.at(acc->second.first));
+    const bool tonos = glyphgen::split_leaves_dialytika(*set, r, code, size, d, s);
+    *mark_name = name_of(marks.at(tonos ? tonos_type : acc->second.first));
     return true;
   };
 
@@ -260,7 +266,7 @@ int main(int argc, char** argv) {
   int64_t samples = 0;
   for_each_sample(glyphgen::training_sizes(), looks, [](uint32_t) { return true; },
                   [&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade& d,
-                      const Sample& s) {
+                      const Sample& s, glyphgen::Renderer& r) {
     const bool clean = clean_look(d);
     ++samples;
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
@@ -281,7 +287,7 @@ int main(int argc, char** argv) {
                       clean);
     glyphgen::MarkCut cut;
     std::string mark_name;
-    if (!mark_of(code, s, &cut, &mark_name)) return;
+    if (!mark_of(code, s, &r, size, d, &cut, &mark_name)) return;
     for (const glyphgen::Routed& g : glyphgen::route_mark(cut))
       glyphgen::offer(&cands[static_cast<size_t>(g.table)], tables[static_cast<size_t>(g.table)].table, mark_name, g,
                       clean);
@@ -445,13 +451,14 @@ int main(int argc, char** argv) {
                         false);
     };
     for_each_sample(glyphgen::probe_sizes(), probe_looks, want,
-                    [&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade&, const Sample& s) {
+                    [&](uint16_t code, const std::string& name, int32_t size, const glyphgen::Degrade& d, const Sample& s,
+                        glyphgen::Renderer& r) {
       ++probed;
       const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s, layout);
       glyphgen::MarkCut cut;
       std::string mark_name;
       std::vector<glyphgen::Routed> mark_routed;
-      if (mark_of(code, s, &cut, &mark_name)) mark_routed = glyphgen::route_mark(cut);
+      if (mark_of(code, s, &r, size, d, &cut, &mark_name)) mark_routed = glyphgen::route_mark(cut);
       std::string base_name;
       const std::vector<glyphgen::Routed> base_routed = base_of(code, s, &base_name);
       offer_all(name, routed);

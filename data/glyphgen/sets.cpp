@@ -213,6 +213,17 @@ bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, c
   return s.top >= clean.top - slack && s.bottom >= clean.bottom - slack && s.w >= clean.w - slack;
 }
 
+bool split_leaves_dialytika(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Degrade& d,
+                            const Sample& s) {
+  const uint16_t plain = code == 912 ? 953 : code == 944 ? 965 : 0;
+  Sample base, bare;
+  if (!plain || !cut_base(s, &base) || !r->render(plain, size, set_look(set, d), &bare)) return false;
+  // The dots and the gap under them are a fifth of the size and more; an edge moves a pixel
+  // or two under a thickening or shear.
+  const int32_t slack = size / 12 > 1 ? size / 12 : 1;
+  return base.top > bare.top + slack;
+}
+
 uint16_t split_base(const DataSet& set, uint16_t code) {
   if (!set.whole_samples) return 0;
   const UCOD base = cs_base_letter(code);

@@ -68,6 +68,12 @@ uint16_t shape_code(const Font& font, uint16_t code);
 // letters so.
 bool keeps_parts(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Sample& s);
 
+// True when the accent split of `s`, a rendering of ΐ or ΰ at `size` in look `d`, cuts the
+// tonos alone and leaves the dialytika on the base: where the dots sit below the tonos with
+// a gap between them, the base is the dotted letter (ϊ ϋ), taller than the plain one.
+bool split_leaves_dialytika(const DataSet& set, Renderer* r, uint16_t code, int32_t size, const Degrade& d,
+                            const Sample& s);
+
 // The code the base of `code` is named by when the accent split cuts it and the set has
 // no letter of that shape: the dotless j of Cyrillic ј (dotless j with the dot above
 // composes j, which the Cyrillic filter maps to ј); 0 for every other code.

@@ -225,6 +225,31 @@ TEST(GlyphgenSets, SlantedFaceDrawnUpright) {
   EXPECT_EQ(again.bits, slanted.bits);
 }
 
+// ΐ and ΰ whose dialytika sits below the tonos with a gap (DejaVu) split into the tonos over
+// the dotted letter; where the dots flank the tonos (Free serif) the split takes the whole
+// mark; other letters never leave a dialytika.
+TEST(GlyphgenSets, SplitThatLeavesTheDialytika) {
+  const glyphgen::DataSet* greek = glyphgen::data_set("greek");
+  ASSERT_TRUE(greek);
+  const struct {
+    const char* face;
+    uint16_t code;
+    bool leaves;
+  } cases[] = {
+      {"dejavu/DejaVuSerif.ttf", 912, true},    {"dejavu/DejaVuSerif.ttf", 944, true},
+      {"freefont/FreeSerif.ttf", 912, false},   {"dejavu/DejaVuSerif.ttf", 970, false},
+      {"dejavu/DejaVuSerif.ttf", 943, false},
+  };
+  glyphgen::Renderer r;
+  for (const auto& c : cases) {
+    if (!r.open(std::string("/usr/share/fonts/truetype/") + c.face)) continue;
+    glyphgen::Sample s;
+    const glyphgen::Degrade look = glyphgen::set_look(*greek, {});
+    ASSERT_TRUE(r.render(c.code, 37, look, &s));
+    EXPECT_EQ(glyphgen::split_leaves_dialytika(*greek, &r, c.code, 37, {}, s), c.leaves) << c.face << " " << c.code;
+  }
+}
+
 TEST(GlyphgenSets, ChequeRequestsFollowTheSize) {
   const glyphgen::DataSet* e13b = glyphgen::data_set("e13b");
   const glyphgen::DataSet* cmc7 = glyphgen::data_set("cmc7");

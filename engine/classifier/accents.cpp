@@ -48,9 +48,11 @@ const CodePair kMacron[] = {
     {97, 257},  {101, 275}, {111, 333}, {117, 363}, {305, 299},
 };
 const CodePair kDoubleAcute[] = {{79, 336}, {85, 368}, {111, 337}, {117, 369}};
+// A tonos over ϊ or ϋ gives ΐ or ΰ: where the dialytika sits below the tonos with a gap
+// between them, the split cuts the tonos alone and leaves the dots on the base.
 const CodePair kTonos[] = {
-    {111, 972}, {945, 940}, {949, 941}, {951, 942}, {953, 943},
-    {959, 972}, {965, 973}, {969, 974}, {1016, 1017},
+    {111, 972}, {945, 940}, {949, 941}, {951, 942}, {953, 943}, {959, 972},
+    {965, 973}, {969, 974}, {970, 912}, {971, 944}, {1016, 1017},
 };
 // The dialytika with tonos of ΐ and ΰ: two dots with the tonos between them, one mark that
 // neither the diaeresis nor the tonos describes (read as either, ΰ became ϋ or ύ).

@@ -95,7 +95,7 @@ TEST(Tables, SizesAndOrder) {
     total += count;
     for (int i = 1; i < count; ++i) EXPECT_LT(p[i - 1].first, p[i].first) << t;
   }
-  EXPECT_EQ(total, 175);
+  EXPECT_EQ(total, 177);
 }
 
 TEST_F(Repertoire, InstallingCompletesAndExtends) {
@@ -229,6 +229,8 @@ TEST(Accents, TypesAndComposition) {
       {':', 1045, 1025}, {':', 1077, 1105}, {':', 1025, 0},
       // The dialytika with tonos over ι and υ gives ΐ and ΰ, and only those.
       {'*', 953, 912}, {'*', 965, 944}, {'*', 945, 0},
+      // A tonos cut alone from above the dialytika composes with the dotted letter.
+      {'|', 970, 912}, {'|', 971, 944}, {'|', 938, 0},
   };
   for (const Case& c : cases) {
     const UCOD mark[2] = {c.mark, 0};
