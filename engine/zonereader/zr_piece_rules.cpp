@@ -93,6 +93,11 @@ int32_t gather(RecordPool* bounds, int16_t b, RecordPool* cands, int32_t n, Piec
 inline int32_t height_of(const PieceCandidate* c) { return c->bottom - c->top; }
 
 const UCOD* reading_text(const GlyphCandidates* c, int32_t i) { return c->text + c->start[i]; }
+// Whether a piece's first reading is the one code `code`.
+bool first_is(const PieceCandidate* c, UCOD code) {
+  const UCOD* t = reading_text(&c->readings, 0);
+  return c->readings.count > 0 && t[0] == code && t[1] == 0;
+}
 
 // Plain pieces: a first reading that starts with a digit, a capital or the stroke code.
 bool plain(const PieceCandidate* c) {
@@ -210,9 +215,12 @@ int32_t zr_pair_rule_char(RecordPool* boundaries, int16_t b, RecordPool* candida
   if (allowed(kSmallI) && (ps.has(0, kStrokeCode) || ps.has(0, kSmallL)) && ps.has(1, kDot))
     return w <= h && p1->bottom <= p0->top && ps.b(1)->right_start <= ps.b(1)->left_end &&
            4 * height_of(p1) <= h;
-  if (i_diaeresis && ps.has(0, kSmallI) && ps.has(1, kDot))
+  // The dots of an ï are round and stand over its stem: a mark that reads first as an
+  // apostrophe or a comma, or stands a letter space apart, is the apostrophe of "n'i".
+  const bool dot_over_i = 6 * ps.b(1)->gap <= h;
+  if (i_diaeresis && dot_over_i && ps.has(0, kSmallI) && first_is(p1, kDot))
     return w <= h && 8 * std::abs(p1->top - p0->top) <= h && 4 * height_of(p1) <= h;
-  if (i_diaeresis && ps.has(0, kDot) && ps.has(1, kSmallI))
+  if (i_diaeresis && dot_over_i && first_is(p0, kDot) && ps.has(1, kSmallI))
     return w <= h && 8 * std::abs(p1->top - p0->top) <= h && 4 * height_of(p0) <= h;
   if ((allowed(kCyrYeru) || allowed(kCyrYeruSmall)) &&
       (ps.has(0, kSmallB) || ps.has(0, kCyrSoft) || ps.has(0, kCyrSoftSmall))) {
