@@ -7,6 +7,7 @@
 #include <utility>
 #include <string>
 
+#include "engine/classifier/classdata.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
@@ -327,7 +328,8 @@ TEST_F(Passes, GlyphPassOffersRnAndMForEachOther) {
   };
   static uint8_t filter[kUcodRange] = {};
   for (char ch : std::string("mnr")) filter[uint8_t(ch)] = 1;
-  cs_set_char_filter(filter);
+  cd_set_cells(at);  // the filter's extended copy is a block of the classifier's allocator
+  ASSERT_EQ(cs_set_char_filter(filter), 0);
   const struct {
     const char* reading;
     std::vector<std::pair<std::string, int32_t>> alts;
@@ -368,6 +370,7 @@ TEST_F(Passes, GlyphPassOffersRnAndMForEachOther) {
     bank_host_install(nullptr);
   }
   cs_set_char_filter(nullptr);
+  cd_set_cells(nullptr);
 }
 
 TEST_F(Passes, CutPassKeepsNarrowPiecesAndCutsUnreadOnes) {
