@@ -176,6 +176,26 @@ void set_cells(WordBuffer* b, const uint8_t* codes, int32_t n) {
   }
 }
 
+// A form whose one letter replaces a digit the page reads for its element ("1." read as the
+// abbreviation "l."): a lone letter gives the lexicon nothing to go on against the page.
+bool lone_letter_for_digit(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n) {
+  int32_t alnum = 0, at = -1;
+  for (int32_t i = 0; i < n && i < b->length; ++i) {
+    uint8_t* e = el_get(b->cells[i].element);
+    const UCOD* t = e ? el_alt_text(ctx, e, codes[i] & 7) : nullptr;
+    if (!t || !t[0]) continue;
+    if (cc_all_letters(ctx, t) || cc_all_digits(ctx, t)) {
+      ++alnum;
+      at = i;
+    }
+  }
+  if (alnum != 1) return false;
+  uint8_t* e = el_get(b->cells[at].element);
+  const UCOD* form = el_alt_text(ctx, e, codes[at] & 7);
+  const UCOD* page = el_cur_alt_text(ctx, e);
+  return page && page[0] && cc_all_digits(ctx, page) && cc_all_letters(ctx, form);
+}
+
 bool form_fits(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n, int32_t no_mark) {
   const bool any_reading = (ctx->state->search_options & lexfmt::kOptSkipShortlist) != 0;
   for (int32_t i = 0; i < n && i < b->length; ++i) {
@@ -184,6 +204,7 @@ bool form_fits(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_
     if (!no_mark && el_flagged_mark(ctx, e)) return false;
     if (!in_shortlist(e, codes[i] & 7) && !any_reading) return false;
   }
+  if (lone_letter_for_digit(ctx, b, codes, n)) return false;
   set_cells(b, codes, n);
   return true;
 }

@@ -300,6 +300,22 @@ class LexForms : public ::testing::Test {
     for (PageWordRecord& r : f.records()) lex_free_forms(f.ctx(), &r);
     if (f.ctx() && f.state()) lex_candidates_free(f.ctx());
   }
+  // Replaces the record's stored forms by one form from a lexicon search: its length, a
+  // lexicon-search byte and the reading index of each cell.
+  void one_form(PageWordRecord& r, const std::vector<uint8_t>& form) {
+    lex_free_forms(f.ctx(), &r);
+    const DecisionIo* io = dec_io(f.ctx());
+    const int32_t n = static_cast<int32_t>(form.size());
+    ASSERT_EQ(io->cell_alloc(&r.stored_forms, n + 4), n + 4);
+    auto* p = static_cast<uint8_t*>(io->cell_lock(&r.stored_forms));
+    const uint16_t used = static_cast<uint16_t>(n + 2);
+    std::memcpy(p, &used, 2);
+    p[2] = static_cast<uint8_t>(n);
+    p[3] = 0x80;
+    std::memcpy(p + 4, form.data(), form.size());
+    io->cell_unlock(&r.stored_forms);
+    r.stored_form_count = 1;
+  }
   // Lays out one word, fills its elements' readings and stores its lexicon forms.
   PageWordRecord& stored(const std::string& text, WordBuffer** out) {
     PageWordRecord& r = f.page(text)[0];
@@ -372,19 +388,7 @@ TEST_F(LexForms, CorrectionKeepsALetterOfTheWord) {
     WordBuffer* b = nullptr;
     PageWordRecord& r = stored(c.word, &b);
     ASSERT_EQ(b->length, static_cast<int32_t>(c.form.size())) << c.word;
-    // The one stored form: its length, a lexicon-search byte and the codes.
-    lex_free_forms(f.ctx(), &r);
-    const DecisionIo* io = dec_io(f.ctx());
-    const int32_t n = static_cast<int32_t>(c.form.size());
-    ASSERT_EQ(io->cell_alloc(&r.stored_forms, n + 4), n + 4);
-    auto* p = static_cast<uint8_t*>(io->cell_lock(&r.stored_forms));
-    const uint16_t used = static_cast<uint16_t>(n + 2);
-    std::memcpy(p, &used, 2);
-    p[2] = static_cast<uint8_t>(n);
-    p[3] = 0x80;
-    std::memcpy(p + 4, c.form.data(), c.form.size());
-    io->cell_unlock(&r.stored_forms);
-    r.stored_form_count = 1;
+    one_form(r, c.form);
     const int32_t got = lex_correct_with_forms(f.ctx(), &r, b, 1);
     if (!c.result) {
       EXPECT_EQ(got, 0) << c.word;
@@ -394,6 +398,30 @@ TEST_F(LexForms, CorrectionKeepsALetterOfTheWord) {
     std::u16string text;
     for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
     EXPECT_EQ(text, c.result) << c.word;
+  }
+}
+
+// A form whose one letter replaces the digit the page reads for its element is not taken
+// ("1." read as the abbreviation "l."); with the letter current, or beside another letter,
+// it is.
+TEST_F(LexForms, ALoneLetterDoesNotReplaceADigitOfThePage) {
+  const struct {
+    const char* word;
+    const char* stroke;  // the element of the word's "1"
+    std::vector<uint8_t> form;
+    int32_t collected;
+  } cases[] = {
+      {"1.", "l:0 1:0 cur=1 short=1,0", {0, 0}, 0},
+      {"1.", "l:0 1:0 short=0,1", {0, 0}, 1},
+      {"a1.", "l:0 1:0 cur=1 short=1,0", {0, 0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    f.define("1", c.stroke);
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored(c.word, &b);
+    ASSERT_EQ(b->length, static_cast<int32_t>(c.form.size())) << c.word;
+    one_form(r, c.form);
+    EXPECT_EQ(lex_collect_forms(f.ctx(), &r, b, nullptr, 1), c.collected) << c.word << " " << c.stroke;
   }
 }
 
