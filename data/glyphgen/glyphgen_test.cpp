@@ -23,6 +23,7 @@ TEST(GlyphgenReadsAs, OwnTextAndShapesAnIsolatedGlyphCannotTellApart) {
       {237, {314}, true},   {237, {236}, false},   {'T', {354}, false},  {'d', {273}, false},
       {171, {'<', '<'}, true}, {171, {'<'}, false}, {187, {'>', '>'}, true},
       {272, {208}, true},  // Đ is written under the name of Ð
+      {161, {'i'}, true},  {161, {304}, true},  {'i', {161}, true},  {161, {'!'}, false},  // ¡ i İ, not !
   };
   for (const Case& c : cases) EXPECT_EQ(glyphgen::reads_as(c.code, c.answer), c.reads) << c.code;
 }

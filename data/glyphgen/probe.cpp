@@ -164,9 +164,11 @@ bool reads_as(uint16_t code, const std::vector<uint16_t>& answer) {
     const UCOD bc = cs_base_letter(code), ba = cs_base_letter(a);
     return bc && ba && accent_of(code) == accent_of(a) && same_script_shape(bc, ba);
   }
-  const UCOD bc = cs_base_letter(code), ba = cs_base_letter(a);
-  const int32_t sc = look_set(bc ? bc : look_alike_key(code)), sa = look_set(ba ? ba : look_alike_key(a));
-  return sc >= 0 && sc == sa && accent_of(code) == accent_of(a);
+  // ¡ is an i set below the line: a dot over a stroke, like i and İ.
+  const uint16_t x = code == 161 ? 'i' : code, y = a == 161 ? 'i' : a;
+  const UCOD bc = cs_base_letter(x), ba = cs_base_letter(y);
+  const int32_t sc = look_set(bc ? bc : look_alike_key(x)), sa = look_set(ba ? ba : look_alike_key(y));
+  return sc >= 0 && sc == sa && accent_of(x) == accent_of(y);
 }
 
 }  // namespace glyphgen

@@ -139,7 +139,9 @@ std::vector<DataSet> make_sets() {
     s.relative_ink = whole_samples;
     return s;
   };
-  out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts(), false));
+  out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts(), true));
+  // The Latin faces print full strokes, and a scan of them thresholds at a fixed level.
+  out.back().relative_ink = false;
   // The machine-readable face of typed form fields, whose open 4 and flat-topped 3 no
   // other face draws: the field reader confirms its template matches through these classes.
   out.back().form_faces = present({{"/usr/share/fonts/opentype/ocr-b/OCRB.otf", "mono"}});

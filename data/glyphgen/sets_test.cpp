@@ -122,8 +122,9 @@ TEST(GlyphgenSets, NamesAndShapesOfTheScripts) {
 }
 
 // A degraded sample that lost its descender is no sample of its letter; one that only
-// grew or thinned a little is. The Latin set judges only its accented letters: an Ä whose
-// dots are gone would teach its class the plain A.
+// grew or thinned a little is. The Latin set judges its letters so too (an Ä whose dots
+// are gone would teach its class the plain A); the cheque fonts, whose thin strokes break
+// apart in many ways, keep every sample.
 TEST(GlyphgenSets, SamplesThatLostAPartAreDropped) {
   const glyphgen::DataSet* cyr = glyphgen::data_set("cyrillic");
   ASSERT_NE(cyr, nullptr);
@@ -148,8 +149,9 @@ TEST(GlyphgenSets, SamplesThatLostAPartAreDropped) {
   cut.bottom = 0;
   EXPECT_FALSE(glyphgen::keeps_parts(*cyr, &r, 1097, size, cut));
   const glyphgen::DataSet* latin = glyphgen::data_set("latin");
-  EXPECT_TRUE(glyphgen::keeps_parts(*latin, &r, 1097, size, cut));
-  // The rows above the capital height cut off an Ä and an A alike.
+  EXPECT_FALSE(glyphgen::keeps_parts(*latin, &r, 1097, size, cut));
+  EXPECT_TRUE(glyphgen::keeps_parts(*glyphgen::data_set("e13b"), &r, 1097, size, cut));
+  // The rows above the capital height cut off: an Ä that lost its dots, an A its apex.
   glyphgen::Renderer lr;
   ASSERT_TRUE(lr.open(latin->training[0].path));
   glyphgen::Sample a, a_uml;
@@ -165,12 +167,13 @@ TEST(GlyphgenSets, SamplesThatLostAPartAreDropped) {
     s.grey.erase(s.grey.begin(), s.grey.begin() + static_cast<std::ptrdiff_t>(marks * s.w));
     s.h -= marks;
     s.top -= marks;
-    EXPECT_EQ(glyphgen::keeps_parts(*latin, &lr, code, size, s), code == 'A') << code;
+    EXPECT_FALSE(glyphgen::keeps_parts(*latin, &lr, code, size, s)) << code;
   }
 }
 
 // The Cyrillic set names the base the accent split cuts from ј (and і ї) by the dotless
-// shape, which it has no letter of; the cut keeps the base below the dot.
+// shape, which it has no letter of, and so does the Latin set for j (its ı is a letter of
+// the set); the cut keeps the base below the dot.
 TEST(GlyphgenSets, DotlessBasesOfTheSplit) {
   const glyphgen::DataSet* cyr = glyphgen::data_set("cyrillic");
   const glyphgen::DataSet* latin = glyphgen::data_set("latin");
@@ -178,7 +181,9 @@ TEST(GlyphgenSets, DotlessBasesOfTheSplit) {
   EXPECT_EQ(glyphgen::split_base(*cyr, 1112), 11);   // ј
   EXPECT_EQ(glyphgen::split_base(*cyr, 1110), 305);  // і
   EXPECT_EQ(glyphgen::split_base(*cyr, 1081), 0);    // й: и is a letter of the set
-  EXPECT_EQ(glyphgen::split_base(*latin, 'j'), 0);
+  EXPECT_EQ(glyphgen::split_base(*latin, 'j'), 11);
+  EXPECT_EQ(glyphgen::split_base(*latin, 'i'), 0);
+  EXPECT_EQ(glyphgen::split_base(*glyphgen::data_set("e13b"), '1'), 0);
   glyphgen::Renderer r;
   ASSERT_TRUE(r.open(cyr->training[0].path));
   glyphgen::Sample j, base, plain;
