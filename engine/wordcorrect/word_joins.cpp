@@ -212,12 +212,20 @@ void merge_three(DecisionContext* ctx, PageWordRecord* r) {
 
 // ---- the mark attachment and slash pairs ----
 
+// An empty pair of brackets set apart ("[ ]", a box to tick) is two words.
+bool empty_brackets(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf) {
+  UCOD a[2 * kCellTextSize], b[2 * kCellTextSize];
+  return record_text(ctx, r, buf, a, 2 * kCellTextSize) && single_of(a, {'(', '[', '{'}) &&
+         record_text(ctx, r + 1, buf, b, 2 * kCellTextSize) && single_of(b, {')', ']', '}'});
+}
+
 // 1 when R was merged into R+1.
 int32_t attach_marks(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf) {
   PageWordRecord* n = r + 1;
   if (r->code_count > 2 && n->code_count > 2) return 0;
   const bool opening = r->code_count <= 2 && is_opening_mark(ctx, r, buf);
   if (!opening && !(n->code_count <= 2 && is_closing_mark(ctx, n, buf))) return 0;
+  if (opening && n->code_count <= 2 && empty_brackets(ctx, r, buf)) return 0;
   const int32_t pos = line_position(r);
   bool join = false;
   if (pos == 3) join = mark_close(ctx, r, n);
@@ -381,11 +389,31 @@ int32_t before_apostrophe(BoundaryText* bt) {
 
 bool end_mark_near(const BoundaryText& bt) { return bt.mark(bt.k) || bt.mark(bt.k + 1); }
 
-// English: don 't, I 'm, we 're ...
-bool contraction(DecisionContext* ctx, BoundaryText* bt) {
+// The letters after the first apostrophe from boundary cell p on, up to the end of their word.
+int32_t letters_after_apostrophe(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
+  int32_t n = -1;  // -1 until the apostrophe is passed
+  for (int32_t c = p; c < buf->length; ++c) {
+    for (const UCOD* s = buf->cells[c].text; *s; ++s) {
+      if (n < 0) {
+        if (*s == kApostrophe) n = 0;
+      } else if (!letter(ctx, *s)) {
+        return n;
+      } else {
+        ++n;
+      }
+    }
+    if (c > p && n >= 0 && (buf->cells[c].mark_word & kBoundary)) return n;
+  }
+  return std::max(n, 0);
+}
+
+// English: don 't, I 'm, we 're ... The ending is one or two letters: a word opened by a
+// quote ("man 'man(7)'") is no ending.
+bool contraction(DecisionContext* ctx, const WordBuffer* buf, int32_t p, BoundaryText* bt) {
   const int32_t j = before_apostrophe(bt);
   if (!letter(ctx, bt->at(j)) || bt->at(j + 1) != kApostrophe) return false;
-  return ucod_in(dec_fold(ctx, bt->at(j + 2)), {'1', 'd', 'i', 'l', 'm', 'r', 's', 't', 'v'}) && end_mark_near(*bt);
+  return ucod_in(dec_fold(ctx, bt->at(j + 2)), {'1', 'd', 'i', 'l', 'm', 'r', 's', 't', 'v'}) && end_mark_near(*bt) &&
+         letters_after_apostrophe(ctx, buf, p) <= 2;
 }
 
 // French, Italian, Catalan, Corsican: l 'Etat, qu 'il ...
@@ -539,7 +567,7 @@ int32_t decide_boundary(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf
   boundary_text(buf, p, bt);
   const int32_t lang = ctx->state->language_index;
   const auto clear_counts = [&] { buf->flags &= ~(kCountMask | kCountedBits); };
-  if ((lang == 1 || lang == 6) && contraction(ctx, bt)) {
+  if ((lang == 1 || lang == 6) && contraction(ctx, buf, p, bt)) {
     clear_counts();
     return bt->k;
   }

@@ -61,6 +61,8 @@ TEST(WordJoins, BoundaryRules) {
       {"contraction", 1, "I don_'t", 2, {}, 0, "I don't"},
       {"contraction, apostrophe on the left", 1, "I don'_t", 2, {}, 0, "I don't"},
       {"no contraction ending", 1, "I don_'x", 2, {}, 0, "I don 'x"},
+      {"contraction of two letters", 1, "we_'ll go", 2, {}, 0, "we'll go"},
+      {"a quoted word is no contraction", 1, "see man_'man' b", 2, {}, 0, "see man 'man' b"},
       {"contraction in French", 3, "I don_'t", 2, {}, 0, "I don 't"},
       {"elision", 3, "vu l_'Etat", 2, {}, 0, "vu l'Etat"},
       {"qu elision", 3, "vu qu_'il", 2, {}, 0, "vu qu'il"},
@@ -79,6 +81,8 @@ TEST(WordJoins, BoundaryRules) {
       {"opening mark", 1, "a ( word b", 1, {"word"}, 0, "a (word b"},
       {"opening mark far away", 1, "a (_word b", 30, {"word"}, 0, "a ( word b"},
       {"closing mark", 1, "a word . b", 1, {"word"}, 0, "a word. b"},
+      {"empty brackets", 1, "a [_] b", 4, {"word"}, 0, "a [ ] b", false, 4},
+      {"bracket before a word", 1, "a [_word] b", 4, {"word"}, 0, "a [word] b", false, 4},
       // A closing mark after a known word: attached unless its space is a printed one, by
       // the language's print (French spaces ; : ! ? and guillemets) or by the width of the
       // line's word spaces.
