@@ -38,6 +38,7 @@ constexpr int32_t kProgressEvery = 20;       // word records between progress re
 // which ends its restructuring, so one retry suffices; the cap guards against a loop.
 constexpr int32_t kMaxRetries = 4;
 constexpr UCOD kReject = 31;
+constexpr UCOD kLastLatin = 383;               // end of Latin Extended-A
 constexpr int32_t kInternetCells = 7;        // cells whose text the internet test reads
 constexpr int32_t kInternetStarts = 3;       // positions where a scheme may begin
 constexpr uint32_t kCompoundMask = 0x0800;   // compound boundaries
@@ -125,6 +126,22 @@ void pw_fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf
 
 namespace {
 
+// Letters of both cases in one-code cells, one of them a Latin letter with a size twin: a
+// case mix the word's geometry can settle.
+bool twin_case_mix(DecisionContext* ctx, const WordBuffer* buf) {
+  bool upper = false, lower = false, twin = false;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    const UCOD* t = buf->cells[p].text;
+    if (!t[0] || t[1]) continue;
+    const uint16_t f = dec_char_class(ctx, t[0]);
+    upper = upper || (f & kCcUpper);
+    lower = lower || (f & kCcLower);
+    const UCOD w = dec_twin(ctx, t[0]);
+    twin = twin || (t[0] <= kLastLatin && w && dec_allowed(ctx, w));
+  }
+  return upper && lower && twin;
+}
+
 int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   DecisionState* s = ctx->state;
   s->form_count = 0;
@@ -144,12 +161,20 @@ int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
     wa_word_write_results(ctx, rec, buf);
     return 0;
   }
-  if (lex_collect_forms_exact(ctx, rec, buf) <= 0) return 0;
+  // No form without a case mix was taken and nothing is written: a mix of size twins
+  // ("PostScript" read with the forms' first readings, "postsCript") loses the form mark,
+  // so the word pass reads it and its heights decide the twins' case; otherwise the word
+  // would keep its elements' texts as a form-corrected word.
+  if (lex_collect_forms_exact(ctx, rec, buf) <= 0) {
+    if (twin_case_mix(ctx, buf)) rec->flags_a &= ~word_a::kFormTextMask;
+    return 0;
+  }
   if (lex_pick_best_form(ctx, rec, buf)) return 1;
   if (!lex_is_roman_ordinal(buf)) {
     buf->case_check = 1;
     wa_word_case_consistency(ctx, buf, rec);
   }
+  if (twin_case_mix(ctx, buf)) rec->flags_a &= ~word_a::kFormTextMask;
   return 0;
 }
 

@@ -360,10 +360,13 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
   } cases[] = {
       {"we#l known", "#", "I:0 l:10 1:12 kind=2 short=0,1,2", "well"},
       {"t% known", "%", "0:0 o:10 kind=2 short=0,1", "to"},
+      // A lexicon word with a capital inside: its form shows a case mix and is not taken;
+      // the word pass reads the size twins' case from their heights.
+      {"NoScore known", "c", "C:0 c:5 kind=2", "NoScore"},
   };
   for (const auto& c : cases) {
     WordFixture f;
-    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to"})), 0);
+    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to", "NoScore"})), 0);
     f.define(c.ch, c.element);
     auto& recs = f.page(c.page);
     WordBuffer* buf = f.buffer();
