@@ -6,110 +6,75 @@ namespace glyphgen {
 
 namespace {
 
-int32_t distance(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
-  int32_t d = 0;
-  for (size_t i = 0; i < a.size(); ++i) d += __builtin_popcountll(a[i] ^ b[i]);
-  return d;
+int32_t common(const uint64_t* a, const uint64_t* b, int32_t words) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < words; ++i) n += __builtin_popcountll(a[i] & b[i]);
+  return n;
 }
 
 class Builder {
  public:
-  Builder(const TreeInput& in) : in_(in), words_((in.cells + 63) / 64) {
-    useful_.assign(static_cast<size_t>(words_), 0);
+  explicit Builder(const TreeInput& in) : in_(in), words_((in.cells + 63) / 64) {
+    std::vector<uint64_t> useful(static_cast<size_t>(words_), 0);
     for (int32_t c = 0; c < in.cells; ++c)
-      if (in.charged[static_cast<size_t>(c)] > 0) useful_[static_cast<size_t>(c / 64)] |= 1ull << (c % 64);
+      if (in.charged[static_cast<size_t>(c)] > 0) useful[static_cast<size_t>(c / 64)] |= 1ull << (c % 64);
     const size_t k = in.stable.size();
     tree_.nodes.resize(k);
-    below_.resize(k);
-    for (size_t i = 0; i < k; ++i) below_[i] = masked(in.stable[i].bits);
+    below_.assign(k == 0 ? 0 : (2 * k - 1) * static_cast<size_t>(words_), 0);
+    for (size_t i = 0; i < k; ++i)
+      for (int32_t w = 0; w < words_; ++w)
+        set(static_cast<int32_t>(i))[w] = in.stable[i].bits[static_cast<size_t>(w)] & useful[static_cast<size_t>(w)];
   }
 
   classdata::Tree run(TreeStats* stats) {
     const int32_t k = static_cast<int32_t>(in_.stable.size());
     if (k == 0) return tree_;
-    std::vector<int32_t> all(static_cast<size_t>(k));
-    for (int32_t i = 0; i < k; ++i) all[static_cast<size_t>(i)] = i;
-    const int32_t root = build(all);
+    join(k);
     std::vector<uint64_t> listed(static_cast<size_t>(words_), 0);
-    assign(root, listed, true, 0, stats);
+    assign(static_cast<int32_t>(tree_.nodes.size()) - 1, listed, true, 0, stats);
     stats->nodes = static_cast<int32_t>(tree_.nodes.size());
     return tree_;
   }
 
  private:
-  std::vector<uint64_t> masked(const std::vector<uint64_t>& b) const {
-    std::vector<uint64_t> m(b);
-    for (size_t i = 0; i < m.size(); ++i) m[i] &= useful_[i];
-    return m;
-  }
+  uint64_t* set(int32_t n) { return below_.data() + static_cast<size_t>(n) * static_cast<size_t>(words_); }
 
-  // Splits a class set in two; returns the node of the set.
-  int32_t build(std::vector<int32_t>& set) {
-    if (set.size() == 1) return set[0];
-    const size_t n = set.size();
-    // Seeds: the class farthest from the first, then the one farthest from that.
-    auto farthest = [&](const std::vector<uint64_t>& from) {
-      int32_t best = -1;
-      size_t at = 0;
-      for (size_t i = 0; i < n; ++i) {
-        const int32_t d = distance(below_[static_cast<size_t>(set[i])], from);
-        if (d > best) best = d, at = i;
+  // Joins the two subtrees that share the most free cells, again and again, so that every
+  // node keeps as many cells free for all classes below it as the classes allow. Sharing
+  // only shrinks as subtrees grow, so a chain of nearest neighbours finds the same joins
+  // as a search of all pairs at each step would, at a fraction of the work.
+  void join(int32_t k) {
+    std::vector<int32_t> open(static_cast<size_t>(k));  // subtrees not yet joined
+    for (int32_t i = 0; i < k; ++i) open[static_cast<size_t>(i)] = i;
+    std::vector<int32_t> chain;
+    while (open.size() > 1) {
+      if (chain.empty()) chain.push_back(open.front());
+      const int32_t top = chain.back();
+      const int32_t prev = chain.size() > 1 ? chain[chain.size() - 2] : -1;
+      // The nearest neighbour of the chain's top; a tie keeps the previous link, else the
+      // lowest node, so that the chain ends at two subtrees each nearest to the other.
+      int32_t best = prev, best_n = prev >= 0 ? common(set(top), set(prev), words_) : -1;
+      for (int32_t o : open) {
+        if (o == top || o == prev) continue;
+        const int32_t n = common(set(top), set(o), words_);
+        if (n > best_n || (n == best_n && best != prev && o < best)) best_n = n, best = o;
       }
-      return at;
-    };
-    std::vector<uint64_t> a = below_[static_cast<size_t>(set[farthest(below_[static_cast<size_t>(set[0])])])];
-    std::vector<uint64_t> b = below_[static_cast<size_t>(set[farthest(a)])];
-    std::vector<int32_t> lean(n);  // distance to a minus distance to b
-    std::vector<int32_t> counts(static_cast<size_t>(words_) * 64);
-    for (int32_t iter = 0; iter < 4; ++iter) {
-      for (size_t i = 0; i < n; ++i) {
-        const auto& p = below_[static_cast<size_t>(set[i])];
-        lean[i] = distance(p, a) - distance(p, b);
+      if (best != prev) {
+        chain.push_back(best);
+        continue;
       }
-      // Seeds move to the majority profile of their side.
-      for (int32_t side = 0; side < 2; ++side) {
-        std::fill(counts.begin(), counts.end(), 0);
-        int32_t members = 0;
-        for (size_t i = 0; i < n; ++i) {
-          if ((lean[i] <= 0) != (side == 0)) continue;
-          ++members;
-          const auto& p = below_[static_cast<size_t>(set[i])];
-          for (int32_t w = 0; w < words_; ++w)
-            for (uint64_t x = p[static_cast<size_t>(w)]; x; x &= x - 1)
-              ++counts[static_cast<size_t>(w * 64 + __builtin_ctzll(x))];
-        }
-        if (members == 0) continue;
-        std::vector<uint64_t>& s = side == 0 ? a : b;
-        std::fill(s.begin(), s.end(), 0);
-        for (int32_t c = 0; c < in_.cells; ++c)
-          if (2 * counts[static_cast<size_t>(c)] > members) s[static_cast<size_t>(c / 64)] |= 1ull << (c % 64);
-      }
+      chain.pop_back();
+      chain.pop_back();
+      classdata::TreeNode node;
+      node.first = std::min(top, prev);
+      node.second = std::max(top, prev);
+      const int32_t id = static_cast<int32_t>(tree_.nodes.size());
+      tree_.nodes.push_back(node);
+      uint64_t* s = set(id);
+      for (int32_t w = 0; w < words_; ++w) s[w] = set(top)[w] & set(prev)[w];
+      open.erase(std::remove_if(open.begin(), open.end(), [&](int32_t o) { return o == top || o == prev; }), open.end());
+      open.push_back(id);
     }
-    for (size_t i = 0; i < n; ++i) {
-      const auto& p = below_[static_cast<size_t>(set[i])];
-      lean[i] = distance(p, a) - distance(p, b);
-    }
-    // Order by lean; cut where the sign changes, but keep each side at least an eighth.
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return lean[x] < lean[y]; });
-    size_t cut = 0;
-    while (cut < n && lean[order[cut]] <= 0) ++cut;
-    const size_t least = std::max<size_t>(1, n / 8);
-    cut = std::min(std::max(cut, least), n - least);
-    std::vector<int32_t> left, right;
-    for (size_t i = 0; i < n; ++i) (i < cut ? left : right).push_back(set[order[i]]);
-    std::vector<int32_t>().swap(set);
-    const int32_t l = build(left);
-    const int32_t r = build(right);
-    classdata::TreeNode node;
-    node.first = l;
-    node.second = r;
-    std::vector<uint64_t> both(below_[static_cast<size_t>(l)]);
-    for (size_t w = 0; w < both.size(); ++w) both[w] &= below_[static_cast<size_t>(r)][w];
-    tree_.nodes.push_back(node);
-    below_.push_back(both);
-    return static_cast<int32_t>(tree_.nodes.size()) - 1;
   }
 
   // Lists at each node the cells free below it that no ancestor lists yet, the cells that
@@ -118,9 +83,9 @@ class Builder {
     stats->depth = std::max(stats->depth, depth);
     if (!root) {
       std::vector<int32_t> fresh;
-      const auto& s = below_[static_cast<size_t>(n)];
+      const uint64_t* s = set(n);
       for (int32_t w = 0; w < words_; ++w)
-        for (uint64_t x = s[static_cast<size_t>(w)] & ~listed[static_cast<size_t>(w)]; x; x &= x - 1)
+        for (uint64_t x = s[w] & ~listed[static_cast<size_t>(w)]; x; x &= x - 1)
           fresh.push_back(w * 64 + __builtin_ctzll(x));
       std::stable_sort(fresh.begin(), fresh.end(), [&](int32_t x, int32_t y) {
         return in_.charged[static_cast<size_t>(x)] > in_.charged[static_cast<size_t>(y)];
@@ -139,9 +104,8 @@ class Builder {
 
   const TreeInput& in_;
   int32_t words_;
-  std::vector<uint64_t> useful_;
   classdata::Tree tree_;
-  std::vector<std::vector<uint64_t>> below_;  // per node: cells free on every class below
+  std::vector<uint64_t> below_;  // per node, words_ each: cells free on every class below
 };
 
 }  // namespace
@@ -149,8 +113,7 @@ class Builder {
 classdata::Tree build_class_tree(const TreeInput& in, TreeStats* stats) {
   TreeStats local;
   Builder b(in);
-  classdata::Tree t = b.run(stats ? stats : &local);
-  return t;
+  return b.run(stats ? stats : &local);
 }
 
 }  // namespace glyphgen

@@ -32,8 +32,8 @@ struct TreeStats {
   int32_t nodes = 0, listed = 0, depth = 0;
 };
 
-// Nodes 0..K-1 are the classes; inner nodes split a class set in two by the similarity
-// of the profiles (nearest of two seeds, seeds moved to the majority of their side).
+// Nodes 0..K-1 are the classes; inner nodes join, from the bottom up, the two subtrees
+// whose classes share the most free cells.
 classdata::Tree build_class_tree(const TreeInput& in, TreeStats* stats);
 
 }  // namespace glyphgen
