@@ -8,6 +8,7 @@
 #include "data/glyphgen/probe.h"
 #include "data/glyphgen/render.h"
 #include "data/glyphgen/route.h"
+#include "data/glyphgen/tree.h"
 
 namespace {
 
@@ -206,6 +207,119 @@ TEST(GlyphgenDraft, AnswersWithTheEnginesClassifier) {
     ASSERT_TRUE(r.render(code, 29, {}, &s));
     EXPECT_EQ(draft.answer(s), std::vector<uint16_t>{code}) << code;
   }
+}
+
+// Class profiles of a small grid: each class is free on its own cells and the cells it
+// shares with its family, so classes of a family resemble one another.
+glyphgen::TreeInput family_input(int32_t families, int32_t per_family, int32_t cells) {
+  glyphgen::TreeInput in;
+  in.cells = cells;
+  in.max_list = 5;
+  in.charged.assign(static_cast<size_t>(cells), 1);
+  in.charged[0] = 0;  // charges no training glyph: worth no list
+  uint32_t seed = 12345;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int32_t f = 0; f < families; ++f) {
+    glyphgen::CellSet family(cells);
+    for (int32_t c = 0; c < cells; ++c)
+      if (next() % 3 == 0) family.set(c);
+    for (int32_t k = 0; k < per_family; ++k) {
+      glyphgen::CellSet own = family;
+      for (int32_t c = 0; c < cells; ++c)
+        if (next() % 4 == 0) own.set(c);
+      own.set(0);
+      in.stable.push_back(own);
+    }
+  }
+  return in;
+}
+
+// The tree is the binary tree the loader takes (classes are leaves 0..K-1, children come
+// before their parents, the root last), and no cell on the road to a class is one its
+// own training glyphs were charged at, nor listed twice on that road.
+TEST(GlyphgenClassTree, SoundTreeWhoseRoadsChargeNoClassAtItsOwnCells) {
+  const glyphgen::TreeInput in = family_input(6, 5, 150);
+  const int32_t k = static_cast<int32_t>(in.stable.size());
+  glyphgen::TreeStats st;
+  const classdata::Tree t = glyphgen::build_class_tree(in, &st);
+  const int32_t m = static_cast<int32_t>(t.nodes.size());
+  ASSERT_EQ(m, 2 * k - 1);
+  EXPECT_EQ(st.nodes, m);
+  std::vector<int32_t> parent(static_cast<size_t>(m), -1);
+  for (int32_t n = 0; n < m; ++n) {
+    const classdata::TreeNode& node = t.nodes[static_cast<size_t>(n)];
+    EXPECT_LE(static_cast<int32_t>(node.cells.size()), in.max_list);
+    if (n < k) {
+      EXPECT_EQ(node.first, -1);
+      continue;
+    }
+    for (int32_t c : {node.first, node.second}) {
+      ASSERT_TRUE(c >= 0 && c < n) << n;
+      EXPECT_EQ(parent[static_cast<size_t>(c)], -1) << "two parents: " << c;
+      parent[static_cast<size_t>(c)] = n;
+    }
+  }
+  EXPECT_TRUE(t.nodes[static_cast<size_t>(m - 1)].cells.empty());
+  int32_t listed = 0, deepest = 0;
+  for (int32_t leaf = 0; leaf < k; ++leaf) {
+    std::vector<int32_t> road;
+    int32_t depth = 0;
+    for (int32_t n = leaf; n != -1; n = parent[static_cast<size_t>(n)], ++depth)
+      for (int32_t c : t.nodes[static_cast<size_t>(n)].cells) road.push_back(c);
+    deepest = std::max(deepest, depth - 1);
+    for (int32_t c : road) {
+      EXPECT_TRUE(in.stable[static_cast<size_t>(leaf)].has(c)) << "class " << leaf << " charged at " << c;
+      EXPECT_NE(c, 0) << "a cell no training glyph charges is listed";
+    }
+    std::sort(road.begin(), road.end());
+    EXPECT_TRUE(std::adjacent_find(road.begin(), road.end()) == road.end()) << "class " << leaf;
+  }
+  for (const classdata::TreeNode& node : t.nodes) listed += static_cast<int32_t>(node.cells.size());
+  EXPECT_EQ(st.listed, listed);
+  EXPECT_EQ(st.depth, deepest);
+}
+
+// Classes of one family are joined before classes of different families: every family's
+// classes make one subtree, whose node lists the cells the family shares.
+TEST(GlyphgenClassTree, JoinsTheClassesThatShareMostFreeCellsFirst) {
+  const int32_t per = 4;
+  const glyphgen::TreeInput in = family_input(3, per, 120);
+  const classdata::Tree t = glyphgen::build_class_tree(in, nullptr);
+  const int32_t k = static_cast<int32_t>(in.stable.size());
+  std::vector<std::vector<int32_t>> below(t.nodes.size());
+  for (size_t n = 0; n < t.nodes.size(); ++n) {
+    const classdata::TreeNode& node = t.nodes[n];
+    if (node.first < 0) below[n] = {static_cast<int32_t>(n)};
+    else {
+      below[n] = below[static_cast<size_t>(node.first)];
+      below[n].insert(below[n].end(), below[static_cast<size_t>(node.second)].begin(),
+                      below[static_cast<size_t>(node.second)].end());
+    }
+  }
+  for (int32_t f = 0; f < k / per; ++f) {
+    bool subtree = false;
+    for (const auto& b : below) {
+      std::vector<int32_t> s(b);
+      std::sort(s.begin(), s.end());
+      std::vector<int32_t> family;
+      for (int32_t i = 0; i < per; ++i) family.push_back(f * per + i);
+      subtree = subtree || s == family;
+    }
+    EXPECT_TRUE(subtree) << "family " << f;
+  }
+}
+
+TEST(GlyphgenClassTree, NoClassesNoTreeOneClassOneNode) {
+  glyphgen::TreeInput in;
+  in.cells = 10;
+  in.max_list = 4;
+  in.charged.assign(10, 1);
+  EXPECT_TRUE(glyphgen::build_class_tree(in, nullptr).nodes.empty());
+  in.stable.push_back(glyphgen::CellSet(10, true));
+  const classdata::Tree t = glyphgen::build_class_tree(in, nullptr);
+  ASSERT_EQ(t.nodes.size(), 1u);
+  EXPECT_EQ(t.nodes[0].first, -1);
+  EXPECT_TRUE(t.nodes[0].cells.empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "data/glyphgen/tree.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace glyphgen {
 
@@ -30,6 +32,7 @@ class Builder {
     const int32_t k = static_cast<int32_t>(in_.stable.size());
     if (k == 0) return tree_;
     join(k);
+    renumber(k);
     std::vector<uint64_t> listed(static_cast<size_t>(words_), 0);
     assign(static_cast<int32_t>(tree_.nodes.size()) - 1, listed, true, 0, stats);
     stats->nodes = static_cast<int32_t>(tree_.nodes.size());
@@ -59,22 +62,57 @@ class Builder {
         const int32_t n = common(set(top), set(o), words_);
         if (n > best_n || (n == best_n && best != prev && o < best)) best_n = n, best = o;
       }
-      if (best != prev) {
+      auto in_chain = std::find(chain.begin(), chain.end(), best);
+      if (in_chain == chain.end()) {
         chain.push_back(best);
         continue;
       }
-      chain.pop_back();
+      // Joined with the previous link, or, should the chain come back to an earlier link,
+      // with that one: every subtree is joined once.
+      chain.erase(in_chain);
       chain.pop_back();
       classdata::TreeNode node;
-      node.first = std::min(top, prev);
-      node.second = std::max(top, prev);
+      node.first = std::min(top, best);
+      node.second = std::max(top, best);
       const int32_t id = static_cast<int32_t>(tree_.nodes.size());
       tree_.nodes.push_back(node);
       uint64_t* s = set(id);
-      for (int32_t w = 0; w < words_; ++w) s[w] = set(top)[w] & set(prev)[w];
-      open.erase(std::remove_if(open.begin(), open.end(), [&](int32_t o) { return o == top || o == prev; }), open.end());
+      for (int32_t w = 0; w < words_; ++w) s[w] = set(top)[w] & set(best)[w];
+      open.erase(std::remove_if(open.begin(), open.end(), [&](int32_t o) { return o == top || o == best; }), open.end());
       open.push_back(id);
     }
+  }
+
+  // Numbers the inner nodes in post-order (children first, the root last), the order in
+  // which a search meets them: their per-node flags then lie near one another.
+  void renumber(int32_t k) {
+    const int32_t m = static_cast<int32_t>(tree_.nodes.size());
+    std::vector<int32_t> id(static_cast<size_t>(m), -1);
+    for (int32_t i = 0; i < k; ++i) id[static_cast<size_t>(i)] = i;
+    int32_t next = k;
+    std::vector<std::pair<int32_t, bool>> stack{{m - 1, false}};
+    while (!stack.empty()) {
+      const auto [n, children_done] = stack.back();
+      stack.pop_back();
+      if (n < k) continue;
+      if (children_done) {
+        id[static_cast<size_t>(n)] = next++;
+        continue;
+      }
+      stack.push_back({n, true});
+      stack.push_back({tree_.nodes[static_cast<size_t>(n)].second, false});
+      stack.push_back({tree_.nodes[static_cast<size_t>(n)].first, false});
+    }
+    std::vector<classdata::TreeNode> nodes(static_cast<size_t>(m));
+    std::vector<uint64_t> below(below_.size());
+    for (int32_t n = 0; n < m; ++n) {
+      classdata::TreeNode& to = nodes[static_cast<size_t>(id[static_cast<size_t>(n)])];
+      to = tree_.nodes[static_cast<size_t>(n)];
+      if (to.first >= 0) to.first = id[static_cast<size_t>(to.first)], to.second = id[static_cast<size_t>(to.second)];
+      std::copy(set(n), set(n) + words_, below.begin() + static_cast<std::ptrdiff_t>(id[static_cast<size_t>(n)]) * words_);
+    }
+    tree_.nodes.swap(nodes);
+    below_.swap(below);
   }
 
   // Lists at each node the cells free below it that no ancestor lists yet, the cells that
