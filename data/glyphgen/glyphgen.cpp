@@ -387,8 +387,9 @@ int main(int argc, char** argv) {
       glyphgen::TreeStats st;
       s.trees.push_back(glyphgen::class_tree(t.table, t.refs, cands[static_cast<size_t>(&t - tables.data())], &st));
       if (log)
-        std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names, tree of %d nodes, depth %d, %d cells listed\n",
-                     t.table.kind, t.table.height, t.table.width, names, st.nodes, st.depth, st.listed);
+        std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names, tree of %d nodes, depth %d, %d cells listed, %.1f on a class's road\n",
+                     t.table.kind, t.table.height, t.table.width, names, st.nodes, st.depth, st.listed,
+                     static_cast<double>(st.road) / std::max(1, (st.nodes + 1) / 2));
     }
     // A table needs two classes at least; drop sections left without glyphs.
     std::vector<classdata::Section> kept;

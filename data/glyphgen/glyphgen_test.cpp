@@ -248,11 +248,11 @@ TEST(GlyphgenClassTree, SoundTreeWhoseRoadsChargeNoClassAtItsOwnCells) {
   std::vector<int32_t> parent(static_cast<size_t>(m), -1);
   for (int32_t n = 0; n < m; ++n) {
     const classdata::TreeNode& node = t.nodes[static_cast<size_t>(n)];
-    EXPECT_LE(static_cast<int32_t>(node.cells.size()), in.max_list);
     if (n < k) {
       EXPECT_EQ(node.first, -1);
       continue;
     }
+    EXPECT_LE(static_cast<int32_t>(node.cells.size()), in.max_list);
     for (int32_t c : {node.first, node.second}) {
       ASSERT_TRUE(c >= 0 && c < n) << n;
       EXPECT_EQ(parent[static_cast<size_t>(c)], -1) << "two parents: " << c;
@@ -280,10 +280,12 @@ TEST(GlyphgenClassTree, SoundTreeWhoseRoadsChargeNoClassAtItsOwnCells) {
 }
 
 // Classes of one family are joined before classes of different families: every family's
-// classes make one subtree, whose node lists the cells the family shares.
-TEST(GlyphgenClassTree, JoinsTheClassesThatShareMostFreeCellsFirst) {
+// classes make one subtree, whose node lists the cells the family shares. (Lists as long
+// as the grid: every road holds all the free cells of its class.)
+TEST(GlyphgenClassTree, JoinsTheClassesWhoseRoadsShareMostCellsFirst) {
   const int32_t per = 4;
-  const glyphgen::TreeInput in = family_input(3, per, 120);
+  glyphgen::TreeInput in = family_input(3, per, 120);
+  in.max_list = in.cells;
   const classdata::Tree t = glyphgen::build_class_tree(in, nullptr);
   const int32_t k = static_cast<int32_t>(in.stable.size());
   std::vector<std::vector<int32_t>> below(t.nodes.size());
@@ -306,6 +308,41 @@ TEST(GlyphgenClassTree, JoinsTheClassesThatShareMostFreeCellsFirst) {
       subtree = subtree || s == family;
     }
     EXPECT_TRUE(subtree) << "family " << f;
+  }
+}
+
+// The cells on the road to each class of a tree.
+std::vector<std::vector<int32_t>> roads(const classdata::Tree& t, int32_t classes) {
+  std::vector<int32_t> parent(t.nodes.size(), -1);
+  for (size_t n = 0; n < t.nodes.size(); ++n)
+    if (t.nodes[n].first >= 0) parent[static_cast<size_t>(t.nodes[n].first)] = parent[static_cast<size_t>(t.nodes[n].second)] = static_cast<int32_t>(n);
+  std::vector<std::vector<int32_t>> out(static_cast<size_t>(classes));
+  for (int32_t leaf = 0; leaf < classes; ++leaf) {
+    for (int32_t n = leaf; n != -1; n = parent[static_cast<size_t>(n)])
+      for (int32_t c : t.nodes[static_cast<size_t>(n)].cells) out[static_cast<size_t>(leaf)].push_back(c);
+    std::sort(out[static_cast<size_t>(leaf)].begin(), out[static_cast<size_t>(leaf)].end());
+  }
+  return out;
+}
+
+// The search tree charges on the way to a class exactly the class's road from the split,
+// however its joins fall and however long its inner lists: a search then costs and drops
+// every class as the split tree would.
+TEST(GlyphgenClassTree, TheSearchTreeChargesEveryClassItsRoad) {
+  glyphgen::TreeInput in = family_input(4, 4, 150);
+  const int32_t k = static_cast<int32_t>(in.stable.size());
+  for (int32_t c = 1; c < in.cells; ++c) in.charged[static_cast<size_t>(c)] = 1 + static_cast<uint32_t>(c % 7);
+  for (int32_t max_list : {3, 12}) {
+    in.max_list = max_list;
+    const std::vector<glyphgen::CellSet> want = glyphgen::class_roads(in);
+    ASSERT_EQ(static_cast<int32_t>(want.size()), k);
+    const auto got = roads(glyphgen::build_class_tree(in, nullptr), k);
+    for (int32_t i = 0; i < k; ++i) {
+      std::vector<int32_t> cells;
+      for (int32_t c = 0; c < in.cells; ++c)
+        if (want[static_cast<size_t>(i)].has(c)) cells.push_back(c);
+      EXPECT_EQ(got[static_cast<size_t>(i)], cells) << "lists of " << max_list << " class " << i;
+    }
   }
 }
 
