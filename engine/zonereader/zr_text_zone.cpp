@@ -83,26 +83,47 @@ int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
   return bottoms[n / 3];
 }
 
+// Whether a code is a letter (Latin, its Latin-1 and extended letters, Greek, Cyrillic).
+bool letter_code(UCOD u) {
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u != 0xD7 && u != 0xF7);
+}
+
+// The first code of a candidate's first reading, 0 for none.
+UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c->readings.text[c->readings.start[0]] : 0; }
+
+// The chosen candidate from boundary b, null when none.
+PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
+  const int16_t e = zr_boundary(bounds, b)->chosen_next;
+  if (e == -1) return nullptr;
+  int16_t ci = zr_boundary(bounds, b)->first_cand;
+  while (ci != -1 && zr_candidate(cands, ci)->right != e) ci = zr_candidate(cands, ci)->next_cand;
+  return ci >= 0 ? zr_candidate(cands, ci) : nullptr;
+}
+
 // A period sits on the base line. A speck of dirt that reads as one but floats above the
 // letters around it by more than a quarter of their height, or hangs wholly below their base
 // line, is made a speck, and the glyph pass leaves it out; so is one with no letter within
 // three letter heights of it, as a period ends the word it follows. (A comma high up is an
 // apostrophe or a quote: it stays; a comma whose tail was lost still reaches above the base
-// line.)
+// line.) A comma ends a word too: one low between two letters of a word ("remplacée,s") is
+// dirt; high there it is an apostrophe and stays.
 void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h) {
+  const PieceCandidate* prev = nullptr;
   for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
     const int16_t e = zr_boundary(bounds, b)->chosen_next;
-    int16_t ci = zr_boundary(bounds, b)->first_cand;
-    while (ci != -1 && zr_candidate(cands, ci)->right != e) ci = zr_candidate(cands, ci)->next_cand;
-    PieceCandidate* c = ci >= 0 ? zr_candidate(cands, ci) : nullptr;
+    PieceCandidate* c = chosen_from(bounds, cands, b);
     if (c && c->readings.count > 0) {
       const UCOD* t = c->readings.text + c->readings.start[0];
-      if (t[0] == '.' && t[1] == 0) {
+      const bool comma = t[0] == ',' && t[1] == 0 && letter_code(first_code(prev)) &&
+                         letter_code(first_code(chosen_from(bounds, cands, e)));
+      if ((t[0] == '.' && t[1] == 0) || comma) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
-        if (base < 0 || 4 * (base - c->bottom) > h || c->top >= base)
+        if (comma ? base >= 0 && 2 * (base - c->top) < h
+                  : base < 0 || 4 * (base - c->bottom) > h || c->top >= base)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
+      prev = c;
     }
     b = e;
   }

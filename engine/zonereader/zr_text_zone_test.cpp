@@ -10,6 +10,7 @@
 #include "engine/classifier/glyph_bits.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
+#include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_line_bits.h"
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_line_testing.h"
@@ -149,6 +150,108 @@ TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
   ASSERT_EQ(read(joined), 0);
   EXPECT_EQ(rec_.requests[0].pitch, 30);
   EXPECT_EQ(rec_.requests[0].options, 1);
+}
+
+// Stages that read each component of a segment as one glyph: short ones as a comma, the
+// others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
+namespace {
+std::vector<std::u16string> g_read;
+int32_t g_rows = 0;
+
+RecordPool* chain_of_components(const AllocatorTable* at, const uint8_t*, const uint32_t*, int32_t rows, int32_t,
+                                const WordSegment* segment, RecordPool* comps) {
+  g_rows = rows;
+  RecordPool* bounds = pool_create(at, 8, int16_t(zr_boundary_record_size(rows)));
+  int16_t prev = -1;
+  auto add = [&](int32_t left_end, int32_t right_start, int32_t gap) {
+    const int16_t n = pool_insert(bounds, kPoolAppend);
+    SegmentBoundary* s = zr_boundary(bounds, n);
+    s->left_end = int16_t(left_end);
+    s->right_start = int16_t(right_start);
+    s->gap = int16_t(gap);
+    s->first_cand = -1;
+    s->chosen_next = -1;
+    s->cand_count = 0;
+    if (prev >= 0) zr_boundary(bounds, prev)->chosen_next = n;
+    prev = n;
+  };
+  int32_t end = segment->first_col;
+  for (int16_t ci = segment->first_comp; ci != -1; ci = zr_component(comps, ci)->next_in_seg) {
+    const LineComponent* c = zr_component(comps, ci);
+    add(end, c->first_col, c->gap);
+    end = c->end_col;
+  }
+  add(end, end, 0);
+  return bounds;
+}
+
+int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*, DecisionContext*,
+                        GlyphClassRequest*, const uint8_t*, const uint32_t* image, int32_t rows, int32_t words,
+                        const WordSegment*, RecordPool* bounds, RecordPool** out, int32_t* score) {
+  *out = pool_create(at, 8, int16_t(sizeof(PieceCandidate)));
+  *score = 0;
+  for (int16_t b = pool_first(bounds); zr_boundary(bounds, b)->chosen_next != -1; b = zr_boundary(bounds, b)->chosen_next) {
+    const int16_t e = zr_boundary(bounds, b)->chosen_next;
+    const int16_t n = zr_new_candidate(*out, b, e);
+    PieceCandidate* c = zr_candidate(*out, n);
+    int32_t top = rows, bottom = 0;
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = zr_boundary(bounds, b)->right_start; x < zr_boundary(bounds, e)->left_end; ++x)
+        if (zr_line_pixel(image + y * words, words, x)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y + 1);
+        }
+    c->top = int16_t(top);
+    c->bottom = int16_t(bottom);
+    glyph_candidates_clear(&c->readings);
+    c->readings.count = 1;
+    c->readings.start[0] = 0;
+    c->readings.text[0] = bottom - top < 12 ? u',' : u'a';
+    c->readings.text[1] = 0;
+    c->readings.score[0] = 0;
+    zr_boundary(bounds, b)->first_cand = n;
+    zr_boundary(bounds, b)->cand_count = 1;
+  }
+  return 0;
+}
+
+int32_t record_readings(const AllocatorTable*, ZrGlyphCallback, void*, GlyphBankSet*, const uint32_t*, int32_t, int32_t,
+                        RecordPool* bounds, RecordPool* cands) {
+  for (int16_t b = pool_first(bounds); zr_boundary(bounds, b)->chosen_next != -1; b = zr_boundary(bounds, b)->chosen_next) {
+    const PieceCandidate* c = zr_candidate(cands, zr_boundary(bounds, b)->first_cand);
+    g_read.push_back(std::u16string(reinterpret_cast<const char16_t*>(c->readings.text + c->readings.start[0])));
+  }
+  return 0;
+}
+}  // namespace
+
+// A comma ends its word: one low between two letters of a word is dirt and left out; high
+// there it is an apostrophe and stays, and so does a comma after the word's last letter.
+TEST_F(TextZone, LowCommaInsideAWordIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t mark_top, next_width;
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"low, between letters", 36, 12, {u"a", u"a", u"", u"a"}},
+      {"high, between letters", 10, 12, {u"a", u"a", u",", u"a"}},
+      {"low, after the last letter", 36, 0, {u"a", u"a", u","}},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 10..39, the mark 4 columns wide and 9 rows high, 3 columns apart.
+    LineImage l = zrtest::blank_line(50, 100);
+    int32_t x = 4;
+    for (int32_t w : {12, 12, 4, c.next_width}) {
+      const bool mark = w == 4;
+      for (int32_t y = mark ? c.mark_top : 10; y < (mark ? c.mark_top + 9 : 40); ++y)
+        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+      x += w + 3;
+    }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
+  }
 }
 
 TEST_F(TextZone, SmallMarksGetTheLeastLineHeight) {
