@@ -106,9 +106,13 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // three letter heights of it, as a period ends the word it follows. (A comma high up is an
 // apostrophe or a quote: it stays; a comma whose tail was lost still reaches above the base
 // line.) A comma ends a word too: one low between two letters of a word ("remplacée,s") is
-// dirt; high there it is an apostrophe and stays.
-void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h) {
-  const PieceCandidate* prev = nullptr;
+// dirt; high there it is an apostrophe and stays. A period or comma standing alone as a
+// word right after a word whose letters end in one (`after_mark`: "façons. .") is dirt as
+// well ("[. . .]" keeps its periods). Whether the segment's letters end in a period or
+// comma it keeps.
+bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark) {
+  const PieceCandidate *prev = nullptr, *before = nullptr;
+  int32_t glyphs = 0;
   for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
     const int16_t e = zr_boundary(bounds, b)->chosen_next;
     PieceCandidate* c = chosen_from(bounds, cands, b);
@@ -123,10 +127,20 @@ void drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
                   : base < 0 || 4 * (base - c->bottom) > h || c->top >= base)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
+      before = prev;
       prev = c;
+      ++glyphs;
     }
     b = e;
   }
+  const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
+  if (last != '.' && last != ',') return false;
+  if (!after_mark || glyphs != 1) return letter_code(first_code(before));
+  const int16_t first = pool_first(bounds), end = zr_boundary(bounds, first)->chosen_next;
+  PieceCandidate* alone = chosen_from(bounds, cands, first);
+  zr_make_speck(alone, zr_boundary(bounds, end)->left_end - zr_boundary(bounds, first)->right_start, alone->top,
+                alone->bottom);
+  return false;
 }
 
 // Reads every segment of the line through the stages; 0 or -1 after its report.
@@ -135,6 +149,7 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
                       const uint32_t* image, int32_t rows, int32_t words, RecordPool* comps, RecordPool* segs) {
   const ZrSegmentStages& st = zr_segment_stages();
   const int32_t height = zr_typical_height(comps);
+  bool after_mark = false;
   for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si)) {
     WordSegment* seg = zr_segment(segs, si);
     if (seg->comp_count <= 0) continue;
@@ -151,7 +166,7 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
       pool_destroy(bounds);
       return zr_report(kZrErrCut);
     }
-    if (cands) drop_floating_periods(bounds, cands, comps, height);
+    after_mark = cands && drop_floating_periods(bounds, cands, comps, height, after_mark);
     const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
     if (cands) pool_destroy(cands);
     pool_destroy(bounds);

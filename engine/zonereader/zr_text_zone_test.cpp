@@ -254,6 +254,33 @@ TEST_F(TextZone, LowCommaInsideAWordIsDirt) {
   }
 }
 
+// A comma or period standing alone as a word right after a word whose letters end in one
+// is dirt; after a word without letters it stays.
+TEST_F(TextZone, LoneMarkAfterAWordEndingInOneIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;  // 12: a letter, 4: a mark
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"after letters", {12, 12, 4, 4}, {3, 3, 30}, {u"a", u"a", u",", u""}},
+      {"after a mark alone", {4, 4}, {30}, {u",", u","}},
+  };
+  for (const auto& c : cases) {
+    LineImage l = zrtest::blank_line(50, 120);
+    int32_t x = 4;
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      const bool mark = c.widths[i] == 4;
+      for (int32_t y = mark ? 36 : 10; y < (mark ? 45 : 40); ++y)
+        for (int32_t k = 0; k < c.widths[i]; ++k) l.set(x + k, y);
+      x += c.widths[i] + (i < c.spaces.size() ? c.spaces[i] : 0);
+    }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
 TEST_F(TextZone, SmallMarksGetTheLeastLineHeight) {
   LineImage dots = blocks(12, {3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4});
   for (int32_t y = 5; y < 10; ++y)
