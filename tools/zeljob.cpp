@@ -4,6 +4,9 @@
 // own folder, where the build puts the lexicons, the classifier data (latin.ocr), the
 // decision data (decision.ctl) and the code tables (*.cvt); the data a Windows build carries
 // as resources of the library are read from those files by a resource finder.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -22,26 +25,36 @@ namespace {
 
 std::string g_folder;  // the data folder, ending in '/'
 
-// A resource NAME of type TYPE is the file <folder><name>.<type>, both lower case.
+// A resource NAME of type TYPE is the file <folder><name>.<type>, both lower case, mapped
+// read-only as a Windows module's resources are: a page run opens its resources about a
+// hundred times, and reading each into a growing buffer copied them several times over.
+struct MappedFile {
+  void* at;
+  size_t size;
+};
 bool find_file_resource(const char* name, const char* type, ShimResource* out) {
   std::string file = g_folder;
   for (const char* p = name; *p; ++p) file.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
   file.push_back('.');
   for (const char* p = type; *p; ++p) file.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  auto* bytes = new std::vector<uint8_t>();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
-  std::fclose(f);
-  out->data = bytes->data();
-  out->size = static_cast<uint32_t>(bytes->size());
-  out->handle = bytes;
+  const int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  void* at = MAP_FAILED;
+  // An empty file is no resource (nothing to map); nor is one of 4 GB or more.
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) < 0xFFFFFFFFu)
+    at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (at == MAP_FAILED) return false;
+  out->data = static_cast<const uint8_t*>(at);
+  out->size = static_cast<uint32_t>(st.st_size);
+  out->handle = new MappedFile{at, static_cast<size_t>(st.st_size)};
   return true;
 }
 void release_file_resource(ShimResource* res) {
-  delete static_cast<std::vector<uint8_t>*>(res->handle);
+  auto* m = static_cast<MappedFile*>(res->handle);
+  if (m) munmap(m->at, m->size);
+  delete m;
   res->handle = nullptr;
 }
 const ShimResourceFinder kFileResources = {find_file_resource, release_file_resource};
