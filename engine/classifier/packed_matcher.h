@@ -41,13 +41,22 @@ void cls_shift_glyph(const uint32_t* glyph_planes, int32_t r, int32_t row_shift,
 
 // cls_count_mismatches on a shifted glyph (answers the count); Count counts a word's bits
 // (glyph_bits::TableCount or, in functions built for it, HwCount).
+// The count is checked against the limit after every four rows: most comparisons pass
+// their limit within the first rows, and one well-predicted test of four rows costs less
+// than a mispredicted exit from a loop of one or two.
 template <typename Count = glyph_bits::TableCount>
 GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
                                                    int32_t limit) {
   int32_t count = 0;
   const uint32_t* plane = cls + r;
-  for (int32_t j = s.first; j < s.end; ++j) {
-    count += Count::count((s.g[j] ^ cls[j]) & s.p[j] & plane[j]);
+  auto row = [&](int32_t j) { return Count::count((s.g[j] ^ cls[j]) & s.p[j] & plane[j]); };
+  int32_t j = s.first;
+  for (; j + 4 <= s.end; j += 4) {
+    count += row(j) + row(j + 1) + row(j + 2) + row(j + 3);
+    if (count >= limit) return count;
+  }
+  for (; j < s.end; ++j) {
+    count += row(j);
     if (count >= limit) break;
   }
   return count;
