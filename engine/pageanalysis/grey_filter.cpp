@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/pageanalysis/binarize.h"
 
@@ -96,23 +97,36 @@ void three_halves_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const A
   put_item(dst, out, o, [&](int32_t l) { return at(src, in, n - 1, l); });
 }
 
-// Area-weighted resampling of m items to n items. Each share (weight x value + value so
-// far) is truncated before it is stored.
-void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
-  const int32_t m = in.count, n = out.count;
-  auto add = [&](int32_t o, double weight, int32_t i, bool start) {
+// One step of a resampling: output item o of every lane set to 0 (kZero), to source
+// item i (kCopy), or to weight x source item i plus 0 (kStart) or plus its value so far
+// (kAdd), truncated and held to 0..255.
+struct ResampleStep {
+  enum Kind : int32_t { kZero, kCopy, kStart, kAdd };
+  double weight;
+  int32_t o, i;
+  Kind kind;
+};
+
+// The steps of an area-weighted resampling of m items to n items, in the order they
+// apply (an output item takes its shares one after another); their count, or -1 when
+// `room` is too small.
+int32_t resample_steps(int32_t m, int32_t n, ResampleStep* steps, int32_t room) {
+  int32_t count = 0;
+  bool fits = true;
+  auto put = [&](int32_t o, double weight, int32_t i, ResampleStep::Kind kind) {
     if (o < 0 || o >= n) return;
-    put_item(dst, out, o, [&](int32_t l) {
-      const double so_far = start ? 0.0 : dst[static_cast<size_t>(o) * out.item + static_cast<size_t>(l) * out.lane];
-      const int32_t v = static_cast<int32_t>(weight * at(src, in, i, l) + so_far);
-      return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
-    });
+    if (count == room) {
+      fits = false;
+      return;
+    }
+    steps[count++] = {weight, o, i, kind};
+  };
+  auto add = [&](int32_t o, double weight, int32_t i, bool start) {
+    put(o, weight, i, start ? ResampleStep::kStart : ResampleStep::kAdd);
   };
   if (m == n) {
-    for (int32_t i = 0; i < m; ++i) put_item(dst, out, i, [&](int32_t l) { return at(src, in, i, l); });
-    return;
-  }
-  if (m > n) {
+    for (int32_t i = 0; i < m; ++i) put(i, 0.0, i, ResampleStep::kCopy);
+  } else if (m > n) {
     // b: the end of the current output item, in source items.
     const double share = static_cast<double>(n) / m;
     int32_t cur = 0;
@@ -129,17 +143,71 @@ void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis&
       }
     }
     add(cur, n * (b - (m - 1)) / m, m - 1, false);
-    return;
+  } else {
+    // Enlargement: source item i covers output items n*i/m .. n*(i+1)/m.
+    for (int32_t o = 0; o < n; ++o) put(o, 0.0, 0, ResampleStep::kZero);
+    for (int32_t i = 0; i < m; ++i) {
+      const double s = static_cast<double>(n) * i / m, e = static_cast<double>(n) * (i + 1) / m;
+      const int32_t first = static_cast<int32_t>(std::floor(s)), end = static_cast<int32_t>(std::floor(e));
+      add(first, first + 1 - s, i, false);
+      for (int32_t o = first + 1; o < end && o < n; ++o) put(o, 0.0, i, ResampleStep::kCopy);
+      if (end > first && end < n) add(end, e - end, i, true);
+    }
   }
-  // Enlargement: source item i covers output items n*i/m .. n*(i+1)/m.
-  for (int32_t o = 0; o < n; ++o) put_item(dst, out, o, [](int32_t) { return static_cast<uint8_t>(0); });
-  for (int32_t i = 0; i < m; ++i) {
-    const double s = static_cast<double>(n) * i / m, e = static_cast<double>(n) * (i + 1) / m;
-    const int32_t first = static_cast<int32_t>(std::floor(s)), end = static_cast<int32_t>(std::floor(e));
-    add(first, first + 1 - s, i, false);
-    for (int32_t o = first + 1; o < end && o < n; ++o) put_item(dst, out, o, [&](int32_t l) { return at(src, in, i, l); });
-    if (end > first && end < n) add(end, e - end, i, true);
+  return fits ? count : -1;
+}
+
+// Runs the steps one after another, each over every lane; kUnit: lanes lie side by side.
+template <bool kUnit>
+void steps_across_lanes(const ResampleStep* steps, int32_t count, const uint8_t* src, const Axis& in, uint8_t* dst,
+                        const Axis& out) {
+  const int32_t lanes = out.lanes;
+  const size_t il = kUnit ? 1 : in.lane, ol = kUnit ? 1 : out.lane;
+  for (int32_t k = 0; k < count; ++k) {
+    const ResampleStep& st = steps[k];
+    const uint8_t* s = src + static_cast<size_t>(st.i) * in.item;
+    uint8_t* d = dst + static_cast<size_t>(st.o) * out.item;
+    const double w = st.weight;
+    switch (st.kind) {
+      case ResampleStep::kZero:
+        for (int32_t l = 0; l < lanes; ++l) d[l * ol] = 0;
+        break;
+      case ResampleStep::kCopy:
+        for (int32_t l = 0; l < lanes; ++l) d[l * ol] = s[l * il];
+        break;
+      case ResampleStep::kStart:
+        for (int32_t l = 0; l < lanes; ++l) {
+          const int32_t v = static_cast<int32_t>(w * s[l * il] + 0.0);
+          d[l * ol] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+        }
+        break;
+      case ResampleStep::kAdd:
+        for (int32_t l = 0; l < lanes; ++l) {
+          const int32_t v = static_cast<int32_t>(w * s[l * il] + static_cast<double>(d[l * ol]));
+          d[l * ol] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+        }
+        break;
+    }
   }
+}
+
+// Area-weighted resampling of m items to n items. Each share (weight x value + value so
+// far) is truncated before it is stored. The steps (and their weights) are worked out
+// once for the axis, then each runs over every lane.
+void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
+  const int32_t m = in.count, n = out.count;
+  constexpr int32_t kRoom = 512;  // axes of up to about 250 items, as glyphs have
+  ResampleStep room[kRoom];
+  const ResampleStep* steps = room;
+  int32_t count = resample_steps(m, n, room, kRoom);
+  std::vector<ResampleStep> more;
+  if (count < 0) {
+    more.resize(static_cast<size_t>(2 * (m + n) + 4));
+    count = resample_steps(m, n, more.data(), static_cast<int32_t>(more.size()));
+    steps = more.data();
+  }
+  if (in.lane == 1 && out.lane == 1) steps_across_lanes<true>(steps, count, src, in, dst, out);
+  else steps_across_lanes<false>(steps, count, src, in, dst, out);
 }
 
 }  // namespace

@@ -163,6 +163,15 @@ TEST(GreyFilter, AreaResampling) {
     gf_resample_cols(t.data(), 7, 5, by_cols.data(), n);
     EXPECT_EQ(by_rows, transpose(by_cols, 7, n)) << n;
   }
+  // A whole-number enlargement repeats every pixel, also along axes longer than a glyph's.
+  const Bytes three_px = {7, 130, 250};
+  Bytes wide(600), tall(600);
+  gf_resample_cols(three_px.data(), 1, 3, wide.data(), 600);
+  gf_resample_rows(three_px.data(), 3, 1, tall.data(), 600);
+  for (size_t i = 0; i < 600; ++i) {
+    ASSERT_EQ(wide[i], three_px[i / 200]) << i;
+    ASSERT_EQ(tall[i], three_px[i / 200]) << i;
+  }
 }
 
 TEST(GreyFilter, RefusedArguments) {
