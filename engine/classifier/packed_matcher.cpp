@@ -85,6 +85,18 @@ constexpr int32_t kMaxGlyphWords = 512;
 
 ClsBankFind g_bank_find = nullptr;
 
+// The costs of four cells from a nibble of the 4-cost mask (high four bits of the key) and
+// one of the 1-cost mask (low four), the nibble's top bit first.
+struct NibbleCosts {
+  int32_t v[256][4];
+  constexpr NibbleCosts() : v() {
+    for (int32_t key = 0; key < 256; ++key)
+      for (int32_t k = 0; k < 4; ++k) v[key][k] = ((key >> (7 - k)) & 1) * 4 + ((key >> (3 - k)) & 1);
+  }
+};
+constexpr NibbleCosts kNibbleTable;
+constexpr const int32_t (&kNibbleCosts)[256][4] = kNibbleTable.v;
+
 uint32_t add_sat(uint32_t a, uint32_t b) { return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b; }
 
 }  // namespace
@@ -113,15 +125,24 @@ int32_t cls_cell_costs(const uint32_t* gp, int32_t r, int32_t c, int32_t* out) {
   const uint32_t* glyph = gp;
   const uint32_t* block = gp + 2 * r;
   const uint32_t* line = gp + 3 * r;
-  int32_t n = r * c;
-  for (int32_t y = 0; y < r; ++y)
-    for (int32_t x = 0; x < c; ++x) {
-      uint32_t bit = 0x80000000u >> x;
-      bool black = glyph[y] & bit;
-      int32_t cost = (block[y] & bit) ? 4 : ((line[y] & bit) ? 1 : 0);
-      out[y * c + x] = black ? 0 : cost;
-      out[n + y * c + x] = black ? cost : 0;
+  const int32_t n = r * c;
+  // A cell costs 4 in the block plane, else 1 in the line plane, else 0: charged in the
+  // first half where the glyph is white, in the second where it is black. Four columns
+  // at a time: a nibble of the 4-cost mask and one of the 1-cost mask pick their costs.
+  for (int32_t y = 0; y < r; ++y) {
+    const uint32_t four = block[y], one = line[y] & ~block[y];
+    const uint32_t masks[2][2] = {{four & ~glyph[y], one & ~glyph[y]}, {four & glyph[y], one & glyph[y]}};
+    for (int32_t half = 0; half < 2; ++half) {
+      int32_t* row = out + half * n + y * c;
+      const uint32_t m4 = masks[half][0], m1 = masks[half][1];
+      int32_t x = 0;
+      for (; x + 4 <= c; x += 4) {
+        const uint32_t key = ((m4 >> (28 - x)) & 15u) << 4 | ((m1 >> (28 - x)) & 15u);
+        std::memcpy(row + x, kNibbleCosts[key], sizeof kNibbleCosts[key]);
+      }
+      for (; x < c; ++x) row[x] = static_cast<int32_t>(((m4 >> (31 - x)) & 1u) << 2 | ((m1 >> (31 - x)) & 1u));
     }
+  }
   return 0;
 }
 
