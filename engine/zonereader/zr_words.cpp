@@ -4,12 +4,14 @@
 // its gap (less a correction for narrow digits and strokes) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
 // gap histogram moved to the centre between the line's letter and word gaps. Automatic
-// spacing tests each line for a fixed pitch first; where it finds one, a space also needs a
-// blank cell between the characters' centres.
+// spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
+// that matches a pitch kept on another line of its zone); where it finds one, a space also
+// needs a blank cell between the characters' centres.
 // Line spacing: the zone's lines are cut into runs of similar height; in each run the
 // distances between line centres are binned in quanta of about 1/32 of the height, the
 // period that best explains them is found, and the spacing is a small multiple of it.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -38,6 +40,17 @@ bool cells_apart(const CharRecord* a, const CharRecord* b, int32_t pitch) {
   const int32_t last2 = 2 * a->x1 - (a->x1 - a->x0) / na;  // centres in half pixels
   const int32_t first2 = 2 * b->x0 + (b->x1 - b->x0) / nb;
   return first2 - last2 > 3 * pitch;
+}
+
+// A short line of a monospaced block: its glyphs sit off-centre in their cells by a few
+// pixels (an I, a colon and an i of a 22.5-pixel grid stand 20 to 24 apart), and on a line of
+// a few characters that misfit fails the line's own test (4 pitches squared). It is fixed
+// pitch when its fit is as good as page analysis asks of a wide line (8 pitches squared) and
+// its pitch is within a sixteenth of one kept on another line of its zone. A proportional
+// line fits no better than 10 pitches squared, unless it is a single word.
+bool on_zone_grid(int32_t pitch, int32_t error, const std::vector<int32_t>& kept) {
+  if (pitch <= 0 || int64_t(error) >= 8 * int64_t(pitch) * pitch) return false;
+  return std::any_of(kept.begin(), kept.end(), [&](int32_t q) { return 16 * std::abs(pitch - q) <= q; });
 }
 
 // Calls fn(line) for every line of a zone (the cells' lines, cell by cell, in a table).
@@ -183,7 +196,8 @@ int32_t zr_space_threshold_items(const AllocatorTable* at, RecordPool* chars, in
 }
 
 int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t l, RecordPool* lines,
-                           int32_t* pitch) {
+                           int32_t* pitch, int32_t* error) {
+  if (error) *error = kPitchNoFit;
   LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
   if (!line || line->count == 0) return -1;
   RecordPool* boxes = pool_create(at, 32, int16_t(sizeof(ComponentBox)));
@@ -229,6 +243,7 @@ int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t 
         return -1;
       }
       *pitch = p;
+      if (error) *error = err;
       result = p <= 0 || int64_t(err) >= 4 * int64_t(p) * p ? 1 : 0;
     } else {
       *pitch = lh;
@@ -248,6 +263,14 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
   const ZoneRecord* z = zl_zone(zones, zone);
   if (!z) return -1;
   const RecognitionParams* rp = ctx->recognition;
+  // The pitches page analysis kept on the zone's lines (wide lines that fit their grid well).
+  std::vector<int32_t> kept;
+  if (rp->spacing_mode == 2 && for_zone_lines(z, cells, lines, [&](int16_t l) {
+        const int32_t p = zr_zone_rec<LineRecord>(lines, l)->pitch;
+        if (p > 0) kept.push_back(p);
+        return 0;
+      }) != 0)
+    return -1;
   return for_zone_lines(z, cells, lines, [&](int16_t l) -> int32_t {
     LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
     int32_t pitch = 0;
@@ -261,9 +284,10 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
         fixed = true;
         pitch = line->pitch;
       } else {
-        const int32_t r = zr_line_pitch_test(ctx->alloc, chars, l, lines, &pitch);
+        int32_t error = kPitchNoFit;
+        const int32_t r = zr_line_pitch_test(ctx->alloc, chars, l, lines, &pitch, &error);
         if (r < 0) return -1;
-        fixed = r == 0;
+        fixed = r == 0 || on_zone_grid(pitch, error, kept);
       }
     }
     line = zr_zone_rec<LineRecord>(lines, l);

@@ -233,9 +233,10 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                        RecordPool* lines, RecordPool* words, RecordPool* chars);
 int32_t zr_build_words_by_breaks(const LayoutContext* ctx, int16_t zone, RecordPool* zones, RecordPool* cells,
                                  RecordPool* lines, RecordPool* words, RecordPool* chars);
-// 1 proportional, 0 fixed pitch (*pitch), -1.
+// 1 proportional, 0 fixed pitch (*pitch), -1. *error (when given): the grid fit's error, or
+// kPitchNoFit when no grid was fitted.
 int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t line, RecordPool* lines,
-                           int32_t* pitch);
+                           int32_t* pitch, int32_t* error = nullptr);
 int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b);
 // The word-space threshold of a line's items (first item and its next-character chain).
 int32_t zr_space_threshold_items(const AllocatorTable* at, RecordPool* chars, int16_t first_item);

@@ -71,6 +71,7 @@ class Zones : public ::testing::Test {
   int16_t add_line(int16_t prev, int32_t centre, const std::vector<std::pair<int32_t, int32_t>>& spans) {
     const int16_t l = pool_insert(lines, kPoolAppend);
     LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+    std::memset(reinterpret_cast<uint8_t*>(line) + sizeof(PoolLinks), 0, sizeof(LineRecord) - sizeof(PoolLinks));
     line->first = line->prev_line = line->next_line = -1;
     line->centre = int16_t(centre);
     line->typical_height = 30;
@@ -269,6 +270,55 @@ TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
   EXPECT_EQ(line->word_gap, 18);
   ASSERT_EQ(line->count, 2);
   EXPECT_EQ(static_cast<WordRecord*>(pool_item(words, line->first))->char_count, 5);
+}
+
+TEST_F(Zones, ShortLineOnItsZonesGridIsFixedPitch) {
+  // "URIs: uri" of a Courier example on a 22.5-pixel grid: its I, colon and i sit off-centre
+  // in their cells, and its own fit (error 4.3 pitches squared) fails the line's test, so the
+  // gap histogram parted it "URI s : uri". Under a line whose pitch 23 page analysis kept, it
+  // is fixed pitch and parts at its blank cell alone; with no kept pitch in its zone, or a
+  // pitch far from its own, it stays proportional. A proportional capitals heading (error
+  // 10.8 pitches squared) under a line of its own pitch stays proportional.
+  const std::vector<std::pair<int32_t, int32_t>> uris = {{346, 366}, {370, 390}, {394, 408}, {417, 432},
+                                                         {443, 449}, {482, 500}, {506, 524}, {528, 544}};
+  const std::vector<std::pair<int32_t, int32_t>> heading = {
+      {316, 382},   {385, 419},   {424, 447},   {449, 479},   {483, 500},   {503, 539},   {541, 575},
+      {577, 607},   {611, 657},   {658, 688},   {691, 725},   {727, 759},   {763, 786},   {803, 826},
+      {829, 863},   {865, 901},   {913, 943},   {947, 977},   {982, 1005},  {1020, 1048}, {1050, 1086},
+      {1088, 1123}, {1126, 1160}, {1162, 1192}, {1195, 1227}, {1231, 1254}};
+  struct Case {
+    const std::vector<std::pair<int32_t, int32_t>>* line;
+    int32_t kept;
+    std::vector<int32_t> lengths;
+  } cases[] = {
+      {&uris, 23, {5, 3}},
+      {&uris, 0, {3, 1, 1, 3}},
+      {&uris, 30, {3, 1, 1, 3}},
+      {&heading, 35, {13, 3, 3, 7}},
+  };
+  chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+  words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+  rp.spacing_mode = 2;
+  for (const Case& c : cases) {
+    int16_t z = -1;
+    ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+    const int16_t above = add_line(-1, 100, {{346, 366}, {369, 389}, {392, 412}, {415, 435}, {438, 458}});
+    static_cast<LineRecord*>(pool_item(lines, above))->pitch = int16_t(c.kept);
+    const int16_t l = add_line(above, 150, *c.line);
+    if (c.line == &uris) {
+      // the reader measured the gap before the i as 6 (its boxes stand 4 apart)
+      int16_t i = static_cast<LineRecord*>(pool_item(lines, l))->first;
+      for (int32_t k = 0; k < 7; ++k) i = static_cast<CharRecord*>(pool_item(chars, i))->next_char;
+      static_cast<CharRecord*>(pool_item(chars, i))->gap = 6;
+    }
+    zl_zone(zones, z)->first_child = above;
+    ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+    const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+    std::vector<int32_t> lengths;
+    for (int16_t w = line->first; w >= 0; w = static_cast<WordRecord*>(pool_item(words, w))->next_word)
+      lengths.push_back(static_cast<WordRecord*>(pool_item(words, w))->char_count);
+    EXPECT_EQ(lengths, c.lengths) << "kept pitch " << c.kept;
+  }
 }
 
 TEST_F(Zones, WordsByBreakBytes) {
