@@ -143,15 +143,30 @@ int32_t zr_space_threshold(const int32_t* cells, const int32_t* gaps, int32_t co
   return best < 0 ? (n - 1) * w + 1 : (best - 1) * w + 1;
 }
 
+namespace {
+
+// The median of the gaps above t (`above`) or not above it; 0 for none.
+int32_t median_gap(const int32_t* gaps, int32_t count, int32_t t, bool above) {
+  std::vector<int32_t> v;
+  for (int32_t i = 0; i < count; ++i)
+    if ((gaps[i] > t) == above) v.push_back(gaps[i]);
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
 int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t) {
-  std::vector<int32_t> letters, spaces;
-  for (int32_t i = 0; i < count; ++i) (gaps[i] > t ? spaces : letters).push_back(gaps[i]);
-  if (letters.empty() || spaces.empty()) return t;
-  auto median = [](std::vector<int32_t>& v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-  };
-  return std::max(t, std::min((median(letters) + median(spaces)) / 2, 2 * t));
+  const bool letters = std::any_of(gaps, gaps + count, [&](int32_t g) { return g <= t; });
+  const bool spaces = std::any_of(gaps, gaps + count, [&](int32_t g) { return g > t; });
+  if (!letters || !spaces) return t;
+  const int32_t centre = (median_gap(gaps, count, t, false) + median_gap(gaps, count, t, true)) / 2;
+  return std::max(t, std::min(centre, 2 * t));
+}
+
+int32_t zr_space_letter_gap(const int32_t* gaps, int32_t count, int32_t t) {
+  return median_gap(gaps, count, t, false);
 }
 
 int32_t zr_space_threshold_components(const AllocatorTable* at, RecordPool* components, int32_t size) {

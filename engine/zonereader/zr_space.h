@@ -23,6 +23,9 @@ int32_t zr_space_threshold(const int32_t* cells, const int32_t* gaps, int32_t co
 // above the letter gaps, where a loose gap beside a dot or bracket passes it.
 int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t);
 
+// The line's letter gap: the median of the `count` gaps not above t; 0 when there is none.
+int32_t zr_space_letter_gap(const int32_t* gaps, int32_t count, int32_t t);
+
 // The threshold over the LineComponents of a line (size: the typical height); each
 // component counts (width + size - 1) / size cells. 12 for an empty list; -1 when the
 // working arrays cannot be allocated (reported as 373).

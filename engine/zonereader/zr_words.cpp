@@ -1,7 +1,8 @@
 // Words and line spacing of a read zone.
 //
 // Words: the items of a line are chained left to right; an item starts a new word when
-// its gap (less a correction for narrow digits and strokes) passes the line's threshold,
+// its gap (less a correction for narrow digits and strokes, no more than the narrow mark's
+// bearing shows on its other side) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
 // gap histogram moved to the centre between the line's letter and word gaps. Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
@@ -159,6 +160,24 @@ int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* 
   return 0;
 }
 
+// The narrow-mark correction of the gap before b, no larger than the narrow mark's bearing
+// shows on its other side. A figure one set in a digit's width stands off both neighbours by
+// the same extra bearing, but a letter l sits as close to its other neighbour as any letter,
+// and the correction would close a word space after it ("-l -T" was joined "-l-" at a 12-pixel
+// space on a line whose letter gaps are 3). The bearing shown is what that other gap holds
+// above the line's letter gap; a line end shows none and leaves the correction whole.
+int32_t narrow_correction(const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c,
+                          int32_t letter_gap) {
+  const int32_t full = zr_narrow_gap_correction(a, b);
+  if (full == 0) return 0;
+  const int32_t na = text_length(a);
+  const bool narrow_a = narrow(a->text[na - 1]), narrow_b = narrow(b->text[0]);
+  if ((narrow_a && !y) || (narrow_b && !c)) return full;
+  const int32_t shown = (narrow_a ? std::max(0, a->gap - letter_gap) : 0) +
+                        (narrow_b ? std::max(0, c->gap - letter_gap) : 0);
+  return std::min(full, shown);
+}
+
 }  // namespace
 
 int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
@@ -304,22 +323,21 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     // bin lies close above the letter gaps, and a loose gap after a dot or bracket passes
     // it); a small mark standing apart keeps the histogram's threshold on both sides.
     const int32_t apart_t = t;
-    if (!fixed) {
-      std::vector<int32_t> gaps;
-      for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
-        const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
-        if (!c) break;
-        if (i != line->first) gaps.push_back(c->gap);
-        i = c->next_char;
-      }
-      t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
+    std::vector<int32_t> gaps;
+    for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+      const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+      if (!c) break;
+      if (i != line->first) gaps.push_back(c->gap);
+      i = c->next_char;
     }
+    const int32_t letter_gap = zr_space_letter_gap(gaps.data(), int32_t(gaps.size()), t);
+    if (!fixed) t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
     // A pitch measured on the line itself places its characters in cells.
     const bool measured = fixed && rp->spacing_mode == 2;
     return split_line(lines, l, words, chars,
                       [&](const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c) {
                         const bool apart = (y && mark_apart(y, a, b, apart_t)) || (c && mark_apart(a, b, c, apart_t));
-                        const int32_t gap = b->gap - zr_narrow_gap_correction(a, b) - slash_gap_correction(a);
+                        const int32_t gap = b->gap - narrow_correction(y, a, b, c, letter_gap) - slash_gap_correction(a);
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });
   });

@@ -259,6 +259,30 @@ TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   EXPECT_EQ(lengths, (std::vector<int32_t>{4, 2, 8, 3, 2, 2, 3, 1, 4}));
 }
 
+TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
+  // "man -l -T 41-2 xy", items 30 rows high (a narrow correction of 5), letter gaps 3, word
+  // gaps 14. The l stands 5 from its dash, so the 12 after it is a word space less 2 at
+  // most. The figure 1 stands 10 off both neighbours, a tabular figure's bearing, and both
+  // its gaps keep the whole correction and stay inside 41-2.
+  const std::u16string text = u"man-l-T41-2xy";
+  const int32_t gaps[] = {0, 3, 3, 14, 5, 12, 3, 14, 10, 10, 3, 14, 3};
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  int32_t x = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    const int32_t w = ch == u'l' || ch == u'1' ? 6 : ch == u'-' ? 12 : 20;
+    spans.push_back({x + gaps[i], x + gaps[i] + w});
+    x = spans.back().second;
+  }
+  const int16_t l = zone_with_line(spans, text);
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+  const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
+  std::vector<int32_t> lengths;
+  for (int16_t w = line->first; w >= 0; w = static_cast<WordRecord*>(pool_item(words, w))->next_word)
+    lengths.push_back(static_cast<WordRecord*>(pool_item(words, w))->char_count);
+  EXPECT_EQ(lengths, (std::vector<int32_t>{3, 2, 2, 4, 2}));
+}
+
 TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
   // A typewritten "490). x" at pitch 25: the boxes of ")" and "." stand 21 apart (more than
   // three quarters of the pitch) in neighbouring cells; the blank cell before x parts words.
