@@ -67,6 +67,14 @@ class Zones : public ::testing::Test {
     zone = z;
     return l;
   }
+  // The character counts of a line's words, left to right.
+  std::vector<int32_t> word_lengths(int16_t l) {
+    std::vector<int32_t> lengths;
+    for (int16_t w = static_cast<LineRecord*>(pool_item(lines, l))->first; w >= 0;
+         w = static_cast<WordRecord*>(pool_item(words, w))->next_word)
+      lengths.push_back(static_cast<WordRecord*>(pool_item(words, w))->char_count);
+    return lengths;
+  }
   // A line of items (x0, x1, text), all 30 rows high, with gaps to the previous item.
   int16_t add_line(int16_t prev, int32_t centre, const std::vector<std::pair<int32_t, int32_t>>& spans) {
     const int16_t l = pool_insert(lines, kPoolAppend);
@@ -253,10 +261,7 @@ TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
   const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
   EXPECT_EQ(line->word_gap, 6);  // the histogram's threshold stays the line's record
-  std::vector<int32_t> lengths;
-  for (int16_t w = line->first; w >= 0; w = static_cast<WordRecord*>(pool_item(words, w))->next_word)
-    lengths.push_back(static_cast<WordRecord*>(pool_item(words, w))->char_count);
-  EXPECT_EQ(lengths, (std::vector<int32_t>{4, 2, 8, 3, 2, 2, 3, 1, 4}));
+  EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{4, 2, 8, 3, 2, 2, 3, 1, 4}));
 }
 
 TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
@@ -276,11 +281,7 @@ TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
   }
   const int16_t l = zone_with_line(spans, text);
   ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
-  const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
-  std::vector<int32_t> lengths;
-  for (int16_t w = line->first; w >= 0; w = static_cast<WordRecord*>(pool_item(words, w))->next_word)
-    lengths.push_back(static_cast<WordRecord*>(pool_item(words, w))->char_count);
-  EXPECT_EQ(lengths, (std::vector<int32_t>{3, 2, 2, 4, 2}));
+  EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{3, 2, 2, 4, 2}));
 }
 
 TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
@@ -337,11 +338,7 @@ TEST_F(Zones, ShortLineOnItsZonesGridIsFixedPitch) {
     }
     zl_zone(zones, z)->first_child = above;
     ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
-    const LineRecord* line = static_cast<LineRecord*>(pool_item(lines, l));
-    std::vector<int32_t> lengths;
-    for (int16_t w = line->first; w >= 0; w = static_cast<WordRecord*>(pool_item(words, w))->next_word)
-      lengths.push_back(static_cast<WordRecord*>(pool_item(words, w))->char_count);
-    EXPECT_EQ(lengths, c.lengths) << "kept pitch " << c.kept;
+    EXPECT_EQ(word_lengths(l), c.lengths) << "kept pitch " << c.kept;
   }
 }
 
