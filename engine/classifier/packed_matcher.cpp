@@ -176,8 +176,8 @@ int32_t cls_count_mismatches(const uint32_t* glyph, const uint32_t* cls, int32_t
 void cls_grey_costs(const GreyCompareMaps* maps, int32_t r, int32_t row_length, ClsGreyCosts* out) {
   for (int32_t y = 0; y < r; ++y)
     for (int32_t x = 0; x < row_length; ++x) {
-      out->ink[32 * y + 31 - x] = static_cast<int16_t>(128 - maps->ink[y * row_length + x]);
-      out->background[32 * y + 31 - x] = static_cast<int16_t>(maps->background[y * row_length + x] - 128);
+      out->cost[64 * y + 31 - x] = static_cast<int16_t>(128 - maps->ink[y * row_length + x]);
+      out->cost[64 * y + 63 - x] = static_cast<int16_t>(maps->background[y * row_length + x] - 128);
     }
 }
 
@@ -192,8 +192,8 @@ void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted
     out->ink[j] = s.g[j] & s.p[j] & inside;
     out->background[j] = ~s.g[j] & s.p[j] & inside;
     // Bit b is column 31 - b of the class row and column 31 - b + from of the glyph row,
-    // whose cost is at 32 * row + b - from.
-    out->at[j] = 32 * s.row[j] - from;
+    // whose ink cost is at 64 * row + b - from and its background cost 32 further.
+    out->at[j] = 64 * s.row[j] - from;
   }
 }
 
@@ -202,12 +202,12 @@ int32_t cls_grey_cost_ready(const ClsGreyCosts& costs, const ClsGreyShifted& s, 
   const uint32_t* plane = cls + r;
   int32_t sum = 0;
   for (int32_t j = s.first; j < s.end; ++j) {
-    const uint32_t c = cls[j] & plane[j];
-    uint32_t ink = s.ink[j] & ~cls[j] & plane[j];
-    uint32_t background = s.background[j] & c;
-    const int32_t at = s.at[j];
-    for (; ink; ink &= ink - 1) sum += costs.ink[at + __builtin_ctz(ink)];
-    for (; background; background &= background - 1) sum += costs.background[at + __builtin_ctz(background)];
+    // Ink and background mismatches in one word, so that one loop (and one exit from it)
+    // takes the row's costs.
+    const uint32_t ink = s.ink[j] & ~cls[j] & plane[j];
+    const uint32_t background = s.background[j] & cls[j] & plane[j];
+    const int16_t* at = costs.cost + s.at[j];
+    for (uint64_t m = static_cast<uint64_t>(background) << 32 | ink; m; m &= m - 1) sum += at[__builtin_ctzll(m)];
     if (sum > limit) return sum;
   }
   return sum;

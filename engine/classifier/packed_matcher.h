@@ -77,15 +77,17 @@ struct GreyCompareMaps {
 int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
                                int32_t r, int32_t row_length, int32_t row_shift, int32_t col_shift,
                                int32_t limit, int32_t* out);
-// The comparison maps of one glyph as costs (128 - ink, background - 128), 32 to a row with
-// the rightmost column first, so that a mismatch bit's number finds its pixel's cost.
+// The comparison maps of one glyph as costs, 64 to a row: 32 ink costs (128 - ink), then
+// 32 background costs (background - 128), each with the rightmost column first, so that
+// the number of a mismatch bit (ink in the low word, background in the high) finds its
+// pixel's cost.
 struct ClsGreyCosts {
-  int16_t ink[kClsMaxGridRows * 32], background[kClsMaxGridRows * 32];
+  int16_t cost[kClsMaxGridRows * 64];
 };
 void cls_grey_costs(const GreyCompareMaps* maps, int32_t r, int32_t row_length, ClsGreyCosts* out);
 // A shifted glyph readied for grey costs: for class row j, the bits where the glyph is black
 // (ink) and where it is white (background), both within its plane and the row, and where the
-// glyph row's costs start, less the column shift.
+// glyph row's costs start (ClsGreyCosts), less the column shift.
 struct ClsGreyShifted {
   uint32_t ink[kClsMaxGridRows], background[kClsMaxGridRows];
   int32_t at[kClsMaxGridRows];
