@@ -272,6 +272,16 @@ TEST_F(LexSearch, SignWordsAndVotes) {
   uint8_t* e = f.entry(static_cast<int16_t>(b->cells[1].element));
   EXPECT_EQ(el_alt_obs_count(e, 0), 1) << "cot";
   EXPECT_EQ(el_alt_obs_count(e, 1), 1) << "cat";
+  // A last letter merged with the period behind it: the lexicon holds no period, so the
+  // reading with it shares the vote of the bare letter; another letter's reading does not.
+  b = word({"c", "a", "t.:10 t:20 k.:30"});
+  b->votes_wanted = 1;
+  lex_reset_candidates(f.ctx());
+  EXPECT_GT(lex_lookup_all(f.ctx(), nullptr, b, 0, 0x6008, 1, 0), 0);
+  e = f.entry(static_cast<int16_t>(b->cells[2].element));
+  EXPECT_EQ(el_alt_obs_count(e, 1), 1) << "t";
+  EXPECT_EQ(el_alt_obs_count(e, 0), 1) << "t.";
+  EXPECT_EQ(el_alt_obs_count(e, 2), 0) << "k.";
 }
 
 TEST_F(LexSearch, CasePairsFollowTheirNeighbours) {

@@ -157,6 +157,22 @@ void vote_obs(DecisionContext* ctx, uint8_t* e, int32_t ri, int32_t weight, bool
 
 bool closing_reading(const ChoiceReading* r) { return r && (r->flags & (rflag::kClosing | rflag::kClosingUsed)); }
 
+// Whether reading o is reading r followed by closing punctuation only ("f." after "f": a
+// letter touching the period behind it).
+bool with_closing_marks(DecisionContext* ctx, const ChoiceReading& o, const ChoiceReading& r) {
+  const int32_t n = r.code_count;
+  if (n <= 0 || o.code_count <= n || !(o.flags & rflag::kEndsPunct)) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (o.text[i] != r.text[i]) return false;
+  for (int32_t i = n; i < o.code_count; ++i)
+    if (!wfix_is_trailing_punct(ctx, o.text[i])) return false;
+  return true;
+}
+
+// The lexicon's votes for the readings of a candidate word. The lexicon holds no closing
+// punctuation: at the word's end, readings that are all closing punctuation share the vote
+// of the one taken, and so does a reading that is the voted one with such marks behind it
+// (a letter merged with the period after it).
 void lexicon_votes(DecisionContext* ctx, WordBuffer* b, int32_t d) {
   const int32_t len = b->length;
   if (len == 1) d = 0;
@@ -168,15 +184,16 @@ void lexicon_votes(DecisionContext* ctx, WordBuffer* b, int32_t d) {
     r->flags |= rflag::kLexVote;
     vote_obs(ctx, e, c.reading_index, d + len, false);
     const ChoiceReading* next = p + 1 < len ? reading_of(ctx, b->cells[p + 1], b->cells[p + 1].reading_index) : nullptr;
-    if (closing_reading(r) && (p + 1 == len || closing_reading(next))) {
-      ElementChoices* ch = el_choices_at(ctx, c.element);
-      for (int32_t ti = 0; ch && ti < ch->try_count && ti < kElAlts; ++ti) {
-        const int32_t ri = ch->try_list[ti] & 7;
-        ChoiceReading& o = ch->readings[ri];
-        if (ri == c.reading_index || !closing_reading(&o) || (o.flags & (rflag::kLexVote | rflag::kLexVoteBlock))) continue;
-        o.flags |= rflag::kLexVote;
-        vote_obs(ctx, e, ri, d + len, false);
-      }
+    const bool closing = closing_reading(r) && (p + 1 == len || closing_reading(next));
+    if (!closing && p + 1 != len) continue;
+    ElementChoices* ch = el_choices_at(ctx, c.element);
+    for (int32_t ti = 0; ch && ti < ch->try_count && ti < kElAlts; ++ti) {
+      const int32_t ri = ch->try_list[ti] & 7;
+      ChoiceReading& o = ch->readings[ri];
+      if (ri == c.reading_index || (o.flags & (rflag::kLexVote | rflag::kLexVoteBlock))) continue;
+      if (!(closing && closing_reading(&o)) && !(p + 1 == len && with_closing_marks(ctx, o, *r))) continue;
+      o.flags |= rflag::kLexVote;
+      vote_obs(ctx, e, ri, d + len, false);
     }
   }
 }
