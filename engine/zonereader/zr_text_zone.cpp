@@ -106,10 +106,13 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // three letter heights of it, as a period ends the word it follows. (A comma high up is an
 // apostrophe or a quote: it stays; a comma whose tail was lost still reaches above the base
 // line.) A comma ends a word too: one low between two letters of a word ("remplacée,s") is
-// dirt; high there it is an apostrophe and stays. A period or comma standing alone as a
-// word right after a word whose letters end in one (`after_mark`: "façons. .") is dirt as
-// well ("[. . .]" keeps its periods). Whether the segment's letters end in a period or
-// comma it keeps.
+// dirt; high there it is an apostrophe and stays. A period is set right after its letter:
+// one between two letters whose gap to the next is under half its gap from the one before,
+// that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
+// centred in its cell by a fixed pitch has both gaps alike and stays. A period or comma
+// standing alone as a word right after a word whose letters end in one (`after_mark`:
+// "façons. .") is dirt as well ("[. . .]" keeps its periods). Whether the segment's letters
+// end in a period or comma it keeps.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark) {
   const PieceCandidate *prev = nullptr, *before = nullptr;
   int32_t glyphs = 0;
@@ -118,13 +121,16 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
     PieceCandidate* c = chosen_from(bounds, cands, b);
     if (c && c->readings.count > 0) {
       const UCOD* t = c->readings.text + c->readings.start[0];
-      const bool comma = t[0] == ',' && t[1] == 0 && letter_code(first_code(prev)) &&
-                         letter_code(first_code(chosen_from(bounds, cands, e)));
+      const bool between = letter_code(first_code(prev)) && letter_code(first_code(chosen_from(bounds, cands, e)));
+      const bool comma = t[0] == ',' && t[1] == 0 && between;
       if ((t[0] == '.' && t[1] == 0) || comma) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
+        const int32_t gap_before = x0 - zr_boundary(bounds, b)->left_end;
+        const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
+        const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         if (comma ? base >= 0 && 2 * (base - c->top) < h
-                  : base < 0 || 4 * (base - c->bottom) > h || c->top >= base)
+                  : base < 0 || 4 * (base - c->bottom) > h || c->top >= base || leaning)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
       before = prev;

@@ -152,8 +152,8 @@ TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
   EXPECT_EQ(rec_.requests[0].options, 1);
 }
 
-// Stages that read each component of a segment as one glyph: short ones as a comma, the
-// others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
+// Stages that read each component of a segment as one glyph: the shortest ones as a
+// period, short ones as a comma, the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
 namespace {
 std::vector<std::u16string> g_read;
 int32_t g_rows = 0;
@@ -206,7 +206,7 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
     glyph_candidates_clear(&c->readings);
     c->readings.count = 1;
     c->readings.start[0] = 0;
-    c->readings.text[0] = bottom - top < 12 ? u',' : u'a';
+    c->readings.text[0] = bottom - top < 7 ? u'.' : bottom - top < 12 ? u',' : u'a';
     c->readings.text[1] = 0;
     c->readings.score[0] = 0;
     zr_boundary(bounds, b)->first_cand = n;
@@ -274,6 +274,35 @@ TEST_F(TextZone, LoneMarkAfterAWordEndingInOneIsDirt) {
       for (int32_t y = mark ? 36 : 10; y < (mark ? 45 : 40); ++y)
         for (int32_t k = 0; k < c.widths[i]; ++k) l.set(x + k, y);
       x += c.widths[i] + (i < c.spaces.size() ? c.spaces[i] : 0);
+    }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
+// A period is set right after its letter. One between two letters that sits nearer the
+// next letter than half its distance from the one before stands in a word space: dirt.
+TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t before, after;  // white columns either side of the period
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"nearer the next letter", 8, 2, {u"a", u"a", u"", u"a"}},
+      {"right after its letter", 2, 8, {u"a", u"a", u".", u"a"}},
+      {"centred between letters", 8, 8, {u"a", u"a", u".", u"a"}},
+      {"close to both letters", 3, 1, {u"a", u"a", u".", u"a"}},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 10..39, the period 5 by 5 on their base line.
+    LineImage l = zrtest::blank_line(50, 100);
+    int32_t x = 4;
+    for (const auto& [w, space] : std::vector<std::pair<int32_t, int32_t>>{{12, 3}, {12, c.before}, {5, c.after}, {12, 0}}) {
+      for (int32_t y = w == 5 ? 35 : 10; y < 40; ++y)
+        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+      x += w + space;
     }
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
