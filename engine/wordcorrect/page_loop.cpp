@@ -15,6 +15,7 @@
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/el_access.h"
 #include "engine/lexicon/learn.h"
 #include "engine/lexicon/lex_forms.h"
 #include "engine/lexicon/lex_lookup.h"
@@ -142,6 +143,29 @@ bool twin_case_mix(DecisionContext* ctx, const WordBuffer* buf) {
   return upper && lower && twin;
 }
 
+// A capital a stored form puts between small letters where the page reads a small letter
+// is the lexicon's doing, not the page's: a compound ending that takes the capital for
+// another small letter ("-teilung" out of "darsteIlung", I taken for i) would turn the
+// page's right l into I. The page's letter stays there.
+void keep_page_small_letters(DecisionContext* ctx, WordBuffer* buf) {
+  auto small = [&](const WordCell& c) {
+    return c.text[0] && !c.text[1] && (dec_char_class(ctx, c.text[0]) & kCcLower);
+  };
+  for (int32_t p = 1; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!c.text[0] || c.text[1] || !(dec_char_class(ctx, c.text[0]) & kCcUpper)) continue;
+    if (!small(buf->cells[p - 1]) || (p + 1 < buf->length && !small(buf->cells[p + 1]))) continue;
+    const uint8_t* e = el_get(c.element);
+    const int32_t cur = e ? el_cur_alt(e) : -1;
+    const UCOD* page = e ? el_cur_alt_text(ctx, e) : nullptr;
+    if (cur < 0 || cur == c.reading_index || !page || !page[0] || page[1] || !(dec_char_class(ctx, page[0]) & kCcLower))
+      continue;
+    c.reading_index = static_cast<int16_t>(cur);
+    c.variant_number = 0;
+    ustr_copy(c.text, page);
+  }
+}
+
 int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   DecisionState* s = ctx->state;
   s->form_count = 0;
@@ -158,6 +182,7 @@ int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   if (rec->flags_b & word_b::kReread) {
     buf->case_check = 1;
     lex_fix_case_pairs(ctx, buf);
+    keep_page_small_letters(ctx, buf);
     wa_word_write_results(ctx, rec, buf);
     return 0;
   }

@@ -357,16 +357,20 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
     const char* ch;
     const char* element;
     const char* expected;
+    bool reread;
   } cases[] = {
-      {"we#l known", "#", "I:0 l:10 1:12 kind=2 short=0,1,2", "well"},
-      {"t% known", "%", "0:0 o:10 kind=2 short=0,1", "to"},
+      {"we#l known", "#", "I:0 l:10 1:12 kind=2 short=0,1,2", "well", false},
+      {"t% known", "%", "0:0 o:10 kind=2 short=0,1", "to", false},
       // A lexicon word with a capital inside: its form shows a case mix and is not taken;
       // the word pass reads the size twins' case from their heights.
-      {"NoScore known", "c", "C:0 c:5 kind=2", "NoScore"},
+      {"NoScore known", "c", "C:0 c:5 kind=2", "NoScore", false},
+      // A re-read word whose only form takes the page's small l for a capital I (the
+      // lexicon's "tail", I standing for i): the re-read keeps the page's l.
+      {"ta#l known", "#", "l:0 I:10 kind=2 short=0,1", "tall", true},
   };
   for (const auto& c : cases) {
     WordFixture f;
-    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to", "NoScore"})), 0);
+    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to", "NoScore", "tail"})), 0);
     f.define(c.ch, c.element);
     auto& recs = f.page(c.page);
     WordBuffer* buf = f.buffer();
@@ -386,6 +390,7 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
     ASSERT_EQ(lex_forms_list_alloc(f.ctx()), 0);
     const int32_t n = static_cast<int32_t>(recs.size());
     ASSERT_GE(pw_second_records(f.ctx(), recs.data(), n, buf), 0);
+    if (c.reread) recs[0].flags_b |= word_b::kReread;
     int32_t stop = 0;
     ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), n, buf, &stop, 0), 0);
     std::u16string text;
