@@ -197,7 +197,11 @@ bool settle_cell(DecisionContext* ctx, WordBuffer* buf, int32_t p, int32_t scrip
     return true;
   }
   if (case_ambiguous(c) && case_compare_with_anchor(ctx, buf, script)) {
-    buf->anchor_position = static_cast<int16_t>(p);
+    // A mark below the x-height (period, comma, hyphen) settles but anchors nothing: how
+    // far a letter's top stands above it says the letter's height only on the run's scale,
+    // and a stretched run ("www." in a URL) tips the letter to its capital.
+    const bool low_mark = cc_signs_no_letters(ctx, c.text) && case_cell_top(c) > case_code_class(ctx, 'a', 0, script);
+    if (!low_mark) buf->anchor_position = static_cast<int16_t>(p);
     return true;
   }
   return false;
@@ -521,7 +525,13 @@ int32_t case_fix_from_anchor(DecisionContext* ctx, WordBuffer* buf, int32_t scri
   int32_t settled = 0;
   for (int32_t p = anchor - 1; p >= buf->range_start; --p) settled += settle_cell(ctx, buf, p, script) ? 1 : 0;
   buf->anchor_position = static_cast<int16_t>(anchor);
-  for (int32_t p = anchor + 1; p < buf->range_end; ++p) settled += settle_cell(ctx, buf, p, script) ? 1 : 0;
+  int32_t last = anchor;
+  for (int32_t p = anchor + 1; p < buf->range_end; ++p)
+    if (settle_cell(ctx, buf, p, script)) {
+      ++settled;
+      last = p;
+    }
+  buf->anchor_position = static_cast<int16_t>(last);
   if (settled + from_pair != 0) return 7;
   buf->range_start = static_cast<int16_t>(buf->range_end + 1);
   return 0;

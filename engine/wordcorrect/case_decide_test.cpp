@@ -57,6 +57,10 @@ TEST(CaseWords, TwinShapedLettersTakeTheirCaseFromTheirNeighbours) {
       // All twins of one height and no votes: no anchor, nothing changes.
       {"cos", {}, "cos"},
       {"COS", {{"C", "c"}, {"O", "o"}, {"S", "s"}}, "cos"},
+      // A period settles against the letter after it but anchors nothing: without tall
+      // letters the run's scale makes the drop to it look capital-deep, and the twins
+      // before it would turn capital.
+      {"ww.an", {{".", ".:0 ':10"}}, "ww.an"},
   };
   for (const auto& c : cases) {
     WordFixture g;
