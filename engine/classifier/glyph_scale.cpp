@@ -32,12 +32,27 @@ void starts_of(const uint8_t* table, int32_t n, int32_t* start) {
 void reduce_blocks(const uint32_t* src, int32_t src_words, int32_t w1, int32_t h1, int32_t t,
                    uint32_t* out, int32_t out_words) {
   std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(h1 * out_words));
+  // A block within one word of its rows is counted through its column mask there.
+  uint32_t mask[kMaxSide];
+  int32_t word[kMaxSide];
+  for (int32_t i = 0; i < w1; ++i) {
+    const int32_t x0 = g_hstart[i], n = g_hsteps[i];
+    const bool one_word = n > 0 && (x0 & 31) + n <= 32;
+    word[i] = x0 >> 5;
+    mask[i] = one_word ? glyph_bits::top_bits(n) >> (x0 & 31) : 0;
+  }
   for (int32_t j = 0; j < h1; ++j) {
     uint32_t* orow = out + j * out_words;
     for (int32_t i = 0; i < w1; ++i) {
       int32_t count = 0;
-      for (int32_t y = g_vstart[j]; y < g_vstart[j + 1] && count < t; ++y)
-        count += count_range(src + y * src_words, g_hstart[i], g_hsteps[i]);
+      if (mask[i]) {
+        const uint32_t* col = src + word[i];
+        for (int32_t y = g_vstart[j]; y < g_vstart[j + 1] && count < t; ++y)
+          count += glyph_bits::count32(col[y * src_words] & mask[i]);
+      } else {
+        for (int32_t y = g_vstart[j]; y < g_vstart[j + 1] && count < t; ++y)
+          count += count_range(src + y * src_words, g_hstart[i], g_hsteps[i]);
+      }
       if (count >= t) orow[i >> 5] |= glyph_bits::pixel_bit(i);
     }
   }
@@ -47,13 +62,18 @@ void reduce_blocks(const uint32_t* src, int32_t src_words, int32_t w1, int32_t h
 void enlarge_blocks(const uint32_t* src, int32_t src_words, int32_t sw, int32_t sh, uint32_t* dst,
                     int32_t dst_words) {
   uint32_t row[kMaxWords];
+  // Into a one-word target row, a source column's block is one mask.
+  uint32_t mask[kMaxSide];
+  const bool one_word = dst_words == 1 && g_hstart[sw] <= 32;
+  for (int32_t x = 0; one_word && x < sw; ++x) mask[x] = glyph_bits::top_bits(g_hsteps[x]) >> (g_hstart[x] & 31);
   for (int32_t y = 0; y < sh; ++y) {
     const uint32_t* srow = src + y * src_words;
     std::memset(row, 0, sizeof(row));
     bool any = false;
     for (int32_t x = 0; x < sw; ++x) {
       if (!glyph_bits::get_pixel(srow, x)) continue;
-      set_range(row, g_hstart[x], g_hsteps[x]);
+      if (one_word) row[0] |= mask[x];
+      else set_range(row, g_hstart[x], g_hsteps[x]);
       any = true;
     }
     if (!any) continue;
