@@ -27,6 +27,7 @@ constexpr int32_t kMaxClassifyWords = 256;   // with margins
 constexpr int32_t kMaxClassifyRows = 120;
 constexpr int32_t kMinHalvedRows = 48;       // fewer rows: too wide glyphs are not halved
 constexpr int32_t kBankWords = 512;          // image with margins; its stable mask behind it
+constexpr int32_t kSpeckShare = 8;           // a speck holds at most 1/8 of the body's ink
 
 // Blocks of the caller's allocator, freed on every path.
 struct Block {
@@ -106,6 +107,42 @@ bool has_dark(const uint8_t* grey, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
     if (grey[i] < 128) return true;
   return false;
+}
+
+// A letter of x-height shape, or a capital twin of one, has nothing above its body: a small
+// blob of ink across empty rows above it is a speck of dirt, and the glyph's rows are the
+// body's alone (a speck over an o made it capital-high: "On"). Not so for n, m, r and u: a
+// glyph read n may be r and i run together, a u may be a u with diaeresis, and the dot
+// above is theirs. Below the body a blob may be a broken-off tail (g, p) and stays.
+void trim_detached_speck(const uint32_t* image, int32_t width, const GlyphCandidates& c, int32_t* r0, int32_t r1) {
+  if (c.count <= 0) return;
+  const UCOD* t = c.text + c.start[0];
+  const UCOD code = t[0];
+  static const char kShapes[] = "aceosvwxzCOSVWXZ";
+  const bool plain = t[0] && !t[1] && code < 128 && std::strchr(kShapes, static_cast<char>(code));
+  if (!plain || r1 - *r0 < 3) return;
+  const int32_t words = words_for(width);
+  auto ink = [&](int32_t y) { return glyph_bits::count_range(image + y * words, 0, width); };
+  // The body: the tallest run of rows with ink; the blobs: ink outside it.
+  int32_t best = -1, best_end = -1;
+  for (int32_t y = *r0; y < r1;) {
+    if (!ink(y)) {
+      ++y;
+      continue;
+    }
+    int32_t e = y;
+    while (e < r1 && ink(e)) ++e;
+    if (best < 0 || e - y > best_end - best) {
+      best = y;
+      best_end = e;
+    }
+    y = e;
+  }
+  if (best < 0 || best == *r0 || best_end != r1) return;
+  int32_t body = 0, rest = 0;
+  for (int32_t y = *r0; y < r1; ++y) (y >= best && y < best_end ? body : rest) += ink(y);
+  if (rest * kSpeckShare > body) return;
+  *r0 = best;
 }
 
 }  // namespace
@@ -360,6 +397,7 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
   if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey, image, rows, width,
                         reference_size, &piece->bank_class, &piece->readings, &r0, &r1) != 0)
     return -1;
+  trim_detached_speck(image, width, piece->readings, &r0, r1);
   piece->top = int16_t(r0);
   piece->bottom = int16_t(r1);
   piece->score = piece->readings.score[0];

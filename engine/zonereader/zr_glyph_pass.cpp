@@ -129,6 +129,7 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
       result = zr_report(kZrErrCropSpan);
       break;
     }
+    if (c->top > first && c->top < end) first = c->top;  // a speck trimmed off above the body
     int32_t r = std::min<int32_t>(c->bottom - c->top, rows - first), w = crop.width;
     if (r <= 0) r = end - first;
     int32_t t = zr_widest_touching_span(boundaries, s, e), level = 0;

@@ -72,7 +72,9 @@ class Passes : public ::testing::Test {
         *p = nullptr;
       }
   }
-  void line(const std::vector<int32_t>& widths, const std::vector<int32_t>& spaces, bool pieces = true) {
+  // Blocks of ink on rows 4-15, and single pixels (x, y) besides.
+  void line(const std::vector<int32_t>& widths, const std::vector<int32_t>& spaces, bool pieces = true,
+            const std::vector<std::pair<int32_t, int32_t>>& pixels = {}) {
     release();
     int32_t w = 8;
     for (size_t i = 0; i < widths.size(); ++i) w += widths[i] + (i < spaces.size() ? spaces[i] : 0);
@@ -83,6 +85,7 @@ class Passes : public ::testing::Test {
         for (int32_t k = 0; k < widths[i]; ++k) l.set(x + k, y);
       x += widths[i] + (i < spaces.size() ? spaces[i] : 0);
     }
+    for (const auto& p : pixels) l.set(p.first, p.second);
     comps = pool_create(at, 8, int16_t(zr_component_record_size(l.rows)));
     segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
     ASSERT_EQ(zr_find_components(at, 0, l.bits.data(), l.rows, l.words, 0, l.width(), comps), 0);
@@ -197,6 +200,24 @@ TEST_F(Passes, HolesGetANeighbourOnEachSide) {
   EXPECT_EQ(list(1), (std::vector<int32_t>{2}));
   EXPECT_EQ(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand)->score, 255);
   EXPECT_EQ(list(0), (std::vector<int32_t>{1, 1}));
+}
+
+// A speck above a glyph, across empty rows, is left out of its rows when the glyph reads
+// as a letter with nothing above its body (o); over one that may carry a dot (n read for
+// r and i run together) it stays.
+TEST_F(Passes, SpeckAboveALetterIsNotPartOfItsRows) {
+  const std::vector<std::pair<int32_t, int32_t>> speck = {{9, 0}, {10, 0}, {9, 1}, {10, 1}};
+  for (const auto& c : {std::make_pair(16, 4), std::make_pair(10, 0)}) {
+    line({c.first}, {}, true, speck);
+    const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+    EXPECT_EQ(p->top, c.second) << text0(p);
+    EXPECT_EQ(p->bottom, 16) << text0(p);
+  }
+  // A blob as big as the body is no speck.
+  std::vector<std::pair<int32_t, int32_t>> big;
+  for (int32_t x = 4; x < 20; ++x) big.push_back({x, 0}), big.push_back({x, 1});
+  line({16}, {}, true, big);
+  EXPECT_EQ(zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand)->top, 0);
 }
 
 TEST_F(Passes, GlyphPassReportsTheChosenPath) {
