@@ -66,21 +66,36 @@ int32_t zr_read_text_zone(const AllocatorTable* at, ZrGlyphCallback callback, vo
 
 namespace {
 
-// The base line near columns [x0, x1), from the bottoms of the letters (components at
-// least two thirds of the typical height `h`, so that quotes and apostrophes are left out)
-// within 3h of them: the bottom a third of the way from the highest, so that descenders do
-// not pull it down; -1 when there are none.
+// The base line near columns [x0, x1), from the bottoms of the letters nearest to them
+// (components at least two thirds of the typical height `h`, so that quotes and apostrophes
+// are left out): the bottom a third of the way from the highest among the nine nearest, so
+// that descenders do not pull it down (at a word's end the few letters within reach may be
+// mostly descenders: "рту."); -1 when no letter lies within 3h of the columns.
 int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
-  int16_t bottoms[64];
+  constexpr int32_t kNearest = 9;
+  struct Near {
+    int32_t distance, bottom;
+  } near[64];
   int32_t n = 0;
-  for (int16_t i = pool_first(comps); i != -1 && n < 64; i = pool_next(comps, i)) {
+  bool within_reach = false;
+  for (int16_t i = pool_first(comps); i != -1; i = pool_next(comps, i)) {
     const LineComponent* c = zr_component(comps, i);
-    if (3 * (c->bottom - c->top) < 2 * h || c->end_col < x0 - 3 * h || c->first_col > x1 + 3 * h) continue;
-    bottoms[n++] = c->bottom;
+    if (3 * (c->bottom - c->top) < 2 * h) continue;
+    const Near k{std::max({0, x0 - c->end_col, c->first_col - x1}), c->bottom};
+    if (k.distance <= 3 * h) within_reach = true;
+    if (n < 64) {
+      near[n++] = k;
+      continue;
+    }
+    Near* far = std::max_element(near, near + n, [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    if (k.distance < far->distance) *far = k;
   }
-  if (n == 0) return -1;
-  std::nth_element(bottoms, bottoms + n / 3, bottoms + n);
-  return bottoms[n / 3];
+  if (!within_reach) return -1;
+  const auto by_distance = [](const Near& a, const Near& b) { return a.distance < b.distance; };
+  if (n > kNearest) std::nth_element(near, near + kNearest - 1, near + n, by_distance);
+  n = std::min(n, kNearest);
+  std::sort(near, near + n, [](const Near& a, const Near& b) { return a.bottom < b.bottom; });
+  return near[n / 3].bottom;
 }
 
 // Whether a code is a letter (Latin, its Latin-1 and extended letters, Greek, Cyrillic).

@@ -310,6 +310,37 @@ TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
   }
 }
 
+// A period sits on the base line of the letters near it, which descenders do not pull down
+// even where they are most of the letters within reach ("рту."); a mark well above that
+// line is dirt.
+TEST_F(TextZone, PeriodAfterDescendersKeepsTheBaseLine) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t mark_top;
+    std::u16string mark;
+  } cases[] = {
+      {"on the base line", 35, u"."},
+      {"floating above it", 20, u""},
+  };
+  for (const auto& c : cases) {
+    // Four letters on rows 10..39, five with descenders to row 51, then the mark 4x5.
+    LineImage l = zrtest::blank_line(60, 240);
+    int32_t x = 4;
+    for (int32_t i = 0; i < 10; ++i) {
+      const bool mark = i == 9;
+      const int32_t w = mark ? 4 : 20, top = mark ? c.mark_top : 10, bottom = mark ? c.mark_top + 5 : i < 4 ? 40 : 52;
+      for (int32_t y = top; y < bottom; ++y)
+        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+      x += w + 3;
+    }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    ASSERT_EQ(g_read.size(), 10u) << c.name;
+    EXPECT_EQ(g_read.back(), c.mark) << c.name;
+  }
+}
+
 TEST_F(TextZone, SmallMarksGetTheLeastLineHeight) {
   LineImage dots = blocks(12, {3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4});
   for (int32_t y = 5; y < 10; ++y)
