@@ -17,8 +17,17 @@ constexpr UCOD kO = 'o', kSlash = '/', kDot = '.', kComma = ',', kApostrophe = '
 constexpr UCOD kPercent = '%', kColon = ':', kSemicolon = ';', kSmallI = 'i', kSmallL = 'l', kSmallB = 'b';
 constexpr UCOD kCapitalI = 'I', kDigitOne = '1', kIDiaeresis = 239, kDoubleQuote = 34;
 constexpr UCOD kGuillemetLeft = 171, kGuillemetRight = 187;
+constexpr UCOD kGreekIota = 953, kGreekIotaTonos = 943, kGreekUpsilon = 965, kGreekUpsilonTonos = 973;
 constexpr UCOD kCyrYeru = 1067, kCyrYeruSmall = 1099, kCyrSoft = 1068, kCyrSoftSmall = 1100, kCyrI = 1030;
 constexpr int32_t kGoodScore = 56;
+
+// Letters whose diaeresis often comes apart: the stem with one dot reads as the letter (or
+// the letter with an accent) and the other dot stands alone.
+struct DiaeresisRow {
+  UCOD stem, accented, result;
+};
+constexpr DiaeresisRow kDiaeresis[3] = {
+    {kSmallI, 0, kIDiaeresis}, {kGreekIota, kGreekIotaTonos, 970}, {kGreekUpsilon, kGreekUpsilonTonos, 971}};
 
 struct CaronRow {
   UCOD base, also, result;
@@ -196,8 +205,12 @@ int32_t zr_triple_rule(RecordPool* boundaries, int16_t b, RecordPool* candidates
   if (allowed(kPercent) && ps.has(0, kO) && ps.has(1, kSlash) && ps.has(2, kO))
     return 2 * h >= w && h >= 8 * std::abs(p1->top - p0->top) && 4 * (p1->bottom - p0->bottom) >= h &&
            h >= 8 * std::abs(p2->bottom - p1->bottom) && 4 * (p2->top - p1->top) >= h;
-  if (allowed(kIDiaeresis) && ps.has(0, kDot) && ps.has(1, kStrokeCode) && ps.has(2, kDot) && h >= w)
-    return p1->top >= p0->bottom && h >= 4 * height_of(p0) && p1->top >= p2->bottom && h >= 4 * height_of(p2);
+  // A dotless stem between two dots: the stroke of an ï, or a Greek ι of a ϊ.
+  for (const DiaeresisRow& row : kDiaeresis) {
+    const UCOD stem = row.stem == kSmallI ? kStrokeCode : row.stem;
+    if (allowed(row.result) && ps.has(0, kDot) && ps.has(1, stem) && ps.has(2, kDot) && h >= w)
+      return p1->top >= p0->bottom && h >= 4 * height_of(p0) && p1->top >= p2->bottom && h >= 4 * height_of(p2);
+  }
   return 0;
 }
 
@@ -207,7 +220,7 @@ int32_t zr_pair_rule_char(RecordPool* boundaries, int16_t b, RecordPool* candida
   if (!ps.complete() || ps.too_large()) return 0;
   const int32_t w = ps.width(), h = ps.height();
   const PieceCandidate *p0 = ps.p(0), *p1 = ps.p(1);
-  const bool percent = allowed(kPercent), i_diaeresis = allowed(kIDiaeresis);
+  const bool percent = allowed(kPercent);
   if (percent && ps.has(0, kO) && ps.has_pair(1, kSlash, kO))
     return w <= 2 * h && 8 * std::abs(p1->top - p0->top) <= h && 4 * (p1->bottom - p0->bottom) >= h;
   if (percent && ps.has_pair(0, kO, kSlash) && ps.has(1, kO))
@@ -218,10 +231,14 @@ int32_t zr_pair_rule_char(RecordPool* boundaries, int16_t b, RecordPool* candida
   // The dots of an ï are round and stand over its stem: a mark that reads first as an
   // apostrophe or a comma, or stands a letter space apart, is the apostrophe of "n'i".
   const bool dot_over_i = 6 * ps.b(1)->gap <= h;
-  if (i_diaeresis && dot_over_i && ps.has(0, kSmallI) && first_is(p1, kDot))
-    return w <= h && 8 * std::abs(p1->top - p0->top) <= h && 4 * height_of(p1) <= h;
-  if (i_diaeresis && dot_over_i && first_is(p0, kDot) && ps.has(1, kSmallI))
-    return w <= h && 8 * std::abs(p1->top - p0->top) <= h && 4 * height_of(p0) <= h;
+  for (const DiaeresisRow& row : kDiaeresis) {
+    if (!dot_over_i || !allowed(row.result)) continue;
+    const auto stem = [&](int32_t k) { return ps.has(k, row.stem) || (row.accented && ps.has(k, row.accented)); };
+    if (stem(0) && first_is(p1, kDot))
+      return w <= h && 8 * std::abs(p1->top - p0->top) <= h && 4 * height_of(p1) <= h;
+    if (first_is(p0, kDot) && stem(1))
+      return w <= h && 8 * std::abs(p1->top - p0->top) <= h && 4 * height_of(p0) <= h;
+  }
   if ((allowed(kCyrYeru) || allowed(kCyrYeruSmall)) &&
       (ps.has(0, kSmallB) || ps.has(0, kCyrSoft) || ps.has(0, kCyrSoftSmall))) {
     const int32_t h0 = height_of(p0);

@@ -127,6 +127,9 @@ TEST_F(PieceRules, PairRuleForCharacters) {
       {"i diaeresis, dot first", {239}, {{0, 4, 4, 7, kDot}, {2, 6, 4, 20, {{u"i", 10}}, 1}}, 1},
       {"apostrophe before i", {239}, {{0, 3, 4, 8, {{u",", 0}, {u".", 20}}}, {4, 8, 4, 20, {{u"i", 10}}, 1}}, 0},
       {"dot a letter space before i", {239}, {{0, 4, 4, 7, kDot}, {8, 12, 4, 20, {{u"i", 10}}, 4}}, 0},
+      {"iota with one dot, then the other", {970}, {{0, 4, 4, 20, {{u"\u03AF", 6}}}, {4, 8, 4, 7, kDot}}, 1},
+      {"dot, then upsilon with the other", {971}, {{0, 4, 4, 7, kDot}, {2, 8, 4, 20, {{u"\u03C5", 10}}, 1}}, 1},
+      {"iota diaeresis not allowed", {239}, {{0, 4, 4, 20, {{u"\u03AF", 6}}}, {4, 8, 4, 7, kDot}}, 0},
       {"yeru from soft sign", {1099}, {{0, 12, 10, 30, {{u"\u044C", 10}}}, {14, 17, 10, 30, kStroke}}, 1},
       {"yeru rows differ", {1099}, {{0, 12, 10, 30, {{u"\u044C", 10}}}, {14, 17, 4, 30, kStroke}}, 0},
       {"colon", {':'}, {{0, 4, 20, 24, kDot}, {1, 5, 8, 12, kDot}}, 1},
@@ -156,6 +159,8 @@ TEST_F(PieceRules, TripleRule) {
       {"i diaeresis", 239, {{0, 3, 0, 3, kDot}, {1, 4, 5, 20, kStroke}, {2, 5, 0, 3, kDot}}, 1},
       {"dots beside the stroke", 239, {{0, 3, 6, 9, kDot}, {1, 4, 5, 20, kStroke}, {2, 5, 0, 3, kDot}}, 0},
       {"not allowed", 'x', {{0, 3, 0, 3, kDot}, {1, 4, 5, 20, kStroke}, {2, 5, 0, 3, kDot}}, 0},
+      {"iota diaeresis", 970, {{0, 3, 0, 3, kDot}, {1, 4, 5, 20, {{u"\u03B9", 0}}}, {2, 5, 0, 3, kDot}}, 1},
+      {"iota under Latin dots", 239, {{0, 3, 0, 3, kDot}, {1, 4, 5, 20, {{u"\u03B9", 0}}}, {2, 5, 0, 3, kDot}}, 0},
   };
   for (const Case& c : cases) {
     allow({c.allowed});
