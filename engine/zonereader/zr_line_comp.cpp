@@ -12,10 +12,27 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "line images are read a
 int32_t zr_bit_row_runs(const uint8_t* first_byte, int32_t start, int32_t length, int32_t* out) {
   if (length <= 0) return 0;
   const int32_t end = start + length;
+  const int32_t last_byte = (end - 1) >> 3;
   int32_t pos = start, n = 0;
   uint8_t flip = 0;  // 0 while measuring white, 0xFF while measuring black
   while (pos < end) {
     for (;;) {
+      // Four bytes at a time while all of them hold pixels before the end: bytes k .. k + 3
+      // lie backwards from first_byte[-k], so a little-endian word ending there has byte k
+      // on top, its pixels in order from bit 31.
+      const int32_t k = pos >> 3;
+      if (k + 3 <= last_byte) {
+        uint32_t w;
+        std::memcpy(&w, first_byte - k - 3, 4);
+        w = (w ^ (flip ? ~0u : 0u)) & (~0u >> (pos & 7));
+        if (w) {
+          pos = 8 * k + __builtin_clz(w);
+          break;
+        }
+        pos = 8 * k + 32;
+        if (pos >= end) break;
+        continue;
+      }
       const uint8_t v = uint8_t((first_byte[-(pos >> 3)] ^ flip) & kRunTables.right_mask[size_t(pos & 7)]);
       const int32_t lead = kRunTables.leading_white[v];
       if (lead < 8) {

@@ -58,10 +58,12 @@ TEST(BitRowRuns, ReversedLineRowsAgreeWithPlainPixels) {
   std::mt19937 rng(7);
   for (int32_t trial = 0; trial < 200; ++trial) {
     const int32_t width = 1 + int32_t(rng() % 150);
+    // Dense rows and sparse ones, whose long runs cross several bytes.
+    const uint32_t one_in = trial % 2 ? 3 : 40;
     LineImage l = zrtest::blank_line(1, width);
     std::vector<bool> plain(static_cast<size_t>(width), false);
     for (int32_t x = 0; x < width; ++x)
-      if (rng() % 3 == 0) {
+      if (rng() % one_in == 0) {
         plain[size_t(x)] = true;
         l.set(x, 0);
       }
