@@ -217,7 +217,9 @@ int32_t wfix_two_strokes(DecisionContext* ctx, WordBuffer* buf, UCOD* copy) {
     const bool both_I = pI && wfix_shortlist_has_code(ctx, e1, 'I');
     UCOD first = 'I';
     if (a == 'I') {
-      second = b == 'I' ? 'I' : 'l';
+      // A second stroke the word's reading has settled as l ("Il" by the lexicon) stays l.
+      const UCOD* now = e1 ? el_cur_alt_text(ctx, e1) : nullptr;
+      second = b == 'I' && !(now && one_code(now, 'l')) ? 'I' : 'l';
     } else if (a == kStroke) {
       if (b == kStroke || b == 'l') second = 'l';
       else if (pI && ql) second = 'l';

@@ -188,6 +188,8 @@ TEST(StrokeRules, TwoStrokesInFrench) {
     const char* copy;
   } cases[] = {
       {{{"I:10", "I"}, {"I:10", "I"}}, 0, 2, "II"},
+      // The second element's first stroke is I, but its reading was settled as l.
+      {{{"I:10", "I"}, {"I:10 l:20 cur=1", "l"}}, 0, 2, "Il"},
       {{{"I:10", "I"}, {"l:10", "l"}}, 0, 2, "Il"},
       {{{"\\1:10", "l"}, {"\\1:10", "l"}}, 0, 2, "Il"},
       {{{"\\1:10 I:20 short=1", "l"}, {"I:10 l:20 short=1", "I"}}, 0, 2, "Il"},
