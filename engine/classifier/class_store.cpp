@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/classifier/classdata.h"
+#include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/classifier/ucod.h"
 #include "engine/frame/err.h"
@@ -507,8 +508,8 @@ struct ChargedCells {
 // cost is negative, as costs only lower it, and the same budget left when it is not
 // negative. With kUnit (every cheap cell costs cc.unit, sets of at most kMaxCountedWords
 // words) the cheap cells are counted in the same pass, without a branch per cell.
-template <bool kUnit>
-inline int32_t charge_step(const ClassTree* t, int32_t s, const ChargedCells& cc, int32_t r) {
+template <bool kUnit, bool kHw = false>
+GLYPH_BITS_ALWAYS_INLINE int32_t charge_step(const ClassTree* t, int32_t s, const ChargedCells& cc, int32_t r) {
   const uint32_t begin = t->steps[s].first_word, end = t->steps[s + 1].first_word;
   // Most sets the search reaches hold no charged cell or a dear one: one pass tells,
   // ending at the first dear cell.
@@ -517,9 +518,11 @@ inline int32_t charge_step(const ClassTree* t, int32_t s, const ChargedCells& cc
     const uint64_t set = t->set_words[k];
     const int32_t w = t->set_index[k];
     if (set & cc.dear[w]) return -1;
-    if (kUnit) any_cheap += byte_counts(set & cc.cheap[w]);
+    if (kUnit && kHw) any_cheap += static_cast<uint64_t>(__builtin_popcountll(set & cc.cheap[w]));
+    else if (kUnit) any_cheap += byte_counts(set & cc.cheap[w]);
     else any_cheap |= set & cc.cheap[w];
   }
+  if (kUnit && kHw) return r - cc.unit * static_cast<int32_t>(any_cheap);
   if (kUnit) return r - cc.unit * byte_sum(any_cheap);
   if (!any_cheap) return r;
   for (uint32_t k = begin; k < end; ++k) {
@@ -536,8 +539,8 @@ inline int32_t charge_step(const ClassTree* t, int32_t s, const ChargedCells& cc
 
 // The walk, costs per step: step 0 is the root, a surviving node's first child is the
 // next step, and a skipped node's subtree ends at its skip step.
-template <bool kUnit>
-void walk_steps(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+template <bool kUnit, bool kHw = false>
+GLYPH_BITS_ALWAYS_INLINE void walk_steps(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
   const ClassTreeStep* steps = t->steps;
   const uint8_t* active = t->active;
   int16_t* cost = t->cost;
@@ -557,7 +560,7 @@ void walk_steps(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* o
       s = st.skip;
       continue;
     }
-    const int32_t r = charge_step<kUnit>(t, s, cc, budget - cost[st.parent]);
+    const int32_t r = charge_step<kUnit, kHw>(t, s, cc, budget - cost[st.parent]);
     if (r < 0) {
       s = st.skip;
       continue;
@@ -570,6 +573,11 @@ void walk_steps(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* o
     }
     ++s;
   }
+}
+
+// The walk of equal-cost cells with the processor's bit count.
+GLYPH_BITS_HW_COUNT_FN void walk_steps_hw(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+  walk_steps<true, GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
 }
 }  // namespace
 
@@ -650,7 +658,8 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
     }
     return 0;
   }
-  if (unit) walk_steps<true>(t, cc, budget, out);
+  if (unit && glyph_bits::has_hw_count()) walk_steps_hw(t, cc, budget, out);
+  else if (unit) walk_steps<true>(t, cc, budget, out);
   else walk_steps<false>(t, cc, budget, out);
   return 0;
 }
