@@ -326,7 +326,7 @@ std::vector<std::vector<int32_t>> roads(const classdata::Tree& t, int32_t classe
 }
 
 // The search tree charges on the way to a class exactly the class's road from the split,
-// however its joins fall and however long its inner lists: a search then costs and drops
+// however its joins fall and however long its own inner lists: a search then costs and drops
 // every class as the split tree would.
 TEST(GlyphgenClassTree, TheSearchTreeChargesEveryClassItsRoad) {
   glyphgen::TreeInput in = family_input(4, 4, 150);
@@ -336,12 +336,16 @@ TEST(GlyphgenClassTree, TheSearchTreeChargesEveryClassItsRoad) {
     in.max_list = max_list;
     const std::vector<glyphgen::CellSet> want = glyphgen::class_roads(in);
     ASSERT_EQ(static_cast<int32_t>(want.size()), k);
-    const auto got = roads(glyphgen::build_class_tree(in, nullptr), k);
-    for (int32_t i = 0; i < k; ++i) {
-      std::vector<int32_t> cells;
-      for (int32_t c = 0; c < in.cells; ++c)
-        if (want[static_cast<size_t>(i)].has(c)) cells.push_back(c);
-      EXPECT_EQ(got[static_cast<size_t>(i)], cells) << "lists of " << max_list << " class " << i;
+    for (int32_t search_list : {0, 2, 30}) {
+      in.search_list = search_list;
+      const auto got = roads(glyphgen::build_class_tree(in, nullptr), k);
+      for (int32_t i = 0; i < k; ++i) {
+        std::vector<int32_t> cells;
+        for (int32_t c = 0; c < in.cells; ++c)
+          if (want[static_cast<size_t>(i)].has(c)) cells.push_back(c);
+        EXPECT_EQ(got[static_cast<size_t>(i)], cells)
+            << "split lists of " << max_list << ", search lists of " << search_list << ", class " << i;
+      }
     }
   }
 }

@@ -8,8 +8,12 @@ namespace glyphgen {
 namespace {
 
 constexpr int32_t kMaxRows = 80;
-// Longest cell list of a node: enough to stop most wrong glyphs, short enough to walk.
+// Longest cell list of a node of the split that sets the roads: enough to stop most wrong
+// glyphs, few enough that glyphs of worn print keep their own class.
 constexpr int32_t kMaxList = 48;
+// Longest cell list of an inner node of the search tree: the split's lists set what a
+// search answers; longer lists here only let it drop wrong subtrees with fewer steps.
+constexpr int32_t kSearchList = 96;
 // A grey cost below this is anti-aliasing at an edge, not a contradiction.
 constexpr int32_t kGreyFree = 16;
 
@@ -98,6 +102,7 @@ classdata::Tree class_tree(const GridTable& table, const NameRefs& refs, const C
     }
   in.charged = charged;
   in.max_list = kMaxList;
+  in.search_list = kSearchList;
   return build_class_tree(in, stats);
 }
 

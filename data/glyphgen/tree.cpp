@@ -8,9 +8,13 @@ namespace glyphgen {
 
 namespace {
 
-int32_t common(const uint64_t* a, const uint64_t* b, int32_t words) {
+// Cells two sets share, those in `busy` counted twice.
+int32_t common(const uint64_t* a, const uint64_t* b, const uint64_t* busy, int32_t words) {
   int32_t n = 0;
-  for (int32_t i = 0; i < words; ++i) n += __builtin_popcountll(a[i] & b[i]);
+  for (int32_t i = 0; i < words; ++i) {
+    const uint64_t both = a[i] & b[i];
+    n += __builtin_popcountll(both) + __builtin_popcountll(both & busy[i]);
+  }
   return n;
 }
 
@@ -161,6 +165,17 @@ class Builder {
     below_.assign(k == 0 ? 0 : (2 * k - 1) * static_cast<size_t>(words_), 0);
     for (size_t i = 0; i < k; ++i)
       std::copy(roads[i].bits.begin(), roads[i].bits.end(), set(static_cast<int32_t>(i)));
+    // The busy cells: those charging at least the median count of training glyphs of
+    // the cells any charges.
+    busy_.assign(static_cast<size_t>(words_), 0);
+    std::vector<uint32_t> counts;
+    for (uint32_t n : in.charged)
+      if (n > 0) counts.push_back(n);
+    if (counts.empty()) return;
+    std::nth_element(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2), counts.end());
+    const uint32_t median = counts[counts.size() / 2];
+    for (int32_t c = 0; c < in.cells; ++c)
+      if (in.charged[static_cast<size_t>(c)] >= median) busy_[static_cast<size_t>(c / 64)] |= 1ull << (c % 64);
   }
 
   classdata::Tree run(TreeStats* stats) {
@@ -177,8 +192,9 @@ class Builder {
  private:
   uint64_t* set(int32_t n) { return below_.data() + static_cast<size_t>(n) * static_cast<size_t>(words_); }
 
-  // Joins the two subtrees whose roads share the most cells, again and again, so that
-  // every node keeps as many cells common to the roads below it as the classes allow. Sharing
+  // Joins the two subtrees whose roads share the most cells (busy cells count twice: they
+  // drop most wrong glyphs), again and again, so that every node keeps as many cells
+  // common to the roads below it as the classes allow. Sharing
   // only shrinks as subtrees grow, so a chain of nearest neighbours finds the same joins
   // as a search of all pairs at each step would, at a fraction of the work.
   void join(int32_t k) {
@@ -191,10 +207,10 @@ class Builder {
       const int32_t prev = chain.size() > 1 ? chain[chain.size() - 2] : -1;
       // The nearest neighbour of the chain's top; a tie keeps the previous link, else the
       // lowest node, so that the chain ends at two subtrees each nearest to the other.
-      int32_t best = prev, best_n = prev >= 0 ? common(set(top), set(prev), words_) : -1;
+      int32_t best = prev, best_n = prev >= 0 ? common(set(top), set(prev), busy_.data(), words_) : -1;
       for (int32_t o : open) {
         if (o == top || o == prev) continue;
-        const int32_t n = common(set(top), set(o), words_);
+        const int32_t n = common(set(top), set(o), busy_.data(), words_);
         if (n > best_n || (n == best_n && best != prev && o < best)) best_n = n, best = o;
       }
       auto in_chain = std::find(chain.begin(), chain.end(), best);
@@ -251,13 +267,13 @@ class Builder {
   }
 
   // Lists at each node the cells of the roads below it that no ancestor lists yet: at most
-  // max_list at an inner node, all that are left at a class, so that a search charges
+  // search_list at an inner node, all that are left at a class, so that a search charges
   // every class its whole road.
   void assign(int32_t n, std::vector<uint64_t> listed, bool root, int32_t depth, TreeStats* stats) {
     stats->depth = std::max(stats->depth, depth);
     if (!root) {
       const bool leaf = tree_.nodes[static_cast<size_t>(n)].first < 0;
-      std::vector<int32_t> fresh = take_fresh(set(n), listed, in_.charged, leaf ? in_.cells : in_.max_list);
+      std::vector<int32_t> fresh = take_fresh(set(n), listed, in_.charged, leaf ? in_.cells : (in_.search_list > 0 ? in_.search_list : in_.max_list));
       stats->listed += static_cast<int32_t>(fresh.size());
       tree_.nodes[static_cast<size_t>(n)].cells = std::move(fresh);
     }
@@ -275,6 +291,7 @@ class Builder {
   int32_t words_;
   classdata::Tree tree_;
   std::vector<uint64_t> below_;  // per node, words_ each: cells on the roads of every class below
+  std::vector<uint64_t> busy_;   // cells charging many training glyphs
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ struct TreeInput {
   std::vector<CellSet> stable;     // per class: cells never charged on its samples
   std::vector<uint32_t> charged;   // per cell: how many of the table's samples it charged
   int32_t max_list = 0;            // longest cell list of a node of the split (class_roads)
+  int32_t search_list = 0;         // longest cell list of an inner node of the search tree, 0: max_list
 };
 
 struct TreeStats {
@@ -41,8 +42,9 @@ struct TreeStats {
 std::vector<CellSet> class_roads(const TreeInput& in);
 
 // The search tree over those roads. Nodes 0..K-1 are the classes; inner nodes join, from
-// the bottom up, the two subtrees whose roads share the most cells, and list up to
-// max_list of the shared cells no ancestor lists; a class lists the rest of its road. A
+// the bottom up, the two subtrees whose roads share the most cells (cells that charge many
+// training glyphs count twice), and list up to
+// search_list of the shared cells no ancestor lists; a class lists the rest of its road. A
 // search meets the cells of every road exactly, so it answers as the split tree would, but
 // drops wrong subtrees sooner.
 classdata::Tree build_class_tree(const TreeInput& in, TreeStats* stats);
