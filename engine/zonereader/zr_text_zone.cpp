@@ -124,10 +124,11 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // dirt; high there it is an apostrophe and stays. A period is set right after its letter:
 // one between two letters whose gap to the next is under half its gap from the one before,
 // that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
-// centred in its cell by a fixed pitch has both gaps alike and stays. A period or comma
-// standing alone as a word right after a word whose letters end in one (`after_mark`:
-// "façons. .") is dirt as well ("[. . .]" keeps its periods). Whether the segment's letters
-// end in a period or comma it keeps.
+// centred in its cell by a fixed pitch has both gaps alike and stays. A period is about a
+// quarter of the letter height: a blob read as one but over two fifths of it is dirt. A
+// period or comma standing alone as a word right after a word whose letters end in one
+// (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods). Whether the
+// segment's letters end in a period or comma it keeps.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark) {
   const PieceCandidate *prev = nullptr, *before = nullptr;
   int32_t glyphs = 0;
@@ -144,8 +145,9 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const int32_t gap_before = x0 - zr_boundary(bounds, b)->left_end;
         const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
+        const bool tall = 5 * (c->bottom - c->top) > 2 * h;
         if (comma ? base >= 0 && 2 * (base - c->top) < h
-                  : base < 0 || 4 * (base - c->bottom) > h || c->top >= base || leaning)
+                  : base < 0 || 4 * (base - c->bottom) > h || c->top >= base || leaning || tall)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
       before = prev;

@@ -152,8 +152,8 @@ TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
   EXPECT_EQ(rec_.requests[0].options, 1);
 }
 
-// Stages that read each component of a segment as one glyph: the shortest ones as a
-// period, short ones as a comma, the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
+// Stages that read each component of a segment as one glyph: the shortest ones and any
+// six columns wide as a period, short ones as a comma, the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
 namespace {
 std::vector<std::u16string> g_read;
 int32_t g_rows = 0;
@@ -206,7 +206,8 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
     glyph_candidates_clear(&c->readings);
     c->readings.count = 1;
     c->readings.start[0] = 0;
-    c->readings.text[0] = bottom - top < 7 ? u'.' : bottom - top < 12 ? u',' : u'a';
+    const int32_t width = zr_boundary(bounds, e)->left_end - zr_boundary(bounds, b)->right_start;
+    c->readings.text[0] = bottom - top < 7 || width == 6 ? u'.' : bottom - top < 12 ? u',' : u'a';
     c->readings.text[1] = 0;
     c->readings.score[0] = 0;
     zr_boundary(bounds, b)->first_cand = n;
@@ -338,6 +339,24 @@ TEST_F(TextZone, PeriodAfterDescendersKeepsTheBaseLine) {
     EXPECT_EQ(read(l), 0) << c.name;
     ASSERT_EQ(g_read.size(), 10u) << c.name;
     EXPECT_EQ(g_read.back(), c.mark) << c.name;
+  }
+}
+
+// A blob read as a period but over two fifths of the letter height is no period.
+TEST_F(TextZone, PeriodTallerThanAPeriodIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    int32_t top;  // the mark's first row; it ends on the base line, row 40
+    std::u16string want;
+  } cases[] = {{26, u""}, {34, u"."}};
+  for (const auto& c : cases) {
+    LineImage l = zrtest::blank_line(50, 60);
+    for (const auto& [x, w, top] : std::vector<std::array<int32_t, 3>>{{4, 12, 10}, {19, 12, 10}, {34, 6, c.top}})
+      for (int32_t y = top; y < 40; ++y)
+        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.top;
+    EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.want})) << c.top;
   }
 }
 
