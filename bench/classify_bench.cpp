@@ -251,7 +251,9 @@ struct Miss {
 void print_misses(const std::map<std::pair<uint16_t, std::string>, Miss>& misses) {
   std::vector<std::pair<int32_t, const std::pair<const std::pair<uint16_t, std::string>, Miss>*>> order;
   for (const auto& kv : misses) order.push_back({-kv.second.n, &kv});
-  std::sort(order.begin(), order.end());
+  // Equal counts keep the map's order (expected code, then reading): the listing is the
+  // same from run to run, whatever the records' addresses.
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 0; i < order.size() && i < static_cast<size_t>(g_top); ++i) {
     const auto& kv = *order[i].second;
     std::printf("      %s -> %s x%d:", code_text(kv.first.first).c_str(), kv.first.second.c_str(), kv.second.n);
