@@ -180,8 +180,14 @@ int main(int argc, char** argv) {
     const CodePair* pairs = cls_diacritic_table(type, &n);
     for (int32_t i = 0; pairs && i < n; ++i) accented[pairs[i].second] = {type, pairs[i].first};
   }
+  // A letter descends in the italics when its italic lower extent exceeds that of all faces
+  // by this much (1/100 em).
+  constexpr int32_t kItalicDescent = 10;
   std::map<uint16_t, Range> positions;
-  std::map<uint16_t, std::vector<int32_t>> extents[3];
+  // Extents over every face, and the vertical extents over the true italics alone (their f
+  // descends, unlike the upright f the median of all faces gives).
+  std::map<uint16_t, std::vector<int32_t>> extents[3], italic_extents[2];
+  bool italic_face = false;  // the face for_each_sample is drawing
   const std::vector<glyphgen::Degrade> looks = {
       {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
       // Blur, noise, a low threshold and a slight shear at once, as a worn scan shows them.
@@ -195,6 +201,7 @@ int main(int argc, char** argv) {
     uint32_t number = 0;
     for (const auto& [f, form_face] : fonts) {
       if (!r.open(f.path, f.slant)) continue;
+      italic_face = glyphgen::is_true_italic(f);
       for (uint16_t code : codes) {
         if (form_face && !(code >= '0' && code <= '9') && !(code >= 'A' && code <= 'Z' && code != 'I')) continue;
         const std::string name = name_of(glyphgen::shape_code(f, code));
@@ -276,6 +283,10 @@ int main(int argc, char** argv) {
       extents[0][code].push_back(unit * s.top / size);
       extents[1][code].push_back(unit * s.bottom / size);
       extents[2][code].push_back(unit * s.w / size);
+      if (italic_face) {
+        italic_extents[0][code].push_back(unit * s.top / size);
+        italic_extents[1][code].push_back(unit * s.bottom / size);
+      }
     }
     for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
       if (!name.empty())
@@ -331,9 +342,7 @@ int main(int argc, char** argv) {
   }
   for (int32_t row = 0; row < 3; ++row)
     for (auto& kv : extents[row]) {
-      std::vector<int32_t> v = kv.second;
-      std::sort(v.begin(), v.end());
-      int32_t m = v[v.size() / 2];
+      int32_t m = glyphgen::median_extent(kv.second);
       if (row == 2 && m < 1) m = 1;
       put((6 + row) * 1280 + kv.first, m);
     }
@@ -488,6 +497,19 @@ int main(int argc, char** argv) {
     if (added == 0) break;
   }
 
+  // A second group for the letters that descend in the italics alone (the italic f): the
+  // first group with their italic extents, so that a pair's geometry is judged by the
+  // upright or the italic form, whichever fits. Other letters keep their one form: an
+  // italic group of every letter would also fit misreadings (a bar for I). The group is
+  // added after the rounds: the drafts choose the references with the upright extents.
+  const std::vector<uint16_t> descending =
+      glyphgen::italic_descenders(extents[1], italic_extents[1], kItalicDescent);
+  if (!descending.empty()) {
+    for (size_t row = 0; row < 3; ++row) file.trailer.tables.push_back(file.trailer.tables[6 + row]);
+    for (uint16_t code : descending)
+      for (int32_t row = 0; row < 2; ++row)
+        put((9 + row) * 1280 + code, glyphgen::median_extent(italic_extents[row][code]));
+  }
   if (!write(true, &bytes, &err)) {
     std::fprintf(stderr, "glyphgen: %s\n", err.c_str());
     return 1;

@@ -1,5 +1,6 @@
 #include "data/glyphgen/sets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -157,15 +158,6 @@ const std::vector<DataSet>& sets() {
   return s;
 }
 
-// A true italic, whose Cyrillic letters take their italic forms (т drawn as an m); the
-// sans faces of the URW family named italic are slanted upright forms.
-bool is_true_italic(const Font& f) {
-  const std::string& p = f.path;
-  const bool italic = p.find("Italic") != std::string::npos || p.find("PTF56F") != std::string::npos ||
-                      p.find("PTS56F") != std::string::npos;
-  return italic && p.find("NimbusSans") == std::string::npos;
-}
-
 }  // namespace
 
 const DataSet* data_set(const std::string& name) {
@@ -181,6 +173,31 @@ std::vector<std::string> data_set_names() {
 }
 
 const std::vector<GridTable>& set_tables(const DataSet& set) { return set.tables.empty() ? latin_tables() : set.tables; }
+
+bool is_true_italic(const Font& f) {
+  const std::string& p = f.path;
+  const bool italic = p.find("Italic") != std::string::npos || p.find("PTF56F") != std::string::npos ||
+                      p.find("PTS56F") != std::string::npos;
+  return italic && p.find("NimbusSans") == std::string::npos;
+}
+
+int32_t median_extent(std::vector<int32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::vector<uint16_t> italic_descenders(const std::map<uint16_t, std::vector<int32_t>>& all_lower,
+                                        const std::map<uint16_t, std::vector<int32_t>>& italic_lower,
+                                        int32_t margin) {
+  std::vector<uint16_t> out;
+  for (const auto& [code, lower] : italic_lower) {
+    const auto all = all_lower.find(code);
+    if (!lower.empty() && all != all_lower.end() && !all->second.empty() &&
+        median_extent(lower) >= median_extent(all->second) + margin)
+      out.push_back(code);
+  }
+  return out;
+}
 
 GlyphClassRequest set_request(const DataSet& set, int32_t pixel_size) {
   GlyphClassRequest q = cls_isolated_glyph_request();

@@ -5,6 +5,7 @@
 // apart, for the generator's probes and the benchmark's scoring.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ GlyphClassRequest set_request(const DataSet& set, int32_t pixel_size);
 const DataSet* data_set(const std::string& name);
 // Every set, in the order the build makes them.
 std::vector<std::string> data_set_names();
+
+// A true italic: letters take their italic forms (Cyrillic т drawn as an m, a descending
+// f); the sans faces of the URW family named italic are slanted upright forms.
+bool is_true_italic(const Font& font);
+
+// The middle value of a code's measured extents (the upper one of an even count).
+int32_t median_extent(std::vector<int32_t> v);
+// The codes that descend in the italics alone: whose median lower extent over the italic
+// faces exceeds the median over all faces by at least `margin` (both in the same unit).
+std::vector<uint16_t> italic_descenders(const std::map<uint16_t, std::vector<int32_t>>& all_lower,
+                                        const std::map<uint16_t, std::vector<int32_t>>& italic_lower,
+                                        int32_t margin);
 
 // The character a face renders for a data code (the sign 8470 for code 1024, whose name
 // stands for it); the code itself for every other.

@@ -3,6 +3,7 @@
 // the dotless bases the accent split cuts, and the cheque fonts' request.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -267,3 +268,16 @@ TEST(GlyphgenSets, ChequeRequestsFollowTheSize) {
 }
 
 }  // namespace
+
+// A letter descends in the italics alone when the italic median passes the median of all
+// faces by the margin: the italic f does, a p (descending in every face) and a letter
+// measured in no upright face do not.
+TEST(GlyphgenSets, ItalicDescendersAreTheLettersThatDescendOnlyInItalics) {
+  const std::map<uint16_t, std::vector<int32_t>> all = {
+      {'f', {0, 0, 0, 20, 21}}, {'p', {21, 21, 22, 20}}, {'g', {21, 20}}, {'x', {0, 0, 9}}};
+  const std::map<uint16_t, std::vector<int32_t>> italic = {
+      {'f', {20, 21}}, {'p', {21, 22}}, {'x', {9, 10}}, {'z', {30}}};
+  EXPECT_EQ(glyphgen::italic_descenders(all, italic, 10), (std::vector<uint16_t>{'f', 'x'}));
+  EXPECT_EQ(glyphgen::italic_descenders(all, italic, 11), (std::vector<uint16_t>{'f'}));
+  EXPECT_EQ(glyphgen::median_extent({3, 1, 2, 4}), 3);
+}

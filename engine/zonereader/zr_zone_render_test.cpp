@@ -262,6 +262,37 @@ TEST_F(ZoneReader, BrokenOffBallOfAnFReadsWhole) {
   EXPECT_EQ(glyphs_lost, 0);
 }
 
+// An italic f descends below the line, where an upright f stands on it: beside its
+// neighbours it still reads as f, and is not left out of the word nor read as a bracket.
+TEST_F(ZoneReader, DescendingItalicFReadsAsF) {
+  const std::string text = "printf ./foo.gz after of";
+  LineRenderer r;
+  int32_t lines = 0, fs = 0, read_f = 0;
+  for (const std::string& face : zrtest::line_test_faces(true)) {
+    if (!r.open(face)) continue;
+    for (int32_t pt : {10, 12}) {
+      RenderedLine l;
+      if (!r.render(text, LineRenderer::pixels(pt), 0, &l)) continue;
+      // Only faces whose f reaches below the baseline (the bottom of the "o").
+      int32_t o_bottom = 0, f_bottom = 0;
+      const int32_t width = l.image.width();
+      for (int32_t p : l.ink[text.find('o')]) o_bottom = std::max(o_bottom, p / width);
+      for (int32_t p : l.ink[text.find('f')]) f_bottom = std::max(f_bottom, p / width);
+      if (f_bottom < o_bottom + 3) continue;
+      ++lines;
+      const std::u16string got = read(l);
+      for (char c : text) fs += c == 'f';
+      int32_t n = 0;
+      for (char16_t c : got) n += c == u'f';
+      read_f += n;
+      if (n < 4) std::printf("  %s: %s\n", describe(face, pt).c_str(), ascii(got).c_str());
+    }
+  }
+  std::printf("%d lines with a descending f: %d of %d f read\n", lines, read_f, fs);
+  ASSERT_GT(lines, 2);
+  EXPECT_GE(read_f * 10, fs * 8);
+}
+
 // A guillemet is two chevrons: in many faces they part into two pieces that each read
 // alone as "{" or "(" at least as well as the whole reads as the guillemet. Small beside
 // the letters, they are no brackets: the reader gives the guillemets, not two braces each.
