@@ -109,23 +109,13 @@ bool has_dark(const uint8_t* grey, int32_t n) {
   return false;
 }
 
-// A letter of x-height shape, or a capital twin of one, has nothing above its body: a small
-// blob of ink across empty rows above it is a speck of dirt, and the glyph's rows are the
-// body's alone (a speck over an o made it capital-high: "On"). Not so for n, m, r and u: a
-// glyph read n may be r and i run together, a u may be a u with diaeresis, and the dot
-// above is theirs. Below the body a blob may be a broken-off tail (g, p) and stays.
-void trim_detached_speck(const uint32_t* image, int32_t width, const GlyphCandidates& c, int32_t* r0, int32_t r1) {
-  if (c.count <= 0) return;
-  const UCOD* t = c.text + c.start[0];
-  const UCOD code = t[0];
-  static const char kShapes[] = "aceosvwxzCOSVWXZ";
-  const bool plain = t[0] && !t[1] && code < 128 && std::strchr(kShapes, static_cast<char>(code));
-  if (!plain || r1 - *r0 < 3) return;
+// A glyph's body is its tallest run of rows with ink; ink outside it, across empty rows,
+// that holds at most 1/8 of the body's is a speck apart from it. [b0, b1): the body's rows.
+bool speck_apart(const uint32_t* image, int32_t width, int32_t r0, int32_t r1, int32_t* b0, int32_t* b1) {
   const int32_t words = words_for(width);
   auto ink = [&](int32_t y) { return glyph_bits::count_range(image + y * words, 0, width); };
-  // The body: the tallest run of rows with ink; the blobs: ink outside it.
   int32_t best = -1, best_end = -1;
-  for (int32_t y = *r0; y < r1;) {
+  for (int32_t y = r0; y < r1;) {
     if (!ink(y)) {
       ++y;
       continue;
@@ -138,11 +128,32 @@ void trim_detached_speck(const uint32_t* image, int32_t width, const GlyphCandid
     }
     y = e;
   }
-  if (best < 0 || best == *r0 || best_end != r1) return;
+  if (best < 0 || (best == r0 && best_end == r1)) return false;
   int32_t body = 0, rest = 0;
-  for (int32_t y = *r0; y < r1; ++y) (y >= best && y < best_end ? body : rest) += ink(y);
-  if (rest * kSpeckShare > body) return;
-  *r0 = best;
+  for (int32_t y = r0; y < r1; ++y) (y >= best && y < best_end ? body : rest) += ink(y);
+  if (rest * kSpeckShare > body) return false;
+  *b0 = best;
+  *b1 = best_end;
+  return true;
+}
+
+// The glyph's rows without a speck apart from its body where the reading has no part:
+// above a letter of x-height shape or its capital twin (a speck over an o made it
+// capital-high: "On"), below a p (a speck under an h or o read as its tail: "tpe"). Not
+// above n, m, r and u: a glyph read n may be r and i run together, a u may be a u with
+// diaeresis, and the dot above is theirs. Not below other letters: there a blob may be a
+// broken-off tail of their own (g, 9).
+void trim_speck(const uint32_t* image, int32_t width, const GlyphCandidates& c, int32_t* r0, int32_t* r1) {
+  if (c.count <= 0 || *r1 - *r0 < 3) return;
+  const UCOD* t = c.text + c.start[0];
+  if (!t[0] || t[1] || t[0] >= 128) return;
+  static const char kNothingAbove[] = "aceosvwxzCOSVWXZ";
+  int32_t b0 = 0, b1 = 0;
+  if (!speck_apart(image, width, *r0, *r1, &b0, &b1)) return;
+  if (b1 == *r1 && std::strchr(kNothingAbove, static_cast<char>(t[0])))
+    *r0 = b0;
+  else if (b0 == *r0 && t[0] == 'p')
+    *r1 = b1;
 }
 
 }  // namespace
@@ -397,7 +408,7 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
   if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey, image, rows, width,
                         reference_size, &piece->bank_class, &piece->readings, &r0, &r1) != 0)
     return -1;
-  trim_detached_speck(image, width, piece->readings, &r0, r1);
+  trim_speck(image, width, piece->readings, &r0, &r1);
   piece->top = int16_t(r0);
   piece->bottom = int16_t(r1);
   piece->score = piece->readings.score[0];

@@ -43,6 +43,14 @@ int32_t read_by_width(const AllocatorTable*, ClassifierData*, GlyphClassRequest*
   return 0;
 }
 
+// The stand-in read as p whatever its width.
+int32_t read_as_p(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s, const uint8_t* g,
+                  const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, 10, out, height);
+  out->text[0] = 'p';
+  return 0;
+}
+
 std::string text0(const PieceCandidate* c) {
   std::string s;
   for (int32_t u = c->readings.start[0]; c->readings.text[u]; ++u) s += char(c->readings.text[u]);
@@ -218,6 +226,12 @@ TEST_F(Passes, SpeckAboveALetterIsNotPartOfItsRows) {
   for (int32_t x = 4; x < 20; ++x) big.push_back({x, 0}), big.push_back({x, 1});
   line({16}, {}, true, big);
   EXPECT_EQ(zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand)->top, 0);
+  // Below a glyph read p the speck is left out (an o or h with dirt under it is no p).
+  zr_classifier_run() = read_as_p;
+  line({10}, {}, true, {{8, 17}, {9, 17}, {8, 18}, {9, 18}});
+  const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+  EXPECT_EQ(p->top, 4);
+  EXPECT_EQ(p->bottom, 16);
 }
 
 TEST_F(Passes, GlyphPassReportsTheChosenPath) {
