@@ -21,21 +21,11 @@ namespace {
 constexpr int32_t kCoarseStep = 15;  // 1/128 units of the coarse sign of two positions
 constexpr UCOD kDotlessI = 305;
 
-bool latin_cyrillic(UCOD c) { return c <= 383 || (c >= 1025 && c <= 1119); }
-
-// The code's class word with the accent bit cleared, and the twin-shape bit too outside the
-// Latin and Cyrillic ranges.
-uint16_t masked_class(DecisionContext* ctx, UCOD c) {
-  uint16_t f = static_cast<uint16_t>(dec_code_flags(ctx, c) & ~reading_class::kAccented);
-  if (!latin_cyrillic(c)) f = static_cast<uint16_t>(f & ~reading_class::kTwinShape);
-  return f;
-}
-
 int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
 
 // A code passes the twin-convertibility test by its class and twin.
 bool twin_convertible(DecisionContext* ctx, UCOD c) {
-  const uint16_t f = masked_class(ctx, c);
+  const uint16_t f = wa_code_class(ctx, c);
   if (f == reading_class::kTwinShape) return true;
   const bool twin_class = f == 0 || f == reading_class::kBelowLine || f == reading_class::kUpperDescender ||
                           f == reading_class::kDescender;
@@ -363,13 +353,13 @@ namespace {
 bool within_one(int32_t a, int32_t b) { return std::abs(a - b) <= 1; }
 
 bool x_like(DecisionContext* ctx, const UCOD* t, int32_t s, bool strict) {
-  if (strict && masked_class(ctx, t[0]) == reading_class::kTwinShape) return false;
+  if (strict && wa_code_class(ctx, t[0]) == reading_class::kTwinShape) return false;
   return within_one(case_text_class(ctx, t, 1, s), case_code_class(ctx, 'a', 1, s)) &&
          within_one(case_text_class(ctx, t, 0, s), case_code_class(ctx, 'a', 0, s));
 }
 
 bool capital_like(DecisionContext* ctx, const UCOD* t, int32_t s, bool strict) {
-  if (strict && masked_class(ctx, t[0]) == reading_class::kTwinShape) return false;
+  if (strict && wa_code_class(ctx, t[0]) == reading_class::kTwinShape) return false;
   if (!within_one(case_text_class(ctx, t, 1, s), case_code_class(ctx, 'A', 1, s))) return false;
   const int32_t top = case_text_class(ctx, t, 0, s), a = case_code_class(ctx, 'A', 0, s);
   return within_one(top, a) || (strict && top < a - 1);

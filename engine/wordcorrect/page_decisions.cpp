@@ -25,7 +25,6 @@
 namespace {
 
 constexpr UCOD kDegree = 176;
-constexpr UCOD kLastLatin = 383;  // end of Latin Extended-A
 constexpr int32_t kLanguageEnglish = 1;
 // A weaker triple choice gives way to the best-ranked candidate below this share (of 128).
 constexpr int32_t kRankShare = 16;
@@ -540,7 +539,7 @@ int32_t pw_first_twin_case(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   // small letters by size alone. An i is left to the stroke rules (its capital is a bare
   // stroke, and a lost dot makes it one).
   if (!has_twin(ctx, c)) {
-    if (c == 'i' || c > kLastLatin || !el_find_alt_text(ctx, e, small) ||
+    if (c == 'i' || c > kLastLatinCode || !el_find_alt_text(ctx, e, small) ||
         el_alt_score(e, el_find_alt_text_index(ctx, e, capital)) >= el_alt_score(e, el_find_alt_text_index(ctx, e, small)) ||
         height_vote(ctx, measure(ctx, rec), el_height(e), buf) == Vote::kSmall)
       return 0;

@@ -39,7 +39,6 @@ constexpr int32_t kProgressEvery = 20;       // word records between progress re
 // which ends its restructuring, so one retry suffices; the cap guards against a loop.
 constexpr int32_t kMaxRetries = 4;
 constexpr UCOD kReject = 31;
-constexpr UCOD kLastLatin = 383;               // end of Latin Extended-A
 constexpr int32_t kInternetCells = 7;        // cells whose text the internet test reads
 constexpr int32_t kInternetStarts = 3;       // positions where a scheme may begin
 constexpr uint32_t kCompoundMask = 0x0800;   // compound boundaries
@@ -138,7 +137,7 @@ bool twin_case_mix(DecisionContext* ctx, const WordBuffer* buf) {
     upper = upper || (f & kCcUpper);
     lower = lower || (f & kCcLower);
     const UCOD w = dec_twin(ctx, t[0]);
-    twin = twin || (t[0] <= kLastLatin && w && dec_allowed(ctx, w));
+    twin = twin || (t[0] <= kLastLatinCode && w && dec_allowed(ctx, w));
   }
   return upper && lower && twin;
 }

@@ -13,18 +13,10 @@ namespace {
 
 constexpr int32_t kScale = 128;
 
-bool latin_cyrillic(UCOD c) { return c <= 383 || (c >= 1025 && c <= 1119); }
-
-uint16_t code_class(DecisionContext* ctx, UCOD c) {
-  uint16_t f = static_cast<uint16_t>(dec_code_flags(ctx, c) & ~reading_class::kAccented);
-  if (!latin_cyrillic(c)) f = static_cast<uint16_t>(f & ~reading_class::kTwinShape);
-  return f;
-}
-
 bool every_code(DecisionContext* ctx, const UCOD* t, uint16_t mask) {
   if (!t || !*t) return false;
   for (; *t; ++t)
-    if (!(code_class(ctx, *t) & mask)) return false;
+    if (!(wa_code_class(ctx, *t) & mask)) return false;
   return true;
 }
 
@@ -505,7 +497,7 @@ void wa_reading_class_of_cell(DecisionContext* ctx, WordCell* cell) {
   if ((d & reading_class::kTwinShape) && n >= 2) {
     bool lower = false, other = false;
     for (int32_t i = 0; i < n; ++i) {
-      if (code_class(ctx, cell->text[i]) != reading_class::kTwinShape) continue;
+      if (wa_code_class(ctx, cell->text[i]) != reading_class::kTwinShape) continue;
       if (cls(ctx, cell->text[i]) & kCcLower)
         lower = true;
       else
@@ -543,9 +535,15 @@ int32_t wa_has_accent(DecisionContext* ctx, const UCOD* t) {
   return 0;
 }
 
+uint16_t wa_code_class(DecisionContext* ctx, UCOD c) {
+  uint16_t f = static_cast<uint16_t>(dec_code_flags(ctx, c) & ~reading_class::kAccented);
+  if (!case_is_latin_or_cyrillic(c)) f = static_cast<uint16_t>(f & ~reading_class::kTwinShape);
+  return f;
+}
+
 int32_t wa_all_latin_cyrillic(const UCOD* t) {
   for (; t && *t; ++t)
-    if (!latin_cyrillic(*t)) return 0;
+    if (!case_is_latin_or_cyrillic(*t)) return 0;
   return 1;
 }
 

@@ -54,6 +54,9 @@ int32_t wa_first_letter_upper(DecisionContext* ctx, const UCOD* t);
 void wa_count_case_letters(DecisionContext* ctx, const WordBuffer* buf, int32_t* upper, int32_t* lower);
 int32_t wa_has_accent(DecisionContext* ctx, const UCOD* t);
 int32_t wa_all_latin_cyrillic(const UCOD* t);
+// The code's reading class with the accent bit cleared, and the twin-shape bit too outside
+// the Latin and Cyrillic ranges.
+uint16_t wa_code_class(DecisionContext* ctx, UCOD c);
 int32_t wa_no_pair_flag(DecisionContext* ctx, const UCOD* t);
 int32_t wa_has_plain_letter(DecisionContext* ctx, const UCOD* t);
 int32_t wa_stroke_count_codes(const UCOD* t);

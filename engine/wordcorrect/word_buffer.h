@@ -456,6 +456,8 @@ void case_string_to_lower(DecisionContext* ctx, UCOD* text);
 inline uint32_t wa_cell_type(const WordCell& c) { return c.class_word & cell_type::kMask; }
 inline void wa_set_cell_type(WordCell& c, uint32_t t) { c.class_word = (c.class_word & ~cell_type::kMask) | t; }
 inline bool wa_has_element(const WordCell& c) { return c.element != kNoElement; }
+// The last code of the Latin ranges (Latin Extended-A ends at 383).
+constexpr UCOD kLastLatinCode = 383;
 // 1 when the code is within the Latin (0-383) or Cyrillic (1025-1119) ranges.
-inline bool case_is_latin_or_cyrillic(UCOD c) { return c <= 383 || (c >= 1025 && c <= 1119); }
+inline bool case_is_latin_or_cyrillic(UCOD c) { return c <= kLastLatinCode || (c >= 1025 && c <= 1119); }
 inline WordCell& wa_cur(WordBuffer* buf) { return buf->cells[buf->position]; }

@@ -12,6 +12,7 @@
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_steps.h"
 
 namespace {
@@ -24,8 +25,6 @@ constexpr int32_t kUnknownKind = 0xA203;
 constexpr int32_t kSpareMissing = 0xA201;
 constexpr int32_t kTextCut = -1;         // warning: word text cut at 255 codes
 
-bool is_latin_cyrillic(UCOD c) { return c <= 383 || (c >= 1025 && c <= 1119); }
-
 bool holds(const UCOD* t, UCOD c) {
   for (; t && *t; ++t)
     if (*t == c) return true;
@@ -33,13 +32,6 @@ bool holds(const UCOD* t, UCOD c) {
 }
 
 bool equals(const UCOD* t, const UCOD* s) { return ustr_differ(t, s) == 0; }
-
-// Class of one code as the reading class sees it.
-uint16_t code_class(DecisionContext* ctx, UCOD c) {
-  uint16_t f = static_cast<uint16_t>(dec_code_flags(ctx, c) & ~reading_class::kAccented);
-  if (!is_latin_cyrillic(c)) f = static_cast<uint16_t>(f & ~reading_class::kTwinShape);
-  return f;
-}
 
 // The code's variant entry when it is active with a non-zero kind, else null.
 const uint16_t* active_variants(DecisionContext* ctx, UCOD c) {
@@ -106,12 +98,12 @@ void wa_element_geometry(DecisionContext* ctx, WordCell& cell, PageWordRecord* r
     const UCOD* t = el_cur_text(ctx, e);
     bool change = false;
     bool latin = true;
-    for (const UCOD* p = t; p && *p; ++p) latin = latin && is_latin_cyrillic(*p);
+    for (const UCOD* p = t; p && *p; ++p) latin = latin && case_is_latin_or_cyrillic(*p);
     if (latin) {
       change = wa_twin_size_check(ctx, rec, t) != 0;
     } else if (ustr_len(t) == 1) {
       const UCOD c = t[0], base = dec_base_letter(ctx, c);
-      const bool kept = dec_twin(ctx, c) == 0 && code_class(ctx, c) != reading_class::kTwinShape &&
+      const bool kept = dec_twin(ctx, c) == 0 && wa_code_class(ctx, c) != reading_class::kTwinShape &&
                         (dec_code_flags(ctx, c) & reading_class::kAccented);
       change = base != 0 && dec_allowed(ctx, base) && !kept;
     }
@@ -127,15 +119,15 @@ EngineInstance* wa_engine(const DecisionContext* ctx) {
 uint16_t wa_reading_class(DecisionContext* ctx, const UCOD* text) {
   const int32_t n = ustr_len(text);
   if (n == 2) {
-    if ((code_class(ctx, text[0]) == reading_class::kTwinShape && text[1] == '-') ||
-        (code_class(ctx, text[1]) == reading_class::kTwinShape && text[0] == '-'))
+    if ((wa_code_class(ctx, text[0]) == reading_class::kTwinShape && text[1] == '-') ||
+        (wa_code_class(ctx, text[1]) == reading_class::kTwinShape && text[0] == '-'))
       return reading_class::kTwinShape;
   } else if (n == 3) {
     int32_t twins = 0, hyphens = 0;
     for (int32_t i = 0; i < 3; ++i) {
       if (text[i] == '-')
         ++hyphens;
-      else if (code_class(ctx, text[i]) == reading_class::kTwinShape)
+      else if (wa_code_class(ctx, text[i]) == reading_class::kTwinShape)
         ++twins;
     }
     if (twins == 1 && hyphens == 2) return reading_class::kTwinShape;
@@ -145,9 +137,9 @@ uint16_t wa_reading_class(DecisionContext* ctx, const UCOD* text) {
     const UCOD c = text[i];
     const uint16_t* v = active_variants(ctx, c);
     if (v && c != '9' && c != '"')
-      d |= v[1] > 0 ? code_class(ctx, v[kDecVariantFirstCode]) : 0;
+      d |= v[1] > 0 ? wa_code_class(ctx, v[kDecVariantFirstCode]) : 0;
     else
-      d |= code_class(ctx, c);
+      d |= wa_code_class(ctx, c);
     if (c == 't') d |= reading_class::kHasT;
   }
   return d;
@@ -185,7 +177,7 @@ uint16_t wa_cell_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_
   if ((d & reading_class::kTwinShape) && n >= 2) {
     bool lower = false, other = false;
     for (int32_t i = 0; i < n; ++i) {
-      if (code_class(ctx, text[i]) != reading_class::kTwinShape) continue;
+      if (wa_code_class(ctx, text[i]) != reading_class::kTwinShape) continue;
       if (dec_char_class(ctx, text[i]) & kCcLower)
         lower = true;
       else

@@ -21,12 +21,10 @@ constexpr uint32_t kChoiceStroke = 0x40000;    // reading flag: the reading hold
 constexpr uint32_t kLearnChecked = 0x10, kLearnSettled = 0x20, kLearnForm = 0x400, kLearnUnsettled = 0x800000;
 constexpr uint32_t kCellLearnAsk = 0x40;
 
-bool latin_cyrillic(UCOD c) { return c <= 383 || (c >= 1025 && c <= 1119); }
-
 // A twin code: it has a twin and its class (accent cleared) is the twin shape.
 bool twin_code(DecisionContext* ctx, UCOD c) {
   const uint16_t f = static_cast<uint16_t>(dec_code_flags(ctx, c) & ~reading_class::kAccented);
-  return dec_twin(ctx, c) != 0 && latin_cyrillic(c) && f == reading_class::kTwinShape;
+  return dec_twin(ctx, c) != 0 && case_is_latin_or_cyrillic(c) && f == reading_class::kTwinShape;
 }
 
 // Size class of a code: its top class in the classifier group's table (H row) when the
@@ -168,7 +166,7 @@ void wa_cell_geometry_b(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, PageW
   WordCell& c = wa_cur(buf);
   if (!wa_element_sizes(ctx, c, e)) return;
   bool latin = c.text[0] != 0;
-  for (const UCOD* t = c.text; *t; ++t) latin = latin && latin_cyrillic(*t);
+  for (const UCOD* t = c.text; *t; ++t) latin = latin && case_is_latin_or_cyrillic(*t);
   bool change = latin && (c.cell_flags & cell_flag::kInitialCapital);
   // As in the build's element geometry, the base-letter rule is for the other scripts: a
   // Latin 'ä' keeps its dots in its height.

@@ -130,7 +130,8 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods). Whether the
 // segment's letters end in a period or comma it keeps.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark) {
-  const PieceCandidate *prev = nullptr, *before = nullptr;
+  PieceCandidate *prev = nullptr, *before = nullptr;
+  int16_t prev_from = -1, prev_to = -1;
   int32_t glyphs = 0;
   for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
     const int16_t e = zr_boundary(bounds, b)->chosen_next;
@@ -152,6 +153,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       }
       before = prev;
       prev = c;
+      prev_from = b;
+      prev_to = e;
       ++glyphs;
     }
     b = e;
@@ -159,10 +162,9 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
   if (last != '.' && last != ',') return false;
   if (!after_mark || glyphs != 1) return letter_code(first_code(before));
-  const int16_t first = pool_first(bounds), end = zr_boundary(bounds, first)->chosen_next;
-  PieceCandidate* alone = chosen_from(bounds, cands, first);
-  zr_make_speck(alone, zr_boundary(bounds, end)->left_end - zr_boundary(bounds, first)->right_start, alone->top,
-                alone->bottom);
+  // The one glyph read is the mark (an unread piece may stand before it).
+  zr_make_speck(prev, zr_boundary(bounds, prev_to)->left_end - zr_boundary(bounds, prev_from)->right_start, prev->top,
+                prev->bottom);
   return false;
 }
 
