@@ -324,6 +324,16 @@ bool lower_neighbour(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
   return p >= 0 && p < buf->length && wa_ends_lower(ctx, buf->cells[p].text);
 }
 
+// The cell stands clearly shorter than the capital before it: its reading holds no capital
+// (the small s of the plural "URIs" keeps its case after the capitals).
+bool shorter_than_capital(const WordBuffer* buf, int32_t pos) {
+  const WordCell& c = buf->cells[pos];
+  const WordCell& capital = buf->cells[pos - 1];
+  if (!wa_has_element(c) || !wa_has_element(capital)) return false;
+  const int32_t h = c.box[3] - c.box[1], cap = capital.box[3] - capital.box[1];
+  return h > 0 && cap > 0 && h * 8 < cap * 7;
+}
+
 // The triple choice for one cell; 1 when its text changed.
 int32_t triple_choice(DecisionContext* ctx, WordBuffer* buf, int32_t pos, uint8_t* e) {
   WordCell& cell = buf->cells[pos];
@@ -363,7 +373,7 @@ int32_t triple_choice(DecisionContext* ctx, WordBuffer* buf, int32_t pos, uint8_
   if (c.current) {
     UCOD text[kCellTextSize];
     ustr_copy(text, c.text);
-    if (pos > 0 && letter_upper(ctx, buf->cells[pos - 1].text[0])) {
+    if (pos > 0 && letter_upper(ctx, buf->cells[pos - 1].text[0]) && !shorter_than_capital(buf, pos)) {
       UCOD upper[kCellTextSize];
       ustr_copy(upper, text);
       for (UCOD* t = upper; *t; ++t)

@@ -331,6 +331,35 @@ TEST(PageDecisions, CaseAndLetterByTriples) {
   }
 }
 
+// A twin-shaped letter whose small reading the triples keep takes the capital after a
+// capital only when it stands as tall: the s of "URIs" keeps its case, a tall one does not.
+TEST(PageDecisions, TriplesKeepSmallTwinAfterCapitals) {
+  const struct {
+    const char* page;  // the s drawn small or at capital height
+    const char* expected;
+  } cases[] = {
+      {"URIs", "URIs"},
+      {"URIS", "URIS"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    ng_triple_source().count = [](DecisionContext*, int32_t) { return 1; };
+    ng_triple_source().score = [](DecisionContext*, const UCOD*) { return 40; };
+    f.define("s", "s:10 S:10 kind=2 short=0,1");
+    f.define("S", "s:10 S:10 kind=2 short=0,1");
+    auto& recs = f.page(c.page);
+    WordBuffer* buf = f.buffer();
+    ASSERT_GE(f.build(buf, recs[0]), 0);
+    buf->cells[3].text[0] = 's';  // the small reading the word build left
+    buf->cells[3].text[1] = 0;
+    wa_word_text(f.ctx(), buf);
+    f.state()->options = static_cast<uint16_t>(f.state()->options | kDecOptNgrams);
+    pw_case_by_triples(f.ctx(), &recs[0], buf);
+    EXPECT_EQ(wctest::str(buf->word_text), codes(c.expected)) << c.page;
+    ng_triple_source_reset();
+  }
+}
+
 }  // namespace
 
 
