@@ -271,6 +271,25 @@ int32_t wfix_bracket_balance(DecisionContext* ctx, WordBuffer* buf, PageWordReco
   return 0;
 }
 
+int32_t wfix_inner_close_bracket(DecisionContext* ctx, WordBuffer* buf) {
+  auto alnum = [&](UCOD c) { return is_letter(ctx, c) || is_digit(ctx, c); };
+  int32_t changed = 0;
+  bool opened = false;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    for (const UCOD* t = c.text; *t && !opened; ++t) opened = *t == '[';
+    if (opened) break;
+    if (p == 0 || p + 1 >= buf->length || c.text[0] != ']' || c.text[1] || !alnum(buf->cells[p + 1].text[0])) continue;
+    const uint8_t* e = element_of(c);
+    const UCOD* first = e ? el_alt_text(ctx, e, 0) : nullptr;
+    if (!first || !first[0] || first[1] || !alnum(first[0]) || !allowed(ctx, first[0])) continue;
+    c.text[0] = first[0];
+    changed = 1;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
 int32_t wfix_slash_by_height(DecisionContext* ctx, WordBuffer* buf) {
   const int32_t d_max = ctx->state->candidate_limits[0][1];
   const int32_t half = (d_max + 1) / 2;
@@ -447,6 +466,7 @@ int32_t WordRules::run() {
   // Degree-slash, brackets, script and code-lexicon rules.
   wfix_degree_slash(ctx_, buf_);
   wa_word_text(ctx_, buf_);
+  wfix_inner_close_bracket(ctx_, buf_);
   wfix_bracket_balance(ctx_, buf_, rec_);
   wfix_paired_i_marks(ctx_, buf_);
   wfix_firm_word(ctx_, buf_);

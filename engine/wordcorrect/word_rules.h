@@ -28,6 +28,11 @@ void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf);
 // Unmatched brackets at the word's ends: a brace may become the missing parenthesis (1),
 // else the record's bracket flags are set. 0 without a swap.
 int32_t wfix_bracket_balance(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// A ']' inside a word, with no '[' before it and a letter or digit after it, closes
+// nothing: the cell takes back its element's first reading when that is one letter or
+// digit (a "1" between a period and a letter measured a little closer to a bracket's
+// height). 1 when a cell changed.
+int32_t wfix_inner_close_bracket(DecisionContext* ctx, WordBuffer* buf);
 // Strokes read between two non-slash neighbours of low delta become '/'.
 void wfix_slash_pass(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 // '1' cells whose elements offer '/' with a high delta become '/'; cells handled.

@@ -23,7 +23,7 @@ constexpr int32_t kEng = 1, kFrn = 3, kDut = 10, kGrk = 17;
 // The Latin test data with the signs only the word rules produce.
 wctest::DecisionData rule_data() {
   wctest::DecisionData d = wctest::DecisionData::latin();
-  for (UCOD c : {UCOD(171), UCOD(187), UCOD('%'), UCOD('<'), UCOD('>'), UCOD(927), UCOD(921)}) {
+  for (UCOD c : {UCOD(171), UCOD(187), UCOD('%'), UCOD('<'), UCOD('>'), UCOD('['), UCOD(']'), UCOD(927), UCOD(921)}) {
     d.code(c).shape = 0x0004;
     d.code(c).cls = 0x02;
     d.code(c).pair_a = 5;
@@ -282,6 +282,33 @@ TEST(WordRules, BracketBalance) {
     if (c.flags_c) {
       EXPECT_EQ(rec.flags_c & 0x1E0u, c.flags_c) << c.text;
     }
+  }
+}
+
+TEST(WordRules, InnerCloseBracket) {
+  // The cell read ']' is the one at index `at` of `text`; its element offers `element`.
+  const struct {
+    const char* text;
+    int32_t at;
+    const char* element;
+    const char* result;
+  } cases[] = {
+      {"o.]x", 2, "1:10 ]:20", "o.1x"},  // a file name's section digit
+      {"a]b", 1, "l:10 ]:20", "alb"},
+      {"[a]b", 2, "1:10 ]:20", "[a]b"},  // closes the '[' before it
+      {"a.]", 2, "1:10 ]:20", "a.]"},    // at the word's end
+      {"a].", 1, "1:10 ]:20", "a]."},    // no letter or digit after it
+      {"a]b", 1, "]:10 1:20", "a]b"},    // the zone reader's first reading is the bracket
+      {"a]b", 1, "):10 ]:20", "a]b"},    // nor a letter or digit
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    std::vector<CellSpec> cells = word(c.text);
+    cells[c.at].element = c.element;
+    f.fill(buf, cells);
+    wfix_inner_close_bracket(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), codes(c.result)) << c.text << " " << c.element;
   }
 }
 
