@@ -418,6 +418,37 @@ TEST_F(Ambiguity, DigitClosingALexiconWordStaysADigit) {
   }
 }
 
+// Strokes read 1 closing a word part of a hyphen and one consonant stay digits ("groff-x11");
+// after a vowel, a lone stroke, more letters, or a letter following, the letter context reads l.
+TEST_F(Ambiguity, StrokesAfterHyphenAndConsonantStayDigits) {
+  ASSERT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, {"all", "groff"})), 0);
+  const struct {
+    const char* before;
+    int strokes;
+    const char* after;
+    UCOD sign;
+  } rows[] = {
+      {"groff-x", 2, ".", '1'},
+      {"groff-X", 3, "", '1'},
+      {"catch-a", 2, "", 'l'},  // a vowel and "ll" can be a word
+      {"groff-x", 1, "", 'l'},  // one stroke is no run
+      {"groff-xy", 2, "", 'l'}, // more than one letter
+      {"groff-x", 2, "s", 'l'}, // the run does not close the part
+      {"groffx", 2, "", 'l'},   // no hyphen
+  };
+  for (const auto& r : rows) {
+    std::vector<CellSpec> cells;
+    for (const char* p = r.before; *p; ++p) cells.push_back({std::string(1, *p), "", 40, 0, 88});
+    for (int i = 0; i < r.strokes; ++i) cells.push_back({"1", "1 l", 40, 0, 88});
+    for (const char* p = r.after; *p; ++p) cells.push_back({std::string(1, *p), "", 40, 0, 88});
+    word(cells);
+    const int32_t p = static_cast<int32_t>(std::string(r.before).size()) + r.strokes - 1;
+    at(p);
+    wstk_decide_char(f.ctx(), element(p), buf, nullptr);
+    EXPECT_EQ(buf->cells[p].sign_code, r.sign) << r.before << r.strokes << r.after;
+  }
+}
+
 // A stroke's letter context picks I or l from the case of the letters around it; when that
 // case says nothing, the stroke keeps no sign code (the word's stroke sequence decides).
 TEST_F(Ambiguity, StrokeSignCodesFromTheLettersAround) {

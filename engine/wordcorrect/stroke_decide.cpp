@@ -81,6 +81,28 @@ bool digit_closes_letters(DecisionContext* ctx, WordBuffer* buf) {
   return lex_prefix_count(ctx, run, 0) <= n;
 }
 
+// A run of two or more strokes read 1 closing a word part that follows a hyphen and one
+// consonant ("groff-x11"): a consonant and "ll" make no word part, the digits stay.
+bool digits_after_hyphen_letter(DecisionContext* ctx, WordBuffer* buf) {
+  const auto stroke = [&](int32_t i) {
+    const UCOD* t = buf->cells[i].text;
+    return (t[0] == '1' || t[0] == 'l') && !t[1];
+  };
+  int32_t start = buf->position, end = buf->position;
+  while (start > 0 && stroke(start - 1)) --start;
+  while (end + 1 < buf->length && stroke(end + 1)) ++end;
+  if (end - start < 1 || start < 2) return false;
+  if (end + 1 < buf->length) {
+    const UCOD next = buf->cells[end + 1].text[0];
+    if (letter(ctx, next) || (dec_char_class(ctx, next) & kCcDigit)) return false;
+  }
+  const UCOD* x = buf->cells[start - 1].text;
+  static const UCOD kVowels[] = {'a', 'e', 'i', 'o', 'u', 'y', 0};
+  if (!letter(ctx, x[0]) || x[1] || x[0] > 'z' || amb_holds(kVowels, dec_lower(ctx, x[0]))) return false;
+  const UCOD* h = buf->cells[start - 2].text;
+  return h[0] == '-' && !h[1];
+}
+
 int32_t last_code(const UCOD* t) {
   const int32_t n = ustr_len(t);
   return n ? t[n - 1] : 0;
@@ -227,7 +249,8 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
     case 'l': {
       if (!alt_variant_count(ctx, e, &dummy, &has, 0, 0)) return 0;
       if (a == '1' && decimal_point_follows(ctx, buf)) return 0;
-      if (a == '1' && allowed(ctx, '1') && digit_closes_letters(ctx, buf)) return set_code(ctx, buf, e, '1', 0), 0;
+      if (a == '1' && allowed(ctx, '1') && (digit_closes_letters(ctx, buf) || digits_after_hyphen_letter(ctx, buf)))
+        return set_code(ctx, buf, e, '1', 0), 0;
       const int32_t run = alphabet_run(buf);
       if (run == kRunL && buf->next_cell != kNoCell && allowed(ctx, 'l')) return set_code(ctx, buf, e, 'l', 0), 0;
       if (run == kRunI && allowed(ctx, 'I')) return set_code(ctx, buf, e, 'I', 0), 0;
