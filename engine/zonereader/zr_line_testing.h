@@ -18,6 +18,11 @@ struct LineImage {
   uint32_t* row(int32_t y) { return bits.data() + y * words; }
   bool get(int32_t x, int32_t y) const { return zr_line_pixel(bits.data() + y * words, words, x); }
   void set(int32_t x, int32_t y) { zr_line_set_pixel(bits.data() + y * words, words, x); }
+  // Blackens columns [x, x + w) of rows [top, bottom).
+  void fill(int32_t x, int32_t w, int32_t top, int32_t bottom) {
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t k = 0; k < w; ++k) set(x + k, y);
+  }
   int32_t width() const { return 32 * words; }
 };
 

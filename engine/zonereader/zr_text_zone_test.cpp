@@ -87,8 +87,7 @@ LineImage blocks(int32_t rows, const std::vector<int32_t>& widths, const std::ve
   LineImage l = zrtest::blank_line(rows, w + 4);
   int32_t x = 2;
   for (size_t i = 0; i < widths.size(); ++i) {
-    for (int32_t y = 2; y < rows - 2; ++y)
-      for (int32_t k = 0; k < widths[i]; ++k) l.set(x + k, y);
+    l.fill(x, widths[i], 2, rows - 2);
     x += widths[i] + (i < spaces.size() ? spaces[i] : 0);
   }
   return l;
@@ -245,8 +244,7 @@ TEST_F(TextZone, LowCommaInsideAWordIsDirt) {
     int32_t x = 4;
     for (int32_t w : {12, 12, 4, c.next_width}) {
       const bool mark = w == 4;
-      for (int32_t y = mark ? c.mark_top : 10; y < (mark ? c.mark_top + 9 : 40); ++y)
-        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+      l.fill(x, w, mark ? c.mark_top : 10, mark ? c.mark_top + 9 : 40);
       x += w + 3;
     }
     g_read.clear();
@@ -272,8 +270,7 @@ TEST_F(TextZone, LoneMarkAfterAWordEndingInOneIsDirt) {
     int32_t x = 4;
     for (size_t i = 0; i < c.widths.size(); ++i) {
       const bool mark = c.widths[i] == 4;
-      for (int32_t y = mark ? 36 : 10; y < (mark ? 45 : 40); ++y)
-        for (int32_t k = 0; k < c.widths[i]; ++k) l.set(x + k, y);
+      l.fill(x, c.widths[i], mark ? 36 : 10, mark ? 45 : 40);
       x += c.widths[i] + (i < c.spaces.size() ? c.spaces[i] : 0);
     }
     g_read.clear();
@@ -301,8 +298,7 @@ TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
     LineImage l = zrtest::blank_line(50, 100);
     int32_t x = 4;
     for (const auto& [w, space] : std::vector<std::pair<int32_t, int32_t>>{{12, 3}, {12, c.before}, {5, c.after}, {12, 0}}) {
-      for (int32_t y = w == 5 ? 35 : 10; y < 40; ++y)
-        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+      l.fill(x, w, w == 5 ? 35 : 10, 40);
       x += w + space;
     }
     g_read.clear();
@@ -331,8 +327,7 @@ TEST_F(TextZone, PeriodAfterDescendersKeepsTheBaseLine) {
     for (int32_t i = 0; i < 10; ++i) {
       const bool mark = i == 9;
       const int32_t w = mark ? 4 : 20, top = mark ? c.mark_top : 10, bottom = mark ? c.mark_top + 5 : i < 4 ? 40 : 52;
-      for (int32_t y = top; y < bottom; ++y)
-        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+      l.fill(x, w, top, bottom);
       x += w + 3;
     }
     g_read.clear();
@@ -352,8 +347,7 @@ TEST_F(TextZone, PeriodTallerThanAPeriodIsDirt) {
   for (const auto& c : cases) {
     LineImage l = zrtest::blank_line(50, 60);
     for (const auto& [x, w, top] : std::vector<std::array<int32_t, 3>>{{4, 12, 10}, {19, 12, 10}, {34, 6, c.top}})
-      for (int32_t y = top; y < 40; ++y)
-        for (int32_t k = 0; k < w; ++k) l.set(x + k, y);
+      l.fill(x, w, top, 40);
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.top;
     EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.want})) << c.top;
