@@ -148,11 +148,13 @@ void trim_speck(const uint32_t* image, int32_t width, const GlyphCandidates& c, 
   const UCOD* t = c.text + c.start[0];
   if (!t[0] || t[1] || t[0] >= 128) return;
   static const char kNothingAbove[] = "aceosvwxzCOSVWXZ";
+  // Most readings take no trimming: their rows are not scanned.
+  const bool above = std::strchr(kNothingAbove, static_cast<char>(t[0])) != nullptr, below = t[0] == 'p';
   int32_t b0 = 0, b1 = 0;
-  if (!speck_apart(image, width, *r0, *r1, &b0, &b1)) return;
-  if (b1 == *r1 && std::strchr(kNothingAbove, static_cast<char>(t[0])))
+  if ((!above && !below) || !speck_apart(image, width, *r0, *r1, &b0, &b1)) return;
+  if (b1 == *r1 && above)
     *r0 = b0;
-  else if (b0 == *r0 && t[0] == 'p')
+  else if (b0 == *r0 && below)
     *r1 = b1;
 }
 

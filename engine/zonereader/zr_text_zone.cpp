@@ -98,11 +98,6 @@ int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
   return near[n / 3].bottom;
 }
 
-// Whether a code is a letter (Latin, its Latin-1 and extended letters, Greek, Cyrillic).
-bool letter_code(UCOD u) {
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u != 0xD7 && u != 0xF7);
-}
-
 // The first code of a candidate's first reading, 0 for none.
 UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c->readings.text[c->readings.start[0]] : 0; }
 
@@ -138,7 +133,7 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
     PieceCandidate* c = chosen_from(bounds, cands, b);
     if (c && c->readings.count > 0) {
       const UCOD* t = c->readings.text + c->readings.start[0];
-      const bool between = letter_code(first_code(prev)) && letter_code(first_code(chosen_from(bounds, cands, e)));
+      const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(chosen_from(bounds, cands, e)));
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       if ((t[0] == '.' && t[1] == 0) || comma) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
@@ -161,7 +156,7 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
   }
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
   if (last != '.' && last != ',') return false;
-  if (!after_mark || glyphs != 1) return letter_code(first_code(before));
+  if (!after_mark || glyphs != 1) return zr_letter_code(first_code(before));
   // The one glyph read is the mark (an unread piece may stand before it).
   zr_make_speck(prev, zr_boundary(bounds, prev_to)->left_end - zr_boundary(bounds, prev_from)->right_start, prev->top,
                 prev->bottom);

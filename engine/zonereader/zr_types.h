@@ -49,6 +49,12 @@ constexpr int32_t kZrMaxLineRows = 512;
 
 // ---- line image pixels --------------------------------------------------------------
 
+// Whether a code is a letter: the Latin letters, and from Latin-1 on every code but the
+// signs × and ÷ (accented Latin, Greek, Cyrillic).
+inline bool zr_letter_code(UCOD u) {
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u != 0xD7 && u != 0xF7);
+}
+
 inline uint32_t zr_line_word_bit(int32_t x) { return 0x80000000u >> (x & 31); }
 // The word of a line-image row (W words) that holds pixel x.
 inline int32_t zr_line_word(int32_t words, int32_t x) { return words - 1 - (x >> 5); }

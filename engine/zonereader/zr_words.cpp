@@ -22,6 +22,7 @@
 #include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/zonereader/zr_space.h"
+#include "engine/zonereader/zr_types.h"
 #include "engine/zonereader/zr_zones.h"
 
 namespace {
@@ -96,7 +97,7 @@ bool small_mark(const CharRecord* c) {
   return text_length(c) == 1 && std::find(std::begin(kMarks), std::end(kMarks), c->text[0]) != std::end(kMarks);
 }
 
-bool letter_or_digit(UCOD u) { return digit(u) || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') || u >= 0xC0; }
+bool letter_or_digit(UCOD u) { return digit(u) || zr_letter_code(u); }
 
 // A small mark b standing apart beside a letter or digit: both its gaps pass the threshold t.
 // Such a mark is often a speck in a word space, and the space must not be lost to it.
