@@ -424,7 +424,73 @@ bool shortlist_offers(DecisionContext* ctx, const uint8_t* e, UCOD c) {
   return false;
 }
 
+// ---- a group of zeros after a number ----
+
+constexpr int32_t kGroupDigits = 3;  // digits of a thousands group
+constexpr int32_t kRecordCodes = kGroupDigits + 1;
+
+bool any_round(UCOD c) { return one_of(c, {'0', 'O', 'o', 927, 959, 1054, 1086}); }
+bool closing_stop(UCOD c) { return one_of(c, {'.', ',', ';', ':'}); }
+
+// The one-code characters of a record (their codes, records and heights); false when the
+// record holds more than kRecordCodes characters or a character of no or several codes.
+struct RecordCodes {
+  int32_t n = 0;
+  UCOD code[kRecordCodes] = {};
+  int16_t ch[kRecordCodes] = {};
+  int16_t value[kRecordCodes] = {};
+  int32_t height[kRecordCodes] = {};
+};
+
+bool record_codes(DecisionContext* ctx, const PageWordRecord* rec, RecordCodes* out) {
+  EngineInstance* ins = wa_engine(ctx);
+  bool ok = true;
+  wa_record_items(ctx, rec, [&](uint16_t w) {
+    if (!ok || !wa_is_char(w)) return;
+    UCOD text[kCharTextSize] = {};
+    int16_t value = 0, box[4] = {};
+    const int16_t ch = static_cast<int16_t>(w);
+    if (out->n == kRecordCodes || res_char_text_value(ins, ch, text, &value) < 0 || !text[0] || text[1] ||
+        res_char_box(ins, ch, box) < 0) {
+      ok = false;
+      return;
+    }
+    out->code[out->n] = text[0];
+    out->ch[out->n] = ch;
+    out->value[out->n] = value;
+    out->height[out->n] = box[3] - box[1];
+    ++out->n;
+  });
+  return ok && out->n > 0;
+}
+
 }  // namespace
+
+int32_t pw_zero_group(DecisionContext* ctx, PageWordRecord* rec) {
+  if ((rec->flags_a & word_a::kNoLeft) || !dec_allowed(ctx, '0')) return 0;
+  RecordCodes word, number;
+  if (!record_codes(ctx, rec, &word) || word.n < kGroupDigits || !record_codes(ctx, rec - 1, &number) ||
+      number.n > kGroupDigits || (word.n > kGroupDigits && !closing_stop(word.code[kGroupDigits])))
+    return 0;
+  int32_t digit_height = 0;
+  for (int32_t i = 0; i < number.n; ++i) {
+    if (!(dec_char_class(ctx, number.code[i]) & kCcDigit)) return 0;
+    if (number.height[i] > digit_height) digit_height = number.height[i];
+  }
+  // Each round shape stands as tall as the number's digits (7/8 of the tallest: a small o
+  // stands at about 3/4).
+  bool letters = false;
+  for (int32_t i = 0; i < kGroupDigits; ++i) {
+    if (!any_round(word.code[i]) || word.height[i] * 8 < digit_height * 7) return 0;
+    letters = letters || word.code[i] != '0';
+  }
+  if (!letters) return 0;
+  static const UCOD kZero[] = {'0', 0};
+  EngineInstance* ins = wa_engine(ctx);
+  for (int32_t i = 0; i < kGroupDigits; ++i)
+    if (res_char_set_text_value(ins, word.ch[i], kZero, word.value[i]) < 0) return -1;
+  return 1;
+}
 
 int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   uint8_t* e = single_cell_element(buf);

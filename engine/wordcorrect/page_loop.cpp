@@ -622,6 +622,13 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
       if (show(i) < 0) return -1;
       continue;
     }
+    step = pw_zero_group(ctx, rec);
+    if (step < 0) return step;
+    if (step > 0) {
+      unpack_word(ctx, rec, buf);
+      if (show(i) < 0) return -1;
+      continue;
+    }
     int32_t word_result = 0;
     if (rec->flags_a & word_a::kFormTextMask) {
       // A form-corrected or learnt word keeps its text: it skips the word pass unless the

@@ -46,6 +46,11 @@ void pw_fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf
 // A one-letter round shape: capital or small by its tallies or the neighbours' heights,
 // the digit zero on a tie.
 int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// A word of three round shapes (and perhaps a closing stop) after a number of one to three
+// digits on its line, each shape as tall as the digits, is a thousands group of zeros
+// ("150 000"), whatever a lexicon abbreviation or the letter rule of a word without digits
+// made of it: its characters' texts become zeros. 1 changed, 0 not, -1 on a failure.
+int32_t pw_zero_group(DecisionContext* ctx, PageWordRecord* rec);
 // A lone round shape counted as a degree sign becomes one when the neighbours' heights call
 // it small.
 int32_t pw_degree_sign(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);

@@ -246,6 +246,65 @@ TEST(PageDecisions, DegreeSignFromNeighbourHeights) {
   }
 }
 
+// The page's character texts, words parted by a blank.
+std::string page_text(WordFixture& f, const std::vector<PageWordRecord>& recs) {
+  std::string s;
+  for (size_t w = 0; w < recs.size(); ++w) {
+    if (w) s += ' ';
+    for (int16_t ch : f.word_chars()[w])
+      for (char16_t c : f.text_of(ch)) s += static_cast<char>(c);
+  }
+  return s;
+}
+
+// The words of a page layout (lines and zones ended).
+std::vector<std::string> layout_words(const std::string& layout) {
+  std::vector<std::string> words(1);
+  for (char ch : layout) {
+    if (ch != ' ' && ch != '/' && ch != '|') words.back() += ch;
+    else if (!words.back().empty()) words.emplace_back();
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// A word of three round shapes after a number of up to three digits on its line is a group
+// of zeros when the shapes stand as tall as the digits; the texts are those the page's
+// characters carry (a lexicon form's capitals, say).
+TEST(PageDecisions, ZeroGroupAfterANumber) {
+  const struct {
+    const char* layout;
+    const char* expected;
+  } cases[] = {
+      {"150 OOO ab", "150 000 ab"},
+      {"7 OOO.", "7 000."},
+      {"15 O0O, ab", "15 000, ab"},
+      {"150 ooo ab", "150 ooo ab"},    // at x-height: letters
+      {"ab OOO", "ab OOO"},            // no number before
+      {"1500 OOO", "1500 OOO"},        // not a group's lead
+      {"150 OOOO", "150 OOOO"},        // four shapes
+      {"150 OOO)", "150 OOO)"},        // not a closing stop
+      {"150 / OOO", "150 OOO"},        // the next line
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    auto& recs = f.page(c.layout);
+    label(f, layout_words(c.layout));
+    for (auto& rec : recs) ASSERT_GE(pw_zero_group(f.ctx(), &rec), 0) << c.layout;
+    EXPECT_EQ(page_text(f, recs), c.expected) << c.layout;
+  }
+}
+
+// The page loop takes a million's groups one after the other.
+TEST(PageLoop, ZeroGroupsOfAMillion) {
+  WordFixture f;
+  auto& recs = f.page("1 OOO OOO ab");
+  label(f, layout_words("1 OOO OOO ab"));
+  int32_t stop = 0;
+  ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), static_cast<int32_t>(recs.size()), f.buffer(), &stop, 0), 0);
+  EXPECT_EQ(page_text(f, recs), "1 000 000 ab");
+}
+
 // With equal tallies a one-letter word takes its case from its height against the
 // neighbours' capital and x-heights; a word of three size twins of one element likewise
 // as a whole (English only).
