@@ -30,6 +30,7 @@ constexpr int32_t kNoValue = 0x7FFF;   // mismatch sum of no usable script
 constexpr int32_t kRatioLimit = 3;     // a vote below 3/255 of the other is decisive
 constexpr int32_t kLanguageGreek = 17, kLanguageTurkish = 30, kLanguageKurdish = 68;
 constexpr uint32_t kWordFlag8 = 0x08;  // buffer flag: no single-cell votes
+constexpr int32_t kHeightScale = 128;  // cell heights are normalised to 1/128 of the run extent
 
 int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
 int32_t measure_unit(const DecisionContext* ctx) { return dec_param_a(ctx, kDecParamMeasureUnit); }
@@ -186,6 +187,19 @@ bool holds_any(const UCOD* t, std::initializer_list<UCOD> codes) {
   for (UCOD c : codes)
     if (holds(t, c)) return true;
   return false;
+}
+
+// The anchor's top class as measured: an accented letter the element geometry measured
+// without its mark (its height cut to the extent of its body, a pixel or more below its box;
+// heights are in 1/128 of the run extent) stands at its base letter's top (the ύ of a Greek
+// word at the x-height of υ, not at the height of its accent).
+int32_t anchor_top_class(const DecisionContext* ctx, const WordCell& s, int32_t script) {
+  const UCOD c = s.text[0];
+  const bool body_only = s.run_extent > 0 && s.height * s.run_extent < (s.box[3] - s.box[1] - 1) * kHeightScale;
+  if (!body_only || !c || s.text[1] || !(dec_code_flags(ctx, c) & reading_class::kAccented)) return case_cell_top(s);
+  const UCOD base[2] = {dec_base_letter(ctx, c), 0};
+  if (!base[0] || base[0] == c) return case_cell_top(s);
+  return case_text_class(ctx, base, 0, script);
 }
 
 bool settle_cell(DecisionContext* ctx, WordBuffer* buf, int32_t p, int32_t script) {
@@ -634,7 +648,8 @@ int32_t case_compare_with_anchor(DecisionContext* ctx, WordBuffer* buf, int32_t 
   }
   const int32_t unit = measure_unit(ctx), coarse = coarse_unit(ctx);
   const int32_t g = (s.top - p.top) / coarse, f = (s.top - p.top) / unit, m = (s.bottom_gap - p.bottom_gap) / unit;
-  const int32_t ts = case_cell_top(s), tp = case_cell_top(p), bs = case_cell_bottom(s), bp = case_cell_bottom(p);
+  const int32_t ts = anchor_top_class(ctx, s, script), tp = case_cell_top(p), bs = case_cell_bottom(s),
+                bp = case_cell_bottom(p);
   const bool t_rule = holds(s.text, 't') && s.top <= p.top && ts <= tp;
   const int32_t l = s.top - p.top;
   const int32_t u = std::abs(bp + m - bs) + std::abs(tp + f - ts);

@@ -72,6 +72,29 @@ TEST(CaseWords, TwinShapedLettersTakeTheirCaseFromTheirNeighbours) {
   }
 }
 
+// An accented anchor that the word's refresh measures without its mark (its height cut to
+// the extent of its body: a Greek ύ without a twin) is compared by its base letter's height
+// class: the round twins beside it, as tall as its body, stay small.
+TEST(CaseWords, AnchorMeasuredWithoutItsMarkStandsAtItsBaseLetter) {
+  constexpr UCOD kOmicron = 959, kOmicronCapital = 927, kUpsilon = 965, kUpsilonCapital = 933;
+  constexpr UCOD kUpsilonTonos = 973;
+  constexpr uint16_t kSmall = kCcLower | kCcVowel, kCapital = kCcUpper | kCcVowel;
+  wctest::DecisionData d = wctest::DecisionData::latin();
+  d.code(kOmicron) = {reading_class::kTwinShape, kSmall, kOmicron, kOmicronCapital, kOmicronCapital, 0, 5, 4, 0};
+  d.code(kOmicronCapital) = {reading_class::kTwinShape, kCapital, kOmicron, kOmicronCapital, kOmicron, 0, 3, 4, 0};
+  d.code(kUpsilon) = {reading_class::kXHeight, kSmall, kUpsilon, kUpsilonCapital, 0, 0, 5, 4, 0};
+  d.code(kUpsilonCapital) = {reading_class::kFullHeight, kCapital, kUpsilon, kUpsilonCapital, 0, 0, 3, 4, 0};
+  d.code(kUpsilonTonos) = {reading_class::kAscender | reading_class::kAccented, kSmall, kUpsilonTonos, 0, 0, kUpsilon,
+                           2, 4, 0};
+  WordFixture g(1, d);
+  g.define("\\973;", "\\973;:0 h=30 ext=20");
+  auto& recs = g.page("\\959;\\973;\\959;");
+  WordBuffer* b = g.buffer();
+  ASSERT_GE(g.build(b, recs[0]), 0);
+  case_rerun_word(g.ctx(), &recs[0], b, 1);
+  EXPECT_EQ(wctest::cell_texts(b), (std::u16string{kOmicron, '|', kUpsilonTonos, '|', kOmicron, '|'}));
+}
+
 TEST_F(CaseStep, SwitchedCellVotesForItsCaseInItsElement) {
   word("Cat", {{"C", "c"}});
   ASSERT_EQ(str(buf->word_text), u("Cat"));
