@@ -403,6 +403,10 @@ int32_t wa_append_cur_text(DecisionContext* ctx, UCOD* text, int32_t size, uint8
 // Writes text and value into a character record (operation 2 or, 3 and, 4 xor). 0 or -1.
 int32_t wa_set_char_text(DecisionContext* ctx, int32_t char_record, const UCOD* text, int16_t value, int32_t op);
 void wa_i_to_dotted(DecisionContext* ctx, WordBuffer* buf);
+// A stroke read I, l, 1 or | between small letters that stands no taller than the word's
+// plain small letters is an i whose dot was lost (cut off as a speck, thinned away): it
+// reads i ("installIert", "trIggers").
+void wa_short_stroke_to_i(DecisionContext* ctx, WordBuffer* buf);
 // 1 when the element's current reading counts as a stroke.
 int32_t wa_cell_stroke_like(DecisionContext* ctx, uint8_t* element, int32_t count);
 // Slash class 0-3 of the element.

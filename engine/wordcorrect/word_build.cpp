@@ -501,6 +501,48 @@ void wa_i_to_dotted(DecisionContext* ctx, WordBuffer* buf) {
   }
 }
 
+namespace {
+
+constexpr int32_t kMinSmallLetters = 2;  // plain small letters that give a word its x-height
+
+// Box height in pixels of a cell holding one plain small letter of x-height shape (a, c,
+// e, m, n, o ...: no ascender, descender or mark), else 0.
+int32_t small_letter_height(DecisionContext* ctx, const WordCell& c) {
+  const UCOD k = c.text[0];
+  if (!wa_has_element(c) || !k || c.text[1] || !wa_is_lower_letter(ctx, k)) return 0;
+  const uint16_t f = dec_code_flags(ctx, k);
+  constexpr uint16_t kNotPlain = reading_class::kFullHeight | reading_class::kAscender | reading_class::kDescender |
+                                 reading_class::kUpperDescender | reading_class::kMarkAbove | reading_class::kAccented;
+  if (!(f & (reading_class::kXHeight | reading_class::kTwinShape)) || (f & kNotPlain)) return 0;
+  return c.box[3] - c.box[1];
+}
+
+bool vertical_stroke(const UCOD* t) { return (t[0] == 'I' || t[0] == 'l' || t[0] == '1' || t[0] == '|') && !t[1]; }
+
+}  // namespace
+
+void wa_short_stroke_to_i(DecisionContext* ctx, WordBuffer* buf) {
+  if (!dec_allowed(ctx, 'i') || buf->length < 3) return;
+  int32_t heights[kWordCells];
+  int32_t n = 0;
+  for (int32_t p = 0; p < buf->length; ++p)
+    if (const int32_t h = small_letter_height(ctx, buf->cells[p])) heights[n++] = h;
+  if (n < kMinSmallLetters) return;
+  // The lower median: a speck on a letter makes it taller, never shorter.
+  std::nth_element(heights, heights + (n - 1) / 2, heights + n);
+  const int32_t x_height = heights[(n - 1) / 2];
+  static const UCOD kDotted[] = {'i', 0};
+  for (int32_t p = 1; p + 1 < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!wa_has_element(c) || wa_cell_type(c) == cell_type::kFixed || !vertical_stroke(c.text)) continue;
+    if (!wa_ends_lower(ctx, buf->cells[p - 1].text) || !wa_is_lower_letter(ctx, buf->cells[p + 1].text[0])) continue;
+    // No taller than the small letters (I, l and 1 stand a third taller), nor a mere piece.
+    const int32_t h = c.box[3] - c.box[1];
+    if (h * 8 > x_height * 9 || h * 4 < x_height * 3) continue;
+    ustr_copy(c.text, kDotted);
+  }
+}
+
 int32_t wa_word_finish(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t argument) {
   if (ctx->state->options & kDecOptWordRules) {
     wfix_apply_word_rules(ctx, buf, rec);
@@ -509,6 +551,7 @@ int32_t wa_word_finish(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
                    (case_word_all_caps(ctx, buf) ? word_a::kAllCaps : 0);
   }
   if (rec->flags_a & word_a::kFormSearch) wa_i_to_dotted(ctx, buf);
+  wa_short_stroke_to_i(ctx, buf);
   wa_word_text(buf);
   return wa_word_write_values(ctx, rec, buf, 0, argument) < 0 ? -1 : 0;
 }

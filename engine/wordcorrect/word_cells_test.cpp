@@ -261,6 +261,30 @@ TEST_F(WordCells, StrokeVotedCapitalIBecomesDottedI) {
   EXPECT_EQ(str(buf->cells[1].text), codes("i"));
 }
 
+// A stroke between small letters that stands only as tall as they do is an i without its
+// dot; a stroke of full height, one at the word's edge or a mere piece keeps its reading.
+TEST_F(WordCells, ShortStrokeBetweenSmallLettersReadsI) {
+  const struct {
+    const char* word;
+    int32_t stroke;     // the stroke's place
+    int32_t height;     // its box height (small letters 20, capitals 30 pixels)
+    const char* expected;
+  } cases[] = {
+      {"trIggers", 2, 20, "triggers"}, {"installIert", 7, 22, "installiert"}, {"anlage", 2, 20, "aniage"},
+      {"trIggers", 2, 30, "trIggers"}, {"trIggers", 2, 10, "trIggers"},     {"Ier", 0, 20, "Ier"},
+      {"ein1", 3, 20, "ein1"},         {"a1b", 1, 20, "a1b"},
+  };
+  for (const auto& c : cases) {
+    auto& recs = f.page(c.word);
+    ASSERT_GE(build(recs[0]), 0);
+    WordCell& stroke = buf->cells[c.stroke];
+    stroke.box[1] = static_cast<int16_t>(stroke.box[3] - c.height);
+    wa_short_stroke_to_i(f.ctx(), buf);
+    wa_word_text(f.ctx(), buf);
+    EXPECT_EQ(str(buf->word_text), codes(c.expected)) << c.word << " " << c.height;
+  }
+}
+
 TEST_F(WordCells, ConfidenceOfAWordFromItsDeltas) {
   const struct {
     const char* high;
