@@ -6,6 +6,8 @@
 // repair lowers the later letters of a short word whose first letter alone is tall; the
 // spaced-word join merges a run of words separated by gaps no wider than the letters'
 // own spacing when the joined word is found in a lexicon.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/frame/result_stream.h"
@@ -14,6 +16,7 @@
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
+#include "engine/lexicon/lex_readings.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ constexpr int32_t kCharCodes = 15;
 // Flags of the word passes that these passes read.
 constexpr uint32_t kCOpenBracket = 0x20, kCCloseBracket = 0x40, kCParen = 0x80, kCBrace = 0x100;
 constexpr uint32_t kACaseChecked = 0x80000, kACaseSettled = 0x100000;
+constexpr uint32_t kALineEnd = 0x1000000;
 constexpr uint32_t kAJoined = 0x08, kALexiconForm = 0x0100, kA0400 = 0x0400, kADelta = 0x6000;
 constexpr uint32_t kBScriptShift = 22, kBScriptMask = 0x7u << kBScriptShift;
 constexpr uint32_t kBInternet = 0x80000000u, kBJoined = 0x40000000u;
@@ -102,6 +106,7 @@ int32_t page_passes(DecisionContext* ctx) {
       {dec_brace_pass, 0xAA10, s->learning != 0},
       {dec_spaced_join_pass, 0xAA11, true},
       {page_word_loop, 0xAA0E, true},
+      {dec_sentence_comma_pass, 0, true},
       {[](DecisionContext* c, int32_t) { return page_flag_single_code_words(c); }, 0, true},
       {[](DecisionContext* c, int32_t) { return page_keep_flag_in_groups(c); }, 0, true},
       {dec_brace_pass, 0xA812, true},
@@ -508,6 +513,156 @@ int32_t dec_line_driver(DecisionContext* ctx) {
   lex_unlock_all(ctx);
   ng_unlock(ctx);
   return r;
+}
+
+// ---- comma before a small word (German) ----
+
+namespace {
+
+constexpr int32_t kLanguageGerman = 2;
+constexpr int32_t kSentenceWordMax = 48;  // codes of a word the comma pass reads
+// A line ending further left of its zone's right edge than twice the height of its last
+// word's letters (about four letter widths; a justified line ends at the edge) ends a
+// paragraph.
+constexpr int32_t kShortLineHeights = 2;
+
+// Abbreviations with a vowel that a small word may follow mid-sentence ("usw. und"); the
+// ones without a vowel (bzw, vgl, ggf ...) are known by that.
+bool german_abbreviation(const UCOD* w) {
+  static const char* const kList[] = {"usw", "etc", "ca", "evtl", "inkl", "sog", "geb", "gem", "max", "min",
+                                      "usf", "ebd", "anm", "aufl", "tel", "mio", "mrd", "abb", "kap", "od",
+                                      "ugs", "allg", "bes", "einschl", "entspr", "insb", "lat", "engl", "franz",
+                                      "nachm", "vorm", "zit", "ausg", "beil", "best", "ehem", "eig"};
+  for (const char* a : kList) {
+    int32_t i = 0;
+    while (a[i] && w[i] && (w[i] | 0x20) == static_cast<UCOD>(a[i])) ++i;
+    if (!a[i] && !w[i]) return true;
+  }
+  return false;
+}
+
+// The record's text (its characters' texts, at most kSentenceWordMax codes) and its last
+// character; false when a text cannot be read or the record has no character.
+bool record_text(DecisionContext* ctx, const PageWordRecord* r, UCOD* out, int16_t* last) {
+  int32_t n = 0;
+  bool ok = true;
+  *last = -1;
+  each_char(ctx, r, [&](int16_t c) {
+    UCOD t[kCharTextSize] = {};
+    int16_t value = 0;
+    if (res_char_text_value(dec_engine(ctx), c, t, &value) < 0) return ok = false;
+    for (const UCOD* k = t; *k && n < kSentenceWordMax; ++k) out[n++] = *k;
+    *last = c;
+    return true;
+  });
+  out[n] = 0;
+  return ok && *last >= 0;
+}
+
+bool all_of_class(DecisionContext* ctx, const UCOD* w, int32_t n, uint16_t cls) {
+  for (int32_t i = 0; i < n; ++i)
+    if (!(dec_char_class(ctx, w[i]) & cls)) return false;
+  return true;
+}
+
+bool has_vowel(DecisionContext* ctx, const UCOD* w, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (dec_char_class(ctx, w[i]) & kCcVowel) return true;
+  return false;
+}
+
+// The right edge of the record's last character and the height of its tallest; false
+// when it has no character.
+bool record_extent(DecisionContext* ctx, const PageWordRecord* r, int32_t* right, int32_t* height,
+                   int32_t* left = nullptr) {
+  bool any = false;
+  *height = 0;
+  each_char(ctx, r, [&](int16_t c) {
+    int16_t box[4];
+    if (res_char_box(dec_engine(ctx), c, box) < 0) return any = false;
+    if (!any && left) *left = box[0];
+    any = true;
+    *right = box[2];
+    *height = std::max(*height, box[3] - box[1]);
+    return true;
+  });
+  return any;
+}
+
+// Reads the pair: `a` ends in a period that may be a comma, `b` is a small-letter lexicon
+// word. A period ending a line ends a paragraph when the line stops short of the zone's
+// right edge `right` or the next line does not start where a's line (first word
+// `line_first`) does: a term or command name may start the next ("vorkommen." before the
+// tag "update"). 1 when the period became a comma, 0 not, negative on failure.
+int32_t comma_before_small_word(DecisionContext* ctx, const PageWordRecord* line_first, const PageWordRecord* a,
+                                const PageWordRecord* b, int32_t right) {
+  UCOD wa[kSentenceWordMax + 1], wb[kSentenceWordMax + 1];
+  int16_t last = -1, last_b = -1;
+  if (!record_text(ctx, a, wa, &last) || !record_text(ctx, b, wb, &last_b)) return 0;
+  if (a->flags_a & kALineEnd) {
+    int32_t end = 0, height = 0, start = 0, next_start = 0, r = 0, h = 0;
+    if (!record_extent(ctx, a, &end, &height) || end + kShortLineHeights * height < right) return 0;
+    if (!record_extent(ctx, line_first, &r, &h, &start) || !record_extent(ctx, b, &r, &h, &next_start) ||
+        std::abs(next_start - start) * 2 > height)
+      return 0;
+  }
+  const int32_t na = ustr_len(wa);
+  UCOD period[kCharTextSize] = {};
+  int16_t value = 0;
+  if (na < 3 || wa[na - 1] != '.' || res_char_text_value(dec_engine(ctx), last, period, &value) < 0 ||
+      period[0] != '.' || period[1])
+    return 0;
+  // The word before the period: letters with a small one and a vowel, no abbreviation.
+  wa[na - 1] = 0;
+  if (!all_of_class(ctx, wa, na - 1, kCcLetter) || !(dec_char_class(ctx, wa[na - 2]) & kCcLower) ||
+      !has_vowel(ctx, wa, na - 1) || german_abbreviation(wa))
+    return 0;
+  // The next word: small letters (closing punctuation after them) that the lexicon knows.
+  int32_t nb = 0;
+  while (wb[nb] && (dec_char_class(ctx, wb[nb]) & kCcLower)) ++nb;
+  for (int32_t i = nb; wb[i]; ++i)
+    if (!wfix_is_trailing_punct(ctx, wb[i])) return 0;
+  if (nb < 2) return 0;
+  wb[nb] = 0;
+  if (lex_prefix_count(ctx, wb, 0) != nb) return 0;
+  const int32_t handle = res_char_element(dec_engine(ctx), last);
+  const uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
+  static const UCOD kComma[] = {',', 0};
+  if (!e || !el_find_alt_text(ctx, e, kComma) || !dec_allowed(ctx, ',')) return 0;
+  UCOD comma[] = {',', 0};
+  return write_text(ctx, last, comma, value) < 0 ? -1 : 1;
+}
+
+}  // namespace
+
+int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
+  if (ctx->state->language_index != kLanguageGerman || !lex_current_slot(ctx)) return 0;
+  int32_t right = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t r = 0, h = 0;
+    if (words[i].code_count > 0 && record_extent(ctx, words + i, &r, &h)) right = std::max(right, r);
+  }
+  int32_t line_first = 0, changed = 0;
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    if (words[i].code_count > 0 && words[i + 1].code_count > 0) {
+      const int32_t r = comma_before_small_word(ctx, words + line_first, words + i, words + i + 1, right);
+      if (r < 0) return -1;
+      changed += r;
+    }
+    if (words[i].flags_a & kALineEnd) line_first = i + 1;
+  }
+  return changed;
+}
+
+int32_t dec_sentence_comma_pass(DecisionContext* ctx, int32_t) {
+  DecisionState* s = ctx->state;
+  PageWordRecord* words = dec_words(ctx);
+  if (!words) return 0;
+  for (const PageZoneRecord* z = s->zone_head; z; z = z->next) {
+    const int32_t end = std::min<int32_t>(z->first_word + z->word_count, s->word_count);
+    if (end > z->first_word && dec_sentence_commas(ctx, words + z->first_word, end - z->first_word) < 0) return -1;
+  }
+  return 0;
 }
 
 int32_t dec_brace_pass(DecisionContext* ctx, int32_t count) {

@@ -11,6 +11,7 @@
 #include "data/lexicon/lex_writer.h"
 
 #include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
@@ -513,6 +514,36 @@ TEST(PageLoop, RestructureJoinsALineEndHyphen) {
     const uint32_t halves = word_b::kHyphenFirst | word_b::kContinues;
     EXPECT_EQ(recs[1].flags_b & halves, hyphen ? halves : 0u) << hyphen;
     EXPECT_EQ(recs[2].flags_b & word_b::kHyphenSecond, hyphen ? word_b::kHyphenSecond : 0u) << hyphen;
+  }
+}
+
+// German sentences start with a capital: a period before a small lexicon word is a comma
+// read as a period, unless an abbreviation stands before it or it ends a paragraph (a
+// line short of the zone's edge, or a next line that starts elsewhere: a tag).
+TEST(PageLoop, GermanPeriodBeforeASmallWordIsAComma) {
+  const struct {
+    const char* page;
+    int32_t word;     // the record that ends in the period
+    int16_t indent;   // pixels the next line starts further right
+    const char* expected;
+  } cases[] = {
+      {"wir gehen. die", 1, 0, "gehen,"},
+      {"wir gehen. Die", 1, 0, "gehen."},
+      {"wir gehen. dpkg", 1, 0, "gehen."},  // no lexicon word
+      {"wir usw. die", 1, 0, "usw."},
+      {"wir bzw. die", 1, 0, "bzw."},
+      {"wir gehen heute./die wir gehen", 2, 0, "heute,"},
+      {"wir gehen heute./die wir gehen", 2, 36, "heute."},
+      {"heute./die wir gehen heute wir", 0, 0, "heute."},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(2);
+    f.define(".", ". ,");
+    lexsearchtest::LexPage page(f, c.page, {"wir", "gehen", "heute", "die", "usw", "bzw"});
+    auto& recs = f.records();
+    if (c.indent) f.shift(f.word_chars()[static_cast<size_t>(c.word) + 1][0], c.indent);
+    ASSERT_GE(dec_sentence_commas(f.ctx(), recs.data(), static_cast<int32_t>(recs.size())), 0);
+    EXPECT_EQ(page.words()[static_cast<size_t>(c.word)], codes(c.expected)) << c.page << " " << c.indent;
   }
 }
 
