@@ -27,18 +27,23 @@ void fail_bits(int32_t code) { err_report(kModGlyphBits, kSevError, code); }
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// One glyph record as read: header fields and the decoded bitmap rows (bytes).
+// One glyph record as read: header fields and the decoded bitmap, as rows of bytes
+// (field fonts) or as row words (font tables).
 struct GlyphRecord {
   char name[5];
   int32_t width, height, style;
   int32_t row_bytes;
-  uint8_t bits[kCdMaxBitmapBytes];
+  union {
+    uint8_t bits[kCdMaxBitmapBytes];
+    uint32_t rows[kCdMaxGlyphHeight];  // leftmost pixel in bit 31, ink past the width dropped
+  };
 };
 
-// Reads a glyph record and decodes its bitmap. `max_bytes` bounds the decoded bitmap and
-// `max_width`, `max_height` the glyph (0: no bound besides the bitmap size).
-bool read_glyph(CdReader* r, CdReadFn read, GlyphRecord* g, int32_t max_width, int32_t max_height,
-                int32_t max_bytes) {
+// Reads a glyph record's header and coded bitmap into `code` (*coded bytes). `max_bytes`
+// bounds the decoded bitmap and `max_width`, `max_height` the glyph (0: no bound besides
+// the bitmap size).
+bool read_glyph_code(CdReader* r, CdReadFn read, GlyphRecord* g, int32_t max_width, int32_t max_height,
+                     int32_t max_bytes, uint8_t* code, int32_t* coded) {
   uint8_t h[kGlyphHeader];
   if (cd_reader_read(r, h, kGlyphHeader, read) != 0) {
     fail_bits(1);
@@ -53,49 +58,61 @@ bool read_glyph(CdReader* r, CdReadFn read, GlyphRecord* g, int32_t max_width, i
   g->width = be16(h + 8);
   g->height = be16(h + 10);
   g->style = h[14];
-  const int32_t coded = be16(h + 20);
+  *coded = be16(h + 20);
   if (g->width < 1 || g->height < 1 || (max_width && g->width > max_width) ||
       (max_height && g->height > max_height)) {
     fail_bits(1);
     return false;
   }
   g->row_bytes = (g->width + 7) / 8;
-  const int32_t bytes = g->row_bytes * g->height;
-  if (coded > kCdMaxCodedBytes) {
+  if (*coded > kCdMaxCodedBytes) {
     fail_bits(2);
     return false;
   }
-  if (bytes > max_bytes) {
+  if (g->row_bytes * g->height > max_bytes) {
     fail_bits(3);
     return false;
   }
-  uint8_t code[kCdMaxCodedBytes];
-  if (cd_reader_read(r, code, coded, read) != 0) {
+  if (cd_reader_read(r, code, *coded, read) != 0) {
     fail_bits(2);
     return false;
   }
+  return true;
+}
+
+// A field-font glyph: its bitmap decoded into rows of bytes. Every row but the first was
+// stored as its exclusive-or with the row above.
+bool read_glyph_bytes(CdReader* r, CdReadFn read, GlyphRecord* g, int32_t max_bytes) {
+  uint8_t code[kCdMaxCodedBytes];
+  int32_t coded = 0;
+  if (!read_glyph_code(r, read, g, 0, 0, max_bytes, code, &coded)) return false;
+  const int32_t bytes = g->row_bytes * g->height;
   std::memset(g->bits, 0, static_cast<size_t>(bytes));
   const int32_t pixels = bytes * 8;
   if (bm_decode_mh_row(code, 0, coded * 8, g->bits, 0, &pixels) < 0) {
     fail_bits(3);
     return false;
   }
-  // Every row but the first was stored as its exclusive-or with the row above.
   for (int32_t y = 1; y < g->height; ++y)
     for (int32_t x = 0; x < g->row_bytes; ++x)
       g->bits[y * g->row_bytes + x] ^= g->bits[(y - 1) * g->row_bytes + x];
   return true;
 }
 
-// Bitmap rows as 32-bit words, the leftmost pixel in bit 31, ink past the width dropped.
-void rows_to_words(const GlyphRecord& g, uint32_t* out) {
-  const uint32_t mask = g.width >= 32 ? ~0u : ~(~0u >> g.width);
-  for (int32_t y = 0; y < g.height; ++y) {
-    uint32_t w = 0;
-    for (int32_t x = 0; x < g.row_bytes; ++x)
-      w |= static_cast<uint32_t>(g.bits[y * g.row_bytes + x]) << (24 - 8 * x);
-    out[y] = w & mask;
+// A font-table glyph (at most 32 pixels wide): its bitmap decoded straight into row words.
+bool read_glyph_rows(CdReader* r, CdReadFn read, GlyphRecord* g) {
+  uint8_t code[kCdMaxCodedBytes];
+  int32_t coded = 0;
+  if (!read_glyph_code(r, read, g, kCdMaxGlyphWidth, kCdMaxGlyphHeight, kCdMaxBitmapBytes, code, &coded))
+    return false;
+  if (bm_decode_mh_words(code, coded * 8, 8 * g->row_bytes, g->height, g->rows) < 0) {
+    fail_bits(3);
+    return false;
   }
+  const uint32_t mask = g->width >= 32 ? ~0u : ~(~0u >> g->width);
+  uint32_t above = 0;
+  for (int32_t y = 0; y < g->height; ++y) above = g->rows[y] = (g->rows[y] ^ above) & mask;
+  return true;
 }
 
 void free_contents(ClassifierData* d) {
@@ -156,7 +173,7 @@ bool load_field_font(ClassifierData* d, CdReader* r, CdReadFn read) {
   f->bitmaps = base + 6 * n;
   GlyphRecord g;
   for (int32_t i = 0; i < n; ++i) {
-    if (!read_glyph(r, read, &g, 0, 0, kFieldFontStride)) {
+    if (!read_glyph_bytes(r, read, &g, kFieldFontStride)) {
       fail(35);
       cd_block_free(f);
       return false;
@@ -199,12 +216,12 @@ bool load_font_tables(ClassifierData* d, CdReader* r, CdReadFn read, bool pairs)
   bool parsed = false;
   UCOD name[kGlyphNameMaxCodes + 1] = {};
   for (int32_t c = 0; c < classes; ++c) {
-    if (!read_glyph(r, read, &g, kCdMaxGlyphWidth, kCdMaxGlyphHeight, kCdMaxBitmapBytes)) {
+    if (!read_glyph_rows(r, read, &g)) {
       fail(35);
       return false;
     }
     if (pairs) {
-      if (!read_glyph(r, read, &g2, kCdMaxGlyphWidth, kCdMaxGlyphHeight, kCdMaxBitmapBytes)) {
+      if (!read_glyph_rows(r, read, &g2)) {
         fail(35);
         return false;
       }
@@ -243,12 +260,12 @@ bool load_font_tables(ClassifierData* d, CdReader* r, CdReadFn read, bool pairs)
       std::memcpy(last_raw, g.name, sizeof(last_raw));
       parsed = true;
     }
-    rows_to_words(g, words);
+    std::memcpy(words, g.rows, 4 * static_cast<size_t>(g.height));
     uint32_t* plane = words + g.height;
-    std::memset(plane, 0, 4 * static_cast<size_t>(g.height));
     if (pairs) {
-      rows_to_words(g2, plane);
+      std::memcpy(plane, g2.rows, 4 * static_cast<size_t>(g.height));
     } else {
+      std::memset(plane, 0, 4 * static_cast<size_t>(g.height));
       const bool cross = (kind & kFontKindCross) != 0;
       CdPlaneFn op = cross ? g_plane_cross : g_plane_core;
       if (!op) op = cd_engine_plane(cross ? 1 : 0);

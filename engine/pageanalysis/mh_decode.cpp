@@ -68,37 +68,52 @@ constexpr MhTables kBlack = mh_build(kT4BlackTerm, kT4BlackMakeup);
 static_assert(kWhite.second_count == 3, "white second-level tables");
 static_assert(kBlack.second_count == 14, "black second-level tables");
 
-// Input window: 32 bits, most significant byte first, refilled 16 bits at a time. Bytes
-// at or past `limit` read as 0, so nothing beyond the budget is touched.
+// Input window: up to 64 bits, most significant first, of which `avail` are loaded.
+// Refilled to at least 56 bits: eight bytes at once while they lie inside the budget,
+// else byte by byte with the bytes at or past `limit` read as 0, so nothing beyond the
+// budget is touched. Bits below `avail` are either 0 or the stream's own next bits.
 struct BitWindow {
   const uint8_t* in;
   int64_t limit;
   int64_t next;
-  uint32_t window;
-  int32_t pos;
+  uint64_t window;
+  int32_t avail;
 
-  uint32_t byte_at(int64_t i) const { return i < limit ? in[i] : 0u; }
   void init(const uint8_t* p, int64_t lim, int32_t bit_pos) {
     in = p;
     limit = lim;
-    window = (byte_at(0) << 24) | (byte_at(1) << 16) | (byte_at(2) << 8) | byte_at(3);
-    next = 4;
-    pos = bit_pos;
+    next = 0;
+    window = 0;
+    avail = 0;
+    refill();
+    advance(bit_pos);
   }
-  uint32_t peek(int32_t bits) const { return (window << pos) >> (32 - bits); }
-  void advance(int32_t bits) {
-    pos += bits;
-    if (pos > 16) {
-      window = (window << 16) | (byte_at(next) << 8) | byte_at(next + 1);
-      next += 2;
-      pos -= 16;
+  void refill() {
+    if (next + 8 <= limit) {
+      uint64_t v = 0;
+      for (int32_t i = 0; i < 8; ++i) v = v << 8 | in[next + i];  // one load and a byte swap
+      window |= v >> avail;
+      next += (63 - avail) >> 3;
+      avail |= 56;
+      return;
     }
+    for (; avail <= 56; avail += 8, ++next) window |= uint64_t(next < limit ? in[next] : 0u) << (56 - avail);
+  }
+  // The next `bits` bits (at most 14, loaded on demand).
+  uint32_t peek(int32_t bits) {
+    if (avail < 14) refill();
+    return uint32_t(window >> (64 - bits));
+  }
+  void advance(int32_t bits) {
+    window <<= bits;
+    avail -= bits;
   }
 };
 
 constexpr int32_t kRunListSize = 4096;
 
-// Decodes the runs of one row into `sink(run)`; the sink returns false to refuse a run.
+// Decodes the runs of one row into `sink(run, black)`; the sink returns false to refuse a
+// run.
 // Returns the bits consumed, -1 for a bad row, -2 when the sink refused.
 template <typename Sink>
 int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t pixels, Sink&& sink) {
@@ -109,12 +124,14 @@ int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t
   w.init(start, limit, bit_pos & 7);
   const int32_t budget0 = budget;
   int32_t remaining = pixels;
-  // One run of a colour: its makeup codes and its terminating code. False for a bad code
-  // or when the bits run out.
-  auto read_run = [&](const MhTables& t, int32_t* run) {
-    int32_t sum = 0;
+  // Runs alternate white, black, white ... from white. A run is its makeup codes and its
+  // terminating code; fill and end-of-line codes between them are passed over. A run that
+  // needs another code when no bits are left, a bad code, or a code past the budget fails
+  // the row.
+  for (bool black = false; remaining > 0 && budget > 0; black = !black) {
+    const MhTables& t = black ? kBlack : kWhite;
+    int32_t run = 0;
     for (;;) {
-      if (budget <= 0) return false;  // a run needs another code but no bits are left
       MhEntry e = t.first[w.peek(9)];
       w.advance(e.length);
       budget -= e.length;
@@ -125,25 +142,16 @@ int32_t mh_decode(const uint8_t* input, int32_t bit_pos, int32_t budget, int32_t
         budget -= e.length;
         v = e.value;
       }
-      if (v == kT4ValInvalid) return false;
-      if (budget < 0) return false;
-      if (v < kT4ValZeros) {
-        sum += v;
-        remaining -= v;
+      if (v < 64) {
+        if (budget < 0) return -1;
+        run += v;
+        break;
       }
-      if (v < 64) break;
+      if (v == kT4ValInvalid || budget <= 0) return -1;
+      if (v < kT4ValZeros) run += v;
     }
-    *run = sum;
-    return true;
-  };
-  // Runs alternate white, black, white ... from white.
-  int32_t run = 0;
-  while (remaining > 0 && budget > 0) {
-    if (!read_run(kWhite, &run)) return -1;
-    if (!sink(run)) return -2;
-    if (remaining <= 0 || budget <= 0) break;
-    if (!read_run(kBlack, &run)) return -1;
-    if (!sink(run)) return -2;
+    remaining -= run;
+    if (!sink(run, black)) return -2;
   }
   if (budget < 0 || remaining != 0) return -1;
   return budget0 - budget;
@@ -203,20 +211,18 @@ int32_t bm_decode_mh_row(const uint8_t* input, int32_t bit_pos, int32_t bit_budg
   // once painting as it goes.
   int32_t runs[kRunListSize];
   int32_t count = 0;
-  int32_t r = mh_decode(input, bit_pos, bit_budget, pixels, [&](int32_t run) {
+  int32_t r = mh_decode(input, bit_pos, bit_budget, pixels, [&](int32_t run, bool) {
     if (count == kRunListSize) return row == nullptr;  // measuring needs no list
     runs[count++] = run;
     return true;
   });
   if (r == -2) {
-    r = mh_decode(input, bit_pos, bit_budget, pixels, [](int32_t) { return true; });
+    r = mh_decode(input, bit_pos, bit_budget, pixels, [](int32_t, bool) { return true; });
     if (r < 0) return -1;
     int32_t x = row_bit_offset;
-    int32_t colour = 0;
-    mh_decode(input, bit_pos, bit_budget, pixels, [&](int32_t run) {
-      bm_paint_span(row, x, run, colour);
+    mh_decode(input, bit_pos, bit_budget, pixels, [&](int32_t run, bool black) {
+      bm_paint_span(row, x, run, black);
       x += run;
-      colour ^= 1;
       return true;
     });
     return r;
@@ -224,4 +230,38 @@ int32_t bm_decode_mh_row(const uint8_t* input, int32_t bit_pos, int32_t bit_budg
   if (r < 0) return -1;
   if (row) fill_runs(row, row_bit_offset, runs, count);
   return r;
+}
+
+namespace {
+constexpr int32_t kMaxWordRows = 1 << 21;  // keeps rows x row_bits below 2^27
+}  // namespace
+
+int32_t bm_decode_mh_words(const uint8_t* input, int32_t bit_budget, int32_t row_bits, int32_t rows,
+                           uint32_t* words) {
+  if (!input || !words || bit_budget <= 0 || row_bits < 1 || row_bits > 32 || rows < 1 || rows > kMaxWordRows)
+    return -1;
+  std::memset(words, 0, sizeof(uint32_t) * size_t(rows));
+  // Black runs are painted as they decode; a run past the last pixel fails the decode
+  // anyway, so it is refused unpainted. A run's row is x / row_bits, taken as a product
+  // with the rounded-up reciprocal (exact for x below 2^27).
+  const int32_t total = rows * row_bits;
+  const uint64_t inverse = (uint64_t{1} << 32) / uint32_t(row_bits) + 1;
+  int32_t x = 0;
+  const int32_t got = mh_decode(input, 0, bit_budget, total, [&](int32_t run, bool black) {
+    if (run > total - x) return false;
+    if (black) {
+      int32_t r = int32_t((uint64_t(x) * inverse) >> 32), c = x - r * row_bits;
+      for (int32_t left = run; left > 0;) {
+        const int32_t k = left < row_bits - c ? left : row_bits - c;
+        uint32_t mask = ~0u >> c;
+        if (c + k < 32) mask &= ~(~0u >> (c + k));
+        words[r++] |= mask;
+        left -= k;
+        c = 0;
+      }
+    }
+    x += run;
+    return true;
+  });
+  return got < 0 ? -1 : got;
 }

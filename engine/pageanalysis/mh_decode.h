@@ -17,6 +17,13 @@
 int32_t bm_decode_mh_row(const uint8_t* input, int32_t bit_pos, int32_t bit_budget, uint8_t* row,
                          int32_t row_bit_offset, const int32_t* pixel_count);
 
+// Decodes one line of `rows` x `row_bits` pixels (row_bits 1 to 32, rows 1 to 2^21), coded from bit 0 of
+// `input`, straight into one 32-bit word per row, the row's first pixel in bit 31 and the
+// bits past row_bits 0. Accepts and refuses exactly what bm_decode_mh_row does for a
+// pixel count of rows x row_bits: the bits consumed, or -1 (the words then undefined).
+int32_t bm_decode_mh_words(const uint8_t* input, int32_t bit_budget, int32_t row_bits, int32_t rows,
+                           uint32_t* words);
+
 // Paints runs into a bit row from `bit_offset`: alternately white (cleared) and black
 // (set), starting with white. Bits before the offset and after the last run keep their
 // values. Returns 0.

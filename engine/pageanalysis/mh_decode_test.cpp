@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -266,6 +267,57 @@ TEST(MhDecode, RandomInputNeverWritesOutsideItsPixelsNorReadsPastTheBudget) {
       EXPECT_EQ(row, std::vector<uint8_t>(row.size(), 0x66));
     }
   }
+}
+
+// The row decoder's pixels of a line cut into rows of row_bits, as row words.
+std::vector<uint32_t> line_words(const std::vector<uint8_t>& line, int32_t row_bits, int32_t rows) {
+  std::vector<uint32_t> words(size_t(rows), 0);
+  for (int32_t x = 0; x < rows * row_bits; ++x)
+    if (line[size_t(x >> 3)] & (0x80 >> (x & 7))) words[size_t(x / row_bits)] |= 0x80000000u >> (x % row_bits);
+  return words;
+}
+
+TEST(MhDecodeWords, AgreesWithTheRowDecoderOnEncodedAndRandomLines) {
+  std::mt19937 rng(5);
+  for (int iter = 0; iter < 4000; ++iter) {
+    const int32_t row_bits = 1 + int32_t(rng() % 32), rows = 1 + int32_t(rng() % 40);
+    const int32_t pixels = row_bits * rows;
+    std::vector<uint8_t> in;
+    if (iter % 3 != 2) {
+      // Runs that add up to the line (or, now and then, one pixel off), crossing rows.
+      std::vector<int32_t> rs;
+      int32_t left = pixels + (iter % 7 == 0 ? 1 - int32_t(rng() % 3) : 0);
+      while (left > 0) {
+        const int32_t r = std::min(left, int32_t(rng() % (rng() % 4 ? 12 : 200)));
+        rs.push_back(r);
+        left -= r;
+      }
+      BitWriter w;
+      w.runs(rs);
+      in = w.bytes;
+    } else {
+      in.resize(1 + rng() % 40);
+      for (auto& b : in) b = uint8_t(rng() % 3 ? rng() : 0);
+    }
+    // Exactly sized: a read past the budget trips the address sanitizer.
+    const int32_t budget = int32_t(in.size() * 8) - int32_t(rng() % 4 == 0 ? rng() % 8 : 0);
+    std::vector<uint8_t> line(size_t(pixels + 7) / 8, 0);
+    int32_t n = pixels;
+    const int32_t want = bm_decode_mh_row(in.data(), 0, budget, line.data(), 0, &n);
+    std::vector<uint32_t> words(size_t(rows), 0xDEADBEEF);
+    ASSERT_EQ(bm_decode_mh_words(in.data(), budget, row_bits, rows, words.data()), want) << "case " << iter;
+    if (want >= 0) {
+      EXPECT_EQ(words, line_words(line, row_bits, rows)) << "case " << iter;
+    }
+  }
+  uint32_t word = 7;
+  const uint8_t white = 0x70;  // white run 2 (0111)
+  EXPECT_EQ(bm_decode_mh_words(&white, 8, 2, 1, &word), 4);
+  EXPECT_EQ(word, 0u);
+  EXPECT_EQ(bm_decode_mh_words(&white, 0, 2, 1, &word), -1);
+  EXPECT_EQ(bm_decode_mh_words(&white, 8, 33, 1, &word), -1);
+  EXPECT_EQ(bm_decode_mh_words(&white, 8, 2, 0, &word), -1);
+  EXPECT_EQ(bm_decode_mh_words(nullptr, 8, 2, 1, &word), -1);
 }
 
 TEST(FillBits, KeepsBitsOutsideTheRuns) {
