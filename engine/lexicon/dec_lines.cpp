@@ -17,6 +17,7 @@
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/lex_readings.h"
+#include "engine/lexicon/lex_search.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ int32_t page_passes(DecisionContext* ctx) {
       {dec_spaced_join_pass, 0xAA11, true},
       {page_word_loop, 0xAA0E, true},
       {dec_sentence_comma_pass, 0, true},
+      {dec_doubtful_char_pass, 0, true},
       {[](DecisionContext* c, int32_t) { return page_flag_single_code_words(c); }, 0, true},
       {[](DecisionContext* c, int32_t) { return page_keep_flag_in_groups(c); }, 0, true},
       {dec_brace_pass, 0xA812, true},
@@ -541,22 +543,39 @@ bool german_abbreviation(const UCOD* w) {
   return false;
 }
 
+struct WordChar {
+  int16_t n;
+  int16_t value;
+  UCOD text[kCharTextSize];
+};
+
+// The record's characters with their texts; their number, 0 when one cannot be read or
+// the word is longer than `max`.
+int32_t record_chars(DecisionContext* ctx, const PageWordRecord* r, WordChar* out, int32_t max) {
+  int32_t n = 0;
+  bool ok = true;
+  each_char(ctx, r, [&](int16_t c) {
+    if (n >= max) return ok = false;
+    WordChar& w = out[n];
+    w = WordChar{c, 0, {}};
+    if (res_char_text_value(dec_engine(ctx), c, w.text, &w.value) < 0) return ok = false;
+    ++n;
+    return true;
+  });
+  return ok ? n : 0;
+}
+
 // The record's text (its characters' texts, at most kSentenceWordMax codes) and its last
 // character; false when a text cannot be read or the record has no character.
 bool record_text(DecisionContext* ctx, const PageWordRecord* r, UCOD* out, int16_t* last) {
-  int32_t n = 0;
-  bool ok = true;
-  *last = -1;
-  each_char(ctx, r, [&](int16_t c) {
-    UCOD t[kCharTextSize] = {};
-    int16_t value = 0;
-    if (res_char_text_value(dec_engine(ctx), c, t, &value) < 0) return ok = false;
-    for (const UCOD* k = t; *k && n < kSentenceWordMax; ++k) out[n++] = *k;
-    *last = c;
-    return true;
-  });
-  out[n] = 0;
-  return ok && *last >= 0;
+  WordChar w[kSentenceWordMax];
+  const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i)
+    for (const UCOD* t = w[i].text; *t && k < kSentenceWordMax; ++t) out[k++] = *t;
+  out[k] = 0;
+  *last = n > 0 ? w[n - 1].n : -1;
+  return n > 0;
 }
 
 bool all_of_class(DecisionContext* ctx, const UCOD* w, int32_t n, uint16_t cls) {
@@ -663,6 +682,100 @@ int32_t dec_sentence_comma_pass(DecisionContext* ctx, int32_t) {
     if (end > z->first_word && dec_sentence_commas(ctx, words + z->first_word, end - z->first_word) < 0) return -1;
   }
   return 0;
+}
+
+// ---- one doubtful character of a word not in the lexicon ----
+
+namespace {
+
+// A character whose reading scores this badly (0 best, 255 worst) is doubtful: the
+// classifier found no good match for its shape (a speck or a broken stroke on it).
+constexpr int32_t kDoubtfulScore = 100;
+constexpr int32_t kLetterWordCells = 3;  // characters of the shortest word the pass mends
+constexpr UCOD kLastLetterCode = 0x17F;  // Latin letters tried in place of a doubtful one
+
+bool doubtful(DecisionContext* ctx, const WordChar& c) {
+  const int32_t handle = res_char_element(dec_engine(ctx), c.n);
+  const uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
+  const int32_t i = e && c.text[0] ? el_find_alt_text(ctx, e, c.text) : 0;
+  return i > 0 && el_alt_score(e, i - 1) >= kDoubtfulScore;
+}
+
+// The word's letters from `from` to `to` (exclusive) in small letters, the character at
+// `at` spelled `code`; false when they do not fit.
+bool spell(DecisionContext* ctx, const WordChar* w, int32_t from, int32_t to, int32_t at, UCOD code, UCOD* out,
+           int32_t size) {
+  int32_t n = 0;
+  for (int32_t i = from; i < to; ++i) {
+    if (i == at) {
+      if (n + 1 >= size) return false;
+      out[n++] = code;
+      continue;
+    }
+    for (const UCOD* t = w[i].text; *t; ++t) {
+      if (n + 1 >= size) return false;
+      const UCOD low = static_cast<UCOD>(dec_lower(ctx, *t));
+      out[n++] = low ? low : *t;
+    }
+  }
+  out[n] = 0;
+  return true;
+}
+
+// Mends one record: 1 when its doubtful character was replaced, 0 not, -1 on failure.
+int32_t mend_doubtful_char(DecisionContext* ctx, const PageWordRecord* r) {
+  WordChar w[kSentenceWordMax];
+  const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
+  // The word's core: leading opening and trailing closing punctuation left out.
+  int32_t from = 0, to = n;
+  while (from < to && w[from].text[0] && !w[from].text[1] && wfix_is_leading_punct(ctx, w[from].text[0])) ++from;
+  while (to > from && w[to - 1].text[0] && !w[to - 1].text[1] && wfix_is_trailing_punct(ctx, w[to - 1].text[0])) --to;
+  if (to - from < kLetterWordCells) return 0;
+  int32_t at = -1;
+  bool small = false;
+  for (int32_t i = from; i < to; ++i) {
+    if (doubtful(ctx, w[i])) {
+      if (at >= 0) return 0;  // one doubtful character only
+      at = i;
+      continue;
+    }
+    if (!w[i].text[0] || !all_of_class(ctx, w[i].text, ustr_len(w[i].text), kCcLetter)) return 0;
+    small = small || (i > from && (dec_char_class(ctx, w[i].text[0]) & kCcLower));
+  }
+  // Not the first letter (its case is unknown), and a word of small letters.
+  if (at <= from || !small) return 0;
+  UCOD word[kSentenceWordMax + 1];
+  if (!spell(ctx, w, from, to, -1, 0, word, kSentenceWordMax + 1) || lex_prefix_count(ctx, word, 0) == ustr_len(word))
+    return 0;
+  UCOD found = 0;
+  for (UCOD c = 'a'; c <= kLastLetterCode; ++c) {
+    if (!(dec_char_class(ctx, c) & kCcLower) || !dec_allowed(ctx, c)) continue;
+    if (!spell(ctx, w, from, to, at, c, word, kSentenceWordMax + 1) || !lex_exact_word(ctx, word)) continue;
+    if (found) return 0;  // two words: no choice
+    found = c;
+  }
+  if (!found || (w[at].text[0] == found && !w[at].text[1])) return 0;
+  UCOD text[] = {found, 0};
+  return write_text(ctx, w[at].n, text, w[at].value) < 0 ? -1 : 1;
+}
+
+}  // namespace
+
+int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
+  if (!lex_current_slot(ctx)) return 0;
+  int32_t changed = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = words[i].code_count > 0 ? mend_doubtful_char(ctx, words + i) : 0;
+    if (r < 0) return -1;
+    changed += r;
+  }
+  return changed;
+}
+
+int32_t dec_doubtful_char_pass(DecisionContext* ctx, int32_t count) {
+  PageWordRecord* words = dec_words(ctx);
+  const int32_t n = std::min<int32_t>(count, ctx->state->word_count);
+  return words && n > 0 && dec_doubtful_chars(ctx, words, n) < 0 ? -1 : 0;
 }
 
 int32_t dec_brace_pass(DecisionContext* ctx, int32_t count) {

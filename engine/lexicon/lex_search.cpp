@@ -622,6 +622,14 @@ int32_t lex_walk(const LexiconTrie* t, int32_t n, const UCOD* s) {
   return n;
 }
 
+int32_t lex_exact_word(DecisionContext* ctx, const UCOD* s) {
+  if (!ctx || !ctx->state || !s || !s[0]) return 0;
+  const LexiconTrie* t = trie_of(ctx, s[0]);
+  if (!t || !t->nodes) return 0;
+  const int32_t n = lex_walk(t, 0, s + 1);
+  return n >= 0 && ends(word_at(t, n)) ? 1 : 0;
+}
+
 int32_t lex_walk_to_break(const LexiconTrie* t, int32_t n, const UCOD* s) {
   for (; *s; ++s) {
     if (*s == kBreak) return n;
