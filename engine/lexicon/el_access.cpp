@@ -515,6 +515,14 @@ void el_add_bracket_mark_at(DecisionContext* ctx, int32_t handle, int32_t op, in
   ElementCounts* r = el_counts_at(ctx, handle);
   if (r) update16(&r->bracket_mark, op, n, bit(kElAdd), false);
 }
+int32_t el_closing_votes(DecisionContext* ctx, const uint8_t* e, int32_t which) {
+  EL_COUNTS(ctx, e);
+  return r && (which == 0 || which == 1) ? r->closing_votes[which] : 0;
+}
+void el_add_closing_vote(DecisionContext* ctx, uint8_t* e, int32_t which) {
+  EL_COUNTS(ctx, e);
+  if (r && (which == 0 || which == 1)) update16(&r->closing_votes[which], kElAdd, 1, bit(kElAdd), true);
+}
 int32_t el_solo_votes(DecisionContext* ctx, const uint8_t* e, int32_t which) {
   EL_COUNTS(ctx, e);
   return r && which >= 0 && which < 3 ? r->solo_votes[which] : 0;

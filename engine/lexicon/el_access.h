@@ -65,6 +65,7 @@ struct ElementCounts {
   uint16_t lex_votes[kElAlts];
   uint16_t bracket_mark;
   uint16_t solo_votes[3];  // single-character size votes 0, 1, 2
+  uint16_t closing_votes[2];  // a stroke closing a run of letters the lexicon kept: as the digit, as l
 };
 
 struct ChoiceReading {
@@ -209,6 +210,10 @@ void el_add_alt_lex_votes(DecisionContext* ctx, uint8_t* e, int32_t n, int32_t i
 int32_t el_bracket_mark(DecisionContext* ctx, const uint8_t* e);
 int32_t el_bracket_mark_at(DecisionContext* ctx, int32_t handle);
 void el_add_bracket_mark_at(DecisionContext* ctx, int32_t handle, int32_t op, int32_t n);
+// Page votes of the element's shape closing a run of letters: which 0 the lexicon kept it
+// as the digit 1 ("option1"), 1 as the letter l.
+int32_t el_closing_votes(DecisionContext* ctx, const uint8_t* e, int32_t which);
+void el_add_closing_vote(DecisionContext* ctx, uint8_t* e, int32_t which);
 int32_t el_solo_votes(DecisionContext* ctx, const uint8_t* e, int32_t which);  // which 0, 1, 2
 void el_upd_solo_votes(DecisionContext* ctx, uint8_t* e, int32_t which, int32_t op, int32_t value);
 void el_upd_ignored(uint8_t* e, int32_t op, int32_t value, int32_t i);

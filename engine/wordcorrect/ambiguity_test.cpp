@@ -418,6 +418,37 @@ TEST_F(Ambiguity, DigitClosingALexiconWordStaysADigit) {
   }
 }
 
+// The lexicon's judgements vote for the shape of the 1 on the page: a run the lexicon does
+// not know takes the digit when the same shape closed a lexicon run as the digit before
+// ("[component1]" after "option1"), not when none did or when one closed a run as l.
+TEST_F(Ambiguity, DigitClosingAnUnknownWordFollowsThePageVotes) {
+  ASSERT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, {"option", "model"})), 0);
+  const struct {
+    std::vector<const char*> before;  // the runs closed by the shared 1, in page order
+    UCOD sign;                        // the 1 closing "compo" at the end
+  } rows[] = {
+      {{"option"}, '1'},
+      {{}, 'l'},
+      {{"option", "mode"}, 'l'},  // "model": the page read the shape both ways
+  };
+  for (const auto& r : rows) {
+    const int16_t one = f.element("1 l");
+    auto decide = [&](const std::string& letters) {
+      std::vector<CellSpec> cells;
+      for (char ch : letters) cells.push_back({std::string(1, ch), "", 40, 0, 88});
+      cells.push_back({"1", "1 l", 40, 0, 88});
+      word(cells);
+      const int32_t p = static_cast<int32_t>(letters.size());
+      buf->cells[p].element = static_cast<uint16_t>(one);
+      at(p);
+      wstk_decide_char(f.ctx(), element(p), buf, nullptr);
+      return buf->cells[p].sign_code;
+    };
+    for (const char* b : r.before) decide(b);
+    EXPECT_EQ(decide("compo"), r.sign) << r.before.size();
+  }
+}
+
 // Strokes read 1 closing a word part of a hyphen and one consonant stay digits ("groff-x11");
 // after a vowel, a lone stroke, more letters, or a letter following, the letter context reads l.
 TEST_F(Ambiguity, StrokesAfterHyphenAndConsonantStayDigits) {

@@ -52,15 +52,18 @@ void suggest(WordBuffer* buf, int32_t c) {
   buf->suggestion_flag = 1;
 }
 
-// A digit 1 closing a run of letters ("option1", "value1=", "[component1]"): the cell is
-// the run's last (the word ends or a sign follows), at least three letters stand before it
-// back to the word start or a sign, and the current lexicon follows those letters but not
-// those letters and an l. The l reading would leave the lexicon; the digit stays.
-bool digit_closes_letters(DecisionContext* ctx, WordBuffer* buf) {
+// A 1 closing a run of letters ("option1", "value1=", "[component1]"): the cell is the
+// run's last (the word ends or a sign follows) and at least three letters stand before it
+// back to the word start or a sign. The current lexicon judges the run: it follows the
+// letters and an l (the letter), the letters but not with an l (the l would leave the
+// lexicon: the digit), or neither (a word it does not know).
+enum class Closing { kNone, kDigit, kLetter, kUnknown };
+
+Closing closing_run(DecisionContext* ctx, WordBuffer* buf) {
   const int32_t p = buf->position;
   if (p + 1 < buf->length) {
     const UCOD* next = buf->cells[p + 1].text;
-    if (letter(ctx, next[0]) || (dec_char_class(ctx, next[0]) & kCcDigit)) return false;
+    if (letter(ctx, next[0]) || (dec_char_class(ctx, next[0]) & kCcDigit)) return Closing::kNone;
   }
   UCOD run[kWordCells + 2] = {};
   int32_t start = p;
@@ -73,12 +76,26 @@ bool digit_closes_letters(DecisionContext* ctx, WordBuffer* buf) {
   };
   while (start > 0 && run_code(start - 1)) --start;
   const int32_t n = p - start;
-  if (n < 3) return false;
-  if (start > 0 && letter(ctx, buf->cells[start - 1].text[0])) return false;
+  if (n < 3) return Closing::kNone;
+  if (start > 0 && letter(ctx, buf->cells[start - 1].text[0])) return Closing::kNone;
+  if (lex_slot_type(ctx, ctx->state->current_lexicon) < 0) return Closing::kNone;
   for (int32_t i = 0; i < n; ++i) run[i] = run_code(start + i);
-  if (lex_slot_type(ctx, ctx->state->current_lexicon) < 0 || lex_prefix_count(ctx, run, 0) != n) return false;
+  const int32_t plain = lex_prefix_count(ctx, run, 0);
   run[n] = 'l';
-  return lex_prefix_count(ctx, run, 0) <= n;
+  const int32_t with_l = lex_prefix_count(ctx, run, 0);
+  if (with_l > n) return Closing::kLetter;
+  return plain == n ? Closing::kDigit : Closing::kUnknown;
+}
+
+// Whether the 1 closing a run of letters is the digit: the lexicon says so, and the page
+// votes for the shape. Each judgement of the lexicon votes for the element's shape; a run
+// the lexicon does not know ("[component1]" beside "option1") takes the digit when the
+// page kept the shape as the digit only, never as l.
+bool digit_closes_letters(DecisionContext* ctx, WordBuffer* buf, uint8_t* e) {
+  const Closing c = closing_run(ctx, buf);
+  if (c == Closing::kDigit || c == Closing::kLetter) el_add_closing_vote(ctx, e, c == Closing::kDigit ? 0 : 1);
+  if (c == Closing::kDigit) return true;
+  return c == Closing::kUnknown && el_closing_votes(ctx, e, 0) > 0 && el_closing_votes(ctx, e, 1) == 0;
 }
 
 // A run of two or more strokes read 1 closing a word part that follows a hyphen and one
@@ -249,7 +266,7 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
     case 'l': {
       if (!alt_variant_count(ctx, e, &dummy, &has, 0, 0)) return 0;
       if (a == '1' && decimal_point_follows(ctx, buf)) return 0;
-      if (a == '1' && allowed(ctx, '1') && (digit_closes_letters(ctx, buf) || digits_after_hyphen_letter(ctx, buf)))
+      if (a == '1' && allowed(ctx, '1') && (digit_closes_letters(ctx, buf, e) || digits_after_hyphen_letter(ctx, buf)))
         return set_code(ctx, buf, e, '1', 0), 0;
       const int32_t run = alphabet_run(buf);
       if (run == kRunL && buf->next_cell != kNoCell && allowed(ctx, 'l')) return set_code(ctx, buf, e, 'l', 0), 0;
