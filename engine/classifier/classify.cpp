@@ -1,6 +1,7 @@
 #include "engine/classifier/classify.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/classifier/accent_split.h"
 #include "engine/classifier/font_select.h"
@@ -427,6 +428,53 @@ int32_t classify_flat(ClassifierData* data, GlyphClassRequest* req, const uint8_
 
 namespace {
 
+// The number of leading answers that share the best score.
+int32_t tied_answers(const GlyphResult* r) {
+  int32_t n = r->count > 0 ? 1 : 0;
+  while (n < r->count && r->score[n] == r->score[0]) ++n;
+  return n;
+}
+
+// True when the best grey answers tie and differ by more than their size. The grey
+// matcher charges a pixel by its ink strength: a thin stroke that resampling leaves light,
+// or at the grid's edge where the comparison plane is never set, costs next to nothing,
+// so Δ and Λ, Е and Г, П and л tie at the best score and the order of the tie is the order
+// of their votes, a count of references.
+bool needs_twin(const GlyphResult* r) {
+  const int32_t tied = tied_answers(r);
+  const UCOD* first = r->text + r->offset[0];
+  for (int32_t i = 1; i < tied; ++i) {
+    const UCOD* t = r->text + r->offset[i];
+    if (!cs_twin_goes_first(0, first, 0, t) && !cs_twin_goes_first(0, t, 0, first)) return true;
+  }
+  return false;
+}
+
+// Packed scores a tie is settled by: the twin's first reading must beat the grey first
+// answer's packed score by more than this (three mismatched pixels).
+constexpr int32_t kTwinMargin = 24;
+
+// Settles a tie of grey answers by the packed twin of the glyph, whose thickened strokes
+// count whole: the twin's first reading goes first when it is among the tied answers and
+// the grey first answer reads clearly worse in the twin (or not at all).
+void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
+  if (twin->count == 0) return;
+  const int32_t tied = tied_answers(result);
+  int32_t pick = 1;
+  while (pick < tied && !same_text(result, pick, twin, 0)) ++pick;
+  if (pick == tied) return;
+  int32_t first = 256;
+  for (int32_t j = 0; j < twin->count && first == 256; ++j)
+    if (same_text(result, 0, twin, j)) first = twin->score[j];
+  if (first <= twin->score[0] + kTwinMargin) return;
+  for (; pick > 0; --pick) {
+    std::swap(result->offset[pick - 1], result->offset[pick]);
+    std::swap(result->style_a[pick - 1], result->style_a[pick]);
+    std::swap(result->style_b[pick - 1], result->style_b[pick]);
+    std::swap(result->extent[pick - 1], result->extent[pick]);
+  }
+}
+
 // The accent split and the main reading of an ordinary glyph, for both image forms
 // (`grey` null for the packed twin, which has no out height).
 int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
@@ -465,6 +513,14 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
     merge_into(result, &second);
   }
   cls_drop_filtered_alts(result);
+  if (grey && !cls_has_top_gap(bits, h, w)) {
+    if (needs_twin(result)) {
+      req->kind = kFontKindMain;
+      GlyphResult twin;
+      if (cls_classify_tables(data, req, gh, gw, bits, h, w, &twin) != 0) return fail(84);
+      prefer_twin_reading(result, &twin);
+    }
+  }
   return 0;
 }
 

@@ -132,6 +132,7 @@ class Classify : public ::testing::Test {
     classdata::Section main;
     main.kind_flags = 0;
     main.glyphs = {reference("o", ring(24, 20), 30, 24), reference("c", ring(24, 20, true), 30, 24)};
+    for (const auto& e : extra_main_) main.glyphs.push_back(reference(e.first, e.second, 30, 24));
     classdata::Section marks;
     marks.kind_flags = 4;
     marks.glyphs = {reference(":", dots(4, 12), 9, 12), reference("'", bar(4, 3), 9, 12)};
@@ -185,7 +186,7 @@ class Classify : public ::testing::Test {
     return r;
   }
   std::string flat_name_ = "-";
-  std::vector<std::pair<std::string, Img>> extra_wide_;
+  std::vector<std::pair<std::string, Img>> extra_main_, extra_wide_;
   ClassifierData* data_ = nullptr;
   std::vector<uint8_t> filter_;
   GlyphClassRequest req_;
@@ -323,6 +324,53 @@ TEST_F(Classify, TrimmedReadingWinsTheHeightOnlyWhenBetter) {
   // A blank image fails.
   std::vector<uint8_t> blank(24 * 20, 255);
   EXPECT_EQ(cls_classify_grid_trim(data_, &req_, 30, 24, blank.data(), 24, 20, &r, &oh), -1);
+}
+
+// Two strokes rising from the bottom corners to meet at the top, `bar` rows of a base bar
+// under them (a Λ, with a bar a Δ).
+Img peak(int32_t h, int32_t w, int32_t bar) {
+  Img im(h, w);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t half = (w - 2) * y / (2 * (h - 1));
+    im.fill(y, w / 2 - 1 - half, y + 1, w / 2 + 1 - half);
+    im.fill(y, w / 2 - 1 + half, y + 1, w / 2 + 1 + half);
+  }
+  im.fill(h - bar, 0, h, w);
+  return im;
+}
+
+class ClassifyPeaks : public Classify {
+ public:
+  // Λ drawn in three designs, Δ in one: Λ gathers the larger vote wherever both fit.
+  ClassifyPeaks() {
+    extra_main_ = {{"A", peak(20, 18, 0)}, {"A", peak(22, 18, 0)}, {"A", peak(20, 16, 0)}, {"D", peak(20, 18, 2)}};
+  }
+};
+
+TEST_F(ClassifyPeaks, GreyTieGoesToThePackedReading) {
+  // A thin light base bar on the glyph's last row costs the grey comparison next to
+  // nothing: Λ and Δ tie there, and the packed twin, whose bar counts whole, settles it.
+  Img delta = peak(20, 18, 1);
+  std::vector<uint32_t> b = delta.bits();
+  std::vector<uint8_t> g = delta.grey();
+  for (int32_t x = 0; x < 18; ++x) g[static_cast<size_t>(19 * 18 + x)] = 100;
+  GlyphResult r;
+  int32_t oh = 0;
+  ASSERT_EQ(cls_classify_tables_grey(data_, &req_, 30, 24, g.data(), 20, 18, &r), 0);
+  ASSERT_GT(r.count, 1);
+  EXPECT_EQ(r.score[0], r.score[1]);
+  EXPECT_EQ(text_of(r, 0), "A");
+  ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), 20, 18, &r, &oh), 0);
+  ASSERT_GT(r.count, 0);
+  EXPECT_EQ(text_of(r, 0), "D");
+  EXPECT_TRUE(holds(r, 'A'));
+  // Without the bar the glyph stays a Λ.
+  const Img lambda = peak(20, 18, 0);
+  b = lambda.bits();
+  g = lambda.grey();
+  ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), 20, 18, &r, &oh), 0);
+  ASSERT_GT(r.count, 0);
+  EXPECT_EQ(text_of(r, 0), "A");
 }
 
 TEST_F(Classify, AccentSplitComposesBaseAndMark) {
