@@ -693,37 +693,59 @@ namespace {
 constexpr int32_t kDoubtfulScore = 100;
 constexpr int32_t kLetterWordCells = 3;  // characters of the shortest word the pass mends
 constexpr UCOD kLastLetterCode = 0x17F;  // Latin letters tried in place of a doubtful one
+constexpr int32_t kLoneGlyphUses = 2;    // uses of an element whose reading a look-alike may replace
+
+const uint8_t* char_element(DecisionContext* ctx, const WordChar& c) {
+  const int32_t handle = res_char_element(dec_engine(ctx), c.n);
+  return handle >= 0 ? el_get(handle) : nullptr;
+}
 
 bool doubtful(DecisionContext* ctx, const WordChar& c) {
-  const int32_t handle = res_char_element(dec_engine(ctx), c.n);
-  const uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
+  const uint8_t* e = char_element(ctx, c);
   const int32_t i = e && c.text[0] ? el_find_alt_text(ctx, e, c.text) : 0;
   return i > 0 && el_alt_score(e, i - 1) >= kDoubtfulScore;
 }
 
+// A glyph no other on the page looks like (its element holds it alone or with one more):
+// no other word backs its reading.
+bool lone_glyph(DecisionContext* ctx, const WordChar& c) {
+  const uint8_t* e = char_element(ctx, c);
+  return e && el_use_count(e) <= kLoneGlyphUses;
+}
+
 // The word's letters from `from` to `to` (exclusive) in small letters, the character at
-// `at` spelled `code`; false when they do not fit.
-bool spell(DecisionContext* ctx, const WordChar* w, int32_t from, int32_t to, int32_t at, UCOD code, UCOD* out,
+// `at` spelled `rep`; false when they do not fit.
+bool spell(DecisionContext* ctx, const WordChar* w, int32_t from, int32_t to, int32_t at, const UCOD* rep, UCOD* out,
            int32_t size) {
   int32_t n = 0;
-  for (int32_t i = from; i < to; ++i) {
-    if (i == at) {
-      if (n + 1 >= size) return false;
-      out[n++] = code;
-      continue;
-    }
-    for (const UCOD* t = w[i].text; *t; ++t) {
+  for (int32_t i = from; i < to; ++i)
+    for (const UCOD* t = i == at ? rep : w[i].text; *t; ++t) {
       if (n + 1 >= size) return false;
       const UCOD low = static_cast<UCOD>(dec_lower(ctx, *t));
       out[n++] = low ? low : *t;
     }
-  }
   out[n] = 0;
   return true;
 }
 
-// Mends one record: 1 when its doubtful character was replaced, 0 not, -1 on failure.
-int32_t mend_doubtful_char(DecisionContext* ctx, const PageWordRecord* r) {
+// A reading and the look-alike that worn print turns it into: a speck over an l makes it
+// an i, the ligatures fi and fl differ by a hook.
+struct LookAlike {
+  UCOD read[3], meant[3];
+};
+constexpr LookAlike kLookAlikes[] = {{{'i'}, {'l'}}, {{'l'}, {'i'}}, {{'f', 'i'}, {'f', 'l'}}, {{'f', 'l'}, {'f', 'i'}}};
+constexpr int32_t kLookAlikeCells = 5;  // characters of the shortest word a look-alike mends
+
+struct Mend {
+  int32_t at;
+  UCOD text[3];
+};
+
+// Mends one record: 1 when one of its characters was replaced, 0 not, -1 on failure.
+// Tried: every small letter in place of the one doubtful character, else (no doubtful
+// one) each look-alike swap of a lone glyph (a regular i, backed by the page's other i,
+// stays: "smail"); the record is mended when exactly one makes a lexicon word.
+int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
   WordChar w[kSentenceWordMax];
   const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
   // The word's core: leading opening and trailing closing punctuation left out.
@@ -743,20 +765,34 @@ int32_t mend_doubtful_char(DecisionContext* ctx, const PageWordRecord* r) {
     small = small || (i > from && (dec_char_class(ctx, w[i].text[0]) & kCcLower));
   }
   // Not the first letter (its case is unknown), and a word of small letters.
-  if (at <= from || !small) return 0;
+  if (at == from || !small) return 0;
   UCOD word[kSentenceWordMax + 1];
-  if (!spell(ctx, w, from, to, -1, 0, word, kSentenceWordMax + 1) || lex_prefix_count(ctx, word, 0) == ustr_len(word))
+  if (!spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) ||
+      lex_prefix_count(ctx, word, 0) == ustr_len(word))
     return 0;
-  UCOD found = 0;
-  for (UCOD c = 'a'; c <= kLastLetterCode; ++c) {
-    if (!(dec_char_class(ctx, c) & kCcLower) || !dec_allowed(ctx, c)) continue;
-    if (!spell(ctx, w, from, to, at, c, word, kSentenceWordMax + 1) || !lex_exact_word(ctx, word)) continue;
-    if (found) return 0;  // two words: no choice
-    found = c;
+  Mend found{-1, {}};
+  int32_t hits = 0;
+  const auto test = [&](int32_t i, const UCOD* rep) {
+    if (!spell(ctx, w, from, to, i, rep, word, kSentenceWordMax + 1) || !lex_exact_word(ctx, word)) return;
+    if (++hits == 1) {
+      found.at = i;
+      ustr_copy(found.text, rep);
+    }
+  };
+  if (at > from) {
+    for (UCOD c = 'a'; c <= kLastLetterCode && hits < 2; ++c) {
+      const UCOD rep[] = {c, 0};
+      if ((dec_char_class(ctx, c) & kCcLower) && dec_allowed(ctx, c) && ustr_differ(rep, w[at].text)) test(at, rep);
+    }
+  } else if (to - from >= kLookAlikeCells) {
+    for (int32_t i = from + 1; i < to && hits < 2; ++i)
+      for (const LookAlike& l : kLookAlikes)
+        if (!ustr_differ(w[i].text, l.read) && lone_glyph(ctx, w[i])) test(i, l.meant);
   }
-  if (!found || (w[at].text[0] == found && !w[at].text[1])) return 0;
-  UCOD text[] = {found, 0};
-  return write_text(ctx, w[at].n, text, w[at].value) < 0 ? -1 : 1;
+  if (hits != 1) return 0;  // none, or two words: no choice
+  for (const UCOD* t = found.text; *t; ++t)
+    if (!dec_allowed(ctx, *t)) return 0;
+  return write_text(ctx, w[found.at].n, found.text, w[found.at].value) < 0 ? -1 : 1;
 }
 
 }  // namespace
@@ -765,7 +801,7 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
   if (!lex_current_slot(ctx)) return 0;
   int32_t changed = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = words[i].code_count > 0 ? mend_doubtful_char(ctx, words + i) : 0;
+    const int32_t r = words[i].code_count > 0 ? mend_one_char(ctx, words + i) : 0;
     if (r < 0) return -1;
     changed += r;
   }

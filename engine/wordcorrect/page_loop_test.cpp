@@ -549,25 +549,29 @@ TEST(PageLoop, GermanPeriodBeforeASmallWordIsAComma) {
 
 // A word the lexicon does not know, with one character whose reading scores badly, takes
 // the one letter there that makes it a lexicon word; good readings, two doubtful
-// characters or two possible letters leave it as read.
+// characters or two possible letters leave it as read. Without a doubtful character, a
+// lone glyph read i may be an l (a speck over it): not when other words back its reading.
 TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
   const struct {
     const char* page;
-    const char* p_reading;  // the element every p of the page reads through
+    const char* ch;       // the character of the page read through
+    const char* element;  // this element
     const char* expected;
   } cases[] = {
-      {"commapde", "p:150", "commande"},
-      {"commapde", "p:20", "commapde"},
-      {"cpmmapde", "p:150", "cpmmapde"},
-      {"concerpes", "p:150", "concerpes"},  // concernes or concertes
-      {"commapde.", "p:150", "commande."},
+      {"commapde", "p", "p:150", "commande"},
+      {"commapde", "p", "p:20", "commapde"},
+      {"cpmmapde", "p", "p:150", "cpmmapde"},
+      {"concerpes", "p", "p:150", "concerpes"},  // concernes or concertes
+      {"commapde.", "p", "p:150", "commande."},
+      {"vaieur", "i", "i:0 use=1", "valeur"},
+      {"smail", "i", "i:0 use=13", "smail"},
   };
   for (const auto& c : cases) {
     WordFixture f(1);
-    f.define("p", c.p_reading);
-    lexsearchtest::LexPage page(f, c.page, {"commande", "concernes", "concertes"});
+    f.define(c.ch, c.element);
+    lexsearchtest::LexPage page(f, c.page, {"commande", "concernes", "concertes", "valeur", "small"});
     ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
-    EXPECT_EQ(page.words()[0], codes(c.expected)) << c.page << " " << c.p_reading;
+    EXPECT_EQ(page.words()[0], codes(c.expected)) << c.page << " " << c.element;
   }
 }
 
