@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_bits.h"
@@ -581,6 +584,102 @@ GLYPH_BITS_HW_COUNT_FN void walk_steps_hw(ClassTree* t, const ChargedCells& cc, 
 }
 }  // namespace
 
+namespace {
+
+// The charged cells of a cost map's first `used` cells as bit sets of `words` words:
+// those dearer than the budget and the others of nonzero cost, with the least and most
+// cost of the latter (32767 and 0 without any). False when a cost is negative.
+bool charged_sets(const int32_t* cost, int32_t used, int32_t words, int32_t budget, uint64_t* dear, uint64_t* cheap,
+                  int32_t* low, int32_t* high) {
+  int32_t negative = 0, lo = 32767, hi = 0;
+  for (int32_t w = 0; w < words; ++w) {
+    const int32_t* c = cost + 64 * w;
+    const int32_t n = std::max(0, std::min(64, used - 64 * w));
+    uint64_t d = 0, ch = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four cells at a time: compare masks become four bits of each set.
+    const __m128i b = _mm_set1_epi32(budget), zero = _mm_setzero_si128();
+    __m128i neg = zero, lov = _mm_set1_epi32(32767), hiv = zero;
+    for (; i + 4 <= n; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+      neg = _mm_or_si128(neg, v);
+      const __m128i gt = _mm_cmpgt_epi32(v, b);
+      const __m128i is_cheap = _mm_andnot_si128(_mm_or_si128(gt, _mm_cmpeq_epi32(v, zero)), _mm_set1_epi32(-1));
+      d |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(gt))) << i;
+      ch |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(is_cheap))) << i;
+      // Least and most of the cheap costs: others stand in as 32767 and 0.
+      const __m128i as_low = _mm_or_si128(_mm_and_si128(is_cheap, v), _mm_andnot_si128(is_cheap, _mm_set1_epi32(32767)));
+      const __m128i lower = _mm_cmpgt_epi32(lov, as_low);
+      lov = _mm_or_si128(_mm_and_si128(lower, as_low), _mm_andnot_si128(lower, lov));
+      const __m128i as_high = _mm_and_si128(is_cheap, v);
+      const __m128i higher = _mm_cmpgt_epi32(as_high, hiv);
+      hiv = _mm_or_si128(_mm_and_si128(higher, as_high), _mm_andnot_si128(higher, hiv));
+    }
+    alignas(16) int32_t lanes[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), neg);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), lov);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), hiv);
+    for (int32_t k = 0; k < 4; ++k) {
+      negative |= lanes[0][k];
+      lo = std::min(lo, lanes[1][k]);
+      hi = std::max(hi, lanes[2][k]);
+    }
+#endif
+    for (; i < n; ++i) {
+      const int32_t v = c[i];
+      negative |= v;
+      const bool is_cheap = v != 0 && v <= budget;
+      d |= static_cast<uint64_t>(v > budget) << i;
+      ch |= static_cast<uint64_t>(is_cheap) << i;
+      lo = is_cheap && v < lo ? v : lo;
+      hi = is_cheap && v > hi ? v : hi;
+    }
+    dear[w] = d;
+    cheap[w] = ch;
+  }
+  *low = lo;
+  *high = hi;
+  return negative >= 0;
+}
+
+// The walk's search once the charged cells are known.
+void search_walk(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+  const int32_t m = t->node_count;
+  t->cost[0] = 0;
+  if (m == 1) {
+    // A table of one class: its leaf is the root, tested like any node.
+    if (t->active[0]) {
+      const int32_t r = cc.unit ? charge_step<true>(t, 0, cc, budget) : charge_step<false>(t, 0, cc, budget);
+      if (r >= 0) {
+        out[1 + 2 * out[0]] = 0;
+        out[2 + 2 * out[0]] = budget - r;
+        ++out[0];
+      }
+    }
+    return;
+  }
+  if (cc.unit && glyph_bits::has_hw_count()) walk_steps_hw(t, cc, budget, out);
+  else if (cc.unit) walk_steps<true>(t, cc, budget, out);
+  else walk_steps<false>(t, cc, budget, out);
+}
+
+}  // namespace
+
+int32_t cd_tree_set_words(const ClassTree* t) {
+  constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
+  return t && t->steps && t->bit_words <= kMaxBitWords ? t->bit_words : 0;
+}
+
+int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t unit, int32_t budget,
+                            int32_t* out) {
+  if (!t || !dear || !cheap || !out || unit < 1 || t->bit_words > kMaxCountedWords || cd_tree_set_words(t) == 0)
+    return -1;
+  if (budget > 32767) budget = 32767;
+  search_walk(t, ChargedCells{dear, cheap, nullptr, unit}, budget, out);
+  return 0;
+}
+
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
                        int32_t* out) {
   if (!t || !cost_map || !out || t->node_count < 1) return 0;
@@ -596,23 +695,12 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
   constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
   uint64_t dear[kMaxBitWords], cheap[kMaxBitWords];
   int32_t unit = 0;
-  bool walk = t->steps && t->bit_words <= kMaxBitWords;
+  const int32_t words = cd_tree_set_words(t);
+  bool walk = words > 0;
   if (walk) {
-    const int32_t words = t->bit_words;
     const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
-    std::memset(dear, 0, sizeof(uint64_t) * static_cast<size_t>(words));
-    std::memset(cheap, 0, sizeof(uint64_t) * static_cast<size_t>(words));
-    int32_t negative = 0, low = 32767, high = 0;
-    for (int32_t k = 0; k < used; ++k) {
-      const int32_t c = cost_map[k];
-      negative |= c;
-      const bool is_cheap = c != 0 && c <= budget;
-      dear[k >> 6] |= static_cast<uint64_t>(c > budget) << (k & 63);
-      cheap[k >> 6] |= static_cast<uint64_t>(is_cheap) << (k & 63);
-      low = is_cheap && c < low ? c : low;
-      high = is_cheap && c > high ? c : high;
-    }
-    walk = negative >= 0;
+    int32_t low = 0, high = 0;
+    walk = charged_sets(cost_map, used, words, budget, dear, cheap, &low, &high);
     // Equal cheap costs (the packed matcher's) are charged by count.
     if (words <= kMaxCountedWords && (high == 0 || low == high)) unit = high == 0 ? 1 : high;
   }
@@ -648,18 +736,6 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
     }
     return 0;
   }
-  t->cost[0] = 0;
-  const ChargedCells cc{dear, cheap, cost_map, unit};
-  if (m == 1) {
-    // A table of one class: its leaf is the root, tested like any node.
-    if (t->active[root]) {
-      const int32_t r = charge_step<false>(t, 0, cc, budget);
-      if (r >= 0) emit(root, budget - r);
-    }
-    return 0;
-  }
-  if (unit && glyph_bits::has_hw_count()) walk_steps_hw(t, cc, budget, out);
-  else if (unit) walk_steps<true>(t, cc, budget, out);
-  else walk_steps<false>(t, cc, budget, out);
+  search_walk(t, ChargedCells{dear, cheap, cost_map, unit}, budget, out);
   return 0;
 }

@@ -118,3 +118,12 @@ int32_t cd_tree_activate_parents(ClassTree* t, uint8_t* flags);
 // Out list of the search: a 32-bit count, then (class, cost) pairs.
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
                        int32_t* out);
+// Words of the bit sets over the cost map that the tree's search walk uses (cell k is bit
+// k % 64 of word k / 64), 0 when the tree has no walk.
+int32_t cd_tree_set_words(const ClassTree* t);
+// The search of a cost map given as its charged cells: `dear` those dearer than the
+// budget, `cheap` the others of nonzero cost, every one of which costs `unit`. Answers as
+// cd_tree_search on that cost map, or -1 (nothing searched) when the tree has no walk,
+// its sets are too wide to be counted (over 31 words) or unit is below 1.
+int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t unit, int32_t budget,
+                            int32_t* out);

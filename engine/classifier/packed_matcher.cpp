@@ -99,6 +99,47 @@ constexpr const int32_t (&kNibbleCosts)[256][4] = kNibbleTable.v;
 
 uint32_t add_sat(uint32_t a, uint32_t b) { return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b; }
 
+// A row word with its bits in reverse order: pixel x (bit 31 - x) becomes bit x.
+uint32_t reversed(uint32_t x) {
+  x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
+  x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
+  x = (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
+  x = (x >> 8 & 0x00FF00FFu) | (x & 0x00FF00FFu) << 8;
+  return x >> 16 | x << 16;
+}
+
+// Puts the low `n` bits of `bits` at bit `at` of a set.
+void put_bits(uint64_t* set, int32_t at, uint32_t bits, int32_t n) {
+  const int32_t w = at >> 6, off = at & 63;
+  set[w] |= static_cast<uint64_t>(bits) << off;
+  if (off + n > 64) set[w + 1] |= static_cast<uint64_t>(bits) >> (64 - off);
+}
+
+// The tree's candidates straight from the glyph's planes (rows, then block and line planes
+// at 2R and 3R), without a cost map: with a budget of 1 to 3 the cost map's 4-cost cells
+// (block plane) end a road and its 1-cost cells (line plane outside the block plane) are
+// counted, so their bit sets are the whole search. False (nothing done) when the tree has
+// no walk over sets of this grid or the budget asks for the costs themselves.
+bool tree_candidates_from_planes(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, int32_t budget,
+                                 int32_t* list) {
+  ClassTree* tree = cd_store_tree(store);
+  const int32_t n = r * c, words = cd_tree_set_words(tree);
+  if (budget < 1 || budget > 3 || words < (2 * n + 63) / 64 || words > 2 * kClsMaxGridRows * 32 / 64 + 1) return false;
+  uint64_t dear[2 * kClsMaxGridRows * 32 / 64 + 1] = {}, cheap[2 * kClsMaxGridRows * 32 / 64 + 1] = {};
+  const uint32_t inside = c >= 32 ? ~0u : (1u << c) - 1;
+  for (int32_t y = 0; y < r; ++y) {
+    const uint32_t g = reversed(gp[y]), four = reversed(gp[2 * r + y]) & inside;
+    const uint32_t one = reversed(gp[3 * r + y]) & inside & ~four;
+    // The first half charges where the glyph is white, the second where it is black.
+    put_bits(dear, y * c, four & ~g, c);
+    put_bits(cheap, y * c, one & ~g, c);
+    put_bits(dear, n + y * c, four & g, c);
+    put_bits(cheap, n + y * c, one & g, c);
+  }
+  list[0] = 0;
+  return cd_tree_search_sets(tree, dear, cheap, 1, budget, list) == 0;
+}
+
 }  // namespace
 
 int32_t cls_evidence_score(uint32_t a, const uint32_t* t) {
@@ -412,9 +453,10 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
   std::memcpy(gp, grid_image, sizeof(uint32_t) * static_cast<size_t>(r));
   cls_plane_block(gp, r, c, gp + 2 * r);
   cls_plane_line(gp, r, c, gp + 3 * r);
-  cls_cell_costs(gp, r, c, cost_map);
-
-  cls_tree_candidates(store, cost_map, cells, request->tree_budget, classes, list);
+  if (!tree_candidates_from_planes(store, gp, r, c, request->tree_budget, list)) {
+    cls_cell_costs(gp, r, c, cost_map);
+    cls_tree_candidates(store, cost_map, cells, request->tree_budget, classes, list);
+  }
   const uint32_t* table = request->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
   if (list[0] > 0) {
     if (request->grey_mode) cls_plane_cross(gp, r, c, gp + r);
