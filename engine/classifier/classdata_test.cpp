@@ -372,6 +372,18 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
       ASSERT_EQ(cd_tree_search(tree, cost.data(), kCells, budget, walked.data()), 0);
       ASSERT_EQ(cd_tree_search(&lists, cost.data(), kCells, budget, listed.data()), 0);
       ASSERT_EQ(walked, listed) << "round " << round << " trial " << trial;
+      // A packed cost map given as its charged cells answers the same.
+      if (!grey && budget >= 1 && budget <= 3) {
+        std::vector<uint64_t> dear((kCells + 63) / 64), cheap(dear.size());
+        for (int32_t k = 0; k < kCells; ++k) {
+          dear[k / 64] |= static_cast<uint64_t>(cost[k] == 4) << (k % 64);
+          cheap[k / 64] |= static_cast<uint64_t>(cost[k] == 1) << (k % 64);
+        }
+        std::vector<int32_t> counted(1 + 2 * kClasses, 0);
+        ASSERT_EQ(cd_tree_search_sets(tree, dear.data(), cheap.data(), 1, budget, counted.data()), 0);
+        ASSERT_EQ(counted, listed) << "round " << round << " trial " << trial;
+        ASSERT_EQ(cd_tree_search_sets(&lists, dear.data(), cheap.data(), 1, budget, counted.data()), -1);
+      }
     }
     cd_unlock(d);
     cd_free(d);

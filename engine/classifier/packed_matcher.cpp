@@ -115,27 +115,17 @@ void put_bits(uint64_t* set, int32_t at, uint32_t bits, int32_t n) {
   if (off + n > 64) set[w + 1] |= static_cast<uint64_t>(bits) >> (64 - off);
 }
 
-// The tree's candidates straight from the glyph's planes (rows, then block and line planes
-// at 2R and 3R), without a cost map: with a budget of 1 to 3 the cost map's 4-cost cells
-// (block plane) end a road and its 1-cost cells (line plane outside the block plane) are
-// counted, so their bit sets are the whole search. False (nothing done) when the tree has
-// no walk over sets of this grid or the budget asks for the costs themselves.
+// The tree's candidates straight from the glyph's planes, without a cost map: with a budget
+// of 1 to 3 the cost map's 4-cost cells end a road and its 1-cost cells are counted, so
+// their bit sets are the whole search. False (nothing done) when the tree has no walk
+// over sets of this grid or the budget asks for the costs themselves.
 bool tree_candidates_from_planes(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, int32_t budget,
                                  int32_t* list) {
   ClassTree* tree = cd_store_tree(store);
-  const int32_t n = r * c, words = cd_tree_set_words(tree);
-  if (budget < 1 || budget > 3 || words < (2 * n + 63) / 64 || words > 2 * kClsMaxGridRows * 32 / 64 + 1) return false;
-  uint64_t dear[2 * kClsMaxGridRows * 32 / 64 + 1] = {}, cheap[2 * kClsMaxGridRows * 32 / 64 + 1] = {};
-  const uint32_t inside = c >= 32 ? ~0u : (1u << c) - 1;
-  for (int32_t y = 0; y < r; ++y) {
-    const uint32_t g = reversed(gp[y]), four = reversed(gp[2 * r + y]) & inside;
-    const uint32_t one = reversed(gp[3 * r + y]) & inside & ~four;
-    // The first half charges where the glyph is white, the second where it is black.
-    put_bits(dear, y * c, four & ~g, c);
-    put_bits(cheap, y * c, one & ~g, c);
-    put_bits(dear, n + y * c, four & g, c);
-    put_bits(cheap, n + y * c, one & g, c);
-  }
+  const int32_t words = cd_tree_set_words(tree);
+  if (budget < 1 || budget > 3 || words < (2 * r * c + 63) / 64 || words > kClsCellSetWords) return false;
+  uint64_t dear[kClsCellSetWords], cheap[kClsCellSetWords];
+  cls_cell_cost_sets(gp, r, c, words, dear, cheap);
   list[0] = 0;
   return cd_tree_search_sets(tree, dear, cheap, 1, budget, list) == 0;
 }
@@ -185,6 +175,22 @@ int32_t cls_cell_costs(const uint32_t* gp, int32_t r, int32_t c, int32_t* out) {
     }
   }
   return 0;
+}
+
+void cls_cell_cost_sets(const uint32_t* gp, int32_t r, int32_t c, int32_t words, uint64_t* four, uint64_t* one) {
+  std::memset(four, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+  std::memset(one, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+  const int32_t n = r * c;
+  const uint32_t inside = c >= 32 ? ~0u : (1u << c) - 1;
+  for (int32_t y = 0; y < r; ++y) {
+    const uint32_t g = reversed(gp[y]), block = reversed(gp[2 * r + y]) & inside;
+    const uint32_t line = reversed(gp[3 * r + y]) & inside & ~block;
+    // The first half charges where the glyph is white, the second where it is black.
+    put_bits(four, y * c, block & ~g, c);
+    put_bits(one, y * c, line & ~g, c);
+    put_bits(four, n + y * c, block & g, c);
+    put_bits(one, n + y * c, line & g, c);
+  }
 }
 
 void cls_shift_glyph(const uint32_t* glyph, int32_t r, int32_t rs, int32_t cs, ClsShiftedGlyph* out) {

@@ -25,6 +25,12 @@ int32_t cls_unpack_bits(const uint32_t* rows, int32_t r, int32_t c, int32_t* out
 // line planes (R rows each).
 int32_t cls_cell_costs(const uint32_t* glyph_planes, int32_t r, int32_t c, int32_t* out);
 
+constexpr int32_t kClsCellSetWords = 2 * 80 * 32 / 64;
+// The cost map's cells of cost 4 and of cost 1 as bit sets of `words` words (cell k is bit
+// k % 64 of word k / 64; words >= (2 R C + 63) / 64).
+void cls_cell_cost_sets(const uint32_t* glyph_planes, int32_t r, int32_t c, int32_t words, uint64_t* four,
+                        uint64_t* one);
+
 constexpr int32_t kClsMaxGridRows = 80;
 
 // The glyph rows and plane under one shift, aligned with the class rows they meet: class

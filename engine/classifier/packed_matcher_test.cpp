@@ -124,6 +124,29 @@ TEST(MismatchKernels, MatchThePixelModel) {
   }
 }
 
+// The bit sets the tree search takes from the planes name exactly the cost map's 4-cost
+// and 1-cost cells, across the 64-cell words, at every grid width.
+TEST(CellCostSets, NameTheCostMapsCells) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<uint32_t> word;
+  for (int32_t t = 0; t < 120; ++t) {
+    const int32_t r = 1 + t % 37, c = 1 + (t * 7) % 32;
+    const uint32_t keep = c >= 32 ? ~0u : ~(~0u >> c);
+    std::vector<uint32_t> gp(static_cast<size_t>(4 * r));
+    for (auto& v : gp) v = word(rng) & keep;
+    const int32_t cells = 2 * r * c, words = (cells + 63) / 64 + t % 2;
+    std::vector<int32_t> cost(static_cast<size_t>(cells));
+    cls_cell_costs(gp.data(), r, c, cost.data());
+    std::vector<uint64_t> four(static_cast<size_t>(words), ~0ull), one(four);
+    cls_cell_cost_sets(gp.data(), r, c, words, four.data(), one.data());
+    for (int32_t k = 0; k < 64 * words; ++k) {
+      const int32_t want = k < cells ? cost[static_cast<size_t>(k)] : 0;
+      ASSERT_EQ((four[static_cast<size_t>(k / 64)] >> (k % 64)) & 1, want == 4 ? 1u : 0u) << r << "x" << c << " cell " << k;
+      ASSERT_EQ((one[static_cast<size_t>(k / 64)] >> (k % 64)) & 1, want == 1 ? 1u : 0u) << r << "x" << c << " cell " << k;
+    }
+  }
+}
+
 TEST_F(PackedMatcher, CostsAndVotesOfTheWorkedExamples) {
   // Grid 30 x 12: R >= 2C, so no shifted comparisons.
   make_store(30);
