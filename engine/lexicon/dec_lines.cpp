@@ -700,8 +700,12 @@ const uint8_t* char_element(DecisionContext* ctx, const WordChar& c) {
   return handle >= 0 ? el_get(handle) : nullptr;
 }
 
+// A character is doubtful when it is unreadable (its glyph matched nothing) or its reading
+// scores badly.
 bool doubtful(DecisionContext* ctx, const WordChar& c) {
+  if (c.text[0] == kElSubstitute && !c.text[1]) return true;
   const uint8_t* e = char_element(ctx, c);
+  if (e && el_alt_count(e) == 0) return true;
   const int32_t i = e && c.text[0] ? el_find_alt_text(ctx, e, c.text) : 0;
   return i > 0 && el_alt_score(e, i - 1) >= kDoubtfulScore;
 }

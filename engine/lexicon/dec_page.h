@@ -99,7 +99,8 @@ int32_t dec_spaced_join_pass(DecisionContext* ctx, int32_t count);
 int32_t dec_sentence_comma_pass(DecisionContext* ctx, int32_t count);
 int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t count);
 // A word of small letters the lexicon does not know, with one doubtful character (its
-// reading scores badly: a speck or a broken stroke on the glyph), takes the one letter
+// reading scores badly: a speck or a broken stroke on the glyph; or it is unreadable:
+// "di tributing"), takes the one letter
 // there that makes it a lexicon word ("commapde" -> "commande"); with no such letter or
 // several, it stays. Without a doubtful character, a glyph no other on the page looks like
 // may be its look-alike (i for l under a speck, fi for fl): "vaieur" -> "valeur". The pass

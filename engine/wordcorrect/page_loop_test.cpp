@@ -548,8 +548,9 @@ TEST(PageLoop, GermanPeriodBeforeASmallWordIsAComma) {
 }
 
 // A word the lexicon does not know, with one character whose reading scores badly, takes
-// the one letter there that makes it a lexicon word; good readings, two doubtful
-// characters or two possible letters leave it as read. Without a doubtful character, a
+// the one letter there that makes it a lexicon word, and so does one with an unreadable
+// character; good readings, two doubtful characters or two possible letters leave it as
+// read. Without a doubtful character, a
 // lone glyph read i may be an l (a speck over it): not when other words back its reading.
 TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
   const struct {
@@ -563,6 +564,7 @@ TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
       {"cpmmapde", "p", "p:150", "cpmmapde"},
       {"concerpes", "p", "p:150", "concerpes"},  // concernes or concertes
       {"commapde.", "p", "p:150", "commande."},
+      {"comma?de", "?", "kind=2", "commande"},  // a glyph that matched nothing
       {"vaieur", "i", "i:0 use=1", "valeur"},
       {"smail", "i", "i:0 use=13", "smail"},
   };
