@@ -295,8 +295,39 @@ struct WordCell {
   int16_t recheck_changes;
 };
 
+// The number of cells of a word buffer. It reads and assigns as an int32_t and keeps the
+// highest number it was given since the buffer was last cleared: cells are written only
+// below the word's length and at the one just past it, so the cells above that mark are
+// still clear and wa_word_clear need not clear them. Copying a whole buffer copies the
+// mark with the cells; assign a length between buffers as a number.
+struct WordLength {
+  int32_t value;
+  int32_t high;
+  operator int32_t() const { return value; }
+  WordLength& operator=(int32_t n) {
+    value = n;
+    if (n > high) high = n;
+    return *this;
+  }
+  WordLength& operator+=(int32_t n) { return *this = value + n; }
+  WordLength& operator-=(int32_t n) { return *this = value - n; }
+  WordLength& operator++() { return *this = value + 1; }
+  WordLength& operator--() { return *this = value - 1; }
+  int32_t operator++(int) {
+    const int32_t old = value;
+    *this = value + 1;
+    return old;
+  }
+  int32_t operator--(int) {
+    const int32_t old = value;
+    *this = value - 1;
+    return old;
+  }
+};
+
 struct WordBuffer {
-  int32_t length;
+  WordLength length;
+  uint8_t cleared;           // set by wa_word_clear; 0 in a zeroed buffer, whose cells are not clear
   int16_t word_box[4];       // top, left, bottom, right
   int32_t script_mismatch;
   int32_t triple_mean;

@@ -6,6 +6,7 @@
 // (clear, neighbours, word text, save and restore), the reading class of a text and the
 // writer of one character record.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -427,16 +428,26 @@ int32_t wa_cell_neighbours(WordBuffer* buf) {
 void wa_word_clear(WordBuffer* buf) {
   const int16_t kept_tall = buf->kept_tall, kept_x = buf->kept_x;
   const int16_t tall = buf->tall_height, x = buf->x_height;
-  std::memset(static_cast<void*>(buf), 0, sizeof *buf);
+  // Only the cells up to one past the highest length since the last clear can be in use
+  // (and one more, to spare); the spare cell past the end is cleared every time.
+  const int32_t used = buf->cleared ? std::min<int32_t>(std::max(buf->length.high, 0) + 2, kWordCells) : kWordCells;
+  auto* bytes = reinterpret_cast<uint8_t*>(buf);
+  const size_t cells_at = offsetof(WordBuffer, cells), cells_end = cells_at + sizeof buf->cells;
+  std::memset(bytes, 0, cells_at);
+  std::memset(bytes + cells_end, 0, sizeof *buf - cells_end);
+  const auto clear_cell = [](WordCell& c) {
+    std::memset(static_cast<void*>(&c), 0, sizeof c);
+    c.element = kNoElement;
+    c.prev_cell = c.next_cell = kNoCell;
+  };
+  for (int32_t i = 0; i < used; ++i) clear_cell(buf->cells[i]);
+  clear_cell(buf->cells[kWordCells]);
+  buf->cleared = 1;
   buf->kept_tall = kept_tall;
   buf->kept_x = kept_x;
   buf->tall_height = tall;
   buf->x_height = x;
   buf->prev_cell = buf->next_cell = kNoCell;
-  for (WordCell& c : buf->cells) {
-    c.element = kNoElement;
-    c.prev_cell = c.next_cell = kNoCell;
-  }
 }
 
 int32_t wa_buffer_save(DecisionContext* ctx, const WordBuffer* buf, int32_t spare) {

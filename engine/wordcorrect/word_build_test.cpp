@@ -1,6 +1,9 @@
 // Word build, word geometry and the cell writers on laid-out pages of the fixture kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/frame/err.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/error_capture.h"
@@ -162,6 +165,41 @@ TEST_F(WordBuild, ReferenceHeightsCarryOverToTheNextWord) {
   build(recs[2]);  // no reference letters: both values stay
   EXPECT_EQ(buf->tall_height, 30);
   EXPECT_EQ(buf->x_height, 0);
+}
+
+// A clear leaves every cell as a whole-buffer clear would, though it clears only the cells
+// a word may have used: those below the highest length since the last clear and the one
+// past it, after the word shrank, in a zeroed buffer, and in the spare cell.
+TEST_F(WordBuild, ClearLeavesEveryCellClearAfterTheWordShrank) {
+  WordCell clean;
+  std::memset(static_cast<void*>(&clean), 0, sizeof clean);
+  clean.element = kNoElement;
+  clean.prev_cell = clean.next_cell = kNoCell;
+  const auto all_clear = [&]() {
+    for (int32_t i = 0; i <= kWordCells; ++i)
+      if (std::memcmp(static_cast<const void*>(&buf->cells[i]), &clean, sizeof clean) != 0) return i;
+    return -1;
+  };
+  const auto scribble = [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i <= to; ++i) {
+      buf->cells[i].element = 7;
+      buf->cells[i].text[0] = 'x';
+      buf->cells[i].choices.readings[7].class_words[7] = 1;
+    }
+  };
+  std::memset(static_cast<void*>(buf), 0, sizeof *buf);  // zeroed: no cell is clear yet
+  wa_word_clear(buf);
+  EXPECT_EQ(all_clear(), -1);
+  for (const int32_t high : {1, 40, kWordCells - 1, kWordCells}) {
+    buf->length = high;
+    scribble(0, std::min(high, kWordCells - 1));  // the end marker at the length
+    scribble(kWordCells, kWordCells);
+    buf->length = 2;
+    buf->length -= 1;
+    wa_word_clear(buf);
+    EXPECT_EQ(all_clear(), -1) << high;
+    EXPECT_EQ(buf->length, 0);
+  }
 }
 
 TEST_F(WordBuild, CountedLettersSetTheXHeightInEveryLanguage) {
