@@ -433,14 +433,20 @@ int32_t zr_estimate_slant(const AllocatorTable* at, const uint32_t* image, int32
     return zr_report(kZrErrNoMemory);
   }
   std::memset(hist, 0, size_t(6 * size) * 4);
+  // Each run adds 1 over its columns: noted as +1 at its start and -1 at its end, the
+  // histograms summed from the left once all rows are in.
   for (int32_t y = y0; y < rows; ++y) {
     const int32_t n = zr_bit_row_runs(zr_line_first_byte(image + y * words, words), first_col, width, pos);
     for (int32_t k = 0; k < 6; ++k) {
       int32_t* h = hist + k * size + ((y - y0) * kShear[k] + 19) / 40;
-      for (int32_t i = 0; i + 1 < n; i += 2)
-        for (int32_t x = pos[i]; x < pos[i + 1]; ++x) ++h[x - first_col];
+      for (int32_t i = 0; i + 1 < n; i += 2) {
+        ++h[pos[i] - first_col];
+        --h[pos[i + 1] - first_col];
+      }
     }
   }
+  for (int32_t k = 0; k < 6; ++k)
+    for (int32_t i = 1; i < size; ++i) hist[k * size + i] += hist[k * size + i - 1];
   int64_t energy[6];
   int32_t best = 0;
   for (int32_t k = 0; k < 6; ++k) {
