@@ -11,6 +11,9 @@ namespace {
 
 // Signs found in print of any language: « » ° § £ ¥ ¢ © ® ± × ÷ µ ¶ ² ³ ¼ ½ ¾ and the euro.
 constexpr char16_t kPrintSigns[] = u"«»°§£¥¢©®±×÷µ¶²³¼½¾€";
+// The number sign № of Cyrillic print, by the engine's code for it (the Cyrillic classifier
+// data names it 1024; the text written out carries the sign itself).
+constexpr uint16_t kNumberSign = 1024;
 
 struct Row {
   int32_t language;
@@ -98,7 +101,12 @@ std::vector<uint16_t> language_charset(int32_t language) {
   };
   for (char16_t c = 33; c <= 126; ++c) add(c);
   for (const char16_t* p = kPrintSigns; *p; ++p) add(*p);
-  for (const char16_t* p = row->letters; *p; ++p) add(*p);
+  bool cyrillic = false;
+  for (const char16_t* p = row->letters; *p; ++p) {
+    add(*p);
+    cyrillic = cyrillic || (*p > kNumberSign && *p < 1120);
+  }
+  if (cyrillic) add(kNumberSign);
   out.push_back(0);
   return out;
 }

@@ -48,6 +48,11 @@ TEST(Charsets, EachLanguageKeepsItsOwnLetters) {
     EXPECT_FALSE(has(list, c.out)) << c.language;
   }
   EXPECT_TRUE(has(charsets::language_charset(32), 'R')) << "Cyrillic pages keep Latin words";
+  // The number sign (the engine's code 1024) on Cyrillic pages only.
+  EXPECT_TRUE(has(charsets::language_charset(32), 1024));
+  EXPECT_TRUE(has(charsets::language_charset(24), 1024));
+  EXPECT_FALSE(has(charsets::language_charset(17), 1024));
+  EXPECT_FALSE(has(charsets::language_charset(1), 1024));
   EXPECT_TRUE(charsets::language_charset(9999).empty());
 }
 

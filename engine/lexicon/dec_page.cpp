@@ -592,7 +592,7 @@ int32_t dec_report_progress(DecisionContext* ctx) {
 void dec_map_special_codes(UCOD* s) {
   static const UCOD kMap[][2] = {{3, 1074},   {4, 1075},  {5, 1076},    {6, 1080},    {7, 1081},
                                  {8, 1087},   {9, 1090},  {10, 1107},   {12, 8364},   {976, 946},
-                                 {981, 966},  {1016, 951}, {1017, 942}, {1018, 967}};
+                                 {981, 966},  {1016, 951}, {1017, 942}, {1018, 967}, {1024, 8470}};
   ustr_map_pairs(s, kMap, static_cast<int32_t>(sizeof kMap / sizeof kMap[0]));
 }
 

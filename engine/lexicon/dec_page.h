@@ -76,7 +76,8 @@ uint16_t dec_stream_item(const uint16_t** cursor, int32_t direction, int32_t pee
 int32_t dec_report_progress(DecisionContext* ctx);
 // The page run (control operation 3; state and size tables locked by the caller).
 int32_t dec_run_page(DecisionContext* ctx);
-// Maps the internal codes of a text to standard codes in place (3 -> 1074 ... 1018 -> 967).
+// Maps the internal codes of a text to standard codes in place (3 -> 1074 ... 1018 -> 967, and
+// the number sign 1024 -> 8470).
 void dec_map_special_codes(UCOD* s);
 // Allowed-code list of the page (only when bit 0x01 of the search options is set).
 int32_t dec_build_allowed_list(DecisionContext* ctx);

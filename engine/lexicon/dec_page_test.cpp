@@ -86,15 +86,19 @@ class DecPage : public ::testing::Test {
 
 TEST_F(DecPage, WithoutALexiconTheCharactersGetTheirElementTexts) {
   const int16_t a = add_class({u"a", u"o"}), stroke = add_class({u"\x01"}), de = add_class({u"\x05"});
+  const int16_t number = add_class({u"\u0400"});
   const int16_t c0 = add_char(a, 0, 5), c1 = add_char(stroke, 7, 9), c2 = add_char(de, 11, 16);
+  const int16_t c3 = add_char(number, 18, 24);
   const std::vector<uint16_t> page = {0x9600, 0xA204, 0x8000, 0x8000, 0x8020, 0x8014, static_cast<uint16_t>(c0),
-                                      static_cast<uint16_t>(c1), static_cast<uint16_t>(c2), 0x8100};
+                                      static_cast<uint16_t>(c1), static_cast<uint16_t>(c2), static_cast<uint16_t>(c3),
+                                      0x8100};
   set_input(page);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(output(), page);
   EXPECT_EQ(text_of(c0), u"a");
   EXPECT_EQ(text_of(c1), u"I") << "the stroke code reads as its first variant";
   EXPECT_EQ(text_of(c2), u"\u0434") << "internal codes are mapped back";
+  EXPECT_EQ(text_of(c3), u"\u2116") << "the number sign's code 1024 too";
   uint8_t* e = el_get(a);
   EXPECT_EQ(el_use_count(e), 1);
   EXPECT_TRUE(errors.reports().empty());

@@ -10,6 +10,10 @@
 
 namespace {
 
+// A piece read worse than this reads as no letter (as in the cut passes, which cut such a
+// piece again).
+constexpr int32_t kUnreadScore = 96;
+
 // What every pass shares: the line, the pools, the crop buffers and the chain positions.
 struct Pass : ZrSegmentWork {
   ZrCrop crop;
@@ -36,10 +40,12 @@ struct Pass : ZrSegmentWork {
 
   // A new candidate for (l, r), cropped and (when `classify`) read. Its index, or -1 after
   // a report; -2 when it stayed unread and is removed (with `keep_unread` false). A merged
-  // span that the main tables would read stays unread unless it looks like a broken glyph.
-  int16_t make(int16_t l, int16_t r, int32_t merge_flag, int32_t reference, bool classify, bool keep_unread) {
+  // span that the main tables would read stays unread unless it looks like a broken glyph
+  // or, over two gap groups (`joint`: the boundary where they meet), a sign drawn apart.
+  int16_t make(int16_t l, int16_t r, int32_t merge_flag, int32_t reference, bool classify, bool keep_unread,
+               int16_t joint = -1) {
     const bool as_glyph = merge_flag && classify && zr_spans_read_as_glyphs(data);
-    if (as_glyph && !broken_glyph(l, r)) classify = false;
+    if (as_glyph && !broken_glyph(l, r) && (joint < 0 || !sign_drawn_apart(l, joint, r))) classify = false;
     const int16_t n = zr_new_candidate(cands, l, r);
     if (n < 0) return -1;
     if (classify) {
@@ -84,6 +90,38 @@ struct Pass : ZrSegmentWork {
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
     return 2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom);
+  }
+  // The ink rows of the pieces from l to r (their first candidates); false when one has none.
+  bool rows_of(int16_t l, int16_t r, int32_t* top, int32_t* bottom) {
+    *top = 32767;
+    *bottom = -32768;
+    for (int16_t x = l; x != r && x != -1; x = next(x)) {
+      const int16_t h = b(x)->first_cand;
+      if (h < 0) return false;
+      *top = std::min<int32_t>(*top, c(h)->top);
+      *bottom = std::max<int32_t>(*bottom, c(h)->bottom);
+    }
+    return true;
+  }
+  // Whether no piece from l to r reads as anything: each first candidate scores worse than
+  // kUnreadScore.
+  bool unread(int16_t l, int16_t r) {
+    for (int16_t x = l; x != r && x != -1; x = next(x)) {
+      const int16_t h = b(x)->first_cand;
+      if (h < 0 || c(h)->score <= kUnreadScore) return false;
+    }
+    return true;
+  }
+  // Whether two gap-separated groups of pieces (l to t, t to r) are the parts of one sign
+  // drawn apart (№: an N and, a gap after it, its raised o with the bar under it): each group
+  // stands at least half as high as the span's ink, and one group reads as nothing. Two
+  // letters apart read well each, and the span would swallow one; a group that reads as no
+  // letter is none to lose.
+  bool sign_drawn_apart(int16_t l, int16_t t, int16_t r) {
+    int32_t t1, b1, t2, b2;
+    if (!rows_of(l, t, &t1, &b1) || !rows_of(t, r, &t2, &b2)) return false;
+    const int32_t ink = std::max(b1, b2) - std::min(t1, t2);
+    return 2 * (b1 - t1) >= ink && 2 * (b2 - t2) >= ink && (unread(l, t) || unread(t, r));
   }
   // Whether the span is a letter and a small piece of its own top right that broke off
   // (the ball of an "f" after thickening): two pieces whose columns overlap, the second
@@ -269,7 +307,7 @@ int32_t zr_merge_gap_groups(ZR_MERGE_ARGS, int32_t) {
     }
     const int32_t w = p.width(s, b);
     if (n1 + n2 > 4 && w >= min_width && w <= max_width && !p.has_candidate_to(s, b)) {
-      const int16_t nc = p.make(s, b, merge_flag, w, true, false);
+      const int16_t nc = p.make(s, b, merge_flag, w, true, false, t);
       if (nc == -1) return -1;
       if (nc >= 0) p.link_last(s, nc);
     }

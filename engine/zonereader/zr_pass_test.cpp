@@ -196,6 +196,25 @@ TEST_F(Passes, GapGroupsOfMoreThanFourPieces) {
   EXPECT_EQ(list(0), (std::vector<int32_t>{1, 5}));
 }
 
+// Read as whole glyphs (classifier data without cell-piece tables), two gap groups merge
+// across a gap wider than a broken glyph's when one group reads as nothing (the raised o and
+// bar of a number sign after its N); two groups that both read stay apart.
+TEST_F(Passes, GapGroupsOfASignDrawnApart) {
+  ClassifierData data{};
+  data.table_count = 1;
+  data.tables = data.table;
+  data.table[0].kind = kFontKindMain;
+  for (const int32_t second_score : {200, 30}) {
+    line({2, 2, 2, 2, 2}, {1, 1, 1, 3});
+    for (int32_t k : {1, 2, 3}) zr_boundary(bounds, bnd(k))->gap = 0;
+    zr_candidate(cands, zr_boundary(bounds, bnd(4))->first_cand)->score = second_score;
+    ASSERT_EQ(zr_merge_gap_groups(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
+                                  l.words, bounds, pool_first(bounds), -1, cands, 0),
+              0);
+    EXPECT_EQ(list(0), second_score > 96 ? (std::vector<int32_t>{1, 5}) : (std::vector<int32_t>{1})) << second_score;
+  }
+}
+
 TEST_F(Passes, HolesGetANeighbourOnEachSide) {
   line({4, 4, 4}, {2, 2}, false);
   head(bnd(0), bnd(1));
