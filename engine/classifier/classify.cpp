@@ -428,18 +428,24 @@ int32_t classify_flat(ClassifierData* data, GlyphClassRequest* req, const uint8_
 
 namespace {
 
-// The number of leading answers that share the best score.
+// Grey scores within this of the best one count as a tie: four pixels' worth.
+constexpr int32_t kGreyTie = 32;
+// Packed scores a tie is settled by: the twin's first reading must beat the grey first
+// answer's packed score by more than this (three mismatched pixels).
+constexpr int32_t kTwinMargin = 24;
+
+// The number of leading grey answers that tie with the best one.
 int32_t tied_answers(const GlyphResult* r) {
   int32_t n = r->count > 0 ? 1 : 0;
-  while (n < r->count && r->score[n] == r->score[0]) ++n;
+  while (n < r->count && r->score[n] <= r->score[0] + kGreyTie) ++n;
   return n;
 }
 
 // True when the best grey answers tie and differ by more than their size. The grey
 // matcher charges a pixel by its ink strength: a thin stroke that resampling leaves light,
 // or at the grid's edge where the comparison plane is never set, costs next to nothing,
-// so Δ and Λ, Е and Г, П and л tie at the best score and the order of the tie is the order
-// of their votes, a count of references.
+// so Δ and Λ, Е and Г, П and л score alike and the order falls to their votes, a count
+// of references.
 bool needs_twin(const GlyphResult* r) {
   const int32_t tied = tied_answers(r);
   const UCOD* first = r->text + r->offset[0];
@@ -450,13 +456,10 @@ bool needs_twin(const GlyphResult* r) {
   return false;
 }
 
-// Packed scores a tie is settled by: the twin's first reading must beat the grey first
-// answer's packed score by more than this (three mismatched pixels).
-constexpr int32_t kTwinMargin = 24;
-
 // Settles a tie of grey answers by the packed twin of the glyph, whose thickened strokes
-// count whole: the twin's first reading goes first when it is among the tied answers and
-// the grey first answer reads clearly worse in the twin (or not at all).
+// count whole: the twin's first reading goes first, with the best grey score, when it is
+// among the tied answers and the grey first answer reads clearly worse in the twin (or
+// not at all).
 void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
   if (twin->count == 0) return;
   const int32_t tied = tied_answers(result);
@@ -467,6 +470,7 @@ void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
   for (int32_t j = 0; j < twin->count && first == 256; ++j)
     if (same_text(result, 0, twin, j)) first = twin->score[j];
   if (first <= twin->score[0] + kTwinMargin) return;
+  result->score[pick] = result->score[0];
   for (; pick > 0; --pick) {
     std::swap(result->offset[pick - 1], result->offset[pick]);
     std::swap(result->style_a[pick - 1], result->style_a[pick]);

@@ -348,27 +348,33 @@ class ClassifyPeaks : public Classify {
 };
 
 TEST_F(ClassifyPeaks, GreyTieGoesToThePackedReading) {
-  // A thin light base bar on the glyph's last row costs the grey comparison next to
-  // nothing: Λ and Δ tie there, and the packed twin, whose bar counts whole, settles it.
-  Img delta = peak(20, 18, 1);
-  std::vector<uint32_t> b = delta.bits();
-  std::vector<uint8_t> g = delta.grey();
-  for (int32_t x = 0; x < 18; ++x) g[static_cast<size_t>(19 * 18 + x)] = 100;
-  GlyphResult r;
-  int32_t oh = 0;
-  ASSERT_EQ(cls_classify_tables_grey(data_, &req_, 30, 24, g.data(), 20, 18, &r), 0);
-  ASSERT_GT(r.count, 1);
-  EXPECT_EQ(r.score[0], r.score[1]);
-  EXPECT_EQ(text_of(r, 0), "A");
-  ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), 20, 18, &r, &oh), 0);
-  ASSERT_GT(r.count, 0);
-  EXPECT_EQ(text_of(r, 0), "D");
-  EXPECT_TRUE(holds(r, 'A'));
+  // A thin base bar on the glyph's last row, dark or left light by the scan, costs the
+  // grey comparison next to nothing: Λ and Δ tie there, and the packed twin, whose bar
+  // counts whole, settles it. The reading it picks takes the best grey score.
+  const Img delta = peak(20, 18, 1);
+  const std::vector<uint32_t> b = delta.bits();
+  for (uint8_t level : {0, 100}) {
+    std::vector<uint8_t> g = delta.grey();
+    for (int32_t x = 0; x < 18; ++x) g[static_cast<size_t>(19 * 18 + x)] = level;
+    GlyphResult r;
+    int32_t oh = 0;
+    ASSERT_EQ(cls_classify_tables_grey(data_, &req_, 30, 24, g.data(), 20, 18, &r), 0);
+    ASSERT_GT(r.count, 1);
+    EXPECT_EQ(r.score[0], r.score[1]) << int(level);
+    EXPECT_EQ(text_of(r, 0), "A") << int(level);
+    ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), 20, 18, &r, &oh), 0);
+    ASSERT_GT(r.count, 1);
+    EXPECT_EQ(text_of(r, 0), "D") << int(level);
+    EXPECT_EQ(text_of(r, 1), "A") << int(level);
+    EXPECT_EQ(r.score[0], r.score[1]) << int(level);
+  }
   // Without the bar the glyph stays a Λ.
   const Img lambda = peak(20, 18, 0);
-  b = lambda.bits();
-  g = lambda.grey();
-  ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), 20, 18, &r, &oh), 0);
+  const std::vector<uint32_t> lb = lambda.bits();
+  const std::vector<uint8_t> lg = lambda.grey();
+  GlyphResult r;
+  int32_t oh = 0;
+  ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, lg.data(), lb.data(), 20, 18, &r, &oh), 0);
   ASSERT_GT(r.count, 0);
   EXPECT_EQ(text_of(r, 0), "A");
 }
