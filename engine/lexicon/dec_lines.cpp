@@ -717,6 +717,15 @@ bool lone_glyph(DecisionContext* ctx, const WordChar& c) {
   return e && el_use_count(e) <= kLoneGlyphUses;
 }
 
+// The word's core [*from, *to): leading opening and trailing closing punctuation left out.
+void word_core(DecisionContext* ctx, const WordChar* w, int32_t* from, int32_t* to) {
+  const auto sign = [&](int32_t i, int32_t (*test)(DecisionContext*, UCOD)) {
+    return w[i].text[0] && !w[i].text[1] && test(ctx, w[i].text[0]);
+  };
+  while (*from < *to && sign(*from, wfix_is_leading_punct)) ++*from;
+  while (*to > *from && sign(*to - 1, wfix_is_trailing_punct)) --*to;
+}
+
 // The word's letters from `from` to `to` (exclusive) in small letters, the character at
 // `at` spelled `rep`; false when they do not fit.
 bool spell(DecisionContext* ctx, const WordChar* w, int32_t from, int32_t to, int32_t at, const UCOD* rep, UCOD* out,
@@ -752,10 +761,8 @@ struct Mend {
 int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
   WordChar w[kSentenceWordMax];
   const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
-  // The word's core: leading opening and trailing closing punctuation left out.
   int32_t from = 0, to = n;
-  while (from < to && w[from].text[0] && !w[from].text[1] && wfix_is_leading_punct(ctx, w[from].text[0])) ++from;
-  while (to > from && w[to - 1].text[0] && !w[to - 1].text[1] && wfix_is_trailing_punct(ctx, w[to - 1].text[0])) --to;
+  word_core(ctx, w, &from, &to);
   if (to - from < kLetterWordCells) return 0;
   int32_t at = -1;
   bool small = false;
@@ -799,15 +806,45 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
   return write_text(ctx, w[found.at].n, found.text, w[found.at].value) < 0 ? -1 : 1;
 }
 
+// A capital with a size twin between two small letters, on a glyph no other on the page
+// looks like (a speck on it made it tall: "analySera", "améliOrer"), takes the small
+// twin when the word in small letters is a lexicon word. A regular capital, backed by the
+// page's other ones, keeps its case ("PostScript"). 1 when a letter changed, 0 not, -1 on
+// failure.
+int32_t lower_lone_twin(DecisionContext* ctx, const PageWordRecord* r) {
+  WordChar w[kSentenceWordMax];
+  const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
+  const auto small = [&](int32_t i) {
+    return i >= 0 && i < n && w[i].text[0] && (dec_char_class(ctx, w[i].text[0]) & kCcLower);
+  };
+  int32_t at = -1;
+  for (int32_t i = 1; i + 1 < n; ++i) {
+    const UCOD c = w[i].text[0];
+    if (w[i].text[1] || !(dec_char_class(ctx, c) & kCcUpper) || !small(i - 1) || !small(i + 1)) continue;
+    const UCOD twin = dec_twin(ctx, c);
+    if (!twin || twin != dec_lower(ctx, c) || !dec_allowed(ctx, twin) || !lone_glyph(ctx, w[i])) continue;
+    if (at >= 0) return 0;
+    at = i;
+  }
+  if (at < 0) return 0;
+  int32_t from = 0, to = n;
+  word_core(ctx, w, &from, &to);
+  UCOD word[kSentenceWordMax + 1];
+  if (!spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) || !lex_exact_word(ctx, word)) return 0;
+  UCOD text[] = {dec_lower(ctx, w[at].text[0]), 0};
+  return write_text(ctx, w[at].n, text, w[at].value) < 0 ? -1 : 1;
+}
+
 }  // namespace
 
 int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
   if (!lex_current_slot(ctx)) return 0;
   int32_t changed = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = words[i].code_count > 0 ? mend_one_char(ctx, words + i) : 0;
-    if (r < 0) return -1;
-    changed += r;
+    if (words[i].code_count == 0) continue;
+    const int32_t r = mend_one_char(ctx, words + i), t = lower_lone_twin(ctx, words + i);
+    if (r < 0 || t < 0) return -1;
+    changed += r + t;
   }
   return changed;
 }

@@ -550,8 +550,9 @@ TEST(PageLoop, GermanPeriodBeforeASmallWordIsAComma) {
 // A word the lexicon does not know, with one character whose reading scores badly, takes
 // the one letter there that makes it a lexicon word, and so does one with an unreadable
 // character; good readings, two doubtful characters or two possible letters leave it as
-// read. Without a doubtful character, a
-// lone glyph read i may be an l (a speck over it): not when other words back its reading.
+// read. Without a doubtful character, a lone glyph read i may be an l (a speck over it),
+// and a lone capital twin between small letters is small: not when other words back their
+// readings.
 TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
   const struct {
     const char* page;
@@ -567,11 +568,13 @@ TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
       {"comma?de", "?", "kind=2", "commande"},  // a glyph that matched nothing
       {"vaieur", "i", "i:0 use=1", "valeur"},
       {"smail", "i", "i:0 use=13", "smail"},
+      {"analySera", "S", "S:0 use=1", "analysera"},  // a lone capital twin between small letters
+      {"analySera", "S", "S:0 use=13", "analySera"},
   };
   for (const auto& c : cases) {
     WordFixture f(1);
     f.define(c.ch, c.element);
-    lexsearchtest::LexPage page(f, c.page, {"commande", "concernes", "concertes", "valeur", "small"});
+    lexsearchtest::LexPage page(f, c.page, {"commande", "concernes", "concertes", "valeur", "small", "analysera"});
     ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
     EXPECT_EQ(page.words()[0], codes(c.expected)) << c.page << " " << c.element;
   }
