@@ -472,6 +472,7 @@ void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
   if (first <= twin->score[0] + kTwinMargin) return;
   result->score[pick] = result->score[0];
   for (; pick > 0; --pick) {
+    std::swap(result->score[pick - 1], result->score[pick]);
     std::swap(result->offset[pick - 1], result->offset[pick]);
     std::swap(result->style_a[pick - 1], result->style_a[pick]);
     std::swap(result->style_b[pick - 1], result->style_b[pick]);

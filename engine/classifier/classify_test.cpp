@@ -367,6 +367,8 @@ TEST_F(ClassifyPeaks, GreyTieGoesToThePackedReading) {
     EXPECT_EQ(text_of(r, 0), "D") << int(level);
     EXPECT_EQ(text_of(r, 1), "A") << int(level);
     EXPECT_EQ(r.score[0], r.score[1]) << int(level);
+    // The answers moved behind the twin's reading keep their own scores, best first.
+    for (int32_t i = 1; i < r.count; ++i) EXPECT_LE(r.score[i - 1], r.score[i]) << int(level) << " " << i;
   }
   // Without the bar the glyph stays a Λ.
   const Img lambda = peak(20, 18, 0);
