@@ -726,6 +726,16 @@ void word_core(DecisionContext* ctx, const WordChar* w, int32_t* from, int32_t* 
   while (*to > *from && sign(*to - 1, wfix_is_trailing_punct)) --*to;
 }
 
+// Reads the record's characters (room for kSentenceWordMax) and its core [*from, *to);
+// false when the core has fewer than `min` characters.
+bool read_core(DecisionContext* ctx, const PageWordRecord* r, WordChar* w, int32_t* from, int32_t* to,
+               int32_t min) {
+  *from = 0;
+  *to = record_chars(ctx, r, w, kSentenceWordMax);
+  word_core(ctx, w, from, to);
+  return *to - *from >= min;
+}
+
 // The word's letters from `from` to `to` (exclusive) in small letters, the character at
 // `at` spelled `rep`; false when they do not fit.
 bool spell(DecisionContext* ctx, const WordChar* w, int32_t from, int32_t to, int32_t at, const UCOD* rep, UCOD* out,
@@ -760,10 +770,8 @@ struct Mend {
 // stays: "smail"); the record is mended when exactly one makes a lexicon word.
 int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
   WordChar w[kSentenceWordMax];
-  const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
-  int32_t from = 0, to = n;
-  word_core(ctx, w, &from, &to);
-  if (to - from < kLetterWordCells) return 0;
+  int32_t from = 0, to = 0;
+  if (!read_core(ctx, r, w, &from, &to, kLetterWordCells)) return 0;
   int32_t at = -1;
   bool small = false;
   for (int32_t i = from; i < to; ++i) {
@@ -835,6 +843,57 @@ int32_t lower_lone_twin(DecisionContext* ctx, const PageWordRecord* r) {
   return write_text(ctx, w[at].n, text, w[at].value) < 0 ? -1 : 1;
 }
 
+// A word the lexicon does not know, none of it doubtful, whose characters of one glyph
+// class were given a reading other than the class's best: when the best reading in all
+// of them makes the one lexicon word or compound, they take it ("Pakelslalus", t read l,
+// is "Paketstatus"). The number of characters changed, or -1.
+int32_t best_readings_word(DecisionContext* ctx, const PageWordRecord* r) {
+  WordChar w[kSentenceWordMax];
+  int32_t from = 0, to = 0;
+  if (!read_core(ctx, r, w, &from, &to, kLookAlikeCells)) return 0;
+  const uint8_t* el[kSentenceWordMax] = {};
+  for (int32_t i = from; i < to; ++i) {
+    if (!w[i].text[0] || !all_of_class(ctx, w[i].text, ustr_len(w[i].text), kCcLetter) || doubtful(ctx, w[i]))
+      return 0;
+    el[i] = char_element(ctx, w[i]);
+  }
+  UCOD word[kSentenceWordMax + 1];
+  if (!spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) ||
+      lex_prefix_count(ctx, word, 3) == ustr_len(word))
+    return 0;
+  const uint8_t* chosen = nullptr;
+  for (int32_t i = from; i < to; ++i) {
+    const uint8_t* e = el[i];
+    const UCOD* best = e && el_alt_count(e) > 0 ? el_alt_text(ctx, e, 0) : nullptr;
+    bool seen = false;
+    for (int32_t k = from; k < i; ++k) seen = seen || el[k] == e;
+    if (!best || seen || !ustr_differ(best, w[i].text) || !all_of_class(ctx, best, ustr_len(best), kCcLower) ||
+        !(dec_char_class(ctx, w[i].text[0]) & kCcLower))
+      continue;
+    WordChar v[kSentenceWordMax];
+    for (int32_t k = from; k < to; ++k) {
+      v[k] = w[k];
+      if (el[k] == e && !ustr_differ(w[k].text, w[i].text)) ustr_copy(v[k].text, best);
+    }
+    if (!spell(ctx, v, from, to, -1, nullptr, word, kSentenceWordMax + 1) ||
+        lex_prefix_count(ctx, word, 3) != ustr_len(word))
+      continue;
+    if (chosen) return 0;  // two classes: no choice
+    chosen = e;
+  }
+  if (!chosen) return 0;
+  const UCOD* best = el_alt_text(ctx, chosen, 0);
+  int32_t changed = 0;
+  for (int32_t k = from; k < to; ++k) {
+    if (el[k] != chosen || !ustr_differ(w[k].text, best)) continue;
+    UCOD text[kCharTextSize];
+    ustr_copy(text, best);
+    if (write_text(ctx, w[k].n, text, w[k].value) < 0) return -1;
+    ++changed;
+  }
+  return changed;
+}
+
 }  // namespace
 
 int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
@@ -843,8 +902,9 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
   for (int32_t i = 0; i < count; ++i) {
     if (words[i].code_count == 0) continue;
     const int32_t r = mend_one_char(ctx, words + i), t = lower_lone_twin(ctx, words + i);
-    if (r < 0 || t < 0) return -1;
-    changed += r + t;
+    const int32_t b = best_readings_word(ctx, words + i);
+    if (r < 0 || t < 0 || b < 0) return -1;
+    changed += r + t + b;
   }
   return changed;
 }

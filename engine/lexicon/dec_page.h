@@ -106,7 +106,10 @@ int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t
 // several, it stays. Without a doubtful character, a glyph no other on the page looks like
 // may be its look-alike (i for l under a speck, fi for fl): "vaieur" -> "valeur"; and such
 // a glyph read as a capital with a size twin between small letters takes the small twin
-// when that makes a lexicon word ("analySera": a speck made the s tall). The pass
+// when that makes a lexicon word ("analySera": a speck made the s tall). A word none of it
+// doubtful whose characters of one glyph class were read other than the class's best
+// reading takes the best one when that alone makes a lexicon word or compound
+// ("Pakelslalus" -> "Paketstatus"). The pass
 // runs over the page's first `count` words (0 or -1); over `count` words: the number
 // mended, or -1.
 int32_t dec_doubtful_char_pass(DecisionContext* ctx, int32_t count);

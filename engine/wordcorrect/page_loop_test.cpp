@@ -580,4 +580,25 @@ TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
   }
 }
 
+// A word the lexicon does not know whose characters of one glyph class were read other
+// than the class's best reading takes the best one when that makes a lexicon word.
+TEST(PageLoop, UnknownWordTakesItsClassesBestReadings) {
+  const struct {
+    const char* t_element;  // the glyph class of every t of "status", each read l
+    const char* expected;
+  } cases[] = {
+      {"t:0 l:27", "status"},
+      {"l:0 t:27", "slalus"},  // l is the class's best reading: nothing to take
+  };
+  for (const auto& c : cases) {
+    WordFixture f(1);
+    f.define("t", c.t_element);
+    lexsearchtest::LexPage page(f, "status", {"status"});
+    for (int16_t ch : f.word_chars()[0])
+      if (f.text_of(ch) == codes("t") || f.text_of(ch) == codes("l")) f.set_text(ch, "l", 0);
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(page.words()[0], codes(c.expected)) << c.t_element;
+  }
+}
+
 }  // namespace
