@@ -69,14 +69,19 @@ bool has_ink_byte(const uint8_t* grey, int32_t n) {
 // The composition of base and mark readings (steps shared by both image forms).
 int32_t compose(const ClassifierData* data, const GlyphResult* base, GlyphResult* marks, int32_t mark_rows,
                 int32_t m0, int32_t m1, int32_t w, int32_t hb, GlyphResult* result) {
-  int32_t mark_type[kResultAlts];
+  int32_t mark_type[kResultAlts], shape[kResultAlts], fit[kResultAlts];
+  int32_t best = 255;
   for (int32_t j = 0; j < marks->count; ++j) {
-    int32_t s = marks->score[j] / 4;
     const UCOD* text = marks->text + marks->offset[j];
     if (text[0] == 0 || text[1] != 0 || cls_accent_type(text, &mark_type[j]) != 0) return fail(89);
-    const int32_t q = square_capped(cls_accent_shape_penalty(mark_type[j], mark_rows, m1 - m0));
-    marks->score[j] = combine(s, q);
+    shape[j] = square_capped(cls_accent_shape_penalty(mark_type[j], mark_rows, m1 - m0));
+    fit[j] = combine(marks->score[j], shape[j]);
+    if (fit[j] < best) best = fit[j];
   }
+  // A reading is believed no further than its distance from the mark's best reading, shape
+  // included: a speck read best as a dot is no circumflex because the dot composes nothing.
+  for (int32_t j = 0; j < marks->count; ++j)
+    marks->score[j] = combine(combine(marks->score[j] / 4, shape[j]), fit[j] - best);
   struct Comp {
     UCOD code;
     int32_t base, score;
@@ -204,6 +209,10 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   }
   const int32_t mark_rows = e - top;
   GlyphResult marks;
+  // A small mark is read enlarged (at most 3 x 4 pixels, so 9 x 12 after enlarging).
+  const int32_t k = cls_mark_scale(mark_rows, m1 - m0);
+  uint32_t big_bits[9];
+  uint8_t big_grey[9 * 12];
   req->kind = kFontKindMarks;
   int32_t rc = 0;
   if (grey) {
@@ -213,9 +222,18 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
       req->kind = kFontKindMain;
       return 0;
     }
-    rc = cls_classify_tables_grey(data, req, 9, 12, grey_buf, mark_rows, m1 - m0, &marks);
+    const uint8_t* img = grey_buf;
+    if (k > 1) {
+      cls_enlarge_grey(grey_buf, mark_rows, m1 - m0, k, big_grey);
+      img = big_grey;
+    }
+    rc = cls_classify_tables_grey(data, req, 9, 12, img, mark_rows * k, (m1 - m0) * k, &marks);
   } else {
-    rc = cls_classify_tables(data, req, 9, 12, mark_img, mark_rows, m1 - m0, &marks);
+    if (k > 1) {
+      cls_enlarge_bits(mark_img, mark_rows, m1 - m0, k, big_bits);
+      mark_img = big_bits;
+    }
+    rc = cls_classify_tables(data, req, 9, 12, mark_img, mark_rows * k, (m1 - m0) * k, &marks);
   }
   req->kind = kFontKindMain;
   if (rc != 0) return fail(84);
@@ -227,6 +245,28 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
 }
 
 }  // namespace
+
+int32_t cls_mark_scale(int32_t rows, int32_t w) {
+  if (rows <= 0 || w <= 0) return 1;
+  for (int32_t k = 1; k <= 3; ++k)
+    if (3 * k * rows > 9 || 3 * k * w > 12) return k;
+  return 1;
+}
+
+void cls_enlarge_bits(const uint32_t* bits, int32_t rows, int32_t w, int32_t k, uint32_t* out) {
+  const int32_t words = words_for(w), out_words = words_for(w * k);
+  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(rows * k * out_words));
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (glyph_bits::get_pixel(bits + y * words, x))
+        for (int32_t dy = 0; dy < k; ++dy)
+          for (int32_t dx = 0; dx < k; ++dx) glyph_bits::set_pixel(out + (y * k + dy) * out_words, x * k + dx);
+}
+
+void cls_enlarge_grey(const uint8_t* grey, int32_t rows, int32_t w, int32_t k, uint8_t* out) {
+  for (int32_t y = 0; y < rows * k; ++y)
+    for (int32_t x = 0; x < w * k; ++x) out[y * w * k + x] = grey[(y / k) * w + x / k];
+}
 
 int32_t cls_demote_score(int32_t s) { return (159 * s - 40545) / 255 + 255; }
 

@@ -35,5 +35,13 @@ void cls_copy_byte_window(const uint8_t* grey, int32_t rows, int32_t row_length,
 int32_t cls_mark_position_penalty(const ClassifierData* data, UCOD code, int32_t mark_left, int32_t mark_right,
                                   int32_t w, int32_t* penalty);
 
+// Marks of at most 3 rows and 4 columns fit no marks grid: the factor (1, 2 or 3) by which a
+// mark of `rows` x `w` is enlarged, pixel by pixel, to be read; a one-pixel speck stays as it is.
+int32_t cls_mark_scale(int32_t rows, int32_t w);
+// The mark enlarged by `k` in both directions into `out` (rows * k rows of ceil(w * k / 32)
+// words, or rows * k * w * k bytes).
+void cls_enlarge_bits(const uint32_t* bits, int32_t rows, int32_t w, int32_t k, uint32_t* out);
+void cls_enlarge_grey(const uint8_t* grey, int32_t rows, int32_t w, int32_t k, uint8_t* out);
+
 // Demoted score of a base letter read without its mark: 0 becomes 96, 255 stays.
 int32_t cls_demote_score(int32_t s);

@@ -383,16 +383,23 @@ TEST_F(ClassifyPeaks, GreyTieGoesToThePackedReading) {
 
 TEST_F(Classify, AccentSplitComposesBaseAndMark) {
   req_.options = kReqAccentSplit;
+  // The second diaeresis, 2 x 4 pixels, fits no marks grid as it is: it is read enlarged.
+  for (const Img& mark : {dots(4, 12), dots(2, 4)}) {
+    Img oe(32, 20);
+    oe.paste(mark, 0, 4);
+    oe.paste(ring(22, 20), 10, 0);
+    GlyphResult r = classify_bits(oe);
+    ASSERT_GT(r.count, 0) << mark.w;
+    EXPECT_EQ(r.text[r.offset[0]], 246) << mark.w;
+    EXPECT_EQ(r.extent[0], 22);
+    int32_t oh = 0;
+    r = classify(oe, &oh);
+    EXPECT_TRUE(holds(r, 246)) << mark.w;
+  }
   Img oe(32, 20);
   oe.paste(dots(4, 12), 0, 4);
   oe.paste(ring(22, 20), 10, 0);
-  GlyphResult r = classify_bits(oe);
-  ASSERT_GT(r.count, 0);
-  EXPECT_EQ(r.text[r.offset[0]], 246);
-  EXPECT_EQ(r.extent[0], 22);
-  int32_t oh = 0;
-  r = classify(oe, &oh);
-  EXPECT_TRUE(holds(r, 246));
+  GlyphResult r;
   // The filter refuses every composition (ASCII only, so no look-alike stands in): the
   // base alone, demoted.
   for (int32_t code = 128; code < kUcodRange; ++code) filter_[static_cast<size_t>(code)] = 0;
@@ -455,6 +462,47 @@ TEST_F(Classify, AccentSplitNeedsAGapAndAPlacedMark) {
   ASSERT_GT(r.count, 0);
   EXPECT_EQ(text_of(r, 0), "o");
   EXPECT_GE(r.score[0], 96);
+}
+
+TEST_F(Classify, MarkReadingFarBehindTheBestComposesOnlyAFairReading) {
+  // The dots read best as the diaeresis; with ö refused, the acute that reads them far worse
+  // must not make a good ó.
+  req_.options = kReqAccentSplit;
+  Img oe(32, 20);
+  oe.paste(dots(4, 12), 0, 4);
+  oe.paste(ring(22, 20), 10, 0);
+  refuse(246);
+  std::vector<uint32_t> b = oe.bits();
+  GlyphResult r;
+  ASSERT_EQ(cls_classify_accented_bits(data_, &req_, 30, 24, b.data(), oe.h, oe.w, &r), 0);
+  for (int32_t i = 0; i < r.count; ++i) {
+    if (r.text[r.offset[i]] == 243) {
+      EXPECT_GT(r.score[i], kClsGoodScore);
+    }
+  }
+}
+
+TEST(MarkScale, SmallMarksAreEnlargedUntilTheyFit) {
+  struct Case {
+    int32_t rows, w, k;
+  };
+  for (const Case& c : {Case{4, 2, 1}, Case{1, 5, 1}, Case{3, 4, 2}, Case{2, 2, 2}, Case{1, 2, 3}, Case{1, 1, 1},
+                        Case{0, 3, 1}})
+    EXPECT_EQ(cls_mark_scale(c.rows, c.w), c.k) << c.rows << "x" << c.w;
+  // An L of three pixels, doubled.
+  Img l(2, 2);
+  l.at(0, 0) = l.at(1, 0) = l.at(1, 1) = 1;
+  std::vector<uint32_t> b = l.bits(), big(4, 0xFFFFFFFFu);
+  cls_enlarge_bits(b.data(), 2, 2, 2, big.data());
+  const uint32_t c2 = 0xC0000000u, c4 = 0xF0000000u;
+  EXPECT_EQ(big[0], c2);
+  EXPECT_EQ(big[1], c2);
+  EXPECT_EQ(big[2], c4);
+  EXPECT_EQ(big[3], c4);
+  std::vector<uint8_t> g = l.grey(), gbig(16, 7);
+  cls_enlarge_grey(g.data(), 2, 2, 2, gbig.data());
+  const std::vector<uint8_t> want = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(gbig, want);
 }
 
 TEST(AccentRows, GapAndDemotion) {
