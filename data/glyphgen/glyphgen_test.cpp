@@ -158,6 +158,25 @@ TEST(GlyphgenDegrade, WornLooksThickenThinLeanAndGrain) {
   EXPECT_NE(a.grey, c.grey);
 }
 
+TEST(GlyphgenRoute, SmallMarkReachesTheMarksTableEnlarged) {
+  // A worn acute of 2 x 3 pixels: routed doubled, as the accent split reads it, into the
+  // marks table 9 x 12 (table 7 of the Latin layout); a one-pixel speck stays unrouted.
+  glyphgen::MarkCut m;
+  m.rows = 2;
+  m.width = 3;
+  m.bits = {0x60000000u, 0xC0000000u};
+  m.grey = {255, 0, 0, 0, 0, 255};
+  const std::vector<glyphgen::Routed> r = glyphgen::route_mark(m);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].table, 7);
+  EXPECT_EQ(r[0].grey.size(), 9u * 12u);
+  glyphgen::MarkCut speck;
+  speck.rows = speck.width = 1;
+  speck.bits = {0x80000000u};
+  speck.grey = {0};
+  EXPECT_TRUE(glyphgen::route_mark(speck).empty());
+}
+
 TEST(GlyphgenDraft, BadBytesLoadNothing) {
   glyphgen::Draft draft(std::vector<uint8_t>(100, 7), {'a'});
   EXPECT_FALSE(draft.loaded());

@@ -131,7 +131,19 @@ bool cut_base(const Sample& s, Sample* out) {
 
 std::vector<Routed> route_mark(const MarkCut& m) {
   std::vector<Routed> out;
-  route(latin_tables(), m.bits.data(), m.grey.empty() ? nullptr : m.grey.data(), m.rows, m.width, 4, 9, 12, &out);
+  // Small marks are read enlarged, as the accent split enlarges them.
+  const int32_t k = cls_mark_scale(m.rows, m.width);
+  std::vector<uint32_t> bits(m.bits);
+  std::vector<uint8_t> grey(m.grey);
+  if (k > 1) {
+    bits.assign(static_cast<size_t>(m.rows * k * ((m.width * k + 31) / 32)), 0);
+    cls_enlarge_bits(m.bits.data(), m.rows, m.width, k, bits.data());
+    if (!m.grey.empty()) {
+      grey.assign(static_cast<size_t>(m.rows * k * m.width * k), 255);
+      cls_enlarge_grey(m.grey.data(), m.rows, m.width, k, grey.data());
+    }
+  }
+  route(latin_tables(), bits.data(), grey.empty() ? nullptr : grey.data(), m.rows * k, m.width * k, 4, 9, 12, &out);
   return out;
 }
 
