@@ -6,7 +6,11 @@
 // data), measures mark positions and extents for the trailer, and writes the file with
 // the data writer.
 //
-//   glyphgen [--set <name>] <out file>       (the Latin set when no name is given)
+//   glyphgen [--set <name>] [--probe-seed <n>] <out file>
+//
+// The Latin set when no name is given. A probe seed other than 0 draws other noise for the
+// probe renderings: the same generator's data as another draw, to tell a change's effect
+// from the spread of draws (bench/data_draws.py).
 //
 // The sets (repertoire, faces, naming) are listed in sets.cpp.
 #include <algorithm>
@@ -147,14 +151,25 @@ struct Range {
 
 int main(int argc, char** argv) {
   std::string set_name = "latin";
-  if (argc == 4 && std::string(argv[1]) == "--set") {
-    set_name = argv[2];
+  uint32_t probe_seed = 0;
+  bool options_ok = true;
+  while (argc >= 4 && argv[1][0] == '-' && argv[1][1] == '-') {
+    const std::string option = argv[1], value = argv[2];
+    char* end = nullptr;
+    if (option == "--set") {
+      set_name = value;
+    } else if (option == "--probe-seed") {
+      probe_seed = static_cast<uint32_t>(std::strtoul(value.c_str(), &end, 10));
+      options_ok = options_ok && !value.empty() && *end == 0;
+    } else {
+      options_ok = false;
+    }
     argv += 2;
     argc -= 2;
   }
   const glyphgen::DataSet* set = glyphgen::data_set(set_name);
-  if (argc != 2 || !set) {
-    std::fprintf(stderr, "usage: glyphgen [--set <name>] <out file>\n");
+  if (argc != 2 || !set || !options_ok) {
+    std::fprintf(stderr, "usage: glyphgen [--set <name>] [--probe-seed <n>] <out file>\n");
     return 2;
   }
   // The training faces, then the form faces (true: digits and capitals only).
@@ -433,7 +448,7 @@ int main(int argc, char** argv) {
     // not taken from (a third of them per round); every one of them is training material
     // from now on.
     std::vector<glyphgen::Degrade> probe_looks = {{128, 1, 0, 0, 41}, {100, 1, 20, 0, 42}, {112, 1, 15, 25, 43}};
-    for (glyphgen::Degrade& d : probe_looks) d.seed += 100 * static_cast<uint32_t>(round + 1);
+    for (glyphgen::Degrade& d : probe_looks) d.seed += 100 * static_cast<uint32_t>(round + 1) + probe_seed;
     const uint32_t share = set->cheque ? 1 : kProbeShare;
     auto want = [&](uint32_t n) { return (n * 2654435761u >> 9) % share == static_cast<uint32_t>(round) % share; };
     // A sample the draft reads wrongly gives its name its own images as references.
