@@ -852,7 +852,35 @@ void initial_capital_mark(DecisionContext* ctx, const PageWordRecord* rec, WordB
     buf->cells[0].cell_flags &= ~cell_flag::kToggleStart;
 }
 
+// An accented capital stands above the capitals by its mark. A one-code capital with its
+// mark above and no twin, no taller than the page's capital height plus half the gap from
+// the x-height to it, is its small letter with its mark (a grave ù read as Ù stands only a
+// little above the capitals) when the element offers that letter. A mark beside the letter
+// (the Greek tonos) adds no height and is left alone.
+void short_accented_capitals_to_small(DecisionContext* ctx, WordBuffer* buf) {
+  const int32_t tall = buf->kept_tall, x = buf->kept_x;
+  if (x <= 0 || tall <= x) return;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    const UCOD code = c.text[0];
+    if (!code || c.text[1] || !is_upper(ctx, code) || dec_twin(ctx, code) != 0) continue;
+    const uint16_t mark = reading_class::kAccented | reading_class::kMarkAbove;
+    if ((dec_code_flags(ctx, code) & mark) != mark) continue;
+    const UCOD small[2] = {dec_lower(ctx, code), 0};
+    if (!small[0] || small[0] == code || !dec_allowed(ctx, small[0])) continue;
+    if (2 * (c.box[3] - c.box[1]) >= 3 * tall - x) continue;
+    uint8_t* e = element_of(c);
+    const int32_t number = e ? el_find_alt_text(ctx, e, small) : 0;
+    if (number <= 0) continue;
+    c.text[0] = small[0];
+    c.reading_index = static_cast<int16_t>(number - 1);
+    c.alt_number = static_cast<int16_t>(number);
+    wa_reading_class_of_cell(ctx, &c);
+  }
+}
+
 void choose_classes_and_decide(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  short_accented_capitals_to_small(ctx, buf);
   rec->group_count = static_cast<uint8_t>(case_choose_script(ctx, buf));
   case_word_classes(ctx, buf, rec->group_count);
   int32_t result = 0;

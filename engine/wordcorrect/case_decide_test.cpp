@@ -95,6 +95,35 @@ TEST(CaseWords, AnchorMeasuredWithoutItsMarkStandsAtItsBaseLetter) {
   EXPECT_EQ(wctest::cell_texts(b), (std::u16string{kOmicron, '|', kUpsilonTonos, '|', kOmicron, '|'}));
 }
 
+// An accented capital stands above the capitals by its mark: one no taller than the
+// capitals (a grave ù the classifier read as Ù) is the small letter its element offers.
+TEST(CaseWords, AccentedCapitalNoTallerThanTheCapitalsIsSmall) {
+  constexpr UCOD kUGrave = 249, kUGraveCapital = 217;
+  constexpr uint16_t kSmall = kCcLower | kCcVowel, kCapital = kCcUpper | kCcVowel;
+  const struct {
+    int16_t height;  // pixels of the Ù's box; the capitals stand 30 high, x-height 20
+    UCOD expected;
+  } cases[] = {{30, kUGrave}, {34, kUGrave}, {36, kUGraveCapital}, {40, kUGraveCapital}};
+  for (const auto& c : cases) {
+    wctest::DecisionData d = wctest::DecisionData::latin();
+    d.code(kUGrave) = {reading_class::kAscender | reading_class::kAccented, kSmall, kUGrave, kUGraveCapital, 0, 'u',
+                       2, 4, 0};
+    d.code(kUGraveCapital) = {reading_class::kMarkAbove | reading_class::kAccented, kCapital, kUGrave, kUGraveCapital,
+                              0, 'U', 0, 4, 0};
+    WordFixture g(1, d);
+    g.capital_height = c.height;
+    g.define("\\217;", "\\249;:5 \\217;:0 cur=1");
+    auto& recs = g.page("o\\217;");
+    WordBuffer* b = g.buffer();
+    ASSERT_GE(g.build(b, recs[0]), 0);
+    b->kept_tall = 30;
+    b->kept_x = 20;
+    case_rerun_word(g.ctx(), &recs[0], b, 1);
+    EXPECT_EQ(wctest::cell_texts(b), (std::u16string{'o', '|', c.expected, '|'})) << c.height;
+    EXPECT_EQ(b->cells[1].reading_index, c.expected == kUGrave ? 0 : 1) << c.height;
+  }
+}
+
 TEST_F(CaseStep, SwitchedCellVotesForItsCaseInItsElement) {
   word("Cat", {{"C", "c"}});
   ASSERT_EQ(str(buf->word_text), u("Cat"));
