@@ -492,7 +492,6 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
     return grey ? cls_classify_grid_trim(data, req, gh, gw, grey, h, w, r, height)
                 : cls_classify_tables(data, req, gh, gw, bits, h, w, r);
   };
-  if (grey) cls_grey_tables_reset();
   bool split_done = true;
   if (req->options & kReqAccentSplit) {
     split_done = cls_has_top_gap(bits, h, w) && w <= h;
@@ -522,11 +521,8 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   if (grey && !cls_has_top_gap(bits, h, w)) {
     if (needs_twin(result)) {
       req->kind = kFontKindMain;
-      // The twin only orders the tied answers: it reads the table the best grey answer came
-      // from and compares only the tied answers' classes there.
       GlyphResult twin;
-      if (cls_classify_tables_named(data, req, gh, gw, bits, h, w, result, tied_answers(result), &twin) != 0)
-        return fail(84);
+      if (cls_classify_tables(data, req, gh, gw, bits, h, w, &twin) != 0) return fail(84);
       prefer_twin_reading(result, &twin);
     }
   }

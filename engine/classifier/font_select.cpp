@@ -185,31 +185,14 @@ int32_t cls_sort_result(GlyphResult* result) {
 
 namespace {
 
-// The best grey score of each of the first 64 tables since the last reset (256: none).
-// One glyph at a time, like the grey resampling's work area.
-int32_t g_grey_best[64];
-
-// The table of the best grey score since the reset, as a table set; every table when none
-// scored.
-uint64_t grey_best_table() {
-  int32_t best = 0;
-  for (int32_t t = 1; t < 64; ++t)
-    if (g_grey_best[t] < g_grey_best[best]) best = t;
-  return g_grey_best[best] < 256 ? uint64_t{1} << best : ~uint64_t{0};
-}
-
 // One loop for both image forms; `grey` or `bits` is null.
-// `only` (packed only) holds the comparisons to the names of its first `only_count` answers
-// and the tables to `only_tables` (bit t for table t; tables past the first 64 all match).
 int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
-                        const uint32_t* bits, int32_t h, int32_t w, const GlyphResult* only, int32_t only_count,
-                        uint64_t only_tables, GlyphResult* result) {
+                        const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result) {
   cls_result_clear(result);
   int32_t accent_row = -2;  // measured once per glyph
   for (int32_t t = 0; t < data->table_count; ++t) {
     FontTable* ft = &data->tables[t];
     if ((ft->kind & ~3u) != static_cast<uint16_t>(req->kind)) continue;
-    if (only && t < 64 && !(only_tables >> t & 1u)) continue;
     int32_t fits = req->grey_mode == 0 ? cls_grid_fits(h, w, gh, gw, ft) : cls_grid_fits_grey(h, w, gh, gw, ft);
     if (!fits) continue;
     int32_t th = ft->height, tw = ft->width;
@@ -228,8 +211,7 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
     GlyphResult part;
     part.count = 8;
     rc = grey ? cls_match_table_grey(ft->store, req, grid_grey, th, tw, &part)
-         : only ? cls_match_table_bits_named(ft->store, req, grid_bits, th, tw, only, only_count, &part)
-                : cls_match_table_bits(ft->store, req, grid_bits, th, tw, nullptr, &part);
+              : cls_match_table_bits(ft->store, req, grid_bits, th, tw, nullptr, &part);
     if (rc != 0) {
       err_report(kModClassifier, kSevError, 4);
       return -1;
@@ -276,7 +258,6 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
       }
     }
     cls_sort_result(&part);
-    if (grey && t < 64 && part.count > 0 && part.score[0] < g_grey_best[t]) g_grey_best[t] = part.score[0];
     GlyphResult running = *result;
     g_services.merge(&running, &part, result);
   }
@@ -287,20 +268,10 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
 
 int32_t cls_classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
                             const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result) {
-  return classify_tables(data, req, gh, gw, nullptr, bits, h, w, nullptr, 0, 0, result);
-}
-
-int32_t cls_classify_tables_named(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
-                                  const uint32_t* bits, int32_t h, int32_t w, const GlyphResult* only,
-                                  int32_t only_count, GlyphResult* result) {
-  return classify_tables(data, req, gh, gw, nullptr, bits, h, w, only, only_count, grey_best_table(), result);
-}
-
-void cls_grey_tables_reset() {
-  for (int32_t& s : g_grey_best) s = 256;
+  return classify_tables(data, req, gh, gw, nullptr, bits, h, w, result);
 }
 
 int32_t cls_classify_tables_grey(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
                                  const uint8_t* grey, int32_t h, int32_t w, GlyphResult* result) {
-  return classify_tables(data, req, gh, gw, grey, nullptr, h, w, nullptr, 0, 0, result);
+  return classify_tables(data, req, gh, gw, grey, nullptr, h, w, result);
 }

@@ -22,15 +22,6 @@ int32_t cls_sort_result(GlyphResult* result);
 
 int32_t cls_classify_tables(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
                             const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
-// A packed second look that orders grey answers: cls_classify_tables on the table that
-// gave the best grey score since cls_grey_tables_reset (every table when none did),
-// comparing only the classes named by the first `only_count` answers of `only`
-// (cls_match_table_bits_named).
-int32_t cls_classify_tables_named(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
-                                  const uint32_t* bits, int32_t h, int32_t w, const GlyphResult* only,
-                                  int32_t only_count, GlyphResult* result);
-// Forgets the tables' best grey scores (at the start of each glyph).
-void cls_grey_tables_reset();
 int32_t cls_classify_tables_grey(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
                                  const uint8_t* grey, int32_t h, int32_t w, GlyphResult* result);
 

@@ -440,35 +440,8 @@ int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t n
   return 0;
 }
 
-namespace {
-
-// Keeps the candidates (count, then class/cost pairs) named by one of the first `n` answers
-// of `only`.
-void keep_named(const ClassStore* store, const GlyphResult* only, int32_t n, int32_t* list) {
-  const int32_t count = store->pool ? store->pool->count : 0;
-  int32_t kept = 0;
-  for (int32_t k = 0; k < list[0]; ++k) {
-    const int32_t cls = list[1 + 2 * k];
-    if (cls < 0 || cls >= count) continue;
-    const auto* rec = reinterpret_cast<const ClassRecord*>(store->pool->records + cls * store->pool->record_size);
-    bool named = false;
-    for (int32_t i = 0; i < n && !named; ++i) {
-      const UCOD* t = only->text + only->offset[i];
-      int32_t q = 0;
-      while (q < kStoreNameCodes && rec->name[q] == t[q] && t[q]) ++q;
-      named = q < kStoreNameCodes && rec->name[q] == t[q];
-    }
-    if (!named) continue;
-    list[1 + 2 * kept] = cls;
-    list[2 + 2 * kept] = list[2 + 2 * k];
-    ++kept;
-  }
-  list[0] = kept;
-}
-
-int32_t match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image, int32_t r,
-                         int32_t c, const GlyphResult* only, int32_t only_count, int32_t* best_class,
-                         GlyphResult* result) {
+int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
+                             int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
   int32_t wanted = result->count;
   result->text[0] = 0;
   if (r <= 0 || r > kClsMaxGridRows || c <= 0 || c > 32) return -1;
@@ -490,7 +463,6 @@ int32_t match_table_bits(ClassStore* store, GlyphClassRequest* request, const ui
     cls_cell_costs(gp, r, c, cost_map);
     cls_tree_candidates(store, cost_map, cells, request->tree_budget, classes, list);
   }
-  if (only) keep_named(store, only, only_count, list);
   const uint32_t* table = request->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
   if (list[0] > 0) {
     if (request->grey_mode) cls_plane_cross(gp, r, c, gp + r);
@@ -505,19 +477,6 @@ int32_t match_table_bits(ClassStore* store, GlyphClassRequest* request, const ui
   cls_votes_to_result(store, votes, names, table, 64, wanted, order, result);
   cd_block_free(work);
   return 0;
-}
-
-}  // namespace
-
-int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
-                             int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
-  return match_table_bits(store, request, grid_image, r, c, nullptr, 0, best_class, result);
-}
-
-int32_t cls_match_table_bits_named(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
-                                   int32_t r, int32_t c, const GlyphResult* only, int32_t only_count,
-                                   GlyphResult* result) {
-  return match_table_bits(store, request, grid_image, r, c, only, only_count, nullptr, result);
 }
 
 void cls_set_bank_find(ClsBankFind find) { g_bank_find = find; }

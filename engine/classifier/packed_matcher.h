@@ -174,11 +174,6 @@ int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t n
 // count on entry is the largest number of alternatives wanted. Answers 0 or -1.
 int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
                              int32_t r, int32_t c, int32_t* best_class, GlyphResult* result);
-// The same, with the detailed comparisons held to the classes named by the first
-// `only_count` answers of `only`: a second look that only has to order known answers.
-int32_t cls_match_table_bits_named(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
-                                   int32_t r, int32_t c, const GlyphResult* only, int32_t only_count,
-                                   GlyphResult* result);
 
 // The glyph-bank look-up used before classification. The banks install it; until then
 // no bank answers (0 with an empty result).
