@@ -18,6 +18,7 @@
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/lexicon/lex_search.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 
@@ -692,7 +693,6 @@ namespace {
 // classifier found no good match for its shape (a speck or a broken stroke on it).
 constexpr int32_t kDoubtfulScore = 100;
 constexpr int32_t kLetterWordCells = 3;  // characters of the shortest word the pass mends
-constexpr UCOD kLastLetterCode = 0x17F;  // Latin letters tried in place of a doubtful one
 constexpr int32_t kLoneGlyphUses = 2;    // uses of an element whose reading a look-alike may replace
 
 const uint8_t* char_element(DecisionContext* ctx, const WordChar& c) {
@@ -799,7 +799,7 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
     }
   };
   if (at > from) {
-    for (UCOD c = 'a'; c <= kLastLetterCode && hits < 2; ++c) {
+    for (UCOD c = 'a'; c <= kLastLatinCode && hits < 2; ++c) {
       const UCOD rep[] = {c, 0};
       if ((dec_char_class(ctx, c) & kCcLower) && dec_allowed(ctx, c) && ustr_differ(rep, w[at].text)) test(at, rep);
     }

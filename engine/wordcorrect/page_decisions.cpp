@@ -46,6 +46,8 @@ UCOD last_code(const UCOD* t) {
 }
 
 bool round_shape(UCOD c) { return c == '0' || c == 'O' || c == 'o'; }
+// A zero or a Latin, Greek or Cyrillic O or o.
+bool any_round(UCOD c) { return one_of(c, {'0', 'O', 'o', 927, 959, 1054, 1086}); }
 
 // A code with a non-zero size twin that the character set allows.
 bool has_twin(DecisionContext* ctx, UCOD c) {
@@ -429,7 +431,6 @@ bool shortlist_offers(DecisionContext* ctx, const uint8_t* e, UCOD c) {
 constexpr int32_t kGroupDigits = 3;  // digits of a thousands group
 constexpr int32_t kRecordCodes = kGroupDigits + 1;
 
-bool any_round(UCOD c) { return one_of(c, {'0', 'O', 'o', 927, 959, 1054, 1086}); }
 bool closing_stop(UCOD c) { return one_of(c, {'.', ',', ';', ':'}); }
 
 // The one-code characters of a record (their codes, records and heights); false when the
@@ -498,7 +499,7 @@ int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   const uint32_t type = wa_cell_type(cell);
   if (!e || (type != cell_type::kUndecided2 && type != cell_type::kAnew2)) return 0;
   const UCOD c = cell.text[0];
-  if (!one_of(c, {'0', 'O', 'o', 927, 959, 1054, 1086})) return 0;
+  if (!any_round(c)) return 0;
   const Vote v = tallies_or_heights(ctx, rec, buf, e, el_height(e));
   if (v == Vote::kTie) {
     if (c != 'o' && c != 'O') return 0;

@@ -10,10 +10,6 @@
 
 namespace {
 
-// A piece read worse than this reads as no letter (as in the cut passes, which cut such a
-// piece again).
-constexpr int32_t kUnreadScore = 96;
-
 // What every pass shares: the line, the pools, the crop buffers and the chain positions.
 struct Pass : ZrSegmentWork {
   ZrCrop crop;

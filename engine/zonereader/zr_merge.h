@@ -17,6 +17,9 @@
 struct ClassifierData;
 struct GlyphBankSet;
 
+// A piece read this badly or worse reads as no letter: the cut passes cut it again, and the
+// merge passes count a piece read worse than it as unread.
+constexpr int32_t kUnreadScore = 96;
 constexpr int32_t kZrErrClassifySpan = 1617;
 
 // The segment a pass works on: the line image (and grey image), the chain and its

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t kSpeckWidth = 1024;
 constexpr int32_t kGoodScore = 56;
-constexpr int32_t kRecutScore = 96;
 constexpr int32_t kSplitWords = 256;
 
 bool allowed(UCOD code) {
@@ -299,7 +298,7 @@ int32_t zr_cut_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierDa
   if (request->grey_mode || width <= 12) return 0;
   int32_t score = 0;
   if (zr_best_path_score(at, data, boundaries, bl, candidates, &score) != 0) return zr_report(kZrErrPieceScore);
-  if (score < kRecutScore) return 0;
+  if (score < kUnreadScore) return 0;
   int32_t inserted = 0;
   for (int16_t k = bl; k != br && k != -1;) {
     const int16_t nk = pool_next(boundaries, k);
