@@ -108,8 +108,8 @@ int32_t page_passes(DecisionContext* ctx) {
       {dec_brace_pass, 0xAA10, s->learning != 0},
       {dec_spaced_join_pass, 0xAA11, true},
       {page_word_loop, 0xAA0E, true},
-      {dec_sentence_comma_pass, 0, true},
       {dec_doubtful_char_pass, 0, true},
+      {dec_sentence_comma_pass, 0, true},
       {[](DecisionContext* c, int32_t) { return page_flag_single_code_words(c); }, 0, true},
       {[](DecisionContext* c, int32_t) { return page_keep_flag_in_groups(c); }, 0, true},
       {dec_brace_pass, 0xA812, true},
@@ -609,34 +609,48 @@ bool record_extent(DecisionContext* ctx, const PageWordRecord* r, int32_t* right
   return any;
 }
 
+// True when `a` ends a paragraph: it ends its line, and the line stops short of the zone's
+// right edge `right` or the next line, starting with `b` (none: the zone ends), does not
+// start where a's line (first word `line_first`) does: a term or command name may start the
+// next ("vorkommen." before the tag "update").
+bool ends_paragraph(DecisionContext* ctx, const PageWordRecord* line_first, const PageWordRecord* a,
+                    const PageWordRecord* b, int32_t right) {
+  if (!b) return true;
+  if (!(a->flags_a & kALineEnd)) return false;
+  int32_t end = 0, height = 0, start = 0, next_start = 0, r = 0, h = 0;
+  if (!record_extent(ctx, a, &end, &height) || end + kShortLineHeights * height < right) return true;
+  return !record_extent(ctx, line_first, &r, &h, &start) || !record_extent(ctx, b, &r, &h, &next_start) ||
+         std::abs(next_start - start) * 2 > height;
+}
+
+// The word before a period or comma: letters with a small one and a vowel, no abbreviation.
+bool sentence_word(DecisionContext* ctx, const UCOD* w, int32_t n) {
+  return n >= 2 && all_of_class(ctx, w, n, kCcLetter) && (dec_char_class(ctx, w[n - 1]) & kCcLower) &&
+         has_vowel(ctx, w, n) && !german_abbreviation(w);
+}
+
+// The record's text and its last character, which reads the one code `sign`; its value.
+bool ends_in_sign(DecisionContext* ctx, const PageWordRecord* r, UCOD* w, int16_t* last, int16_t* value, UCOD sign) {
+  UCOD t[kCharTextSize] = {};
+  if (!record_text(ctx, r, w, last)) return false;
+  const int32_t n = ustr_len(w);
+  return n >= 3 && w[n - 1] == sign && res_char_text_value(dec_engine(ctx), *last, t, value) >= 0 && t[0] == sign &&
+         !t[1];
+}
+
 // Reads the pair: `a` ends in a period that may be a comma, `b` is a small-letter lexicon
-// word. A period ending a line ends a paragraph when the line stops short of the zone's
-// right edge `right` or the next line does not start where a's line (first word
-// `line_first`) does: a term or command name may start the next ("vorkommen." before the
-// tag "update"). 1 when the period became a comma, 0 not, negative on failure.
+// word, and `a` does not end a paragraph. 1 when the period became a comma, 0 not, negative
+// on failure.
 int32_t comma_before_small_word(DecisionContext* ctx, const PageWordRecord* line_first, const PageWordRecord* a,
                                 const PageWordRecord* b, int32_t right) {
   UCOD wa[kSentenceWordMax + 1], wb[kSentenceWordMax + 1];
-  int16_t last = -1, last_b = -1;
-  if (!record_text(ctx, a, wa, &last) || !record_text(ctx, b, wb, &last_b)) return 0;
-  if (a->flags_a & kALineEnd) {
-    int32_t end = 0, height = 0, start = 0, next_start = 0, r = 0, h = 0;
-    if (!record_extent(ctx, a, &end, &height) || end + kShortLineHeights * height < right) return 0;
-    if (!record_extent(ctx, line_first, &r, &h, &start) || !record_extent(ctx, b, &r, &h, &next_start) ||
-        std::abs(next_start - start) * 2 > height)
-      return 0;
-  }
+  int16_t last = -1, last_b = -1, value = 0;
+  if (!ends_in_sign(ctx, a, wa, &last, &value, '.') || !record_text(ctx, b, wb, &last_b) ||
+      ends_paragraph(ctx, line_first, a, b, right))
+    return 0;
   const int32_t na = ustr_len(wa);
-  UCOD period[kCharTextSize] = {};
-  int16_t value = 0;
-  if (na < 3 || wa[na - 1] != '.' || res_char_text_value(dec_engine(ctx), last, period, &value) < 0 ||
-      period[0] != '.' || period[1])
-    return 0;
-  // The word before the period: letters with a small one and a vowel, no abbreviation.
   wa[na - 1] = 0;
-  if (!all_of_class(ctx, wa, na - 1, kCcLetter) || !(dec_char_class(ctx, wa[na - 2]) & kCcLower) ||
-      !has_vowel(ctx, wa, na - 1) || german_abbreviation(wa))
-    return 0;
+  if (!sentence_word(ctx, wa, na - 1)) return 0;
   // The next word: small letters (closing punctuation after them) that the lexicon knows.
   int32_t nb = 0;
   while (wb[nb] && (dec_char_class(ctx, wb[nb]) & kCcLower)) ++nb;
@@ -653,6 +667,31 @@ int32_t comma_before_small_word(DecisionContext* ctx, const PageWordRecord* line
   return write_text(ctx, last, comma, value) < 0 ? -1 : 1;
 }
 
+// Reads the pair the other way: `a` ends in a comma whose glyph class the classifier reads
+// better as a period (a thinned period that matched an apostrophe best, made a comma by its
+// low place), and a sentence starts after it: `b` starts with a capital, or `a` ends a
+// paragraph (`b` null: the zone ends). 1 when the comma became a period, 0 not, negative on
+// failure.
+int32_t period_before_sentence(DecisionContext* ctx, const PageWordRecord* line_first, const PageWordRecord* a,
+                               const PageWordRecord* b, int32_t right) {
+  UCOD wa[kSentenceWordMax + 1], wb[kSentenceWordMax + 1];
+  int16_t last = -1, last_b = -1, value = 0;
+  if (!ends_in_sign(ctx, a, wa, &last, &value, ',')) return 0;
+  const int32_t na = ustr_len(wa);
+  if (!sentence_word(ctx, wa, na - 1)) return 0;
+  const bool capital = b && record_text(ctx, b, wb, &last_b) && (dec_char_class(ctx, wb[0]) & kCcUpper);
+  if (!capital && !ends_paragraph(ctx, line_first, a, b, right)) return 0;
+  const int32_t handle = res_char_element(dec_engine(ctx), last);
+  const uint8_t* e = handle >= 0 ? el_get(handle) : nullptr;
+  static const UCOD kPeriod[] = {'.', 0}, kComma[] = {',', 0};
+  const int32_t period = e ? el_find_alt_text_index(ctx, e, kPeriod) : -1;
+  const int32_t comma = e ? el_find_alt_text_index(ctx, e, kComma) : -1;
+  if (period < 0 || comma < 0 || el_alt_score(e, period) >= el_alt_score(e, comma) || !dec_allowed(ctx, '.'))
+    return 0;
+  UCOD text[] = {'.', 0};
+  return write_text(ctx, last, text, value) < 0 ? -1 : 1;
+}
+
 }  // namespace
 
 int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
@@ -663,9 +702,16 @@ int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t
     if (words[i].code_count > 0 && record_extent(ctx, words + i, &r, &h)) right = std::max(right, r);
   }
   int32_t line_first = 0, changed = 0;
-  for (int32_t i = 0; i + 1 < count; ++i) {
-    if (words[i].code_count > 0 && words[i + 1].code_count > 0) {
-      const int32_t r = comma_before_small_word(ctx, words + line_first, words + i, words + i + 1, right);
+  for (int32_t i = 0; i < count; ++i) {
+    if (words[i].code_count > 0) {
+      // The next word with characters in the zone, if any.
+      const PageWordRecord* next = nullptr;
+      for (int32_t j = i + 1; j < count && !next; ++j)
+        if (words[j].code_count > 0) next = words + j;
+      int32_t r = next && i + 1 < count && words[i + 1].code_count > 0
+                      ? comma_before_small_word(ctx, words + line_first, words + i, words + i + 1, right)
+                      : 0;
+      if (r == 0) r = period_before_sentence(ctx, words + line_first, words + i, next, right);
       if (r < 0) return -1;
       changed += r;
     }

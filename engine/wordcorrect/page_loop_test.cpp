@@ -519,13 +519,17 @@ TEST(PageLoop, RestructureJoinsALineEndHyphen) {
 
 // German sentences start with a capital: a period before a small lexicon word is a comma
 // read as a period, unless an abbreviation stands before it or it ends a paragraph (a
-// line short of the zone's edge, or a next line that starts elsewhere: a tag).
-TEST(PageLoop, GermanPeriodBeforeASmallWordIsAComma) {
+// line short of the zone's edge, or a next line that starts elsewhere: a tag). The other
+// way, a comma whose glyph class reads better as a period (a thinned period that matched an
+// apostrophe best) is a period before a capital, at a paragraph's end and at the zone's.
+TEST(PageLoop, GermanPeriodOrCommaByTheNextWord) {
+  constexpr const char* kPeriodFirst = "':4 .:20 ,:88";
   const struct {
     const char* page;
-    int32_t word;     // the record that ends in the period
+    int32_t word;     // the record that ends in the period or comma
     int16_t indent;   // pixels the next line starts further right
     const char* expected;
+    const char* comma = kPeriodFirst;  // the element of the commas
   } cases[] = {
       {"wir gehen. die", 1, 0, "gehen,"},
       {"wir gehen. Die", 1, 0, "gehen."},
@@ -535,12 +539,22 @@ TEST(PageLoop, GermanPeriodBeforeASmallWordIsAComma) {
       {"wir gehen heute./die wir gehen", 2, 0, "heute,"},
       {"wir gehen heute./die wir gehen", 2, 36, "heute."},
       {"heute./die wir gehen heute wir", 0, 0, "heute."},
+      {"wir gehen, Die", 1, 0, "gehen."},
+      {"wir gehen, die", 1, 0, "gehen,"},
+      {"wir gehen, Die", 1, 0, "gehen,", ",:0 .:20"},  // the class reads a comma best
+      {"wir gehen heute,/die wir gehen", 2, 0, "heute,"},
+      {"wir gehen heute,/die wir gehen", 2, 36, "heute."},
+      {"wir gehen,", 1, 0, "gehen."},  // the zone ends
   };
   for (const auto& c : cases) {
     WordFixture f(2);
     f.define(".", ". ,");
+    f.define(",", c.comma);
     lexsearchtest::LexPage page(f, c.page, {"wir", "gehen", "heute", "die", "usw", "bzw"});
     auto& recs = f.records();
+    for (const auto& word : f.word_chars())  // the commas read as such
+      for (int16_t ch : word)
+        if (f.text_of(ch) == codes("'")) f.set_text(ch, ",", f.value_of(ch));
     if (c.indent) f.shift(f.word_chars()[static_cast<size_t>(c.word) + 1][0], c.indent);
     ASSERT_GE(dec_sentence_commas(f.ctx(), recs.data(), static_cast<int32_t>(recs.size())), 0);
     EXPECT_EQ(page.words()[static_cast<size_t>(c.word)], codes(c.expected)) << c.page << " " << c.indent;
