@@ -339,14 +339,29 @@ int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
   return wa_word_write_results(ctx, rec, buf);
 }
 
+int32_t pw_after_line_hyphen(DecisionContext* ctx, PageWordRecord* rec, const WordBuffer* buf) {
+  const PageWordRecord* prev = prev_record(rec);
+  if (!prev || !(prev->flags_a & word_a::kLineEnd) || (rec->flags_b & word_b::kHyphenSecond) || prev->code_count == 0 ||
+      buf->length <= 0 || !wa_has_element(buf->cells[0]))
+    return 0;
+  UCOD last[kCharTextSize], first[kCharTextSize];
+  EngineInstance* ins = wa_engine(ctx);
+  if (res_char_text(ins, static_cast<int16_t>(prev->last_char), last) < 0 ||
+      res_char_text(ins, static_cast<int16_t>(buf->cells[0].char_record), first) < 0)
+    return 0;
+  const int32_t n = ustr_len(last);
+  return n > 0 && last[n - 1] == '-' && (dec_char_class(ctx, first[0]) & kCcLower) ? 1 : 0;
+}
+
 namespace {
 
 // The word unpacked (with its continuation), its marks cleared and geometry filled, then
-// `step` over its stored forms; a change re-runs the word's steps. 0 without stored forms.
+// `step` over its stored forms; a change re-runs the word's steps. 0 without stored forms,
+// and for the rest of a word divided at a line end.
 template <typename F>
 int32_t with_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, F step) {
   unpack_with_continuation(ctx, rec, buf, next_record(rec));
-  if (rec->stored_form_count <= 0) return 0;
+  if (rec->stored_form_count <= 0 || pw_after_line_hyphen(ctx, rec, buf)) return 0;
   rec->flags_a &= ~word_a::kFormTextMask;
   pw_clear_cell_marks(buf);
   pw_fill_geometry(ctx, rec, buf);

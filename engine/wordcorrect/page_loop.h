@@ -22,12 +22,18 @@ int32_t pw_second_records(DecisionContext* ctx, PageWordRecord* records, int32_t
 // The record's sub-word list: the second loop over its parts, then the loop without
 // progress reports.
 int32_t pw_run_subwords(DecisionContext* ctx, void* learn, PageWordRecord* rec, WordBuffer* buf, int32_t* stop);
+// 1 when the word (unpacked into buf) starts with a small letter right after a line-end
+// hyphen that the lexicon did not join it to: the rest of a divided word, which the
+// lexicon's forms would take for a word of its own ("executa-" "bles," read "hies,").
+int32_t pw_after_line_hyphen(DecisionContext* ctx, PageWordRecord* rec, const WordBuffer* buf);
 // One word: 1 done, 0 nothing further, -1 error; *retry := 1 when the record must be
 // processed again.
 int32_t pw_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t* retry);
 // 0 nothing changed, positive the word changed, negative error.
 int32_t pw_reread_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 int32_t pw_relookup_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+// The word corrected by its stored forms (not the rest of a word divided at a line end):
+// positive when it changed, 0 not, negative on failure.
 int32_t pw_apply_stored_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode);
 int32_t pw_correct_with_forms(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t mode);
 int32_t pw_redo_word_steps(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);

@@ -439,7 +439,9 @@ std::vector<uint8_t> english(const std::vector<std::string>& words) {
 
 // The line pass's lookup stores each word's lexicon forms; the loop then corrects the
 // words by them and writes the corrected texts into the character records: a stroke read
-// as I inside a word, a round letter read as the digit zero.
+// as I inside a word, a round letter read as the digit zero. The rest of a word divided at
+// a line end, which the lexicon did not join to its first part, is no word of its own: its
+// forms are not taken ("executa-" "bles," was read "hies,").
 TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
   const struct {
     const char* page;
@@ -447,7 +449,10 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
     const char* element;
     const char* expected;
     bool reread;
+    size_t word = 0;  // the word read
   } cases[] = {
+      {"exe-/#ies known", "#", "b:0 h:18 kind=2 short=0,1", "bies", false, 1},
+      {"exe/#ies known", "#", "b:0 h:18 kind=2 short=0,1", "hies", false, 1},
       {"we#l known", "#", "I:0 l:10 1:12 kind=2 short=0,1,2", "well", false},
       {"t% known", "%", "0:0 o:10 kind=2 short=0,1", "to", false},
       // A lexicon word with a capital inside: its form shows a case mix and is not taken;
@@ -459,9 +464,14 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
   };
   for (const auto& c : cases) {
     WordFixture f;
-    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to", "NoScore", "tail"})), 0);
+    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to", "NoScore", "tail", "hies"})), 0);
     f.define(c.ch, c.element);
     auto& recs = f.page(c.page);
+    // The zone reader's texts of the characters either side of a line end.
+    if (c.word > 0) {
+      f.set_text(f.word_chars()[c.word - 1].back(), std::string(1, c.page[std::string(c.page).find('/') - 1]), 0);
+      f.set_text(f.word_chars()[c.word][0], "b", 0);
+    }
     WordBuffer* buf = f.buffer();
     // The page run's set-up: the candidate list, every element's reading choices.
     ASSERT_EQ(lex_candidates_create(f.ctx()), 0);
@@ -475,7 +485,7 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
       wa_word_unpack(f.ctx(), &r, buf);
       ASSERT_GE(lex_lookup_all(f.ctx(), &r, buf, 0, 0x6008, 1, 0), 0);
     }
-    EXPECT_GT(recs[0].stored_form_count, 0) << c.page;
+    EXPECT_GT(recs[c.word].stored_form_count, 0) << c.page;
     ASSERT_EQ(lex_forms_list_alloc(f.ctx()), 0);
     const int32_t n = static_cast<int32_t>(recs.size());
     ASSERT_GE(pw_second_records(f.ctx(), recs.data(), n, buf), 0);
@@ -483,7 +493,7 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
     int32_t stop = 0;
     ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), n, buf, &stop, 0), 0);
     std::u16string text;
-    for (int16_t ch : f.word_chars()[0]) text += f.text_of(ch);
+    for (int16_t ch : f.word_chars()[c.word]) text += f.text_of(ch);
     EXPECT_EQ(text, codes(c.expected)) << c.page;
     for (auto& r : recs) lex_free_forms(f.ctx(), &r);
     lex_candidates_free(f.ctx());

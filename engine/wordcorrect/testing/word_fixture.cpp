@@ -411,6 +411,7 @@ std::vector<PageWordRecord>& WordFixture::page(const std::string& layout) {
     x = static_cast<int16_t>(x + kAdvance);
     words.push_back(static_cast<uint16_t>(ch));
     word_chars_.back().push_back(ch);
+    records_.back().last_char = static_cast<uint16_t>(ch);
   }
   set_stream(words);
   return records_;
