@@ -151,8 +151,9 @@ TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
   EXPECT_EQ(rec_.requests[0].options, 1);
 }
 
-// Stages that read each component of a segment as one glyph: the shortest ones and any
-// six columns wide as a period, short ones as a comma, the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
+// Stages that read each component of a segment as one glyph: the shortest ones as a dash
+// when eight columns wide or more, else as a period, any six columns wide as a period,
+// short ones as a comma, the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
 namespace {
 std::vector<std::u16string> g_read;
 int32_t g_rows = 0;
@@ -206,7 +207,9 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
     c->readings.count = 1;
     c->readings.start[0] = 0;
     const int32_t width = zr_boundary(bounds, e)->left_end - zr_boundary(bounds, b)->right_start;
-    c->readings.text[0] = bottom - top < 7 || width == 6 ? u'.' : bottom - top < 12 ? u',' : u'a';
+    c->readings.text[0] = bottom - top < 7 && width >= 8 ? u'-' : bottom - top < 7 || width == 6 ? u'.'
+                          : bottom - top < 12                      ? u','
+                                                                   : u'a';
     c->readings.text[1] = 0;
     c->readings.score[0] = 0;
     zr_boundary(bounds, b)->first_cand = n;
@@ -334,6 +337,38 @@ TEST_F(TextZone, PeriodAfterDescendersKeepsTheBaseLine) {
     EXPECT_EQ(read(l), 0) << c.name;
     ASSERT_EQ(g_read.size(), 10u) << c.name;
     EXPECT_EQ(g_read.back(), c.mark) << c.name;
+  }
+}
+
+// A hyphen stands at half the x-height: a blob read as a dash wholly below the base line
+// of the letters beside it is dirt, before a word ("-ein") or after it; a thin stroke there
+// is an underscore and stays.
+TEST_F(TextZone, DashBelowTheBaseLineIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t top;   // the dash's first row; the letters stand on row 40
+    bool first;    // the dash before the letters, else after them
+    std::u16string want;
+    int32_t rows = 5;  // the dash's height; it is 9 columns wide
+  } cases[] = {
+      {"at half height, first", 22, true, u"-"},
+      {"below the base line, first", 41, true, u""},
+      {"touching the base line, first", 38, true, u"-"},
+      {"below the base line, last", 42, false, u""},
+      {"a thin stroke below the base line", 42, false, u"-", 2},  // an underscore
+  };
+  for (const auto& c : cases) {
+    LineImage l = zrtest::blank_line(50, 80);
+    const int32_t dash_x = c.first ? 4 : 46, letters_x = c.first ? 16 : 4;
+    l.fill(dash_x, 9, c.top, c.top + c.rows);
+    l.fill(letters_x, 12, 10, 40);
+    l.fill(letters_x + 15, 12, 10, 40);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    const std::vector<std::u16string> want =
+        c.first ? std::vector<std::u16string>{c.want, u"a", u"a"} : std::vector<std::u16string>{u"a", u"a", c.want};
+    EXPECT_EQ(g_read, want) << c.name;
   }
 }
 
