@@ -28,6 +28,9 @@ constexpr int32_t kMaxClassifyRows = 120;
 constexpr int32_t kMinHalvedRows = 48;       // fewer rows: too wide glyphs are not halved
 constexpr int32_t kBankWords = 512;          // image with margins; its stable mask behind it
 constexpr int32_t kSpeckShare = 8;           // a speck holds at most 1/8 of the body's ink
+// A first reading scoring this badly (0 best, 255 worst) matched no shape well: a glyph so
+// read with a speck apart from its body is read again without the speck.
+constexpr int32_t kPoorReading = 100;
 
 // Blocks of the caller's allocator, freed on every path.
 struct Block {
@@ -411,6 +414,28 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
                         reference_size, &piece->bank_class, &piece->readings, &r0, &r1) != 0)
     return -1;
   trim_speck(image, width, piece->readings, &r0, &r1);
+  // A poor reading of a glyph with a speck apart below its body (an o with dirt under it
+  // read as a 9: "P9sting"): the body alone is read again, and its reading is taken when it
+  // scores well. Not a speck above: that may be the dot of an i in a piece of two letters
+  // ("ri" read badly, whose r and dotless i read well as an n). A well read glyph keeps its
+  // parts (a colon's two dots).
+  int32_t b0 = 0, b1 = 0;
+  if (piece->readings.count > 0 && piece->readings.score[0] >= kPoorReading &&
+      speck_apart(image, width, r0, r1, &b0, &b1) && b0 == r0) {
+    GlyphCandidates body;
+    int16_t body_class = -1;
+    int32_t s0 = 0, s1 = 0;
+    if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey ? grey + b0 * width : nullptr,
+                          image + b0 * words_for(width), b1 - b0, width, reference_size, &body_class, &body, &s0,
+                          &s1) != 0)
+      return -1;
+    if (body.count > 0 && body.score[0] < kPoorReading) {
+      piece->readings = body;
+      piece->bank_class = body_class;
+      r0 = b0 + s0;
+      r1 = b0 + s1;
+    }
+  }
   piece->top = int16_t(r0);
   piece->bottom = int16_t(r1);
   piece->score = piece->readings.score[0];

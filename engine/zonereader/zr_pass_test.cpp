@@ -51,6 +51,20 @@ int32_t read_as_p(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest
   return 0;
 }
 
+// The stand-in read as a poor 9 when the glyph is taller than its 12-row body (dirt with it,
+// or `poor_body`: the body alone too), else by width.
+bool g_poor_body = false;
+int32_t read_tall_as_poor_nine(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                               const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
+                               GlyphCandidates* out, int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  if (rows > 12 || g_poor_body) {
+    out->text[0] = '9';
+    out->score[0] = 150;
+  }
+  return 0;
+}
+
 std::string text0(const PieceCandidate* c) {
   std::string s;
   for (int32_t u = c->readings.start[0]; c->readings.text[u]; ++u) s += char(c->readings.text[u]);
@@ -251,6 +265,36 @@ TEST_F(Passes, SpeckAboveALetterIsNotPartOfItsRows) {
   const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
   EXPECT_EQ(p->top, 4);
   EXPECT_EQ(p->bottom, 16);
+}
+
+// A glyph read badly with a speck apart below its body is read again without the speck, and
+// the body's good reading is taken (an o with dirt under it read as a 9); a speck above it
+// may be a dot of its own and stays, and so does a body that reads no better.
+TEST_F(Passes, PoorReadingWithASpeckBelowIsReadWithoutIt) {
+  zr_classifier_run() = read_tall_as_poor_nine;
+  const std::vector<std::pair<int32_t, int32_t>> below = {{9, 17}, {10, 17}, {9, 18}, {10, 18}};
+  const std::vector<std::pair<int32_t, int32_t>> above = {{9, 1}, {10, 1}, {9, 2}, {10, 2}};
+  const struct {
+    const char* name;
+    const std::vector<std::pair<int32_t, int32_t>>& speck;
+    bool poor_body;
+    const char* text;
+    int32_t top, bottom;
+  } cases[] = {
+      {"speck below", below, false, "o", 4, 16},
+      {"speck above", above, false, "9", 1, 16},
+      {"speck below, poor body", below, true, "9", 4, 19},
+  };
+  for (const auto& c : cases) {
+    g_poor_body = c.poor_body;
+    line({16}, {}, true, c.speck);
+    const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+    EXPECT_EQ(text0(p), c.text) << c.name;
+    EXPECT_EQ(p->top, c.top) << c.name;
+    EXPECT_EQ(p->bottom, c.bottom) << c.name;
+    EXPECT_EQ(p->score, c.text[0] == 'o' ? 30 : 150) << c.name;
+  }
+  g_poor_body = false;
 }
 
 TEST_F(Passes, GlyphPassReportsTheChosenPath) {
