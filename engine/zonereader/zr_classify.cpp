@@ -29,8 +29,10 @@ constexpr int32_t kMinHalvedRows = 48;       // fewer rows: too wide glyphs are 
 constexpr int32_t kBankWords = 512;          // image with margins; its stable mask behind it
 constexpr int32_t kSpeckShare = 8;           // a speck holds at most 1/8 of the body's ink
 // A first reading scoring this badly (0 best, 255 worst) matched no shape well: a glyph so
-// read with a speck apart from its body is read again without the speck.
+// read with a speck apart from its body, of at most 1/3 of the body's ink, is read again
+// without the speck.
 constexpr int32_t kPoorReading = 100;
+constexpr int32_t kPoorSpeckShare = 3;
 
 // Blocks of the caller's allocator, freed on every path.
 struct Block {
@@ -113,8 +115,10 @@ bool has_dark(const uint8_t* grey, int32_t n) {
 }
 
 // A glyph's body is its tallest run of rows with ink; ink outside it, across empty rows,
-// that holds at most 1/8 of the body's is a speck apart from it. [b0, b1): the body's rows.
-bool speck_apart(const uint32_t* image, int32_t width, int32_t r0, int32_t r1, int32_t* b0, int32_t* b1) {
+// that holds at most 1/`share` of the body's is a speck apart from it. [b0, b1): the body's
+// rows.
+bool speck_apart(const uint32_t* image, int32_t width, int32_t r0, int32_t r1, int32_t* b0, int32_t* b1,
+                 int32_t share = kSpeckShare) {
   const int32_t words = words_for(width);
   auto ink = [&](int32_t y) { return glyph_bits::count_range(image + y * words, 0, width); };
   int32_t best = -1, best_end = -1;
@@ -134,10 +138,23 @@ bool speck_apart(const uint32_t* image, int32_t width, int32_t r0, int32_t r1, i
   if (best < 0 || (best == r0 && best_end == r1)) return false;
   int32_t body = 0, rest = 0;
   for (int32_t y = r0; y < r1; ++y) (y >= best && y < best_end ? body : rest) += ink(y);
-  if (rest * kSpeckShare > body) return false;
+  if (rest * share > body) return false;
   *b0 = best;
   *b1 = best_end;
   return true;
+}
+
+// The number of columns from the first to the last with ink in rows [y0, y1).
+int32_t ink_columns(const uint32_t* image, int32_t width, int32_t y0, int32_t y1) {
+  const int32_t words = words_for(width);
+  int32_t first = width, last = -1;
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (glyph_bits::get_pixel(image + y * words, x)) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return last < first ? 0 : last - first + 1;
 }
 
 // The glyph's rows without a speck apart from its body where the reading has no part:
@@ -416,12 +433,14 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
   trim_speck(image, width, piece->readings, &r0, &r1);
   // A poor reading of a glyph with a speck apart below its body (an o with dirt under it
   // read as a 9: "P9sting"): the body alone is read again, and its reading is taken when it
-  // scores well. Not a speck above: that may be the dot of an i in a piece of two letters
-  // ("ri" read badly, whose r and dotless i read well as an n). A well read glyph keeps its
-  // parts (a colon's two dots).
+  // scores well. Dirt is a blob under part of the body; a stroke under half its width or
+  // more is the glyph's own (the bar under the raised o of a number sign). Not a speck
+  // above: that may be the dot of an i in a piece of two letters ("ri" read badly, whose r
+  // and dotless i read well as an n). A well read glyph keeps its parts (a colon's dots).
   int32_t b0 = 0, b1 = 0;
   if (piece->readings.count > 0 && piece->readings.score[0] >= kPoorReading &&
-      speck_apart(image, width, r0, r1, &b0, &b1) && b0 == r0) {
+      speck_apart(image, width, r0, r1, &b0, &b1, kPoorSpeckShare) && b0 == r0 &&
+      2 * ink_columns(image, width, b1, r1) < ink_columns(image, width, b0, b1)) {
     GlyphCandidates body;
     int16_t body_class = -1;
     int32_t s0 = 0, s1 = 0;

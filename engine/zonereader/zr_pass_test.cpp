@@ -94,13 +94,14 @@ class Passes : public ::testing::Test {
         *p = nullptr;
       }
   }
-  // Blocks of ink on rows 4-15, and single pixels (x, y) besides.
+  int32_t line_rows = 20;
+  // Blocks of ink on rows 4-15 of a line of `line_rows` rows, and single pixels (x, y) besides.
   void line(const std::vector<int32_t>& widths, const std::vector<int32_t>& spaces, bool pieces = true,
             const std::vector<std::pair<int32_t, int32_t>>& pixels = {}) {
     release();
     int32_t w = 8;
     for (size_t i = 0; i < widths.size(); ++i) w += widths[i] + (i < spaces.size() ? spaces[i] : 0);
-    l = zrtest::blank_line(20, w + 8);
+    l = zrtest::blank_line(line_rows, w + 8);
     int32_t x = 4;
     for (size_t i = 0; i < widths.size(); ++i) {
       for (int32_t y = 4; y < 16; ++y)
@@ -272,8 +273,17 @@ TEST_F(Passes, SpeckAboveALetterIsNotPartOfItsRows) {
 // may be a dot of its own and stays, and so does a body that reads no better.
 TEST_F(Passes, PoorReadingWithASpeckBelowIsReadWithoutIt) {
   zr_classifier_run() = read_tall_as_poor_nine;
-  const std::vector<std::pair<int32_t, int32_t>> below = {{9, 17}, {10, 17}, {9, 18}, {10, 18}};
-  const std::vector<std::pair<int32_t, int32_t>> above = {{9, 1}, {10, 1}, {9, 2}, {10, 2}};
+  line_rows = 28;
+  const auto block = [](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    std::vector<std::pair<int32_t, int32_t>> px;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) px.push_back({x, y});
+    return px;
+  };
+  // Under the 16 x 12 body (192 pixels, columns 4-19): a 2 x 2 speck, a 5 x 6 blob (over an
+  // eighth of the body's ink, under a third) and a bar under its whole width.
+  const auto below = block(9, 11, 17, 19), blob = block(8, 13, 17, 23), bar = block(4, 20, 17, 19);
+  const auto above = block(9, 11, 1, 3);
   const struct {
     const char* name;
     const std::vector<std::pair<int32_t, int32_t>>& speck;
@@ -284,6 +294,8 @@ TEST_F(Passes, PoorReadingWithASpeckBelowIsReadWithoutIt) {
       {"speck below", below, false, "o", 4, 16},
       {"speck above", above, false, "9", 1, 16},
       {"speck below, poor body", below, true, "9", 4, 19},
+      {"blob below", blob, false, "o", 4, 16},
+      {"bar below", bar, false, "9", 4, 19},  // the glyph's own stroke
   };
   for (const auto& c : cases) {
     g_poor_body = c.poor_body;
