@@ -449,6 +449,35 @@ TEST_F(Ambiguity, DigitClosingAnUnknownWordFollowsThePageVotes) {
   }
 }
 
+// A stroke alone between brackets glued to a word is a manual section number ("nroff(1)"):
+// not without the word before the bracket, without the closing bracket, or where the
+// element offers no 1.
+TEST_F(Ambiguity, StrokeBetweenBracketsAfterAWordIsASectionNumber) {
+  const struct {
+    const char* text;      // '|' marks the stroke
+    const char* element;   // the stroke's
+    bool digit;
+  } rows[] = {
+      {"nroff(|)", "I l 1", true},
+      {"nroff(|)", "I l", false},
+      {"(|)", "I l 1", false},
+      {"nroff(|", "I l 1", false},
+      {"nroff(|.", "I l 1", false},
+  };
+  for (const auto& r : rows) {
+    std::vector<CellSpec> cells;
+    int32_t p = -1;
+    for (const char* c = r.text; *c; ++c) {
+      if (*c == '|') p = static_cast<int32_t>(cells.size());
+      cells.push_back(*c == '|' ? CellSpec{"I", r.element, 40, 0, 88} : CellSpec{std::string(1, *c), "", 40, 0, 88});
+    }
+    word(cells);
+    at(p);
+    wstk_decide_char(f.ctx(), element(p), buf, nullptr);
+    EXPECT_EQ(buf->cells[p].sign_code == '1', r.digit) << r.text << " " << r.element;
+  }
+}
+
 // Strokes read 1 closing a word part of a hyphen and one consonant stay digits ("groff-x11");
 // after a vowel, a lone stroke, more letters, or a letter following, the letter context reads l.
 TEST_F(Ambiguity, StrokesAfterHyphenAndConsonantStayDigits) {

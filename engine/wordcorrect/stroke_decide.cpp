@@ -125,6 +125,16 @@ int32_t last_code(const UCOD* t) {
   return n ? t[n - 1] : 0;
 }
 
+// A stroke alone between brackets right after a word's letters is a manual section number
+// ("nroff(1)", "man(1)"): a letter there would be a one-letter word glued to the word.
+bool section_number(DecisionContext* ctx, const WordBuffer* buf) {
+  const int32_t p = buf->position;
+  if (p < 2 || p + 1 >= buf->length) return false;
+  const UCOD* open = buf->cells[p - 1].text;
+  const UCOD* close = buf->cells[p + 1].text;
+  return open[0] == '(' && !open[1] && close[0] == ')' && !close[1] && letter(ctx, last_code(buf->cells[p - 2].text));
+}
+
 // The observation mean of the shortlisted alternative reading exactly c, -1 when none.
 int32_t shortlisted_mean(DecisionContext* ctx, uint8_t* e, int32_t c) {
   if (c <= 0) return -1;
@@ -231,6 +241,9 @@ int32_t decide_class(DecisionContext* ctx, WordBuffer* buf, uint8_t* e, int32_t 
       a = kStroke;
   }
   buf->stroke_class = static_cast<int16_t>(a);
+  if ((a == kStroke || a == '1' || a == 'l' || a == 'I') && allowed(ctx, '1') && alt_of(ctx, e, '1') &&
+      section_number(ctx, buf))
+    return set_code(ctx, buf, e, '1', 0), 0;
   int32_t dummy = 0, has = 0;
   // The context decision between the letter P and the digit Q.
   auto context = [&](UCOD P, UCOD Q, int32_t right_first) {
