@@ -99,6 +99,15 @@ bool small_mark(const CharRecord* c) {
 
 bool letter_or_digit(UCOD u) { return digit(u) || zr_letter_code(u); }
 
+// The gap before b. The ink distance measures how far two glyphs stand apart; beside a small
+// mark at another height it also counts the rows between them: a minus at half height before
+// a T, whose stem stands well inside its arm, is 3 columns from the arm but 12 pixels from any
+// of its ink ("-Tdvi" was read "- Tdvi"). There the columns between the boxes are the gap.
+int32_t mark_gap(const CharRecord* a, const CharRecord* b) {
+  if (!small_mark(a) && !small_mark(b)) return b->gap;
+  return std::min<int32_t>(b->gap, std::max(0, b->x0 - a->x1));
+}
+
 // A small mark b standing apart beside a letter or digit: both its gaps pass the threshold t.
 // Such a mark is often a speck in a word space, and the space must not be lost to it.
 bool mark_apart(const CharRecord* a, const CharRecord* b, const CharRecord* c, int32_t t) {
@@ -338,7 +347,8 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     return split_line(lines, l, words, chars,
                       [&](const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c) {
                         const bool apart = (y && mark_apart(y, a, b, apart_t)) || (c && mark_apart(a, b, c, apart_t));
-                        const int32_t gap = b->gap - narrow_correction(y, a, b, c, letter_gap) - slash_gap_correction(a);
+                        const int32_t gap = mark_gap(a, b) - narrow_correction(y, a, b, c, letter_gap) -
+                                            slash_gap_correction(a);
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });
   });

@@ -284,6 +284,30 @@ TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{3, 2, 2, 4, 2}));
 }
 
+TEST_F(Zones, GapBesideASmallMarkIsNoMoreThanItsBoxesShow) {
+  // "man -Tdvi ab cd", letter gaps 3, word gaps 14: the T's box stands 3 after the dash's,
+  // but its ink 12 (the dash at half height, the T's stem inside its arm). Beside the mark
+  // the boxes' gap counts; between two letters the ink distance stands.
+  for (const char16_t before : {u'-', u'x'}) {
+    const std::u16string text = std::u16string(u"man") + before + u"Tdviabcd";
+    const int32_t gaps[] = {0, 3, 3, 14, 3, 3, 3, 3, 14, 3, 14, 3};
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    int32_t x = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      spans.push_back({x + gaps[i], x + gaps[i] + (text[i] == u'-' ? 12 : 20)});
+      x = spans.back().second;
+    }
+    const int16_t l = zone_with_line(spans, text);
+    static_cast<CharRecord*>(pool_item(chars, 4))->gap = 12;
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), before == u'-' ? (std::vector<int32_t>{3, 5, 2, 2}) : (std::vector<int32_t>{3, 1, 4, 2, 2}))
+        << char(before);
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
   // A typewritten "490). x" at pitch 25: the boxes of ")" and "." stand 21 apart (more than
   // three quarters of the pitch) in neighbouring cells; the blank cell before x parts words.
