@@ -438,6 +438,11 @@ void wa_i_to_dotted(DecisionContext* ctx, WordBuffer* buf);
 // plain small letters is an i whose dot was lost (cut off as a speck, thinned away): it
 // reads i ("installIert", "trIggers").
 void wa_short_stroke_to_i(DecisionContext* ctx, WordBuffer* buf);
+// A stroke (or an f) with a small mark at its top, touching its right edge, read as a grave
+// or an apostrophe, is an f whose hook broke off on worn print ("prél`érée", "af'fichée"):
+// the stroke reads f (its element must offer it) and the mark is removed. An apostrophe set
+// after an l stands apart from it and reaches lower ("l'argument").
+void wa_broken_f_hooks(DecisionContext* ctx, WordBuffer* buf);
 // 1 when the element's current reading counts as a stroke.
 int32_t wa_cell_stroke_like(DecisionContext* ctx, uint8_t* element, int32_t count);
 // Slash class 0-3 of the element.

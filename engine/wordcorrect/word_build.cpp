@@ -554,6 +554,29 @@ void wa_short_stroke_to_i(DecisionContext* ctx, WordBuffer* buf) {
   }
 }
 
+void wa_broken_f_hooks(DecisionContext* ctx, WordBuffer* buf) {
+  if (!dec_allowed(ctx, 'f')) return;
+  static const UCOD kF[] = {'f', 0};
+  for (int32_t p = 0; p + 1 < buf->length; ++p) {
+    WordCell& stroke = buf->cells[p];
+    WordCell& hook = buf->cells[p + 1];
+    if (!wa_has_element(stroke) || !wa_has_element(hook) || hook.text[1] || (hook.text[0] != '`' && hook.text[0] != '\''))
+      continue;
+    const bool f = stroke.text[0] == 'f' && !stroke.text[1];
+    if (!f && !vertical_stroke(stroke.text)) continue;
+    // The hook: at the stroke's top, touching its right edge, no taller than a fifth of it.
+    const int32_t h = stroke.box[3] - stroke.box[1];
+    if (hook.box[0] > stroke.box[2] + 1 || hook.box[0] < stroke.box[0] || 8 * (hook.box[1] - stroke.box[1]) > h ||
+        5 * (hook.box[3] - hook.box[1]) > h)
+      continue;
+    uint8_t* e = el_get(stroke.element);
+    if (!f && (!e || !el_find_alt_text(ctx, e, kF))) continue;
+    ustr_copy(stroke.text, kF);
+    hook.text[0] = 0;
+    wa_set_cell_type(hook, cell_type::kRemoved);
+  }
+}
+
 int32_t wa_word_finish(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t argument) {
   if (ctx->state->options & kDecOptWordRules) {
     wfix_apply_word_rules(ctx, buf, rec);
@@ -563,6 +586,7 @@ int32_t wa_word_finish(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
   }
   if (rec->flags_a & word_a::kFormSearch) wa_i_to_dotted(ctx, buf);
   wa_short_stroke_to_i(ctx, buf);
+  wa_broken_f_hooks(ctx, buf);
   wa_word_text(buf);
   return wa_word_write_values(ctx, rec, buf, 0, argument) < 0 ? -1 : 0;
 }

@@ -285,6 +285,42 @@ TEST_F(WordCells, ShortStrokeBetweenSmallLettersReadsI) {
   }
 }
 
+// A small mark at the top of a stroke, touching its right edge, is the hook of an f broken
+// off on worn print: the stroke whose element offers f reads f and the mark goes. An
+// apostrophe after an l stands apart and reaches lower; a stroke that cannot be an f keeps
+// its reading.
+TEST_F(WordCells, HookAtAStrokesTopMakesAnF) {
+  const struct {
+    const char* word;      // the stroke at 1, the mark at 2
+    const char* stroke;    // the stroke's element
+    int16_t mark_left;     // columns after the stroke's right edge
+    int16_t mark_height;   // the stroke stands 30 high
+    const char* expected;
+  } cases[] = {
+      {"al`o", "l:0 f:12", 0, 4, "afo"},
+      {"af`o", "f", -1, 5, "afo"},
+      {"al'o", "l:0 f:12", 0, 4, "afo"},
+      {"al`o", "l:0 I:5", 0, 4, "al`o"},    // no f offered
+      {"al'o", "l:0 f:12", 7, 9, "al'o"},   // an apostrophe: apart, and lower
+      {"al`o", "l:0 f:12", 0, 9, "al`o"},   // too tall for a hook
+  };
+  for (const auto& c : cases) {
+    f.define(std::string(1, c.word[1]), c.stroke);
+    auto& recs = f.page(c.word);
+    ASSERT_GE(build(recs[0]), 0);
+    WordCell& stroke = buf->cells[1];
+    WordCell& mark = buf->cells[2];
+    stroke.box[1] = static_cast<int16_t>(stroke.box[3] - 30);
+    mark.box[0] = static_cast<int16_t>(stroke.box[2] + c.mark_left);
+    mark.box[2] = static_cast<int16_t>(mark.box[0] + 5);
+    mark.box[1] = stroke.box[1];
+    mark.box[3] = static_cast<int16_t>(stroke.box[1] + c.mark_height);
+    wa_broken_f_hooks(f.ctx(), buf);
+    wa_word_text(f.ctx(), buf);
+    EXPECT_EQ(str(buf->word_text), codes(c.expected)) << c.word << " " << c.stroke << " " << c.mark_left;
+  }
+}
+
 TEST_F(WordCells, ConfidenceOfAWordFromItsDeltas) {
   const struct {
     const char* high;
