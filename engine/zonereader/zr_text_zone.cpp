@@ -117,7 +117,9 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // apostrophe or a quote: it stays; a comma whose tail was lost still reaches above the base
 // line.) A hyphen stands at half the x-height: a blob read as a dash, no wider than twice
 // its height, wholly below the base line is dirt too ("-ein"); a thin stroke there is an
-// underscore. A comma ends a word too: one low between two letters of a word ("remplacée,s") is
+// underscore. An apostrophe or grave high up is a short stroke: a dot there under a sixth of
+// the letter height is dirt ("'Pour"), unless it touches the glyph before it (the hook of
+// an f broken off). A comma ends a word too: one low between two letters of a word ("remplacée,s") is
 // dirt; high there it is an apostrophe and stays. A period is set right after its letter:
 // one between two letters whose gap to the next is under half its gap from the one before,
 // that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
@@ -138,14 +140,16 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(chosen_from(bounds, cands, e)));
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;
-      if ((t[0] == '.' && t[1] == 0) || comma || dash) {
+      const bool quote = (t[0] == '\'' || t[0] == '`') && t[1] == 0;
+      if ((t[0] == '.' && t[1] == 0) || comma || dash || quote) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
         const int32_t gap_before = x0 - zr_boundary(bounds, b)->left_end;
         const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
-        if (dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
+        if (quote      ? base >= 0 && 2 * (base - c->bottom) > h && 6 * (c->bottom - c->top) < h && (!prev || gap_before > 1)
+            : dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
             : comma  ? base >= 0 && 2 * (base - c->top) < h
                      : base < 0 || 4 * (base - c->bottom) > h || c->top >= base || leaning || tall)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);

@@ -151,8 +151,8 @@ TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
   EXPECT_EQ(rec_.requests[0].options, 1);
 }
 
-// Stages that read each component of a segment as one glyph: the shortest ones as a dash
-// when eight columns wide or more, else as a period, any six columns wide as a period,
+// Stages that read each component of a segment as one glyph: any three columns wide as an
+// apostrophe, the shortest ones as a dash when eight columns wide or more, else as a period, any six columns wide as a period,
 // short ones as a comma, the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
 namespace {
 std::vector<std::u16string> g_read;
@@ -207,7 +207,9 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
     c->readings.count = 1;
     c->readings.start[0] = 0;
     const int32_t width = zr_boundary(bounds, e)->left_end - zr_boundary(bounds, b)->right_start;
-    c->readings.text[0] = bottom - top < 7 && width >= 8 ? u'-' : bottom - top < 7 || width == 6 ? u'.'
+    c->readings.text[0] = width == 3                          ? u'\''
+                          : bottom - top < 7 && width >= 8         ? u'-'
+                          : bottom - top < 7 || width == 6         ? u'.'
                           : bottom - top < 12                      ? u','
                                                                    : u'a';
     c->readings.text[1] = 0;
@@ -369,6 +371,33 @@ TEST_F(TextZone, DashBelowTheBaseLineIsDirt) {
     const std::vector<std::u16string> want =
         c.first ? std::vector<std::u16string>{c.want, u"a", u"a"} : std::vector<std::u16string>{u"a", u"a", c.want};
     EXPECT_EQ(g_read, want) << c.name;
+  }
+}
+
+// An apostrophe is a stroke: a dot high up read as one, under a sixth of the letter
+// height, is dirt ("'Pour"); a taller one stays, and so does a dot touching the glyph before
+// it (the hook of an f broken off its stem).
+TEST_F(TextZone, HighDotReadAsAnApostropheIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t mark_x, mark_rows;  // the mark is 3 columns wide from row 10
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"a dot before the word", 4, 3, {u"", u"a", u"a"}},
+      {"an apostrophe before the word", 4, 9, {u"'", u"a", u"a"}},
+      {"a dot touching the letter before", 42, 3, {u"a", u"a", u"'"}},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 10..39 at columns 10-21 and 26-37 (or 29-40 with the mark last).
+    LineImage l = zrtest::blank_line(50, 80);
+    const int32_t first = c.mark_x < 10 ? 10 : 14;
+    l.fill(first, 12, 10, 40);
+    l.fill(first + 15, 12, 10, 40);
+    l.fill(c.mark_x, 3, 10, 10 + c.mark_rows);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
   }
 }
 
