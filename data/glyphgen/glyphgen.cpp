@@ -490,9 +490,17 @@ int main(int argc, char** argv) {
       offer_all(base_name, base_routed);
       offer_all(mark_name, mark_routed);
       const GlyphClassRequest request = glyphgen::set_request(*set, size);
-      if (glyphgen::reads_as(code, draft.answer(s, &request))) return;
+      const std::vector<uint16_t> answer = draft.answer(s, &request);
+      if (glyphgen::reads_as(code, answer)) return;
       ++wrong;
-      for (const glyphgen::Routed& g : routed) add(name, g);
+      // An ordinal sign read as its letter showed no bar the matcher sees: brought to the
+      // grid, its image is the letter's, which would teach the sign the letter's shape and
+      // cost the letter its own worn images (a read as ª). Letters with a cedilla, an ogonek
+      // or a stroke keep such images: withholding them cost those letters more than their
+      // plain letters gained.
+      const uint16_t letter = glyphgen::ordinal_letter(code);
+      if (!letter || !glyphgen::reads_as(letter, answer))
+        for (const glyphgen::Routed& g : routed) add(name, g);
       for (const glyphgen::Routed& g : mark_routed) add(mark_name, g);
       for (const glyphgen::Routed& g : base_routed) add(base_name, g);
     });

@@ -252,6 +252,8 @@ uint16_t split_base(const DataSet& set, uint16_t code) {
   return base;
 }
 
+uint16_t ordinal_letter(uint16_t code) { return code == 170 ? 'a' : code == 186 ? 'o' : 0; }
+
 uint16_t look_alike_key(uint16_t code) {
   for (const CodePair& p : kLookAlikes)
     if (p.first == code) return p.second;

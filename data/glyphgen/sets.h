@@ -92,6 +92,10 @@ bool split_leaves_dialytika(const DataSet& set, Renderer* r, uint16_t code, int3
 // composes j, which the Cyrillic filter maps to ј); 0 for every other code.
 uint16_t split_base(const DataSet& set, uint16_t code);
 
+// The letter an ordinal sign is drawn as, raised over a bar: a for ª, o for º; 0 for every
+// other code.
+uint16_t ordinal_letter(uint16_t code);
+
 // The look-alike key of a code: the code the engine's look-alike table substitutes it
 // for (Cyrillic о and digit 0 for o, К for K), else the code itself.
 uint16_t look_alike_key(uint16_t code);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/glyphgen/cheque.h"
 #include "data/glyphgen/probe.h"
@@ -196,6 +197,21 @@ TEST(GlyphgenSets, DotlessBasesOfTheSplit) {
   EXPECT_EQ(base.top, j.top - (j.h - base.h));
   ASSERT_TRUE(r.render(1080, 31, {}, &plain));  // и has no mark to cut
   EXPECT_FALSE(glyphgen::cut_base(plain, &base));
+}
+
+// The ordinal signs name the letter they are drawn as; letters with a mark, plain letters
+// and other scripts name none.
+TEST(GlyphgenSets, OrdinalSignsNameTheirLetter) {
+  const std::vector<std::pair<uint16_t, uint16_t>> cases = {{170, 'a'}, {186, 'o'}, {'a', 0}, {354, 0},
+                                                            {273, 0},   {176, 0},   {945, 0}, {1072, 0}};
+  for (const auto& [code, letter] : cases) EXPECT_EQ(glyphgen::ordinal_letter(code), letter) << code;
+  const glyphgen::DataSet* latin = glyphgen::data_set("latin");
+  ASSERT_TRUE(latin);
+  const std::set<uint16_t> repertoire(latin->repertoire.begin(), latin->repertoire.end());
+  for (uint16_t code : {170, 186}) {
+    EXPECT_TRUE(repertoire.count(code)) << code;
+    EXPECT_TRUE(repertoire.count(glyphgen::ordinal_letter(code))) << code;
+  }
 }
 
 // The benchmark's faces stay unseen: no set trains on a face it holds out or on a face of
