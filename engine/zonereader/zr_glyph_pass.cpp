@@ -129,6 +129,12 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
       result = zr_report(kZrErrCropSpan);
       break;
     }
+    // A span joined from pieces and never read whole has no rows of its own: it stands on
+    // the rows of its ink.
+    if (c->bottom <= c->top) {
+      c->top = static_cast<int16_t>(first);
+      c->bottom = static_cast<int16_t>(end);
+    }
     if (c->top > first && c->top < end) first = c->top;  // a speck trimmed off above the body
     int32_t r = std::min<int32_t>(c->bottom - c->top, rows - first), w = crop.width;
     if (r <= 0) r = end - first;

@@ -346,6 +346,26 @@ TEST_F(Passes, GlyphPassReportsTheChosenPath) {
   EXPECT_TRUE(errors.reports().empty());
 }
 
+TEST_F(Passes, GlyphPassGivesAnUnreadJoinedSpanTheRowsOfItsInk) {
+  // Two strokes (rows 4-16) joined into one span that was never read whole: the glyph
+  // reported stands on its ink rows, not on the empty rows 0-0 of a new candidate.
+  line({2, 2}, {2});
+  const int16_t b0 = bnd(0), b2 = bnd(2);
+  const int16_t joined = zr_new_candidate(cands, b0, b2);
+  zr_candidate(cands, joined)->next_cand = zr_boundary(bounds, b0)->first_cand;
+  zr_boundary(bounds, b0)->first_cand = joined;
+  zr_boundary(bounds, b0)->chosen_next = b2;
+  zr_boundary(bounds, b2)->chosen_next = -1;
+  std::vector<std::array<int32_t, 4>> got;
+  auto cb = [](void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t, int32_t, int32_t) {
+    static_cast<std::vector<std::array<int32_t, 4>>*>(ctx)->push_back({x0, y0, x1, y1});
+    return 0;
+  };
+  ASSERT_EQ(zr_emit_segment_glyphs(at, cb, &got, nullptr, l.bits.data(), l.rows, l.words, bounds, cands), 0);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (std::array<int32_t, 4>{4, 4, 10, 16}));
+}
+
 TEST_F(Passes, GlyphPassKeepsTheSpaceOfALeftOutSpeck) {
   // Pieces at columns 4-8, 14-16 (dirt, made a speck) and 21-25: the last glyph's gap runs
   // from the first glyph's ink, 13 columns, not from the speck, 5.
