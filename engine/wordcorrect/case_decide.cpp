@@ -853,12 +853,16 @@ void initial_capital_mark(DecisionContext* ctx, const PageWordRecord* rec, WordB
 }
 
 // An accented capital stands above the capitals by its mark. A one-code capital with its
-// mark above and no twin, no taller than the page's capital height plus half the gap from
-// the x-height to it, is its small letter with its mark (a grave ù read as Ù stands only a
-// little above the capitals) when the element offers that letter. A mark beside the letter
-// (the Greek tonos) adds no height and is left alone.
+// mark above and no twin, no taller than the capital height plus half the gap from the
+// x-height to it, is its small letter with its mark (a grave ù read as Ù stands only a
+// little above the capitals; a Cyrillic й read as Й, whose glyph class ties the two) when
+// the element offers that letter. The heights carried from the words before serve, else
+// the word's own: a word of x-height letters carries none, and its capital would make its
+// small neighbours capitals to match. A mark beside the letter (the Greek tonos) adds no
+// height and is left alone.
 void short_accented_capitals_to_small(DecisionContext* ctx, WordBuffer* buf) {
-  const int32_t tall = buf->kept_tall, x = buf->kept_x;
+  const int32_t tall = buf->kept_tall ? buf->kept_tall : buf->tall_height;
+  const int32_t x = buf->kept_x ? buf->kept_x : buf->x_height;
   if (x <= 0 || tall <= x) return;
   for (int32_t p = 0; p < buf->length; ++p) {
     WordCell& c = buf->cells[p];

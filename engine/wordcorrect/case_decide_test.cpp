@@ -96,14 +96,18 @@ TEST(CaseWords, AnchorMeasuredWithoutItsMarkStandsAtItsBaseLetter) {
 }
 
 // An accented capital stands above the capitals by its mark: one no taller than the
-// capitals (a grave ù the classifier read as Ù) is the small letter its element offers.
+// capitals (a grave ù the classifier read as Ù) is the small letter its element offers,
+// also where the heights are only the word's own, none carried from the words before (a
+// word of x-height letters).
 TEST(CaseWords, AccentedCapitalNoTallerThanTheCapitalsIsSmall) {
   constexpr UCOD kUGrave = 249, kUGraveCapital = 217;
   constexpr uint16_t kSmall = kCcLower | kCcVowel, kCapital = kCcUpper | kCcVowel;
   const struct {
     int16_t height;  // pixels of the Ù's box; the capitals stand 30 high, x-height 20
+    bool kept;
     UCOD expected;
-  } cases[] = {{30, kUGrave}, {34, kUGrave}, {36, kUGraveCapital}, {40, kUGraveCapital}};
+  } cases[] = {{30, true, kUGrave},         {34, true, kUGrave},  {36, true, kUGraveCapital},
+               {40, true, kUGraveCapital},  {34, false, kUGrave}, {40, false, kUGraveCapital}};
   for (const auto& c : cases) {
     wctest::DecisionData d = wctest::DecisionData::latin();
     d.code(kUGrave) = {reading_class::kAscender | reading_class::kAccented, kSmall, kUGrave, kUGraveCapital, 0, 'u',
@@ -116,11 +120,14 @@ TEST(CaseWords, AccentedCapitalNoTallerThanTheCapitalsIsSmall) {
     auto& recs = g.page("o\\217;");
     WordBuffer* b = g.buffer();
     ASSERT_GE(g.build(b, recs[0]), 0);
-    b->kept_tall = 30;
-    b->kept_x = 20;
+    b->kept_tall = c.kept ? 30 : 0;
+    b->kept_x = c.kept ? 20 : 0;
+    b->tall_height = 30;
+    b->x_height = 20;
     case_rerun_word(g.ctx(), &recs[0], b, 1);
-    EXPECT_EQ(wctest::cell_texts(b), (std::u16string{'o', '|', c.expected, '|'})) << c.height;
-    EXPECT_EQ(b->cells[1].reading_index, c.expected == kUGrave ? 0 : 1) << c.height;
+    const std::string at = std::to_string(c.height) + (c.kept ? " kept" : "");
+    EXPECT_EQ(wctest::cell_texts(b), (std::u16string{'o', '|', c.expected, '|'})) << at;
+    EXPECT_EQ(b->cells[1].reading_index, c.expected == kUGrave ? 0 : 1) << at;
   }
 }
 
