@@ -1,6 +1,9 @@
 #include "engine/classifier/glyph_planes.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_bits.h"
@@ -184,6 +187,30 @@ void core_medium(const uint32_t* r, int32_t h, uint32_t* out) {
   }
 }
 
+#if defined(__SSE2__)
+// A word with its bits in reverse order: bit x becomes bit 31 - x.
+uint32_t bits_reversed(uint32_t x) {
+  x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
+  x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
+  x = (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
+  x = (x >> 8 & 0x00FF00FFu) | (x & 0x00FF00FFu) << 8;
+  return x >> 16 | x << 16;
+}
+
+// Bit x set where byte x of the 32 at `p` has its top bit (is 128 or more), and where it
+// is above 128.
+void light_bytes(const uint8_t* p, uint32_t* from_128, uint32_t* above_128) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  *from_128 = static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+  // Above 128 as signed bytes: v - 128 > 0.
+  const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80)), zero = _mm_setzero_si128();
+  const uint32_t above_lo = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(lo, sign), zero)));
+  const uint32_t above_hi = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(hi, sign), zero)));
+  *above_128 = above_lo | above_hi << 16;
+}
+#endif
+
 }  // namespace
 
 GridSize cls_grid_size(int32_t h, int32_t w) {
@@ -293,9 +320,36 @@ int32_t cls_cost_map(const uint8_t* ink1, const uint8_t* bg1, const uint8_t* ink
   return 0;
 }
 
+int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
+                          int32_t* out) {
+  // A pixel of the block plane counts four times its strength, one only of the line plane
+  // once, any other nothing: the larger of the two split maps' shares.
+  const int32_t n = h * w;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0, k = y * w; x < w; ++x, ++k) {
+      const uint32_t bit = 0x80000000u >> x;
+      const int32_t f = (block[y] & bit) ? 4 : ((line[y] & bit) ? 1 : 0);
+      const int32_t v = grey[k];
+      out[k] = v >= 128 ? f * (v - 128) : 0;
+      out[n + k] = v < 128 ? f * (128 - v) : 0;
+    }
+  return 0;
+}
+
 int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b) {
   for (int32_t y = 0; y < h; ++y) {
     uint32_t ra = 0, rb = 0;
+#if defined(__SSE2__)
+    // Rows whose 32 bytes lie inside the image are read 16 pixels at a time.
+    if (y * w + 32 <= h * w) {
+      uint32_t from_128 = 0, above_128 = 0;
+      light_bytes(grey + y * w, &from_128, &above_128);
+      const uint32_t inside = w >= 32 ? ~0u : (1u << w) - 1;
+      a[y] = bits_reversed(~from_128 & inside);
+      b[y] = bits_reversed(~above_128 & inside);
+      continue;
+    }
+#endif
     for (int32_t x = 0; x < w; ++x) {
       uint8_t v = grey[y * w + x];
       if (v < 128) ra |= 0x80000000u >> x;

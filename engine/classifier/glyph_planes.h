@@ -32,6 +32,12 @@ int32_t cls_split_by_plane(const uint32_t* plane, const uint8_t* grey, int32_t h
 int32_t cls_cost_map(const uint8_t* ink1, const uint8_t* bg1, const uint8_t* ink2, const uint8_t* bg2,
                      int32_t h, int32_t w, int32_t* out);
 
+// The cost map of cls_cost_map straight from a grey glyph and its block and line planes,
+// without the split maps between: same values as splitting the glyph by each plane and
+// building the map from the four maps.
+int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
+                          int32_t* out);
+
 // The two ink planes of a grey glyph: A = pixels below 128, B = pixels at most 128, both
 // widened with the grid thickening.
 int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b);

@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
+#include "engine/classifier/glyph_scale.h"
 #include "engine/classifier/glyph_test_image.h"
 
 using glyphtest::Image;
@@ -194,4 +197,47 @@ TEST(GreyMaps, SplitAndCostMap) {
   EXPECT_EQ(cost[1], 72);  // max(200 - 128, 4 x 10)
   EXPECT_EQ(cost[2], 512);
   EXPECT_EQ(cost[3], 0);
+}
+
+// The ink planes and the cost map straight from the grey glyph agree with the pixel rule
+// and with splitting the glyph by each plane, on every grid width (rows read 16 pixels at
+// a time and the last rows pixel by pixel) and on grey values around 128.
+TEST(GreyMaps, InkPlanesAndCostMapOfRandomGlyphs) {
+  std::mt19937 rng(7);
+  const std::pair<int32_t, int32_t> sizes[] = {{30, 24}, {30, 32}, {9, 12}, {10, 3}, {24, 30}, {1, 5}, {80, 32}};
+  for (const auto& [h, w] : sizes) {
+    for (int32_t round = 0; round < 20; ++round) {
+      std::vector<uint8_t> grey(static_cast<size_t>(h * w));
+      for (uint8_t& v : grey) v = static_cast<uint8_t>(rng() % 4 == 0 ? 126 + rng() % 5 : rng() % 256);
+      uint32_t a[80], b[80], want_a[80], want_b[80];
+      for (int32_t y = 0; y < h; ++y) {
+        want_a[y] = want_b[y] = 0;
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t v = grey[static_cast<size_t>(y * w + x)];
+          if (v < 128) want_a[y] |= 0x80000000u >> x;
+          if (v <= 128) want_b[y] |= 0x80000000u >> x;
+        }
+      }
+      cls_thicken_grid(want_a, h, w);
+      cls_thicken_grid(want_b, h, w);
+      ASSERT_EQ(cls_ink_planes(grey.data(), h, w, a, b), 0);
+      for (int32_t y = 0; y < h; ++y) {
+        ASSERT_EQ(a[y], want_a[y]) << h << "x" << w << " row " << y;
+        ASSERT_EQ(b[y], want_b[y]) << h << "x" << w << " row " << y;
+      }
+      uint32_t block[80], line[80];
+      for (int32_t y = 0; y < h; ++y) {
+        block[y] = static_cast<uint32_t>(rng());
+        line[y] = static_cast<uint32_t>(rng());
+      }
+      const size_t n = static_cast<size_t>(h * w);
+      std::vector<uint8_t> ink1(n), bg1(n), ink2(n), bg2(n);
+      std::vector<int32_t> want(2 * n), got(2 * n);
+      cls_split_by_plane(block, grey.data(), h, w, ink1.data(), bg1.data());
+      cls_split_by_plane(line, grey.data(), h, w, ink2.data(), bg2.data());
+      cls_cost_map(ink1.data(), bg1.data(), ink2.data(), bg2.data(), h, w, want.data());
+      ASSERT_EQ(cls_grey_cost_map(grey.data(), block, line, h, w, got.data()), 0);
+      ASSERT_EQ(got, want) << h << "x" << w;
+    }
+  }
 }

@@ -9,7 +9,21 @@
 
 namespace {
 constexpr int32_t kMaxRows = 80;
-constexpr int32_t kMaxCells = kMaxRows * 32;
+
+// cls_grey_costs of the maps that the comparison plane splits from the grey glyph, straight
+// from the glyph: ink strengths (128 - v below 128) and background strengths (v - 128 from
+// 128) where the plane is set, 0 elsewhere.
+void grey_costs(const uint8_t* grey, const uint32_t* plane, int32_t h, int32_t w, ClsGreyCosts* out) {
+  for (int32_t y = 0; y < h; ++y) {
+    int16_t* row = out->cost + 64 * y;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t v = (plane[y] >> (31 - x) & 1u) ? grey[y * w + x] : 128;
+      row[31 - x] = static_cast<int16_t>(v < 128 ? 128 - v : 0);
+      row[63 - x] = static_cast<int16_t>(v - 128 > 0 ? v - 128 : 0);
+    }
+  }
+}
+
 }  // namespace
 
 int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table) { return cls_evidence_score(vote, table); }
@@ -32,16 +46,14 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   // Ink planes and the planes of both.
   uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], p[kMaxRows];
   cls_ink_planes(grey, h, w, a, b);
-  static uint8_t maps[4][kMaxCells];
+  uint32_t line[kMaxRows];
   cls_plane_block(a, h, w, pa);
   cls_plane_block(b, h, w, pb);
   for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
-  cls_split_by_plane(p, grey, h, w, maps[0], maps[1]);
   cls_plane_line(a, h, w, pa);
   cls_plane_line(b, h, w, pb);
-  for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
-  cls_split_by_plane(p, grey, h, w, maps[2], maps[3]);
-  cls_cost_map(maps[0], maps[1], maps[2], maps[3], h, w, cost_map);
+  for (int32_t y = 0; y < h; ++y) line[y] = pa[y] & pb[y];
+  cls_grey_cost_map(grey, p, line, h, w, cost_map);
 
   cls_tree_candidates(store, cost_map, cells, req->tree_budget * 128 - 1, classes, list);
   const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
@@ -62,10 +74,8 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       glyph[y] = a[y];
       glyph[h + y] = pa[y] & pb[y];
     }
-    cls_split_by_plane(glyph + h, grey, h, w, maps[2], maps[3]);
-    const GreyCompareMaps cmp{maps[2], maps[3]};
     ClsGreyCosts costs;
-    cls_grey_costs(&cmp, h, w, &costs);
+    grey_costs(grey, glyph + h, h, w, &costs);
     const int32_t wt = req->grey_mode == 0 ? 4 : 0;
     CandidateRecords recs;
     if (cls_candidate_records(store, list, &recs) != 0) {
