@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/pageanalysis/binarize.h"
 
@@ -157,6 +160,31 @@ int32_t resample_steps(int32_t m, int32_t n, ResampleStep* steps, int32_t room) 
   return fits ? count : -1;
 }
 
+#if defined(__SSE2__)
+// A weighted share of four lanes side by side: d = w x s (+ d when kAdd), truncated and
+// held to 0..255, the very arithmetic of the scalar steps (products and sums in double;
+// adding 0 to a product of nonnegative numbers changes nothing).
+template <bool kAdd>
+inline void share4(const uint8_t* s, uint8_t* d, __m128d w) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t sv = 0, dv = 0;
+  std::memcpy(&sv, s, 4);
+  const __m128i s32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(sv), zero), zero);
+  __m128d lo = _mm_mul_pd(w, _mm_cvtepi32_pd(s32));
+  __m128d hi = _mm_mul_pd(w, _mm_cvtepi32_pd(_mm_srli_si128(s32, 8)));
+  if (kAdd) {
+    std::memcpy(&dv, d, 4);
+    const __m128i d32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(dv), zero), zero);
+    lo = _mm_add_pd(lo, _mm_cvtepi32_pd(d32));
+    hi = _mm_add_pd(hi, _mm_cvtepi32_pd(_mm_srli_si128(d32, 8)));
+  }
+  const __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+  // Saturating packs hold the values to 0..255.
+  const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero));
+  std::memcpy(d, &out, 4);
+}
+#endif
+
 // Runs the steps one after another, each over every lane; kUnit: lanes lie side by side.
 template <bool kUnit>
 void steps_across_lanes(const ResampleStep* steps, int32_t count, const uint8_t* src, const Axis& in, uint8_t* dst,
@@ -168,6 +196,19 @@ void steps_across_lanes(const ResampleStep* steps, int32_t count, const uint8_t*
     const uint8_t* s = src + static_cast<size_t>(st.i) * in.item;
     uint8_t* d = dst + static_cast<size_t>(st.o) * out.item;
     const double w = st.weight;
+#if defined(__SSE2__)
+    if (kUnit && (st.kind == ResampleStep::kStart || st.kind == ResampleStep::kAdd)) {
+      const __m128d wv = _mm_set1_pd(w);
+      const bool add = st.kind == ResampleStep::kAdd;
+      int32_t l = 0;
+      for (; l + 4 <= lanes; l += 4) add ? share4<true>(s + l, d + l, wv) : share4<false>(s + l, d + l, wv);
+      for (; l < lanes; ++l) {
+        const int32_t v = static_cast<int32_t>(w * s[l] + (add ? static_cast<double>(d[l]) : 0.0));
+        d[l] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+      }
+      continue;
+    }
+#endif
     switch (st.kind) {
       case ResampleStep::kZero:
         for (int32_t l = 0; l < lanes; ++l) d[l * ol] = 0;

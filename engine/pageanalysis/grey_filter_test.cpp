@@ -163,6 +163,15 @@ TEST(GreyFilter, AreaResampling) {
     gf_resample_cols(t.data(), 7, 5, by_cols.data(), n);
     EXPECT_EQ(by_rows, transpose(by_cols, 7, n)) << n;
   }
+  // Also on a glyph-sized image, whose row lanes are taken several at a time.
+  Bytes glyph(37 * 29);
+  for (size_t i = 0; i < glyph.size(); ++i) glyph[i] = static_cast<uint8_t>((i * 193 + i / 29 * 7) % 256);
+  for (int32_t n : {24, 30, 45}) {
+    Bytes by_rows(static_cast<size_t>(n) * 29), by_cols(static_cast<size_t>(n) * 29);
+    gf_resample_rows(glyph.data(), 37, 29, by_rows.data(), n);
+    gf_resample_cols(transpose(glyph, 37, 29).data(), 29, 37, by_cols.data(), n);
+    EXPECT_EQ(by_rows, transpose(by_cols, 29, n)) << n;
+  }
   // A whole-number enlargement repeats every pixel, also along axes longer than a glyph's.
   const Bytes three_px = {7, 130, 250};
   Bytes wide(600), tall(600);
