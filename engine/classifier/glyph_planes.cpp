@@ -320,19 +320,90 @@ int32_t cls_cost_map(const uint8_t* ink1, const uint8_t* bg1, const uint8_t* ink
   return 0;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Ink and background strengths of the four pixels x .. x + 3 of a grey row (128 - v below
+// 128, v - 128 above, else 0), and where each row plane has them set (all ones).
+struct Strengths4 {
+  __m128i ink, background;
+};
+inline Strengths4 strengths4(const uint8_t* row, int32_t x) {
+  int32_t four = 0;
+  std::memcpy(&four, row + x, 4);
+  const __m128i zero = _mm_setzero_si128(), mid = _mm_set1_epi32(128);
+  const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+  const __m128i above = _mm_sub_epi32(v, mid), below = _mm_sub_epi32(mid, v);
+  return {_mm_and_si128(below, _mm_cmpgt_epi32(below, zero)), _mm_and_si128(above, _mm_cmpgt_epi32(above, zero))};
+}
+inline __m128i plane_lanes(uint32_t word, int32_t x) {
+  const __m128i sel = _mm_srl_epi32(_mm_setr_epi32(static_cast<int32_t>(0x80000000u), 0x40000000, 0x20000000, 0x10000000),
+                                    _mm_cvtsi32_si128(x));
+  return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(word)), sel), sel);
+}
+#endif
+
+// The ink and background strengths of one pixel.
+inline int32_t ink_strength(int32_t v) { return v < 128 ? 128 - v : 0; }
+inline int32_t background_strength(int32_t v) { return v > 128 ? v - 128 : 0; }
+
+}  // namespace
+
 int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
                           int32_t* out) {
   // A pixel of the block plane counts four times its strength, one only of the line plane
   // once, any other nothing: the larger of the two split maps' shares.
   const int32_t n = h * w;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0, k = y * w; x < w; ++x, ++k) {
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = grey + y * w;
+    int32_t* bg = out + y * w;
+    int32_t* ink = out + n + y * w;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+      const Strengths4 s = strengths4(row, x);
+      const __m128i in_block = plane_lanes(block[y], x), in_line = plane_lanes(line[y], x);
+      auto charge = [&](__m128i v) {
+        return _mm_or_si128(_mm_and_si128(in_block, _mm_slli_epi32(v, 2)),
+                            _mm_andnot_si128(in_block, _mm_and_si128(in_line, v)));
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bg + x), charge(s.background));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), charge(s.ink));
+    }
+#endif
+    for (; x < w; ++x) {
       const uint32_t bit = 0x80000000u >> x;
       const int32_t f = (block[y] & bit) ? 4 : ((line[y] & bit) ? 1 : 0);
-      const int32_t v = grey[k];
-      out[k] = v >= 128 ? f * (v - 128) : 0;
-      out[n + k] = v < 128 ? f * (128 - v) : 0;
+      bg[x] = f * background_strength(row[x]);
+      ink[x] = f * ink_strength(row[x]);
     }
+  }
+  return 0;
+}
+
+int32_t cls_grey_compare_costs(const uint8_t* grey, const uint32_t* plane, int32_t h, int32_t w, int16_t* out) {
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = grey + y * w;
+    int16_t* costs = out + 64 * y;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+      const Strengths4 s = strengths4(row, x);
+      const __m128i on = plane_lanes(plane[y], x), zero = _mm_setzero_si128();
+      // Pixels x .. x + 3 go to places 31 - x down to 28 - x: four 16-bit costs reversed.
+      const auto reversed4 = [&](__m128i v) {
+        return _mm_shufflelo_epi16(_mm_packs_epi32(_mm_and_si128(on, v), zero), _MM_SHUFFLE(0, 1, 2, 3));
+      };
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(costs + 28 - x), reversed4(s.ink));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(costs + 60 - x), reversed4(s.background));
+    }
+#endif
+    for (; x < w; ++x) {
+      const bool on = (plane[y] >> (31 - x) & 1u) != 0;
+      costs[31 - x] = static_cast<int16_t>(on ? ink_strength(row[x]) : 0);
+      costs[63 - x] = static_cast<int16_t>(on ? background_strength(row[x]) : 0);
+    }
+  }
   return 0;
 }
 

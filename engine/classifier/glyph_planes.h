@@ -38,6 +38,12 @@ int32_t cls_cost_map(const uint8_t* ink1, const uint8_t* bg1, const uint8_t* ink
 int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
                           int32_t* out);
 
+// The costs of the maps that a comparison plane splits from a grey glyph, 64 to a row: the
+// 32 ink strengths (128 - v below 128) with the rightmost column first, then the 32
+// background strengths (v - 128 above 128), where the plane is set and 0 elsewhere. Only
+// the places of the W columns are written.
+int32_t cls_grey_compare_costs(const uint8_t* grey, const uint32_t* plane, int32_t h, int32_t w, int16_t* out);
+
 // The two ink planes of a grey glyph: A = pixels below 128, B = pixels at most 128, both
 // widened with the grid thickening.
 int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b);

@@ -199,8 +199,8 @@ TEST(GreyMaps, SplitAndCostMap) {
   EXPECT_EQ(cost[3], 0);
 }
 
-// The ink planes and the cost map straight from the grey glyph agree with the pixel rule
-// and with splitting the glyph by each plane, on every grid width (rows read 16 pixels at
+// The ink planes, the cost map and the comparison costs straight from the grey glyph agree
+// with the pixel rule and with splitting the glyph by each plane, on every grid width (rows read 16 pixels at
 // a time and the last rows pixel by pixel) and on grey values around 128.
 TEST(GreyMaps, InkPlanesAndCostMapOfRandomGlyphs) {
   std::mt19937 rng(7);
@@ -238,6 +238,15 @@ TEST(GreyMaps, InkPlanesAndCostMapOfRandomGlyphs) {
       cls_cost_map(ink1.data(), bg1.data(), ink2.data(), bg2.data(), h, w, want.data());
       ASSERT_EQ(cls_grey_cost_map(grey.data(), block, line, h, w, got.data()), 0);
       ASSERT_EQ(got, want) << h << "x" << w;
+      // The comparison costs: the block plane's split maps as costs, rightmost column first.
+      std::vector<int16_t> costs(static_cast<size_t>(64 * h), -1);
+      ASSERT_EQ(cls_grey_compare_costs(grey.data(), block, h, w, costs.data()), 0);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y * w + x), at = static_cast<size_t>(64 * y + 31 - x);
+          ASSERT_EQ(costs[at], 128 - ink1[i]) << h << "x" << w << " " << x << "," << y;
+          ASSERT_EQ(costs[at + 32], bg1[i] - 128) << h << "x" << w << " " << x << "," << y;
+        }
     }
   }
 }

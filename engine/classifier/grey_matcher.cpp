@@ -10,20 +10,6 @@
 namespace {
 constexpr int32_t kMaxRows = 80;
 
-// cls_grey_costs of the maps that the comparison plane splits from the grey glyph, straight
-// from the glyph: ink strengths (128 - v below 128) and background strengths (v - 128 from
-// 128) where the plane is set, 0 elsewhere.
-void grey_costs(const uint8_t* grey, const uint32_t* plane, int32_t h, int32_t w, ClsGreyCosts* out) {
-  for (int32_t y = 0; y < h; ++y) {
-    int16_t* row = out->cost + 64 * y;
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t v = (plane[y] >> (31 - x) & 1u) ? grey[y * w + x] : 128;
-      row[31 - x] = static_cast<int16_t>(v < 128 ? 128 - v : 0);
-      row[63 - x] = static_cast<int16_t>(v - 128 > 0 ? v - 128 : 0);
-    }
-  }
-}
-
 }  // namespace
 
 int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table) { return cls_evidence_score(vote, table); }
@@ -75,7 +61,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       glyph[h + y] = pa[y] & pb[y];
     }
     ClsGreyCosts costs;
-    grey_costs(grey, glyph + h, h, w, &costs);
+    cls_grey_compare_costs(grey, glyph + h, h, w, costs.cost);
     const int32_t wt = req->grey_mode == 0 ? 4 : 0;
     CandidateRecords recs;
     if (cls_candidate_records(store, list, &recs) != 0) {
