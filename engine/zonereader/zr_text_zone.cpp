@@ -126,9 +126,13 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // centred in its cell by a fixed pitch has both gaps alike and stays. A period is about a
 // quarter of the letter height: a blob read as one but over two fifths of it is dirt. A
 // period or comma standing alone as a word right after a word whose letters end in one
-// (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods). Whether the
-// segment's letters end in a period or comma it keeps.
-bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark) {
+// (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods), and so is a
+// period standing alone in a word space nearer the word after it than half its gap from the
+// word before ("du . fichier"; `gap_before` and `gap_after` are the gaps to the segments
+// around it, -1 where there is none). Whether the segment's letters end in a period or
+// comma it keeps.
+bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
+                           int32_t gap_before, int32_t gap_after) {
   PieceCandidate *prev = nullptr, *before = nullptr;
   int16_t prev_from = -1, prev_to = -1;
   int32_t glyphs = 0;
@@ -164,7 +168,9 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
   }
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
   if (last != '.' && last != ',') return false;
-  if (!after_mark || glyphs != 1) return zr_letter_code(first_code(before));
+  const bool leaning = last == '.' && gap_before > 0 && gap_after >= 0 && 2 * gap_after < gap_before &&
+                       5 * gap_before > h;
+  if (!(after_mark || leaning) || glyphs != 1) return zr_letter_code(first_code(before));
   // The one glyph read is the mark (an unread piece may stand before it).
   zr_make_speck(prev, zr_boundary(bounds, prev_to)->left_end - zr_boundary(bounds, prev_from)->right_start, prev->top,
                 prev->bottom);
@@ -194,7 +200,10 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
       pool_destroy(bounds);
       return zr_report(kZrErrCut);
     }
-    after_mark = cands && drop_floating_periods(bounds, cands, comps, height, after_mark);
+    const int16_t next = pool_next(segs, si);
+    const int32_t gap_before = si == pool_first(segs) ? -1 : seg->gap;
+    const int32_t gap_after = next == -1 ? -1 : zr_segment(segs, next)->gap;
+    after_mark = cands && drop_floating_periods(bounds, cands, comps, height, after_mark, gap_before, gap_after);
     const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
     if (cands) pool_destroy(cands);
     pool_destroy(bounds);

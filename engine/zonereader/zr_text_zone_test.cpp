@@ -312,6 +312,34 @@ TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
   }
 }
 
+// A period standing alone in a word space nearer the word after it than half its gap from
+// the word before is dirt ("du . fichier"); one with word spaces alike on both sides stays
+// ("find . -name").
+TEST_F(TextZone, LonePeriodLeaningOnTheNextWordIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t before, after;  // white columns either side of the period
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"nearer the next word", 40, 16, {u"a", u"a", u"", u"a", u"a"}},
+      {"centred in the space", 28, 28, {u"a", u"a", u".", u"a", u"a"}},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 10..39, the period 5 by 5 on their base line.
+    LineImage l = zrtest::blank_line(50, 160);
+    int32_t x = 4;
+    for (const auto& [w, space] :
+         std::vector<std::pair<int32_t, int32_t>>{{12, 3}, {12, c.before}, {5, c.after}, {12, 3}, {12, 0}}) {
+      l.fill(x, w, w == 5 ? 35 : 10, 40);
+      x += w + space;
+    }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
 // A period sits on the base line of the letters near it, which descenders do not pull down
 // even where they are most of the letters within reach ("рту."); a mark well above that
 // line is dirt.
