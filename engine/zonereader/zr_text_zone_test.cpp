@@ -285,52 +285,31 @@ TEST_F(TextZone, LoneMarkAfterAWordEndingInOneIsDirt) {
 }
 
 // A period is set right after its letter. One between two letters that sits nearer the
-// next letter than half its distance from the one before stands in a word space: dirt.
+// next letter than half its distance from the one before stands in a word space: dirt. So
+// is one standing alone in a word space nearer the word after it than half its gap from the
+// word before ("du . fichier"); one with word spaces alike on both sides stays ("find .
+// -name").
 TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
   const struct {
     const char* name;
     int32_t before, after;  // white columns either side of the period
-    std::vector<std::u16string> want;
+    std::vector<std::u16string> want;  // a second letter after the period when 5 readings
   } cases[] = {
       {"nearer the next letter", 8, 2, {u"a", u"a", u"", u"a"}},
       {"right after its letter", 2, 8, {u"a", u"a", u".", u"a"}},
       {"centred between letters", 8, 8, {u"a", u"a", u".", u"a"}},
       {"close to both letters", 3, 1, {u"a", u"a", u".", u"a"}},
-  };
-  for (const auto& c : cases) {
-    // Letters rows 10..39, the period 5 by 5 on their base line.
-    LineImage l = zrtest::blank_line(50, 100);
-    int32_t x = 4;
-    for (const auto& [w, space] : std::vector<std::pair<int32_t, int32_t>>{{12, 3}, {12, c.before}, {5, c.after}, {12, 0}}) {
-      l.fill(x, w, w == 5 ? 35 : 10, 40);
-      x += w + space;
-    }
-    g_read.clear();
-    EXPECT_EQ(read(l), 0) << c.name;
-    EXPECT_EQ(g_read, c.want) << c.name;
-  }
-}
-
-// A period standing alone in a word space nearer the word after it than half its gap from
-// the word before is dirt ("du . fichier"); one with word spaces alike on both sides stays
-// ("find . -name").
-TEST_F(TextZone, LonePeriodLeaningOnTheNextWordIsDirt) {
-  zr_segment_stages() = {chain_of_components, read_components, record_readings};
-  const struct {
-    const char* name;
-    int32_t before, after;  // white columns either side of the period
-    std::vector<std::u16string> want;
-  } cases[] = {
-      {"nearer the next word", 40, 16, {u"a", u"a", u"", u"a", u"a"}},
-      {"centred in the space", 28, 28, {u"a", u"a", u".", u"a", u"a"}},
+      {"alone, nearer the next word", 40, 16, {u"a", u"a", u"", u"a", u"a"}},
+      {"alone, centred in the space", 28, 28, {u"a", u"a", u".", u"a", u"a"}},
   };
   for (const auto& c : cases) {
     // Letters rows 10..39, the period 5 by 5 on their base line.
     LineImage l = zrtest::blank_line(50, 160);
+    std::vector<std::pair<int32_t, int32_t>> glyphs{{12, 3}, {12, c.before}, {5, c.after}, {12, 3}};
+    if (c.want.size() == 5) glyphs.push_back({12, 0});
     int32_t x = 4;
-    for (const auto& [w, space] :
-         std::vector<std::pair<int32_t, int32_t>>{{12, 3}, {12, c.before}, {5, c.after}, {12, 3}, {12, 0}}) {
+    for (const auto& [w, space] : glyphs) {
       l.fill(x, w, w == 5 ? 35 : 10, 40);
       x += w + space;
     }
