@@ -117,7 +117,8 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // apostrophe or a quote: it stays; a comma whose tail was lost still reaches above the base
 // line.) A hyphen stands at half the x-height: a blob read as a dash, no wider than twice
 // its height, wholly below the base line is dirt too ("-ein"); a thin stroke there is an
-// underscore. An apostrophe or grave high up is a short stroke: a dot there under a sixth of
+// underscore, and one between two letters that lies below both of them is read as one
+// ("(en_US)"). An apostrophe or grave high up is a short stroke: a dot there under a sixth of
 // the letter height is dirt ("'Pour"), unless it touches the glyph before it (the hook of
 // an f broken off). A comma ends a word too: one low between two letters of a word ("remplacée,s") is
 // dirt; high there it is an apostrophe and stays. A period is set right after its letter:
@@ -128,11 +129,11 @@ PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
 // period or comma standing alone as a word right after a word whose letters end in one
 // (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods), and so is a
 // period standing alone in a word space nearer the word after it than half its gap from the
-// word before ("du . fichier"; `gap_before` and `gap_after` are the gaps to the segments
-// around it, -1 where there is none). Whether the segment's letters end in a period or
+// word before ("du . fichier"; `space_before` and `space_after` are the gaps to the
+// segments around it, -1 where there is none). Whether the segment's letters end in a period or
 // comma it keeps.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
-                           int32_t gap_before, int32_t gap_after) {
+                           int32_t space_before, int32_t space_after) {
   PieceCandidate *prev = nullptr, *before = nullptr;
   int16_t prev_from = -1, prev_to = -1;
   int32_t glyphs = 0;
@@ -140,8 +141,9 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
     const int16_t e = zr_boundary(bounds, b)->chosen_next;
     PieceCandidate* c = chosen_from(bounds, cands, b);
     if (c && c->readings.count > 0) {
-      const UCOD* t = c->readings.text + c->readings.start[0];
-      const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(chosen_from(bounds, cands, e)));
+      UCOD* t = c->readings.text + c->readings.start[0];
+      const PieceCandidate* next = chosen_from(bounds, cands, e);
+      const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(next));
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;
       const bool quote = (t[0] == '\'' || t[0] == '`') && t[1] == 0;
@@ -157,6 +159,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
             : comma  ? base >= 0 && 2 * (base - c->top) < h
                      : base < 0 || 4 * (base - c->bottom) > h || c->top >= base || leaning || tall)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
+        else if (dash && between && base >= 0 && c->top >= std::max({base, int32_t(prev->bottom), int32_t(next->bottom)}))
+          t[0] = '_';
       }
       before = prev;
       prev = c;
@@ -168,8 +172,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
   }
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
   if (last != '.' && last != ',') return false;
-  const bool leaning = last == '.' && gap_before > 0 && gap_after >= 0 && 2 * gap_after < gap_before &&
-                       5 * gap_before > h;
+  const bool leaning = last == '.' && space_before > 0 && space_after >= 0 && 2 * space_after < space_before &&
+                       5 * space_before > h;
   if (!(after_mark || leaning) || glyphs != 1) return zr_letter_code(first_code(before));
   // The one glyph read is the mark (an unread piece may stand before it).
   zr_make_speck(prev, zr_boundary(bounds, prev_to)->left_end - zr_boundary(bounds, prev_from)->right_start, prev->top,

@@ -354,29 +354,34 @@ TEST_F(TextZone, PeriodAfterDescendersKeepsTheBaseLine) {
 // is an underscore and stays.
 TEST_F(TextZone, DashBelowTheBaseLineIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  enum Where { kFirst, kLast, kBetween };  // the dash before the letters, after them, between them
   const struct {
     const char* name;
-    int32_t top;   // the dash's first row; the letters stand on row 40
-    bool first;    // the dash before the letters, else after them
+    int32_t top;  // the dash's first row; the letters stand on row 40
+    Where where;
     std::u16string want;
     int32_t rows = 5;  // the dash's height; it is 9 columns wide
   } cases[] = {
-      {"at half height, first", 22, true, u"-"},
-      {"below the base line, first", 41, true, u""},
-      {"touching the base line, first", 38, true, u"-"},
-      {"below the base line, last", 42, false, u""},
-      {"a thin stroke below the base line", 42, false, u"-", 2},  // an underscore
+      {"at half height, first", 22, kFirst, u"-"},
+      {"below the base line, first", 41, kFirst, u""},
+      {"touching the base line, first", 38, kFirst, u"-"},
+      {"below the base line, last", 42, kLast, u""},
+      {"a thin stroke below the base line", 42, kLast, u"-", 2},  // an underscore
+      {"a thin stroke below the letters around it", 41, kBetween, u"_", 2},
+      {"a thin stroke touching the letters around it", 38, kBetween, u"-", 2},
+      {"at half height, between letters", 22, kBetween, u"-"},
   };
   for (const auto& c : cases) {
     LineImage l = zrtest::blank_line(50, 80);
-    const int32_t dash_x = c.first ? 4 : 46, letters_x = c.first ? 16 : 4;
+    const int32_t dash_x = c.where == kFirst ? 4 : c.where == kLast ? 46 : 19;
+    const int32_t letter_x[2] = {c.where == kFirst ? 16 : 4, c.where == kFirst ? 31 : c.where == kLast ? 19 : 31};
     l.fill(dash_x, 9, c.top, c.top + c.rows);
-    l.fill(letters_x, 12, 10, 40);
-    l.fill(letters_x + 15, 12, 10, 40);
+    for (int32_t x : letter_x) l.fill(x, 12, 10, 40);
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
-    const std::vector<std::u16string> want =
-        c.first ? std::vector<std::u16string>{c.want, u"a", u"a"} : std::vector<std::u16string>{u"a", u"a", c.want};
+    const std::vector<std::u16string> want = c.where == kFirst  ? std::vector<std::u16string>{c.want, u"a", u"a"}
+                                             : c.where == kLast ? std::vector<std::u16string>{u"a", u"a", c.want}
+                                                                : std::vector<std::u16string>{u"a", c.want, u"a"};
     EXPECT_EQ(g_read, want) << c.name;
   }
 }
