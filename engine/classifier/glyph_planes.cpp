@@ -188,26 +188,25 @@ void core_medium(const uint32_t* r, int32_t h, uint32_t* out) {
 }
 
 #if defined(__SSE2__)
-// A word with its bits in reverse order: bit x becomes bit 31 - x.
-uint32_t bits_reversed(uint32_t x) {
-  x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
-  x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
-  x = (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
-  x = (x >> 8 & 0x00FF00FFu) | (x & 0x00FF00FFu) << 8;
-  return x >> 16 | x << 16;
+// The 16 bytes of a vector in reverse order.
+inline __m128i bytes_reversed(__m128i x) {
+  x = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B), 0x4E);
+  return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
 }
 
-// Bit x set where byte x of the 32 at `p` has its top bit (is 128 or more), and where it
-// is above 128.
+// Row words (pixel x in bit 31 - x) of the 32 bytes at `p`: where a byte is 128 or more
+// (its top bit), and where it is above 128.
 void light_bytes(const uint8_t* p, uint32_t* from_128, uint32_t* above_128) {
-  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  *from_128 = static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+  // Reversed, the first 16 bytes give bits 31 - x of the high half, the others the low.
+  const __m128i lo = bytes_reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  const __m128i hi = bytes_reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+  auto row = [](__m128i first, __m128i second) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(first)) << 16 | static_cast<uint32_t>(_mm_movemask_epi8(second));
+  };
+  *from_128 = row(lo, hi);
   // Above 128 as signed bytes: v - 128 > 0.
   const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80)), zero = _mm_setzero_si128();
-  const uint32_t above_lo = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(lo, sign), zero)));
-  const uint32_t above_hi = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(hi, sign), zero)));
-  *above_128 = above_lo | above_hi << 16;
+  *above_128 = row(_mm_cmpgt_epi8(_mm_xor_si128(lo, sign), zero), _mm_cmpgt_epi8(_mm_xor_si128(hi, sign), zero));
 }
 #endif
 
@@ -415,9 +414,8 @@ int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, u
     if (y * w + 32 <= h * w) {
       uint32_t from_128 = 0, above_128 = 0;
       light_bytes(grey + y * w, &from_128, &above_128);
-      const uint32_t inside = w >= 32 ? ~0u : (1u << w) - 1;
-      a[y] = bits_reversed(~from_128 & inside);
-      b[y] = bits_reversed(~above_128 & inside);
+      a[y] = ~from_128 & glyph_bits::top_bits(w);
+      b[y] = ~above_128 & glyph_bits::top_bits(w);
       continue;
     }
 #endif
