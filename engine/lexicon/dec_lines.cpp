@@ -811,7 +811,8 @@ struct Mend {
 };
 
 // Mends one record: 1 when one of its characters was replaced, 0 not, -1 on failure.
-// Tried: every small letter in place of the one doubtful character, else (no doubtful
+// Tried: every small letter in place of the one doubtful character (the first letter of the
+// word too: "?nitiale"), else (no doubtful
 // one) each look-alike swap of a lone glyph (a regular i, backed by the page's other i,
 // stays: "smail"); the record is mended when exactly one makes a lexicon word.
 int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
@@ -829,8 +830,7 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
     if (!w[i].text[0] || !all_of_class(ctx, w[i].text, ustr_len(w[i].text), kCcLetter)) return 0;
     small = small || (i > from && (dec_char_class(ctx, w[i].text[0]) & kCcLower));
   }
-  // Not the first letter (its case is unknown), and a word of small letters.
-  if (at == from || !small) return 0;
+  if (!small) return 0;
   UCOD word[kSentenceWordMax + 1];
   if (!spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) ||
       lex_prefix_count(ctx, word, 0) == ustr_len(word))
@@ -844,7 +844,7 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
       ustr_copy(found.text, rep);
     }
   };
-  if (at > from) {
+  if (at >= from) {
     for (UCOD c = 'a'; c <= kLastLatinCode && hits < 2; ++c) {
       const UCOD rep[] = {c, 0};
       if ((dec_char_class(ctx, c) & kCcLower) && dec_allowed(ctx, c) && ustr_differ(rep, w[at].text)) test(at, rep);
@@ -855,6 +855,9 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
         if (!ustr_differ(w[i].text, l.read) && lone_glyph(ctx, w[i])) test(i, l.meant);
   }
   if (hits != 1) return 0;  // none, or two words: no choice
+  // A first letter read as a capital stays one; an unreadable one reads small.
+  if (found.at == from && w[from].text[0] && (dec_char_class(ctx, w[from].text[0]) & kCcUpper))
+    for (UCOD* t = found.text; *t; ++t) *t = static_cast<UCOD>(dec_upper(ctx, *t));
   for (const UCOD* t = found.text; *t; ++t)
     if (!dec_allowed(ctx, *t)) return 0;
   return write_text(ctx, w[found.at].n, found.text, w[found.at].value) < 0 ? -1 : 1;

@@ -573,7 +573,7 @@ TEST(PageLoop, GermanPeriodOrCommaByTheNextWord) {
 
 // A word the lexicon does not know, with one character whose reading scores badly, takes
 // the one letter there that makes it a lexicon word, and so does one with an unreadable
-// character; good readings, two doubtful characters or two possible letters leave it as
+// character, the first letter too (in the case it was read in); good readings, two doubtful characters or two possible letters leave it as
 // read. Without a doubtful character, a lone glyph read i may be an l (a speck over it),
 // and a lone capital twin between small letters is small: not when other words back their
 // readings.
@@ -590,6 +590,8 @@ TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
       {"concerpes", "p", "p:150", "concerpes"},  // concernes or concertes
       {"commapde.", "p", "p:150", "commande."},
       {"comma?de", "?", "kind=2", "commande"},  // a glyph that matched nothing
+      {"?ommande", "?", "kind=2", "commande"},  // the first letter: read small
+      {"Rommande", "R", "R:150", "Commande"},   // a doubtful capital stays a capital
       {"vaieur", "i", "i:0 use=1", "valeur"},
       {"smail", "i", "i:0 use=13", "smail"},
       {"analySera", "S", "S:0 use=1", "analysera"},  // a lone capital twin between small letters
