@@ -95,7 +95,8 @@ bool list_miss(bool grey, int32_t look) {
 // set; 0 prints none): expected -> read, how often, and the faces and sizes they came from.
 const int32_t g_top = std::getenv("GLYPHORA_BENCH_TOP") ? std::atoi(std::getenv("GLYPHORA_BENCH_TOP")) : 3;
 // GLYPHORA_BENCH_DUMP=path writes every answer (texts, scores, extents) to `path` after the
-// timed pass, so two builds can be compared answer by answer.
+// timed pass, so two builds can be compared answer by answer: every set measured, each line
+// led by the set's name and the entry ("latin p", "latin g", "latin p-treeless").
 const char* const g_dump = std::getenv("GLYPHORA_BENCH_DUMP");
 std::vector<uint8_t> g_filter;
 std::vector<Item> g_items;
@@ -307,11 +308,12 @@ void report(bool grey, const char* how = "") {
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (g_dump && *g_dump) {
-    FILE* d = std::fopen(g_dump, grey ? "a" : "w");
+    FILE* d = std::fopen(g_dump, "a");
     for (size_t k = 0; d && k < g_items.size(); ++k) {
       GlyphResult r;
       const bool ok = classify(g_items[k], grey, &r);
-      std::fprintf(d, "%s %zu %u %d:", grey ? "g" : "p", k, g_items[k].code, ok ? r.count : -1);
+      std::fprintf(d, "%s %s%s %zu %u %d:", g_set->name.c_str(), grey ? "g" : "p", *how ? "-treeless" : "", k,
+                   g_items[k].code, ok ? r.count : -1);
       for (int32_t i = 0; ok && i < r.count; ++i) {
         std::fprintf(d, " [");
         for (const UCOD* t = r.text + r.offset[i]; *t; ++t) std::fprintf(d, "%u,", *t);
@@ -381,6 +383,12 @@ int main(int argc, char** argv) {
   zeltest::ErrorCapture quiet;  // failures are counted per code in the report
   // GLYPHORA_BENCH_SETS=name,name measures only those data sets (all the build made else).
   const char* only = std::getenv("GLYPHORA_BENCH_SETS");
+  // The dump starts empty; every set's passes append to it (a pass that truncated it kept
+  // only the last set's answers, or those without trees).
+  if (g_dump && *g_dump) {
+    FILE* d = std::fopen(g_dump, "w");
+    if (d) std::fclose(d);
+  }
   for (const auto& kv : data_files()) {
     if (only && *only && ("," + std::string(only) + ",").find("," + kv.first + ",") == std::string::npos) continue;
     if (!load(kv.first)) {
