@@ -147,6 +147,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;
       const bool quote = (t[0] == '\'' || t[0] == '`') && t[1] == 0;
+      if (t[0] == ':' && t[1] == 0 && zr_letter_code(first_code(prev)))
+        zr_comma_under_speck(comps, zr_boundary(bounds, b)->right_start, zr_boundary(bounds, e)->left_end, h, prev, c);
       if ((t[0] == '.' && t[1] == 0) || comma || dash || quote) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
@@ -262,6 +264,20 @@ int32_t zr_read_line_image(const AllocatorTable* at, ZrGlyphCallback callback, v
   pool_destroy(segs);
   pool_destroy(comps);
   return result;
+}
+
+void zr_comma_under_speck(RecordPool* comps, int32_t x0, int32_t x1, int32_t h, const PieceCandidate* prev,
+                          PieceCandidate* c) {
+  const int32_t base = local_base_line(comps, x0, x1, h);
+  if (base < 0 || 5 * (c->bottom - base) <= h || 5 * (prev->top - c->top) <= h) return;
+  const LineComponent* low = nullptr;
+  for (int16_t i = pool_first(comps); i != -1; i = pool_next(comps, i)) {
+    const LineComponent* k = zr_component(comps, i);
+    if (k->first_col < x1 && k->end_col > x0 && (!low || k->bottom > low->bottom)) low = k;
+  }
+  if (!low || low->top <= c->top) return;  // one piece: no speck apart from the comma
+  c->readings.text[c->readings.start[0]] = ',';
+  c->top = low->top;
 }
 
 int32_t zr_typical_height(RecordPool* components) {

@@ -35,6 +35,15 @@ int32_t zr_split_segments(const AllocatorTable* at, int32_t pitch, int32_t cls, 
 // Mean component height over the plausible letters; at least 16.
 int32_t zr_typical_height(RecordPool* components);
 
+// A colon stands on the base line with its upper dot at the x-height. A colon `c` (columns
+// [x0, x1)) read after the letter `prev`, whose ink reaches below the base line by over a
+// fifth of the letter height `h` and whose top stands above the letter's by as much, is a
+// comma with a speck over it ("names:" on worn print): it reads ',' on the rows of its
+// lowest component.
+struct PieceCandidate;
+void zr_comma_under_speck(RecordPool* components, int32_t x0, int32_t x1, int32_t h, const PieceCandidate* prev,
+                          PieceCandidate* c);
+
 // Normalises columns [first, end) of a grey mask (rows of row_length bytes, 255 outside
 // the group) against the line image (rows of bytes_per_row bytes): ink to 0..128, paper
 // to 128..255, 128 at the threshold. 0 with the threshold, ink and paper levels; -1 (and

@@ -386,6 +386,49 @@ TEST_F(TextZone, DashBelowTheBaseLineIsDirt) {
   }
 }
 
+// A colon read after a letter whose ink reaches well below the base line and whose top
+// stands well above the letter's is a comma with a speck over it: it reads ',' on the
+// comma's own rows. A colon on the base line, or one piece of ink, stays as read.
+TEST_F(TextZone, ColonOfACommaUnderASpeckReadsComma) {
+  const struct {
+    const char* name;
+    std::vector<std::array<int16_t, 2>> pieces;  // rows [top, bottom) of the colon's pieces
+    char16_t want;
+    int16_t top;
+  } cases[] = {
+      {"a speck over a comma", {{3, 7}, {32, 48}}, u',', 32},
+      {"a colon on the base line", {{12, 18}, {34, 40}}, u':', 12},
+      {"a comma with a speck over it in one piece", {{3, 48}}, u':', 3},
+      {"a comma under a dot at the x-height", {{11, 17}, {32, 48}}, u':', 11},
+  };
+  for (const auto& c : cases) {
+    // Two letters on rows 10..39 (the base line 40), the colon in columns 34..39.
+    RecordPool* comps = pool_create(MovingAllocator::table(), 8, int16_t(zr_component_record_size(60)));
+    ASSERT_NE(comps, nullptr);
+    auto add = [&](int16_t first, int16_t end, int16_t top, int16_t bottom) {
+      LineComponent* k = zr_component(comps, pool_insert(comps, kPoolAppend));
+      k->first_col = first;
+      k->end_col = end;
+      k->top = top;
+      k->bottom = bottom;
+    };
+    add(4, 16, 10, 40);
+    add(19, 31, 10, 40);
+    for (const auto& p : c.pieces) add(34, 40, p[0], p[1]);
+    PieceCandidate prev{}, colon{};
+    prev.top = 10;
+    prev.bottom = 40;
+    colon.top = c.pieces.front()[0];
+    colon.bottom = c.pieces.back()[1];
+    colon.readings.count = 1;
+    colon.readings.text[0] = ':';
+    zr_comma_under_speck(comps, 34, 40, 30, &prev, &colon);
+    EXPECT_EQ(colon.readings.text[0], c.want) << c.name;
+    EXPECT_EQ(colon.top, c.top) << c.name;
+    pool_destroy(comps);
+  }
+}
+
 // An apostrophe is a stroke: a dot high up read as one, under a sixth of the letter
 // height, is dirt ("'Pour"); a taller one stays, and so does a dot touching the glyph before
 // it (the hook of an f broken off its stem).
