@@ -60,6 +60,17 @@ void demoted_base(const GlyphResult* base, int32_t extent, bool filter, GlyphRes
   if (filter) cls_drop_filtered_alts(out);
 }
 
+// True when the best reading is one letter whose base letter also takes the dialytika with
+// tonos (ι ί ϊ, υ ύ ϋ): ΐ and ΰ have no reference glyph of their own, only the split reads them.
+bool takes_dialytika_tonos(const GlyphResult* r) {
+  const UCOD* t = r->text + r->offset[0];
+  if (r->count == 0 || t[0] == 0 || t[1] != 0) return false;
+  const UCOD base = cs_base_letter(t[0]) ? cs_base_letter(t[0]) : t[0];
+  UCOD composed = 0;
+  cls_accent_compose(base, kAccentTypes - 1, &composed);
+  return composed != 0;
+}
+
 bool has_ink_byte(const uint8_t* grey, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
     if (grey[i] < 128) return true;
@@ -162,8 +173,30 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   int32_t e = 0, b = 0, g = 0;
   if (grey) cls_accent_rows_grey(grey, h, w, &e, &b, &g);
   else cls_accent_rows(bits, h, w, &e, &b, &g);
-  if (w < 4 * g || h < 2 * b) return 0;
+  if (h < 2 * b) return 0;
   const int32_t words = words_for(w);
+  // The gap may carry at most a quarter row of ink. A grey gap blurred by the scan is never
+  // that white: it passes when the row above the base has no black pixel and its grey ink
+  // is at most an eighth of a black row. Its split is then only a second reading, merged
+  // with the whole glyph's (alone it reads broken digits and signs as marked letters, and
+  // it cost a quarter of the grey speed on accented Latin print for a handful of glyphs).
+  bool blurred = false;
+  GlyphResult whole;
+  int32_t whole_height = h;
+  if (w < 4 * g) {
+    if (!grey || b < 1 || 255 * w < 8 * g || glyph_bits::count_words(bits + (b - 1) * words, words) != 0) return 0;
+    // Only a poor whole reading, or one that the dialytika with tonos may complete, is
+    // worth the split.
+    req->kind = kFontKindMain;
+    if (cls_classify_grid_trim(data, req, gh, gw, grey, h, w, &whole, &whole_height) != 0) return fail(84);
+    const bool poor = whole.count == 0 || whole.score[0] > kClsGoodScore;
+    if (!poor && !takes_dialytika_tonos(&whole)) {
+      *result = whole;
+      *out_height = whole_height;
+      return 0;
+    }
+    blurred = true;
+  }
   const int32_t hb = h - b;
   if (hb <= 0) return 0;  // no ink below the gap: a mark alone is no accented letter
   static uint32_t base_buf[kWorkWords], mark_buf[kWorkWords];
@@ -239,6 +272,13 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   if (rc != 0) return fail(84);
   if (marks.count == 0) {
     demoted_base(&base, hb, true, result);
+    return 0;
+  }
+  if (blurred) {
+    GlyphResult split;
+    if (compose(data, &base, &marks, mark_rows, m0, m1, w, hb, &split) != 0) return -1;
+    if (whole.count > 0 && (split.count == 0 || whole.score[0] <= split.score[0])) *out_height = whole_height;
+    cls_merge_results(&whole, &split, result);
     return 0;
   }
   return compose(data, &base, &marks, mark_rows, m0, m1, w, hb, result);

@@ -1,6 +1,8 @@
 // Accent split: an accented letter whose mark stands apart above it is cut at the blank
 // band between mark and letter; the letter is read on the main grid, the mark on the 9 x 12
-// marks grid, and the two are composed into accented letters.
+// marks grid, and the two are composed into accented letters. A grey glyph whose gap is
+// only blurred (grey, no black pixel) is split too when its whole reading is poor or may
+// take the dialytika with tonos, as a second reading beside the whole.
 #pragma once
 #include <cstdint>
 

@@ -431,6 +431,40 @@ TEST_F(Classify, GreyAccentSplitTakesFaintRowsAboveTheBase) {
   EXPECT_TRUE(holds(r, 246));
 }
 
+TEST_F(Classify, GreyAccentSplitSeesABlurredGap) {
+  // Blur leaves every row of the gap light grey while the bits stay blank there: the grey
+  // split still runs (the whole ö reads poorly on these references). A darker gap, or one
+  // whose lightest row holds a black pixel, is no gap.
+  req_.options = kReqAccentSplit;
+  Img oe(32, 20);
+  oe.paste(dots(4, 12), 0, 4);
+  oe.paste(ring(22, 20), 10, 0);
+  struct Case {
+    uint8_t level;
+    bool black_pixel, split;
+  } cases[] = {{230, false, true}, {150, false, false}, {230, true, false}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> b = oe.bits();
+    std::vector<uint8_t> g = oe.grey();
+    for (int32_t y = 4; y < 10; ++y)
+      for (int32_t x = 4; x < 17; ++x) g[static_cast<size_t>(y * 20 + x)] = c.level;
+    // A one-pixel stroke joining mark and base: black in every row of the gap.
+    for (int32_t y = 4; c.black_pixel && y < 10; ++y) {
+      g[static_cast<size_t>(y * 20 + 10)] = 0;
+      b[static_cast<size_t>(y)] |= 0x80000000u >> 10;
+    }
+    GlyphResult r;
+    int32_t oh = 0;
+    ASSERT_EQ(cls_classify_accented(data_, &req_, 30, 24, g.data(), b.data(), oe.h, oe.w, &r, &oh), 0);
+    EXPECT_EQ(holds(r, 246), c.split) << int(c.level) << " " << c.black_pixel;
+    if (!c.split) continue;
+    // The whole reading stays beside the split's.
+    EXPECT_TRUE(holds(r, 'o'));
+    ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), oe.h, oe.w, &r, &oh), 0);
+    EXPECT_EQ(r.text[r.offset[0]], 246);
+  }
+}
+
 TEST_F(Classify, AccentSplitNeedsAGapAndAPlacedMark) {
   GlyphResult r;
   // Seven rows: never split.
