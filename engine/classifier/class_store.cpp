@@ -70,49 +70,58 @@ bool tree_is_sound(const ClassTree* t, int32_t classes) {
 
 enum class Walk { kBuilt, kBadList, kNoMemory };
 
-// The search walk: the nodes in pre-order with their cell lists as bit sets, of which
-// only the nonzero words are kept (a set covers a small part of the cost map), so that a
-// search reads its steps and sets front to back. A set's words come in the order its
-// list first names them: lists that start with the cells most glyphs are charged at let
-// a search leave a node early. One pass over the lists builds the sets and checks every
-// list (inside the area, ended, naming cells of the cost map). The walk is left out (the
-// lists serve alone) when the cost map is too wide for a word index in a byte or a list
-// names a cell twice, which a set could not charge twice.
+// The most chunks a walk's sets may have: a chunk's place must fit its top byte.
+constexpr int32_t kMaxWalkChunks = 255;
+
+// The search walk (see class_store.h): the nodes in pre-order with their cell lists as
+// bit sets, of which only the nonzero chunks are kept (a set covers a small part of the
+// cost map). A set's chunks come in the order its list first names them: lists that start
+// with the cells most glyphs are charged at let a search leave a node early. One pass over
+// the lists builds the sets and checks every list (inside the area, ended, naming cells of
+// the cost map). The walk is left out (the lists serve alone) when the cost map has more
+// chunks than a chunk can name or a list names a cell twice, which a set could not charge
+// twice.
 Walk build_walk(ClassTree* t, int32_t cost_cells) {
-  const int32_t words = (cost_cells + 63) / 64;
+  const int32_t chunks = (cost_cells + kWalkChunkCells - 1) / kWalkChunkCells;
   const int32_t m = t->node_count;
-  bool walk = words >= 1 && words <= 256;
-  uint64_t full[256] = {};
-  uint8_t touched[257];  // one more than the words: a cell past them is noted, not counted
-  int32_t* order = static_cast<int32_t*>(cd_block_alloc(8 * m));
+  bool walk = chunks >= 1 && chunks <= kMaxWalkChunks;
+  uint64_t full[kMaxWalkChunks] = {};
+  uint8_t touched[kMaxWalkChunks + 1];  // one more than the chunks: a cell past them is noted, not counted
+  int32_t* order = static_cast<int32_t*>(cd_block_alloc(12 * m));
   if (!order) return Walk::kNoMemory;
-  int32_t* step_of = order + m;
-  // The walk of a sound tree reaches every node once.
-  int32_t at = 0;
+  int32_t* unit_of = order + m;
+  int32_t* depth = order + 2 * m;
+  // The walk of a sound tree reaches every node once; a node's parent comes before it.
+  int32_t at = 0, deepest = 0;
   order[at++] = m - 1;
+  depth[m - 1] = 0;
   for (int32_t n = t->nodes[m - 1].first_child; n != -1;
-       n = t->nodes[n].first_child != -1 ? t->nodes[n].first_child : t->nodes[n].next)
+       n = t->nodes[n].first_child != -1 ? t->nodes[n].first_child : t->nodes[n].next) {
     order[at++] = n;
-  for (int32_t i = 0; i < m; ++i) step_of[order[i]] = i;
-  ClassTreeStep* steps = nullptr;
-  uint64_t* set_words = nullptr;
-  uint8_t* set_index = nullptr;
+    depth[n] = depth[t->nodes[n].parent] + 1;
+    deepest = std::max(deepest, depth[n]);
+  }
+  uint64_t* units = nullptr;
   int32_t room = 0, used = 0;
   auto drop = [&]() {
-    if (steps) cd_block_free(steps);
-    if (set_words) cd_block_free(set_words);
-    if (set_index) cd_block_free(set_index);
-    steps = nullptr, set_words = nullptr, set_index = nullptr;
+    if (units) cd_block_free(units);
+    units = nullptr;
     walk = false;
   };
+  // Units for the walk and the search's stack (one per level) in one block.
+  auto make_room = [&](int32_t need) {
+    if (need <= room) return true;
+    room = std::max(need, std::min(2 * room, 0x0FFFFFFF));
+    auto* grown = static_cast<uint64_t*>(cd_block_realloc(units, 8 * room));
+    if (!grown) return false;
+    units = grown;
+    return true;
+  };
   if (walk) {
-    // Room for a quarter of the list bytes to start with; grown as needed.
-    room = static_cast<int32_t>(std::min<uint32_t>(t->cell_bytes / 4 + 64, 0x0FFFFFFF));
-    steps = static_cast<ClassTreeStep*>(cd_block_alloc((m + 1) * static_cast<int32_t>(sizeof(ClassTreeStep))));
-    set_words = static_cast<uint64_t*>(cd_block_alloc(8 * room));
-    set_index = static_cast<uint8_t*>(cd_block_alloc(room));
-    if (!steps || !set_words || !set_index) {
-      drop();
+    // Room for the heads and a quarter of the list bytes to start with; grown as needed.
+    room = static_cast<int32_t>(std::min<uint32_t>(m + t->cell_bytes / 4 + 64, 0x0FFFFFFF));
+    units = static_cast<uint64_t*>(cd_block_alloc(8 * room));
+    if (!units) {
       cd_block_free(order);
       return Walk::kNoMemory;
     }
@@ -142,10 +151,11 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
         break;
       }
       if (!walk) continue;
-      // Without a branch per cell: a word is noted when its first cell comes.
-      const uint64_t bit = uint64_t{1} << (cell & 63);
-      uint64_t& w = full[cell >> 6];
-      touched[count] = static_cast<uint8_t>(cell >> 6);
+      // Without a branch per cell: a chunk is noted when its first cell comes.
+      const int32_t c = cell / kWalkChunkCells;
+      const uint64_t bit = uint64_t{1} << (cell - c * kWalkChunkCells);
+      uint64_t& w = full[c];
+      touched[count] = static_cast<uint8_t>(c);
       count += w == 0;
       twice |= w & bit;
       w |= bit;
@@ -157,43 +167,36 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
     }
     if (twice) drop();
     if (!walk) continue;
-    if (used + count > room) {
-      if (room > 0x0FFFFFFF / 2) {
-        drop();
-        continue;
-      }
-      room = std::max(2 * room, used + count);
-      auto* grown_words = static_cast<uint64_t*>(cd_block_realloc(set_words, 8 * room));
-      if (grown_words) set_words = grown_words;
-      auto* grown_index = grown_words ? static_cast<uint8_t*>(cd_block_realloc(set_index, room)) : nullptr;
-      if (grown_index) set_index = grown_index;
-      if (!grown_words || !grown_index) {
-        drop();
-        cd_block_free(order);
-        return Walk::kNoMemory;
-      }
+    if (used + 1 + count > 0x0FFFFFFF / 2) {
+      drop();
+      continue;
     }
-    ClassTreeStep& st = steps[i];
-    st.first_word = static_cast<uint32_t>(used);
-    st.node = static_cast<uint16_t>(node);
-    st.skip = static_cast<uint16_t>(n.next == -1 ? m : step_of[n.next]);
-    st.parent = static_cast<uint16_t>(n.parent == -1 ? 0 : step_of[n.parent]);
-    st.pad = 0;
+    if (!make_room(used + 1 + count)) {
+      drop();
+      cd_block_free(order);
+      return Walk::kNoMemory;
+    }
+    unit_of[node] = used;
+    units[used++] = static_cast<uint64_t>(node) << 32 | static_cast<uint64_t>(count) << 48;
     for (int32_t j = 0; j < count; ++j) {
-      set_words[used] = full[touched[j]];
-      set_index[used] = touched[j];
+      units[used++] = full[touched[j]] | static_cast<uint64_t>(touched[j]) << kWalkChunkCells;
       full[touched[j]] = 0;
-      ++used;
     }
   }
+  if (walk && !make_room(used + deepest + 1)) {
+    drop();
+    cd_block_free(order);
+    return Walk::kNoMemory;
+  }
+  if (walk) {
+    for (int32_t node = (m + 1) / 2; node < m; ++node)
+      units[unit_of[node]] |= static_cast<uint32_t>(unit_of[t->nodes[node].second_child]);
+    t->walk = units;
+    t->walk_units = used;
+    t->walk_chunks = chunks;
+    t->bit_words = (cost_cells + 63) / 64;
+  }
   cd_block_free(order);
-  if (!walk) return Walk::kBuilt;
-  steps[m] = ClassTreeStep{static_cast<uint32_t>(used), static_cast<uint32_t>(used), 0, static_cast<uint16_t>(m), 0, 0};
-  for (int32_t i = 0; i < m; ++i) steps[i].skip_word = steps[steps[i].skip].first_word;
-  t->steps = steps;
-  t->set_words = set_words;
-  t->set_index = set_index;
-  t->bit_words = words;
   return Walk::kBuilt;
 }
 
@@ -361,9 +364,7 @@ int32_t cd_tree_free(ClassTree* t) {
   if (t->cell_lists) cd_block_free(t->cell_lists);
   if (t->cost) cd_block_free(t->cost);
   if (t->active) cd_block_free(t->active);
-  if (t->steps) cd_block_free(t->steps);
-  if (t->set_words) cd_block_free(t->set_words);
-  if (t->set_index) cd_block_free(t->set_index);
+  if (t->walk) cd_block_free(t->walk);
   cd_block_free(t);
   return 0;
 }
@@ -494,12 +495,12 @@ inline int32_t byte_sum(uint64_t x) {
   return static_cast<int32_t>(x & 0xFFFF);
 }
 
-// The most words a set may have for the charge of equal-cost cells to be counted at once.
-constexpr int32_t kMaxCountedWords = 31;
+// The most chunks whose charges of equal-cost cells are counted at once as byte counts.
+constexpr int32_t kMaxCountedChunks = 31;
 
-// The cells of nonzero cost of one search, split into those dearer than the whole budget
-// (one of them ends any node) and the others. `unit` is the cost every other cell has,
-// 0 when they differ.
+// The cells of nonzero cost of one search as chunk sets (chunk k: cells 56 k ..), split
+// into those dearer than the whole budget (one of them ends any node) and the others.
+// `unit` is the cost every other cell has, 0 when they differ.
 struct ChargedCells {
   const uint64_t* dear;
   const uint64_t* cheap;
@@ -507,80 +508,112 @@ struct ChargedCells {
   int32_t unit;
 };
 
-// Budget left after charging the cells of walk step s: the same sign as charge() when no
-// cost is negative, as costs only lower it, and the same budget left when it is not
-// negative. With kUnit (every cheap cell costs cc.unit, sets of at most kMaxCountedWords
-// words) the cheap cells are counted in the same pass, without a branch per cell.
+// Budget left after charging the `n` chunks of a node's set: the same sign as charge() when
+// no cost is negative, as costs only lower it, and the same budget left when it is not
+// negative. With kUnit (every cheap cell costs cc.unit) the cheap cells are counted in the
+// same pass, without a branch per cell.
 template <bool kUnit, bool kHw = false>
-GLYPH_BITS_ALWAYS_INLINE int32_t charge_step(const ClassTree* t, int32_t s, const ChargedCells& cc, int32_t r) {
-  const uint32_t begin = t->steps[s].first_word, end = t->steps[s + 1].first_word;
+GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const ChargedCells& cc, int32_t r) {
   // Most sets the search reaches hold no charged cell or a dear one: one pass tells,
-  // ending at the first dear cell.
+  // ending at the first dear cell. A chunk's place (its top byte) falls outside the
+  // charged sets' chunks, whose top bytes are clear. The chunk that ends a node moves to
+  // the front of its set: the cells that end a node for one glyph mostly end it for the
+  // next, and the order of a set's chunks changes no answer.
   uint64_t any_cheap = 0;
-  for (uint32_t k = begin; k < end; ++k) {
-    const uint64_t set = t->set_words[k];
-    const int32_t w = t->set_index[k];
-    if (set & cc.dear[w]) return -1;
-    if (kUnit && kHw) any_cheap += static_cast<uint64_t>(__builtin_popcountll(set & cc.cheap[w]));
-    else if (kUnit) any_cheap += byte_counts(set & cc.cheap[w]);
-    else any_cheap |= set & cc.cheap[w];
+  int32_t counted = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const uint64_t x = set[k];
+    const uint32_t c = static_cast<uint32_t>(x >> kWalkChunkCells);
+    if (x & cc.dear[c]) {
+      set[k] = set[0];
+      set[0] = x;
+      return -1;
+    }
+    if (kUnit && kHw) {
+      counted += __builtin_popcountll(x & cc.cheap[c]);
+    } else if (kUnit) {
+      any_cheap += byte_counts(x & cc.cheap[c]);
+      if (k % kMaxCountedChunks == kMaxCountedChunks - 1) {
+        counted += byte_sum(any_cheap);
+        any_cheap = 0;
+      }
+    } else {
+      any_cheap |= x & cc.cheap[c];
+    }
   }
-  if (kUnit && kHw) return r - cc.unit * static_cast<int32_t>(any_cheap);
-  if (kUnit) return r - cc.unit * byte_sum(any_cheap);
+  if (kUnit) return r - cc.unit * (counted + (kHw ? 0 : byte_sum(any_cheap)));
   if (!any_cheap) return r;
-  for (uint32_t k = begin; k < end; ++k) {
-    const int32_t w = t->set_index[k];
-    uint64_t m = t->set_words[k] & cc.cheap[w];
-    while (m) {
-      r -= cc.cost_map[64 * w + __builtin_ctzll(m)];
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t c = static_cast<uint32_t>(set[k] >> kWalkChunkCells);
+    const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
+    for (uint64_t m = set[k] & cc.cheap[c]; m; m &= m - 1) {
+      r -= costs[__builtin_ctzll(m)];
       if (r < 0) return r;
-      m &= m - 1;
     }
   }
   return r;
 }
 
-// The walk, costs per step: step 0 is the root, a surviving node's first child is the
-// next step, and a skipped node's subtree ends at its skip step.
+// The walk: from the root's first child (from the root itself in a tree of one node, whose
+// root is its class), a surviving node's first child is the next node of the stream and
+// its second child waits on the stack with the node's cost; a node that ends, or a leaf,
+// gives the turn to the last waiting node. The root's own cells are not charged.
 template <bool kUnit, bool kHw = false>
-GLYPH_BITS_ALWAYS_INLINE void walk_steps(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
-  const ClassTreeStep* steps = t->steps;
+GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+  uint64_t* walk = t->walk;
+  uint64_t* stack = t->walk + t->walk_units;
   const uint8_t* active = t->active;
-  int16_t* cost = t->cost;
-  const int32_t m = t->node_count;
-  const int32_t classes = (m + 1) / 2;
-  int32_t s = 1;
-  while (s < m) {
-    const ClassTreeStep& st = steps[s];
+  int32_t waiting = 0, spent = 0;
+  uint32_t at = 0;
+  if (t->node_count > 1) {
+    stack[waiting++] = static_cast<uint32_t>(walk[0]);
+    at = 1 + static_cast<uint32_t>(walk[0] >> 48 & 0xFF);
+  }
+  for (;;) {
+    const uint64_t head = walk[at];
+    const int32_t n = static_cast<int32_t>(head >> 48 & 0xFF);
+    const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
+    if (active[node]) {
+      const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, budget - spent);
+      if (r >= 0) {
+        const uint32_t second = static_cast<uint32_t>(head);
+        if (second == 0) {
+          out[1 + 2 * out[0]] = node;
+          out[2 + 2 * out[0]] = budget - r;
+          ++out[0];
+        } else {
 #if defined(__GNUC__)
-    // A skip leaves the stream the memory system fetches ahead: its target is asked for
-    // while this node is charged.
-    __builtin_prefetch(steps + st.skip);
-    __builtin_prefetch(t->set_words + st.skip_word);
-    __builtin_prefetch(t->set_index + st.skip_word);
+          // The second child is read after the first one's subtree, away from the stream
+          // the memory system fetches ahead: it is asked for now.
+          __builtin_prefetch(walk + second);
 #endif
-    if (!active[st.node]) {
-      s = st.skip;
-      continue;
+          spent = budget - r;
+          stack[waiting++] = second | static_cast<uint64_t>(spent) << 32;
+          at += 1 + static_cast<uint32_t>(n);
+          continue;
+        }
+      }
     }
-    const int32_t r = charge_step<kUnit, kHw>(t, s, cc, budget - cost[st.parent]);
-    if (r < 0) {
-      s = st.skip;
-      continue;
-    }
-    cost[s] = static_cast<int16_t>(budget - r);
-    if (st.node < classes) {
-      out[1 + 2 * out[0]] = st.node;
-      out[2 + 2 * out[0]] = budget - r;
-      ++out[0];
-    }
-    ++s;
+    if (waiting == 0) break;
+    const uint64_t next = stack[--waiting];
+    at = static_cast<uint32_t>(next);
+    spent = static_cast<int32_t>(next >> 32);
   }
 }
 
 // The walk of equal-cost cells with the processor's bit count.
-GLYPH_BITS_HW_COUNT_FN void walk_steps_hw(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
-  walk_steps<true, GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
+GLYPH_BITS_HW_COUNT_FN void walk_tree_hw(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+  walk_tree<true, GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
+}
+
+// A set of 64-bit words (cell k is bit k % 64 of word k / 64) as `chunks` chunks.
+void chunk_set(const uint64_t* set, int32_t words, int32_t chunks, uint64_t* out) {
+  for (int32_t c = 0; c < chunks; ++c) {
+    const int32_t bit = kWalkChunkCells * c, w = bit >> 6, off = bit & 63;
+    uint64_t v = set[w] >> off;
+    if (off > 64 - kWalkChunkCells && w + 1 < words) v |= set[w + 1] << (64 - off);
+    out[c] = v & kWalkChunkBits;
+  }
 }
 }  // namespace
 
@@ -643,40 +676,31 @@ bool charged_sets(const int32_t* cost, int32_t used, int32_t words, int32_t budg
   return negative >= 0;
 }
 
-// The walk's search once the charged cells are known.
-void search_walk(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
-  const int32_t m = t->node_count;
-  t->cost[0] = 0;
-  if (m == 1) {
-    // A table of one class: its leaf is the root, tested like any node.
-    if (t->active[0]) {
-      const int32_t r = cc.unit ? charge_step<true>(t, 0, cc, budget) : charge_step<false>(t, 0, cc, budget);
-      if (r >= 0) {
-        out[1 + 2 * out[0]] = 0;
-        out[2 + 2 * out[0]] = budget - r;
-        ++out[0];
-      }
-    }
-    return;
-  }
-  if (cc.unit && glyph_bits::has_hw_count()) walk_steps_hw(t, cc, budget, out);
-  else if (cc.unit) walk_steps<true>(t, cc, budget, out);
-  else walk_steps<false>(t, cc, budget, out);
+// The walk's search once the charged cells are known (as sets of the tree's bit words).
+void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, const int32_t* cost_map, int32_t unit,
+                 int32_t budget, int32_t* out) {
+  constexpr int32_t kMaxChunks = (64 * (2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1) + 55) / 56;
+  uint64_t dear_chunks[kMaxChunks], cheap_chunks[kMaxChunks];
+  chunk_set(dear, t->bit_words, t->walk_chunks, dear_chunks);
+  chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
+  const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, unit};
+  if (unit && glyph_bits::has_hw_count()) walk_tree_hw(t, cc, budget, out);
+  else if (unit) walk_tree<true>(t, cc, budget, out);
+  else walk_tree<false>(t, cc, budget, out);
 }
 
 }  // namespace
 
 int32_t cd_tree_set_words(const ClassTree* t) {
   constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
-  return t && t->steps && t->bit_words <= kMaxBitWords ? t->bit_words : 0;
+  return t && t->walk && t->bit_words <= kMaxBitWords ? t->bit_words : 0;
 }
 
 int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t unit, int32_t budget,
                             int32_t* out) {
-  if (!t || !dear || !cheap || !out || unit < 1 || t->bit_words > kMaxCountedWords || cd_tree_set_words(t) == 0)
-    return -1;
+  if (!t || !dear || !cheap || !out || unit < 1 || cd_tree_set_words(t) == 0) return -1;
   if (budget > 32767) budget = 32767;
-  search_walk(t, ChargedCells{dear, cheap, nullptr, unit}, budget, out);
+  search_walk(t, dear, cheap, nullptr, unit, budget, out);
   return 0;
 }
 
@@ -702,7 +726,7 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
     int32_t low = 0, high = 0;
     walk = charged_sets(cost_map, used, words, budget, dear, cheap, &low, &high);
     // Equal cheap costs (the packed matcher's) are charged by count.
-    if (words <= kMaxCountedWords && (high == 0 || low == high)) unit = high == 0 ? 1 : high;
+    if (high == 0 || low == high) unit = high == 0 ? 1 : high;
   }
   if (!walk) {
     // The cell lists themselves, costs per node.
@@ -736,6 +760,6 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
     }
     return 0;
   }
-  search_walk(t, ChargedCells{dear, cheap, cost_map, unit}, budget, out);
+  search_walk(t, dear, cheap, cost_map, unit, budget, out);
   return 0;
 }

@@ -15,15 +15,16 @@ struct ClassTreeNode {
   int16_t next;         // node visited after this node's subtree, -1 at the end
 };
 
-// A node in the search walk: its set is words [first_word, next step's first_word).
-struct ClassTreeStep {
-  uint32_t first_word;
-  uint32_t skip_word;  // first_word of the skip step, fetched ahead of a skip
-  uint16_t node;
-  uint16_t skip;    // the step after the node's subtree (M after the last)
-  uint16_t parent;  // the parent's step
-  uint16_t pad;
-};
+// The search walk is one stream of 64-bit units, the nodes in pre-order, each a head unit
+// and then the nonzero 56-cell chunks of its cell set:
+//   head:  bits 0..31 the unit of the node's second child (0 for a leaf), 32..47 the node,
+//          48..55 the number of chunks that follow;
+//   chunk: bits 0..55 cells 56 k .. 56 k + 55 of the cost map, bits 56..63 k.
+// A chunk names its own place, so a search reads one stream, and a node's first child
+// follows it, so a surviving node's subtree goes on where it stands. A search moves the
+// chunk that ended a node to the front of the node's chunks.
+constexpr int32_t kWalkChunkCells = 56;
+constexpr uint64_t kWalkChunkBits = (uint64_t{1} << kWalkChunkCells) - 1;
 
 struct ClassTree {
   // The 32-byte file header; only node_count and cell_bytes are used.
@@ -35,16 +36,14 @@ struct ClassTree {
   uint32_t cell_bytes;  // D
   ClassTreeNode* nodes;  // M records
   uint8_t* cell_lists;   // D bytes: cell numbers, 254 adds 254 to the base, 255 ends a list
-  int16_t* cost;         // cost of the last search: per walk step, or per node without a walk
+  int16_t* cost;         // per node: costs of the last search through the cell lists
   uint8_t* active;       // per-node active flags
-  // Built at load, null when absent: the nodes in the order a search walks them
-  // (pre-order), each with its cells as the nonzero 64-bit words of a bit set over the
-  // cost map, so that a search reads the sets front to back and visits only the cells
-  // the cost map charges.
-  ClassTreeStep* steps;  // M + 1: the last only ends the sets of step M - 1
-  uint64_t* set_words;   // the nonzero words of every step's set, step after step
-  uint8_t* set_index;    // per such word: its place in a full set (word k covers cells 64k ..)
-  int32_t bit_words;     // words of a full set
+  // Built at load, null when absent: the search walk (see above), followed by room for the
+  // search's stack of second children (one unit per level of the tree).
+  uint64_t* walk;
+  int32_t walk_units;   // units of the walk itself; the stack follows
+  int32_t walk_chunks;  // chunks of a full set
+  int32_t bit_words;    // 64-bit words of a full set (cd_tree_set_words)
 };
 
 // A class record in the pool. 2 x H row words follow it (cd_class_words): the H rows of
@@ -123,7 +122,7 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
 int32_t cd_tree_set_words(const ClassTree* t);
 // The search of a cost map given as its charged cells: `dear` those dearer than the
 // budget, `cheap` the others of nonzero cost, every one of which costs `unit`. Answers as
-// cd_tree_search on that cost map, or -1 (nothing searched) when the tree has no walk,
-// its sets are too wide to be counted (over 31 words) or unit is below 1.
+// cd_tree_search on that cost map, or -1 (nothing searched) when the tree has no walk or
+// unit is below 1.
 int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t unit, int32_t budget,
                             int32_t* out);

@@ -358,9 +358,9 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(cd_lock(d), 0);
     ClassTree* tree = cd_store_tree(d->table[0].store);
-    ASSERT_NE(tree->steps, nullptr);
+    ASSERT_NE(tree->walk, nullptr);
     ClassTree lists = *tree;  // the same tree searched through its cell lists
-    lists.steps = nullptr;
+    lists.walk = nullptr;
     for (int32_t trial = 0; trial < 200; ++trial) {
       for (int32_t n = 0; n < 2 * kClasses - 1; ++n) tree->active[n] = rng() % 8 != 0;
       cd_tree_activate_parents(tree, tree->active);
