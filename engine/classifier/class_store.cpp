@@ -506,6 +506,8 @@ struct ChargedCells {
   const uint64_t* cheap;
   const int32_t* cost_map;
   int32_t unit;
+  const uint8_t* records;  // fetched ahead for each class found (null: none)
+  int32_t record_size;
 };
 
 // Budget left after charging the `n` chunks of a node's set: the same sign as charge() when
@@ -581,6 +583,10 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, in
           out[1 + 2 * out[0]] = node;
           out[2 + 2 * out[0]] = budget - r;
           ++out[0];
+#if defined(__GNUC__)
+          if (cc.records)
+            for (int32_t b = 0; b < cc.record_size; b += 64) __builtin_prefetch(cc.records + node * cc.record_size + b);
+#endif
         } else {
 #if defined(__GNUC__)
           // The second child is read after the first one's subtree, away from the stream
@@ -678,12 +684,12 @@ bool charged_sets(const int32_t* cost, int32_t used, int32_t words, int32_t budg
 
 // The walk's search once the charged cells are known (as sets of the tree's bit words).
 void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, const int32_t* cost_map, int32_t unit,
-                 int32_t budget, int32_t* out) {
+                 int32_t budget, int32_t* out, const uint8_t* records = nullptr, int32_t record_size = 0) {
   constexpr int32_t kMaxChunks = (64 * (2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1) + 55) / 56;
   uint64_t dear_chunks[kMaxChunks], cheap_chunks[kMaxChunks];
   chunk_set(dear, t->bit_words, t->walk_chunks, dear_chunks);
   chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
-  const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, unit};
+  const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, unit, records, record_size};
   if (unit && glyph_bits::has_hw_count()) walk_tree_hw(t, cc, budget, out);
   else if (unit) walk_tree<true>(t, cc, budget, out);
   else walk_tree<false>(t, cc, budget, out);
@@ -697,10 +703,10 @@ int32_t cd_tree_set_words(const ClassTree* t) {
 }
 
 int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t unit, int32_t budget,
-                            int32_t* out) {
+                            int32_t* out, const uint8_t* records, int32_t record_size) {
   if (!t || !dear || !cheap || !out || unit < 1 || cd_tree_set_words(t) == 0) return -1;
   if (budget > 32767) budget = 32767;
-  search_walk(t, dear, cheap, nullptr, unit, budget, out);
+  search_walk(t, dear, cheap, nullptr, unit, budget, out, records, record_size);
   return 0;
 }
 

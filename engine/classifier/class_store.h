@@ -123,6 +123,8 @@ int32_t cd_tree_set_words(const ClassTree* t);
 // The search of a cost map given as its charged cells: `dear` those dearer than the
 // budget, `cheap` the others of nonzero cost, every one of which costs `unit`. Answers as
 // cd_tree_search on that cost map, or -1 (nothing searched) when the tree has no walk or
-// unit is below 1.
+// unit is below 1. `records` (null, or `record_size` bytes a class) are the class records
+// the classes found will be compared with: each found class's record is fetched ahead
+// while the search goes on.
 int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t unit, int32_t budget,
-                            int32_t* out);
+                            int32_t* out, const uint8_t* records = nullptr, int32_t record_size = 0);

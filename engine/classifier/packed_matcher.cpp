@@ -127,7 +127,9 @@ bool tree_candidates_from_planes(ClassStore* store, const uint32_t* gp, int32_t 
   uint64_t dear[kClsCellSetWords], cheap[kClsCellSetWords];
   cls_cell_cost_sets(gp, r, c, words, dear, cheap);
   list[0] = 0;
-  return cd_tree_search_sets(tree, dear, cheap, 1, budget, list) == 0;
+  const ClassPool* pool = store->pool;
+  return cd_tree_search_sets(tree, dear, cheap, 1, budget, list, pool ? pool->records : nullptr,
+                             pool ? pool->record_size : 0) == 0;
 }
 
 }  // namespace
