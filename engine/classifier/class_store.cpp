@@ -512,8 +512,8 @@ struct ChargedCells {
 
 // Budget left after charging the `n` chunks of a node's set: the same sign as charge() when
 // no cost is negative, as costs only lower it, and the same budget left when it is not
-// negative. With kUnit (every cheap cell costs cc.unit) the cheap cells are counted in the
-// same pass, without a branch per cell.
+// negative. With kUnit (every cheap cell costs cc.unit) the cheap cells are counted without
+// a branch per cell; else their costs are taken one by one, until the budget is spent.
 template <bool kUnit, bool kHw = false>
 GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const ChargedCells& cc, int32_t r) {
   // Most sets the search reaches hold no charged cell or a dear one: one pass tells,
@@ -521,7 +521,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   // charged sets' chunks, whose top bytes are clear. The chunk that ends a node moves to
   // the front of its set: the cells that end a node for one glyph mostly end it for the
   // next, and the order of a set's chunks changes no answer.
-  uint64_t any_cheap = 0;
+  uint64_t counts = 0;
   int32_t counted = 0;
   for (int32_t k = 0; k < n; ++k) {
     const uint64_t x = set[k];
@@ -534,25 +534,20 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
     if (kUnit && kHw) {
       counted += __builtin_popcountll(x & cc.cheap[c]);
     } else if (kUnit) {
-      any_cheap += byte_counts(x & cc.cheap[c]);
+      counts += byte_counts(x & cc.cheap[c]);
       if (k % kMaxCountedChunks == kMaxCountedChunks - 1) {
-        counted += byte_sum(any_cheap);
-        any_cheap = 0;
+        counted += byte_sum(counts);
+        counts = 0;
       }
     } else {
-      any_cheap |= x & cc.cheap[c];
+      const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
+      for (uint64_t m = x & cc.cheap[c]; m; m &= m - 1) {
+        r -= costs[__builtin_ctzll(m)];
+        if (r < 0) return r;
+      }
     }
   }
-  if (kUnit) return r - cc.unit * (counted + (kHw ? 0 : byte_sum(any_cheap)));
-  if (!any_cheap) return r;
-  for (int32_t k = 0; k < n; ++k) {
-    const uint32_t c = static_cast<uint32_t>(set[k] >> kWalkChunkCells);
-    const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
-    for (uint64_t m = set[k] & cc.cheap[c]; m; m &= m - 1) {
-      r -= costs[__builtin_ctzll(m)];
-      if (r < 0) return r;
-    }
-  }
+  if (kUnit) return r - cc.unit * (counted + (kHw ? 0 : byte_sum(counts)));
   return r;
 }
 
