@@ -2,10 +2,12 @@
 // grey clearance and the driver over a segment's pieces.
 #include "engine/zonereader/zr_cut.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/classifier/glyph_morph.h"
 #include "engine/frame/err.h"
+#include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_lattice.h"
 #include "engine/zonereader/zr_merge.h"
 #include "engine/zonereader/zr_piece_pass.h"
@@ -58,6 +60,57 @@ int32_t grow(const AllocatorTable* at, void** p, int32_t* capacity, int32_t need
   *p = q;
   *capacity = needed;
   return 0;
+}
+
+// A chosen glyph that reads as nothing and reaches below the foot of the well read glyphs
+// beside it (an i with a blob of dirt under its serif): it is read again down to that foot,
+// and the reading is taken when it is good. A glyph beside it with a descender sets a foot
+// below the blob, and nothing changes.
+constexpr int32_t kGoodNeighbour = 56;
+
+int32_t reread_above_neighbours(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                                const GlyphClassRequest* request, int32_t slant, int32_t line_height,
+                                const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
+                                RecordPool* boundaries, RecordPool* cands) {
+  auto chosen = [&](int16_t l) -> PieceCandidate* {
+    const int16_t r = l < 0 ? -1 : zr_boundary(boundaries, l)->chosen_next;
+    if (r < 0) return nullptr;
+    for (int16_t c = zr_boundary(boundaries, l)->first_cand; c != -1; c = zr_candidate(cands, c)->next_cand)
+      if (zr_candidate(cands, c)->right == r) return zr_candidate(cands, c);
+    return nullptr;
+  };
+  auto good = [](const PieceCandidate* c) {
+    return c && c->readings.count > 0 && c->score < kGoodNeighbour && c->bottom > c->top;
+  };
+  ZrCrop crop;
+  int32_t result = 0;
+  const PieceCandidate* prev = nullptr;
+  for (int16_t b = pool_first(boundaries); b != -1 && result == 0;) {
+    PieceCandidate* c = chosen(b);
+    if (!c) break;
+    const PieceCandidate* next = chosen(c->right);
+    int32_t foot = -1;
+    if (good(prev)) foot = prev->bottom;
+    if (good(next)) foot = std::max<int32_t>(foot, next->bottom);
+    if (c->readings.count == 0 && foot > c->top && c->bottom - foot >= 2) {
+      // Every chosen glyph is cropped again by the glyph pass: a crop that fails here fails.
+      if (zr_crop_piece(at, grey, image, rows, words, boundaries, b, c->right, &crop) != 0) {
+        result = -1;
+        break;
+      }
+      PieceCandidate again = *c;
+      if (zr_classify_piece(at, banks, data, request, slant, line_height, 0, grey ? crop.grey : nullptr, crop.bits,
+                            foot, crop.width, crop.width, &again) != 0) {
+        result = -1;
+        break;
+      }
+      if (again.readings.count > 0 && again.score < kGoodNeighbour) *c = again;
+    }
+    prev = c;
+    b = c->right;
+  }
+  zr_crop_free(at, &crop);
+  return result;
 }
 
 const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
@@ -276,6 +329,8 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   if (s.choose_path(at, data, decision, boundaries, first, cands, out_score) != 0) return fail(kZrErrChoosePath);
   if (s.merge_path_readings(at, data, boundaries, cands) != 0) return fail(kZrErrMergeReadings);
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
+  if (reread_above_neighbours(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
+    return fail(kZrErrClassifySpan);
   *out_candidates = cands;
   return 0;
 }

@@ -65,6 +65,16 @@ int32_t read_tall_as_poor_nine(const AllocatorTable* at, ClassifierData* d, Glyp
   return 0;
 }
 
+// The stand-in reading nothing for a narrow glyph taller than its 12-row body (an i with
+// dirt joined under its foot), else by width.
+int32_t read_tall_narrow_as_nothing(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                                    const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
+                                    GlyphCandidates* out, int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  if (rows > 12 && width <= 6) out->count = 0;
+  return 0;
+}
+
 std::string text0(const PieceCandidate* c) {
   std::string s;
   for (int32_t u = c->readings.start[0]; c->readings.text[u]; ++u) s += char(c->readings.text[u]);
@@ -587,5 +597,48 @@ TEST_F(Passes, AGoodMStaysWholeBelowForty) {
               0);
     if (score == 39) EXPECT_EQ(pool_count(bounds), 2);
     else EXPECT_GT(pool_count(bounds), 2);
+  }
+}
+
+// A glyph that reads as nothing and reaches below the foot of the good glyph beside it is
+// read again down to that foot; beside a glyph with a descender it is left as it was.
+TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
+  zr_classifier_run() = read_tall_narrow_as_nothing;
+  request.options = 0;  // no merges: the pieces stay apart
+  line_rows = 30;
+  // A 4 x 12 stem (columns 4-7, rows 4-15) with a blob joined under its right foot, then a
+  // 10-column glyph from column 12, on the stem's foot or hanging to row 25.
+  std::vector<std::pair<int32_t, int32_t>> blob, descender;
+  for (int32_t y = 16; y < 22; ++y)
+    for (int32_t x = 6; x < 10; ++x) blob.push_back({x, y});
+  descender = blob;
+  for (int32_t y = 16; y < 26; ++y)
+    for (int32_t x = 12; x < 22; ++x) descender.push_back({x, y});
+  const struct {
+    const char* name;
+    const std::vector<std::pair<int32_t, int32_t>>& pixels;
+    const char* text;
+    int32_t bottom;
+  } cases[] = {
+      {"neighbour on the foot", blob, "i", 16},
+      {"neighbour with a descender", descender, "", 22},
+  };
+  for (const auto& c : cases) {
+    line({4, 10}, {4}, false, c.pixels);
+    RecordPool* out = nullptr;
+    int32_t score = 0;
+    ASSERT_EQ(zr_cut_segment(at, nullptr, nullptr, nullptr, &request, nullptr, l.bits.data(), l.rows, l.words,
+                             zr_segment(segs, pool_first(segs)), bounds, &out, &score),
+              0)
+        << c.name;
+    pool_destroy(cands);
+    cands = out;
+    const SegmentBoundary* b0 = zr_boundary(bounds, bnd(0));
+    const PieceCandidate* first = nullptr;
+    for (int16_t k = b0->first_cand; k != -1; k = zr_candidate(cands, k)->next_cand)
+      if (zr_candidate(cands, k)->right == b0->chosen_next) first = zr_candidate(cands, k);
+    ASSERT_NE(first, nullptr) << c.name;
+    EXPECT_EQ(first->readings.count > 0 ? text0(first) : "", c.text) << c.name;
+    EXPECT_EQ(first->bottom, c.bottom) << c.name;
   }
 }
