@@ -167,7 +167,8 @@ int32_t compose(const ClassifierData* data, const GlyphResult* base, GlyphResult
 
 // One split for both image forms (`grey` null for the packed twin).
 int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
-                          const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result, int32_t* out_height) {
+                          const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result, int32_t* out_height,
+                          WholeReading* known_whole) {
   cls_result_clear(result);
   if (h <= 0 || w <= 0 || h > kClsMaxRows || w > kClsMaxWidth) return 0;
   int32_t e = 0, b = 0, g = 0;
@@ -181,18 +182,18 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   // with the whole glyph's (alone it reads broken digits and signs as marked letters, and
   // it cost a quarter of the grey speed on accented Latin print for a handful of glyphs).
   bool blurred = false;
-  GlyphResult whole;
-  int32_t whole_height = h;
+  WholeReading own;
+  if (!known_whole) known_whole = &own;
+  const GlyphResult& whole = known_whole->result;
   if (w < 4 * g) {
     if (!grey || b < 1 || 255 * w < 8 * g || glyph_bits::count_words(bits + (b - 1) * words, words) != 0) return 0;
     // Only a poor whole reading, or one that the dialytika with tonos may complete, is
     // worth the split.
-    req->kind = kFontKindMain;
-    if (cls_classify_grid_trim(data, req, gh, gw, grey, h, w, &whole, &whole_height) != 0) return fail(84);
+    if (cls_read_whole(data, req, gh, gw, grey, h, w, known_whole) != 0) return fail(84);
     const bool poor = whole.count == 0 || whole.score[0] > kClsGoodScore;
     if (!poor && !takes_dialytika_tonos(&whole)) {
       *result = whole;
-      *out_height = whole_height;
+      *out_height = known_whole->height;
       return 0;
     }
     blurred = true;
@@ -277,7 +278,7 @@ int32_t classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t 
   if (blurred) {
     GlyphResult split;
     if (compose(data, &base, &marks, mark_rows, m0, m1, w, hb, &split) != 0) return -1;
-    if (whole.count > 0 && (split.count == 0 || whole.score[0] <= split.score[0])) *out_height = whole_height;
+    if (whole.count > 0 && (split.count == 0 || whole.score[0] <= split.score[0])) *out_height = known_whole->height;
     cls_merge_results(&whole, &split, result);
     return 0;
   }
@@ -397,12 +398,21 @@ int32_t cls_mark_position_penalty(const ClassifierData* data, UCOD code, int32_t
 
 int32_t cls_classify_accented(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
                               const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result,
-                              int32_t* out_height) {
-  return classify_accented(data, req, gh, gw, grey, bits, h, w, result, out_height);
+                              int32_t* out_height, WholeReading* whole) {
+  return classify_accented(data, req, gh, gw, grey, bits, h, w, result, out_height, whole);
+}
+
+int32_t cls_read_whole(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
+                       int32_t h, int32_t w, WholeReading* whole) {
+  req->kind = kFontKindMain;
+  if (whole->known) return 0;
+  if (cls_classify_grid_trim(data, req, gh, gw, grey, h, w, &whole->result, &whole->height) != 0) return -1;
+  whole->known = true;
+  return 0;
 }
 
 int32_t cls_classify_accented_bits(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
                                    const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result) {
   int32_t unused = h;
-  return classify_accented(data, req, gh, gw, nullptr, bits, h, w, result, &unused);
+  return classify_accented(data, req, gh, gw, nullptr, bits, h, w, result, &unused, nullptr);
 }

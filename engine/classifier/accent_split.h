@@ -9,9 +9,21 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_request.h"
 
+// The whole grey glyph's main reading (cls_classify_grid_trim at the main kind): the
+// blurred-gap split needs it and its caller reads it too, so it is made once and shared.
+struct WholeReading {
+  bool known = false;
+  GlyphResult result;
+  int32_t height = 0;
+};
+// Makes the whole reading unless it is known. 0 or -1.
+int32_t cls_read_whole(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
+                       const uint8_t* grey, int32_t h, int32_t w, WholeReading* whole);
+
+// `whole` (may be null) gives the whole reading when known and takes it when the split makes it.
 int32_t cls_classify_accented(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
                               const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result,
-                              int32_t* out_height);
+                              int32_t* out_height, WholeReading* whole = nullptr);
 int32_t cls_classify_accented_bits(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
                                    const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 

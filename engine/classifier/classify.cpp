@@ -484,13 +484,19 @@ void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
 // (`grey` null for the packed twin, which has no out height).
 int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
                           const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result, int32_t* out_height) {
+  // The grey split may read the whole glyph first (a blurred gap): the main reading and a
+  // later split take that reading rather than making it again.
+  WholeReading whole;
   auto split = [&](GlyphResult* r, int32_t* height) {
-    return grey ? cls_classify_accented(data, req, gh, gw, grey, bits, h, w, r, height)
+    return grey ? cls_classify_accented(data, req, gh, gw, grey, bits, h, w, r, height, &whole)
                 : cls_classify_accented_bits(data, req, gh, gw, bits, h, w, r);
   };
   auto main_read = [&](GlyphResult* r, int32_t* height) {
-    return grey ? cls_classify_grid_trim(data, req, gh, gw, grey, h, w, r, height)
-                : cls_classify_tables(data, req, gh, gw, bits, h, w, r);
+    if (!grey) return cls_classify_tables(data, req, gh, gw, bits, h, w, r);
+    if (cls_read_whole(data, req, gh, gw, grey, h, w, &whole) != 0) return -1;
+    *r = whole.result;
+    *height = whole.height;
+    return 0;
   };
   bool split_done = true;
   if (req->options & kReqAccentSplit) {

@@ -75,6 +75,23 @@ Img bar(int32_t h, int32_t w) {
   return im;
 }
 
+// ö: a 4 x 12 diaeresis over a 22 x 20 ring, a blank gap of rows 4..9 between them.
+Img dotted_o() {
+  Img oe(32, 20);
+  oe.paste(dots(4, 12), 0, 4);
+  oe.paste(ring(22, 20), 10, 0);
+  return oe;
+}
+
+// The grey image of dotted_o() with its gap shaded `level` over the mark's width: light
+// shading is a gap blurred by the scan.
+std::vector<uint8_t> shaded_gap(const Img& oe, uint8_t level) {
+  std::vector<uint8_t> g = oe.grey();
+  for (int32_t y = 4; y < 10; ++y)
+    for (int32_t x = 4; x < 17; ++x) g[static_cast<size_t>(y * oe.w + x)] = level;
+  return g;
+}
+
 // A reference glyph of a table: the image brought to the table's grid the way the
 // classifier brings a live glyph there.
 classdata::Glyph reference(const std::string& name, const Img& im, int32_t th, int32_t tw) {
@@ -436,18 +453,14 @@ TEST_F(Classify, GreyAccentSplitSeesABlurredGap) {
   // split still runs (the whole ö reads poorly on these references). A darker gap, or one
   // whose lightest row holds a black pixel, is no gap.
   req_.options = kReqAccentSplit;
-  Img oe(32, 20);
-  oe.paste(dots(4, 12), 0, 4);
-  oe.paste(ring(22, 20), 10, 0);
+  const Img oe = dotted_o();
   struct Case {
     uint8_t level;
     bool black_pixel, split;
   } cases[] = {{230, false, true}, {150, false, false}, {230, true, false}};
   for (const Case& c : cases) {
     std::vector<uint32_t> b = oe.bits();
-    std::vector<uint8_t> g = oe.grey();
-    for (int32_t y = 4; y < 10; ++y)
-      for (int32_t x = 4; x < 17; ++x) g[static_cast<size_t>(y * 20 + x)] = c.level;
+    std::vector<uint8_t> g = shaded_gap(oe, c.level);
     // A one-pixel stroke joining mark and base: black in every row of the gap.
     for (int32_t y = 4; c.black_pixel && y < 10; ++y) {
       g[static_cast<size_t>(y * 20 + 10)] = 0;
@@ -463,6 +476,42 @@ TEST_F(Classify, GreyAccentSplitSeesABlurredGap) {
     ASSERT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.data(), b.data(), oe.h, oe.w, &r, &oh), 0);
     EXPECT_EQ(r.text[r.offset[0]], 246);
   }
+}
+
+TEST_F(Classify, GreyAccentSplitSharesTheWholeReading) {
+  // A blurred gap makes the split read the whole glyph first: it hands that reading out,
+  // equal to the main reading, and takes a known one as it is instead of reading again.
+  req_.options = kReqAccentSplit;
+  const Img oe = dotted_o();
+  std::vector<uint32_t> b = oe.bits();
+  std::vector<uint8_t> g = shaded_gap(oe, 230);
+  GlyphResult r, main;
+  int32_t oh = 0, main_h = 0;
+  WholeReading whole;
+  ASSERT_EQ(cls_classify_accented(data_, &req_, 30, 24, g.data(), b.data(), oe.h, oe.w, &r, &oh, &whole), 0);
+  ASSERT_TRUE(whole.known);
+  req_.kind = kFontKindMain;
+  ASSERT_EQ(cls_classify_grid_trim(data_, &req_, 30, 24, g.data(), oe.h, oe.w, &main, &main_h), 0);
+  ASSERT_EQ(whole.result.count, main.count);
+  for (int32_t i = 0; i < main.count; ++i) {
+    EXPECT_EQ(text_of(whole.result, i), text_of(main, i));
+    EXPECT_EQ(whole.result.score[i], main.score[i]);
+  }
+  EXPECT_EQ(whole.height, main_h);
+  WholeReading given;
+  given.known = true;
+  cls_result_clear(&given.result);
+  given.result.count = 1;
+  given.result.text[0] = 'x';
+  given.result.text[1] = 0;
+  given.result.offset[0] = 0;
+  given.result.score[0] = 200;
+  given.result.style_a[0] = given.result.style_b[0] = 0;
+  given.result.extent[0] = oe.h;
+  given.height = oe.h;
+  ASSERT_EQ(cls_classify_accented(data_, &req_, 30, 24, g.data(), b.data(), oe.h, oe.w, &r, &oh, &given), 0);
+  EXPECT_TRUE(holds(r, 'x'));
+  EXPECT_TRUE(holds(r, 246));
 }
 
 TEST_F(Classify, AccentSplitNeedsAGapAndAPlacedMark) {
