@@ -467,6 +467,21 @@ bool record_codes(DecisionContext* ctx, const PageWordRecord* rec, RecordCodes* 
 
 }  // namespace
 
+int32_t pw_round_among_digits(DecisionContext* ctx, const PageWordRecord* rec) {
+  const uint32_t line_edges = word_a::kZoneFirst | word_a::kZoneLast | word_a::kLineStart | word_a::kLineEnd;
+  if ((rec->flags_a & line_edges) || !dec_allowed(ctx, '0')) return 0;
+  RecordCodes word, left, right;
+  if (!record_codes(ctx, rec, &word) || word.n != 1 || (word.code[0] != 'o' && word.code[0] != 'O') ||
+      !record_codes(ctx, rec - 1, &left) || !record_codes(ctx, rec + 1, &right))
+    return 0;
+  const auto digits = [&](const RecordCodes& r) {
+    for (int32_t i = 0; i < r.n; ++i)
+      if (!(dec_char_class(ctx, r.code[i]) & kCcDigit)) return false;
+    return true;
+  };
+  return digits(left) && digits(right) ? 1 : 0;
+}
+
 int32_t pw_zero_group(DecisionContext* ctx, PageWordRecord* rec) {
   if ((rec->flags_a & word_a::kNoLeft) || !dec_allowed(ctx, '0')) return 0;
   RecordCodes word, number;
@@ -497,7 +512,15 @@ int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   uint8_t* e = single_cell_element(buf);
   WordCell& cell = buf->cells[0];
   const uint32_t type = wa_cell_type(cell);
-  if (!e || (type != cell_type::kUndecided2 && type != cell_type::kAnew2)) return 0;
+  if (!e) return 0;
+  // Between two numbers the shape's first twin outcome is open to the digit too, when the
+  // classifier scores the digit no worse than the shape's reading.
+  static const UCOD kZero[] = {'0', 0};
+  const int32_t zero = el_find_alt_text_index(ctx, e, kZero);
+  const bool among_digits = zero >= 0 && el_alt_score(e, zero) <= el_alt_score(e, el_cur_alt(e)) &&
+                            pw_round_among_digits(ctx, rec);
+  const bool first_outcome = type == cell_type::kUndecided1 || type == cell_type::kAnew1;
+  if (type != cell_type::kUndecided2 && type != cell_type::kAnew2 && !(among_digits && first_outcome)) return 0;
   const UCOD c = cell.text[0];
   if (!any_round(c)) return 0;
   const Vote v = tallies_or_heights(ctx, rec, buf, e, el_height(e));
@@ -513,7 +536,9 @@ int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   if (c == greek || c == cyrillic) return 0;
   const int32_t cur = el_cur_alt(e);
   UCOD pick = 0;
-  if (capital && dec_allowed(ctx, '0') && el_alt_obs_count(e, cur) > 0)
+  // A capital-sized shape is the digit when the page confirms that reading, or when it
+  // stands between two numbers.
+  if (capital && dec_allowed(ctx, '0') && (el_alt_obs_count(e, cur) > 0 || among_digits))
     pick = '0';
   else if (dec_allowed(ctx, cyrillic) && el_cur_conf_votes(ctx, e) > 0)
     pick = cyrillic;

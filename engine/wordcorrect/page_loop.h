@@ -50,13 +50,17 @@ void pw_fill_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf
 
 // Single-character and case decisions of the loop: 1 decided or changed, 0 not.
 // A one-letter round shape: capital or small by its tallies or the neighbours' heights,
-// the digit zero on a tie.
+// the digit zero on a tie; capital-sized between two numbers, the zero when the classifier
+// scores it as well as the letter.
 int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // A word of three round shapes (and perhaps a closing stop) after a number of one to three
 // digits on its line, each shape as tall as the digits, is a thousands group of zeros
 // ("150 000"), whatever a lexicon abbreviation or the letter rule of a word without digits
 // made of it: its characters' texts become zeros. 1 changed, 0 not, -1 on a failure.
 int32_t pw_zero_group(DecisionContext* ctx, PageWordRecord* rec);
+// 1 for a one-letter o or O between two numbers of its line ("3 o 2" in a list of
+// numbers): a lexicon's word o is no reason to keep it from the o-or-zero decision.
+int32_t pw_round_among_digits(DecisionContext* ctx, const PageWordRecord* rec);
 // A lone round shape counted as a degree sign becomes one when the neighbours' heights call
 // it small.
 int32_t pw_degree_sign(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);

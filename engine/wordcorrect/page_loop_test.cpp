@@ -306,6 +306,39 @@ TEST(PageLoop, ZeroGroupsOfAMillion) {
   EXPECT_EQ(page_text(f, recs), "1 000 000 ab");
 }
 
+// A lone round shape of capital size between two numbers of its line is the digit zero
+// when the classifier scores the zero as well as the letter, even where a lexicon search
+// stored the letter o for it; a round letter between words, at a line's start or scored
+// better than the zero stays a letter.
+TEST(PageLoop, RoundShapeBetweenNumbersIsZero) {
+  const struct {
+    const char* layout;
+    const char* element;
+    const char* expected;
+  } cases[] = {
+      {"3 O 2", "O:0 o:0 0:0 kind=2 h=30", "3 0 2"},
+      {"3 O 12", "o:0 O:0 0:0 kind=2 h=30", "3 0 12"},
+      {"ab O cd", "O:0 o:0 0:0 kind=2 h=30", "ab O cd"},  // between words
+      {"3 O cd", "O:0 o:0 0:0 kind=2 h=30", "3 O cd"},    // a word on one side
+      {"3 / O 2", "O:0 o:0 0:0 kind=2 h=30", "3 O 2"},    // first of its line
+      {"3 O 2", "O:0 o:0 0:12 kind=2 h=30", "3 O 2"},     // the zero scored worse
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    f.define("O", c.element);
+    auto& recs = f.page(c.layout);
+    label(f, layout_words(c.layout));
+    size_t at = 0;
+    while (f.text_of(f.word_chars()[at][0]) != u"O") ++at;
+    el_add_cur_vote_b(f.ctx(), f.entry(f.element_of(f.word_chars()[at][0])), 3);
+    recs[at].flags_a |= word_a::kFormSearch;
+    int32_t stop = 0;
+    ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), static_cast<int32_t>(recs.size()), f.buffer(), &stop, 0), 0)
+        << c.layout;
+    EXPECT_EQ(page_text(f, recs), c.expected) << c.layout;
+  }
+}
+
 // With equal tallies a one-letter word takes its case from its height against the
 // neighbours' capital and x-heights; a word of three size twins of one element likewise
 // as a whole (English only).
