@@ -835,23 +835,6 @@ void case_fix_two_alphabets(DecisionContext* ctx, WordBuffer* buf) {
   }
 }
 
-namespace {
-
-// The boxes of the word's characters read again, then the refresh step of the re-check:
-// class fields, tops, element and group geometry, normalised heights.
-void refresh_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  if (wa_word_refresh_geometry(ctx, buf) < 0) return;
-  wchk_refresh_classes(ctx, rec, buf);
-}
-
-void initial_capital_mark(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer* buf) {
-  if (buf->length <= 0) return;
-  if (wjoin_starts_with_toggle(ctx, rec))
-    buf->cells[0].cell_flags |= cell_flag::kToggleStart;
-  else
-    buf->cells[0].cell_flags &= ~cell_flag::kToggleStart;
-}
-
 // An accented capital stands above the capitals by its mark. A one-code capital with its
 // mark above and no twin, no taller than the capital height plus half the gap from the
 // x-height to it, is its small letter with its mark (a grave ù read as Ù stands only a
@@ -860,7 +843,7 @@ void initial_capital_mark(DecisionContext* ctx, const PageWordRecord* rec, WordB
 // the word's own: a word of x-height letters carries none, and its capital would make its
 // small neighbours capitals to match. A mark beside the letter (the Greek tonos) adds no
 // height and is left alone.
-void short_accented_capitals_to_small(DecisionContext* ctx, WordBuffer* buf) {
+void case_short_accented_to_small(DecisionContext* ctx, WordBuffer* buf) {
   const int32_t tall = buf->kept_tall ? buf->kept_tall : buf->tall_height;
   const int32_t x = buf->kept_x ? buf->kept_x : buf->x_height;
   if (x <= 0 || tall <= x) return;
@@ -883,8 +866,25 @@ void short_accented_capitals_to_small(DecisionContext* ctx, WordBuffer* buf) {
   }
 }
 
+namespace {
+
+// The boxes of the word's characters read again, then the refresh step of the re-check:
+// class fields, tops, element and group geometry, normalised heights.
+void refresh_geometry(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  if (wa_word_refresh_geometry(ctx, buf) < 0) return;
+  wchk_refresh_classes(ctx, rec, buf);
+}
+
+void initial_capital_mark(DecisionContext* ctx, const PageWordRecord* rec, WordBuffer* buf) {
+  if (buf->length <= 0) return;
+  if (wjoin_starts_with_toggle(ctx, rec))
+    buf->cells[0].cell_flags |= cell_flag::kToggleStart;
+  else
+    buf->cells[0].cell_flags &= ~cell_flag::kToggleStart;
+}
+
 void choose_classes_and_decide(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  short_accented_capitals_to_small(ctx, buf);
+  case_short_accented_to_small(ctx, buf);
   rec->group_count = static_cast<uint8_t>(case_choose_script(ctx, buf));
   case_word_classes(ctx, buf, rec->group_count);
   int32_t result = 0;

@@ -128,6 +128,11 @@ TEST(CaseWords, AccentedCapitalNoTallerThanTheCapitalsIsSmall) {
     const std::string at = std::to_string(c.height) + (c.kept ? " kept" : "");
     EXPECT_EQ(wctest::cell_texts(b), (std::u16string{'o', '|', c.expected, '|'})) << at;
     EXPECT_EQ(b->cells[1].reading_index, c.expected == kUGrave ? 0 : 1) << at;
+    if (!c.kept) continue;
+    // The page loop's first build of a word, before any re-run, decides the same.
+    auto& mid = g.page("so\\217;h");
+    ASSERT_GE(g.build(b, mid[0]), 0);
+    EXPECT_EQ(wctest::cell_texts(b), (std::u16string{'s', '|', 'o', '|', c.expected, '|', 'h', '|'})) << at << " build";
   }
 }
 

@@ -657,6 +657,7 @@ int32_t wa_word_build(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
     else
       buf->cells[0].cell_flags &= ~cell_flag::kToggleStart;
   }
+  case_short_accented_to_small(ctx, buf);
   int32_t case_result = 0;
   buf->case_result = case_decide_word(ctx, buf, rec->group_count, &case_result, 0, 0);
   case_word_classes(ctx, buf, rec->group_count);

@@ -48,6 +48,9 @@ void case_cell_classes(DecisionContext* ctx, WordBuffer* buf, int32_t script, in
 int32_t case_word_classes(DecisionContext* ctx, WordBuffer* buf, int32_t script);
 int32_t case_decide_word(DecisionContext* ctx, WordBuffer* buf, int32_t script, int32_t* result, int32_t retry,
                          int32_t direction);
+// One-code accented capitals no taller than the capitals plus half the gap down to the
+// x-height become the small letter their element offers; run before the word's case decision.
+void case_short_accented_to_small(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_mismatch_sum(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_word_all_ambiguous(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
