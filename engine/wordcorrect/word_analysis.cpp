@@ -84,6 +84,25 @@ uint32_t evidence(const WordCell& c) { return (c.mark_word & mark_word::kEvidenc
 
 bool has_alt(DecisionContext* ctx, uint8_t* e, const UCOD* t) { return e && el_find_alt_text(ctx, e, t) != 0; }
 
+// A capital I between two small letters that reaches the top of the word's tallest full
+// ascender letter (b d f h k l; not t, which stands lower) is a small l: a capital stands
+// at the capital height, below the ascenders. Without such a letter the I is left alone.
+bool i_as_tall_as_ascenders(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
+  if (p <= 0 || p + 1 >= buf->length) return false;
+  const UCOD* before = buf->cells[p - 1].text;
+  const int32_t n = ustr_len(before);
+  if (n == 0 || !(cls(ctx, before[n - 1]) & kCcLower) || !(cls(ctx, buf->cells[p + 1].text[0]) & kCcLower)) return false;
+  int32_t top = -1;
+  for (int32_t q = 0; q < buf->length; ++q) {
+    const WordCell& r = buf->cells[q];
+    const UCOD code = r.text[0];
+    const bool ascender = code == 'b' || code == 'd' || code == 'f' || code == 'h' || code == 'k' || code == 'l';
+    if (q == p || !ascender || r.text[1]) continue;
+    if (top < 0 || r.box[1] < top) top = r.box[1];
+  }
+  return top >= 0 && buf->cells[p].box[1] <= top;
+}
+
 int32_t count_lower_other(DecisionContext* ctx, const WordBuffer* buf) {
   int32_t k = 0;
   for (int32_t p = 0; p < buf->length; ++p) {
@@ -211,6 +230,11 @@ void wa_case_repair_cell(DecisionContext* ctx, WordBuffer* buf, const UCOD* s, i
     if (!match || !has_alt(ctx, e, to)) continue;
     c.text[0] = pr.to;
     if (pr.from == 1031) c.reading_class |= reading_class::kKeep;
+    return;
+  }
+  static const UCOD kSmallL[] = {'l', 0};
+  if (cur == 'I' && has_alt(ctx, e, kSmallL) && i_as_tall_as_ascenders(ctx, buf, buf->position)) {
+    c.text[0] = 'l';
     return;
   }
   static const UCOD kJ[] = {'j', 0};

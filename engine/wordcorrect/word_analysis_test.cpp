@@ -84,6 +84,29 @@ TEST_F(WordAnalysis, CaseConsistencyRepairsPairsAndSingleLetters) {
   EXPECT_EQ(str(buf->cells[2].text), u"lI");  // the element does not offer "LI"
 }
 
+// A capital I between small letters is the small l its element offers when it reaches
+// the top of the word's full ascenders; one at the capital height below them stays, as does
+// one beside a capital or in a word with no full ascender to measure it by (t stands lower).
+TEST_F(WordAnalysis, CaseRepairReadsIAsTallAsTheAscendersAsSmallL) {
+  const struct {
+    const char* left;  // the letter before the I; d stands at 70, t at 74, x-height at 80
+    const char* first; // the word's first letter
+    int16_t top;       // the I's top
+    const char16_t* expected;
+  } cases[] = {{"e", "d", 70, u"l"}, {"e", "d", 69, u"l"}, {"e", "d", 72, u"I"},
+               {"E", "d", 70, u"I"}, {"e", "t", 70, u"I"}};
+  for (const auto& c : cases) {
+    const int16_t first_top = c.first[0] == 'd' ? 70 : 74;
+    const int16_t left_top = c.left[0] == 'E' ? 72 : 80;
+    PageWordRecord rec = word({{c.first, {10, first_top, 100}}, {c.left, {20, left_top, 100}},
+                               {"I l", {30, c.top, 100}}, {"e", {40, 80, 100}}, {"c", {50, 80, 100}}});
+    build(rec);
+    buf->case_repair = 1;
+    wa_word_case_consistency(f.ctx(), buf, &rec);
+    EXPECT_EQ(str(buf->cells[2].text), c.expected) << c.first << c.left << " top " << c.top;
+  }
+}
+
 TEST_F(WordAnalysis, CaseRepairOnlyWhileSwitchedOn) {
   f.define("#", "I i");
   auto& recs = f.page("a#b");
