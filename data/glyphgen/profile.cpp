@@ -36,21 +36,9 @@ void offer(Candidates* c, const GridTable& table, const std::string& name, const
   ++k.count;
   if (g.grey.empty()) return;
   // Grey cost map, as the grey matcher builds it.
-  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], p[kMaxRows];
-  std::vector<uint8_t> maps(static_cast<size_t>(4 * h * w));
+  uint32_t a[kMaxRows], b[kMaxRows];
   std::vector<int32_t> cost(static_cast<size_t>(cells));
-  uint8_t* m = maps.data();
-  const size_t hw = static_cast<size_t>(h * w);
-  cls_ink_planes(g.grey.data(), h, w, a, b);
-  cls_plane_block(a, h, w, pa);
-  cls_plane_block(b, h, w, pb);
-  for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
-  cls_split_by_plane(p, g.grey.data(), h, w, m, m + hw);
-  cls_plane_line(a, h, w, pa);
-  cls_plane_line(b, h, w, pb);
-  for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
-  cls_split_by_plane(p, g.grey.data(), h, w, m + 2 * hw, m + 3 * hw);
-  cls_cost_map(m, m + hw, m + 2 * hw, m + 3 * hw, h, w, cost.data());
+  cls_grey_glyph_cost_map(g.grey.data(), h, w, a, b, cost.data());
   for (int32_t i = 0; i < cells; ++i)
     if (cost[static_cast<size_t>(i)] >= kGreyFree) k.grey_charged.set(i);
 }

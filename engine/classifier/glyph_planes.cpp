@@ -433,3 +433,16 @@ int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, u
 }
 
 void cls_install_plane_operators() { cd_set_plane_operators(cls_plane_cross, cls_plane_core); }
+
+int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out) {
+  if (h <= 0 || h > kMaxRows) return -1;
+  uint32_t pa[kMaxRows], pb[kMaxRows], block[kMaxRows], line[kMaxRows];
+  cls_ink_planes(grey, h, w, a, b);
+  cls_plane_block(a, h, w, pa);
+  cls_plane_block(b, h, w, pb);
+  for (int32_t y = 0; y < h; ++y) block[y] = pa[y] & pb[y];
+  cls_plane_line(a, h, w, pa);
+  cls_plane_line(b, h, w, pb);
+  for (int32_t y = 0; y < h; ++y) line[y] = pa[y] & pb[y];
+  return cls_grey_cost_map(grey, block, line, h, w, out);
+}

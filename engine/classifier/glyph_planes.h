@@ -48,5 +48,10 @@ int32_t cls_grey_compare_costs(const uint8_t* grey, const uint32_t* plane, int32
 // widened with the grid thickening.
 int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b);
 
+// A grey glyph's ink planes (as cls_ink_planes) and its cost map (as cls_grey_cost_map over
+// the block and line planes both ink planes share): what the grey tree search is given.
+// 0, or -1 when h is 0 or over 80.
+int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out);
+
 // Installs the cross and core operators as the loader's derived-plane operators.
 void cls_install_plane_operators();

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int32_t kMaxRows = 80;
-
 }  // namespace
 
 int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table) { return cls_evidence_score(vote, table); }
@@ -29,17 +28,9 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   int32_t* cost_map = mw.cost_map;
   const int32_t names = mw.names, classes = mw.classes, cells = mw.cells;
 
-  // Ink planes and the planes of both.
-  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], p[kMaxRows];
-  cls_ink_planes(grey, h, w, a, b);
-  uint32_t line[kMaxRows];
-  cls_plane_block(a, h, w, pa);
-  cls_plane_block(b, h, w, pb);
-  for (int32_t y = 0; y < h; ++y) p[y] = pa[y] & pb[y];
-  cls_plane_line(a, h, w, pa);
-  cls_plane_line(b, h, w, pb);
-  for (int32_t y = 0; y < h; ++y) line[y] = pa[y] & pb[y];
-  cls_grey_cost_map(grey, p, line, h, w, cost_map);
+  // Ink planes and the cost map the tree search charges.
+  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows];
+  cls_grey_glyph_cost_map(grey, h, w, a, b, cost_map);
 
   cls_tree_candidates(store, cost_map, cells, req->tree_budget * 128 - 1, classes, list);
   const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;

@@ -708,9 +708,7 @@ int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t
       const PageWordRecord* next = nullptr;
       for (int32_t j = i + 1; j < count && !next; ++j)
         if (words[j].code_count > 0) next = words + j;
-      int32_t r = next && i + 1 < count && words[i + 1].code_count > 0
-                      ? comma_before_small_word(ctx, words + line_first, words + i, words + i + 1, right)
-                      : 0;
+      int32_t r = next == words + i + 1 ? comma_before_small_word(ctx, words + line_first, words + i, next, right) : 0;
       if (r == 0) r = period_before_sentence(ctx, words + line_first, words + i, next, right);
       if (r < 0) return -1;
       changed += r;

@@ -72,13 +72,7 @@ int32_t reread_above_neighbours(const AllocatorTable* at, GlyphBankSet* banks, C
                                 const GlyphClassRequest* request, int32_t slant, int32_t line_height,
                                 const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
                                 RecordPool* boundaries, RecordPool* cands) {
-  auto chosen = [&](int16_t l) -> PieceCandidate* {
-    const int16_t r = l < 0 ? -1 : zr_boundary(boundaries, l)->chosen_next;
-    if (r < 0) return nullptr;
-    for (int16_t c = zr_boundary(boundaries, l)->first_cand; c != -1; c = zr_candidate(cands, c)->next_cand)
-      if (zr_candidate(cands, c)->right == r) return zr_candidate(cands, c);
-    return nullptr;
-  };
+  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
   auto good = [](const PieceCandidate* c) {
     return c && c->readings.count > 0 && c->score < kGoodNeighbour && c->bottom > c->top;
   };

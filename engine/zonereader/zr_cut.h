@@ -82,6 +82,14 @@ struct PieceCandidate {
 inline PieceCandidate* zr_candidate(RecordPool* pool, int16_t n) {
   return static_cast<PieceCandidate*>(pool_item(pool, n));
 }
+// The candidate on the chosen path from boundary b, null at the path's end or when none.
+inline PieceCandidate* zr_chosen_candidate(RecordPool* boundaries, RecordPool* candidates, int16_t b) {
+  const int16_t e = zr_boundary(boundaries, b)->chosen_next;
+  if (e == -1) return nullptr;
+  int16_t ci = zr_boundary(boundaries, b)->first_cand;
+  while (ci != -1 && zr_candidate(candidates, ci)->right != e) ci = zr_candidate(candidates, ci)->next_cand;
+  return ci >= 0 ? zr_candidate(candidates, ci) : nullptr;
+}
 // A new candidate for (left, right), not yet linked into a boundary's list: readings
 // cleared with the first score 255. The index, or -1 after 1538.
 int16_t zr_new_candidate(RecordPool* candidates, int16_t left, int16_t right);

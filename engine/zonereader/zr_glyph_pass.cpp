@@ -100,13 +100,11 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
     const SegmentBoundary* sb = zr_boundary(boundaries, s);
     const int16_t e = sb->chosen_next;
     if (e == -1) break;
-    int16_t ci = sb->first_cand;
-    while (ci != -1 && zr_candidate(candidates, ci)->right != e) ci = zr_candidate(candidates, ci)->next_cand;
-    if (ci == -1) {
+    PieceCandidate* c = zr_chosen_candidate(boundaries, candidates, s);
+    if (!c) {
       result = -1;
       break;
     }
-    PieceCandidate* c = zr_candidate(candidates, ci);
     if (is_speck(c)) {
       if (speck_gap < 0) {
         speck_gap = std::max<int32_t>(sb->gap, 0);

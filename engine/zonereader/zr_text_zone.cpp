@@ -101,15 +101,6 @@ int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
 // The first code of a candidate's first reading, 0 for none.
 UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c->readings.text[c->readings.start[0]] : 0; }
 
-// The chosen candidate from boundary b, null when none.
-PieceCandidate* chosen_from(RecordPool* bounds, RecordPool* cands, int16_t b) {
-  const int16_t e = zr_boundary(bounds, b)->chosen_next;
-  if (e == -1) return nullptr;
-  int16_t ci = zr_boundary(bounds, b)->first_cand;
-  while (ci != -1 && zr_candidate(cands, ci)->right != e) ci = zr_candidate(cands, ci)->next_cand;
-  return ci >= 0 ? zr_candidate(cands, ci) : nullptr;
-}
-
 // A period sits on the base line. A speck of dirt that reads as one but floats above the
 // letters around it by more than a quarter of their height, or hangs wholly below their base
 // line, is made a speck, and the glyph pass leaves it out; so is one with no letter within
@@ -139,10 +130,10 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
   int32_t glyphs = 0;
   for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
     const int16_t e = zr_boundary(bounds, b)->chosen_next;
-    PieceCandidate* c = chosen_from(bounds, cands, b);
+    PieceCandidate* c = zr_chosen_candidate(bounds, cands, b);
     if (c && c->readings.count > 0) {
       UCOD* t = c->readings.text + c->readings.start[0];
-      const PieceCandidate* next = chosen_from(bounds, cands, e);
+      const PieceCandidate* next = zr_chosen_candidate(bounds, cands, e);
       const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(next));
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;
