@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_hooks.h"
@@ -808,12 +809,62 @@ struct Mend {
   UCOD text[3];
 };
 
+// Letters weighed for one doubtful glyph, and the page's characters of one letter it takes to
+// know that letter's width.
+constexpr int32_t kMendChoices = 4;
+constexpr int32_t kWidthSamples = 3;
+
+// The median box width of the characters of `words` read as the one code `letter`; 0 when
+// fewer than kWidthSamples are.
+int32_t page_letter_width(DecisionContext* ctx, const PageWordRecord* words, int32_t count, UCOD letter) {
+  std::vector<int32_t> widths;
+  for (int32_t i = 0; i < count; ++i)
+    each_char(ctx, words + i, [&](int16_t c) {
+      UCOD t[kCharTextSize] = {};
+      int16_t value = 0, box[4];
+      if (res_char_text_value(dec_engine(ctx), c, t, &value) >= 0 && t[0] == letter && !t[1] &&
+          res_char_box(dec_engine(ctx), c, box) >= 0)
+        widths.push_back(box[2] - box[0]);
+      return true;
+    });
+  if (static_cast<int32_t>(widths.size()) < kWidthSamples) return 0;
+  std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+  return widths[widths.size() / 2];
+}
+
+// Of several letters that each make a lexicon word in place of the doubtful character `c`,
+// the one whose width on the page fits the glyph: its width within a quarter of the letter's,
+// and under half as far from it as any other letter's ("werdeQ": a speck on an n, werden or
+// werder; the glyph is as wide as the page's n, twice an r). -1 when none fits so, or a
+// letter's width is not known.
+int32_t letter_by_width(DecisionContext* ctx, const PageWordRecord* words, int32_t count, const WordChar& c,
+                        const Mend* choices, int32_t n) {
+  int16_t box[4];
+  if (res_char_box(dec_engine(ctx), c.n, box) < 0) return -1;
+  const int32_t glyph = box[2] - box[0];
+  int32_t best = -1, best_w = 0, best_d = 0, second_d = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t w = choices[k].text[1] ? 0 : page_letter_width(ctx, words, count, choices[k].text[0]);
+    if (w <= 0) return -1;
+    const int32_t d = std::abs(glyph - w);
+    if (best < 0 || d < best_d) {
+      second_d = best < 0 ? -1 : best_d;
+      best = k;
+      best_w = w;
+      best_d = d;
+    } else if (second_d < 0 || d < second_d) {
+      second_d = d;
+    }
+  }
+  return best >= 0 && 4 * best_d <= best_w && (second_d < 0 || 2 * best_d < second_d) ? best : -1;
+}
+
 // Mends one record: 1 when one of its characters was replaced, 0 not, -1 on failure.
 // Tried: every small letter in place of the one doubtful character (the first letter of the
 // word too: "?nitiale"), else (no doubtful
 // one) each look-alike swap of a lone glyph (a regular i, backed by the page's other i,
 // stays: "smail"); the record is mended when exactly one makes a lexicon word.
-int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
+int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* words, int32_t count, const PageWordRecord* r) {
   WordChar w[kSentenceWordMax];
   int32_t from = 0, to = 0;
   if (!read_core(ctx, r, w, &from, &to, kLetterWordCells)) return 0;
@@ -833,17 +884,18 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
   if (!spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) ||
       lex_prefix_count(ctx, word, 0) == ustr_len(word))
     return 0;
-  Mend found{-1, {}};
+  Mend choices[kMendChoices];
   int32_t hits = 0;
   const auto test = [&](int32_t i, const UCOD* rep) {
     if (!spell(ctx, w, from, to, i, rep, word, kSentenceWordMax + 1) || !lex_exact_word(ctx, word)) return;
-    if (++hits == 1) {
-      found.at = i;
-      ustr_copy(found.text, rep);
+    if (hits < kMendChoices) {
+      choices[hits].at = i;
+      ustr_copy(choices[hits].text, rep);
     }
+    ++hits;
   };
   if (at >= from) {
-    for (UCOD c = 'a'; c <= kLastLatinCode && hits < 2; ++c) {
+    for (UCOD c = 'a'; c <= kLastLatinCode && hits <= kMendChoices; ++c) {
       const UCOD rep[] = {c, 0};
       if ((dec_char_class(ctx, c) & kCcLower) && dec_allowed(ctx, c) && ustr_differ(rep, w[at].text)) test(at, rep);
     }
@@ -852,7 +904,11 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* r) {
       for (const LookAlike& l : kLookAlikes)
         if (!ustr_differ(w[i].text, l.read) && lone_glyph(ctx, w[i])) test(i, l.meant);
   }
-  if (hits != 1) return 0;  // none, or two words: no choice
+  // Several words: the doubtful glyph's width may choose among their letters.
+  int32_t pick = hits == 1 ? 0 : -1;
+  if (hits > 1 && hits <= kMendChoices && at >= from) pick = letter_by_width(ctx, words, count, w[at], choices, hits);
+  if (pick < 0) return 0;  // none, or several words and no choice
+  Mend found = choices[pick];
   // A first letter read as a capital stays one; an unreadable one reads small.
   if (found.at == from && w[from].text[0] && (dec_char_class(ctx, w[from].text[0]) & kCcUpper))
     for (UCOD* t = found.text; *t; ++t) *t = static_cast<UCOD>(dec_upper(ctx, *t));
@@ -948,7 +1004,7 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
   int32_t changed = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (words[i].code_count == 0) continue;
-    const int32_t r = mend_one_char(ctx, words + i), t = lower_lone_twin(ctx, words + i);
+    const int32_t r = mend_one_char(ctx, words, count, words + i), t = lower_lone_twin(ctx, words + i);
     const int32_t b = best_readings_word(ctx, words + i);
     if (r < 0 || t < 0 || b < 0) return -1;
     changed += r + t + b;

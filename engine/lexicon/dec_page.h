@@ -104,8 +104,9 @@ int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t
 // A word of small letters the lexicon does not know, with one doubtful character (its
 // reading scores badly: a speck or a broken stroke on the glyph; or it is unreadable:
 // "di tributing"), takes the one letter
-// there that makes it a lexicon word ("commapde" -> "commande"); with no such letter or
-// several, it stays. Without a doubtful character, a glyph no other on the page looks like
+// there that makes it a lexicon word ("commapde" -> "commande"); where several letters do,
+// the one whose width on the page the glyph fits clearly best ("werdeQ": werden, not
+// werder); else it stays. Without a doubtful character, a glyph no other on the page looks like
 // may be its look-alike (i for l under a speck, fi for fl): "vaieur" -> "valeur"; and such
 // a glyph read as a capital with a size twin between small letters takes the small twin
 // when that makes a lexicon word ("analySera": a speck made the s tall). A word none of it

@@ -639,6 +639,37 @@ TEST(PageLoop, DoubtfulCharacterTakesTheLetterOfTheOneLexiconWord) {
   }
 }
 
+// When several letters make a lexicon word in place of the doubtful glyph, the glyph's
+// width chooses: the letter whose width on the page (its characters' median) it fits. A
+// width between them, or a letter seen too seldom to know its width, leaves the word.
+TEST(PageLoop, DoubtfulCharacterChosenByItsWidth) {
+  const struct {
+    const char* page;
+    int16_t q_width;  // the doubtful glyph's width; the page's n are 16 wide, its r 8
+    const char* expected;
+  } cases[] = {
+      {"werdeQ nnn rrr", 15, "werden"},
+      {"werdeQ nnn rrr", 9, "werder"},
+      {"werdeQ nnn rrr", 12, "werdeQ"},  // as near the one as the other
+      {"werdeQ nnn r", 15, "werdeQ"},    // two r: their width is not known
+      {"werdeQ nnn rrr", 25, "werdeQ"},  // wider than any
+  };
+  for (const auto& c : cases) {
+    WordFixture f(2);
+    f.define("Q", "Q:231");
+    lexsearchtest::LexPage page(f, c.page, {"werden", "werder"});
+    for (const auto& word : f.word_chars())
+      for (int16_t ch : word) {
+        const std::u16string t = f.text_of(ch);
+        if (t == codes("n")) f.set_width(ch, 16);
+        if (t == codes("r")) f.set_width(ch, 8);
+        if (t == codes("Q")) f.set_width(ch, c.q_width);
+      }
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(page.words()[0], codes(c.expected)) << c.page << " " << c.q_width;
+  }
+}
+
 // A word the lexicon does not know whose characters of one glyph class were read other
 // than the class's best reading takes the best one when that makes a lexicon word.
 TEST(PageLoop, UnknownWordTakesItsClassesBestReadings) {

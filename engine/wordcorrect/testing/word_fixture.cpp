@@ -301,6 +301,11 @@ void WordFixture::shift(int16_t ch, int16_t dx) {
   }
 }
 
+void WordFixture::set_width(int16_t ch, int16_t w) {
+  CharRecord* c = static_cast<CharRecord*>(pool_item(chars_, ch));
+  c->x1 = static_cast<int16_t>(c->x0 + w);
+}
+
 int16_t WordFixture::value_of(int16_t ch) { return static_cast<const CharRecord*>(pool_item(chars_, ch))->value; }
 
 void WordFixture::set_stream(const std::vector<uint16_t>& words) {

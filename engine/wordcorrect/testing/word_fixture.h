@@ -86,6 +86,8 @@ class WordFixture {
   // gap value grows by dx).
   void shift(int16_t ch, int16_t dx);
   int16_t value_of(int16_t ch);
+  // Makes character ch's box w pixels wide (its left edge stays).
+  void set_width(int16_t ch, int16_t w);
 
   // Spacing of the next layouts: the extra pixels of a "_" space, the line gap value.
   int16_t narrow_gap = 1;
