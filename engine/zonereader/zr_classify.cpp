@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/classifier/accent_split.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_morph.h"
+#include "engine/classifier/repertoire.h"
 #include "engine/frame/err.h"
 #include "engine/frame/record_pool.h"
 #include "engine/zonereader/zr_line_bits.h"
@@ -176,6 +178,45 @@ void trim_speck(const uint32_t* image, int32_t width, const GlyphCandidates& c, 
     *r0 = b0;
   else if (b0 == *r0 && below)
     *r1 = b1;
+}
+
+// The rows [*b0, r1) of the body of a glyph read as an accented letter whose mark is a
+// speck: one small solid blob (at least 2/3 of its box inked) no wider than a third of the
+// body, above it across a gap row of at most a stray pixel or two. A printed acute, grave
+// or circumflex is a slanted stroke or a hat, wider and hollow in its box; a dot above
+// (ż, ė) or a ring (å) is the letter's own mark however round, and the dot of an i or j
+// is theirs.
+bool speck_for_mark(const uint32_t* image, int32_t width, const GlyphCandidates& c, int32_t r0, int32_t r1,
+                    UCOD* base, int32_t* b0) {
+  if (c.count <= 0) return false;
+  const UCOD* t = c.text + c.start[0];
+  if (!t[0] || t[1] || t[0] < 128) return false;
+  static const UCOD kOwnRound[] = {0xC5, 0xE5, 0x10A, 0x10B, 0x116, 0x117, 0x120, 0x121,
+                                   0x130, 0x16E, 0x16F, 0x17B, 0x17C, 0};
+  for (const UCOD* k = kOwnRound; *k; ++k)
+    if (*k == t[0]) return false;
+  const UCOD b = cs_base_letter(t[0]);
+  if (!((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) || b == 'i' || b == 'j') return false;
+  const int32_t words = words_for(width);
+  int32_t mark_end = 0, base_top = 0, gap_ink = 0;
+  cls_accent_rows(image + r0 * words, r1 - r0, width, &mark_end, &base_top, &gap_ink);
+  if (mark_end <= 0 || base_top < mark_end || base_top >= r1 - r0 || gap_ink > 2) return false;
+  int32_t left = width, right = -1, top = -1, bottom = -1, ink = 0;
+  for (int32_t y = r0; y < r0 + mark_end; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (glyph_bits::get_pixel(image + y * words, x)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        if (top < 0) top = y;
+        bottom = y;
+        ++ink;
+      }
+  if (ink == 0) return false;
+  const int32_t mw = right - left + 1, mh = bottom - top + 1;
+  if (3 * ink < 2 * mw * mh || 3 * mw > ink_columns(image, width, r0 + base_top, r1)) return false;
+  *base = b;
+  *b0 = r0 + base_top;
+  return true;
 }
 
 }  // namespace
@@ -453,6 +494,25 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
       piece->bank_class = body_class;
       r0 = b0 + s0;
       r1 = b0 + s1;
+    }
+  }
+  // An accented letter whose mark is a speck (dirt over an e read as è): the body alone is
+  // read again, and its reading taken when it is the base letter, well read.
+  UCOD base = 0;
+  if (speck_for_mark(image, width, piece->readings, r0, r1, &base, &b0)) {
+    GlyphCandidates body;
+    int16_t body_class = -1;
+    int32_t s0 = 0, s1 = 0;
+    if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey ? grey + b0 * width : nullptr,
+                          image + b0 * words_for(width), r1 - b0, width, reference_size, &body_class, &body, &s0,
+                          &s1) != 0)
+      return -1;
+    const UCOD* t = body.text + body.start[0];
+    if (body.count > 0 && body.score[0] < kPoorReading && t[0] == base && t[1] == 0) {
+      piece->readings = body;
+      piece->bank_class = body_class;
+      r1 = b0 + s1;
+      r0 = b0 + s0;
     }
   }
   piece->top = int16_t(r0);

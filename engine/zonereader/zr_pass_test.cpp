@@ -75,6 +75,18 @@ int32_t read_tall_narrow_as_nothing(const AllocatorTable* at, ClassifierData* d,
   return 0;
 }
 
+// The stand-in reading a glyph taller than its 12-row body as `g_accented` (a letter with a
+// mark above), the body alone as `g_body`.
+UCOD g_accented = 0xE8, g_body = 'e';
+int32_t read_marked(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s, const uint8_t* g,
+                    const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  out->count = 1;
+  out->text[0] = rows > 12 ? g_accented : g_body;
+  out->score[0] = rows > 12 ? 9 : 20;
+  return 0;
+}
+
 std::string text0(const PieceCandidate* c) {
   std::string s;
   for (int32_t u = c->readings.start[0]; c->readings.text[u]; ++u) s += char(c->readings.text[u]);
@@ -317,6 +329,44 @@ TEST_F(Passes, PoorReadingWithASpeckBelowIsReadWithoutIt) {
     EXPECT_EQ(p->score, c.text[0] == 'o' ? 30 : 150) << c.name;
   }
   g_poor_body = false;
+}
+
+// A letter read with an accent whose mark is one small solid blob (dirt over an e read as
+// è) is read again without it, and the body's reading taken when it is the base letter; a
+// slanted or wide mark is an accent, a round dot is the mark of ż or of an i.
+TEST_F(Passes, SpeckReadAsAnAccentIsLeftOut) {
+  zr_classifier_run() = read_marked;
+  std::vector<std::pair<int32_t, int32_t>> speck, stroke, wide;
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      if (x < 3) speck.push_back({10 + x, y});
+      if (x < 2) stroke.push_back({12 - 2 * y + x, y});
+      wide.push_back({8 + x, y});
+    }
+  const struct {
+    const char* name;
+    const std::vector<std::pair<int32_t, int32_t>>& mark;
+    UCOD accented, body;
+    UCOD text;
+    int32_t top;
+  } cases[] = {
+      {"speck over e", speck, 0xE8, 'e', 'e', 4},
+      {"speck over u", speck, 0xF9, 'u', 'u', 4},
+      {"grave stroke", stroke, 0xE8, 'e', 0xE8, 0},
+      {"wide blob", wide, 0xEA, 'e', 0xEA, 0},
+      {"body reads otherwise", speck, 0xE8, 'c', 0xE8, 0},
+      {"dot of z", speck, 0x17C, 'z', 0x17C, 0},
+      {"dot of i", speck, 0xEE, 'i', 0xEE, 0},
+  };
+  for (const auto& c : cases) {
+    g_accented = c.accented;
+    g_body = c.body;
+    line({16}, {}, true, c.mark);
+    const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+    EXPECT_EQ(p->readings.text[p->readings.start[0]], c.text) << c.name;
+    EXPECT_EQ(p->top, c.top) << c.name;
+    EXPECT_EQ(p->bottom, 16) << c.name;
+  }
 }
 
 TEST_F(Passes, GlyphPassReportsTheChosenPath) {
