@@ -106,8 +106,10 @@ UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c
 // line, is made a speck, and the glyph pass leaves it out; so is one with no letter within
 // three letter heights of it, as a period ends the word it follows. (A comma high up is an
 // apostrophe or a quote: it stays; a comma whose tail was lost still reaches above the base
-// line.) A hyphen stands at half the x-height: a blob read as a dash, no wider than twice
-// its height, wholly below the base line is dirt too ("-ein"); a thin stroke there is an
+// line. A period set close after a letter and level with its foot stays below that line: on
+// a skewed line the letters further off stand higher or lower.) A hyphen stands at half the
+// x-height: a blob read as a dash, no wider than twice its height, wholly below the base
+// line is dirt too ("-ein"); a thin stroke there is an
 // underscore, and one between two letters that lies below both of them is read as one
 // ("(en_US)"). An apostrophe or grave high up is a short stroke: a dot there under a sixth of
 // the letter height is dirt ("'Pour"), unless it touches the glyph before it (the hook of
@@ -147,10 +149,14 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
+        // Set close after a letter and level with its foot: on a skewed line the letters
+        // further off stand higher or lower and put their base line above such a period.
+        const bool on_foot = prev && zr_letter_code(first_code(prev)) && 4 * gap_before < h &&
+                             c->top < prev->bottom && c->bottom >= prev->bottom - 1 && c->bottom <= prev->bottom + 1;
         if (quote      ? base >= 0 && 2 * (base - c->bottom) > h && 6 * (c->bottom - c->top) < h && (!prev || gap_before > 1)
             : dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
             : comma  ? base >= 0 && 2 * (base - c->top) < h
-                     : base < 0 || 4 * (base - c->bottom) > h || c->top >= base || leaning || tall)
+                     : base < 0 || 4 * (base - c->bottom) > h || (c->top >= base && !on_foot) || leaning || tall)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
         else if (dash && between && base >= 0 && c->top >= std::max({base, int32_t(prev->bottom), int32_t(next->bottom)}))
           t[0] = '_';

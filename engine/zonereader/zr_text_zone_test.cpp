@@ -349,6 +349,35 @@ TEST_F(TextZone, PeriodAfterDescendersKeepsTheBaseLine) {
   }
 }
 
+// On a skewed line the letters further off stand higher than the last one and put the base
+// line they give above a period on its foot: set close after that letter and level with its
+// foot, the period stays; a speck level with it but a word space away is dirt ("de .").
+TEST_F(TextZone, PeriodOnTheFootOfASkewedLinesLastLetterStays) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t gap;
+    std::u16string mark;
+  } cases[] = {
+      {"close after the letter", 2, u"."},
+      {"a word space after it", 10, u""},
+  };
+  for (const auto& c : cases) {
+    // Ten letters 30 rows tall whose feet step down a row each, then the period 4x5.
+    LineImage l = zrtest::blank_line(60, 260);
+    int32_t x = 4;
+    for (int32_t i = 0; i < 10; ++i) {
+      l.fill(x, 20, 10 + i, 40 + i);
+      x += 20 + (i == 9 ? c.gap : 3);
+    }
+    l.fill(x, 4, 44, 49);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    ASSERT_EQ(g_read.size(), 11u) << c.name;
+    EXPECT_EQ(g_read.back(), c.mark) << c.name;
+  }
+}
+
 // A hyphen stands at half the x-height: a blob read as a dash wholly below the base line
 // of the letters beside it is dirt, before a word ("-ein") or after it; a thin stroke there
 // is an underscore and stays.
