@@ -472,6 +472,25 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
                         reference_size, &piece->bank_class, &piece->readings, &r0, &r1) != 0)
     return -1;
   trim_speck(image, width, piece->readings, &r0, &r1);
+  // The rows [top, end) alone read again; their reading replaces the piece's when it scores
+  // well and, with `want` set, is that one letter. 0 or -1.
+  const auto reread = [&](int32_t top, int32_t end, UCOD want) {
+    GlyphCandidates body;
+    int16_t body_class = -1;
+    int32_t s0 = 0, s1 = 0;
+    if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey ? grey + top * width : nullptr,
+                          image + top * words_for(width), end - top, width, reference_size, &body_class, &body, &s0,
+                          &s1) != 0)
+      return -1;
+    const UCOD* t = body.text + body.start[0];
+    if (body.count > 0 && body.score[0] < kPoorReading && (want == 0 || (t[0] == want && t[1] == 0))) {
+      piece->readings = body;
+      piece->bank_class = body_class;
+      r0 = top + s0;
+      r1 = top + s1;
+    }
+    return 0;
+  };
   // A poor reading of a glyph with a speck apart below its body (an o with dirt under it
   // read as a 9: "P9sting"): the body alone is read again, and its reading is taken when it
   // scores well. Dirt is a blob under part of the body; a stroke under half its width or
@@ -481,40 +500,12 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
   int32_t b0 = 0, b1 = 0;
   if (piece->readings.count > 0 && piece->readings.score[0] >= kPoorReading &&
       speck_apart(image, width, r0, r1, &b0, &b1, kPoorSpeckShare) && b0 == r0 &&
-      2 * ink_columns(image, width, b1, r1) < ink_columns(image, width, b0, b1)) {
-    GlyphCandidates body;
-    int16_t body_class = -1;
-    int32_t s0 = 0, s1 = 0;
-    if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey ? grey + b0 * width : nullptr,
-                          image + b0 * words_for(width), b1 - b0, width, reference_size, &body_class, &body, &s0,
-                          &s1) != 0)
-      return -1;
-    if (body.count > 0 && body.score[0] < kPoorReading) {
-      piece->readings = body;
-      piece->bank_class = body_class;
-      r0 = b0 + s0;
-      r1 = b0 + s1;
-    }
-  }
+      2 * ink_columns(image, width, b1, r1) < ink_columns(image, width, b0, b1) && reread(b0, b1, 0) != 0)
+    return -1;
   // An accented letter whose mark is a speck (dirt over an e read as è): the body alone is
   // read again, and its reading taken when it is the base letter, well read.
   UCOD base = 0;
-  if (speck_for_mark(image, width, piece->readings, r0, r1, &base, &b0)) {
-    GlyphCandidates body;
-    int16_t body_class = -1;
-    int32_t s0 = 0, s1 = 0;
-    if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey ? grey + b0 * width : nullptr,
-                          image + b0 * words_for(width), r1 - b0, width, reference_size, &body_class, &body, &s0,
-                          &s1) != 0)
-      return -1;
-    const UCOD* t = body.text + body.start[0];
-    if (body.count > 0 && body.score[0] < kPoorReading && t[0] == base && t[1] == 0) {
-      piece->readings = body;
-      piece->bank_class = body_class;
-      r1 = b0 + s1;
-      r0 = b0 + s0;
-    }
-  }
+  if (speck_for_mark(image, width, piece->readings, r0, r1, &base, &b0) && reread(b0, r1, base) != 0) return -1;
   piece->top = int16_t(r0);
   piece->bottom = int16_t(r1);
   piece->score = piece->readings.score[0];
