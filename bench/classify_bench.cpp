@@ -21,6 +21,7 @@
 #include "engine/classifier/class_store.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
@@ -76,6 +77,7 @@ struct Item {
   int32_t look;  // 0 clean, 1 degraded, 2 worn (Latin only)
   int32_t size;  // pixel size it was rendered at
   const glyphgen::Font* face;
+  int32_t kept;  // its ink as a percentage of the clean rendering's (same face, code and size)
 };
 
 ClassifierData* g_data = nullptr;
@@ -98,6 +100,10 @@ const int32_t g_top = std::getenv("GLYPHORA_BENCH_TOP") ? std::atoi(std::getenv(
 // timed pass, so two builds can be compared answer by answer: every set measured, each line
 // led by the set's name and the entry ("latin p", "latin g", "latin p-treeless").
 const char* const g_dump = std::getenv("GLYPHORA_BENCH_DUMP");
+// GLYPHORA_BENCH_KEPT=p also counts each degraded and worn group over the glyphs that kept at
+// least p % of their clean ink: a look that wipes a light face's strokes leaves specks no
+// reader can name, and this share shows what the classifier makes of the rest.
+const int32_t g_kept = std::getenv("GLYPHORA_BENCH_KEPT") ? std::atoi(std::getenv("GLYPHORA_BENCH_KEPT")) : 0;
 std::vector<uint8_t> g_filter;
 std::vector<Item> g_items;
 
@@ -197,12 +203,19 @@ bool load(const std::string& name) {
   for (const glyphgen::Font& f : faces) {
     if (!r.open(f.path)) continue;
     for (uint16_t code : g_set->repertoire)
-      for (int32_t size : glyphgen::held_out_sizes())
+      for (int32_t size : glyphgen::held_out_sizes()) {
+        int32_t clean_ink = 0;
         for (int32_t k = 0; k < looks; ++k) {
-          Item it{code, {}, k, size, &f};
+          Item it{code, {}, k, size, &f, 100};
           const glyphgen::Degrade d = k == 0 ? clean : k == 1 ? rough : glyphgen::set_look(*g_set, worn[(code + size) % 3]);
-          if (r.render(glyphgen::render_code(code), size, d, &it.s) && seen++ % stride == 0) g_items.push_back(it);
+          if (!r.render(glyphgen::render_code(code), size, d, &it.s)) continue;
+          int32_t ink = 0;
+          for (uint32_t word : it.s.bits) ink += glyph_bits::count32(word);
+          if (k == 0) clean_ink = ink;
+          if (clean_ink > 0) it.kept = static_cast<int32_t>(100LL * ink / clean_ink);
+          if (seen++ % stride == 0) g_items.push_back(it);
         }
+      }
   }
   return true;
 }
@@ -266,6 +279,7 @@ void print_misses(const std::map<std::pair<uint16_t, std::string>, Miss>& misses
 void report(bool grey, const char* how = "") {
   struct Count {
     int32_t n = 0, top1 = 0, top3 = 0;
+    int32_t kept_n = 0, kept_top1 = 0, kept_top3 = 0;  // the glyphs keeping g_kept % of their ink
     std::map<std::pair<uint16_t, std::string>, Miss> misses;  // (expected, read) -> where
   };
   std::map<std::string, Count> counts;
@@ -281,6 +295,8 @@ void report(bool grey, const char* how = "") {
     const std::string key = std::string(group_of(it.code)) + kLooks[it.look];
     Count& c = counts[key];
     ++c.n;
+    const bool kept = it.look != 0 && g_kept > 0 && it.kept >= g_kept;
+    c.kept_n += kept;
     if (list_miss(grey, it.look)) {
       const UCOD* t = r.text + r.offset[0];
       bool ok = false;
@@ -294,6 +310,10 @@ void report(bool grey, const char* how = "") {
       if (is_hit(it.code, r.text + r.offset[i])) {
         if (i == 0) ++c.top1;
         ++c.top3;
+        if (kept) {
+          if (i == 0) ++c.kept_top1;
+          ++c.kept_top3;
+        }
         break;
       }
     }
@@ -328,6 +348,10 @@ void report(bool grey, const char* how = "") {
   for (const auto& kv : counts) {
     std::printf("  %-32s n=%6d top1 %6.2f%% top3 %6.2f%%\n", kv.first.c_str(), kv.second.n,
                 100.0 * kv.second.top1 / kv.second.n, 100.0 * kv.second.top3 / kv.second.n);
+    if (kv.second.kept_n > 0)
+      std::printf("    %-30s n=%6d top1 %6.2f%% top3 %6.2f%%\n",
+                  ("keeping >= " + std::to_string(g_kept) + "% of their ink").c_str(), kv.second.kept_n,
+                  100.0 * kv.second.kept_top1 / kv.second.kept_n, 100.0 * kv.second.kept_top3 / kv.second.kept_n);
     print_misses(kv.second.misses);
   }
   if (!failed.empty()) {
