@@ -113,8 +113,9 @@ UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c
 // underscore, and one between two letters that lies below both of them is read as one
 // ("(en_US)"). An apostrophe or grave high up is a short stroke: a dot there under a sixth of
 // the letter height is dirt ("'Pour"), unless it touches the glyph before it (the hook of
-// an f broken off). A comma ends a word too: one low between two letters of a word ("remplacée,s") is
-// dirt; high there it is an apostrophe and stays. A period is set right after its letter:
+// an f broken off); one wholly below the base line is dirt wherever it stands ("command'e").
+// A comma ends a word too: one low between two letters of a word ("remplacée,s") is dirt;
+// high there it is an apostrophe and stays. A period is set right after its letter:
 // one between two letters whose gap to the next is under half its gap from the one before,
 // that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
 // centred in its cell by a fixed pitch has both gaps alike and stays. A period is about a
@@ -153,7 +154,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         // further off stand higher or lower and put their base line above such a period.
         const bool on_foot = prev && zr_letter_code(first_code(prev)) && 4 * gap_before < h &&
                              c->top < prev->bottom && c->bottom >= prev->bottom - 1 && c->bottom <= prev->bottom + 1;
-        if (quote      ? base >= 0 && 2 * (base - c->bottom) > h && 6 * (c->bottom - c->top) < h && (!prev || gap_before > 1)
+        if (quote      ? base >= 0 && ((2 * (base - c->bottom) > h && 6 * (c->bottom - c->top) < h &&
+                                       (!prev || gap_before > 1)) || c->top >= base)
             : dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
             : comma  ? base >= 0 && 2 * (base - c->top) < h
                      : base < 0 || 4 * (base - c->bottom) > h || (c->top >= base && !on_foot) || leaning || tall)

@@ -458,19 +458,22 @@ TEST_F(TextZone, ColonOfACommaUnderASpeckReadsComma) {
   }
 }
 
-// An apostrophe is a stroke: a dot high up read as one, under a sixth of the letter
+// An apostrophe is a stroke high up: a dot there read as one, under a sixth of the letter
 // height, is dirt ("'Pour"); a taller one stays, and so does a dot touching the glyph before
-// it (the hook of an f broken off its stem).
-TEST_F(TextZone, HighDotReadAsAnApostropheIsDirt) {
+// it (the hook of an f broken off its stem). A mark read as one wholly below the base line is
+// dirt too ("command'e", "déterminés'").
+TEST_F(TextZone, DotReadAsAnApostropheIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
   const struct {
     const char* name;
-    int32_t mark_x, mark_rows;  // the mark is 3 columns wide from row 10
+    int32_t mark_x, mark_top, mark_rows;  // the mark is 3 columns wide
     std::vector<std::u16string> want;
   } cases[] = {
-      {"a dot before the word", 4, 3, {u"", u"a", u"a"}},
-      {"an apostrophe before the word", 4, 9, {u"'", u"a", u"a"}},
-      {"a dot touching the letter before", 42, 3, {u"a", u"a", u"'"}},
+      {"a dot before the word", 4, 10, 3, {u"", u"a", u"a"}},
+      {"an apostrophe before the word", 4, 10, 9, {u"'", u"a", u"a"}},
+      {"a dot touching the letter before", 42, 10, 3, {u"a", u"a", u"'"}},
+      {"a dot below the base line", 42, 41, 4, {u"a", u"a", u""}},
+      {"a dot on the base line", 42, 37, 4, {u"a", u"a", u"'"}},
   };
   for (const auto& c : cases) {
     // Letters rows 10..39 at columns 10-21 and 26-37 (or 29-40 with the mark last).
@@ -478,7 +481,7 @@ TEST_F(TextZone, HighDotReadAsAnApostropheIsDirt) {
     const int32_t first = c.mark_x < 10 ? 10 : 14;
     l.fill(first, 12, 10, 40);
     l.fill(first + 15, 12, 10, 40);
-    l.fill(c.mark_x, 3, 10, 10 + c.mark_rows);
+    l.fill(c.mark_x, 3, c.mark_top, c.mark_top + c.mark_rows);
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
     EXPECT_EQ(g_read, c.want) << c.name;
