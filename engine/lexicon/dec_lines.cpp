@@ -997,6 +997,58 @@ int32_t best_readings_word(DecisionContext* ctx, const PageWordRecord* r) {
   return changed;
 }
 
+// The item marks of a list: a letter or digit and a closing parenthesis ("a)", "2)"), each
+// the first word of its line. An unreadable or badly read glyph in such a mark ("?)", dirt
+// joined to an a) takes its place in the sequence: before the next mark of the list (a
+// "b)" makes it "a)") or after the previous one. Marks are looked for within kListLines
+// lines either way.
+constexpr int32_t kListLines = 8;
+
+bool line_first(const PageWordRecord* words, int32_t i) { return i == 0 || (words[i - 1].flags_a & kALineEnd); }
+
+// The letter or digit of the list mark words[i] (first on its line, "x)" read well); 0
+// when it is none.
+UCOD list_mark(DecisionContext* ctx, const PageWordRecord* words, int32_t i) {
+  WordChar w[3];
+  if (!line_first(words, i) || record_chars(ctx, words + i, w, 3) != 2) return 0;
+  const UCOD c = w[0].text[0];
+  if (w[0].text[1] || w[1].text[0] != ')' || w[1].text[1] || doubtful(ctx, w[0])) return 0;
+  return (c >= '0' && c <= '9') || (dec_char_class(ctx, c) & kCcLetter) ? c : 0;
+}
+
+// The mark the sequence gives words[i] from the nearest marks of the lines around it: the
+// one before the next mark, or after the previous one. Where they differ, a mark that opens
+// a list (a, A, 1) is taken before the next ("d) ... ?) ... b)": a new list starts); else
+// none.
+UCOD mark_in_sequence(DecisionContext* ctx, const PageWordRecord* words, int32_t count, int32_t i) {
+  const auto nearest = [&](int32_t step) -> UCOD {
+    for (int32_t j = i + step, lines = 0; j >= 0 && j < count && lines < kListLines; j += step) {
+      if (!line_first(words, j)) continue;
+      ++lines;
+      if (const UCOD c = list_mark(ctx, words, j)) return c;
+    }
+    return 0;
+  };
+  const UCOD next = nearest(1), prev = nearest(-1);
+  const bool opens_list = next == 'b' || next == 'B' || next == '2';
+  const UCOD from_next = next && next != 'a' && next != 'A' && next != '0' && next != '1' ? UCOD(next - 1) : 0;
+  const UCOD from_prev = prev && prev != 'z' && prev != 'Z' && prev != '9' ? UCOD(prev + 1) : 0;
+  if (from_next && from_prev && from_next != from_prev) return opens_list ? from_next : 0;
+  return from_next ? from_next : from_prev;
+}
+
+// Mends words[i] when it is a list mark whose glyph is doubtful: 1 mended, 0 not, -1 on
+// failure.
+int32_t mend_list_mark(DecisionContext* ctx, const PageWordRecord* words, int32_t count, int32_t i) {
+  WordChar w[3];
+  if (!line_first(words, i) || record_chars(ctx, words + i, w, 3) != 2 || w[1].text[0] != ')' || w[1].text[1] ||
+      !doubtful(ctx, w[0]))
+    return 0;
+  UCOD text[] = {mark_in_sequence(ctx, words, count, i), 0};
+  if (!text[0] || !dec_allowed(ctx, text[0])) return 0;
+  return write_text(ctx, w[0].n, text, w[0].value) < 0 ? -1 : 1;
+}
+
 }  // namespace
 
 int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
@@ -1005,9 +1057,9 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
   for (int32_t i = 0; i < count; ++i) {
     if (words[i].code_count == 0) continue;
     const int32_t r = mend_one_char(ctx, words, count, words + i), t = lower_lone_twin(ctx, words + i);
-    const int32_t b = best_readings_word(ctx, words + i);
-    if (r < 0 || t < 0 || b < 0) return -1;
-    changed += r + t + b;
+    const int32_t b = best_readings_word(ctx, words + i), m = mend_list_mark(ctx, words, count, i);
+    if (r < 0 || t < 0 || b < 0 || m < 0) return -1;
+    changed += r + t + b + m;
   }
   return changed;
 }

@@ -112,7 +112,9 @@ int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t
 // when that makes a lexicon word ("analySera": a speck made the s tall). A word none of it
 // doubtful whose characters of one glyph class were read other than the class's best
 // reading takes the best one when that alone makes a lexicon word or compound
-// ("Pakelslalus" -> "Paketstatus"). The pass
+// ("Pakelslalus" -> "Paketstatus"). An unreadable or badly read glyph of a list mark first
+// on its line ("?)") takes its place in the sequence of the marks on the lines around it
+// ("?)" before "b)" is "a)"). The pass
 // runs over the page's first `count` words (0 or -1); over `count` words: the number
 // mended, or -1.
 int32_t dec_doubtful_char_pass(DecisionContext* ctx, int32_t count);

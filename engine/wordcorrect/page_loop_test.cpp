@@ -670,6 +670,35 @@ TEST(PageLoop, DoubtfulCharacterChosenByItsWidth) {
   }
 }
 
+// An unreadable glyph in a list mark first on its line ("?)") takes its place in the
+// sequence of the marks on the lines around it: before the next, after the previous, a new
+// list's first where they differ and the next is a b; unmended where the marks disagree
+// otherwise, where no mark is near or the word is not first on its line.
+TEST(PageLoop, UnreadableListMarkTakesItsPlaceInTheSequence) {
+  constexpr const char* kUnread = "\\31;)";  // the unreadable glyph stays
+  const struct {
+    const char* page;
+    int32_t word;  // the record of the mark
+    const char* expected;
+  } cases[] = {
+      {"?) one/b) two", 0, "a)"},
+      {"c) one/?) two/e) three", 2, "d)"},
+      {"c) one/?) two", 2, "d)"},
+      {"?) one/2) two", 0, "1)"},
+      {"d) one/?) two/b) three", 2, "a)"},  // a new list
+      {"a) one/?) two/d) three", 2, kUnread},  // c missing or b: no choice
+      {"?) one/two three", 0, kUnread},
+      {"one ?) two/b) three", 1, kUnread},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(1);
+    f.define("?", "kind=2");
+    lexsearchtest::LexPage page(f, c.page, {"one", "two", "three"});
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(page.words()[static_cast<size_t>(c.word)], codes(c.expected)) << c.page;
+  }
+}
+
 // A word the lexicon does not know whose characters of one glyph class were read other
 // than the class's best reading takes the best one when that makes a lexicon word.
 TEST(PageLoop, UnknownWordTakesItsClassesBestReadings) {
