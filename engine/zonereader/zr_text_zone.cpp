@@ -124,13 +124,14 @@ UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c
 // (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods), and so is a
 // period standing alone in a word space nearer the word after it than half its gap from the
 // word before ("du . fichier"; `space_before` and `space_after` are the gaps to the
-// segments around it, -1 where there is none). Whether the segment's letters end in a period or
-// comma it keeps.
+// segments around it, -1 where there is none). A quote opens or closes the word it touches:
+// one standing alone as the first word of a line, a word space before the next, is dirt
+// ("' erreur"). Whether the segment's letters end in a period or comma it keeps.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
                            int32_t space_before, int32_t space_after) {
   PieceCandidate *prev = nullptr, *before = nullptr;
   int16_t prev_from = -1, prev_to = -1;
-  int32_t glyphs = 0;
+  int32_t glyphs = 0, kept = 0;  // glyphs read, and those not made specks
   for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
     const int16_t e = zr_boundary(bounds, b)->chosen_next;
     PieceCandidate* c = zr_chosen_candidate(bounds, cands, b);
@@ -168,14 +169,16 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       prev_from = b;
       prev_to = e;
       ++glyphs;
+      kept += first_code(c) != 0;
     }
     b = e;
   }
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
-  if (last != '.' && last != ',') return false;
+  const bool lone_quote = (last == '\'' || last == '`') && kept == 1 && space_before < 0 && space_after >= 0;
+  if (last != '.' && last != ',' && !lone_quote) return false;
   const bool leaning = last == '.' && space_before > 0 && space_after >= 0 && 2 * space_after < space_before &&
                        5 * space_before > h;
-  if (!(after_mark || leaning) || glyphs != 1) return zr_letter_code(first_code(before));
+  if (!lone_quote && (!(after_mark || leaning) || glyphs != 1)) return zr_letter_code(first_code(before));
   // The one glyph read is the mark (an unread piece may stand before it).
   zr_make_speck(prev, zr_boundary(bounds, prev_to)->left_end - zr_boundary(bounds, prev_from)->right_start, prev->top,
                 prev->bottom);

@@ -488,6 +488,33 @@ TEST_F(TextZone, DotReadAsAnApostropheIsDirt) {
   }
 }
 
+// A quote opens or closes the word it touches: one standing alone as a line's first word is
+// dirt ("' erreur"); one set before the word, or alone after it, stays.
+TEST_F(TextZone, QuoteAloneAtALineStartIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;  // 12: a letter, 3: a quote
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"alone first", {3, 12, 12}, {30, 3}, {u"", u"a", u"a"}},
+      {"before the word", {3, 12, 12}, {3, 3}, {u"'", u"a", u"a"}},
+      {"alone last", {12, 12, 3}, {3, 30}, {u"a", u"a", u"'"}},
+  };
+  for (const auto& c : cases) {
+    LineImage l = zrtest::blank_line(50, 120);
+    int32_t x = 4;
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      const bool quote = c.widths[i] == 3;
+      l.fill(x, c.widths[i], 10, quote ? 19 : 40);
+      x += c.widths[i] + (i < c.spaces.size() ? c.spaces[i] : 0);
+    }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
 // A blob read as a period but over two fifths of the letter height is no period.
 TEST_F(TextZone, PeriodTallerThanAPeriodIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
