@@ -259,24 +259,29 @@ TEST_F(TextZone, LowCommaInsideAWordIsDirt) {
 }
 
 // A comma or period standing alone as a word right after a word whose letters end in one
-// is dirt; after a word without letters it stays.
-TEST_F(TextZone, LoneMarkAfterAWordEndingInOneIsDirt) {
+// is dirt; after a word without letters it stays. A quote opens or closes the word it
+// touches: one standing alone as a line's first word is dirt ("' erreur"); one set before
+// the word, or alone after it, stays.
+TEST_F(TextZone, LoneMarksAreDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
   const struct {
     const char* name;
-    std::vector<int32_t> widths, spaces;  // 12: a letter, 4: a mark
+    std::vector<int32_t> widths, spaces;  // 12: a letter, 4: a low mark, 3: a quote
     std::vector<std::u16string> want;
   } cases[] = {
       {"after letters", {12, 12, 4, 4}, {3, 3, 30}, {u"a", u"a", u",", u""}},
       {"after a mark alone", {4, 4}, {30}, {u",", u","}},
+      {"a quote alone first", {3, 12, 12}, {30, 3}, {u"", u"a", u"a"}},
+      {"a quote before the word", {3, 12, 12}, {3, 3}, {u"'", u"a", u"a"}},
+      {"a quote alone last", {12, 12, 3}, {3, 30}, {u"a", u"a", u"'"}},
   };
   for (const auto& c : cases) {
     LineImage l = zrtest::blank_line(50, 120);
     int32_t x = 4;
     for (size_t i = 0; i < c.widths.size(); ++i) {
-      const bool mark = c.widths[i] == 4;
-      l.fill(x, c.widths[i], mark ? 36 : 10, mark ? 45 : 40);
-      x += c.widths[i] + (i < c.spaces.size() ? c.spaces[i] : 0);
+      const int32_t w = c.widths[i];
+      l.fill(x, w, w == 4 ? 36 : 10, w == 4 ? 45 : w == 3 ? 19 : 40);
+      x += w + (i < c.spaces.size() ? c.spaces[i] : 0);
     }
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
@@ -482,33 +487,6 @@ TEST_F(TextZone, DotReadAsAnApostropheIsDirt) {
     l.fill(first, 12, 10, 40);
     l.fill(first + 15, 12, 10, 40);
     l.fill(c.mark_x, 3, c.mark_top, c.mark_top + c.mark_rows);
-    g_read.clear();
-    EXPECT_EQ(read(l), 0) << c.name;
-    EXPECT_EQ(g_read, c.want) << c.name;
-  }
-}
-
-// A quote opens or closes the word it touches: one standing alone as a line's first word is
-// dirt ("' erreur"); one set before the word, or alone after it, stays.
-TEST_F(TextZone, QuoteAloneAtALineStartIsDirt) {
-  zr_segment_stages() = {chain_of_components, read_components, record_readings};
-  const struct {
-    const char* name;
-    std::vector<int32_t> widths, spaces;  // 12: a letter, 3: a quote
-    std::vector<std::u16string> want;
-  } cases[] = {
-      {"alone first", {3, 12, 12}, {30, 3}, {u"", u"a", u"a"}},
-      {"before the word", {3, 12, 12}, {3, 3}, {u"'", u"a", u"a"}},
-      {"alone last", {12, 12, 3}, {3, 30}, {u"a", u"a", u"'"}},
-  };
-  for (const auto& c : cases) {
-    LineImage l = zrtest::blank_line(50, 120);
-    int32_t x = 4;
-    for (size_t i = 0; i < c.widths.size(); ++i) {
-      const bool quote = c.widths[i] == 3;
-      l.fill(x, c.widths[i], 10, quote ? 19 : 40);
-      x += c.widths[i] + (i < c.spaces.size() ? c.spaces[i] : 0);
-    }
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
     EXPECT_EQ(g_read, c.want) << c.name;
