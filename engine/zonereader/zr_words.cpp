@@ -4,7 +4,8 @@
 // its gap (less a correction for narrow digits and strokes, no more than the narrow mark's
 // bearing shows on its other side) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
-// gap histogram moved to the centre between the line's letter and word gaps. Automatic
+// gap histogram moved to the centre between the line's letter and word gaps (after an f
+// whose hook stops short of the next glyph, twice the line's letter gap). Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
 // that matches a pitch kept on another line of its zone); where it finds one, a space also
 // needs a blank cell between the characters' centres.
@@ -98,6 +99,17 @@ bool small_mark(const CharRecord* c) {
 }
 
 bool letter_or_digit(UCOD u) { return digit(u) || zr_letter_code(u); }
+
+// An f's hook reaches out over the letter after it in its word (their boxes overlap), and
+// across a word space it narrows the gap: "of the" leaves 8 pixels between the hook and the
+// t where the line's word spaces are 13 to 20 and its letters stand 3 apart. After an f
+// whose box ends before that of the letter or digit after it begins, a gap over twice the
+// line's letter gap is a word space.
+bool hook_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t letter_gap) {
+  const int32_t na = text_length(a);
+  return na > 0 && a->text[na - 1] == 'f' && letter_or_digit(b->text[0]) && b->x0 > a->x1 && letter_gap > 0 &&
+         gap > 2 * letter_gap;
+}
 
 // The gap before b. The ink distance measures how far two glyphs stand apart; beside a small
 // mark at another height it also counts the rows between them: a minus at half height before
@@ -349,6 +361,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                         const bool apart = (y && mark_apart(y, a, b, apart_t)) || (c && mark_apart(a, b, c, apart_t));
                         const int32_t gap = mark_gap(a, b) - narrow_correction(y, a, b, c, letter_gap) -
                                             slash_gap_correction(a);
+                        if (!fixed && hook_gap(a, b, gap, letter_gap)) return true;
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });
   });

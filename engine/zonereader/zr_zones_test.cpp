@@ -264,6 +264,24 @@ TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{4, 2, 8, 3, 2, 2, 3, 1, 4}));
 }
 
+TEST_F(Zones, GapAfterAnFsHookPartsWordsAtTwiceTheLetterGap) {
+  // "of the sofa after xx", letter gaps 3, word gaps 15. The f of "of" ends in its hook 8
+  // before the t: a word space (over twice the letter gap) that the line's threshold alone
+  // would not part. Inside "sofa" the f stands 4 before its a, and in "after" its hook
+  // reaches over the t: both stay inside their words.
+  const std::u16string text = u"ofthesofaafterxx";
+  const int32_t gaps[] = {0, 3, 8, 3, 3, 15, 3, 3, 4, 15, 3, -3, 3, 3, 15, 3};
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  int32_t x = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    spans.push_back({x + gaps[i], x + gaps[i] + (text[i] == u'f' ? 15 : 20)});
+    x = spans.back().second;
+  }
+  const int16_t l = zone_with_line(spans, text);
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+  EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{2, 3, 4, 5, 2}));
+}
+
 TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
   // "man -l -T 41-2 xy", items 30 rows high (a narrow correction of 5), letter gaps 3, word
   // gaps 14. The l stands 5 from its dash, so the 12 after it is a word space less 2 at
