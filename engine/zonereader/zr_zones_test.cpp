@@ -67,6 +67,18 @@ class Zones : public ::testing::Test {
     zone = z;
     return l;
   }
+  // The same line laid out from its letters: each item gaps[i] after the one before, as wide
+  // as width(letter).
+  template <typename Width>
+  int16_t zone_with_text(const std::u16string& text, const int32_t* gaps, Width width) {
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    int32_t x = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      spans.push_back({x + gaps[i], x + gaps[i] + width(text[i])});
+      x = spans.back().second;
+    }
+    return zone_with_line(spans, text);
+  }
   // The character counts of a line's words, left to right.
   std::vector<int32_t> word_lengths(int16_t l) {
     std::vector<int32_t> lengths;
@@ -271,13 +283,7 @@ TEST_F(Zones, GapAfterAnFsHookPartsWordsAtTwiceTheLetterGap) {
   // reaches over the t: both stay inside their words.
   const std::u16string text = u"ofthesofaafterxx";
   const int32_t gaps[] = {0, 3, 8, 3, 3, 15, 3, 3, 4, 15, 3, -3, 3, 3, 15, 3};
-  std::vector<std::pair<int32_t, int32_t>> spans;
-  int32_t x = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    spans.push_back({x + gaps[i], x + gaps[i] + (text[i] == u'f' ? 15 : 20)});
-    x = spans.back().second;
-  }
-  const int16_t l = zone_with_line(spans, text);
+  const int16_t l = zone_with_text(text, gaps, [](char16_t ch) { return ch == u'f' ? 15 : 20; });
   ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{2, 3, 4, 5, 2}));
 }
@@ -289,15 +295,8 @@ TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
   // its gaps keep the whole correction and stay inside 41-2.
   const std::u16string text = u"man-l-T41-2xy";
   const int32_t gaps[] = {0, 3, 3, 14, 5, 12, 3, 14, 10, 10, 3, 14, 3};
-  std::vector<std::pair<int32_t, int32_t>> spans;
-  int32_t x = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t ch = text[i];
-    const int32_t w = ch == u'l' || ch == u'1' ? 6 : ch == u'-' ? 12 : 20;
-    spans.push_back({x + gaps[i], x + gaps[i] + w});
-    x = spans.back().second;
-  }
-  const int16_t l = zone_with_line(spans, text);
+  const int16_t l =
+      zone_with_text(text, gaps, [](char16_t ch) { return ch == u'l' || ch == u'1' ? 6 : ch == u'-' ? 12 : 20; });
   ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{3, 2, 2, 4, 2}));
 }
@@ -309,13 +308,7 @@ TEST_F(Zones, GapBesideASmallMarkIsNoMoreThanItsBoxesShow) {
   for (const char16_t before : {u'-', u'x'}) {
     const std::u16string text = std::u16string(u"man") + before + u"Tdviabcd";
     const int32_t gaps[] = {0, 3, 3, 14, 3, 3, 3, 3, 14, 3, 14, 3};
-    std::vector<std::pair<int32_t, int32_t>> spans;
-    int32_t x = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      spans.push_back({x + gaps[i], x + gaps[i] + (text[i] == u'-' ? 12 : 20)});
-      x = spans.back().second;
-    }
-    const int16_t l = zone_with_line(spans, text);
+    const int16_t l = zone_with_text(text, gaps, [](char16_t ch) { return ch == u'-' ? 12 : 20; });
     static_cast<CharRecord*>(pool_item(chars, 4))->gap = 12;
     ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
     EXPECT_EQ(word_lengths(l), before == u'-' ? (std::vector<int32_t>{3, 5, 2, 2}) : (std::vector<int32_t>{3, 1, 4, 2, 2}))
