@@ -5,7 +5,9 @@
 // bearing shows on its other side) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
 // gap histogram moved to the centre between the line's letter and word gaps (after an f
-// whose hook stops short of the next glyph, twice the line's letter gap). Automatic
+// whose hook stops short of the next glyph, twice the line's letter gap). Two glyphs whose
+// boxes touch or overlap are kerned, never a word space apart, however far the ink between
+// their slanted strokes stands (the A and V of a heading, 10 pixels apart). Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
 // that matches a pitch kept on another line of its zone); where it finds one, a space also
 // needs a blank cell between the characters' centres.
@@ -362,6 +364,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                         const int32_t gap = mark_gap(a, b) - narrow_correction(y, a, b, c, letter_gap) -
                                             slash_gap_correction(a);
                         if (!fixed && hook_gap(a, b, gap, letter_gap)) return true;
+                        if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });
   });

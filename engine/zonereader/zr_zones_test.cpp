@@ -288,6 +288,24 @@ TEST_F(Zones, GapAfterAnFsHookPartsWordsAtTwiceTheLetterGap) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{2, 3, 4, 5, 2}));
 }
 
+TEST_F(Zones, KernedGlyphsStayInOneWord) {
+  // "AVIS de la", letter gaps 3, word gaps 15: the boxes of A and V touch (kerned), but the
+  // ink of their parallel strokes stands 12 apart, a word gap's worth. On a fixed pitch the
+  // cells decide.
+  for (const bool pitch : {false, true}) {
+    const int32_t gaps[] = {0, 0, 3, 3, 15, 3, 15, 3};
+    const int16_t l = zone_with_text(u"AVISdela", gaps, [](char16_t) { return 20; });
+    static_cast<CharRecord*>(pool_item(chars, 1))->gap = 12;
+    rp.spacing_mode = pitch ? 0 : 1;
+    rp.pitch = pitch ? 12 : 0;
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), pitch ? (std::vector<int32_t>{1, 3, 2, 2}) : (std::vector<int32_t>{4, 2, 2})) << pitch;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
   // "man -l -T 41-2 xy", items 30 rows high (a narrow correction of 5), letter gaps 3, word
   // gaps 14. The l stands 5 from its dash, so the 12 after it is a word space less 2 at
