@@ -705,6 +705,41 @@ int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* 
   return 0;
 }
 
+int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t n, const int32_t* cost_map,
+                            int32_t cells, int32_t budget, int32_t* out) {
+  if (!t || !cost_map || t->node_count < 1) return -1;
+  if (budget > 32767) budget = 32767;
+  const int32_t root = t->node_count - 1;
+  // Each node is charged once for all the roads through it: a node's own cost (above the
+  // budget counts as budget + 1) under a mark of this call.
+  static uint32_t marks[65536];
+  static int32_t own[65536];
+  static uint32_t mark = 0;
+  if (++mark == 0) {
+    std::memset(marks, 0, sizeof(marks));
+    mark = 1;
+  }
+  auto node_cost = [&](int32_t node) {
+    if (marks[node] != mark) {
+      marks[node] = mark;
+      const int32_t r = t->active[node] ? charge(t, t->nodes[node], cost_map, cells, budget) : -1;
+      own[node] = r < 0 ? budget + 1 : budget - r;
+    }
+    return own[node];
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t cls = classes[k];
+    out[k] = -1;
+    if (cls < 0 || cls >= t->node_count || (cls == root && root > 0)) continue;
+    // A tree of one node is its class and its cells are charged; else the root's are not.
+    int32_t spent = 0;
+    for (int32_t node = cls; spent <= budget && node >= 0 && (node != root || root == 0); node = t->nodes[node].parent)
+      spent += node_cost(node);
+    if (spent <= budget) out[k] = spent;
+  }
+  return 0;
+}
+
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
                        int32_t* out) {
   if (!t || !cost_map || !out || t->node_count < 1) return 0;

@@ -117,6 +117,12 @@ int32_t cd_tree_activate_parents(ClassTree* t, uint8_t* flags);
 // Out list of the search: a 32-bit count, then (class, cost) pairs.
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
                        int32_t* out);
+// The costs cd_tree_search finds for the `n` classes given (0 .. budget each), or -1 for a
+// class the search would not offer (a node of its road inactive, or the budget spent):
+// their roads' cells charged from the leaves up, each node once, without a walk of the
+// whole tree. 0, or -1 without a tree or cost map.
+int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t n, const int32_t* cost_map,
+                            int32_t cells, int32_t budget, int32_t* out);
 // Words of the bit sets over the cost map that the tree's search walk uses (cell k is bit
 // k % 64 of word k / 64), 0 when the tree has no walk.
 int32_t cd_tree_set_words(const ClassTree* t);

@@ -372,6 +372,21 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
       ASSERT_EQ(cd_tree_search(tree, cost.data(), kCells, budget, walked.data()), 0);
       ASSERT_EQ(cd_tree_search(&lists, cost.data(), kCells, budget, listed.data()), 0);
       ASSERT_EQ(walked, listed) << "round " << round << " trial " << trial;
+      // Each class's cost from its own road is the one the search gives it (-1 when it
+      // gives none), in any order and with repeats.
+      std::vector<int32_t> classes, expected;
+      for (int32_t k = kClasses - 1; k >= 0; k -= 1 + static_cast<int32_t>(rng() % 3)) {
+        classes.push_back(k);
+        expected.push_back(-1);
+        for (int32_t j = 0; j < walked[0]; ++j)
+          if (walked[1 + 2 * j] == k) expected.back() = walked[2 + 2 * j];
+      }
+      classes.push_back(classes.front());
+      expected.push_back(expected.front());
+      std::vector<int32_t> own(classes.size());
+      ASSERT_EQ(cd_tree_class_costs(tree, classes.data(), static_cast<int32_t>(classes.size()), cost.data(), kCells,
+                                    budget, own.data()), 0);
+      ASSERT_EQ(own, expected) << "round " << round << " trial " << trial;
       // A packed cost map given as its charged cells answers the same.
       if (!grey && budget >= 1 && budget <= 3) {
         std::vector<uint64_t> dear((kCells + 63) / 64), cheap(dear.size());

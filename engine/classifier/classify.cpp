@@ -7,6 +7,7 @@
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_thin.h"
+#include "engine/classifier/grey_matcher.h"
 #include "engine/classifier/packed_matcher.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/classifier/ucod.h"
@@ -457,19 +458,21 @@ bool needs_twin(const GlyphResult* r) {
 }
 
 // Settles a tie of grey answers by the packed twin of the glyph, whose thickened strokes
-// count whole: the twin's first reading goes first, with the best grey score, when it is
-// among the tied answers and the grey first answer reads clearly worse in the twin (or
-// not at all).
+// count whole: the tied answer the twin reads best goes first, with the best grey score,
+// when the grey first answer reads clearly worse in the twin (or not at all).
 void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
-  if (twin->count == 0) return;
   const int32_t tied = tied_answers(result);
-  int32_t pick = 1;
-  while (pick < tied && !same_text(result, pick, twin, 0)) ++pick;
-  if (pick == tied) return;
-  int32_t first = 256;
-  for (int32_t j = 0; j < twin->count && first == 256; ++j)
-    if (same_text(result, 0, twin, j)) first = twin->score[j];
-  if (first <= twin->score[0] + kTwinMargin) return;
+  auto twin_score = [&](int32_t i) {
+    for (int32_t j = 0; j < twin->count; ++j)
+      if (same_text(result, i, twin, j)) return static_cast<int32_t>(twin->score[j]);
+    return 256;
+  };
+  int32_t pick = 0, best = 256;
+  for (int32_t i = 1; i < tied; ++i) {
+    const int32_t s = twin_score(i);
+    if (s < best) best = s, pick = i;
+  }
+  if (pick == 0 || twin_score(0) <= best + kTwinMargin) return;
   result->score[pick] = result->score[0];
   for (; pick > 0; --pick) {
     std::swap(result->score[pick - 1], result->score[pick]);
@@ -484,6 +487,13 @@ void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
 // (`grey` null for the packed twin, which has no out height).
 int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
                           const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result, int32_t* out_height) {
+  // The grey searches' candidates are kept: a tie of the answers is settled on the tied
+  // names' references among them.
+  static ClsSeenClasses seen;
+  struct Watch {
+    explicit Watch(bool on) { if (on) cls_grey_watch(&seen); }
+    ~Watch() { cls_grey_watch(nullptr); }
+  } watch(grey != nullptr);
   // The grey split may read the whole glyph first (a blurred gap): the main reading and a
   // later split take that reading rather than making it again.
   WholeReading whole;
@@ -526,9 +536,18 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_drop_filtered_alts(result);
   if (grey && !cls_has_top_gap(bits, h, w)) {
     if (needs_twin(result)) {
+      cls_grey_watch(nullptr);
       req->kind = kFontKindMain;
       GlyphResult twin;
-      if (cls_classify_tables(data, req, gh, gw, bits, h, w, &twin) != 0) return fail(84);
+      twin.count = 0;
+      const UCOD* names[kResultAlts];
+      const int32_t tied = tied_answers(result);
+      for (int32_t i = 0; i < tied; ++i) names[i] = result->text + result->offset[i];
+      const ClsNamedReading only{&seen, names, tied};
+      // Beyond what the watch holds the whole tables are read.
+      const int32_t rc = seen.full ? cls_classify_tables(data, req, gh, gw, bits, h, w, &twin)
+                                   : cls_classify_tables_named(data, req, gh, gw, bits, h, w, &only, &twin);
+      if (rc != 0) return fail(84);
       prefer_twin_reading(result, &twin);
     }
   }

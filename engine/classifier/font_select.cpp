@@ -185,9 +185,11 @@ int32_t cls_sort_result(GlyphResult* result) {
 
 namespace {
 
-// One loop for both image forms; `grey` or `bits` is null.
+// One loop for both image forms; `grey` or `bits` is null. `only`: packed glyphs are
+// matched against some names' references alone.
 int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
-                        const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result) {
+                        const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result,
+                        const ClsNamedReading* only = nullptr) {
   cls_result_clear(result);
   int32_t accent_row = -2;  // measured once per glyph
   for (int32_t t = 0; t < data->table_count; ++t) {
@@ -210,8 +212,9 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
     req->variant = ft->variant;
     GlyphResult part;
     part.count = 8;
-    rc = grey ? cls_match_table_grey(ft->store, req, grid_grey, th, tw, &part)
-              : cls_match_table_bits(ft->store, req, grid_bits, th, tw, nullptr, &part);
+    rc = grey   ? cls_match_table_grey(ft->store, req, grid_grey, th, tw, &part)
+         : only ? cls_match_named_bits(ft->store, req, grid_bits, th, tw, only->seen, only->names, only->count, &part)
+                : cls_match_table_bits(ft->store, req, grid_bits, th, tw, nullptr, &part);
     if (rc != 0) {
       err_report(kModClassifier, kSevError, 4);
       return -1;
@@ -274,4 +277,10 @@ int32_t cls_classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_
 int32_t cls_classify_tables_grey(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
                                  const uint8_t* grey, int32_t h, int32_t w, GlyphResult* result) {
   return classify_tables(data, req, gh, gw, grey, nullptr, h, w, result);
+}
+
+int32_t cls_classify_tables_named(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
+                                  const uint32_t* bits, int32_t h, int32_t w, const ClsNamedReading* only,
+                                  GlyphResult* result) {
+  return classify_tables(data, req, gh, gw, nullptr, bits, h, w, result, only);
 }

@@ -22,6 +22,17 @@ int32_t cls_sort_result(GlyphResult* result);
 
 int32_t cls_classify_tables(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
                             const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// cls_classify_tables matched only against the references of some names that grey
+// searches offered (cls_match_named_bits).
+struct ClsSeenClasses;
+struct ClsNamedReading {
+  const ClsSeenClasses* seen;
+  const UCOD* const* names;
+  int32_t count;
+};
+int32_t cls_classify_tables_named(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
+                                  const uint32_t* bits, int32_t h, int32_t w, const ClsNamedReading* only,
+                                  GlyphResult* result);
 int32_t cls_classify_tables_grey(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
                                  const uint8_t* grey, int32_t h, int32_t w, GlyphResult* result);
 

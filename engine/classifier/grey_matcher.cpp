@@ -1,15 +1,41 @@
 #include "engine/classifier/grey_matcher.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_planes.h"
 #include "engine/classifier/packed_matcher.h"
+#include "engine/classifier/ucod.h"
 #include "engine/frame/err.h"
 
 namespace {
 constexpr int32_t kMaxRows = 80;
+ClsSeenClasses* g_seen = nullptr;
+
+void note_seen(const ClassStore* store, const int32_t* list, const int32_t* totals, int32_t limit) {
+  ClsSeenClasses* s = g_seen;
+  for (int32_t k = 0; k < list[0]; ++k) {
+    if (totals[k] >= limit) continue;
+    if (s->count == ClsSeenClasses::kMax) {
+      s->full = true;
+      return;
+    }
+    s->store[s->count] = store;
+    s->cls[s->count] = static_cast<int16_t>(list[1 + 2 * k]);
+    ++s->count;
+  }
+}
 }  // namespace
+
+void cls_grey_watch(ClsSeenClasses* seen) {
+  g_seen = seen;
+  if (seen) {
+    seen->count = 0;
+    seen->full = false;
+  }
+}
 
 int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table) { return cls_evidence_score(vote, table); }
 
@@ -108,6 +134,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
         }
       }
     }
+    if (g_seen) note_seen(store, list, totals, limit);
     for (int32_t k = 0; k < n; ++k) {
       if (totals[k] >= limit) continue;
       cls_add_class_votes(recs.record(pairs[2 * k]), table[totals[k] * 8 / 128], votes);
@@ -115,5 +142,66 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   }
   cls_votes_to_result(store, votes, names, table, 128, wanted, order, result);
   cd_block_free(work);
+  return 0;
+}
+
+int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* req, const uint32_t* grid, int32_t h, int32_t w,
+                             const ClsSeenClasses* seen, const UCOD* const* names, int32_t count,
+                             GlyphResult* result) {
+  const int32_t wanted = result->count;
+  result->text[0] = 0;
+  if (h <= 0 || h > kClsMaxGridRows || w <= 0 || w > 32) return -1;
+  MatchWork mw;
+  if (cls_match_work_alloc(store, h, w, &mw) != 0) return -1;
+  int32_t* list = mw.list;
+  list[0] = 0;
+  uint32_t gp[4 * kClsMaxGridRows];
+  std::memcpy(gp, grid, sizeof(uint32_t) * static_cast<size_t>(h));
+  cls_plane_block(gp, h, w, gp + 2 * h);
+  cls_plane_line(gp, h, w, gp + 3 * h);
+  cls_cell_costs(gp, h, w, mw.cost_map);
+  // The names' places in this store (a name it lacks has none).
+  int32_t wanted_names[kResultAlts];
+  int32_t known = 0;
+  for (int32_t i = 0; i < count && known < kResultAlts; ++i)
+    for (int32_t n = 0; n < mw.names; ++n)
+      if (store->names[n][0] == names[i][0] && ucod_cmp(store->names[n], names[i]) == 0) {
+        wanted_names[known++] = n;
+        break;
+      }
+  // The classes of those names the grey searches offered, each once, in class order.
+  std::vector<int32_t> classes;
+  for (int32_t k = 0; k < seen->count && known > 0; ++k) {
+    const int32_t cls = seen->cls[k];
+    if (seen->store[k] != store || cls < 0 || cls >= mw.classes) continue;
+    const int32_t name = cd_store_class(store, cls)->name_index;
+    bool wanted_name = false;
+    for (int32_t i = 0; i < known; ++i) wanted_name = wanted_name || wanted_names[i] == name;
+    if (wanted_name) classes.push_back(cls);
+  }
+  std::sort(classes.begin(), classes.end());
+  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+  const int32_t found = static_cast<int32_t>(classes.size());
+  std::vector<int32_t> tree_costs(classes.size(), 0);
+  ClassTree* tree = cd_store_tree(store);
+  if (tree) cd_tree_class_costs(tree, classes.data(), found, mw.cost_map, mw.cells, req->tree_budget, tree_costs.data());
+  for (int32_t k = 0; k < found; ++k) {
+    if (tree_costs[static_cast<size_t>(k)] < 0) continue;
+    list[1 + 2 * list[0]] = classes[static_cast<size_t>(k)];
+    list[2 + 2 * list[0]] = tree_costs[static_cast<size_t>(k)];
+    ++list[0];
+  }
+  const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
+  if (list[0] > 0) {
+    if (req->grey_mode) cls_plane_cross(gp, h, w, gp + h);
+    else cls_plane_core(gp, h, w, gp + h);
+    int32_t best_cost = 32, best = -1;
+    if (cls_record_costs(store, gp, h, w, list, table, req->grey_mode, mw.votes, mw.costs, &best_cost, &best) != 0) {
+      cd_block_free(mw.block);
+      return -1;
+    }
+  }
+  cls_votes_to_result(store, mw.votes, mw.names, table, 64, wanted, mw.order, result);
+  cd_block_free(mw.block);
   return 0;
 }
