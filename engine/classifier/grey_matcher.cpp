@@ -78,7 +78,11 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       glyph[h + y] = pa[y] & pb[y];
     }
     ClsGreyCosts costs;
-    cls_grey_compare_costs(grey, glyph + h, h, w, costs.cost);
+    // Ink costs at every pixel (glyph ink is charged outside its plane too); the background
+    // bits stay within the plane.
+    uint32_t every[kMaxRows];
+    for (int32_t y = 0; y < h; ++y) every[y] = ~0u;
+    cls_grey_compare_costs(grey, every, h, w, costs.cost);
     const int32_t wt = req->grey_mode == 0 ? 4 : 0;
     CandidateRecords recs;
     if (cls_candidate_records(store, list, &recs) != 0) {

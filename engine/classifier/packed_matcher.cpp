@@ -238,7 +238,10 @@ void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted
   out->first = s.first;
   out->end = s.end;
   for (int32_t j = s.first; j < s.end; ++j) {
-    out->ink[j] = s.g[j] & s.p[j] & inside;
+    // Glyph ink counts wherever the class is surely white, also at the glyph's stroke edges
+    // outside its plane: its grey strength already makes faint edge ink cheap, while a mark
+    // or a bar the class lacks costs its full strength even where it touches the body.
+    out->ink[j] = s.g[j] & inside;
     out->background[j] = ~s.g[j] & s.p[j] & inside;
     // Bit b is column 31 - b of the class row and column 31 - b + from of the glyph row,
     // whose ink cost is at 64 * row + b - from and its background cost 32 further.

@@ -73,9 +73,11 @@ GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, con
 int32_t cls_count_mismatches(const uint32_t* glyph, const uint32_t* cls, int32_t r, int32_t row_shift,
                              int32_t col_shift, int32_t limit, int32_t* out);
 
-// Grey comparison maps: ink strengths where the glyph is black and the class white, then
-// background strengths where the glyph is white and the class black; R rows of
-// row-length bytes each, taken at the glyph's rows.
+// Grey comparison maps: ink strengths where the glyph is black and the class surely white
+// (the class's plane set), then background strengths where the glyph is surely white (its
+// plane set) and the class black and in its plane; R rows of row-length bytes each, taken
+// at the glyph's rows. The ink map is the glyph's grey itself (not split by its plane): a
+// mark or bar of the glyph that the class lacks costs even where it touches the body.
 struct GreyCompareMaps {
   const uint8_t* ink;         // G2: values <= 128
   const uint8_t* background;  // G3: values >= 128
@@ -92,7 +94,7 @@ struct ClsGreyCosts {
 };
 void cls_grey_costs(const GreyCompareMaps* maps, int32_t r, int32_t row_length, ClsGreyCosts* out);
 // A shifted glyph readied for grey costs: for class row j, the bits where the glyph is black
-// (ink) and where it is white (background), both within its plane and the row, and where the
+// (ink, anywhere in the row) and where it is white within its plane (background), and where the
 // glyph row's costs start (ClsGreyCosts), less the column shift.
 struct ClsGreyShifted {
   uint32_t ink[kClsMaxGridRows], background[kClsMaxGridRows];

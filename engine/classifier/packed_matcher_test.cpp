@@ -104,10 +104,12 @@ TEST(MismatchKernels, MatchThePixelModel) {
           int32_t gx = cs < 0 ? x - 1 : x, cx = cs > 0 ? x - 1 : x;
           bool gv = bit(g[static_cast<size_t>(gi)], gx), gp = bit(g[static_cast<size_t>(r + gi)], gx);
           bool cv = bit(c[static_cast<size_t>(ci)], cx), cp = bit(c[static_cast<size_t>(r + ci)], cx);
+          // Grey: glyph ink costs wherever the class is surely white (its plane set), in
+          // or out of the glyph's plane; the rest only where both planes are set.
+          if (x < w && gv && !cv && cp) want_grey += 128 - ink[static_cast<size_t>(gi * w + gx)];
           if (!(gp && cp)) continue;
           if (gv != cv) ++want;
           if (x >= w) continue;
-          if (gv && !cv) want_grey += 128 - ink[static_cast<size_t>(gi * w + gx)];
           if (!gv && cv) want_grey2 += bg[static_cast<size_t>(gi * w + gx)] - 128;
         }
       }
