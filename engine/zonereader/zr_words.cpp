@@ -122,10 +122,18 @@ int32_t mark_gap(const CharRecord* a, const CharRecord* b) {
   return std::min<int32_t>(b->gap, std::max(0, b->x0 - a->x1));
 }
 
+// A comma shape high between two letters, its foot above their middle, is the apostrophe of
+// an elision ("s'est", "l'ordre"), which a book face sets with some room on both sides.
+bool elision_mark(const CharRecord* a, const CharRecord* b, const CharRecord* c) {
+  const int32_t na = text_length(a);
+  return b->text[0] == ',' && na > 0 && zr_letter_code(a->text[na - 1]) && zr_letter_code(c->text[0]) &&
+         2 * b->y1 < a->y0 + a->y1 && 2 * b->y1 < c->y0 + c->y1;
+}
+
 // A small mark b standing apart beside a letter or digit: both its gaps pass the threshold t.
 // Such a mark is often a speck in a word space, and the space must not be lost to it.
 bool mark_apart(const CharRecord* a, const CharRecord* b, const CharRecord* c, int32_t t) {
-  if (!small_mark(b) || b->gap <= t || c->gap <= t) return false;
+  if (!small_mark(b) || b->gap <= t || c->gap <= t || elision_mark(a, b, c)) return false;
   const int32_t na = text_length(a);
   return (na > 0 && letter_or_digit(a->text[na - 1])) || (c->text[0] != 0 && letter_or_digit(c->text[0]));
 }

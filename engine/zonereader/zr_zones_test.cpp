@@ -306,6 +306,26 @@ TEST_F(Zones, KernedGlyphsStayInOneWord) {
   }
 }
 
+TEST_F(Zones, HighCommaBetweenLettersIsAnApostrophe) {
+  // "ne s'est pas termine", letter gaps 3 to 5, word gaps 15 and 16; the mark between s
+  // and e stands 8 off both (the histogram's threshold is 6, the centred one 10). Read as
+  // a comma high up it is an elision's apostrophe and stays in its word; on the base line
+  // it is a speck apart that keeps the spaces on both sides.
+  for (const bool high : {true, false}) {
+    const int32_t gaps[] = {0, 3, 15, 8, 8, 3, 3, 15, 3, 3, 16, 3, 4, 3, 5, 3, 4};
+    const int16_t l = zone_with_text(u"nes,estpastermine", gaps, [](char16_t ch) { return ch == u',' ? 5 : 20; });
+    CharRecord* mark = static_cast<CharRecord*>(pool_item(chars, 3));
+    mark->y0 = int16_t(high ? 35 : 58);
+    mark->y1 = int16_t(high ? 45 : 70);
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), high ? (std::vector<int32_t>{2, 5, 3, 7}) : (std::vector<int32_t>{2, 1, 1, 3, 3, 7}))
+        << high;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, NarrowMarkCorrectionIsNoMoreThanItsOtherGapShows) {
   // "man -l -T 41-2 xy", items 30 rows high (a narrow correction of 5), letter gaps 3, word
   // gaps 14. The l stands 5 from its dash, so the 12 after it is a word space less 2 at
