@@ -92,7 +92,8 @@ endfunction()
 # The sets the engine loads by script name (language switch); sets.cpp lists their faces.
 set(_faces /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf
   /usr/share/fonts/opentype/urw-base35/*.otf)
-glyph_classifier_data(latin FONTS ${_faces})
+glyph_classifier_data(latin FONTS ${_faces} /usr/share/fonts/truetype/beteckna/BetecknaGS.ttf
+  /usr/share/fonts/opentype/league-spartan/LeagueSpartan-Regular.otf)
 glyph_classifier_data(cyrillic FONTS ${_faces} /usr/share/fonts/truetype/freefont/*.ttf
   /usr/share/fonts/truetype/paratype/*.ttf)
 glyph_classifier_data(greek FONTS ${_faces} /usr/share/fonts/truetype/freefont/*.ttf)

@@ -62,6 +62,9 @@ constexpr size_t kCoverRefs = 32;
 constexpr size_t kMaxRefs = 80;
 // Classes of one table at most: the class tree numbers its nodes with 16 bits.
 constexpr size_t kMaxClasses = 16000;
+// References per name at most that the faces of a few designs (Font::only) add beside the
+// cover of the common faces.
+constexpr size_t kDesignRefs = 8;
 // Rounds of probing the drafts; each round renders every kProbeShare-th probe sample.
 constexpr int32_t kRounds = 3;
 constexpr uint32_t kProbeShare = 3;
@@ -69,6 +72,12 @@ constexpr uint32_t kProbeShare = 3;
 // little to probe: more references a name, more rounds, every probe sample in each.
 constexpr size_t kChequeRefScale = 4;
 constexpr int32_t kChequeRounds = 6;
+
+// Images this close (pixels apart) to a reference count as covered by it.
+int32_t near_distance(const glyphgen::GridTable& table) {
+  const int32_t cells = table.height * table.width;
+  return cells / 40 > 2 ? cells / 40 : 2;
+}
 
 // Chooses up to kCoverRefs references per name that cover the name's training images: the first
 // image, then again and again the image farthest from every reference chosen so far, until
@@ -78,8 +87,7 @@ constexpr int32_t kChequeRounds = 6;
 // An image that more samples of another name gave (a smeared quote that is a period's dot)
 // is left to that name.
 void choose(TableRefs* t, const Candidates& cands, size_t cover_refs) {
-  const int32_t cells = t->table.height * t->table.width;
-  const int32_t near = cells / 40 > 2 ? cells / 40 : 2;
+  const int32_t near = near_distance(t->table);
   std::map<std::vector<uint32_t>, int32_t> most;  // image -> most samples of one name
   for (const auto& kv : cands)
     for (const auto& c : kv.second) {
@@ -203,6 +211,14 @@ int main(int argc, char** argv) {
   // descends, unlike the upright f the median of all faces gives).
   std::map<uint16_t, std::vector<int32_t>> extents[3], italic_extents[2];
   bool italic_face = false;  // the face for_each_sample is drawing
+  bool few_codes_face = false;  // it teaches a few designs alone (Font::only)
+  // The images of those faces: they stay out of the common cover, its extents and marks.
+  struct Design {
+    std::string name;
+    glyphgen::Routed g;
+    bool clean;
+  };
+  std::vector<Design> designs;
   const std::vector<glyphgen::Degrade> looks = {
       {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
       // Blur, noise, a low threshold and a slight shear at once, as a worn scan shows them.
@@ -217,8 +233,10 @@ int main(int argc, char** argv) {
     for (const auto& [f, form_face] : fonts) {
       if (!r.open(f.path, f.slant)) continue;
       italic_face = glyphgen::is_true_italic(f);
+      few_codes_face = !f.only.empty();
       for (uint16_t code : codes) {
         if (form_face && !(code >= '0' && code <= '9') && !(code >= 'A' && code <= 'Z' && code != 'I')) continue;
+        if (!f.only.empty() && std::find(f.only.begin(), f.only.end(), code) == f.only.end()) continue;
         const std::string name = name_of(glyphgen::shape_code(f, code));
         const uint16_t drawn = glyphgen::render_code(code);
         // A letter the data format has no name for (ΐ) still teaches its mark and the mark's
@@ -242,7 +260,7 @@ int main(int argc, char** argv) {
     glyphgen::Renderer r;
     uint32_t number = 0;
     for (const auto& [f, form_face] : fonts) {
-      if (pairs.empty() || form_face || !r.open(f.path, f.slant)) continue;
+      if (pairs.empty() || form_face || !f.only.empty() || !r.open(f.path, f.slant)) continue;
       for (const std::vector<uint16_t>& pair : pairs) {
         std::string name;
         for (uint16_t c : pair) name += name_of(c);
@@ -291,6 +309,11 @@ int main(int argc, char** argv) {
                       const Sample& s, glyphgen::Renderer& r) {
     const bool clean = clean_look(d);
     ++samples;
+    if (few_codes_face) {
+      for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
+        if (!name.empty()) designs.push_back({name, g, clean});
+      return;
+    }
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
       // Extents for the trailer: in 1/100 em, for the cheque fonts in 1/300 inch (the size
       // is the nominal height).
@@ -336,6 +359,22 @@ int main(int argc, char** argv) {
 
   const size_t ref_scale = set->cheque ? kChequeRefScale : 1;
   for (size_t t = 0; t < tables.size(); ++t) choose(&tables[t], cands[t], kCoverRefs * ref_scale);
+  // The designs of the few-codes faces come beside the common cover, clean images first,
+  // each one that no reference of its name covers yet: in the cover they would take the
+  // places of the common faces' outliers (a bold a), which then read as their look-alikes.
+  for (int32_t pass = 0; pass < 2; ++pass)
+    for (const Design& e : designs) {
+      if (e.clean != (pass == 0)) continue;
+      const size_t t = static_cast<size_t>(e.g.table);
+      if (pass == 0) glyphgen::offer(&cands[t], tables[t].table, e.name, e.g, true);
+      auto& list = tables[t].refs[e.name];
+      int32_t gap = 1 << 30;
+      for (const auto& rows : list) gap = std::min(gap, distance(rows, e.g.rows));
+      if (gap > near_distance(tables[t].table) && list.size() < (kCoverRefs + kDesignRefs) * ref_scale)
+        list.push_back(e.g.rows);
+    }
+  for (const Design& e : designs)
+    if (!e.clean) glyphgen::offer(&cands[static_cast<size_t>(e.g.table)], tables[static_cast<size_t>(e.g.table)].table, e.name, e.g, false);
 
   // Trailer: mark positions (with a margin of 2/32), then one language group.
   classdata::File file;

@@ -42,6 +42,9 @@ struct Font {
   // A shear of the outlines (per mille of the height: horizontal shift up the glyph); a
   // negative one draws a slanted face upright.
   int32_t slant = 0;
+  // The only codes the face teaches (empty: every code of the set): a face trained for a
+  // few designs of its own, whose other shapes would only blur the classes of ordinary text.
+  std::vector<uint16_t> only = {};
 };
 
 // Fonts the generator learns from, and families and sizes held out for the benchmark.

@@ -73,6 +73,22 @@ std::vector<Font> script_training() {
   return f;
 }
 
+// The Latin training faces: the common ones, and two geometric sans faces for the letters
+// whose round single-storey a (plain and marked) and spurred G no other training face draws
+// (the held-out geometric sans draws them so). Their other shapes (a bar-like I and 1, their
+// punctuation) would only blur the classes of the common faces' text, so they teach those
+// letters alone.
+std::vector<Font> latin_training() {
+  std::vector<Font> f = training_fonts();
+  const std::vector<uint16_t> letters = {'a', 224, 225, 226, 227, 228, 229, 257, 259, 261, 'G', 286};
+  const std::string bk = std::string(kTT) + "beteckna/", ls = "/usr/share/fonts/opentype/league-spartan/";
+  for (Font e : present({{bk + "BetecknaGS.ttf", "sans"}, {ls + "LeagueSpartan-Regular.otf", "sans"}})) {
+    e.only = letters;
+    f.push_back(e);
+  }
+  return f;
+}
+
 // The Greek training faces: the script faces, and the Free serif's bold italic drawn
 // upright (its slant of 15 degrees undone), the one source of that family's upright Greek
 // capitals with hooked arms (Υ Ύ), which no other training face draws.
@@ -140,7 +156,7 @@ std::vector<DataSet> make_sets() {
     s.relative_ink = whole_samples;
     return s;
   };
-  out.push_back(script("latin", latin_repertoire(), training_fonts(), held_out_fonts(), true));
+  out.push_back(script("latin", latin_repertoire(), latin_training(), held_out_fonts(), true));
   // The Latin faces print full strokes, and a scan of them thresholds at a fixed level.
   out.back().relative_ink = false;
   // The machine-readable face of typed form fields, whose open 4 and flat-topped 3 no

@@ -3,6 +3,7 @@
 // the dotless bases the accent split cuts, and the cheque fonts' request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -225,6 +226,26 @@ TEST(GlyphgenSets, NoSetTrainsOnABenchmarkFace) {
     for (const glyphgen::Font& f : set->held_out) held.insert(f.path);
     for (const glyphgen::Font& f : set->training) EXPECT_EQ(held.count(f.path), 0u) << name << " " << f.path;
   }
+}
+
+// The Latin faces that teach a few designs of their own teach letters of the set that one of
+// them draws at least (a code no face draws would teach nothing).
+TEST(GlyphgenSets, FewDesignFacesTeachLettersTheyDraw) {
+  const glyphgen::DataSet* latin = glyphgen::data_set("latin");
+  ASSERT_TRUE(latin);
+  std::map<uint16_t, int32_t> drawn;
+  glyphgen::Renderer r;
+  for (const glyphgen::Font& f : latin->training) {
+    if (f.only.empty()) continue;
+    ASSERT_TRUE(r.open(f.path)) << f.path;
+    for (uint16_t code : f.only) {
+      EXPECT_NE(std::find(latin->repertoire.begin(), latin->repertoire.end(), code), latin->repertoire.end()) << code;
+      drawn[code] += r.has(code) ? 1 : 0;
+    }
+  }
+  if (drawn.empty()) GTEST_SKIP() << "no few-design face installed";
+  for (const auto& [code, faces] : drawn) EXPECT_GT(faces, 0) << code;
+  EXPECT_GT(drawn['a'], 0);
 }
 
 // A face the Greek set draws upright: its slant shears the outlines back, so a stem stands
