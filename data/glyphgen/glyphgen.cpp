@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
     bool clean;
   };
   std::vector<Design> designs;
+  bool with_designs = true;  // the probe rounds leave those faces out
   const std::vector<glyphgen::Degrade> looks = {
       {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
       // Blur, noise, a low threshold and a slight shear at once, as a worn scan shows them.
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
     glyphgen::Renderer r;
     uint32_t number = 0;
     for (const auto& [f, form_face] : fonts) {
-      if (!r.open(f.path, f.slant)) continue;
+      if ((!f.only.empty() && !with_designs) || !r.open(f.path, f.slant)) continue;
       italic_face = glyphgen::is_true_italic(f);
       few_codes_face = !f.only.empty();
       for (uint16_t code : codes) {
@@ -359,23 +360,6 @@ int main(int argc, char** argv) {
 
   const size_t ref_scale = set->cheque ? kChequeRefScale : 1;
   for (size_t t = 0; t < tables.size(); ++t) choose(&tables[t], cands[t], kCoverRefs * ref_scale);
-  // The designs of the few-codes faces come beside the common cover, clean images first,
-  // each one that no reference of its name covers yet: in the cover they would take the
-  // places of the common faces' outliers (a bold a), which then read as their look-alikes.
-  for (int32_t pass = 0; pass < 2; ++pass)
-    for (const Design& e : designs) {
-      if (e.clean != (pass == 0)) continue;
-      const size_t t = static_cast<size_t>(e.g.table);
-      if (pass == 0) glyphgen::offer(&cands[t], tables[t].table, e.name, e.g, true);
-      auto& list = tables[t].refs[e.name];
-      int32_t gap = 1 << 30;
-      for (const auto& rows : list) gap = std::min(gap, distance(rows, e.g.rows));
-      if (gap > near_distance(tables[t].table) && list.size() < (kCoverRefs + kDesignRefs) * ref_scale)
-        list.push_back(e.g.rows);
-    }
-  for (const Design& e : designs)
-    if (!e.clean) glyphgen::offer(&cands[static_cast<size_t>(e.g.table)], tables[static_cast<size_t>(e.g.table)].table, e.name, e.g, false);
-
   // Trailer: mark positions (with a margin of 2/32), then one language group.
   classdata::File file;
   file.trailer.flag = set->cheque ? 1 : 0;
@@ -475,6 +459,7 @@ int main(int argc, char** argv) {
   // full. A pixel-distance cover cannot see which differences the matcher forgives.
   std::vector<uint8_t> bytes;
   std::string err;
+  with_designs = false;
   for (int32_t round = 0; round < (set->cheque ? kChequeRounds : kRounds); ++round) {
     if (!write(false, &bytes, &err)) break;
     glyphgen::Draft draft(bytes, codes);
@@ -557,6 +542,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glyphgen: round %d: %d of %d probes read wrongly, %d references added\n", round, wrong,
                  probed, added);
     if (added == 0) break;
+  }
+
+  // The designs of the few-codes faces join after the rounds, beside the common cover, clean
+  // images first, each one that no reference of its name covers yet. In the cover they took
+  // the places of the common faces' outliers (a bold a, which then read as ª), and in the
+  // rounds they moved the drafts, and with them every other name's probe references.
+  {
+    std::vector<size_t> classes(tables.size(), 0);
+    for (size_t t = 0; t < tables.size(); ++t)
+      for (const auto& kv : tables[t].refs) classes[t] += kv.second.size();
+    std::map<std::pair<size_t, std::string>, size_t> added;  // (table, name) -> design references
+    for (int32_t pass = 0; pass < 2; ++pass)
+      for (const Design& e : designs) {
+        if (e.clean != (pass == 0)) continue;
+        const size_t t = static_cast<size_t>(e.g.table);
+        glyphgen::offer(&cands[t], tables[t].table, e.name, e.g, e.clean);
+        auto& list = tables[t].refs[e.name];
+        int32_t gap = 1 << 30;
+        for (const auto& rows : list) gap = std::min(gap, distance(rows, e.g.rows));
+        size_t& n = added[{t, e.name}];
+        if (gap > near_distance(tables[t].table) && n < kDesignRefs * ref_scale && classes[t] < kMaxClasses) {
+          list.push_back(e.g.rows);
+          ++n;
+          ++classes[t];
+        }
+      }
   }
 
   // A second group for the letters that descend in the italics alone (the italic f): the
