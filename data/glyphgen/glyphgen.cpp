@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -43,13 +44,8 @@ using glyphgen::Sample;
 struct TableRefs {
   glyphgen::GridTable table;
   glyphgen::NameRefs refs;
+  bool designs = false;  // the designs of the few-codes faces, written in a section of their own
 };
-
-int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  int32_t d = 0;
-  for (size_t i = 0; i < a.size(); ++i) d += __builtin_popcount(a[i] ^ b[i]);
-  return d;
-}
 
 using glyphgen::Candidates;
 
@@ -62,8 +58,8 @@ constexpr size_t kCoverRefs = 32;
 constexpr size_t kMaxRefs = 80;
 // Classes of one table at most: the class tree numbers its nodes with 16 bits.
 constexpr size_t kMaxClasses = 16000;
-// References per name at most that the faces of a few designs (Font::only) add beside the
-// cover of the common faces.
+// References per name at most that the faces of a few designs (Font::only) add in tables of
+// their own beside the common faces' tables.
 constexpr size_t kDesignRefs = 8;
 // Rounds of probing the drafts; each round renders every kProbeShare-th probe sample.
 constexpr int32_t kRounds = 3;
@@ -73,12 +69,6 @@ constexpr uint32_t kProbeShare = 3;
 constexpr size_t kChequeRefScale = 4;
 constexpr int32_t kChequeRounds = 6;
 
-// Images this close (pixels apart) to a reference count as covered by it.
-int32_t near_distance(const glyphgen::GridTable& table) {
-  const int32_t cells = table.height * table.width;
-  return cells / 40 > 2 ? cells / 40 : 2;
-}
-
 // Chooses up to kCoverRefs references per name that cover the name's training images: the first
 // image, then again and again the image farthest from every reference chosen so far, until
 // every image lies within a few pixels of one. The matcher records a class only within a
@@ -87,7 +77,7 @@ int32_t near_distance(const glyphgen::GridTable& table) {
 // An image that more samples of another name gave (a smeared quote that is a period's dot)
 // is left to that name.
 void choose(TableRefs* t, const Candidates& cands, size_t cover_refs) {
-  const int32_t near = near_distance(t->table);
+  const int32_t near = glyphgen::near_distance(t->table);
   std::map<std::vector<uint32_t>, int32_t> most;  // image -> most samples of one name
   for (const auto& kv : cands)
     for (const auto& c : kv.second) {
@@ -113,7 +103,7 @@ void choose(TableRefs* t, const Candidates& cands, size_t cover_refs) {
       list.push_back(all[next]);
       int32_t far = -1;
       for (size_t i = 0; i < all.size(); ++i) {
-        const int32_t d = distance(all[i], list.back());
+        const int32_t d = glyphgen::distance(all[i], list.back());
         if (d < gap[i]) gap[i] = d;
       }
       for (int32_t pass = any_clean ? 0 : 1; pass < 2 && far <= near; ++pass) {
@@ -213,12 +203,7 @@ int main(int argc, char** argv) {
   bool italic_face = false;  // the face for_each_sample is drawing
   bool few_codes_face = false;  // it teaches a few designs alone (Font::only)
   // The images of those faces: they stay out of the common cover, its extents and marks.
-  struct Design {
-    std::string name;
-    glyphgen::Routed g;
-    bool clean;
-  };
-  std::vector<Design> designs;
+  std::vector<glyphgen::Design> designs;
   bool with_designs = true;  // the probe rounds leave those faces out
   const std::vector<glyphgen::Degrade> looks = {
       {128, 0, 0, 0, 1}, {80, 0, 0, 0, 2}, {190, 0, 0, 0, 3}, {128, 1, 0, 0, 4}, {100, 1, 20, 0, 5}, {150, 0, 0, 40, 6},
@@ -388,12 +373,13 @@ int main(int argc, char** argv) {
   // The file of the references chosen so far; `log` prints each table's tree.
   int32_t refs = 0;
   auto write = [&](bool log, std::vector<uint8_t>* bytes, std::string* err) {
-    // Sections: one per kind and extra value, each table's glyphs one after another.
+    // Sections: one per kind and extra value, each table's glyphs one after another; the
+    // designs' tables come last, in sections of their own.
     file.sections.clear();
-    std::map<std::pair<int32_t, int32_t>, size_t> section_of_kind;
+    std::map<std::tuple<int32_t, int32_t, bool>, size_t> section_of_kind;
     refs = 0;
     for (const TableRefs& t : tables) {
-      const std::pair<int32_t, int32_t> key(t.table.kind, t.table.extra);
+      const std::tuple<int32_t, int32_t, bool> key(t.table.kind, t.table.extra, t.designs);
       if (!section_of_kind.count(key)) {
         section_of_kind[key] = file.sections.size();
         classdata::Section s;
@@ -544,30 +530,19 @@ int main(int argc, char** argv) {
     if (added == 0) break;
   }
 
-  // The designs of the few-codes faces join after the rounds, beside the common cover, clean
-  // images first, each one that no reference of its name covers yet. In the cover they took
-  // the places of the common faces' outliers (a bold a, which then read as ª), and in the
-  // rounds they moved the drafts, and with them every other name's probe references.
+  // The designs of the few-codes faces join after the rounds in tables of their own, in
+  // sections of their own. The common tables, their class trees and every answer they give
+  // stay those of the common faces alone: a reference added to a common table reshapes its
+  // tree, whose budgeted search then finds other candidates for glyphs of every name; in the
+  // cover the designs took the places of the common faces' outliers (a bold a, which then
+  // read as ª).
   {
-    std::vector<size_t> classes(tables.size(), 0);
-    for (size_t t = 0; t < tables.size(); ++t)
-      for (const auto& kv : tables[t].refs) classes[t] += kv.second.size();
-    std::map<std::pair<size_t, std::string>, size_t> added;  // (table, name) -> design references
-    for (int32_t pass = 0; pass < 2; ++pass)
-      for (const Design& e : designs) {
-        if (e.clean != (pass == 0)) continue;
-        const size_t t = static_cast<size_t>(e.g.table);
-        glyphgen::offer(&cands[t], tables[t].table, e.name, e.g, e.clean);
-        auto& list = tables[t].refs[e.name];
-        int32_t gap = 1 << 30;
-        for (const auto& rows : list) gap = std::min(gap, distance(rows, e.g.rows));
-        size_t& n = added[{t, e.name}];
-        if (gap > near_distance(tables[t].table) && n < kDesignRefs * ref_scale && classes[t] < kMaxClasses) {
-          list.push_back(e.g.rows);
-          ++n;
-          ++classes[t];
-        }
-      }
+    std::vector<const glyphgen::NameRefs*> common;
+    for (const TableRefs& t : tables) common.push_back(&t.refs);
+    for (glyphgen::DesignTable& d : glyphgen::design_tables(layout, common, designs, kDesignRefs * ref_scale)) {
+      tables.push_back({layout[d.beside], std::move(d.refs), true});
+      cands.push_back(std::move(d.cands));
+    }
   }
 
   // A second group for the letters that descend in the italics alone (the italic f): the

@@ -6,6 +6,7 @@
 
 #include "data/classdata/classdata_writer.h"
 #include "data/glyphgen/probe.h"
+#include "data/glyphgen/profile.h"
 #include "data/glyphgen/render.h"
 #include "data/glyphgen/route.h"
 #include "data/glyphgen/tree.h"
@@ -380,6 +381,43 @@ TEST(GlyphgenClassTree, NoClassesNoTreeOneClassOneNode) {
   ASSERT_EQ(t.nodes.size(), 1u);
   EXPECT_EQ(t.nodes[0].first, -1);
   EXPECT_TRUE(t.nodes[0].cells.empty());
+}
+
+// The designs of few-codes faces go to tables of their own beside the common tables they
+// route to: clean images first, none that a reference of its name already covers (in the
+// common table or its own), at most so many a name, and no table of a single class.
+TEST(GlyphgenDesigns, OwnTablesHoldTheUncoveredDesigns) {
+  const std::vector<glyphgen::GridTable> layout = {{0, 10, 8, 0}, {0, 10, 6, 111}};  // near: 2 pixels
+  auto image = [](int32_t rows, uint32_t flip) {  // `rows` full rows, then `flip` xored into row 9
+    std::vector<uint32_t> r(10, 0);
+    for (int32_t y = 0; y < rows; ++y) r[static_cast<size_t>(y)] = 0xFF000000u;
+    r[9] ^= flip;
+    return r;
+  };
+  const std::vector<uint32_t> common_a = image(3, 0), clean_a = image(7, 0), worn_a = image(5, 0);
+  glyphgen::NameRefs first = {{"a", {common_a}}}, second;
+  const std::vector<const glyphgen::NameRefs*> common = {&first, &second};
+  auto design = [](const char* name, int32_t table, const std::vector<uint32_t>& rows, bool clean) {
+    return glyphgen::Design{name, {table, rows, {}}, clean};
+  };
+  const std::vector<glyphgen::Design> designs = {
+      design("a", 0, worn_a, false),                  // degraded: after the clean ones
+      design("a", 0, image(3, 0x80000000u), true),     // within 2 pixels of the common a
+      design("a", 0, clean_a, true),
+      design("a", 0, image(7, 0xC0000000u), true),     // within 2 pixels of the design just kept
+      design("G", 0, image(10, 0), true),
+      design("a", 0, image(1, 0), false),              // a third design a: over the limit
+      design("G", 1, image(2, 0), true),               // the other table's only class
+  };
+  const std::vector<glyphgen::DesignTable> got = glyphgen::design_tables(layout, common, designs, 2);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].beside, 0u);
+  const glyphgen::NameRefs want = {{"G", {image(10, 0)}}, {"a", {clean_a, worn_a}}};
+  EXPECT_EQ(got[0].refs, want);
+  // Every design routed there is a training image of the table's tree, kept or not.
+  ASSERT_EQ(got[0].cands.count("a"), 1u);
+  EXPECT_EQ(got[0].cands.at("a").size(), 5u);
+  EXPECT_EQ(first.at("a").size(), 1u);
 }
 
 }  // namespace

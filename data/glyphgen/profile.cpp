@@ -1,5 +1,7 @@
 #include "data/glyphgen/profile.h"
 
+#include <algorithm>
+
 #include "engine/classifier/glyph_planes.h"
 #include "engine/classifier/packed_matcher.h"
 
@@ -27,6 +29,48 @@ void packed_costs(const std::vector<uint32_t>& rows, int32_t h, int32_t w, int32
 }
 
 }  // namespace
+
+int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int32_t d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d += __builtin_popcount(a[i] ^ b[i]);
+  return d;
+}
+
+int32_t near_distance(const GridTable& table) {
+  const int32_t cells = table.height * table.width;
+  return cells / 40 > 2 ? cells / 40 : 2;
+}
+
+std::vector<DesignTable> design_tables(const std::vector<GridTable>& tables, const std::vector<const NameRefs*>& common,
+                                       const std::vector<Design>& designs, size_t per_name) {
+  std::vector<DesignTable> out;
+  std::map<size_t, size_t> at;  // common table -> its designs' table in `out`
+  for (int32_t pass = 0; pass < 2; ++pass)
+    for (const Design& e : designs) {
+      if (e.clean != (pass == 0)) continue;
+      const size_t t = static_cast<size_t>(e.g.table);
+      if (!at.count(t)) {
+        at[t] = out.size();
+        out.push_back({t, {}, {}});
+      }
+      DesignTable& own = out[at[t]];
+      offer(&own.cands, tables[t], e.name, e.g, e.clean);
+      auto& list = own.refs[e.name];
+      int32_t gap = 1 << 30;
+      for (const auto& rows : list) gap = std::min(gap, distance(rows, e.g.rows));
+      auto theirs = common[t]->find(e.name);
+      if (theirs != common[t]->end())
+        for (const auto& rows : theirs->second) gap = std::min(gap, distance(rows, e.g.rows));
+      if (gap > near_distance(tables[t]) && list.size() < per_name) list.push_back(e.g.rows);
+    }
+  std::vector<DesignTable> kept;
+  for (DesignTable& d : out) {
+    size_t n = 0;
+    for (const auto& kv : d.refs) n += kv.second.size();
+    if (n >= 2) kept.push_back(std::move(d));
+  }
+  return kept;
+}
 
 void offer(Candidates* c, const GridTable& table, const std::string& name, const Routed& g, bool clean) {
   const int32_t h = table.height, w = table.width, cells = 2 * h * w;

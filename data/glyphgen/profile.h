@@ -29,6 +29,31 @@ using Candidates = std::map<std::string, std::map<std::vector<uint32_t>, Candida
 // Records one training glyph of `name` routed to `table`.
 void offer(Candidates* c, const GridTable& table, const std::string& name, const Routed& g, bool clean);
 
+// Pixels two images of one grid differ in.
+int32_t distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+// Images this close (pixels apart) to a reference count as covered by it.
+int32_t near_distance(const GridTable& table);
+
+// One training image of a face that teaches a few designs of its own.
+struct Design {
+  std::string name;
+  Routed g;  // its table among the common ones, and its image there
+  bool clean = false;
+};
+// A table of such designs beside the common table `beside`, on that table's grid.
+struct DesignTable {
+  size_t beside = 0;
+  NameRefs refs;
+  Candidates cands;
+};
+// The designs' tables, one beside each common table they route to (in the order of their
+// first design): clean images first, each one that no reference of its name covers yet in
+// either table, at most `per_name` references a name; a table left with one class is
+// dropped (a class tree finds nothing in it). `common` holds the references of the common
+// tables, which the designs leave as they are.
+std::vector<DesignTable> design_tables(const std::vector<GridTable>& tables, const std::vector<const NameRefs*>& common,
+                                       const std::vector<Design>& designs, size_t per_name);
+
 // The class tree of a table with the given references.
 classdata::Tree class_tree(const GridTable& table, const NameRefs& refs, const Candidates& cands, TreeStats* stats);
 
