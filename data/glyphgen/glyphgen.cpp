@@ -296,8 +296,11 @@ int main(int argc, char** argv) {
     const bool clean = clean_look(d);
     ++samples;
     if (few_codes_face) {
-      for (const glyphgen::Routed& g : glyphgen::route_sample(s, layout))
-        if (!name.empty()) designs.push_back({name, g, clean});
+      // A design teaches the first grid it routes to alone, the main one: every glyph of its
+      // proportions visits that grid too, and each further table of designs costs each glyph
+      // routed to it a search and a match.
+      const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s, layout);
+      if (!routed.empty() && !name.empty()) designs.push_back({name, routed[0], clean});
       return;
     }
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {
