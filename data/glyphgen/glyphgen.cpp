@@ -20,7 +20,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -44,7 +43,8 @@ using glyphgen::Sample;
 struct TableRefs {
   glyphgen::GridTable table;
   glyphgen::NameRefs refs;
-  bool designs = false;  // the designs of the few-codes faces, written in a section of their own
+  // The table whose classes these designs of the few-codes faces follow (-1: a table of its own).
+  int32_t beside = -1;
 };
 
 using glyphgen::Candidates;
@@ -58,8 +58,8 @@ constexpr size_t kCoverRefs = 32;
 constexpr size_t kMaxRefs = 80;
 // Classes of one table at most: the class tree numbers its nodes with 16 bits.
 constexpr size_t kMaxClasses = 16000;
-// References per name at most that the faces of a few designs (Font::only) add in tables of
-// their own beside the common faces' tables.
+// References per name at most that the faces of a few designs (Font::only) add to a table,
+// after the common faces' classes.
 constexpr size_t kDesignRefs = 8;
 // Rounds of probing the drafts; each round renders every kProbeShare-th probe sample.
 constexpr int32_t kRounds = 3;
@@ -376,13 +376,15 @@ int main(int argc, char** argv) {
   // The file of the references chosen so far; `log` prints each table's tree.
   int32_t refs = 0;
   auto write = [&](bool log, std::vector<uint8_t>* bytes, std::string* err) {
-    // Sections: one per kind and extra value, each table's glyphs one after another; the
-    // designs' tables come last, in sections of their own.
+    // Sections: one per kind and extra value, each table's glyphs one after another, the
+    // designs beside a table after the table's own.
     file.sections.clear();
-    std::map<std::tuple<int32_t, int32_t, bool>, size_t> section_of_kind;
+    std::map<std::pair<int32_t, int32_t>, size_t> section_of_kind;
     refs = 0;
-    for (const TableRefs& t : tables) {
-      const std::tuple<int32_t, int32_t, bool> key(t.table.kind, t.table.extra, t.designs);
+    for (size_t ti = 0; ti < tables.size(); ++ti) {
+      const TableRefs& t = tables[ti];
+      if (t.beside >= 0) continue;
+      const std::pair<int32_t, int32_t> key(t.table.kind, t.table.extra);
       if (!section_of_kind.count(key)) {
         section_of_kind[key] = file.sections.size();
         classdata::Section s;
@@ -392,7 +394,6 @@ int main(int argc, char** argv) {
         file.sections.push_back(s);
       }
       classdata::Section& s = file.sections[section_of_kind[key]];
-      int32_t names = 0;
       auto glyph = [&](const std::string& name, const std::vector<uint32_t>& rows) {
         classdata::Glyph g;
         g.name = name;
@@ -406,26 +407,39 @@ int main(int argc, char** argv) {
               g.rows[static_cast<size_t>(y * rb + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
         return g;
       };
-      for (const auto& kv : t.refs) {
-        ++names;
-        for (const auto& rows : kv.second) {
-          s.glyphs.push_back(glyph(kv.first, rows));
-          // A pair's second glyph is the mask of the pixels its mismatches count at: the
-          // reference's core plane, as the loader derives it for a single glyph.
-          if (s.pairs) {
-            std::vector<uint32_t> core(rows.size(), 0);
-            cls_plane_core(rows.data(), t.table.height, t.table.width, core.data());
-            s.glyphs.push_back(glyph(kv.first, core));
+      auto put_refs = [&](const glyphgen::NameRefs& list) {
+        for (const auto& kv : list)
+          for (const auto& rows : kv.second) {
+            s.glyphs.push_back(glyph(kv.first, rows));
+            // A pair's second glyph is the mask of the pixels its mismatches count at: the
+            // reference's core plane, as the loader derives it for a single glyph.
+            if (s.pairs) {
+              std::vector<uint32_t> core(rows.size(), 0);
+              cls_plane_core(rows.data(), t.table.height, t.table.width, core.data());
+              s.glyphs.push_back(glyph(kv.first, core));
+            }
+            ++refs;
           }
-          ++refs;
-        }
-      }
+      };
+      put_refs(t.refs);
       glyphgen::TreeStats st;
-      s.trees.push_back(glyphgen::class_tree(t.table, t.refs, cands[static_cast<size_t>(&t - tables.data())], &st));
+      classdata::Tree tree = glyphgen::class_tree(t.table, t.refs, cands[ti], &st);
       if (log)
-        std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %d names, tree of %d nodes, depth %d, %d cells listed, %.1f on a class's road\n",
-                     t.table.kind, t.table.height, t.table.width, names, st.nodes, st.depth, st.listed,
+        std::fprintf(stderr, "glyphgen: table kind %d %dx%d: %zu names, tree of %d nodes, depth %d, %d cells listed, %.1f on a class's road\n",
+                     t.table.kind, t.table.height, t.table.width, t.refs.size(), st.nodes, st.depth, st.listed,
                      static_cast<double>(st.road) / std::max(1, (st.nodes + 1) / 2));
+      // The designs' classes follow the table's own, and their tree joins the table's under a
+      // new root: the table's classes, their numbers and their search stay as they were.
+      for (size_t di = 0; di < tables.size(); ++di) {
+        if (tables[di].beside != static_cast<int32_t>(ti)) continue;
+        put_refs(tables[di].refs);
+        glyphgen::TreeStats ds;
+        tree = glyphgen::join_trees(tree, glyphgen::class_tree(t.table, tables[di].refs, cands[di], &ds));
+        if (log)
+          std::fprintf(stderr, "glyphgen:   and designs: %zu names, tree of %d nodes, depth %d, %d cells listed\n",
+                       tables[di].refs.size(), ds.nodes, ds.depth, ds.listed);
+      }
+      s.trees.push_back(tree);
     }
     // A table needs two classes at least; drop sections left without glyphs.
     std::vector<classdata::Section> kept;
@@ -533,17 +547,17 @@ int main(int argc, char** argv) {
     if (added == 0) break;
   }
 
-  // The designs of the few-codes faces join after the rounds in tables of their own, in
-  // sections of their own. The common tables, their class trees and every answer they give
-  // stay those of the common faces alone: a reference added to a common table reshapes its
-  // tree, whose budgeted search then finds other candidates for glyphs of every name; in the
-  // cover the designs took the places of the common faces' outliers (a bold a, which then
-  // read as ª).
+  // The designs of the few-codes faces join after the rounds, after the classes of the table
+  // they route to, under a tree of their own joined to the table's: the common classes,
+  // their numbers, their tree and every answer they give stay those of the common faces
+  // alone. Mixed into a table's classes, they reshaped its tree, whose budgeted search then
+  // found other candidates for glyphs of every name; in the cover they took the places of
+  // the common faces' outliers (a bold a, which then read as ª).
   {
     std::vector<const glyphgen::NameRefs*> common;
     for (const TableRefs& t : tables) common.push_back(&t.refs);
     for (glyphgen::DesignTable& d : glyphgen::design_tables(layout, common, designs, kDesignRefs * ref_scale)) {
-      tables.push_back({layout[d.beside], std::move(d.refs), true});
+      tables.push_back({layout[d.beside], std::move(d.refs), static_cast<int32_t>(d.beside)});
       cands.push_back(std::move(d.cands));
     }
   }

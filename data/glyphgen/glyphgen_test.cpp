@@ -383,9 +383,48 @@ TEST(GlyphgenClassTree, NoClassesNoTreeOneClassOneNode) {
   EXPECT_TRUE(t.nodes[0].cells.empty());
 }
 
-// The designs of few-codes faces go to tables of their own beside the common tables they
-// route to: clean images first, none that a reference of its name already covers (in the
-// common table or its own), at most so many a name, and no table of a single class.
+// Two trees joined under a new root: the first tree's classes keep their numbers, roads and
+// pre-order (a search meets and charges them as before), the second's follow theirs; the
+// result is a tree the loader takes (children before parents, the root last).
+TEST(GlyphgenClassTree, JoinedTreesKeepEachTreesRoadsAndOrder) {
+  auto preorder = [](const classdata::Tree& t) {
+    std::vector<int32_t> out, stack{static_cast<int32_t>(t.nodes.size()) - 1};
+    while (!stack.empty()) {
+      const int32_t n = stack.back();
+      stack.pop_back();
+      const classdata::TreeNode& node = t.nodes[static_cast<size_t>(n)];
+      if (node.first < 0) {
+        out.push_back(n);
+        continue;
+      }
+      EXPECT_LT(node.first, n);
+      EXPECT_LT(node.second, n);
+      stack.push_back(node.second);
+      stack.push_back(node.first);
+    }
+    return out;
+  };
+  const classdata::Tree a = glyphgen::build_class_tree(family_input(4, 3, 150), nullptr);
+  for (int32_t kb : {1, 2, 6}) {
+    const classdata::Tree b = glyphgen::build_class_tree(family_input(kb > 1 ? 2 : 1, kb > 1 ? kb / 2 : 1, 150), nullptr);
+    const int32_t ka = 12;
+    ASSERT_EQ(a.nodes.size(), static_cast<size_t>(2 * ka - 1));
+    ASSERT_EQ(b.nodes.size(), static_cast<size_t>(2 * kb - 1));
+    const classdata::Tree t = glyphgen::join_trees(a, b);
+    ASSERT_EQ(t.nodes.size(), static_cast<size_t>(2 * (ka + kb) - 1)) << kb;
+    std::vector<int32_t> want = preorder(a);
+    for (int32_t n : preorder(b)) want.push_back(ka + n);
+    EXPECT_EQ(preorder(t), want) << kb;
+    const auto got = roads(t, ka + kb), roads_a = roads(a, ka), roads_b = roads(b, kb);
+    for (int32_t i = 0; i < ka; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], roads_a[static_cast<size_t>(i)]) << i;
+    for (int32_t i = 0; i < kb; ++i) EXPECT_EQ(got[static_cast<size_t>(ka + i)], roads_b[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_EQ(glyphgen::join_trees(a, classdata::Tree()).nodes.size(), a.nodes.size());
+}
+
+// The designs of few-codes faces gather beside the common tables they route to: clean
+// images first, none that a reference of its name already covers (in the common table or
+// among the designs), at most so many a name, and no set of a single class.
 TEST(GlyphgenDesigns, OwnTablesHoldTheUncoveredDesigns) {
   const std::vector<glyphgen::GridTable> layout = {{0, 10, 8, 0}, {0, 10, 6, 111}};  // near: 2 pixels
   auto image = [](int32_t rows, uint32_t flip) {  // `rows` full rows, then `flip` xored into row 9
@@ -407,7 +446,7 @@ TEST(GlyphgenDesigns, OwnTablesHoldTheUncoveredDesigns) {
       design("a", 0, image(7, 0xC0000000u), true),     // within 2 pixels of the design just kept
       design("G", 0, image(10, 0), true),
       design("a", 0, image(1, 0), false),              // a third design a: over the limit
-      design("G", 1, image(2, 0), true),               // the other table's only class
+      design("G", 1, image(2, 0), true),               // the only class beside the other table
   };
   const std::vector<glyphgen::DesignTable> got = glyphgen::design_tables(layout, common, designs, 2);
   ASSERT_EQ(got.size(), 1u);

@@ -72,6 +72,37 @@ std::vector<DesignTable> design_tables(const std::vector<GridTable>& tables, con
   return kept;
 }
 
+classdata::Tree join_trees(const classdata::Tree& first, const classdata::Tree& second) {
+  if (second.nodes.empty()) return first;
+  if (first.nodes.empty()) return second;
+  const int32_t ka = (static_cast<int32_t>(first.nodes.size()) + 1) / 2;
+  const int32_t kb = (static_cast<int32_t>(second.nodes.size()) + 1) / 2;
+  // Leaves of both trees, the inner nodes of the first, those of the second, the new root.
+  auto of_first = [&](int32_t n) { return n < 0 ? n : n < ka ? n : n + kb; };
+  auto of_second = [&](int32_t n) { return n < 0 ? n : n < kb ? ka + n : 2 * ka - 1 + n; };
+  classdata::Tree out;
+  out.nodes.resize(static_cast<size_t>(2 * (ka + kb) - 1));
+  for (size_t n = 0; n < first.nodes.size(); ++n) {
+    classdata::TreeNode node = first.nodes[n];
+    node.first = of_first(node.first);
+    node.second = of_first(node.second);
+    out.nodes[static_cast<size_t>(of_first(static_cast<int32_t>(n)))] = node;
+  }
+  for (size_t n = 0; n < second.nodes.size(); ++n) {
+    classdata::TreeNode node = second.nodes[n];
+    node.first = of_second(node.first);
+    node.second = of_second(node.second);
+    out.nodes[static_cast<size_t>(of_second(static_cast<int32_t>(n)))] = node;
+  }
+  // A search starts below the root: the old roots' lists were never walked.
+  const int32_t ra = of_first(2 * ka - 2), rb = of_second(2 * kb - 2);
+  out.nodes[static_cast<size_t>(ra)].cells.clear();
+  out.nodes[static_cast<size_t>(rb)].cells.clear();
+  out.nodes.back().first = ra;
+  out.nodes.back().second = rb;
+  return out;
+}
+
 void offer(Candidates* c, const GridTable& table, const std::string& name, const Routed& g, bool clean) {
   const int32_t h = table.height, w = table.width, cells = 2 * h * w;
   Candidate& k = (*c)[name][g.rows];

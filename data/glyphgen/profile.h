@@ -46,13 +46,19 @@ struct DesignTable {
   NameRefs refs;
   Candidates cands;
 };
-// The designs' tables, one beside each common table they route to (in the order of their
-// first design): clean images first, each one that no reference of its name covers yet in
-// either table, at most `per_name` references a name; a table left with one class is
-// dropped (a class tree finds nothing in it). `common` holds the references of the common
-// tables, which the designs leave as they are.
+// The designs' references, one set beside each common table they route to (in the order of
+// their first design): clean images first, each one that no reference of its name covers
+// yet in either, at most `per_name` references a name; a set of one class is dropped (its
+// tree would list nothing, and every glyph would be matched with it). `common` holds the
+// references of the common tables, which the designs leave as they are.
 std::vector<DesignTable> design_tables(const std::vector<GridTable>& tables, const std::vector<const NameRefs*>& common,
                                        const std::vector<Design>& designs, size_t per_name);
+
+// One tree of the classes of two trees, those of `first` numbered first (as before), then
+// those of `second`: a new root joins the two roots, whose cell lists stay empty. A search
+// meets and charges the classes of `first` as it did in that tree alone, in the same order,
+// then those of `second`.
+classdata::Tree join_trees(const classdata::Tree& first, const classdata::Tree& second);
 
 // The class tree of a table with the given references.
 classdata::Tree class_tree(const GridTable& table, const NameRefs& refs, const Candidates& cands, TreeStats* stats);
