@@ -406,7 +406,7 @@ int32_t cls_grey_compare_costs(const uint8_t* grey, const uint32_t* plane, int32
   return 0;
 }
 
-int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b) {
+int32_t cls_dark_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b) {
   for (int32_t y = 0; y < h; ++y) {
     uint32_t ra = 0, rb = 0;
 #if defined(__SSE2__)
@@ -427,6 +427,11 @@ int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, u
     a[y] = ra;
     b[y] = rb;
   }
+  return 0;
+}
+
+int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b) {
+  cls_dark_planes(grey, h, w, a, b);
   cls_thicken_grid(a, h, w);
   cls_thicken_grid(b, h, w);
   return 0;

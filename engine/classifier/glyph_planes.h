@@ -44,6 +44,8 @@ int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint
 // the places of the W columns are written.
 int32_t cls_grey_compare_costs(const uint8_t* grey, const uint32_t* plane, int32_t h, int32_t w, int16_t* out);
 
+// The pixels of a grey glyph below 128 (A) and at most 128 (B), as they are.
+int32_t cls_dark_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b);
 // The two ink planes of a grey glyph: A = pixels below 128, B = pixels at most 128, both
 // widened with the grid thickening.
 int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b);

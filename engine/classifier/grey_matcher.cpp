@@ -92,10 +92,20 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     auto rows_of = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
     int32_t best = 4096, limit = 4096;
     constexpr int32_t kAhead = 4;
-    ClsShiftedGlyph sg;
+    // Ink bits of the thickened plane on pixels of 128 or more cost nothing: the readied
+    // glyph keeps only its dark pixels', shifted as the glyph is (same sums, fewer bits).
+    uint32_t dark[2 * kMaxRows], unused[kMaxRows];
+    cls_dark_planes(grey, h, w, dark, unused);
+    std::memcpy(dark + h, glyph + h, sizeof(uint32_t) * static_cast<size_t>(h));
+    ClsShiftedGlyph sg, sd;
     ClsGreyShifted gs;
-    cls_shift_glyph(glyph, h, 0, 0, &sg);
-    cls_grey_shift(sg, w, &gs);
+    auto ready = [&](int32_t rs, int32_t cs) {
+      cls_shift_glyph(glyph, h, rs, cs, &sg);
+      cls_grey_shift(sg, w, &gs);
+      cls_shift_glyph(dark, h, rs, cs, &sd);
+      for (int32_t j = gs.first; j < gs.end; ++j) gs.ink[j] &= sd.g[j];
+    };
+    ready(0, 0);
     // A candidate whose base cost alone reaches the limit (or the best total, in the shift
     // pass) can change nothing and is not compared: totals at the limit or above are never
     // voted, whatever they are.
@@ -114,8 +124,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     if (h < 2 * w && w < 2 * h) {
       int32_t won = 0;
       for (int32_t s = 1; s <= 8; ++s) {
-        cls_shift_glyph(glyph, h, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
-        cls_grey_shift(sg, w, &gs);
+        ready(kMatchShifts[s][0], kMatchShifts[s][1]);
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
           if (base >= best) continue;
@@ -128,8 +137,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       }
       if (won) {
         if (best + 2048 < limit) limit = best + 2048;
-        cls_shift_glyph(glyph, h, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
-        cls_grey_shift(sg, w, &gs);
+        ready(kMatchShifts[won][0], kMatchShifts[won][1]);
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
           if (base >= limit) continue;
