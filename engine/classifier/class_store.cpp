@@ -553,17 +553,17 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
 
 // The walk: from the root's first child (from the root itself in a tree of one node, whose
 // root is its class), a surviving node's first child is the next node of the stream and
-// its second child waits on the stack with the node's cost; a node that ends, or a leaf,
+// its second child waits on the stack with the budget left; a node that ends, or a leaf,
 // gives the turn to the last waiting node. The root's own cells are not charged.
 template <bool kUnit, bool kHw = false>
 GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
   uint64_t* walk = t->walk;
   uint64_t* stack = t->walk + t->walk_units;
   const uint8_t* active = t->active;
-  int32_t waiting = 0, spent = 0;
+  int32_t waiting = 0, left = budget, found = out[0];
   uint32_t at = 0;
   if (t->node_count > 1) {
-    stack[waiting++] = static_cast<uint32_t>(walk[0]);
+    stack[waiting++] = static_cast<uint32_t>(walk[0]) | static_cast<uint64_t>(budget) << 32;
     at = 1 + static_cast<uint32_t>(walk[0] >> 48 & 0xFF);
   }
   for (;;) {
@@ -571,13 +571,13 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, in
     const int32_t n = static_cast<int32_t>(head >> 48 & 0xFF);
     const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
     if (active[node]) {
-      const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, budget - spent);
+      const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, left);
       if (r >= 0) {
         const uint32_t second = static_cast<uint32_t>(head);
         if (second == 0) {
-          out[1 + 2 * out[0]] = node;
-          out[2 + 2 * out[0]] = budget - r;
-          ++out[0];
+          out[1 + 2 * found] = node;
+          out[2 + 2 * found] = budget - r;
+          ++found;
 #if defined(__GNUC__)
           if (cc.records)
             for (int32_t b = 0; b < cc.record_size; b += 64) __builtin_prefetch(cc.records + node * cc.record_size + b);
@@ -588,8 +588,8 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, in
           // the memory system fetches ahead: it is asked for now.
           __builtin_prefetch(walk + second);
 #endif
-          spent = budget - r;
-          stack[waiting++] = second | static_cast<uint64_t>(spent) << 32;
+          left = r;
+          stack[waiting++] = second | static_cast<uint64_t>(r) << 32;
           at += 1 + static_cast<uint32_t>(n);
           continue;
         }
@@ -598,8 +598,9 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, in
     if (waiting == 0) break;
     const uint64_t next = stack[--waiting];
     at = static_cast<uint32_t>(next);
-    spent = static_cast<int32_t>(next >> 32);
+    left = static_cast<int32_t>(next >> 32);
   }
+  out[0] = found;
 }
 
 // The walk of equal-cost cells with the processor's bit count.
