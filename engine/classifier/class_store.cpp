@@ -523,25 +523,27 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   // next, and the order of a set's chunks changes no answer.
   uint64_t counts = 0;
   int32_t counted = 0;
+  const uint64_t* dear = cc.dear;
+  const uint64_t* cheap = cc.cheap;
   for (int32_t k = 0; k < n; ++k) {
     const uint64_t x = set[k];
     const uint32_t c = static_cast<uint32_t>(x >> kWalkChunkCells);
-    if (x & cc.dear[c]) {
+    if (x & dear[c]) {
       set[k] = set[0];
       set[0] = x;
       return -1;
     }
     if (kUnit && kHw) {
-      counted += __builtin_popcountll(x & cc.cheap[c]);
+      counted += __builtin_popcountll(x & cheap[c]);
     } else if (kUnit) {
-      counts += byte_counts(x & cc.cheap[c]);
+      counts += byte_counts(x & cheap[c]);
       if (k % kMaxCountedChunks == kMaxCountedChunks - 1) {
         counted += byte_sum(counts);
         counts = 0;
       }
     } else {
       const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
-      for (uint64_t m = x & cc.cheap[c]; m; m &= m - 1) {
+      for (uint64_t m = x & cheap[c]; m; m &= m - 1) {
         r -= costs[__builtin_ctzll(m)];
         if (r < 0) return r;
       }
