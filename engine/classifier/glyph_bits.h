@@ -29,10 +29,14 @@ inline int32_t count32(uint32_t w) {
 bool has_hw_count();
 struct TableCount {
   static GLYPH_BITS_ALWAYS_INLINE int32_t count(uint32_t w) { return count32(w); }
+  static GLYPH_BITS_ALWAYS_INLINE int32_t count(uint64_t w) {
+    return count32(static_cast<uint32_t>(w)) + count32(static_cast<uint32_t>(w >> 32));
+  }
 };
 #if GLYPH_BITS_HW_COUNT
 struct HwCount {
   static GLYPH_BITS_ALWAYS_INLINE int32_t count(uint32_t w) { return __builtin_popcount(w); }
+  static GLYPH_BITS_ALWAYS_INLINE int32_t count(uint64_t w) { return __builtin_popcountll(w); }
 };
 #else
 using HwCount = TableCount;

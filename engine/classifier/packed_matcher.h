@@ -3,6 +3,7 @@
 // and the comparisons vote as evidence per name, read back as scores 0..255.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "engine/classifier/class_store.h"
 #include "engine/classifier/glyph_bits.h"
@@ -56,9 +57,18 @@ GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, con
   int32_t count = 0;
   const uint32_t* plane = cls + r;
   auto row = [&](int32_t j) { return Count::count((s.g[j] ^ cls[j]) & s.p[j] & plane[j]); };
+  // Two rows at a time as one 64-bit word (the rows of each array lie side by side).
+  auto pair = [](const uint32_t* at) {
+    uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  };
+  auto rows2 = [&](int32_t j) {
+    return Count::count((pair(s.g + j) ^ pair(cls + j)) & pair(s.p + j) & pair(plane + j));
+  };
   int32_t j = s.first;
   for (; j + 4 <= s.end; j += 4) {
-    count += row(j) + row(j + 1) + row(j + 2) + row(j + 3);
+    count += rows2(j) + rows2(j + 2);
     if (count >= limit) return count;
   }
   for (; j < s.end; ++j) {
