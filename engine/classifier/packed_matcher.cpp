@@ -356,7 +356,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
         if (base >= best) continue;
-        const int32_t count = cls_count_shifted<Count>(sg, class_rows(k), r, best - base);
+        const int32_t count = cls_count_shifted<Count, 2>(sg, class_rows(k), r, best - base);
         if (base + count < best) {
           best = base + count;
           *best_class = pairs[2 * k];

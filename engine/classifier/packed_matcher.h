@@ -51,7 +51,9 @@ void cls_shift_glyph(const uint32_t* glyph_planes, int32_t r, int32_t row_shift,
 // The count is checked against the limit after every four rows: most comparisons pass
 // their limit within the first rows, and one well-predicted test of four rows costs less
 // than a mispredicted exit from a loop of one or two.
-template <typename Count = glyph_bits::TableCount>
+// Step is the rows counted between checks (2 or 4); a count at the limit or above differs
+// with it.
+template <typename Count = glyph_bits::TableCount, int32_t Step = 4>
 GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
                                                    int32_t limit) {
   int32_t count = 0;
@@ -67,8 +69,8 @@ GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, con
     return Count::count((pair(s.g + j) ^ pair(cls + j)) & pair(s.p + j) & pair(plane + j));
   };
   int32_t j = s.first;
-  for (; j + 4 <= s.end; j += 4) {
-    count += rows2(j) + rows2(j + 2);
+  for (; j + Step <= s.end; j += Step) {
+    count += Step == 4 ? rows2(j) + rows2(j + 2) : rows2(j);
     if (count >= limit) return count;
   }
   for (; j < s.end; ++j) {
