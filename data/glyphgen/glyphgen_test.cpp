@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <utility>
 
 #include "data/classdata/classdata_writer.h"
 #include "data/glyphgen/probe.h"
@@ -65,9 +64,8 @@ TEST(GlyphgenRender, TextOfCodesIsOneGlyphOnTheBaseLine) {
 }
 
 // A light blurred look wipes a one-pixel hairline at a fixed threshold; at the threshold
-// taken relative to the print's ink the hairline stays whole, capped below that ink its
-// core stays (its two ends, lighter after the blur, go), and a glyph of full strokes keeps
-// exactly the pixels of the fixed threshold either way.
+// taken relative to the print's ink the hairline stays whole, and a glyph of full strokes
+// keeps exactly the pixels of the fixed threshold.
 TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
   auto ink = [](const glyphgen::Sample& s) {
     int32_t n = 0;
@@ -80,19 +78,16 @@ TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
     hairline[static_cast<size_t>(y * w + 4)] = 255;
     for (int32_t x = 2; x < 7; ++x) bar[static_cast<size_t>(y * w + x)] = 255;
   }
-  glyphgen::Degrade fixed{110, 1, 0, 0, 1}, relative = fixed, capped = fixed;
+  glyphgen::Degrade fixed{110, 1, 0, 0, 1}, relative = fixed;
   relative.relative = true;
-  capped.ink_cap = 90;
   glyphgen::Sample s, t;
   EXPECT_FALSE(glyphgen::degrade(hairline, h, w, h, 0, fixed, &s));
-  for (const auto& [d, kept] : {std::pair{relative, h}, std::pair{capped, h - 2}}) {
-    ASSERT_TRUE(glyphgen::degrade(hairline, h, w, h, 0, d, &s));
-    EXPECT_EQ(s.w, 1);
-    EXPECT_EQ(ink(s), kept);
-    ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, fixed, &s));
-    ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, d, &t));
-    EXPECT_EQ(s.bits, t.bits);
-  }
+  ASSERT_TRUE(glyphgen::degrade(hairline, h, w, h, 0, relative, &s));
+  EXPECT_EQ(s.w, 1);
+  EXPECT_EQ(ink(s), h);
+  ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, fixed, &s));
+  ASSERT_TRUE(glyphgen::degrade(bar, h, w, h, 0, relative, &t));
+  EXPECT_EQ(s.bits, t.bits);
   // A renderer takes the level from the face's stem, not from the glyph: the thin bars of
   // a face of full strokes (_ -) keep their fixed-threshold look instead of thickening.
   const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
@@ -101,11 +96,9 @@ TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
   ASSERT_TRUE(r.open(fonts[0].path));
   for (uint16_t code : {'_', '-'}) {
     ASSERT_TRUE(r.render(code, 37, fixed, &s));
-    for (const glyphgen::Degrade& d : {relative, capped}) {
-      ASSERT_TRUE(r.render(code, 37, d, &t));
-      EXPECT_EQ(s.bits, t.bits) << code;
-      EXPECT_EQ(s.h, t.h) << code;
-    }
+    ASSERT_TRUE(r.render(code, 37, relative, &t));
+    EXPECT_EQ(s.bits, t.bits) << code;
+    EXPECT_EQ(s.h, t.h) << code;
   }
 }
 

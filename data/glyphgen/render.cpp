@@ -249,7 +249,7 @@ bool Renderer::render_text(const uint16_t* codes, int32_t n, int32_t pixel_size,
   int32_t bh = 0, bw = 0, top = 0;
   if (!coverage(codes, n, pixel_size, &ink, &bh, &bw, &top, joined)) return false;
   Degrade e = d;
-  if ((e.relative || e.ink_cap > 0) && e.ink <= 0) e.ink = face_ink(pixel_size, d.blur);
+  if (e.relative && e.ink <= 0) e.ink = face_ink(pixel_size, d.blur);
   return degrade(ink, bh, bw, top, codes[0], e, out);
 }
 
@@ -353,15 +353,13 @@ bool degrade(const std::vector<int32_t>& coverage, int32_t bh, int32_t bw, int32
   std::vector<int32_t> cov = blurred_canvas(coverage, bh, bw, d, &ch, &cw, &m);
   uint32_t seed = d.seed * 2654435761u + salt;
   // Ink is coverage above `level` (out of 255): 255 - threshold, or that share of the
-  // print's ink level for a relative threshold, at most ink_cap per cent of that ink level.
+  // print's ink level for a relative threshold.
   int32_t level = 255 - d.threshold;
-  if (d.relative || d.ink_cap > 0) {
+  if (d.relative) {
     int32_t darkest = d.ink;
     if (darkest <= 0)
       for (int32_t v : cov) darkest = v > darkest ? v : darkest;
-    if (darkest > 255) darkest = 255;
-    if (d.relative) level = level * darkest / 255;
-    if (d.ink_cap > 0 && level > darkest * d.ink_cap / 100) level = darkest * d.ink_cap / 100;
+    level = level * (darkest > 255 ? 255 : darkest) / 255;
   }
   std::vector<uint8_t> ink(cov.size(), 0);
   for (size_t i = 0; i < cov.size(); ++i) {

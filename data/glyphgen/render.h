@@ -30,10 +30,6 @@ struct Degrade {
   // the size and blur; 0 takes the glyph's own darkest pixel.
   bool relative = false;
   int32_t ink = 0;
-  // A ceiling on the level, in per cent of the print's ink level (0: none): a fixed level
-  // above the darkest of a light face's blurred strokes would leave nothing of them, where a
-  // scan of that print shows their cores; print of full strokes keeps the fixed level.
-  int32_t ink_cap = 0;
   // A scan's optics and grain: a Gaussian blur of sigma/10 pixels (in place of the box blur)
   // and grey noise of standard deviation `grain` levels on every pixel, before the threshold.
   int32_t sigma = 0;

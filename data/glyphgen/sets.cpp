@@ -157,11 +157,8 @@ std::vector<DataSet> make_sets() {
     return s;
   };
   out.push_back(script("latin", latin_repertoire(), latin_training(), held_out_fonts(), true));
-  // The Latin faces print full strokes, and a scan of them thresholds at a fixed level;
-  // the blurred strokes of its light faces keep their cores (a level relative to every
-  // face's ink thickens the blurred full faces too, and read the corpus worse).
+  // The Latin faces print full strokes, and a scan of them thresholds at a fixed level.
   out.back().relative_ink = false;
-  out.back().ink_cap = 90;
   // The machine-readable face of typed form fields, whose open 4 and flat-topped 3 no
   // other face draws: the field reader confirms its template matches through these classes.
   out.back().form_faces = present({{"/usr/share/fonts/opentype/ocr-b/OCRB.otf", "mono"}});
@@ -239,7 +236,6 @@ uint16_t shape_code(const Font& font, uint16_t code) {
 
 Degrade set_look(const DataSet& set, Degrade d) {
   d.relative = set.relative_ink;
-  d.ink_cap = set.ink_cap;
   return d;
 }
 

@@ -37,9 +37,6 @@ struct DataSet {
   // and in the benchmark: the scripts' held-out and training faces include hairline
   // designs that a fixed light threshold wipes to specks no scan of their print shows.
   bool relative_ink = false;
-  // Else a fixed level that never rises above this per cent of the face's ink level
-  // (Degrade::ink_cap), in training and in the benchmark alike.
-  int32_t ink_cap = 0;
 };
 
 // `d` as set `set` renders with it.
