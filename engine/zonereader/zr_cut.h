@@ -96,6 +96,22 @@ int16_t zr_new_candidate(RecordPool* candidates, int16_t left, int16_t right);
 // Makes the candidate a speck: one empty reading of score 56 spanning `width` columns and
 // the ink rows top..bottom.
 void zr_make_speck(PieceCandidate* c, int32_t width, int32_t top, int32_t bottom);
+// Whether the candidate is a speck (its one reading empty): the glyph pass leaves it out.
+inline bool zr_is_speck(const PieceCandidate* c) {
+  return c->readings.count == 1 && c->readings.text[c->readings.start[0]] == 0;
+}
+
+// Specks that end a segment (or are all of it) take no word space with them: the next
+// segment's first glyph gets its gap from the ink before them, as the glyph pass does inside
+// a segment (a dot in a word space made its own segment's end, and the next word's first
+// letter stood 13 pixels from the dot instead of 33 from the last letter).
+struct ZrSpeckCarry {
+  int32_t gap = -1;   // the gap before the first trailing speck; -1: none
+  int32_t start = 0;  // the column where that gap begins
+};
+// Widens the segment's first gap by the carry of the segment before, then sets the carry
+// from this segment's chosen path.
+void zr_carry_specks(RecordPool* boundaries, RecordPool* candidates, ZrSpeckCarry* carry);
 
 // The passes the driver runs that are built elsewhere (cut passes, merge passes, lattice).
 // Each answers 0 or -1; the driver reports its own code after a -1.

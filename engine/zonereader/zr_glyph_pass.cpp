@@ -17,8 +17,6 @@ namespace {
 
 constexpr int32_t kGlyphWords = 256;  // image with margins; the stable mask goes behind it
 
-bool is_speck(const PieceCandidate* c) { return c->readings.count == 1 && c->readings.text[c->readings.start[0]] == 0; }
-
 }  // namespace
 
 int32_t zr_add_rn_as_m(GlyphCandidates* c, const UCOD* p, const UCOD* q) {
@@ -105,7 +103,7 @@ int32_t zr_emit_segment_glyphs(const AllocatorTable* at, ZrGlyphCallback callbac
       result = -1;
       break;
     }
-    if (is_speck(c)) {
+    if (zr_is_speck(c)) {
       if (speck_gap < 0) {
         speck_gap = std::max<int32_t>(sb->gap, 0);
         speck_start = sb->right_start;

@@ -406,6 +406,43 @@ TEST_F(Passes, GlyphPassReportsTheChosenPath) {
   EXPECT_TRUE(errors.reports().empty());
 }
 
+// Specks that end a segment carry the gap before them to the next segment's first glyph:
+// the word space is measured from the last letter's ink, not from the speck.
+TEST_F(Passes, TrailingSpecksCarryTheirWordSpaceToTheNextSegment) {
+  auto choose_all = [this]() {
+    for (int16_t b = pool_first(bounds); b != -1; b = pool_next(bounds, b))
+      zr_boundary(bounds, b)->chosen_next = pool_next(bounds, b);
+  };
+  // A letter, a gap of 3, a speck ending the segment.
+  line({4, 1}, {3});
+  choose_all();
+  zr_make_speck(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand), 1, 4, 16);
+  ZrSpeckCarry carry;
+  const int32_t first_gap = zr_boundary(bounds, bnd(0))->gap;
+  zr_carry_specks(bounds, cands, &carry);
+  EXPECT_EQ(zr_boundary(bounds, bnd(0))->gap, first_gap);  // no carry came in
+  EXPECT_EQ(carry.gap, 3);
+  EXPECT_EQ(carry.start, zr_boundary(bounds, bnd(1))->right_start);
+  const ZrSpeckCarry from_first = carry;
+  // The next segment's first gap spans from the letter's ink; it ends on a letter, so it
+  // carries nothing on.
+  line({4, 4}, {3});
+  choose_all();
+  SegmentBoundary* f = zr_boundary(bounds, bnd(0));
+  const int32_t own_gap = f->gap;
+  carry = {2, f->right_start - 12};
+  zr_carry_specks(bounds, cands, &carry);
+  EXPECT_EQ(f->gap, std::max<int32_t>(own_gap, 14));
+  EXPECT_EQ(carry.gap, -1);
+  // A speck inside a segment, a letter after it, carries nothing either.
+  line({4, 1, 4}, {3, 3});
+  choose_all();
+  zr_make_speck(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand), 1, 4, 16);
+  carry = from_first;
+  zr_carry_specks(bounds, cands, &carry);
+  EXPECT_EQ(carry.gap, -1);
+}
+
 TEST_F(Passes, GlyphPassGivesAnUnreadJoinedSpanTheRowsOfItsInk) {
   // Two strokes (rows 4-16) joined into one span that was never read whole: the glyph
   // reported stands on its ink rows, not on the empty rows 0-0 of a new candidate.

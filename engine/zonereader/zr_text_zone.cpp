@@ -10,6 +10,24 @@
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_space.h"
 
+void zr_carry_specks(RecordPool* bounds, RecordPool* cands, ZrSpeckCarry* carry) {
+  const int16_t first = pool_first(bounds);
+  if (first == -1) return;
+  SegmentBoundary* f = zr_boundary(bounds, first);
+  if (carry->gap >= 0) f->gap = int16_t(std::max<int32_t>(f->gap, carry->gap + f->right_start - carry->start));
+  ZrSpeckCarry out;
+  for (int16_t b = first; b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
+    const PieceCandidate* c = zr_chosen_candidate(bounds, cands, b);
+    if (c && zr_is_speck(c)) {
+      if (out.gap < 0) out = {std::max<int32_t>(zr_boundary(bounds, b)->gap, 0), zr_boundary(bounds, b)->right_start};
+    } else {
+      out = ZrSpeckCarry{};
+    }
+    b = zr_boundary(bounds, b)->chosen_next;
+  }
+  *carry = out;
+}
+
 namespace {
 
 struct ModeRow {
@@ -192,6 +210,7 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
   const ZrSegmentStages& st = zr_segment_stages();
   const int32_t height = zr_typical_height(comps);
   bool after_mark = false;
+  ZrSpeckCarry carry;
   for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si)) {
     WordSegment* seg = zr_segment(segs, si);
     if (seg->comp_count <= 0) continue;
@@ -212,6 +231,7 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
     const int32_t gap_before = si == pool_first(segs) ? -1 : seg->gap;
     const int32_t gap_after = next == -1 ? -1 : zr_segment(segs, next)->gap;
     after_mark = cands && drop_floating_periods(bounds, cands, comps, height, after_mark, gap_before, gap_after);
+    if (cands) zr_carry_specks(bounds, cands, &carry);
     const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
     if (cands) pool_destroy(cands);
     pool_destroy(bounds);
