@@ -171,6 +171,24 @@ bool accent_rule(DecisionContext* ctx, const WordCell& s, WordCell& p) {
   return true;
 }
 
+// Whether a small letter beside an x-height anchor on the same baseline may rise to its
+// capital: its box must stand a quarter or more taller than the anchor's (capitals stand a
+// third to two thirds over the x-height). On a word without ascenders the measured tops are
+// scaled to a short run, and a letter thickened or lifted by 2-3 pixels of noise on a
+// degraded page reads a unit higher than its neighbour without being any taller than a
+// small letter. An anchor that reaches above the x-height ('t') gives no such measure.
+bool rises_to_capital(DecisionContext* ctx, const WordCell& s, const WordCell& p, int32_t script) {
+  const int32_t x_height = case_code_class(ctx, 'a', 0, script);
+  if (case_cell_top(s) < x_height || case_cell_top(p) < x_height) return true;
+  if (case_cell_bottom(s) != case_cell_bottom(p) || !cc_all_lower(ctx, s.text) || !cc_all_lower(ctx, p.text))
+    return true;
+  UCOD twin[kCellTextSize];
+  case_text_to_twins(ctx, twin, p.text);
+  if (!cc_all_upper(ctx, twin) || case_text_min_bottom(ctx, p.text, script) != case_cell_bottom(p)) return true;
+  const int32_t hs = s.box[3] - s.box[1], hp = p.box[3] - p.box[1];
+  return hs <= 0 || (hp - hs) * 4 >= hs;
+}
+
 // Tops and gaps of the two cells as they were before levelling; put back on every return.
 struct Levelling {
   WordCell &s, &p;
@@ -676,7 +694,7 @@ int32_t case_compare_with_anchor(DecisionContext* ctx, WordBuffer* buf, int32_t 
                 std::abs(dt + g - ts) < std::abs(tp + g - ts) || pos == 0;
     if (!take)
       take = u >= 6 || (f <= 1 && j <= 1 && (p.text[0] == 'y' || p.text[0] == 'Y' || m == 0) && single && u > j + 1);
-    if (!take) return 0;
+    if (!take || !rises_to_capital(ctx, s, p, script)) return 0;
     if (p.text[0] == 'y' && s.text[0] == 't' && std::abs(bp + m - bs) < std::abs(eb + m - bs)) return 0;
     if (t_rule && l < 1 && ts >= dt) return 1;
     case_set_cell_classes(p, dt, eb);

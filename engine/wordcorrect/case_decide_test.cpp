@@ -72,6 +72,44 @@ TEST(CaseWords, TwinShapedLettersTakeTheirCaseFromTheirNeighbours) {
   }
 }
 
+// A small letter compared with the small anchor after it: its top measured two units above
+// the anchor's (the short run of a word without ascenders scales a few pixels up that far)
+// turns it capital only when its box stands clearly taller than the anchor's; an anchor that
+// reaches above the x-height ('t') gives no such measure.
+TEST(CaseWords, ALetterRisesToItsCapitalOnlyWhenClearlyTallerThanTheAnchor) {
+  const struct {
+    const char* anchor;
+    int16_t letter_px;  // the letter's box height; the anchor's is 20
+    const char* expected;
+  } cases[] = {
+      {"s", 23, "u"},  // noise on a degraded page: 3 pixels over the x-height
+      {"s", 30, "U"},  // capital height
+      {"t", 23, "U"},
+  };
+  for (const auto& c : cases) {
+    WordFixture g;
+    WordBuffer* b = g.buffer();
+    g.fill(b, {{"u", "u"}, {c.anchor, c.anchor}});
+    DecisionContext* ctx = g.ctx();
+    const int32_t unit = dec_param_a(ctx, kDecParamMeasureUnit);
+    for (int16_t p = 0; p < 2; ++p) {
+      b->position = p;
+      case_cell_classes(ctx, b, 0, 0);
+      WordCell& cell = b->cells[p];
+      const int16_t h = p == 0 ? c.letter_px : 20;
+      cell.box[1] = static_cast<int16_t>(100 - h);
+      cell.box[3] = 100;
+      cell.run_extent = 30;
+      cell.bottom_gap = 0;
+      cell.top = static_cast<int16_t>(p == 0 ? 2 * unit : 4 * unit);
+    }
+    b->position = 0;
+    b->anchor_position = 1;
+    case_compare_with_anchor(ctx, b, 0);
+    EXPECT_EQ(str(b->cells[0].text), u(c.expected)) << c.anchor << " " << c.letter_px;
+  }
+}
+
 // An accented anchor that the word's refresh measures without its mark (its height cut to
 // the extent of its body: a Greek ύ without a twin) is compared by its base letter's height
 // class: the round twins beside it, as tall as its body, stay small.
