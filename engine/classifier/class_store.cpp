@@ -183,7 +183,8 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
       full[touched[j]] = 0;
     }
   }
-  if (walk && !make_room(used + deepest + 1)) {
+  const int32_t stack_end = used + deepest + 1;
+  if (walk && !make_room(stack_end + (m + 1) / 2)) {
     drop();
     cd_block_free(order);
     return Walk::kNoMemory;
@@ -191,6 +192,8 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
   if (walk) {
     for (int32_t node = (m + 1) / 2; node < m; ++node)
       units[unit_of[node]] |= static_cast<uint32_t>(unit_of[t->nodes[node].second_child]);
+    t->walk_at = reinterpret_cast<uint32_t*>(units + stack_end);
+    for (int32_t node = 0; node < m; ++node) t->walk_at[node] = static_cast<uint32_t>(unit_of[node]);
     t->walk = units;
     t->walk_units = used;
     t->walk_chunks = chunks;
@@ -680,10 +683,28 @@ bool charged_sets(const int32_t* cost, int32_t used, int32_t words, int32_t budg
   return negative >= 0;
 }
 
+// The charged cells of a cost map as sets of the tree's bit words, and the cost of each
+// cheap cell when they are equal (else 0). False when the tree has no walk or a cost is
+// negative: the cell lists serve then.
+bool cost_map_sets(const ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget, uint64_t* dear,
+                   uint64_t* cheap, int32_t* unit) {
+  const int32_t words = cd_tree_set_words(t);
+  *unit = 0;
+  if (words == 0) return false;
+  const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
+  int32_t low = 0, high = 0;
+  if (!charged_sets(cost_map, used, words, budget, dear, cheap, &low, &high)) return false;
+  // Equal cheap costs (the packed matcher's) are charged by count.
+  if (high == 0 || low == high) *unit = high == 0 ? 1 : high;
+  return true;
+}
+
+constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
+constexpr int32_t kMaxChunks = (64 * kMaxBitWords + kWalkChunkCells - 1) / kWalkChunkCells;
+
 // The walk's search once the charged cells are known (as sets of the tree's bit words).
 void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, const int32_t* cost_map, int32_t unit,
                  int32_t budget, int32_t* out, const uint8_t* records = nullptr, int32_t record_size = 0) {
-  constexpr int32_t kMaxChunks = (64 * (2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1) + 55) / 56;
   uint64_t dear_chunks[kMaxChunks], cheap_chunks[kMaxChunks];
   chunk_set(dear, t->bit_words, t->walk_chunks, dear_chunks);
   chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
@@ -696,7 +717,6 @@ void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, cons
 }  // namespace
 
 int32_t cd_tree_set_words(const ClassTree* t) {
-  constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
   return t && t->walk && t->bit_words <= kMaxBitWords ? t->bit_words : 0;
 }
 
@@ -708,13 +728,14 @@ int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* 
   return 0;
 }
 
-int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t n, const int32_t* cost_map,
-                            int32_t cells, int32_t budget, int32_t* out) {
-  if (!t || !cost_map || t->node_count < 1) return -1;
-  if (budget > 32767) budget = 32767;
+namespace {
+// The class costs with `charge_node(node)` as a node's budget left (negative: overrun).
+// Each node is charged once for all the roads through it: a node's own cost (above the
+// budget counts as budget + 1) under a mark of this call.
+template <typename Charge>
+void class_costs(const ClassTree* t, const int32_t* classes, int32_t n, int32_t budget, int32_t* out,
+                 const Charge& charge_node) {
   const int32_t root = t->node_count - 1;
-  // Each node is charged once for all the roads through it: a node's own cost (above the
-  // budget counts as budget + 1) under a mark of this call.
   static uint32_t marks[65536];
   static int32_t own[65536];
   static uint32_t mark = 0;
@@ -725,7 +746,7 @@ int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t 
   auto node_cost = [&](int32_t node) {
     if (marks[node] != mark) {
       marks[node] = mark;
-      const int32_t r = t->active[node] ? charge(t, t->nodes[node], cost_map, cells, budget) : -1;
+      const int32_t r = t->active[node] ? charge_node(node) : -1;
       own[node] = r < 0 ? budget + 1 : budget - r;
     }
     return own[node];
@@ -740,6 +761,30 @@ int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t 
       spent += node_cost(node);
     if (spent <= budget) out[k] = spent;
   }
+}
+}  // namespace
+
+int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t n, const int32_t* cost_map,
+                            int32_t cells, int32_t budget, int32_t* out) {
+  if (!t || !cost_map || t->node_count < 1) return -1;
+  if (budget > 32767) budget = 32767;
+  class_costs(t, classes, n, budget, out,
+              [&](int32_t node) { return charge(t, t->nodes[node], cost_map, cells, budget); });
+  return 0;
+}
+
+int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int32_t n, const uint64_t* dear,
+                                 const uint64_t* cheap, int32_t unit, int32_t budget, int32_t* out) {
+  if (!t || !dear || !cheap || unit < 1 || cd_tree_set_words(t) == 0) return -1;
+  if (budget > 32767) budget = 32767;
+  uint64_t dear_chunks[kMaxChunks], cheap_chunks[kMaxChunks];
+  chunk_set(dear, t->bit_words, t->walk_chunks, dear_chunks);
+  chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
+  const ChargedCells cc{dear_chunks, cheap_chunks, nullptr, unit, nullptr, 0};
+  class_costs(t, classes, n, budget, out, [&](int32_t node) {
+    uint64_t* at = t->walk + t->walk_at[node];
+    return charge_chunks<true>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), cc, budget);
+  });
   return 0;
 }
 
@@ -755,19 +800,9 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
     ++out[0];
   };
   // The cells of nonzero cost, when the walk's sets can serve.
-  constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
   uint64_t dear[kMaxBitWords], cheap[kMaxBitWords];
   int32_t unit = 0;
-  const int32_t words = cd_tree_set_words(t);
-  bool walk = words > 0;
-  if (walk) {
-    const int32_t used = cells < 64 * words ? (cells > 0 ? cells : 0) : 64 * words;
-    int32_t low = 0, high = 0;
-    walk = charged_sets(cost_map, used, words, budget, dear, cheap, &low, &high);
-    // Equal cheap costs (the packed matcher's) are charged by count.
-    if (high == 0 || low == high) unit = high == 0 ? 1 : high;
-  }
-  if (!walk) {
+  if (!cost_map_sets(t, cost_map, cells, budget, dear, cheap, &unit)) {
     // The cell lists themselves, costs per node.
     t->cost[root] = 0;
     if (t->nodes[root].first_child == -1) {

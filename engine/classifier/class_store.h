@@ -39,8 +39,10 @@ struct ClassTree {
   int16_t* cost;         // per node: costs of the last search through the cell lists
   uint8_t* active;       // per-node active flags
   // Built at load, null when absent: the search walk (see above), followed by room for the
-  // search's stack of second children (one unit per level of the tree).
+  // search's stack of second children (one unit per level of the tree), then each node's
+  // place in the walk (walk_at, in the same block).
   uint64_t* walk;
+  uint32_t* walk_at;
   int32_t walk_units;   // units of the walk itself; the stack follows
   int32_t walk_chunks;  // chunks of a full set
   int32_t bit_words;    // 64-bit words of a full set (cd_tree_set_words)
@@ -123,6 +125,10 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
 // whole tree. 0, or -1 without a tree or cost map.
 int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t n, const int32_t* cost_map,
                             int32_t cells, int32_t budget, int32_t* out);
+// cd_tree_class_costs on a cost map given as its charged cells, as cd_tree_search_sets
+// takes them; -1 (nothing done) when the tree has no walk or unit is below 1.
+int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int32_t n, const uint64_t* dear,
+                                 const uint64_t* cheap, int32_t unit, int32_t budget, int32_t* out);
 // Words of the bit sets over the cost map that the tree's search walk uses (cell k is bit
 // k % 64 of word k / 64), 0 when the tree has no walk.
 int32_t cd_tree_set_words(const ClassTree* t);

@@ -398,6 +398,12 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
         ASSERT_EQ(cd_tree_search_sets(tree, dear.data(), cheap.data(), 1, budget, counted.data()), 0);
         ASSERT_EQ(counted, listed) << "round " << round << " trial " << trial;
         ASSERT_EQ(cd_tree_search_sets(&lists, dear.data(), cheap.data(), 1, budget, counted.data()), -1);
+        std::fill(own.begin(), own.end(), -2);
+        ASSERT_EQ(cd_tree_class_costs_sets(tree, classes.data(), static_cast<int32_t>(classes.size()), dear.data(),
+                                           cheap.data(), 1, budget, own.data()), 0);
+        ASSERT_EQ(own, expected) << "round " << round << " trial " << trial;
+        ASSERT_EQ(cd_tree_class_costs_sets(&lists, classes.data(), static_cast<int32_t>(classes.size()), dear.data(),
+                                           cheap.data(), 1, budget, own.data()), -1);
       }
     }
     cd_unlock(d);

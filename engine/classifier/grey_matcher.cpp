@@ -171,7 +171,6 @@ int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* req, const ui
   std::memcpy(gp, grid, sizeof(uint32_t) * static_cast<size_t>(h));
   cls_plane_block(gp, h, w, gp + 2 * h);
   cls_plane_line(gp, h, w, gp + 3 * h);
-  cls_cell_costs(gp, h, w, mw.cost_map);
   // The names' places in this store (a name it lacks has none).
   int32_t wanted_names[kResultAlts];
   int32_t known = 0;
@@ -196,7 +195,22 @@ int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* req, const ui
   const int32_t found = static_cast<int32_t>(classes.size());
   std::vector<int32_t> tree_costs(classes.size(), 0);
   ClassTree* tree = cd_store_tree(store);
-  if (tree) cd_tree_class_costs(tree, classes.data(), found, mw.cost_map, mw.cells, req->tree_budget, tree_costs.data());
+  if (tree) {
+    // With a budget of 1 to 3 the cost map's 4-cost cells end a road and its 1-cost cells
+    // are counted: their bit sets, made straight from the planes, charge the roads.
+    const int32_t words = cd_tree_set_words(tree);
+    const int32_t budget = req->tree_budget;
+    bool by_sets = budget >= 1 && budget <= 3 && words >= (2 * h * w + 63) / 64 && words <= kClsCellSetWords;
+    if (by_sets) {
+      uint64_t four[kClsCellSetWords], one[kClsCellSetWords];
+      cls_cell_cost_sets(gp, h, w, words, four, one);
+      by_sets = cd_tree_class_costs_sets(tree, classes.data(), found, four, one, 1, budget, tree_costs.data()) == 0;
+    }
+    if (!by_sets) {
+      cls_cell_costs(gp, h, w, mw.cost_map);
+      cd_tree_class_costs(tree, classes.data(), found, mw.cost_map, mw.cells, budget, tree_costs.data());
+    }
+  }
   for (int32_t k = 0; k < found; ++k) {
     if (tree_costs[static_cast<size_t>(k)] < 0) continue;
     list[1 + 2 * list[0]] = classes[static_cast<size_t>(k)];
