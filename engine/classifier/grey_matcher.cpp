@@ -157,34 +157,32 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   return 0;
 }
 
-int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* req, const uint32_t* grid, int32_t h, int32_t w,
-                             const ClsSeenClasses* seen, const UCOD* const* names, int32_t count,
-                             GlyphResult* result) {
-  const int32_t wanted = result->count;
-  result->text[0] = 0;
-  if (h <= 0 || h > kClsMaxGridRows || w <= 0 || w > 32) return -1;
-  MatchWork mw;
-  if (cls_match_work_alloc(store, h, w, &mw) != 0) return -1;
-  int32_t* list = mw.list;
-  list[0] = 0;
-  uint32_t gp[4 * kClsMaxGridRows];
-  std::memcpy(gp, grid, sizeof(uint32_t) * static_cast<size_t>(h));
-  cls_plane_block(gp, h, w, gp + 2 * h);
-  cls_plane_line(gp, h, w, gp + 3 * h);
+namespace {
+
+struct NamedClasses {
+  const ClsSeenClasses* seen;
+  const UCOD* const* names;
+  int32_t count;
+};
+
+// The candidates of cls_match_named_bits: the classes of the wanted names the grey searches
+// offered in this store, each once, in class order, with their roads' tree costs.
+int32_t named_candidates(ClassStore* store, GlyphClassRequest* req, const uint32_t* gp, int32_t h, int32_t w,
+                         MatchWork* mw, void* context) {
+  const NamedClasses& want = *static_cast<const NamedClasses*>(context);
   // The names' places in this store (a name it lacks has none).
   int32_t wanted_names[kResultAlts];
   int32_t known = 0;
-  for (int32_t i = 0; i < count && known < kResultAlts; ++i)
-    for (int32_t n = 0; n < mw.names; ++n)
-      if (store->names[n][0] == names[i][0] && ucod_cmp(store->names[n], names[i]) == 0) {
+  for (int32_t i = 0; i < want.count && known < kResultAlts; ++i)
+    for (int32_t n = 0; n < mw->names; ++n)
+      if (store->names[n][0] == want.names[i][0] && ucod_cmp(store->names[n], want.names[i]) == 0) {
         wanted_names[known++] = n;
         break;
       }
-  // The classes of those names the grey searches offered, each once, in class order.
   std::vector<int32_t> classes;
-  for (int32_t k = 0; k < seen->count && known > 0; ++k) {
-    const int32_t cls = seen->cls[k];
-    if (seen->store[k] != store || cls < 0 || cls >= mw.classes) continue;
+  for (int32_t k = 0; k < want.seen->count && known > 0; ++k) {
+    const int32_t cls = want.seen->cls[k];
+    if (want.seen->store[k] != store || cls < 0 || cls >= mw->classes) continue;
     const int32_t name = cd_store_class(store, cls)->name_index;
     bool wanted_name = false;
     for (int32_t i = 0; i < known; ++i) wanted_name = wanted_name || wanted_names[i] == name;
@@ -196,38 +194,31 @@ int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* req, const ui
   std::vector<int32_t> tree_costs(classes.size(), 0);
   ClassTree* tree = cd_store_tree(store);
   if (tree) {
-    // With a budget of 1 to 3 the cost map's 4-cost cells end a road and its 1-cost cells
-    // are counted: their bit sets, made straight from the planes, charge the roads.
-    const int32_t words = cd_tree_set_words(tree);
     const int32_t budget = req->tree_budget;
-    bool by_sets = budget >= 1 && budget <= 3 && words >= (2 * h * w + 63) / 64 && words <= kClsCellSetWords;
-    if (by_sets) {
-      uint64_t four[kClsCellSetWords], one[kClsCellSetWords];
-      cls_cell_cost_sets(gp, h, w, words, four, one);
-      by_sets = cd_tree_class_costs_sets(tree, classes.data(), found, four, one, 1, budget, tree_costs.data()) == 0;
-    }
+    uint64_t four[kClsCellSetWords], one[kClsCellSetWords];
+    const bool by_sets =
+        cls_plane_cost_sets(tree, gp, h, w, budget, four, one) &&
+        cd_tree_class_costs_sets(tree, classes.data(), found, four, one, 1, budget, tree_costs.data()) == 0;
     if (!by_sets) {
-      cls_cell_costs(gp, h, w, mw.cost_map);
-      cd_tree_class_costs(tree, classes.data(), found, mw.cost_map, mw.cells, budget, tree_costs.data());
+      cls_cell_costs(gp, h, w, mw->cost_map);
+      cd_tree_class_costs(tree, classes.data(), found, mw->cost_map, mw->cells, budget, tree_costs.data());
     }
   }
+  int32_t* list = mw->list;
   for (int32_t k = 0; k < found; ++k) {
     if (tree_costs[static_cast<size_t>(k)] < 0) continue;
     list[1 + 2 * list[0]] = classes[static_cast<size_t>(k)];
     list[2 + 2 * list[0]] = tree_costs[static_cast<size_t>(k)];
     ++list[0];
   }
-  const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
-  if (list[0] > 0) {
-    if (req->grey_mode) cls_plane_cross(gp, h, w, gp + h);
-    else cls_plane_core(gp, h, w, gp + h);
-    int32_t best_cost = 32, best = -1;
-    if (cls_record_costs(store, gp, h, w, list, table, req->grey_mode, mw.votes, mw.costs, &best_cost, &best) != 0) {
-      cd_block_free(mw.block);
-      return -1;
-    }
-  }
-  cls_votes_to_result(store, mw.votes, mw.names, table, 64, wanted, mw.order, result);
-  cd_block_free(mw.block);
   return 0;
+}
+
+}  // namespace
+
+int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* req, const uint32_t* grid, int32_t h, int32_t w,
+                             const ClsSeenClasses* seen, const UCOD* const* names, int32_t count,
+                             GlyphResult* result) {
+  NamedClasses want{seen, names, count};
+  return cls_match_bits_listed(store, req, grid, h, w, named_candidates, &want, nullptr, result);
 }

@@ -115,21 +115,27 @@ void put_bits(uint64_t* set, int32_t at, uint32_t bits, int32_t n) {
   if (off + n > 64) set[w + 1] |= static_cast<uint64_t>(bits) >> (64 - off);
 }
 
-// The tree's candidates straight from the glyph's planes, without a cost map: with a budget
-// of 1 to 3 the cost map's 4-cost cells end a road and its 1-cost cells are counted, so
-// their bit sets are the whole search. False (nothing done) when the tree has no walk
-// over sets of this grid or the budget asks for the costs themselves.
+// The tree's candidates straight from the glyph's planes, without a cost map (see
+// cls_plane_cost_sets). False (nothing done) when the sets cannot serve.
 bool tree_candidates_from_planes(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, int32_t budget,
                                  int32_t* list) {
   ClassTree* tree = cd_store_tree(store);
-  const int32_t words = cd_tree_set_words(tree);
-  if (budget < 1 || budget > 3 || words < (2 * r * c + 63) / 64 || words > kClsCellSetWords) return false;
   uint64_t dear[kClsCellSetWords], cheap[kClsCellSetWords];
-  cls_cell_cost_sets(gp, r, c, words, dear, cheap);
+  if (!cls_plane_cost_sets(tree, gp, r, c, budget, dear, cheap)) return false;
   list[0] = 0;
   const ClassPool* pool = store->pool;
   return cd_tree_search_sets(tree, dear, cheap, 1, budget, list, pool ? pool->records : nullptr,
                              pool ? pool->record_size : 0) == 0;
+}
+
+// The candidates of the whole tree search, from the planes' sets or the cost map.
+int32_t tree_candidates(ClassStore* store, GlyphClassRequest* request, const uint32_t* gp, int32_t r, int32_t c,
+                        MatchWork* mw, void*) {
+  if (!tree_candidates_from_planes(store, gp, r, c, request->tree_budget, mw->list)) {
+    cls_cell_costs(gp, r, c, mw->cost_map);
+    cls_tree_candidates(store, mw->cost_map, mw->cells, request->tree_budget, mw->classes, mw->list);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -193,6 +199,14 @@ void cls_cell_cost_sets(const uint32_t* gp, int32_t r, int32_t c, int32_t words,
     put_bits(four, n + y * c, block & g, c);
     put_bits(one, n + y * c, line & g, c);
   }
+}
+
+bool cls_plane_cost_sets(const ClassTree* tree, const uint32_t* gp, int32_t r, int32_t c, int32_t budget,
+                         uint64_t* four, uint64_t* one) {
+  const int32_t words = cd_tree_set_words(tree);
+  if (budget < 1 || budget > 3 || words < (2 * r * c + 63) / 64 || words > kClsCellSetWords) return false;
+  cls_cell_cost_sets(gp, r, c, words, four, one);
+  return true;
 }
 
 void cls_shift_glyph(const uint32_t* glyph, int32_t r, int32_t rs, int32_t cs, ClsShiftedGlyph* out) {
@@ -445,43 +459,44 @@ int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t n
   return 0;
 }
 
-int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
-                             int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
+int32_t cls_match_bits_listed(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image, int32_t r,
+                              int32_t c, ClsCandidateStep candidates, void* context, int32_t* best_class,
+                              GlyphResult* result) {
   int32_t wanted = result->count;
   result->text[0] = 0;
   if (r <= 0 || r > kClsMaxGridRows || c <= 0 || c > 32) return -1;
   MatchWork mw;
   if (cls_match_work_alloc(store, r, c, &mw) != 0) return -1;
-  uint8_t* work = mw.block;
-  NameVotes* votes = mw.votes;
-  int32_t* order = mw.order;
   int32_t* list = mw.list;
-  int32_t* costs = mw.costs;
-  int32_t* cost_map = mw.cost_map;
-  const int32_t names = mw.names, classes = mw.classes, cells = mw.cells;
-
+  list[0] = 0;
   uint32_t gp[4 * kClsMaxGridRows];
   std::memcpy(gp, grid_image, sizeof(uint32_t) * static_cast<size_t>(r));
   cls_plane_block(gp, r, c, gp + 2 * r);
   cls_plane_line(gp, r, c, gp + 3 * r);
-  if (!tree_candidates_from_planes(store, gp, r, c, request->tree_budget, list)) {
-    cls_cell_costs(gp, r, c, cost_map);
-    cls_tree_candidates(store, cost_map, cells, request->tree_budget, classes, list);
+  if (candidates(store, request, gp, r, c, &mw, context) != 0) {
+    cd_block_free(mw.block);
+    return -1;
   }
   const uint32_t* table = request->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
   if (list[0] > 0) {
     if (request->grey_mode) cls_plane_cross(gp, r, c, gp + r);
     else cls_plane_core(gp, r, c, gp + r);
     int32_t best_cost = 32, best = -1;
-    if (cls_record_costs(store, gp, r, c, list, table, request->grey_mode, votes, costs, &best_cost, &best) != 0) {
-      cd_block_free(work);
+    if (cls_record_costs(store, gp, r, c, list, table, request->grey_mode, mw.votes, mw.costs, &best_cost, &best) !=
+        0) {
+      cd_block_free(mw.block);
       return -1;
     }
     if (best >= 0 && best_class) *best_class = best;
   }
-  cls_votes_to_result(store, votes, names, table, 64, wanted, order, result);
-  cd_block_free(work);
+  cls_votes_to_result(store, mw.votes, mw.names, table, 64, wanted, mw.order, result);
+  cd_block_free(mw.block);
   return 0;
+}
+
+int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
+                             int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
+  return cls_match_bits_listed(store, request, grid_image, r, c, tree_candidates, nullptr, best_class, result);
 }
 
 void cls_set_bank_find(ClsBankFind find) { g_bank_find = find; }

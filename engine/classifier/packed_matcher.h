@@ -31,6 +31,12 @@ constexpr int32_t kClsCellSetWords = 2 * 80 * 32 / 64;
 // k % 64 of word k / 64; words >= (2 R C + 63) / 64).
 void cls_cell_cost_sets(const uint32_t* glyph_planes, int32_t r, int32_t c, int32_t words, uint64_t* four,
                         uint64_t* one);
+// cls_cell_cost_sets at the words of the tree's walk, when they are the whole tree search:
+// with a budget of 1 to 3 the cost map's 4-cost cells end a road and its 1-cost cells are
+// counted. False (nothing written) when the tree has no walk over sets of this grid or the
+// budget asks for the costs themselves.
+bool cls_plane_cost_sets(const ClassTree* tree, const uint32_t* glyph_planes, int32_t r, int32_t c, int32_t budget,
+                         uint64_t* four, uint64_t* one);
 
 constexpr int32_t kClsMaxGridRows = 80;
 
@@ -188,6 +194,14 @@ int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t n
 // count on entry is the largest number of alternatives wanted. Answers 0 or -1.
 int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image,
                              int32_t r, int32_t c, int32_t* best_class, GlyphResult* result);
+// The step that lists a match's candidate classes in mw->list (count, then class and tree
+// cost pairs) from the glyph's planes (comparison, block and line rows set): 0, or -1.
+typedef int32_t (*ClsCandidateStep)(ClassStore* store, GlyphClassRequest* request, const uint32_t* glyph_planes,
+                                    int32_t r, int32_t c, MatchWork* mw, void* context);
+// cls_match_table_bits with the candidates `candidates` lists in place of the tree search's.
+int32_t cls_match_bits_listed(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid_image, int32_t r,
+                              int32_t c, ClsCandidateStep candidates, void* context, int32_t* best_class,
+                              GlyphResult* result);
 
 // The glyph-bank look-up used before classification. The banks install it; until then
 // no bank answers (0 with an empty result).
