@@ -1,0 +1,65 @@
+#!/bin/sh
+# Rebuild the held-out page corpus from Debian packages, the way the shared corpus is made:
+# typeset each page with groff, print it with Ghostscript at 300 dpi, degrade some pages like
+# scans, store 1-bit TIFF (CCITT Group 4) and write the ground truth from groff's own output.
+# Usage: sh make-heldout.sh [OUTDIR]   (default: the folder of this script)
+# Scratch files go to $WORK (default /tmp/heldout-work). Needs root for apt-get when packages are missing.
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+OUT=${1:-$HERE}
+WORK=${WORK:-/tmp/heldout-work}
+export PYTHONDONTWRITEBYTECODE=1
+
+NEED="groff ghostscript imagemagick netpbm libtiff-tools poppler-utils fonts-urw-base35 fonts-liberation2
+fonts-freefont-ttf fonts-sil-charis man-db dpkg apt base-files python3"
+MISSING=""
+for p in $NEED; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || MISSING="$MISSING $p"
+done
+if [ -n "$MISSING" ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $MISSING
+fi
+
+(cd / && sha256sum -c --quiet "$HERE/sources.sha256") ||
+  echo "make-heldout.sh: warning: some source texts differ from those the pages were made from" >&2
+
+# groff font descriptions for the TrueType faces (the URW Type 1 faces come with groff's devps)
+mkdir -p "$WORK/font/devps" "$WORK/afm"
+D=/usr/share/fonts/truetype
+cat > "$WORK/Fontmap.corpus" <<FONTMAP
+/LiberationMono ($D/liberation2/LiberationMono-Regular.ttf) ;
+/FreeSerif ($D/freefont/FreeSerif.ttf) ;
+/FreeSerifBold ($D/freefont/FreeSerifBold.ttf) ;
+/FreeSerifItalic ($D/freefont/FreeSerifItalic.ttf) ;
+/FreeSans ($D/freefont/FreeSans.ttf) ;
+/FreeSansBold ($D/freefont/FreeSansBold.ttf) ;
+/FreeSansOblique ($D/freefont/FreeSansOblique.ttf) ;
+/CharisSIL ($D/charis/CharisSIL-Regular.ttf) ;
+/CharisSIL-Bold ($D/charis/CharisSIL-Bold.ttf) ;
+/CharisSIL-Italic ($D/charis/CharisSIL-Italic.ttf) ;
+FONTMAP
+G=/usr/share/groff/current/font/devps
+while read -r GNAME PSNAME; do
+  gs -q -dSAFER -dNODISPLAY --permit-file-read=/usr/share/fonts/ -sFONTMAP="$WORK/Fontmap.corpus" \
+     -- printafm.ps "$PSNAME" > "$WORK/afm/$PSNAME.raw"
+  # printafm gives some italic angles in 16.16 fixed point
+  awk '$1 == "ItalicAngle" && ($2 > 360 || $2 < -360) { $2 = ($2 < 0) ? $2 + 65536 : $2 - 65536 } { print }' \
+      "$WORK/afm/$PSNAME.raw" > "$WORK/afm/$PSNAME.afm"
+  (cd "$WORK/font/devps" && afmtodit -e "$G/text.enc" "$WORK/afm/$PSNAME.afm" "$G/generate/textmap" "$GNAME" 2>/dev/null)
+done <<FONTS
+LMR LiberationMono
+FSR FreeSerif
+FSB FreeSerifBold
+FSI FreeSerifItalic
+FNR FreeSans
+FNB FreeSansBold
+FNI FreeSansOblique
+CSR CharisSIL
+CSB CharisSIL-Bold
+CSI CharisSIL-Italic
+FONTS
+sed -i '/^ligatures/d' "$WORK/font/devps/LMR"
+
+python3 "$HERE/tools/build.py" "$WORK" "$OUT"
+python3 "$HERE/tools/check.py" "$WORK" "$OUT"
