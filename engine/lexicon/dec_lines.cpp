@@ -519,11 +519,11 @@ int32_t dec_line_driver(DecisionContext* ctx) {
   return r;
 }
 
-// ---- comma before a small word (German) ----
+// ---- comma before a small word (German), period before a sentence ----
 
 namespace {
 
-constexpr int32_t kLanguageGerman = 2;
+constexpr int32_t kLanguageEnglish = 1, kLanguageGerman = 2, kLanguageFrench = 3;
 constexpr int32_t kSentenceWordMax = 48;  // codes of a word the comma pass reads
 // A line ending further left of its zone's right edge than twice the height of its last
 // word's letters (about four letter widths; a justified line ends at the edge) ends a
@@ -696,7 +696,9 @@ int32_t period_before_sentence(DecisionContext* ctx, const PageWordRecord* line_
 }  // namespace
 
 int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
-  if (ctx->state->language_index != kLanguageGerman || !lex_current_slot(ctx)) return 0;
+  const int32_t language = ctx->state->language_index;
+  const bool german = language == kLanguageGerman;
+  if ((!german && language != kLanguageEnglish && language != kLanguageFrench) || !lex_current_slot(ctx)) return 0;
   int32_t right = 0;
   for (int32_t i = 0; i < count; ++i) {
     int32_t r = 0, h = 0;
@@ -709,7 +711,9 @@ int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t
       const PageWordRecord* next = nullptr;
       for (int32_t j = i + 1; j < count && !next; ++j)
         if (words[j].code_count > 0) next = words + j;
-      int32_t r = next == words + i + 1 ? comma_before_small_word(ctx, words + line_first, words + i, next, right) : 0;
+      int32_t r = german && next == words + i + 1
+                      ? comma_before_small_word(ctx, words + line_first, words + i, next, right)
+                      : 0;
       if (r == 0) r = period_before_sentence(ctx, words + line_first, words + i, next, right);
       if (r < 0) return -1;
       changed += r;

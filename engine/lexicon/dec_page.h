@@ -95,10 +95,11 @@ int32_t dec_spaced_join_pass(DecisionContext* ctx, int32_t count);
 // German: a sentence starts with a capital, so a period followed in its zone by a word of
 // small letters the lexicon knows is a comma read as a period (a thinned comma loses its
 // tail), unless the word before it is an abbreviation or the period ends a paragraph. The
-// period's element must offer the comma. A comma whose element scores the period better
-// than the comma is a period where a sentence starts after it: before a capital, at a
-// paragraph's end or the zone's. The pass runs over each zone's words; one zone's `count`
-// words: the number of marks changed, or -1.
+// period's element must offer the comma. In German, English and French, a comma whose
+// element scores the period better than the comma is a period where a sentence starts
+// after it: before a capital, at a paragraph's end or the zone's (a round period read as
+// an apostrophe and made a comma by its low place). The pass runs over each zone's words;
+// one zone's `count` words: the number of marks changed, or -1.
 int32_t dec_sentence_comma_pass(DecisionContext* ctx, int32_t count);
 int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t count);
 // A word of small letters the lexicon does not know, with one doubtful character (its

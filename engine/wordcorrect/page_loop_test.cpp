@@ -564,8 +564,10 @@ TEST(PageLoop, RestructureJoinsALineEndHyphen) {
 // read as a period, unless an abbreviation stands before it or it ends a paragraph (a
 // line short of the zone's edge, or a next line that starts elsewhere: a tag). The other
 // way, a comma whose glyph class reads better as a period (a thinned period that matched an
-// apostrophe best) is a period before a capital, at a paragraph's end and at the zone's.
-TEST(PageLoop, GermanPeriodOrCommaByTheNextWord) {
+// apostrophe best, a round period) is a period before a capital, at a paragraph's end and
+// at the zone's; that way holds in English and French too, where a small word may follow
+// a period (an abbreviation) and the first way does not.
+TEST(PageLoop, PeriodOrCommaByTheNextWord) {
   constexpr const char* kPeriodFirst = "':4 .:20 ,:88";
   const struct {
     const char* page;
@@ -573,6 +575,7 @@ TEST(PageLoop, GermanPeriodOrCommaByTheNextWord) {
     int16_t indent;   // pixels the next line starts further right
     const char* expected;
     const char* comma = kPeriodFirst;  // the element of the commas
+    int32_t language = 2;
   } cases[] = {
       {"wir gehen. die", 1, 0, "gehen,"},
       {"wir gehen. Die", 1, 0, "gehen."},
@@ -588,9 +591,16 @@ TEST(PageLoop, GermanPeriodOrCommaByTheNextWord) {
       {"wir gehen heute,/die wir gehen", 2, 0, "heute,"},
       {"wir gehen heute,/die wir gehen", 2, 36, "heute."},
       {"wir gehen,", 1, 0, "gehen."},  // the zone ends
+      {"wir gehen, Die", 1, 0, "gehen.", kPeriodFirst, 1},
+      {"wir gehen, Die", 1, 0, "gehen.", kPeriodFirst, 3},
+      {"wir gehen, Die", 1, 0, "gehen,", ",:0 .:20", 1},
+      {"wir gehen, die", 1, 0, "gehen,", kPeriodFirst, 3},
+      {"wir gehen. die", 1, 0, "gehen.", kPeriodFirst, 1},
+      {"wir gehen. die", 1, 0, "gehen.", kPeriodFirst, 3},
+      {"wir gehen, Die", 1, 0, "gehen,", kPeriodFirst, 4},  // not a language of these rules
   };
   for (const auto& c : cases) {
-    WordFixture f(2);
+    WordFixture f(c.language);
     f.define(".", ". ,");
     f.define(",", c.comma);
     lexsearchtest::LexPage page(f, c.page, {"wir", "gehen", "heute", "die", "usw", "bzw"});
@@ -600,7 +610,8 @@ TEST(PageLoop, GermanPeriodOrCommaByTheNextWord) {
         if (f.text_of(ch) == codes("'")) f.set_text(ch, ",", f.value_of(ch));
     if (c.indent) f.shift(f.word_chars()[static_cast<size_t>(c.word) + 1][0], c.indent);
     ASSERT_GE(dec_sentence_commas(f.ctx(), recs.data(), static_cast<int32_t>(recs.size())), 0);
-    EXPECT_EQ(page.words()[static_cast<size_t>(c.word)], codes(c.expected)) << c.page << " " << c.indent;
+    EXPECT_EQ(page.words()[static_cast<size_t>(c.word)], codes(c.expected))
+        << c.page << " " << c.indent << " language " << c.language;
   }
 }
 
