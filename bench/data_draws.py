@@ -10,6 +10,10 @@ draw's words per page against a reference run of bench/recognition.py (the build
 when none is given).
 
     python3 bench/data_draws.py --build build/bench --seeds 0,1,2,3 --out /tmp/draws [--ref DIR]
+        [--heldout-ref DIR]
+
+With --heldout-ref (a recognition.py run of bench/heldout) each draw also reads the held-out
+pages, and a second line per seed gives their words against that run.
 
 Compare the spread of a changed generator's draws with that of main's generator.
 """
@@ -38,7 +42,7 @@ def recognise(program, out, corpus):
         subprocess.run(cmd, check=True, stdout=log, stderr=log)
 
 
-def draw(bin_dir, seed, out, corpus):
+def draw(bin_dir, seed, out, corpus, heldout):
     """Makes the data of one seed beside a copy of the job program and reads the corpus."""
     d = os.path.join(out, "seed%d" % seed)
     job = os.path.join(d, "bin")
@@ -59,7 +63,19 @@ def draw(bin_dir, seed, out, corpus):
             os.symlink(os.path.join(bin_dir, name), link)
     shutil.copy2(os.path.join(bin_dir, "zeljob"), os.path.join(job, "zeljob"))
     recognise(os.path.join(job, "zeljob"), os.path.join(d, "corpus"), corpus)
+    if heldout:
+        recognise(os.path.join(job, "zeljob"), os.path.join(d, "heldout"), os.path.join(HERE, "heldout"))
     return seed, os.path.join(d, "corpus")
+
+
+def report(label, seed, base, got):
+    deltas = {}
+    for page, (n, acc) in sorted(base.items()):
+        deltas[page] = round((got[page][1] - acc) * n / 100) if page in got else -n
+    moved = " ".join("%s%+d" % (p, d) for p, d in deltas.items() if d)
+    print("seed %-4d %-8s words %+4d  worst page %+3d  %s" % (seed, label, sum(deltas.values()),
+                                                            min([0] + list(deltas.values())), moved))
+    return sum(deltas.values())
 
 
 def main():
@@ -69,6 +85,7 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--ref", help="a recognition.py output folder to compare with (default: the build's own run)")
     ap.add_argument("--corpus", help="the corpus folder (recognition.py's default when not given)")
+    ap.add_argument("--heldout-ref", help="a recognition.py run of bench/heldout: the draws read those pages too")
     ap.add_argument("-j", type=int, default=2, help="draws made at once")
     args = ap.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
@@ -80,15 +97,16 @@ def main():
         recognise(os.path.join(bin_dir, "zeljob"), ref, args.corpus)
     base = words_by_page(ref)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
-        runs = sorted(pool.map(lambda s: draw(bin_dir, s, out, args.corpus), seeds))
+        runs = sorted(pool.map(lambda s: draw(bin_dir, s, out, args.corpus, args.heldout_ref), seeds))
+    sums = {"corpus": [], "held-out": []}
     for seed, run in runs:
-        got = words_by_page(run)
-        deltas = {}
-        for page, (n, acc) in sorted(base.items()):
-            deltas[page] = round((got[page][1] - acc) * n / 100) if page in got else -n
-        moved = " ".join("%s%+d" % (p, d) for p, d in deltas.items() if d)
-        print("seed %-4d words %+4d  worst page %+3d  %s" % (seed, sum(deltas.values()),
-                                                             min([0] + list(deltas.values())), moved))
+        sums["corpus"].append(report("corpus", seed, base, words_by_page(run)))
+        if args.heldout_ref:
+            sums["held-out"].append(report("held-out", seed, words_by_page(args.heldout_ref),
+                                           words_by_page(os.path.join(os.path.dirname(run), "heldout"))))
+    for label, values in sums.items():
+        if values:
+            print("mean %-8s %+.2f" % (label, sum(values) / len(values)))
 
 
 if __name__ == "__main__":
