@@ -271,6 +271,40 @@ int32_t wfix_bracket_balance(DecisionContext* ctx, WordBuffer* buf, PageWordReco
   return 0;
 }
 
+int32_t wfix_bar_brackets(DecisionContext* ctx, WordBuffer* buf) {
+  // Which bracket a bar cell's element offers at least as well as the bar: '[', ']' or 0.
+  auto bracket_of = [&](const WordCell& c) -> UCOD {
+    if (c.text[0] != '|' || c.text[1]) return 0;
+    const uint8_t* e = element_of(c);
+    static const UCOD kBar[] = {'|', 0}, kOpen[] = {'[', 0}, kClose[] = {']', 0};
+    const int32_t bar = e ? el_find_alt_text(ctx, e, kBar) - 1 : -1;  // alternative index + 1, 0 for none
+    if (bar < 0) return 0;
+    const auto as_good = [&](const UCOD* t) {
+      const int32_t a = el_find_alt_text(ctx, e, t) - 1;
+      return a >= 0 && el_alt_score(e, a) <= el_alt_score(e, bar) && allowed(ctx, t[0]);
+    };
+    const bool open = as_good(kOpen), close = as_good(kClose);
+    return open == close ? 0 : open ? '[' : ']';
+  };
+  UCOD want[kWordCells] = {};
+  int32_t depth = 0, changed = 0;
+  for (int32_t p = 0; p < buf->length; ++p) want[p] = bracket_of(buf->cells[p]);
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    UCOD b = c.text[0] == '[' || c.text[0] == ']' ? c.text[0] : 0;
+    if (want[p] == '[') {
+      bool closed = false;  // a bracket read or offered closes after it
+      for (int32_t q = p + 1; q < buf->length && !closed; ++q) closed = buf->cells[q].text[0] == ']' || want[q] == ']';
+      if (closed) b = c.text[0] = '[', changed = 1;
+    } else if (want[p] == ']' && depth > 0) {
+      b = c.text[0] = ']', changed = 1;
+    }
+    depth += b == '[' ? 1 : b == ']' && depth > 0 ? -1 : 0;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
 int32_t wfix_inner_close_bracket(DecisionContext* ctx, WordBuffer* buf) {
   auto alnum = [&](UCOD c) { return is_letter(ctx, c) || is_digit(ctx, c); };
   int32_t changed = 0;
@@ -466,6 +500,7 @@ int32_t WordRules::run() {
   // Degree-slash, brackets, script and code-lexicon rules.
   wfix_degree_slash(ctx_, buf_);
   wa_word_text(ctx_, buf_);
+  wfix_bar_brackets(ctx_, buf_);
   wfix_inner_close_bracket(ctx_, buf_);
   wfix_bracket_balance(ctx_, buf_, rec_);
   wfix_paired_i_marks(ctx_, buf_);

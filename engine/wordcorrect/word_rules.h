@@ -28,6 +28,10 @@ void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf);
 // Unmatched brackets at the word's ends: a brace may become the missing parenthesis (1),
 // else the record's bracket flags are set. 0 without a swap.
 int32_t wfix_bracket_balance(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// A bar whose element offers a bracket as well as the bar is that bracket when the word
+// pairs it: '[' with a ']' read or offered after it, ']' after an open '[' ("|tg|roff" on
+// degraded print, where the brackets' serif feet were lost). 1 when a cell changed.
+int32_t wfix_bar_brackets(DecisionContext* ctx, WordBuffer* buf);
 // A ']' inside a word, with no '[' before it and a letter or digit after it, closes
 // nothing: the cell takes back its element's first reading when that is one letter or
 // digit (a "1" between a period and a letter measured a little closer to a bracket's

@@ -312,6 +312,33 @@ TEST(WordRules, InnerCloseBracket) {
   }
 }
 
+TEST(WordRules, BarBrackets) {
+  // Bars whose elements offer brackets: cells index -> element.
+  const std::string open = "[:10 |:10 l:10", close = "l:10 ]:10 |:10";
+  const struct {
+    const char* text;
+    std::vector<std::pair<int32_t, std::string>> elements;
+    const char* result;
+  } cases[] = {
+      {"|tg|roff", {{0, open}, {3, close}}, "[tg]roff"},  // a pair
+      {"|tg]roff", {{0, open}}, "[tg]roff"},               // closed by a bracket read
+      {"[a|b", {{2, close}}, "[a]b"},                      // closes a bracket read
+      {"|tg", {{0, open}}, "|tg"},                         // nothing closes it
+      {"a|b", {{1, close}}, "a|b"},                        // nothing opened before it
+      {"|a|", {{0, "[:10 ]:10 |:10"}, {2, close}}, "|a|"},  // offers both brackets: no side
+      {"|a|", {{0, "|:10 [:20"}, {2, "|:10 ]:20"}}, "|a|"},  // the brackets score worse
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    std::vector<CellSpec> cells = word(c.text);
+    for (const auto& e : c.elements) cells[e.first].element = e.second;
+    f.fill(buf, cells);
+    wfix_bar_brackets(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), codes(c.result)) << c.text;
+  }
+}
+
 TEST(WordRules, DegreeSlashAndSplitSigns) {
   WordFixture f(kEng, rule_data());
   WordBuffer* buf = f.buffer();
