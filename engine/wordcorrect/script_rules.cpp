@@ -252,6 +252,27 @@ int32_t wfix_square_bracket_j(DecisionContext* ctx, WordBuffer* buf) {
   return 1;
 }
 
+// A closing square bracket where no bracket closes, at the word's start before a digit or
+// between two digits, is a one: a one with a short flag and no foot (the geometric sans
+// faces) reads ']' ("]999" for 1999). Then so is every other ']' beside a digit in the word
+// ("]99]" for 1991), as long as no '[' opens in it.
+int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
+  wa_word_text(ctx, buf);
+  if (find(buf->word_text, '[') >= 0 || !dec_allowed(ctx, '1')) return 0;
+  auto digit = [&](int32_t p) {
+    const UCOD* t = p >= 0 && p < buf->length ? buf->cells[p].text : nullptr;
+    return t && t[0] >= '0' && t[0] <= '9' && t[1] == 0;
+  };
+  auto bracket = [&](int32_t p) { return is_text(buf->cells[p].text, ']'); };
+  bool one = false;
+  for (int32_t p = 0; p < buf->length && !one; ++p)
+    one = bracket(p) && digit(p + 1) && (p == 0 || digit(p - 1));
+  if (!one) return 0;
+  for (int32_t p = 0; p < buf->length; ++p)
+    if (bracket(p) && (digit(p - 1) || digit(p + 1))) set_one(buf->cells[p], '1');
+  return 1;
+}
+
 int32_t wfix_bracket_digits(DecisionContext* ctx, WordBuffer* buf) {
   wa_word_text(ctx, buf);
   if (!wfix_code_lexicon_loaded(ctx)) return 0;

@@ -32,6 +32,9 @@ int32_t wfix_ze_to_three(DecisionContext* ctx, WordBuffer* buf);
 // 1 when the word text holds a '[' (with a code lexicon loaded).
 int32_t wfix_square_bracket_j(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_bracket_digits(DecisionContext* ctx, WordBuffer* buf);
+// A ']' that no bracket can be (first before a digit, between digits) is a one, and then so
+// is every ']' beside a digit in the word (no '[' in it).
+int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_capital_be(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_yeru(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 int32_t wfix_hex_numbers(DecisionContext* ctx, WordBuffer* buf);

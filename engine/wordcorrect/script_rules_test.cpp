@@ -138,6 +138,28 @@ TEST_F(ScriptRules, BracketsOfTheCodeLexicon) {
   }
 }
 
+// A ']' that cannot close a bracket (first before a digit, or between digits) is a one, and
+// so are the other ']' beside digits in its word; a '[' in the word, or no ']' in such a
+// place, keeps them all.
+TEST_F(ScriptRules, BracketOnesInDigitRuns) {
+  const struct {
+    const char* text;
+    const char16_t* expected;
+  } cases[] = {
+      {"]99],", u"1|9|9|1|,|"},
+      {"]0-]30]", u"1|0|-|1|3|0|1|"},
+      {"2]5", u"2|1|5|"},
+      {"02]", u"0|2|]|"},     // a bracket may close after a number
+      {"[2]5", u"[|2|]|5|"},  // an open bracket pairs it
+      {"]a", u"]|a|"},
+  };
+  for (const auto& c : cases) {
+    WordBuffer* buf = word(c.text);
+    wfix_bracket_ones(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), c.expected) << c.text;
+  }
+}
+
 TEST_F(ScriptRules, CodeLexiconMarksAndSemicolon) {
   lexicon(kCodeLexicon, false);
   {  // 'II' whose elements offer an apostrophe as good as the stroke code

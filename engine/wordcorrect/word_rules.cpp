@@ -507,6 +507,7 @@ int32_t WordRules::run() {
   wfix_firm_word(ctx_, buf_);
   if (wfix_ze_to_three(ctx_, buf_)) return 0;
   if (wfix_square_bracket_j(ctx_, buf_)) wfix_bracket_digits(ctx_, buf_);
+  wfix_bracket_ones(ctx_, buf_);
   wfix_capital_be(ctx_, buf_);
   if (rec_) wfix_yeru(ctx_, buf_, rec_);
   wfix_hex_numbers(ctx_, buf_);
