@@ -440,6 +440,8 @@ int32_t wrs_boundary_forbidden(DecisionContext* ctx, WordBuffer* buf) {
   if (c + 1 >= buf->length) return 0;
   const UCOD y = buf->cells[c + 1].text[0];
   if (digit(ctx, x) && digit(ctx, y)) return 1;
+  // A closing mark before an opening one: notation such as "<territory>[.<charset>", no words.
+  if (ucod_in(x, {')', '>', ']', '}'}) && ucod_in(y, {'(', '<', '[', '{'})) return 1;
   return ucod_in(y, {')', ',', '-', '.', '/', ':', ';', ']', '}'}) ? 1 : 0;
 }
 

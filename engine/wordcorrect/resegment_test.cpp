@@ -88,7 +88,9 @@ TEST(Resegment, ForbiddenBoundaries) {
       {"12", 0, 1},                                                            // two digits
       {"a)", 0, 1}, {"a,", 0, 1}, {"a-", 0, 1}, {"a.", 0, 1}, {"a%", 0, 1},   // before these
       {"a:", 0, 1}, {"a;", 0, 1},
+      {">[", 0, 1}, {")(", 0, 1}, {"]<", 0, 1},                             // a closing and an opening mark
       {"ab", 0, 0}, {"a1", 0, 0}, {"a!", 0, 0}, {"ab", 1, 0}, {"a(", 1, 1},  // the last cell
+      {"a[", 0, 0}, {">a", 0, 0},
   };
   for (const auto& c : cases) {
     WordFixture f(1);

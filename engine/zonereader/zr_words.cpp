@@ -138,6 +138,52 @@ bool mark_apart(const CharRecord* a, const CharRecord* b, const CharRecord* c, i
   return (na > 0 && letter_or_digit(a->text[na - 1])) || (c->text[0] != 0 && letter_or_digit(c->text[0]));
 }
 
+bool open_bracket(UCOD u) { return u == '[' || u == '(' || u == '{'; }
+bool close_bracket(UCOD u) { return u == ']' || u == ')' || u == '}'; }
+
+// Syntax notation nests brackets ("<language>[_<territory>[.<charset>[,<version>]]]"), and an
+// italic face sets its brackets and marks apart by about a word space. Inside an outermost
+// bracket pair that holds another pair and no word space between letters or digits, a gap
+// with a bracket on one side and no letter or digit on either is no word space ("[ ]" holds
+// no pair and "[ [x] two words ]" a space between letters: both keep their spaces).
+// The items of the line from `first` that such a gap binds to the item before them.
+std::vector<const CharRecord*> bracket_bound(RecordPool* chars, int16_t first, int32_t t) {
+  std::vector<const CharRecord*> items, bound;
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    items.push_back(c);
+    i = c->next_char;
+  }
+  const auto one = [](const CharRecord* c, bool (*is)(UCOD)) { return text_length(c) == 1 && is(c->text[0]); };
+  const auto plain = [](const CharRecord* c) {
+    const int32_t n = text_length(c);
+    return n > 0 && !letter_or_digit(c->text[0]) && !letter_or_digit(c->text[n - 1]);
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!one(items[i], open_bracket)) continue;
+    int32_t depth = 0;
+    bool nested = false, spaced_words = false;
+    size_t j = i;
+    for (; j < items.size(); ++j) {
+      if (one(items[j], open_bracket)) nested |= ++depth > 1;
+      if (one(items[j], close_bracket) && --depth == 0) break;
+      if (j + 1 < items.size() && items[j + 1]->gap > t && !plain(items[j]) && !plain(items[j + 1]))
+        spaced_words = true;
+    }
+    if (j == items.size()) break;  // unmatched to the line's end
+    if (nested && !spaced_words)
+      for (size_t k = i + 1; k <= j; ++k) {
+        const CharRecord *a = items[k - 1], *b = items[k];
+        if (plain(a) && plain(b) && (one(a, open_bracket) || one(a, close_bracket) || one(b, open_bracket) ||
+                                     one(b, close_bracket)))
+          bound.push_back(b);
+      }
+    i = j;
+  }
+  return bound;
+}
+
 // Splits a line's items into words; starts_word(y, a, b, c) says whether b, after a, opens a
 // new word (y: the item before a, c: the item after b; null past the line's ends).
 template <typename Starts>
@@ -366,8 +412,11 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     if (!fixed) t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
     // A pitch measured on the line itself places its characters in cells.
     const bool measured = fixed && rp->spacing_mode == 2;
+    const std::vector<const CharRecord*> bound =
+        fixed ? std::vector<const CharRecord*>() : bracket_bound(chars, line->first, t);
     return split_line(lines, l, words, chars,
                       [&](const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c) {
+                        if (std::find(bound.begin(), bound.end(), b) != bound.end()) return false;
                         const bool apart = (y && mark_apart(y, a, b, apart_t)) || (c && mark_apart(a, b, c, apart_t));
                         const int32_t gap = mark_gap(a, b) - narrow_correction(y, a, b, c, letter_gap) -
                                             slash_gap_correction(a);

@@ -306,6 +306,33 @@ TEST_F(Zones, KernedGlyphsStayInOneWord) {
   }
 }
 
+TEST_F(Zones, NestedBracketNotationIsOneWord) {
+  // Letter gaps 3, word gaps 15; an italic face sets brackets 12 off the marks beside them.
+  // Nested notation stays one word; a bracket pair without a pair inside keeps its spaces,
+  // and so does a nested pair that holds a space between letters.
+  const struct {
+    const char16_t* text;
+    std::vector<int32_t> gaps;
+    std::vector<int32_t> words;
+  } cases[] = {
+      {u"xxyy<ab>[_<cd>[.<ef>]]zz",
+       {0, 3, 15, 3, 15, 3, 3, 3, 3, 12, 3, 3, 3, 3, 12, 12, 3, 3, 3, 3, 12, 12, 15, 3},
+       {2, 2, 18, 2}},
+      {u"xxyy[]zz", {0, 3, 15, 3, 15, 12, 15, 3}, {2, 2, 1, 1, 2}},
+      {u"xx[[.]abcd]", {0, 3, 15, 12, 3, 3, 12, 3, 15, 3, 3}, {2, 1, 3, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    const int16_t l = zone_with_text(c.text, c.gaps.data(), [](char16_t ch) {
+      return ch == u'[' || ch == u']' || ch == u'.' ? 8 : ch == u'_' ? 16 : 20;
+    });
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.words) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, HighCommaBetweenLettersIsAnApostrophe) {
   // "ne s'est pas termine", letter gaps 3 to 5, word gaps 15 and 16; the mark between s
   // and e stands 8 off both (the histogram's threshold is 6, the centred one 10). Read as
