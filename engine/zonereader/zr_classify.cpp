@@ -30,10 +30,8 @@ constexpr int32_t kMaxClassifyRows = 120;
 constexpr int32_t kMinHalvedRows = 48;       // fewer rows: too wide glyphs are not halved
 constexpr int32_t kBankWords = 512;          // image with margins; its stable mask behind it
 constexpr int32_t kSpeckShare = 8;           // a speck holds at most 1/8 of the body's ink
-// A first reading scoring this badly (0 best, 255 worst) matched no shape well: a glyph so
-// read with a speck apart from its body, of at most 1/3 of the body's ink, is read again
-// without the speck.
-constexpr int32_t kPoorReading = 100;
+// A glyph read poorly (kZrPoorReading) with a speck apart from its body, of at most 1/3 of
+// the body's ink, is read again without the speck.
 constexpr int32_t kPoorSpeckShare = 3;
 
 // Blocks of the caller's allocator, freed on every path.
@@ -146,17 +144,33 @@ bool speck_apart(const uint32_t* image, int32_t width, int32_t r0, int32_t r1, i
   return true;
 }
 
-// The number of columns from the first to the last with ink in rows [y0, y1).
-int32_t ink_columns(const uint32_t* image, int32_t width, int32_t y0, int32_t y1) {
+// The first and last columns with ink in rows [y0, y1) (last < first: none).
+void ink_span(const uint32_t* image, int32_t width, int32_t y0, int32_t y1, int32_t* first, int32_t* last) {
   const int32_t words = words_for(width);
-  int32_t first = width, last = -1;
+  *first = width;
+  *last = -1;
   for (int32_t y = y0; y < y1; ++y)
     for (int32_t x = 0; x < width; ++x)
       if (glyph_bits::get_pixel(image + y * words, x)) {
-        first = std::min(first, x);
-        last = std::max(last, x);
+        *first = std::min(*first, x);
+        *last = std::max(*last, x);
       }
+}
+
+// The number of columns from the first to the last with ink in rows [y0, y1).
+int32_t ink_columns(const uint32_t* image, int32_t width, int32_t y0, int32_t y1) {
+  int32_t first = 0, last = 0;
+  ink_span(image, width, y0, y1, &first, &last);
   return last < first ? 0 : last - first + 1;
+}
+
+// Whether the ink of rows [y0, y1) stands where the ascender of the first reading, one of
+// b, d, h and k, would: over the left half of the glyph, over the right half for d.
+bool on_ascender_side(const uint32_t* image, int32_t width, int32_t y0, int32_t y1, const GlyphCandidates& c) {
+  int32_t first = 0, last = 0;
+  ink_span(image, width, y0, y1, &first, &last);
+  if (last < first) return false;
+  return c.text[c.start[0]] == 'd' ? first + last >= width : first + last < width;
 }
 
 // The glyph's rows without a speck apart from its body where the reading has no part:
@@ -220,6 +234,12 @@ bool speck_for_mark(const uint32_t* image, int32_t width, const GlyphCandidates&
 }
 
 }  // namespace
+
+bool zr_ascender_letter(const GlyphCandidates& c) {
+  if (c.count <= 0) return false;
+  const UCOD* t = c.text + c.start[0];
+  return t[1] == 0 && (t[0] == 'b' || t[0] == 'd' || t[0] == 'h' || t[0] == 'k');
+}
 
 int32_t zr_halve_bitmap(const uint32_t* in, int32_t rows, int32_t width, uint32_t* out) {
   if (!in || !out || rows <= 0 || width <= 0) return -1;
@@ -473,8 +493,9 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
     return -1;
   trim_speck(image, width, piece->readings, &r0, &r1);
   // The rows [top, end) alone read again; their reading replaces the piece's when it scores
-  // well and, with `want` set, is that one letter. 0 or -1.
-  const auto reread = [&](int32_t top, int32_t end, UCOD want) {
+  // well and, with `want` set, is that one letter, and is none of the letters `refused`. 0
+  // or -1.
+  const auto reread = [&](int32_t top, int32_t end, UCOD want, const char* refused = nullptr) {
     GlyphCandidates body;
     int16_t body_class = -1;
     int32_t s0 = 0, s1 = 0;
@@ -483,7 +504,8 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
                           &s1) != 0)
       return -1;
     const UCOD* t = body.text + body.start[0];
-    if (body.count > 0 && body.score[0] < kPoorReading && (want == 0 || (t[0] == want && t[1] == 0))) {
+    const bool refuse = refused && t[0] != 0 && t[0] < 128 && t[1] == 0 && std::strchr(refused, char(t[0]));
+    if (body.count > 0 && body.score[0] < kZrPoorReading && (want == 0 || (t[0] == want && t[1] == 0)) && !refuse) {
       piece->readings = body;
       piece->bank_class = body_class;
       r0 = top + s0;
@@ -491,16 +513,27 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
     }
     return 0;
   };
-  // A poor reading of a glyph with a speck apart below its body (an o with dirt under it
-  // read as a 9: "P9sting"): the body alone is read again, and its reading is taken when it
-  // scores well. Dirt is a blob under part of the body; a stroke under half its width or
-  // more is the glyph's own (the bar under the raised o of a number sign). Not a speck
-  // above: that may be the dot of an i in a piece of two letters ("ri" read badly, whose r
-  // and dotless i read well as an n). A well read glyph keeps its parts (a colon's dots).
+  // A poor reading, or none, of a glyph with a speck apart below its body (an o with dirt
+  // under it read as a 9: "P9sting", an m with dirt under it read as nothing): the body
+  // alone is read again, and its reading is taken when it scores well. Dirt is a blob under
+  // part of the body; a stroke under half its width or more is the glyph's own (the bar
+  // under the raised o of a number sign). Not a speck above: that may be the dot of an i in
+  // a piece of two letters ("ri" read badly, whose r and dotless i read well as an n). A
+  // well read glyph keeps its parts (a colon's dots).
   int32_t b0 = 0, b1 = 0;
-  if (piece->readings.count > 0 && piece->readings.score[0] >= kPoorReading &&
+  if ((piece->readings.count == 0 || piece->readings.score[0] >= kZrPoorReading) &&
       speck_apart(image, width, r0, r1, &b0, &b1, kPoorSpeckShare) && b0 == r0 &&
       2 * ink_columns(image, width, b1, r1) < ink_columns(image, width, b0, b1) && reread(b0, b1, 0) != 0)
+    return -1;
+  // A glyph read fairly as b, d, h or k whose ascender is a speck apart above its body, on
+  // the ascender's side (dirt over an o read as b: "bu"): their ascender is a stem joined
+  // to the bowl or arch, never a blob across empty rows, so the body alone is read again
+  // and its reading taken when it scores well. A dot elsewhere, or a poor reading, may be
+  // the dot of an i in a piece of two letters ("ri" read as h), and so is one over a body
+  // that reads as n, m, r or u ("ri" read as d).
+  if (zr_ascender_letter(piece->readings) && piece->readings.score[0] < kZrPoorReading &&
+      speck_apart(image, width, r0, r1, &b0, &b1, kPoorSpeckShare) && b1 == r1 &&
+      on_ascender_side(image, width, r0, b0, piece->readings) && reread(b0, b1, 0, "nmru") != 0)
     return -1;
   // An accented letter whose mark is a speck (dirt over an e read as è): the body alone is
   // read again, and its reading taken when it is the base letter, well read.

@@ -33,6 +33,14 @@ constexpr int32_t kZrGridCols = 24;
 int32_t zr_halve_bitmap(const uint32_t* in, int32_t rows, int32_t width, uint32_t* out);
 int32_t zr_halve_grey(const uint8_t* in, int32_t rows, int32_t width, uint8_t* out);
 
+// A first reading scoring this badly (0 best, 255 worst) matched no shape well.
+constexpr int32_t kZrPoorReading = 100;
+
+// Whether the first reading is b, d, h or k: letters whose ascender is a stem joined to
+// their bowl or arch, so that a blob standing apart above them, or a thick one on their
+// top read doubtfully, is dirt.
+bool zr_ascender_letter(const GlyphCandidates& c);
+
 // Reads a piece into its candidate record: bank class, readings, score and ink rows
 // (rows 0..rows when unread). 0 or -1.
 int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,

@@ -107,6 +107,88 @@ int32_t reread_above_neighbours(const AllocatorTable* at, GlyphBankSet* banks, C
   return result;
 }
 
+// A chosen glyph read doubtfully as b, d, h or k beside a well read letter of x-height
+// shape, rising above that letter's top by over a quarter of the x-height (dirt joined to
+// the top of an n read as h: "soht"): its rows from that top down are read again, and a
+// fair reading of x-height shape joins the glyph's readings, for the lexicon to choose
+// (the dirt's foot stays in those rows, so the body may read worse than the h). A printed
+// ascender reads well (its bank readings score 0) and is never tried; ink above that top
+// standing apart across an empty row is no dirt on the letter (the dot of an i in "ri" read
+// as one letter).
+constexpr int32_t kDoubtfulAscender = 20;
+
+bool x_height_letter(const PieceCandidate* c) {
+  if (!c || c->readings.count <= 0) return false;
+  const UCOD* t = c->readings.text + c->readings.start[0];
+  return t[0] < 128 && t[1] == 0 && t[0] != 0 && std::strchr("acemnorsuvwxz", static_cast<char>(t[0])) != nullptr;
+}
+
+int32_t reread_below_neighbour_tops(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                                    const GlyphClassRequest* request, int32_t slant, int32_t line_height,
+                                    const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
+                                    RecordPool* boundaries, RecordPool* cands) {
+  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
+  auto anchor = [](const PieceCandidate* c) {
+    return x_height_letter(c) && c->score < kGoodNeighbour && c->bottom > c->top;
+  };
+  ZrCrop crop;
+  int32_t result = 0;
+  const PieceCandidate* prev = nullptr;
+  for (int16_t b = pool_first(boundaries); b != -1 && result == 0;) {
+    PieceCandidate* c = chosen(b);
+    if (!c) break;
+    const PieceCandidate* next = chosen(c->right);
+    const bool doubtful = zr_ascender_letter(c->readings) && c->score >= kDoubtfulAscender && c->bottom > c->top;
+    int32_t top = -1;
+    if (doubtful && anchor(prev)) top = prev->top;
+    if (doubtful && anchor(next)) top = top < 0 ? next->top : std::min<int32_t>(top, next->top);
+    if (top > c->top && top < c->bottom && 4 * (top - c->top) > c->bottom - top) {
+      if (zr_crop_piece(at, grey, image, rows, words, boundaries, b, c->right, &crop) != 0) {
+        result = -1;
+        break;
+      }
+      const int32_t cw = words_of(crop.width);
+      bool joined = true;
+      for (int32_t y = c->top; y < top && joined; ++y) {
+        const uint32_t* row = crop.bits + static_cast<size_t>(y) * cw;
+        joined = std::any_of(row, row + cw, [](uint32_t v) { return v != 0; });
+      }
+      if (!joined) {
+        prev = c;
+        b = c->right;
+        continue;
+      }
+      PieceCandidate again = *c;
+      const size_t skip = static_cast<size_t>(top) * cw;
+      if (zr_classify_piece(at, banks, data, request, slant, line_height, 0,
+                            grey ? crop.grey + static_cast<size_t>(top) * crop.width : nullptr, crop.bits + skip,
+                            c->bottom - top, crop.width, crop.width, &again) != 0) {
+        result = -1;
+        break;
+      }
+      if (x_height_letter(&again) && again.score < kZrPoorReading) {
+        // The body's reading joins the glyph's, its parts placed from the glyph's top.
+        GlyphCandidates one = again.readings, merged;
+        one.count = 1;
+        const int32_t shift = top + again.top - c->top;
+        for (int32_t u = one.start[0]; u < kCandUnits && one.text[u]; ++u) {
+          one.part_top[u] = static_cast<uint8_t>(std::min(255, one.part_top[u] + shift));
+          one.part_bottom[u] = static_cast<uint8_t>(std::min(255, one.part_bottom[u] + shift));
+        }
+        merged.reference_size = c->readings.reference_size;
+        if (zr_merge_candidates(&c->readings, &one, &merged) == 0) {
+          c->readings = merged;
+          c->score = merged.score[0];
+        }
+      }
+    }
+    prev = c;
+    b = c->right;
+  }
+  zr_crop_free(at, &crop);
+  return result;
+}
+
 const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
                                zr_merge_triples, zr_merge_runs,      zr_merge_gap_groups,
                                zr_choose_path,   zr_merge_path_readings, zr_prefer_longer_candidates};
@@ -324,6 +406,8 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   if (s.merge_path_readings(at, data, boundaries, cands) != 0) return fail(kZrErrMergeReadings);
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
   if (reread_above_neighbours(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
+    return fail(kZrErrClassifySpan);
+  if (reread_below_neighbour_tops(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
     return fail(kZrErrClassifySpan);
   *out_candidates = cands;
   return 0;

@@ -52,8 +52,8 @@ int32_t read_as_p(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest
 }
 
 // The stand-in read as a poor 9 when the glyph is taller than its 12-row body (dirt with it,
-// or `poor_body`: the body alone too), else by width.
-bool g_poor_body = false;
+// or `poor_body`: the body alone too), or as nothing (`tall_unread`), else by width.
+bool g_poor_body = false, g_tall_unread = false;
 int32_t read_tall_as_poor_nine(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
                                const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
                                GlyphCandidates* out, int32_t* height) {
@@ -62,6 +62,7 @@ int32_t read_tall_as_poor_nine(const AllocatorTable* at, ClassifierData* d, Glyp
     out->text[0] = '9';
     out->score[0] = 150;
   }
+  if (rows > 12 && g_tall_unread) out->count = 0;
   return 0;
 }
 
@@ -75,15 +76,30 @@ int32_t read_tall_narrow_as_nothing(const AllocatorTable* at, ClassifierData* d,
   return 0;
 }
 
+// The stand-in reading a glyph of up to 14 columns taller than its 12-row body as h scoring
+// `g_h_score` (dirt joined to the top of an n), else by width.
+int32_t g_h_score = 49;
+int32_t read_tall_as_h(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                       const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out,
+                       int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  if (rows > 12 && out->count > 0 && out->text[0] == 'n') {
+    out->text[0] = 'h';
+    out->score[0] = g_h_score;
+  }
+  return 0;
+}
+
 // The stand-in reading a glyph taller than its 12-row body as `g_accented` (a letter with a
 // mark above), the body alone as `g_body`.
 UCOD g_accented = 0xE8, g_body = 'e';
+int32_t g_tall_score = 9;
 int32_t read_marked(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s, const uint8_t* g,
                     const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* height) {
   read_by_width(at, d, r, s, g, img, rows, width, out, height);
   out->count = 1;
   out->text[0] = rows > 12 ? g_accented : g_body;
-  out->score[0] = rows > 12 ? 9 : 20;
+  out->score[0] = rows > 12 ? g_tall_score : 20;
   return 0;
 }
 
@@ -309,26 +325,75 @@ TEST_F(Passes, PoorReadingWithASpeckBelowIsReadWithoutIt) {
   const struct {
     const char* name;
     const std::vector<std::pair<int32_t, int32_t>>& speck;
-    bool poor_body;
+    bool poor_body, unread;
     const char* text;
     int32_t top, bottom;
   } cases[] = {
-      {"speck below", below, false, "o", 4, 16},
-      {"speck above", above, false, "9", 1, 16},
-      {"speck below, poor body", below, true, "9", 4, 19},
-      {"blob below", blob, false, "o", 4, 16},
-      {"bar below", bar, false, "9", 4, 19},  // the glyph's own stroke
+      {"speck below", below, false, false, "o", 4, 16},
+      {"speck above", above, false, false, "9", 1, 16},
+      {"speck below, poor body", below, true, false, "9", 4, 19},
+      {"blob below", blob, false, false, "o", 4, 16},
+      {"bar below", bar, false, false, "9", 4, 19},  // the glyph's own stroke
+      {"speck below, read as nothing", below, false, true, "o", 4, 16},
+      {"bar below, read as nothing", bar, false, true, "", 4, 19},
   };
   for (const auto& c : cases) {
     g_poor_body = c.poor_body;
+    g_tall_unread = c.unread;
     line({16}, {}, true, c.speck);
     const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
-    EXPECT_EQ(text0(p), c.text) << c.name;
+    EXPECT_EQ(p->readings.count > 0 ? text0(p) : "", c.text) << c.name;
     EXPECT_EQ(p->top, c.top) << c.name;
     EXPECT_EQ(p->bottom, c.bottom) << c.name;
-    EXPECT_EQ(p->score, c.text[0] == 'o' ? 30 : 150) << c.name;
+    if (p->readings.count > 0) {
+      EXPECT_EQ(p->score, c.text[0] == 'o' ? 30 : 150) << c.name;
+    }
   }
-  g_poor_body = false;
+  g_poor_body = g_tall_unread = false;
+}
+
+// A glyph read fairly as b, d, h or k whose ascender is a speck apart above its body, on the
+// ascender's side (dirt over an o read as b), is read again without it; a speck on the other
+// side (the dot of an i in "ri" read as h), over a body read as n ("ri" read as d), a poor
+// reading or a letter that may carry a dot keeps its reading.
+TEST_F(Passes, AscenderThatIsASpeckApartIsLeftOut) {
+  zr_classifier_run() = read_marked;
+  std::vector<std::pair<int32_t, int32_t>> left, right;
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 3; ++x) {
+      left.push_back({5 + x, y});
+      right.push_back({16 + x, y});
+    }
+  const struct {
+    const char* name;
+    const std::vector<std::pair<int32_t, int32_t>>& speck;
+    UCOD tall;
+    int32_t tall_score;
+    UCOD body, text;
+    int32_t top;
+  } cases[] = {
+      {"b, speck on the left", left, 'b', 22, 'o', 'o', 4},
+      {"h, speck on the left", left, 'h', 40, 'o', 'o', 4},
+      {"d, speck on the right", right, 'd', 22, 'o', 'o', 4},
+      {"b, speck on the right", right, 'b', 22, 'o', 'b', 0},
+      {"d, speck on the left", left, 'd', 22, 'o', 'd', 0},
+      {"d over a body read n", right, 'd', 22, 'n', 'd', 0},
+      {"h read poorly", left, 'h', 180, 'o', 'h', 0},
+      {"n", left, 'n', 22, 'o', 'n', 0},
+  };
+  for (const auto& c : cases) {
+    g_accented = c.tall;
+    g_tall_score = c.tall_score;
+    g_body = c.body;
+    line({16}, {}, true, c.speck);
+    const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+    EXPECT_EQ(p->readings.text[p->readings.start[0]], c.text) << c.name;
+    EXPECT_EQ(p->top, c.top) << c.name;
+    EXPECT_EQ(p->bottom, 16) << c.name;
+  }
+  g_accented = 0xE8;
+  g_body = 'e';
+  g_tall_score = 9;
 }
 
 // A letter read with an accent whose mark is one small solid blob (dirt over an e read as
@@ -685,6 +750,52 @@ TEST_F(Passes, AGoodMStaysWholeBelowForty) {
     if (score == 39) EXPECT_EQ(pool_count(bounds), 2);
     else EXPECT_GT(pool_count(bounds), 2);
   }
+}
+
+// A glyph read doubtfully as h that rises over a quarter of the x-height above the good o
+// beside it is read again from the o's top down, and that reading (n) joins its readings;
+// a well read h, one rising less, or one whose top stands apart (the dot of an i in "ri"
+// read as h) keeps its readings alone.
+TEST_F(Passes, DoubtfulAscenderAboveItsNeighboursTopGainsItsBodysReading) {
+  zr_classifier_run() = read_tall_as_h;
+  request.options = 0;  // no merges: the pieces stay apart
+  line_rows = 24;
+  // A 10-column glyph (columns 4-13) with a blob joined on its top, then a 16-column o.
+  const auto blob = [](int32_t rows, int32_t gap) {
+    std::vector<std::pair<int32_t, int32_t>> px;
+    for (int32_t y = 4 - rows - gap; y < 4 - gap; ++y)
+      for (int32_t x = 4; x < 10; ++x) px.push_back({x, y});
+    return px;
+  };
+  const struct {
+    const char* name;
+    int32_t blob_rows, gap, h_score;
+    const char* readings;
+  } cases[] = {
+      {"doubtful h", 4, 0, 49, "nh"},
+      {"well read h", 4, 0, 0, "h"},
+      {"rising 3 rows of 12", 3, 0, 49, "h"},
+      {"top apart", 2, 2, 49, "h"},
+  };
+  for (const auto& c : cases) {
+    g_h_score = c.h_score;
+    line({10, 16}, {4}, false, blob(c.blob_rows, c.gap));
+    RecordPool* out = nullptr;
+    int32_t score = 0;
+    ASSERT_EQ(zr_cut_segment(at, nullptr, nullptr, nullptr, &request, nullptr, l.bits.data(), l.rows, l.words,
+                             zr_segment(segs, pool_first(segs)), bounds, &out, &score),
+              0)
+        << c.name;
+    pool_destroy(cands);
+    cands = out;
+    const PieceCandidate* first = zr_chosen_candidate(bounds, cands, bnd(0));
+    ASSERT_NE(first, nullptr) << c.name;
+    std::string readings;
+    for (int32_t i = 0; i < first->readings.count; ++i) readings += char(first->readings.text[first->readings.start[i]]);
+    EXPECT_EQ(readings, c.readings) << c.name;
+    EXPECT_EQ(first->top, 4 - c.blob_rows - c.gap) << c.name;
+  }
+  g_h_score = 49;
 }
 
 // A glyph that reads as nothing and reaches below the foot of the good glyph beside it is
