@@ -457,32 +457,6 @@ bool needs_twin(const GlyphResult* r) {
   return false;
 }
 
-// Settles a tie of grey answers by the packed twin of the glyph, whose thickened strokes
-// count whole: the tied answer the twin reads best goes first, with the best grey score,
-// when the grey first answer reads clearly worse in the twin (or not at all).
-void prefer_twin_reading(GlyphResult* result, const GlyphResult* twin) {
-  const int32_t tied = tied_answers(result);
-  auto twin_score = [&](int32_t i) {
-    for (int32_t j = 0; j < twin->count; ++j)
-      if (same_text(result, i, twin, j)) return static_cast<int32_t>(twin->score[j]);
-    return 256;
-  };
-  int32_t pick = 0, best = 256;
-  for (int32_t i = 1; i < tied; ++i) {
-    const int32_t s = twin_score(i);
-    if (s < best) best = s, pick = i;
-  }
-  if (pick == 0 || twin_score(0) <= best + kTwinMargin) return;
-  result->score[pick] = result->score[0];
-  for (; pick > 0; --pick) {
-    std::swap(result->score[pick - 1], result->score[pick]);
-    std::swap(result->offset[pick - 1], result->offset[pick]);
-    std::swap(result->style_a[pick - 1], result->style_a[pick]);
-    std::swap(result->style_b[pick - 1], result->style_b[pick]);
-    std::swap(result->extent[pick - 1], result->extent[pick]);
-  }
-}
-
 // The accent split and the main reading of an ordinary glyph, for both image forms
 // (`grey` null for the packed twin, which has no out height).
 int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw, const uint8_t* grey,
@@ -548,7 +522,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
       const int32_t rc = seen.full ? cls_classify_tables(data, req, gh, gw, bits, h, w, &twin)
                                    : cls_classify_tables_named(data, req, gh, gw, bits, h, w, &only, &twin);
       if (rc != 0) return fail(84);
-      prefer_twin_reading(result, &twin);
+      cls_settle_grey_tie(result, &twin);
     }
   }
   return 0;
@@ -573,6 +547,45 @@ int32_t classify_start(ClassifierData* data, GlyphClassRequest* req, const uint8
 }
 
 }  // namespace
+
+// Settles a tie of grey answers by the packed twin of the glyph, whose thickened strokes
+// count whole: the tied answer the twin reads best goes first, with the best grey score,
+// when the grey first answer reads clearly worse in the twin (or not at all). The other
+// tied answers follow in the twin's order (the grey scores keep their places): their
+// votes, a count of references, say nothing of which of them the glyph is.
+void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin) {
+  const int32_t tied = tied_answers(result);
+  auto twin_score = [&](int32_t i) {
+    for (int32_t j = 0; j < twin->count; ++j)
+      if (same_text(result, i, twin, j)) return static_cast<int32_t>(twin->score[j]);
+    return 256;
+  };
+  auto swap_answers = [&](int32_t i, int32_t j) {
+    std::swap(result->offset[i], result->offset[j]);
+    std::swap(result->style_a[i], result->style_a[j]);
+    std::swap(result->style_b[i], result->style_b[j]);
+    std::swap(result->extent[i], result->extent[j]);
+  };
+  int32_t pick = 0, best = 256;
+  for (int32_t i = 1; i < tied; ++i) {
+    const int32_t s = twin_score(i);
+    if (s < best) best = s, pick = i;
+  }
+  if (pick != 0 && twin_score(0) > best + kTwinMargin) {
+    result->score[pick] = result->score[0];
+    for (; pick > 0; --pick) {
+      std::swap(result->score[pick - 1], result->score[pick]);
+      swap_answers(pick - 1, pick);
+    }
+  }
+  int32_t scores[kResultAlts];
+  for (int32_t i = 1; i < tied; ++i) scores[i] = twin_score(i);
+  for (int32_t i = 2; i < tied; ++i)
+    for (int32_t k = i; k > 1 && scores[k - 1] > scores[k] + kTwinMargin; --k) {
+      std::swap(scores[k - 1], scores[k]);
+      swap_answers(k - 1, k);
+    }
+}
 
 int32_t cls_classify_glyph(ClassifierData* data, GlyphClassRequest* req, int32_t gh, int32_t gw,
                            const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result,

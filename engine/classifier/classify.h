@@ -40,6 +40,11 @@ int32_t cls_classify_pieces_bits(ClassifierData* data, GlyphClassRequest* reques
 // Keeps the alternatives whose whole text the character filter accepts (codes may be
 // replaced by allowed look-alikes), in order.
 int32_t cls_drop_filtered_alts(GlyphResult* result);
+// Settles a tie of grey answers (scores within four pixels' worth of the best) by the
+// packed twin's reading of the same glyph: the tied answer the twin reads clearly best goes
+// first with the best score, and the other tied answers follow the twin's order where it
+// reads one clearly better than the one before; the scores keep their places.
+void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin);
 // Merges two results: equal texts keep the better score (a's on a tie), ordered by score,
 // at most 8 alternatives and 64 codes of text. `a` and `out` may not be the same record.
 int32_t cls_merge_results(const GlyphResult* a, const GlyphResult* b, GlyphResult* out);

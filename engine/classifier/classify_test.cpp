@@ -703,6 +703,41 @@ TEST(MergeResults, SizeTwinsOfEqualScoreSmallFirst) {
   EXPECT_EQ(got, (std::vector<std::string>{".", "o", "O", "l", "0"}));
 }
 
+// The twin's reading orders a grey tie: the first answer gives way only to one the twin
+// reads clearly better, the others follow the twin where it reads one clearly better than
+// the one before (names it does not read go last); answers past the tie and the scores
+// keep their places.
+TEST(SettleGreyTie, TwinOrdersTheTiedAnswers) {
+  struct Case {
+    std::vector<std::pair<std::string, int32_t>> grey, twin;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      // The first stays (the twin reads "k" better, but not by the margin); "k" rises to
+      // second over "e" and "t", which the twin reads clearly worse or not at all.
+      {{{"c", 0}, {"e", 0}, {"t", 0}, {"k", 0}, {"x", 60}}, {{"c", 37}, {"k", 58}, {"e", 90}},
+       {"c", "k", "e", "t", "x"}},
+      // A clearly better twin reading goes first; the old first follows in the twin's order.
+      {{{"a", 0}, {"b", 10}, {"d", 20}}, {{"d", 5}, {"b", 40}, {"a", 90}}, {"d", "b", "a"}},
+      // Twin readings within the margin leave the order as it was.
+      {{{"a", 0}, {"b", 5}, {"d", 9}}, {{"a", 30}, {"d", 20}, {"b", 40}}, {"a", "b", "d"}},
+      // An answer past the tie stays where it is, however the twin reads it.
+      {{{"a", 0}, {"b", 10}, {"d", 40}}, {{"d", 0}, {"a", 50}, {"b", 60}}, {"a", "b", "d"}},
+  };
+  for (const Case& c : cases) {
+    GlyphResult r = result_of(c.grey);
+    const GlyphResult twin = result_of(c.twin);
+    std::vector<int32_t> scores;
+    for (int32_t i = 0; i < r.count; ++i) scores.push_back(r.score[i]);
+    cls_settle_grey_tie(&r, &twin);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < r.count; ++i) got.push_back(text_of(r, i));
+    EXPECT_EQ(got, c.want) << c.want[0];
+    if (got[0] != c.grey[0].first) continue;
+    for (int32_t i = 0; i < r.count; ++i) EXPECT_EQ(r.score[i], scores[static_cast<size_t>(i)]) << c.want[0];
+  }
+}
+
 TEST(DropFiltered, KeepsOrderAndMeasures) {
   zeltest::MovingAllocator::reset();
   cd_set_cells(zeltest::MovingAllocator::table());
