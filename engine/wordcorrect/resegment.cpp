@@ -4,11 +4,12 @@
 // largest gap or an empty bin just below it give thresholds, and every gap at or above the
 // threshold becomes a boundary. With a lexicon, a word the lexicon does not know is split
 // where a lexicon word ends and the rest is a lexicon word (or splits in turn), checked
-// against the word's gaps and, in English and French, against a few known run-together
-// pairs (ofthe, Itwas, queje). Last, letter pairs that print as ligatures (ft, ty, fT) are
-// tried as boundaries. No boundary follows an opening mark, a hyphen or a slash, and none
-// separates two digits or precedes closing punctuation. One word with all its parts gets at
-// most kResegmentTries tries.
+// against the word's gaps (outside English and French, none under a quarter of the word
+// spaces beside the word: compounds are set solid) and, in English and French, against a
+// few known run-together pairs (ofthe, Itwas, queje). Last, letter pairs that print as
+// ligatures (ft, ty, fT) are tried as boundaries. No boundary follows an opening mark, a
+// hyphen or a slash, and none separates two digits or precedes closing punctuation. One word
+// with all its parts gets at most kResegmentTries tries.
 #include "engine/wordcorrect/resegment.h"
 
 #include <cstdlib>
@@ -323,12 +324,16 @@ int32_t lexicon_split_ok(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* 
     return ok ? count_boundaries(buf) + 1 : 0;
   }
   int32_t seen = 0;
+  const int32_t word_space = smaller_nonzero(buf->left_gap, buf->right_gap);
   for (int32_t c = 0; c < cells; ++c) {
     if (!(buf->cells[c].mark_word & kPartEnd)) continue;
     ++seen;
     buf->position = static_cast<int16_t>(c);
     if (wrs_boundary_forbidden(ctx, buf)) return 0;
     const int32_t e = std::abs(buf->cells[c].gap);
+    // A compound is set solid: a gap under a quarter of the narrower word space beside the
+    // word is no missed space ("Vorwärtsabhängigkeiten" in a justified line).
+    if (word_space > 0 && 4 * e < word_space) return 0;
     if (m + v < e) continue;
     if (rec->flags_a & word_a::kConfidence) {
       if ((e == 0 && m != 0) || buf->length < 9) return 0;
@@ -352,6 +357,8 @@ int32_t try_splits(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
   int32_t failed = 0;
   auto again = [&] {
     if (lexicon && !wrs_prepare_word(ctx, rec, buf)) failed = 1;
+    // the word unpacked again has lost its measured gaps
+    if (lexicon && !failed) measure_gaps(ctx, rec, buf);
   };
   if (skew_test(hist) == 0) {
     int32_t thresholds[3] = {0, 0, 0};

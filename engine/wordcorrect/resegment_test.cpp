@@ -243,3 +243,23 @@ TEST(Resegment, PageLoopRunsTheParts) {
 }
 
 }  // namespace
+
+// A lexicon split (language 2) wants a gap of at least a quarter of the narrower word space
+// beside the word (12 pixels here): a compound is set solid, and its letter gap (2 pixels)
+// is no missed space; a gap of 4 is. The gaps are measured again after the gap-split tries
+// that were not kept.
+TEST(Resegment, LexiconSplitWantsAGapBesideTheWordSpaces) {
+  const struct {
+    int16_t shift;  // extra pixels after "the"
+    const char* parts;
+  } cases[] = {{0, ""}, {2, "the|dogcatsaw"}};
+  for (const auto& c : cases) {
+    WordFixture f(2);
+    f.line_gap = 1;  // every letter gap stands above the line's: the gap values allow a split
+    Page page(f, "saw thedogcatsaw saw", {"the", "dogcatsaw", "saw"});
+    auto& rec = f.records()[1];
+    if (c.shift) f.shift(f.word_chars()[1][3], c.shift);
+    EXPECT_EQ(try_word(f, page, rec) > 0, c.parts[0] != 0) << c.shift;
+    EXPECT_EQ(parts(f, rec), c.parts) << c.shift;
+  }
+}
