@@ -508,6 +508,52 @@ TEST_F(Passes, TrailingSpecksCarryTheirWordSpaceToTheNextSegment) {
   EXPECT_EQ(carry.gap, -1);
 }
 
+// A blob glued after a letter and read with it as "t." poorly is dirt when it is a third
+// wider than tall: the letter reads alone, and the gap after it counts the blob's width, in
+// the segment or carried to the next one. A round period, or a good reading, stays.
+TEST_F(Passes, GluedSpeckReadAsAPeriodLeavesItsWidthToTheWordSpace) {
+  const struct {
+    int32_t score, width, height;
+    const char* text;
+  } cases[] = {
+      {200, 5, 3, "t"},
+      {200, 4, 3, "t."},  // round enough
+      {60, 5, 3, "t."},   // read well
+  };
+  for (const auto& c : cases)
+    for (const bool last : {false, true}) {
+      line(last ? std::vector<int32_t>{6} : std::vector<int32_t>{6, 6}, {3});
+      for (int16_t b = pool_first(bounds); b != -1; b = pool_next(bounds, b))
+        zr_boundary(bounds, b)->chosen_next = pool_next(bounds, b);
+      PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+      GlyphCandidates& r = p->readings;
+      r.count = 1;
+      r.start[0] = 0;
+      r.text[0] = 't';
+      r.text[1] = '.';
+      r.text[2] = 0;
+      r.score[0] = c.score;
+      r.part_width[1] = uint8_t(c.width);
+      r.part_top[1] = 9;
+      r.part_bottom[1] = uint8_t(9 + c.height);
+      const SegmentBoundary* after = zr_boundary(bounds, bnd(1));
+      const int32_t gap = after->gap, speck = after->left_end - c.width;
+      ZrSpeckCarry carry;
+      zr_carry_specks(bounds, cands, &carry);
+      const bool dropped = std::string(c.text) == "t";
+      EXPECT_EQ(text0(p), c.text) << c.score << " " << c.width << " " << last;
+      if (last) {
+        EXPECT_EQ(carry.gap, dropped ? 0 : -1);
+        if (dropped) {
+          EXPECT_EQ(carry.start, speck);
+        }
+      } else {
+        EXPECT_EQ(after->gap, dropped ? after->right_start - speck : gap) << c.score << " " << c.width;
+        EXPECT_EQ(carry.gap, -1);
+      }
+    }
+}
+
 TEST_F(Passes, GlyphPassGivesAnUnreadJoinedSpanTheRowsOfItsInk) {
   // Two strokes (rows 4-16) joined into one span that was never read whole: the glyph
   // reported stands on its ink rows, not on the empty rows 0-0 of a new candidate.

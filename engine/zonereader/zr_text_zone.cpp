@@ -10,6 +10,25 @@
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_space.h"
 
+namespace {
+
+// A blob glued after a letter and read with it as "<letter>.", poorly: a period is round,
+// and one a third wider than tall is dirt in the word space after the letter ("right.Holder"
+// on a speckled page). The letter keeps its reading alone; the blob's first column (the
+// candidate ends at `end`), -1 for none.
+int32_t drop_glued_speck(PieceCandidate* c, int32_t end) {
+  constexpr int32_t kPoor = 128;
+  UCOD* t = c->readings.text + c->readings.start[0];
+  if (!zr_letter_code(t[0]) || t[1] != '.' || t[2] != 0 || c->readings.score[0] < kPoor) return -1;
+  const int32_t u = c->readings.start[0] + 1;
+  const int32_t w = c->readings.part_width[u], h = c->readings.part_bottom[u] - c->readings.part_top[u];
+  if (h <= 0 || 3 * w <= 4 * h) return -1;
+  t[1] = 0;
+  return end - w;
+}
+
+}  // namespace
+
 void zr_carry_specks(RecordPool* bounds, RecordPool* cands, ZrSpeckCarry* carry) {
   const int16_t first = pool_first(bounds);
   if (first == -1) return;
@@ -17,13 +36,19 @@ void zr_carry_specks(RecordPool* bounds, RecordPool* cands, ZrSpeckCarry* carry)
   if (carry->gap >= 0) f->gap = int16_t(std::max<int32_t>(f->gap, carry->gap + f->right_start - carry->start));
   ZrSpeckCarry out;
   for (int16_t b = first; b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
-    const PieceCandidate* c = zr_chosen_candidate(bounds, cands, b);
+    PieceCandidate* c = zr_chosen_candidate(bounds, cands, b);
+    const int16_t e = zr_boundary(bounds, b)->chosen_next;
     if (c && zr_is_speck(c)) {
       if (out.gap < 0) out = {std::max<int32_t>(zr_boundary(bounds, b)->gap, 0), zr_boundary(bounds, b)->right_start};
     } else {
-      out = ZrSpeckCarry{};
+      // A glued speck leaves its width to the gap after the letter, here or in the next segment.
+      SegmentBoundary* after = zr_boundary(bounds, e);
+      const int32_t start = c ? drop_glued_speck(c, after->left_end) : -1;
+      out = start >= 0 ? ZrSpeckCarry{0, start} : ZrSpeckCarry{};
+      if (start >= 0 && after->chosen_next != -1)
+        after->gap = int16_t(std::max<int32_t>(after->gap, after->right_start - start));
     }
-    b = zr_boundary(bounds, b)->chosen_next;
+    b = e;
   }
   *carry = out;
 }
