@@ -204,6 +204,28 @@ int32_t wfix_elision_l(DecisionContext* ctx, UCOD* copy) {
   return i + 1;
 }
 
+int32_t wfix_elision_mark(DecisionContext* ctx, WordBuffer* buf, UCOD* copy) {
+  const int32_t l = language(ctx);
+  if ((l != kFrn && l != kItl && l != kCat && l != kCor) || !allowed(ctx, '\'')) return 0;
+  int32_t i = 0;
+  while (copy[i] && wfix_not_alnum(ctx, copy[i])) ++i;
+  const int32_t letters = dec_lower(ctx, copy[i]) == 'q' && copy[i + 1] == 'u' ? 2 : 1;
+  if (letters == 1 && !ucod_in(dec_lower(ctx, copy[i]), {'c', 'd', 'j', 'l', 'm', 'n', 's', 't'})) return 0;
+  const int32_t k = i + letters;
+  if (!copy[k] || !copy[k + 1] || !(dec_char_class(ctx, copy[k + 1]) & kCcLetter)) return 0;
+  if (copy[k] != ';' && copy[k] != ',') {
+    // A mark the word's reading made a letter: the glyph matched the mark best.
+    if (k >= buf->length) return 0;
+    for (int32_t p = 0; p <= k; ++p)
+      if (ustr_len(buf->cells[p].text) != 1) return 0;
+    const uint8_t* e = cell_element(buf, k);
+    const UCOD* best = e ? el_alt_text_clamped(ctx, e, 0) : nullptr;
+    if (!best || (best[0] != ';' && best[0] != ',') || best[1]) return 0;
+  }
+  copy[k] = '\'';
+  return k + 1;
+}
+
 int32_t wfix_two_strokes(DecisionContext* ctx, WordBuffer* buf, UCOD* copy) {
   if (language(ctx) != kFrn && language(ctx) != kItl) return 0;
   if (!lI1(copy[0]) || !lI1(copy[1]) || !ends_at(ctx, copy, 2) || buf->length < 1) return 0;

@@ -15,6 +15,11 @@ int32_t wfix_count_strokes(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_brand_word(WordBuffer* buf);
 // French-family elision I' -> l' in the working copy: codes to write back, 0 not applied.
 int32_t wfix_elision_l(DecisionContext* ctx, UCOD* copy);
+// French, Italian, Catalan, Corsican: the code between an elided letter (c d j l m n s t,
+// qu) that starts the word and a letter is the elision's apostrophe where it reads a comma
+// or semicolon, or its glyph matched one of those best ("d;exécuter", "déexécuter"): the
+// codes to write back, else 0.
+int32_t wfix_elision_mark(DecisionContext* ctx, WordBuffer* buf, UCOD* copy);
 // Two leading strokes in French or Italian: 2 when decided (copy rewritten), else 0.
 int32_t wfix_two_strokes(DecisionContext* ctx, WordBuffer* buf, UCOD* copy);
 // French strokes of one or two cells: 1 or 2 codes to write back when decided, else 0.

@@ -180,6 +180,34 @@ TEST(StrokeRules, ElisionIBeforeApostrophe) {
   }
 }
 
+// The mark after an elided first letter and before a letter is the apostrophe, where it
+// reads a comma or semicolon or its glyph matched one best ("d;exécuter", "déexécuter").
+TEST(StrokeRules, ElisionMarkAfterAnElidedLetter) {
+  const struct {
+    int32_t language;
+    std::vector<Cell> cells;
+    int32_t result;
+    const char* copy;
+  } cases[] = {
+      {kFrn, {{"d:10", "d"}, {";:10", ";"}, {"e:10", "e"}, {"x:10", "x"}}, 2, "d'ex"},
+      {kFrn, {{"d:10", "d"}, {";:10 \\233;:20 cur=1", "é"}, {"e:10", "e"}}, 2, "d'e"},
+      {kFrn, {{"q:10", "q"}, {"u:10", "u"}, {",:10", ","}, {"i:10", "i"}, {"l:10", "l"}}, 3, "qu'il"},
+      {kFrn, {{"d:10", "d"}, {"\\233;:10 ;:20", "é"}, {"e:10", "e"}}, 0, "dée"},  // a letter matched best
+      {kFrn, {{"a:10", "a"}, {";:10", ";"}, {"b:10", "b"}}, 0, "a;b"},            // no elided letter
+      {kFrn, {{"d:10", "d"}, {",:10", ","}, {"2:10", "2"}}, 0, "d,2"},            // no letter after
+      {kEng, {{"d:10", "d"}, {";:10", ";"}, {"e:10", "e"}}, 0, "d;e"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(c.language);
+    WordBuffer* buf = f.buffer();
+    make(f, buf, c.cells);
+    UCOD copy[kWordTextSize];
+    copy_of(buf, copy);
+    EXPECT_EQ(wfix_elision_mark(f.ctx(), buf, copy), c.result) << c.copy;
+    EXPECT_EQ(str(copy), codes(c.copy)) << c.copy;
+  }
+}
+
 TEST(StrokeRules, TwoStrokesInFrench) {
   const struct {
     std::vector<Cell> cells;

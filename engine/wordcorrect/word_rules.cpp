@@ -589,6 +589,7 @@ void WordRules::single_letter_i() {
 }
 
 bool WordRules::stroke_rules() {
+  if (const int32_t k = wfix_elision_mark(ctx_, buf_, w_)) write_back(k);
   if (const int32_t k = wfix_elision_l(ctx_, w_)) return write_back(k), true;
   if (const int32_t k = wfix_two_strokes(ctx_, buf_, w_)) return write_back(k), true;
   if (const int32_t k = wfix_french_strokes(ctx_, rec_, buf_, w_)) return write_back(k), true;
