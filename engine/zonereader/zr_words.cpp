@@ -145,40 +145,51 @@ bool close_bracket(UCOD u) { return u == ']' || u == ')' || u == '}'; }
 // italic face sets its brackets and marks apart by about a word space. Inside an outermost
 // bracket pair that holds another pair and no word space between letters or digits, a gap
 // with a bracket on one side and no letter or digit on either is no word space ("[ ]" holds
-// no pair and "[ [x] two words ]" a space between letters: both keep their spaces).
+// no pair and "[ [x] two words ]" a space between letters: both keep their spaces). Worn
+// closing brackets read as strokes: a line that leaves n brackets open and ends in n strokes
+// after a mark closes them there ("[,<version> lll").
 // The items of the line from `first` that such a gap binds to the item before them.
 std::vector<const CharRecord*> bracket_bound(RecordPool* chars, int16_t first, int32_t t) {
+  enum Kind : uint8_t { kWord, kMark, kOpen, kClose };
   std::vector<const CharRecord*> items, bound;
+  std::vector<Kind> kind;
+  int32_t open = 0;  // brackets left open at the line's end
   for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
     const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
     if (!c) break;
+    const int32_t n = text_length(c);
     items.push_back(c);
+    kind.push_back(n == 1 && open_bracket(c->text[0])    ? kOpen
+                   : n == 1 && close_bracket(c->text[0]) ? kClose
+                   : n > 0 && !letter_or_digit(c->text[0]) && !letter_or_digit(c->text[n - 1]) ? kMark
+                                                                                               : kWord);
+    open += kind.back() == kOpen ? 1 : kind.back() == kClose && open > 0 ? -1 : 0;
     i = c->next_char;
   }
-  const auto one = [](const CharRecord* c, bool (*is)(UCOD)) { return text_length(c) == 1 && is(c->text[0]); };
-  const auto plain = [](const CharRecord* c) {
-    const int32_t n = text_length(c);
-    return n > 0 && !letter_or_digit(c->text[0]) && !letter_or_digit(c->text[n - 1]);
-  };
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (!one(items[i], open_bracket)) continue;
+  const size_t count = items.size();
+  if (open > 0 && count > size_t(open)) {
+    const size_t from = count - size_t(open);
+    bool strokes = kind[from - 1] == kMark;
+    for (size_t k = from; k < count && strokes; ++k)
+      strokes = text_length(items[k]) == 1 && (narrow(items[k]->text[0]) || items[k]->text[0] == 'I' ||
+                                               items[k]->text[0] == '|');
+    if (strokes) std::fill(kind.begin() + std::ptrdiff_t(from), kind.end(), kClose);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (kind[i] != kOpen) continue;
     int32_t depth = 0;
     bool nested = false, spaced_words = false;
     size_t j = i;
-    for (; j < items.size(); ++j) {
-      if (one(items[j], open_bracket)) nested |= ++depth > 1;
-      if (one(items[j], close_bracket) && --depth == 0) break;
-      if (j + 1 < items.size() && items[j + 1]->gap > t && !plain(items[j]) && !plain(items[j + 1]))
-        spaced_words = true;
+    for (; j < count; ++j) {
+      if (kind[j] == kOpen) nested |= ++depth > 1;
+      if (kind[j] == kClose && --depth == 0) break;
+      if (j + 1 < count && items[j + 1]->gap > t && kind[j] == kWord && kind[j + 1] == kWord) spaced_words = true;
     }
-    if (j == items.size()) break;  // unmatched to the line's end
+    if (j == count) break;  // unmatched to the line's end
     if (nested && !spaced_words)
-      for (size_t k = i + 1; k <= j; ++k) {
-        const CharRecord *a = items[k - 1], *b = items[k];
-        if (plain(a) && plain(b) && (one(a, open_bracket) || one(a, close_bracket) || one(b, open_bracket) ||
-                                     one(b, close_bracket)))
-          bound.push_back(b);
-      }
+      for (size_t k = i + 1; k <= j; ++k)
+        if (kind[k - 1] != kWord && kind[k] != kWord && (kind[k - 1] != kMark || kind[k] != kMark))
+          bound.push_back(items[k]);
     i = j;
   }
   return bound;

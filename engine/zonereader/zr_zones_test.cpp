@@ -320,10 +320,13 @@ TEST_F(Zones, NestedBracketNotationIsOneWord) {
        {2, 2, 18, 2}},
       {u"xxyy[]zz", {0, 3, 15, 3, 15, 12, 15, 3}, {2, 2, 1, 1, 2}},
       {u"xx[[.]abcd]", {0, 3, 15, 12, 3, 3, 12, 3, 15, 3, 3}, {2, 1, 3, 2, 3}},
+      // Closing brackets read as strokes, as many as the line leaves open, or one too few.
+      {u"xxyy<a>[.<b>[,<c>ll", {0, 3, 15, 3, 15, 3, 3, 3, 12, 3, 3, 3, 12, 12, 3, 3, 3, 12, 12}, {2, 2, 15}},
+      {u"xxyy<a>[.<b>[,<c>l", {0, 3, 15, 3, 15, 3, 3, 3, 12, 3, 3, 3, 12, 12, 3, 3, 3, 12}, {2, 2, 4, 4, 1, 4, 1}},
   };
   for (const auto& c : cases) {
     const int16_t l = zone_with_text(c.text, c.gaps.data(), [](char16_t ch) {
-      return ch == u'[' || ch == u']' || ch == u'.' ? 8 : ch == u'_' ? 16 : 20;
+      return ch == u'[' || ch == u']' || ch == u'.' || ch == u',' || ch == u'l' ? 8 : ch == u'_' ? 16 : 20;
     });
     ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
     EXPECT_EQ(word_lengths(l), c.words) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
