@@ -194,6 +194,82 @@ void trim_speck(const uint32_t* image, int32_t width, const GlyphCandidates& c, 
     *r1 = b1;
 }
 
+// Dirt joined to a glyph is ink thicker than the glyph's strokes. The stroke width is the
+// median length of the glyph's ink runs along rows or down columns, the smaller; the dirt
+// is all ink under a square of ink two pixels wider than that, grown by a pixel. `out`
+// (rows [r0, r1) of `width` columns, the image's row length) gets the glyph without it;
+// false when there is none, when it holds over a third of the ink (a heavy glyph), or when
+// memory runs out.
+constexpr int32_t kBlobRows = 96, kBlobWords = 3;
+int32_t median_run(const int32_t* runs, int32_t count) {
+  int32_t seen = 0, m = 0;
+  while (m < kBlobRows && 2 * (seen + runs[m]) < count) seen += runs[m++];
+  return std::max(m, 1);
+}
+bool without_blob(const AllocatorTable* at, const uint32_t* image, int32_t width, int32_t r0, int32_t r1,
+                  uint32_t* out) {
+  const int32_t rows = r1 - r0, words = words_for(width);
+  if (rows <= 0 || rows > kBlobRows || words > kBlobWords) return false;
+  const auto ink = [&](int32_t x, int32_t y) { return glyph_bits::get_pixel(image + (r0 + y) * words, x); };
+  int32_t runs[2][kBlobRows + 1] = {}, count[2] = {0, 0};
+  const auto add_runs = [&](int32_t d, int32_t along, int32_t across) {
+    for (int32_t a = 0; a < across; ++a)
+      for (int32_t i = 0, n = 0; i <= along; ++i)
+        if (i < along && (d == 0 ? ink(i, a) : ink(a, i))) {
+          ++n;
+        } else if (n > 0) {
+          ++runs[d][std::min(n, kBlobRows)];
+          ++count[d];
+          n = 0;
+        }
+  };
+  add_runs(0, width, rows);
+  add_runs(1, rows, width);
+  if (count[0] == 0 || count[1] == 0) return false;
+  const int32_t k = std::min(median_run(runs[0], count[0]), median_run(runs[1], count[1])) + 2;
+  if (k > rows || k > width) return false;
+  // Ink counts over [0, x) x [0, y); then the grown squares of ink, marked at their corners
+  // and summed into a count per pixel.
+  const int32_t w1 = width + 1;
+  Block block(at);
+  auto* sum = static_cast<int16_t*>(block.get(2 * 2 * (rows + 1) * w1));
+  if (!sum) return false;
+  int16_t* mark = sum + (rows + 1) * w1;
+  for (int32_t y = 0; y <= rows; ++y)
+    for (int32_t x = 0; x <= width; ++x) {
+      const int32_t i = y * w1 + x;
+      sum[i] = x == 0 || y == 0 ? 0 : int16_t(sum[i - w1] + sum[i - 1] - sum[i - w1 - 1] + ink(x - 1, y - 1));
+      mark[i] = 0;
+    }
+  bool any = false;
+  for (int32_t y = 0; y + k <= rows; ++y)
+    for (int32_t x = 0; x + k <= width; ++x)
+      if (sum[(y + k) * w1 + x + k] - sum[y * w1 + x + k] - sum[(y + k) * w1 + x] + sum[y * w1 + x] == k * k) {
+        any = true;
+        const int32_t x0 = std::max(0, x - 1), y0 = std::max(0, y - 1);
+        const int32_t x1 = std::min(width, x + k + 1), y1 = std::min(rows, y + k + 1);
+        ++mark[y0 * w1 + x0];
+        --mark[y0 * w1 + x1];
+        --mark[y1 * w1 + x0];
+        ++mark[y1 * w1 + x1];
+      }
+  if (!any) return false;
+  int32_t total = 0, removed = 0;
+  for (int32_t y = 0; y < rows; ++y) {
+    uint32_t* row = out + y * words;
+    std::memset(row, 0, 4 * static_cast<size_t>(words));
+    for (int32_t x = 0, covered = 0; x < width; ++x) {
+      if (y > 0) mark[y * w1 + x] = int16_t(mark[y * w1 + x] + mark[(y - 1) * w1 + x]);
+      covered += mark[y * w1 + x];
+      if (!ink(x, y)) continue;
+      ++total;
+      if (covered > 0) ++removed;
+      else glyph_bits::set_pixel(row, x);
+    }
+  }
+  return 3 * removed <= total;
+}
+
 // The rows [*b0, r1) of the body of a glyph read as an accented letter whose mark is a
 // speck: one small solid blob (at least 2/3 of its box inked) no wider than a third of the
 // body, above it across a gap row of at most a stray pixel or two. A printed acute, grave
@@ -492,16 +568,18 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
                         reference_size, &piece->bank_class, &piece->readings, &r0, &r1) != 0)
     return -1;
   trim_speck(image, width, piece->readings, &r0, &r1);
-  // The rows [top, end) alone read again; their reading replaces the piece's when it scores
-  // well and, with `want` set, is that one letter, and is none of the letters `refused`. 0
-  // or -1.
-  const auto reread = [&](int32_t top, int32_t end, UCOD want, const char* refused = nullptr) {
+  // The rows [top, end) alone (or `cleaned`, those rows made over) read again; their reading
+  // replaces the piece's when it scores well and, with `want` set, is that one letter, and
+  // is none of the letters `refused`. 0 or -1.
+  const auto reread = [&](int32_t top, int32_t end, UCOD want, const char* refused = nullptr,
+                          const uint32_t* cleaned = nullptr) {
     GlyphCandidates body;
     int16_t body_class = -1;
     int32_t s0 = 0, s1 = 0;
-    if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, grey ? grey + top * width : nullptr,
-                          image + top * words_for(width), end - top, width, reference_size, &body_class, &body, &s0,
-                          &s1) != 0)
+    const uint8_t* g = grey && !cleaned ? grey + top * width : nullptr;
+    if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, g,
+                          cleaned ? cleaned : image + top * words_for(width), end - top, width, reference_size,
+                          &body_class, &body, &s0, &s1) != 0)
       return -1;
     const UCOD* t = body.text + body.start[0];
     const bool refuse = refused && t[0] != 0 && t[0] < 128 && t[1] == 0 && std::strchr(refused, char(t[0]));
@@ -539,6 +617,13 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
   // read again, and its reading taken when it is the base letter, well read.
   UCOD base = 0;
   if (speck_for_mark(image, width, piece->readings, r0, r1, &base, &b0) && reread(b0, r1, base) != 0) return -1;
+  // A poor reading, or none, of a glyph with dirt joined to it (a p with a blob on it read
+  // as nothing: "des ages"): the glyph without the dirt is read again, and its reading
+  // taken when it scores well.
+  uint32_t clean[kBlobRows * kBlobWords];
+  if ((piece->readings.count == 0 || piece->readings.score[0] >= kZrPoorReading) &&
+      without_blob(at, image, width, r0, r1, clean) && reread(r0, r1, 0, nullptr, clean) != 0)
+    return -1;
   piece->top = int16_t(r0);
   piece->bottom = int16_t(r1);
   piece->score = piece->readings.score[0];

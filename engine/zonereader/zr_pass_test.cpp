@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/classifier/classdata.h"
+#include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
@@ -86,6 +87,24 @@ int32_t read_tall_as_h(const AllocatorTable* at, ClassifierData* d, GlyphClassRe
   if (rows > 12 && out->count > 0 && out->text[0] == 'n') {
     out->text[0] = 'h';
     out->score[0] = g_h_score;
+  }
+  return 0;
+}
+
+// The stand-in reading a glyph of over `g_ink_limit` ink pixels as a poor 9 (dirt joined to
+// it), else by width.
+int32_t g_ink_limit = 180;
+int32_t read_inky_as_poor_nine(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                               const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
+                               GlyphCandidates* out, int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  int32_t ink = 0;
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < width; ++x) ink += glyph_bits::get_pixel(img + y * glyph_bits::words_for(width), x);
+  if (ink > g_ink_limit) {
+    out->count = 1;
+    out->text[0] = '9';
+    out->score[0] = 150;
   }
   return 0;
 }
@@ -431,6 +450,45 @@ TEST_F(Passes, SpeckReadAsAnAccentIsLeftOut) {
     EXPECT_EQ(p->readings.text[p->readings.start[0]], c.text) << c.name;
     EXPECT_EQ(p->top, c.top) << c.name;
     EXPECT_EQ(p->bottom, 16) << c.name;
+  }
+}
+
+// A glyph read poorly with dirt joined to it, ink thicker than its strokes, is read again
+// without the dirt, and that reading taken when it is good; a glyph as thick all over, or
+// dirt holding over a third of the ink, keeps its reading.
+TEST_F(Passes, DirtJoinedToAGlyphIsLeftOutOfAPoorReading) {
+  zr_classifier_run() = read_inky_as_poor_nine;
+  // A 20 x 14 ring of 3-pixel strokes (rows 6-19), or a solid block, with a solid blob of
+  // `blob` columns on its top left (rows 0-5).
+  const auto glyph = [](int32_t blob, bool solid) {
+    std::vector<uint32_t> img(20);
+    for (int32_t y = 6; y < 20; ++y)
+      for (int32_t x = 0; x < 20; ++x)
+        if (solid || y < 9 || y >= 17 || x < 3 || x >= 17) glyph_bits::set_pixel(&img[size_t(y)], x);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < blob; ++x) glyph_bits::set_pixel(&img[size_t(y)], x);
+    return img;
+  };
+  const struct {
+    const char* name;
+    int32_t blob;
+    bool solid;
+    UCOD text;
+    int32_t top;
+  } cases[] = {
+      {"ring with a blob", 6, false, 'o', 6},
+      {"solid block", 0, true, '9', 6},
+      {"blob of over a third of the ink", 12, false, '9', 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> img = glyph(c.blob, c.solid);
+    PieceCandidate p{};
+    ASSERT_EQ(zr_classify_piece(at, nullptr, nullptr, &request, 0, 12, 0, nullptr, img.data(), 20, 20, 20, &p), 0)
+        << c.name;
+    ASSERT_GT(p.readings.count, 0) << c.name;
+    EXPECT_EQ(p.readings.text[p.readings.start[0]], c.text) << c.name;
+    EXPECT_EQ(p.top, c.top) << c.name;
+    EXPECT_EQ(p.bottom, 20) << c.name;
   }
 }
 
