@@ -120,14 +120,15 @@ struct Pass : ZrSegmentWork {
     return 2 * (b1 - t1) >= ink && 2 * (b2 - t2) >= ink && (unread(l, t) || unread(t, r));
   }
   // Whether the span is a letter and a small piece of its own top right that broke off
-  // (the ball of an "f" after thickening): two pieces whose columns overlap, the second
-  // wholly in the top third of the span, beside the top of the first and reaching past it
-  // on the right. An apostrophe beside a letter stands apart from it, a dot or an accent
+  // (the ball of an "f" after thickening, the arm of an "r" parted from its stem by a
+  // column): two pieces whose columns overlap or stand a column apart, the second wholly in
+  // the top third of the span, beside the top of the first and reaching past it on the
+  // right. An apostrophe beside a letter stands further apart from it, a dot or an accent
   // lies above it: neither is taken.
   bool hook_of_letter(int16_t l, int16_t r, int32_t top, int32_t bottom) {
     const int16_t m = next(l);
     if (m == -1 || m == r || next(m) != r) return false;
-    if (b(m)->right_start >= b(m)->left_end || b(r)->left_end <= b(m)->left_end) return false;
+    if (b(m)->right_start > b(m)->left_end + 1 || b(r)->left_end <= b(m)->left_end) return false;
     const int16_t letter = b(l)->first_cand, hook = b(m)->first_cand;
     return letter >= 0 && hook >= 0 && 3 * (c(hook)->bottom - top) <= bottom - top &&
            c(letter)->top < c(hook)->bottom;

@@ -262,6 +262,56 @@ TEST_F(ZoneReader, BrokenOffBallOfAnFReadsWhole) {
   EXPECT_EQ(glyphs_lost, 0);
 }
 
+// A thickened scan can part the arm of an "r" from its stem by a column: the arm alone
+// reads as a period or a tick and the stem as an l. The arm stands on the stem's top right,
+// a column from it; the merge passes read the two as the "r". Apostrophes beside letters
+// stand further apart and stay.
+TEST_F(ZoneReader, ArmOfAnRPartedByAColumnReadsWhole) {
+  const std::string text = "utiliser ordre partir", marks = "qu'il s'en n'a";
+  LineRenderer r;
+  int32_t lines = 0, rs = 0, read_r = 0, glyphs_lost = 0;
+  for (const std::string& face : zrtest::line_test_faces(false)) {
+    if (!r.open(face)) continue;
+    for (int32_t pt : {10, 12}) {
+      RenderedLine l, m;
+      if (!r.render(text, LineRenderer::pixels(pt), 0, &l) || !r.render(marks, LineRenderer::pixels(pt), 0, &m)) continue;
+      // One white column just right of the stem (its right edge half way down, where the
+      // stem stands alone) through the top half of every "r".
+      const int32_t width = l.image.width();
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != 'r') continue;
+        int32_t top = l.image.rows, bottom = 0;
+        for (int32_t p : l.ink[i]) {
+          top = std::min(top, p / width);
+          bottom = std::max(bottom, p / width);
+        }
+        const int32_t mid = (top + bottom) / 2;
+        int32_t stem = -1;
+        for (int32_t p : l.ink[i])
+          if (p / width == mid) stem = std::max(stem, p % width);
+        for (int32_t y = top; y <= mid; ++y)
+          l.image.bits[size_t(y * l.image.words + zr_line_word(l.image.words, stem + 1))] &=
+              ~zr_line_word_bit(stem + 1);
+      }
+      // Only lines where the column really parted the arms count.
+      if (single(l).size() <= zrtest::letters_of(text).size()) continue;
+      ++lines;
+      const std::u16string got = read(l), got_marks = read(m);
+      for (char c : text) rs += c == 'r';
+      for (char16_t c : got) read_r += c == u'r';
+      const size_t want_marks = zrtest::letters_of(marks).size();
+      if (got_marks.size() < want_marks) glyphs_lost += int32_t(want_marks - got_marks.size());
+      if (got.find(u"rdr") == std::u16string::npos)
+        std::printf("  %s: %s | %s\n", describe(face, pt).c_str(), ascii(got).c_str(), ascii(got_marks).c_str());
+    }
+  }
+  std::printf("%d lines with parted arms: %d of %d r read; %d glyphs lost beside apostrophes\n", lines, read_r, rs,
+              glyphs_lost);
+  ASSERT_GT(lines, 4);
+  EXPECT_GE(read_r * 4, rs * 3);
+  EXPECT_EQ(glyphs_lost, 0);
+}
+
 // An italic f descends below the line, where an upright f stands on it: beside its
 // neighbours it still reads as f, and is not left out of the word nor read as a bracket.
 TEST_F(ZoneReader, DescendingItalicFReadsAsF) {
