@@ -189,6 +189,70 @@ int32_t reread_below_neighbour_tops(const AllocatorTable* at, GlyphBankSet* bank
   return result;
 }
 
+// Two chosen pieces read '(' and ')' that the cutter parted inside one blot of ink (their
+// columns meet or overlap), between letters, are an o cut in two (the bar of an f touching
+// the o after it: "f()rmatée"): the span is read whole, and taken when it reads well as o
+// (or its capital or digit twin, which the decision stage settles). Printed brackets stand
+// apart, paper between them.
+int32_t join_cut_round(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
+                       const GlyphClassRequest* request, int32_t slant, int32_t line_height, const uint8_t* grey,
+                       const uint32_t* image, int32_t rows, int32_t words, RecordPool* boundaries, RecordPool* cands) {
+  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
+  auto only = [](const PieceCandidate* c, UCOD code) {
+    return c && c->readings.count > 0 && c->readings.text[c->readings.start[0]] == code &&
+           c->readings.text[c->readings.start[0] + 1] == 0;
+  };
+  auto letter = [](const PieceCandidate* c) {
+    return c && c->readings.count > 0 && zr_letter_code(c->readings.text[c->readings.start[0]]);
+  };
+  ZrCrop crop;
+  int32_t result = 0;
+  bool prev_letter = false;
+  for (int16_t b = pool_first(boundaries); b != -1 && result == 0;) {
+    PieceCandidate* c = chosen(b);
+    if (!c) break;
+    const int16_t m = c->right;
+    const PieceCandidate* d = chosen(m);
+    const int16_t e = d ? d->right : -1;
+    if (prev_letter && only(c, '(') && only(d, ')') && letter(chosen(e)) &&
+        zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
+      if (zr_crop_piece(at, grey, image, rows, words, boundaries, b, e, &crop) != 0) {
+        result = -1;
+        break;
+      }
+      PieceCandidate whole = *c;
+      if (zr_classify_piece(at, banks, data, request, slant, line_height, 0, grey ? crop.grey : nullptr, crop.bits,
+                            rows, crop.width, crop.width, &whole) != 0) {
+        result = -1;
+        break;
+      }
+      if ((only(&whole, 'o') || only(&whole, 'O') || only(&whole, '0')) && whole.score < kGoodNeighbour) {
+        const int16_t n = zr_new_candidate(cands, b, e);
+        if (n < 0) {
+          result = -1;
+          break;
+        }
+        PieceCandidate* o = zr_candidate(cands, n);
+        o->readings = whole.readings;
+        o->score = whole.score;
+        o->bank_class = whole.bank_class;
+        o->top = whole.top;
+        o->bottom = whole.bottom;
+        SegmentBoundary* lb = zr_boundary(boundaries, b);
+        o->next_cand = lb->first_cand;
+        lb->first_cand = n;
+        ++lb->cand_count;
+        lb->chosen_next = e;
+        c = o;
+      }
+    }
+    prev_letter = letter(c);
+    b = c->right;
+  }
+  zr_crop_free(at, &crop);
+  return result;
+}
+
 const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
                                zr_merge_triples, zr_merge_runs,      zr_merge_gap_groups,
                                zr_choose_path,   zr_merge_path_readings, zr_prefer_longer_candidates};
@@ -408,6 +472,8 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   if (reread_above_neighbours(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
     return fail(kZrErrClassifySpan);
   if (reread_below_neighbour_tops(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
+    return fail(kZrErrClassifySpan);
+  if (join_cut_round(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
     return fail(kZrErrClassifySpan);
   *out_candidates = cands;
   return 0;

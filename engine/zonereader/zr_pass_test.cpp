@@ -16,6 +16,7 @@
 #include "engine/zonereader/bank_set.h"
 #include "engine/zonereader/bank_testing.h"
 #include "engine/zonereader/zr_classify.h"
+#include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_glyph_pass.h"
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_line_testing.h"
@@ -121,6 +122,35 @@ int32_t read_marked(const AllocatorTable* at, ClassifierData* d, GlyphClassReque
   out->score[0] = rows > 12 ? g_tall_score : 20;
   return 0;
 }
+
+// Cut-pass stand-ins: every piece gets one candidate read as the next code of `g_script`
+// (score 30, rows 4-16), and the path goes through every piece.
+std::string g_script;
+size_t g_scripted = 0;
+int32_t cut_as_scripted(const AllocatorTable*, GlyphBankSet*, ClassifierData*, GlyphClassRequest*, int32_t, int32_t,
+                        const uint8_t*, const uint32_t*, int32_t, int32_t, RecordPool* boundaries, int16_t left,
+                        RecordPool* candidates) {
+  const int16_t n = zr_new_candidate(candidates, left, pool_next(boundaries, left));
+  PieceCandidate* c = zr_candidate(candidates, n);
+  c->readings.count = 1;
+  c->readings.text[0] = UCOD(g_scripted < g_script.size() ? g_script[g_scripted] : '?');
+  ++g_scripted;
+  c->readings.score[0] = 30;
+  c->score = 30;
+  c->top = 4;
+  c->bottom = 16;
+  zr_boundary(boundaries, left)->first_cand = n;
+  zr_boundary(boundaries, left)->cand_count = 1;
+  return 0;
+}
+int32_t path_through_all(const AllocatorTable*, ClassifierData*, DecisionContext*, RecordPool* boundaries, int16_t,
+                         RecordPool*, int32_t* score) {
+  for (int16_t b = pool_first(boundaries); b != -1; b = pool_next(boundaries, b))
+    zr_boundary(boundaries, b)->chosen_next = pool_next(boundaries, b);
+  *score = 0;
+  return 0;
+}
+int32_t no_repair(const AllocatorTable*, ClassifierData*, RecordPool*, RecordPool*) { return 0; }
 
 std::string text0(const PieceCandidate* c) {
   std::string s;
@@ -900,6 +930,54 @@ TEST_F(Passes, DoubtfulAscenderAboveItsNeighboursTopGainsItsBodysReading) {
     EXPECT_EQ(first->top, 4 - c.blob_rows - c.gap) << c.name;
   }
   g_h_score = 49;
+}
+
+// Pieces read '(' and ')' that a cut parted inside one blot of ink, between letters, are an
+// o cut in two: the span read whole as o takes their place. Brackets with paper between
+// them, or not between letters, stay.
+TEST_F(Passes, RoundLetterCutIntoTwoBracketsIsReadWhole) {
+  ZrCutStages& st = zr_cut_stages();
+  st.cut_piece = cut_as_scripted;
+  st.choose_path = path_through_all;
+  st.merge_path_readings = st.prefer_longer_candidates = no_repair;
+  request.options = 0;
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;
+    bool cut;  // the 20-column middle block cut at its middle column
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"o cut in two", {10, 20, 10}, {4, 4}, true, "n()n", "non"},
+      {"brackets apart", {10, 8, 8, 10}, {4, 2, 4}, false, "n()n", "n()n"},
+      {"after a mark", {10, 20, 10}, {4, 4}, true, ".()n", ".()n"},
+  };
+  for (const auto& c : cases) {
+    line(c.widths, c.spaces, false);
+    if (c.cut) {
+      const std::vector<int16_t> path(12, 28);
+      ASSERT_GE(zr_insert_cut_boundary(4, 16, l.rows, 0, bounds, bnd(2), path.data(), path.data()), 0) << c.name;
+    }
+    g_script = c.script;
+    g_scripted = 0;
+    RecordPool* out = nullptr;
+    int32_t score = 0;
+    ASSERT_EQ(zr_cut_segment(at, nullptr, nullptr, nullptr, &request, nullptr, l.bits.data(), l.rows, l.words,
+                             zr_segment(segs, pool_first(segs)), bounds, &out, &score),
+              0)
+        << c.name;
+    pool_destroy(cands);
+    cands = out;
+    std::string text;
+    for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
+      const PieceCandidate* p = zr_chosen_candidate(bounds, cands, b);
+      ASSERT_NE(p, nullptr) << c.name;
+      text += text0(p);
+      b = zr_boundary(bounds, b)->chosen_next;
+    }
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+  zr_cut_stages_reset();
 }
 
 // A glyph that reads as nothing and reaches below the foot of the good glyph beside it is
