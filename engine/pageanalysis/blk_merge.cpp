@@ -155,11 +155,26 @@ bool same_row(const LineRecord* l, const LineRecord* m) {
 // How the lines of block b stand to the left of block o.
 enum class Beside { kNone, kTags, kRefused };
 
+// Whether another text block than o and b has a line on l's row that ends left of l less
+// than `gap` from it: l then closes a line of that block (the last words of a widely
+// justified line of the column left of o) rather than tagging o's text.
+bool continues_left(RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b, const LineRecord* l, int32_t gap) {
+  for (int16_t t = pool_first(blocks); t >= 0; t = pool_next(blocks, t)) {
+    if (t == o || t == b || !is_text(blocks, t)) continue;
+    for (int16_t m = lay_block(blocks, t)->first_child; m >= 0; m = lay_line(lines, m)->next_line) {
+      const LineRecord* ml = lay_line(lines, m);
+      if (ml->x1 < l->x0 && l->x0 - ml->x1 < gap && same_row(l, ml)) return true;
+    }
+  }
+  return false;
+}
+
 // Block b holds hanging tags of block o: every line of b within o's rows that stands left of
 // o's text shares its row with a line of o that starts to its right (the first line of the
-// tagged text), is less than half as wide as o and lies within 16a and a quarter of o's width
-// of that line (a short heading of the column left of o lies further off); and b does not go
-// on below o on the left (a column beside o does, a tag column ends with its list).
+// tagged text), is less than half as wide as o, lies within 16a and a quarter of o's width
+// of that line (a short heading of the column left of o lies further off) and nearer to it
+// than to any other block's text on its left; and b does not go on below o on the left (a
+// column beside o does, a tag column ends with its list).
 // A line of b that stands left of o without a partner of its own row refuses the pair.
 Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
   const BlockRecord* ob = lay_block(blocks, o);
@@ -183,7 +198,8 @@ Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, 
       }
       beside = true;
       const int32_t gap = ml->x0 - ll->x1;
-      partner = partner || (same_row(ll, ml) && 2 * (ll->x1 - ll->x0) < width && gap <= 16 * a && 4 * gap < width);
+      partner = partner || (same_row(ll, ml) && 2 * (ll->x1 - ll->x0) < width && gap <= 16 * a && 4 * gap < width &&
+                            !continues_left(blocks, lines, o, b, ll, gap));
     }
     if (!beside) continue;
     if (!partner) return Beside::kRefused;

@@ -123,13 +123,16 @@ TEST_F(BlkMergeTest, RulingsUnderlineOrBecomeBlocks) {
 
 // A tagged list: the text of two items, two lines each; the block on its left is merged into
 // it only when it is a column of tags, one on the first row of each item, narrower than half
-// the text and within 16a (320) and a quarter of the text's width of it.
+// the text, within 16a (320) and a quarter of the text's width of it, and nearer to it than
+// to the text of another block on its left (`before`: the last words of a widely justified
+// heading of the column left of the text, with only white space between the columns).
 TEST_F(BlkMergeTest, HangingTagsJoinTheirTextButColumnsStayApart) {
   struct Case {
     const char* what;
     int32_t right;  // the right end of the text, which starts at 800
     std::vector<Rect> left;
     int16_t blocks_after;
+    std::vector<Rect> before = {};
   };
   for (const Case& c : {Case{"tags on the items' first rows", 2200, {{400, 550, 100, 120}, {400, 600, 181, 199}}, 1},
                         Case{"a paragraph ending in a tag", 2200, {{400, 2200, 40, 60}, {400, 550, 100, 120}}, 1},
@@ -137,11 +140,16 @@ TEST_F(BlkMergeTest, HangingTagsJoinTheirTextButColumnsStayApart) {
                         Case{"a short heading of the column", 1400, {{420, 620, 100, 120}}, 2},
                         Case{"a tag half a row off", 2200, {{400, 550, 111, 131}}, 2},
                         Case{"a tag too far off (16a)", 2200, {{400, 479, 100, 120}}, 2},
-                        Case{"a column going on below", 2200, {{400, 550, 100, 120}, {400, 700, 260, 280}}, 2}}) {
+                        Case{"a column going on below", 2200, {{400, 550, 100, 120}, {400, 700, 260, 280}}, 2},
+                        Case{"tags nearer their text than a block on the left", 2200,
+                             {{600, 700, 100, 120}, {600, 700, 180, 200}}, 2, {{0, 499, 100, 120}, {0, 499, 240, 260}}},
+                        Case{"line ends of a justified heading beside the text", 1400,
+                             {{600, 700, 100, 120}, {600, 700, 130, 150}}, 3, {{0, 501, 100, 120}, {0, 501, 130, 150}}}}) {
     SCOPED_TRACE(c.what);
     const std::vector<Rect> text{{800, c.right, 100, 120}, {800, c.right, 130, 150}, {800, c.right, 180, 200},
                                  {800, c.right, 210, 230}};
     const int16_t o = block_with_lines(text);
+    if (!c.before.empty()) block_with_lines(c.before);
     block_with_lines(c.left);
     ASSERT_EQ(tags(), 0);
     EXPECT_EQ(pool_count(blocks_), c.blocks_after);
