@@ -85,6 +85,10 @@ constexpr int32_t kMaxGlyphWords = 512;
 
 ClsBankFind g_bank_find = nullptr;
 
+// The votes of the packed matches, at zero between matches: a match clears the names it
+// voted for rather than zeroing every name of the table.
+NameVotes g_kept_votes[kStoreNameCapacity];
+
 // The costs of four cells from a nibble of the 4-cost mask (high four bits of the key) and
 // one of the 1-cost mask (low four), the nibble's top bit first.
 struct NibbleCosts {
@@ -333,7 +337,7 @@ template <typename Count>
 GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c,
                                               const int32_t* list, const uint32_t* table, int32_t grey_mode,
                                               NameVotes* votes, int32_t* costs, int32_t* best_cost,
-                                              int32_t* best_class) {
+                                              int32_t* best_class, int32_t* voted, int32_t* voted_count) {
   int32_t w = grey_mode == 0 ? 4 : 0;
   int32_t n = list[0];
   const int32_t* pairs = list + 1;
@@ -391,7 +395,11 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
   }
   for (int32_t k = 0; k < n; ++k) {
     if (costs[k] >= limit) continue;
-    cls_add_class_votes(recs.record(pairs[2 * k]), table[8 * costs[k]], votes);
+    const ClassRecord* rec = recs.record(pairs[2 * k]);
+    // Every vote is above zero, so a name is listed at its first one.
+    if (voted && (votes[rec->name_index].v[0] | votes[rec->name_index].v[1]) == 0)
+      voted[(*voted_count)++] = rec->name_index;
+    cls_add_class_votes(rec, table[8 * costs[k]], votes);
   }
   *best_cost = best;
   return 0;
@@ -400,27 +408,42 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
 GLYPH_BITS_HW_COUNT_FN int32_t record_costs_hw(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c,
                                                const int32_t* list, const uint32_t* table, int32_t grey_mode,
                                                NameVotes* votes, int32_t* costs, int32_t* best_cost,
-                                               int32_t* best_class) {
+                                               int32_t* best_class, int32_t* voted, int32_t* voted_count) {
   return record_costs<glyph_bits::HwCount>(store, gp, r, c, list, table, grey_mode, votes, costs, best_cost,
-                                           best_class);
+                                           best_class, voted, voted_count);
 }
 
 }  // namespace
 
 int32_t cls_record_costs(ClassStore* store, const uint32_t* gp, int32_t r, int32_t c, const int32_t* list,
                          const uint32_t* table, int32_t grey_mode, NameVotes* votes, int32_t* costs,
-                         int32_t* best_cost, int32_t* best_class) {
+                         int32_t* best_cost, int32_t* best_class, int32_t* voted, int32_t* voted_count) {
+  if (voted_count) *voted_count = 0;
+  if (!voted_count) voted = nullptr;
   if (glyph_bits::has_hw_count())
-    return record_costs_hw(store, gp, r, c, list, table, grey_mode, votes, costs, best_cost, best_class);
+    return record_costs_hw(store, gp, r, c, list, table, grey_mode, votes, costs, best_cost, best_class, voted,
+                           voted_count);
   return record_costs<glyph_bits::TableCount>(store, gp, r, c, list, table, grey_mode, votes, costs, best_cost,
-                                              best_class);
+                                              best_class, voted, voted_count);
 }
 
 int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t names, const uint32_t* table,
-                            int32_t cutoff, int32_t limit, int32_t* order, GlyphResult* result) {
+                            int32_t cutoff, int32_t limit, int32_t* order, GlyphResult* result, int32_t voted) {
   auto evidence = [&](int32_t i) { return votes[i].v[0] > votes[i].v[1] ? votes[i].v[0] : votes[i].v[1]; };
   int32_t m = 0;
-  for (int32_t i = 0; i < names; ++i) {
+  // The voted names, listed in `order` in any order: sorted there in place, by decreasing
+  // evidence and, on equal evidence, in name order, as the pass over all names sorts them.
+  for (; m < voted; ++m) {
+    const int32_t i = order[m];
+    const uint32_t e = evidence(i);
+    int32_t j = m;
+    while (j > 0 && (evidence(order[j - 1]) < e || (evidence(order[j - 1]) == e && order[j - 1] > i))) {
+      order[j] = order[j - 1];
+      --j;
+    }
+    order[j] = i;
+  }
+  for (int32_t i = 0; voted < 0 && i < names; ++i) {
     if (evidence(i) == 0) continue;
     // Insertion by decreasing evidence; equal evidence keeps name order.
     int32_t j = m++;
@@ -466,7 +489,9 @@ int32_t cls_match_bits_listed(ClassStore* store, GlyphClassRequest* request, con
   result->text[0] = 0;
   if (r <= 0 || r > kClsMaxGridRows || c <= 0 || c > 32) return -1;
   MatchWork mw;
-  if (cls_match_work_alloc(store, r, c, &mw) != 0) return -1;
+  const bool kept_votes = cd_store_name_count(store) <= kStoreNameCapacity;
+  if (cls_match_work_alloc(store, r, c, &mw, !kept_votes) != 0) return -1;
+  if (kept_votes) mw.votes = g_kept_votes;
   int32_t* list = mw.list;
   list[0] = 0;
   uint32_t gp[4 * kClsMaxGridRows];
@@ -478,18 +503,21 @@ int32_t cls_match_bits_listed(ClassStore* store, GlyphClassRequest* request, con
     return -1;
   }
   const uint32_t* table = request->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
+  int32_t voted = 0;  // names listed in mw.order
   if (list[0] > 0) {
     if (request->grey_mode) cls_plane_cross(gp, r, c, gp + r);
     else cls_plane_core(gp, r, c, gp + r);
     int32_t best_cost = 32, best = -1;
-    if (cls_record_costs(store, gp, r, c, list, table, request->grey_mode, mw.votes, mw.costs, &best_cost, &best) !=
-        0) {
+    if (cls_record_costs(store, gp, r, c, list, table, request->grey_mode, mw.votes, mw.costs, &best_cost, &best,
+                         mw.order, &voted) != 0) {
       cd_block_free(mw.block);
       return -1;
     }
     if (best >= 0 && best_class) *best_class = best;
   }
-  cls_votes_to_result(store, mw.votes, mw.names, table, 64, wanted, mw.order, result);
+  cls_votes_to_result(store, mw.votes, mw.names, table, 64, wanted, mw.order, result, voted);
+  if (kept_votes)
+    for (int32_t i = 0; i < voted; ++i) g_kept_votes[mw.order[i]] = NameVotes{};
   cd_block_free(mw.block);
   return 0;
 }
@@ -519,7 +547,7 @@ int32_t cls_bank_precheck(const uint32_t* glyph, int32_t rows, int32_t width, in
   return 0;
 }
 
-int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w) {
+int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w, bool zero_votes) {
   int32_t classes = 0;
   if (cd_store_class_count(store, &classes) != 0) return -1;
   const int32_t names = cd_store_name_count(store);
@@ -528,7 +556,7 @@ int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols
   auto* block = static_cast<uint8_t*>(cd_block_alloc(bytes));
   if (!block) return -1;
   // Only the votes start at zero; every other part is written before it is read.
-  std::memset(block, 0, static_cast<size_t>(names) * sizeof(NameVotes));
+  if (zero_votes) std::memset(block, 0, static_cast<size_t>(names) * sizeof(NameVotes));
   w->block = block;
   w->votes = reinterpret_cast<NameVotes*>(block);
   w->order = reinterpret_cast<int32_t*>(block + names * sizeof(NameVotes));

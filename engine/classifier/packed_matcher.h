@@ -144,8 +144,10 @@ struct MatchWork {
   int32_t cells;  // entries of the cost map
 };
 
-// 0, or -1 when the store cannot be read or the block cannot be had.
-int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w);
+// 0, or -1 when the store cannot be read or the block cannot be had. Without `zero_votes`
+// the votes are left as they come (the caller brings its own).
+int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w,
+                             bool zero_votes = true);
 
 // Adds a class's vote to the accumulators of its name: one per style bit set, bits 0 and 1
 // both when neither is set.
@@ -180,15 +182,20 @@ struct CandidateRecords {
 int32_t cls_candidate_records(ClassStore* store, const int32_t* list, CandidateRecords* out);
 
 // Detailed costs of the tree's candidates (list: count, then class/tree-cost pairs) and
-// their votes. Answers 0, or -1 when a class record is missing (code 20).
+// their votes (on zeroed votes). With `voted_count`, the names that got votes are listed in
+// `voted` (room for every name) and counted. Answers 0, or -1 when a class record is
+// missing (code 20).
 int32_t cls_record_costs(ClassStore* store, const uint32_t* glyph_planes, int32_t r, int32_t c,
                          const int32_t* list, const uint32_t* table, int32_t grey_mode, NameVotes* votes,
-                         int32_t* costs, int32_t* best_cost, int32_t* best_class);
+                         int32_t* costs, int32_t* best_cost, int32_t* best_class, int32_t* voted = nullptr,
+                         int32_t* voted_count = nullptr);
 
 // Writes the voted names into the result (best first, within 64 of the best score).
-// `limit` is the result's count on entry.
+// `limit` is the result's count on entry. `voted` >= 0: `order` lists every name with votes,
+// that many (as cls_record_costs lists them), and the other names are not looked at.
 int32_t cls_votes_to_result(ClassStore* store, const NameVotes* votes, int32_t names, const uint32_t* table,
-                            int32_t cutoff, int32_t limit, int32_t* order, GlyphResult* result);
+                            int32_t cutoff, int32_t limit, int32_t* order, GlyphResult* result,
+                            int32_t voted = -1);
 
 // Matches a packed glyph at the store's grid (R x C, one word per row). The result's
 // count on entry is the largest number of alternatives wanted. Answers 0 or -1.

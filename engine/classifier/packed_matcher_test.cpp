@@ -200,6 +200,16 @@ TEST_F(PackedMatcher, CostsAndVotesOfTheWorkedExamples) {
   EXPECT_LT(res.score[0], 88);
   EXPECT_EQ(res.style_a[0], 0);
   EXPECT_EQ(res.style_b[0], 0);
+  // The voted names listed in any order rank as the pass over every name ranks them:
+  // equal evidence in name order.
+  votes[1] = votes[0];
+  for (int32_t listed : {-1, 2}) {
+    order = {1, 0};
+    cls_votes_to_result(store_, votes.data(), 2, kEvidenceTable1, 64, 8, order.data(), &res, listed);
+    ASSERT_EQ(res.count, 2) << listed;
+    EXPECT_EQ(text_of(res, 0), "a") << listed;
+    EXPECT_EQ(text_of(res, 1), "b") << listed;
+  }
 }
 
 TEST_F(PackedMatcher, LimitShrinksToBestPlus16) {
@@ -223,12 +233,15 @@ TEST_F(PackedMatcher, LimitShrinksToBestPlus16) {
                                        : std::vector<int32_t>{2, 0, 2, 1, c.b_tree};
     std::vector<NameVotes> votes(2);
     std::vector<int32_t> costs(2);
-    int32_t best = 0, bc = 0;
+    int32_t best = 0, bc = 0, voted[2] = {-1, -1}, voted_count = -1;
     cls_record_costs(store_, gp.data(), 30, 12, list.data(), kEvidenceTable1, 0, votes.data(), costs.data(),
-                     &best, &bc);
+                     &best, &bc, voted, &voted_count);
     EXPECT_EQ(best, 10);
     EXPECT_EQ(votes[0].v[0], kEvidenceTable1[80]);
     EXPECT_EQ(votes[1].v[0] != 0, c.b_votes) << c.b_tree << (c.swap ? " swapped" : "");
+    // The names that got votes, each once.
+    ASSERT_EQ(voted_count, c.b_votes ? 2 : 1);
+    EXPECT_TRUE(voted[0] == 0 || (c.b_votes && voted[1] == 0));
   }
 }
 
