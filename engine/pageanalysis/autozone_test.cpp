@@ -81,6 +81,10 @@ TEST(ReadingOrder, ColumnsTitlesFootersAndNeighbours) {
       {"picture beside text in one column: left before right",
        {{1400, 2200, 400, 1000}, {200, 1300, 380, 1020}, {200, 2200, 1100, 2000}},
        {1, 0, 2}},
+      {"picture across the gutter amid the columns: read after the left column's zones above it",
+       {{200, 1150, 400, 1200}, {1300, 2250, 400, 1200}, {200, 850, 1300, 2400}, {1550, 2250, 1300, 2400},
+        {900, 1500, 1650, 2000}, {200, 1150, 2500, 3000}, {1300, 2250, 2500, 3000}},
+       {0, 4, 1, 5, 2, 3, 6}},
   };
   for (const OrderCase& c : cases) {
     Zones z;

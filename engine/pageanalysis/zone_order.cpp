@@ -322,7 +322,8 @@ struct Walker {
           first_span = s;
           break;
         }
-      for (int32_t s = 0; s < first_span; ++s)
+      // an embedded zone is read where the walk reaches it, after the column's zones above it
+      for (int32_t s = 0; s < first_span && s <= i; ++s)
         if (o[s].state == kEmbedded && o[s].col == cur) place(s);
       Order& z = o[i];
       if (z.state == kFits && z.col == cur) {
