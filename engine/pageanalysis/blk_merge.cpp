@@ -209,12 +209,32 @@ Beside tags_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, 
   return below_left ? Beside::kRefused : Beside::kTags;
 }
 
+// The widest white space between the components of line l (0 when there is none).
+int32_t widest_space(RecordPool* components, const LineRecord* l) {
+  int32_t widest = 0;
+  for (int16_t c = l->first; c >= 0; c = lay_comp(components, c)->next_member) {
+    const ComponentBox* cb = lay_comp(components, c);
+    int32_t next = 32767;  // the nearest start right of c's end, unless ink covers that end
+    bool covered = false;
+    for (int16_t d = l->first; d >= 0 && !covered; d = lay_comp(components, d)->next_member) {
+      const ComponentBox* db = lay_comp(components, d);
+      if (d != c && db->x0 <= cb->x1 && cb->x1 < db->x1) covered = true;
+      if (db->x0 > cb->x1) next = std::min<int32_t>(next, db->x0);
+    }
+    if (!covered && next < 32767) widest = std::max(widest, next - cb->x1);
+  }
+  return widest;
+}
+
 // Block b is a piece of o's rows left over beside them: it lies within o's rows, each of its
 // lines continues a line of o on its row, less than 2.5a to the right of it (a wide space of
-// justified text, or two spaces of a fixed-pitch line), and no other block has a line over or
-// under it within four of its line heights that starts right of the lines it continues (a
-// heading or a short block at the top of a column beside o has the column's text there).
-bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t o, int16_t b) {
+// justified text, or two spaces of a fixed-pitch line) or no further than the widest space
+// inside that line (the spaces of a widely justified heading), and no other block has a line
+// over or under it within four of its line heights that starts right of the lines it
+// continues (a heading or a short block at the top of a column beside o has the column's
+// text there).
+bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, RecordPool* components, int16_t o,
+                      int16_t b) {
   const BlockRecord* ob = lay_block(blocks, o);
   const BlockRecord* bb = lay_block(blocks, b);
   if (bb->x0 <= ob->x0 || bb->y0 < ob->y0 || bb->y1 > ob->y1 || bb->first_child < 0) return false;
@@ -226,7 +246,8 @@ bool row_piece_beside(int32_t a, RecordPool* blocks, RecordPool* lines, int16_t 
       const LineRecord* ml = lay_line(lines, m);
       if (ml->y1 <= ll->y0 || ml->y0 >= ll->y1) continue;
       if (ml->x1 >= ll->x0) return false;
-      if (same_row(ll, ml) && 2 * (ll->x0 - ml->x1) < 5 * a) {
+      const int32_t gap = ll->x0 - ml->x1;
+      if (same_row(ll, ml) && (2 * gap < 5 * a || gap <= widest_space(components, ml))) {
         continued = true;
         end = std::max<int32_t>(end, ml->x1);
       }
@@ -308,7 +329,7 @@ int32_t blk_merge_hanging_tags(const LayoutContext* ctx, int32_t a, RecordPool* 
       merged = false;
       for (int16_t b = pool_first(blocks); b >= 0 && !merged; b = pool_next(blocks, b)) {
         if (b == o || !is_text(blocks, b)) continue;
-        if (tags_beside(a, blocks, lines, o, b) != Beside::kTags && !row_piece_beside(a, blocks, lines, o, b))
+        if (tags_beside(a, blocks, lines, o, b) != Beside::kTags && !row_piece_beside(a, blocks, lines, components, o, b))
           continue;
         if (merge_into(ctx, o, b, blocks, lines, components) != 0) return -1;
         merged = true;  // o's lines changed: every block again

@@ -188,6 +188,29 @@ TEST_F(BlkMergeTest, RowPieceJoinsTheLineItContinues) {
   }
 }
 
+// The words of a widely justified heading stand 100 apart, twice 2.5a: a piece of its row no
+// further off than that still continues it; one further off does not.
+TEST_F(BlkMergeTest, RowPieceJoinsAJustifiedLineAsFarAsItsWidestSpace) {
+  for (int32_t gap : {100, 101}) {
+    SCOPED_TRACE(gap);
+    const int16_t o = block_with_lines({{100, 1000, 100, 120}, {100, 1000, 130, 150}});
+    const int16_t first = lay_block(blocks_, o)->first_child;
+    for (const Rect& w : {Rect{100, 300, 100, 120}, Rect{400, 600, 102, 120}, Rect{700, 1000, 100, 118}}) {
+      const int16_t c = tab_insert_cleared<ComponentBox>(comps_, kPoolAppend);
+      ComponentBox* cb = lay_comp(comps_, c);
+      cb->x0 = int16_t(w.x0), cb->x1 = int16_t(w.x1), cb->y0 = int16_t(w.y0), cb->y1 = int16_t(w.y1);
+      cb->owner = cb->next_member = -1;
+      ASSERT_EQ(blk_line_append_component(lines_, first, comps_, c), 0);
+    }
+    block_with_lines({{1000 + gap, 1300, 104, 120}});
+    ASSERT_EQ(tags(), 0);
+    EXPECT_EQ(pool_count(blocks_), gap == 100 ? 1 : 2);
+    pool_reset(blocks_);
+    pool_reset(lines_);
+    pool_reset(comps_);
+  }
+}
+
 int32_t failing_reline(const LayoutContext*, int16_t, RecordPool*, RecordPool*, RecordPool*) { return -1; }
 
 TEST_F(BlkMergeTest, FailedRelineIsReported) {
