@@ -64,7 +64,8 @@ int32_t grow(const AllocatorTable* at, void** p, int32_t* capacity, int32_t need
 
 // A chosen glyph that reads as nothing and reaches below the foot of the well read glyphs
 // beside it (an i with a blob of dirt under its serif): it is read again down to that foot,
-// and the reading is taken when it is good. A glyph beside it with a descender sets a foot
+// and the reading is taken when it is fair (anything rather than the letter lost: an m
+// with dirt under its first foot reads as m scoring 72). A glyph beside it with a descender sets a foot
 // below the blob, and nothing changes.
 constexpr int32_t kGoodNeighbour = 56;
 
@@ -98,7 +99,7 @@ int32_t reread_above_neighbours(const AllocatorTable* at, GlyphBankSet* banks, C
         result = -1;
         break;
       }
-      if (again.readings.count > 0 && again.score < kGoodNeighbour) *c = again;
+      if (again.readings.count > 0 && again.score < kZrPoorReading) *c = again;
     }
     prev = c;
     b = c->right;

@@ -69,11 +69,13 @@ int32_t read_tall_as_poor_nine(const AllocatorTable* at, ClassifierData* d, Glyp
 }
 
 // The stand-in reading nothing for a narrow glyph taller than its 12-row body (an i with
-// dirt joined under its foot), else by width.
+// dirt joined under its foot), else by width, a narrow one scoring `g_narrow_score`.
+int32_t g_narrow_score = 30;
 int32_t read_tall_narrow_as_nothing(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
                                     const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
                                     GlyphCandidates* out, int32_t* height) {
   read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  if (width <= 6) out->score[0] = g_narrow_score;
   if (rows > 12 && width <= 6) out->count = 0;
   return 0;
 }
@@ -981,7 +983,9 @@ TEST_F(Passes, RoundLetterCutIntoTwoBracketsIsReadWhole) {
 }
 
 // A glyph that reads as nothing and reaches below the foot of the good glyph beside it is
-// read again down to that foot; beside a glyph with a descender it is left as it was.
+// read again down to that foot, and a fair reading taken (an m with dirt under its first
+// foot read as an m scoring 72: "anuel,"); beside a glyph with a descender it is left as
+// it was.
 TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
   zr_classifier_run() = read_tall_narrow_as_nothing;
   request.options = 0;  // no merges: the pieces stay apart
@@ -997,13 +1001,17 @@ TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
   const struct {
     const char* name;
     const std::vector<std::pair<int32_t, int32_t>>& pixels;
+    int32_t score;  // of the glyph read down to the foot
     const char* text;
     int32_t bottom;
   } cases[] = {
-      {"neighbour on the foot", blob, "i", 16},
-      {"neighbour with a descender", descender, "", 22},
+      {"neighbour on the foot", blob, 30, "i", 16},
+      {"neighbour with a descender", descender, 30, "", 22},
+      {"read fairly down to the foot", blob, 72, "i", 16},
+      {"read poorly down to the foot", blob, 150, "", 22},
   };
   for (const auto& c : cases) {
+    g_narrow_score = c.score;
     line({4, 10}, {4}, false, c.pixels);
     RecordPool* out = nullptr;
     int32_t score = 0;
@@ -1021,4 +1029,5 @@ TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
     EXPECT_EQ(first->readings.count > 0 ? text0(first) : "", c.text) << c.name;
     EXPECT_EQ(first->bottom, c.bottom) << c.name;
   }
+  g_narrow_score = 30;
 }
