@@ -62,25 +62,59 @@ int32_t grow(const AllocatorTable* at, void** p, int32_t* capacity, int32_t need
   return 0;
 }
 
+// Crops spans of a segment's line and reads rows of them, for the steps over the chosen
+// path. Every chosen glyph is cropped again by the glyph pass: a crop that fails here fails.
+struct SpanReader {
+  const AllocatorTable* at;
+  GlyphBankSet* banks;
+  ClassifierData* data;
+  const GlyphClassRequest* request;
+  int32_t slant, line_height;
+  const uint8_t* grey;
+  const uint32_t* image;
+  int32_t rows, words;
+  RecordPool* boundaries;
+  ZrCrop crop;
+
+  ~SpanReader() { zr_crop_free(at, &crop); }
+  // The span from boundary l to r into `crop`; 0 or -1.
+  int32_t cut(int16_t l, int16_t r) { return zr_crop_piece(at, grey, image, rows, words, boundaries, l, r, &crop); }
+  // Whether every line row of the crop in [y0, y1) has ink.
+  bool inked_rows(int32_t y0, int32_t y1) const {
+    const int32_t cw = words_of(crop.width);
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint32_t* row = crop.bits + static_cast<size_t>(y) * cw;
+      if (std::none_of(row, row + cw, [](uint32_t v) { return v != 0; })) return false;
+    }
+    return true;
+  }
+  // The crop's line rows [top, end) read into `out` (its rows counted from the line's top);
+  // 0 or -1.
+  int32_t read(int32_t top, int32_t end, PieceCandidate* out) {
+    const size_t skip = static_cast<size_t>(top);
+    if (zr_classify_piece(at, banks, data, request, slant, line_height, 0, grey ? crop.grey + skip * crop.width : nullptr,
+                          crop.bits + skip * words_of(crop.width), end - top, crop.width, crop.width, out) != 0)
+      return -1;
+    out->top = static_cast<int16_t>(out->top + top);
+    out->bottom = static_cast<int16_t>(out->bottom + top);
+    return 0;
+  }
+};
+
 // A chosen glyph that reads as nothing and reaches below the foot of the well read glyphs
 // beside it (an i with a blob of dirt under its serif): it is read again down to that foot,
 // and the reading is taken when it is fair (anything rather than the letter lost: an m
-// with dirt under its first foot reads as m scoring 72). A glyph beside it with a descender sets a foot
-// below the blob, and nothing changes.
+// with dirt under its first foot reads as m scoring 72). A glyph beside it with a
+// descender sets a foot below the blob, and nothing changes.
 constexpr int32_t kGoodNeighbour = 56;
 
-int32_t reread_above_neighbours(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
-                                const GlyphClassRequest* request, int32_t slant, int32_t line_height,
-                                const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
-                                RecordPool* boundaries, RecordPool* cands) {
-  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
+int32_t reread_above_neighbours(SpanReader& span, RecordPool* cands) {
+  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(span.boundaries, cands, l); };
   auto good = [](const PieceCandidate* c) {
     return c && c->readings.count > 0 && c->score < kGoodNeighbour && c->bottom > c->top;
   };
-  ZrCrop crop;
-  int32_t result = 0;
   const PieceCandidate* prev = nullptr;
-  for (int16_t b = pool_first(boundaries); b != -1 && result == 0;) {
+  for (int16_t b = pool_first(span.boundaries); b != -1;) {
     PieceCandidate* c = chosen(b);
     if (!c) break;
     const PieceCandidate* next = chosen(c->right);
@@ -88,24 +122,14 @@ int32_t reread_above_neighbours(const AllocatorTable* at, GlyphBankSet* banks, C
     if (good(prev)) foot = prev->bottom;
     if (good(next)) foot = std::max<int32_t>(foot, next->bottom);
     if (c->readings.count == 0 && foot > c->top && c->bottom - foot >= 2) {
-      // Every chosen glyph is cropped again by the glyph pass: a crop that fails here fails.
-      if (zr_crop_piece(at, grey, image, rows, words, boundaries, b, c->right, &crop) != 0) {
-        result = -1;
-        break;
-      }
       PieceCandidate again = *c;
-      if (zr_classify_piece(at, banks, data, request, slant, line_height, 0, grey ? crop.grey : nullptr, crop.bits,
-                            foot, crop.width, crop.width, &again) != 0) {
-        result = -1;
-        break;
-      }
+      if (span.cut(b, c->right) != 0 || span.read(0, foot, &again) != 0) return -1;
       if (again.readings.count > 0 && again.score < kZrPoorReading) *c = again;
     }
     prev = c;
     b = c->right;
   }
-  zr_crop_free(at, &crop);
-  return result;
+  return 0;
 }
 
 // A chosen glyph read doubtfully as b, d, h or k beside a well read letter of x-height
@@ -124,18 +148,13 @@ bool x_height_letter(const PieceCandidate* c) {
   return t[0] < 128 && t[1] == 0 && t[0] != 0 && std::strchr("acemnorsuvwxz", static_cast<char>(t[0])) != nullptr;
 }
 
-int32_t reread_below_neighbour_tops(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
-                                    const GlyphClassRequest* request, int32_t slant, int32_t line_height,
-                                    const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
-                                    RecordPool* boundaries, RecordPool* cands) {
-  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
+int32_t reread_below_neighbour_tops(SpanReader& span, RecordPool* cands) {
+  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(span.boundaries, cands, l); };
   auto anchor = [](const PieceCandidate* c) {
     return x_height_letter(c) && c->score < kGoodNeighbour && c->bottom > c->top;
   };
-  ZrCrop crop;
-  int32_t result = 0;
   const PieceCandidate* prev = nullptr;
-  for (int16_t b = pool_first(boundaries); b != -1 && result == 0;) {
+  for (int16_t b = pool_first(span.boundaries); b != -1;) {
     PieceCandidate* c = chosen(b);
     if (!c) break;
     const PieceCandidate* next = chosen(c->right);
@@ -144,60 +163,40 @@ int32_t reread_below_neighbour_tops(const AllocatorTable* at, GlyphBankSet* bank
     if (doubtful && anchor(prev)) top = prev->top;
     if (doubtful && anchor(next)) top = top < 0 ? next->top : std::min<int32_t>(top, next->top);
     if (top > c->top && top < c->bottom && 4 * (top - c->top) > c->bottom - top) {
-      if (zr_crop_piece(at, grey, image, rows, words, boundaries, b, c->right, &crop) != 0) {
-        result = -1;
-        break;
-      }
-      const int32_t cw = words_of(crop.width);
-      bool joined = true;
-      for (int32_t y = c->top; y < top && joined; ++y) {
-        const uint32_t* row = crop.bits + static_cast<size_t>(y) * cw;
-        joined = std::any_of(row, row + cw, [](uint32_t v) { return v != 0; });
-      }
-      if (!joined) {
-        prev = c;
-        b = c->right;
-        continue;
-      }
+      if (span.cut(b, c->right) != 0) return -1;
       PieceCandidate again = *c;
-      const size_t skip = static_cast<size_t>(top) * cw;
-      if (zr_classify_piece(at, banks, data, request, slant, line_height, 0,
-                            grey ? crop.grey + static_cast<size_t>(top) * crop.width : nullptr, crop.bits + skip,
-                            c->bottom - top, crop.width, crop.width, &again) != 0) {
-        result = -1;
-        break;
-      }
-      if (x_height_letter(&again) && again.score < kZrPoorReading) {
-        // The body's reading joins the glyph's, its parts placed from the glyph's top.
-        GlyphCandidates one = again.readings, merged;
-        one.count = 1;
-        const int32_t shift = top + again.top - c->top;
-        for (int32_t u = one.start[0]; u < kCandUnits && one.text[u]; ++u) {
-          one.part_top[u] = static_cast<uint8_t>(std::min(255, one.part_top[u] + shift));
-          one.part_bottom[u] = static_cast<uint8_t>(std::min(255, one.part_bottom[u] + shift));
-        }
-        merged.reference_size = c->readings.reference_size;
-        if (zr_merge_candidates(&c->readings, &one, &merged) == 0) {
-          c->readings = merged;
-          c->score = merged.score[0];
+      if (span.inked_rows(c->top, top)) {
+        if (span.read(top, c->bottom, &again) != 0) return -1;
+        if (x_height_letter(&again) && again.score < kZrPoorReading) {
+          // The body's reading joins the glyph's, its parts placed from the glyph's top.
+          GlyphCandidates one = again.readings, merged;
+          one.count = 1;
+          const int32_t shift = again.top - c->top;
+          for (int32_t u = one.start[0]; u < kCandUnits && one.text[u]; ++u) {
+            one.part_top[u] = static_cast<uint8_t>(std::min(255, one.part_top[u] + shift));
+            one.part_bottom[u] = static_cast<uint8_t>(std::min(255, one.part_bottom[u] + shift));
+          }
+          merged.reference_size = c->readings.reference_size;
+          if (zr_merge_candidates(&c->readings, &one, &merged) == 0) {
+            c->readings = merged;
+            c->score = merged.score[0];
+          }
         }
       }
     }
     prev = c;
     b = c->right;
   }
-  zr_crop_free(at, &crop);
-  return result;
+  return 0;
 }
 
-// Two chosen pieces read '(' and ')' that the cutter parted inside one blot of ink (their
+// Two chosen pieces read '(' and ')' that a cut parted inside one blot of ink (their
 // columns meet or overlap), between letters, are an o cut in two (the bar of an f touching
 // the o after it: "f()rmatée"): the span is read whole, and taken when it reads well as o
 // (or its capital or digit twin, which the decision stage settles). Printed brackets stand
 // apart, paper between them.
-int32_t join_cut_round(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
-                       const GlyphClassRequest* request, int32_t slant, int32_t line_height, const uint8_t* grey,
-                       const uint32_t* image, int32_t rows, int32_t words, RecordPool* boundaries, RecordPool* cands) {
+int32_t join_cut_round(SpanReader& span, RecordPool* cands) {
+  RecordPool* boundaries = span.boundaries;
   auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
   auto only = [](const PieceCandidate* c, UCOD code) {
     return c && c->readings.count > 0 && c->readings.text[c->readings.start[0]] == code &&
@@ -206,10 +205,8 @@ int32_t join_cut_round(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   auto letter = [](const PieceCandidate* c) {
     return c && c->readings.count > 0 && zr_letter_code(c->readings.text[c->readings.start[0]]);
   };
-  ZrCrop crop;
-  int32_t result = 0;
   bool prev_letter = false;
-  for (int16_t b = pool_first(boundaries); b != -1 && result == 0;) {
+  for (int16_t b = pool_first(boundaries); b != -1;) {
     PieceCandidate* c = chosen(b);
     if (!c) break;
     const int16_t m = c->right;
@@ -217,22 +214,11 @@ int32_t join_cut_round(const AllocatorTable* at, GlyphBankSet* banks, Classifier
     const int16_t e = d ? d->right : -1;
     if (prev_letter && only(c, '(') && only(d, ')') && letter(chosen(e)) &&
         zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
-      if (zr_crop_piece(at, grey, image, rows, words, boundaries, b, e, &crop) != 0) {
-        result = -1;
-        break;
-      }
       PieceCandidate whole = *c;
-      if (zr_classify_piece(at, banks, data, request, slant, line_height, 0, grey ? crop.grey : nullptr, crop.bits,
-                            rows, crop.width, crop.width, &whole) != 0) {
-        result = -1;
-        break;
-      }
+      if (span.cut(b, e) != 0 || span.read(0, span.rows, &whole) != 0) return -1;
       if ((only(&whole, 'o') || only(&whole, 'O') || only(&whole, '0')) && whole.score < kGoodNeighbour) {
         const int16_t n = zr_new_candidate(cands, b, e);
-        if (n < 0) {
-          result = -1;
-          break;
-        }
+        if (n < 0) return -1;
         PieceCandidate* o = zr_candidate(cands, n);
         o->readings = whole.readings;
         o->score = whole.score;
@@ -250,8 +236,7 @@ int32_t join_cut_round(const AllocatorTable* at, GlyphBankSet* banks, Classifier
     prev_letter = letter(c);
     b = c->right;
   }
-  zr_crop_free(at, &crop);
-  return result;
+  return 0;
 }
 
 const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
@@ -470,11 +455,9 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   if (s.choose_path(at, data, decision, boundaries, first, cands, out_score) != 0) return fail(kZrErrChoosePath);
   if (s.merge_path_readings(at, data, boundaries, cands) != 0) return fail(kZrErrMergeReadings);
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
-  if (reread_above_neighbours(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
-    return fail(kZrErrClassifySpan);
-  if (reread_below_neighbour_tops(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
-    return fail(kZrErrClassifySpan);
-  if (join_cut_round(at, banks, data, request, slant, h, grey, image, rows, words, boundaries, cands) != 0)
+  SpanReader span{at, banks, data, request, slant, h, grey, image, rows, words, boundaries, ZrCrop{}};
+  if (reread_above_neighbours(span, cands) != 0 || reread_below_neighbour_tops(span, cands) != 0 ||
+      join_cut_round(span, cands) != 0)
     return fail(kZrErrClassifySpan);
   *out_candidates = cands;
   return 0;
