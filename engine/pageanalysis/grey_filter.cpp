@@ -247,8 +247,29 @@ void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis&
     count = resample_steps(m, n, more.data(), static_cast<int32_t>(more.size()));
     steps = more.data();
   }
-  if (in.lane == 1 && out.lane == 1) steps_across_lanes<true>(steps, count, src, in, dst, out);
-  else steps_across_lanes<false>(steps, count, src, in, dst, out);
+  if (in.lane == 1 && out.lane == 1) {
+    steps_across_lanes<true>(steps, count, src, in, dst, out);
+    return;
+  }
+  // Items side by side and lanes apart (the pixels of rows): a glyph's lanes are turned
+  // side by side first, so that the shares run four lanes at a time, and turned back.
+  constexpr int32_t kTurned = 16384;
+  const int32_t lanes = in.lanes;
+  if (in.item == 1 && out.item == 1 && static_cast<int64_t>(lanes) * (m > n ? m : n) <= kTurned) {
+    static uint8_t a[kTurned], b[kTurned];
+    for (int32_t l = 0; l < lanes; ++l) {
+      const uint8_t* row = src + static_cast<size_t>(l) * in.lane;
+      for (int32_t i = 0; i < m; ++i) a[i * lanes + l] = row[i];
+    }
+    const Axis turned_in{m, lanes, static_cast<size_t>(lanes), 1}, turned_out{n, lanes, static_cast<size_t>(lanes), 1};
+    steps_across_lanes<true>(steps, count, a, turned_in, b, turned_out);
+    for (int32_t l = 0; l < lanes; ++l) {
+      uint8_t* row = dst + static_cast<size_t>(l) * out.lane;
+      for (int32_t o = 0; o < n; ++o) row[o] = b[o * lanes + l];
+    }
+    return;
+  }
+  steps_across_lanes<false>(steps, count, src, in, dst, out);
 }
 
 }  // namespace

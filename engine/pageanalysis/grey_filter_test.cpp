@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -163,14 +164,18 @@ TEST(GreyFilter, AreaResampling) {
     gf_resample_cols(t.data(), 7, 5, by_cols.data(), n);
     EXPECT_EQ(by_rows, transpose(by_cols, 7, n)) << n;
   }
-  // Also on a glyph-sized image, whose row lanes are taken several at a time.
-  Bytes glyph(37 * 29);
-  for (size_t i = 0; i < glyph.size(); ++i) glyph[i] = static_cast<uint8_t>((i * 193 + i / 29 * 7) % 256);
-  for (int32_t n : {24, 30, 45}) {
-    Bytes by_rows(static_cast<size_t>(n) * 29), by_cols(static_cast<size_t>(n) * 29);
-    gf_resample_rows(glyph.data(), 37, 29, by_rows.data(), n);
-    gf_resample_cols(transpose(glyph, 37, 29).data(), 29, 37, by_cols.data(), n);
-    EXPECT_EQ(by_rows, transpose(by_cols, 29, n)) << n;
+  // Also on a glyph-sized image, whose lanes are taken several at a time (turned side by
+  // side first along rows), and on an image too large to be turned.
+  for (const auto& [h, w] : {std::pair<int32_t, int32_t>{37, 29}, {100, 200}}) {
+    Bytes glyph(static_cast<size_t>(h * w));
+    for (size_t i = 0; i < glyph.size(); ++i)
+      glyph[i] = static_cast<uint8_t>((i * 193 + i / static_cast<size_t>(w) * 7) % 256);
+    for (int32_t n : {24, 30, 45, 90}) {
+      Bytes by_rows(static_cast<size_t>(n * w)), by_cols(static_cast<size_t>(n * w));
+      gf_resample_rows(glyph.data(), h, w, by_rows.data(), n);
+      gf_resample_cols(transpose(glyph, h, w).data(), w, h, by_cols.data(), n);
+      EXPECT_EQ(by_rows, transpose(by_cols, w, n)) << h << "x" << w << " to " << n;
+    }
   }
   // A whole-number enlargement repeats every pixel, also along axes longer than a glyph's.
   const Bytes three_px = {7, 130, 250};
