@@ -733,7 +733,7 @@ namespace {
 // Each node is charged once for all the roads through it: a node's own cost (above the
 // budget counts as budget + 1) under a mark of this call.
 template <typename Charge>
-void class_costs(const ClassTree* t, const int32_t* classes, int32_t n, int32_t budget, int32_t* out,
+GLYPH_BITS_ALWAYS_INLINE void class_costs(const ClassTree* t, const int32_t* classes, int32_t n, int32_t budget, int32_t* out,
                  const Charge& charge_node) {
   const int32_t root = t->node_count - 1;
   static uint32_t marks[65536];
@@ -773,6 +773,25 @@ int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t 
   return 0;
 }
 
+namespace {
+// A node's budget left, charged through its walk set (kHw: with the processor's bit count).
+template <bool kHw>
+struct SetCharge {
+  const ClassTree* t;
+  const ChargedCells* cc;
+  int32_t budget;
+  GLYPH_BITS_ALWAYS_INLINE int32_t operator()(int32_t node) const {
+    uint64_t* at = t->walk + t->walk_at[node];
+    return charge_chunks<true, kHw>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), *cc, budget);
+  }
+};
+
+GLYPH_BITS_HW_COUNT_FN void class_costs_sets_hw(const ClassTree* t, const int32_t* classes, int32_t n,
+                                                const ChargedCells& cc, int32_t budget, int32_t* out) {
+  class_costs(t, classes, n, budget, out, SetCharge<GLYPH_BITS_HW_COUNT != 0>{t, &cc, budget});
+}
+}  // namespace
+
 int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int32_t n, const uint64_t* dear,
                                  const uint64_t* cheap, int32_t unit, int32_t budget, int32_t* out) {
   if (!t || !dear || !cheap || unit < 1 || cd_tree_set_words(t) == 0) return -1;
@@ -781,10 +800,8 @@ int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int
   chunk_set(dear, t->bit_words, t->walk_chunks, dear_chunks);
   chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
   const ChargedCells cc{dear_chunks, cheap_chunks, nullptr, unit, nullptr, 0};
-  class_costs(t, classes, n, budget, out, [&](int32_t node) {
-    uint64_t* at = t->walk + t->walk_at[node];
-    return charge_chunks<true>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), cc, budget);
-  });
+  if (glyph_bits::has_hw_count()) class_costs_sets_hw(t, classes, n, cc, budget, out);
+  else class_costs(t, classes, n, budget, out, SetCharge<false>{t, &cc, budget});
   return 0;
 }
 
