@@ -311,30 +311,56 @@ int32_t blk_line_pitch(int32_t whole_characters, RecordPool* boxes, int32_t a, i
 
   // Every pitch near b is scored by its mean squared misfit (quarter pixels squared);
   // ties widen the winning run.
+  // Marks (boxes at most a third as high as the tallest) that lie together within one pitch
+  // are pieces of one character on that grid (the dots of an ellipsis, the ticks of a
+  // quotation mark): they are scored as one box.
+  int32_t tallest = 0;
+  for (size_t i = 0; i < n; ++i) tallest = std::max<int32_t>(tallest, at(i)->y1 - at(i)->y0);
+  auto mark = [&](size_t i) { return 3 * (at(i)->y1 - at(i)->y0) <= tallest; };
+  struct Span {
+    int32_t x0, x1;
+  };
+  std::vector<Span> spans;
+  spans.reserve(n);
   int64_t best_sum = 0, best_count = 0;
   int32_t lo = 0, hi = 0;
   for (int32_t j = std::max(kMinPitch, b - (b + 3) / 4); j <= b + (b + 7) / 8; ++j) {
+    spans.clear();
+    bool joinable = false;  // the last span is made of marks only
+    for (size_t i = 0; i < n; ++i) {
+      const Span sp{at(i)->x0, at(i)->x1};
+      if (joinable && mark(i) && std::max(spans.back().x1, sp.x1) - std::min(spans.back().x0, sp.x0) <= j) {
+        spans.back() = {std::min(spans.back().x0, sp.x0), std::max(spans.back().x1, sp.x1)};
+        continue;
+      }
+      spans.push_back(sp);
+      joinable = mark(i);
+    }
+    auto span_width = [&](size_t i) { return spans[i].x1 - spans[i].x0; };
     int64_t s = 0, count = 0;
     int32_t before = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const int32_t k = std::max(1, (width(i) + j / 2) / j);
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const int32_t w = span_width(i);
+      const int32_t k = std::max(1, (w + j / 2) / j);
       if (k >= 2) {
-        const int32_t cw2 = whole_characters ? 2 * width(i) / k : 2 * width(i);
+        const int32_t cw2 = whole_characters ? 2 * w / k : 2 * w;
         s += squared(cw2 - 2 * j), ++count;
       }
       if (i > 0) {
-        const int32_t d2 = first_centre2(i, k) - last_centre2(i - 1, before);
+        const int32_t d2 = (2 * spans[i].x0 + w / k) - (2 * spans[i - 1].x1 - span_width(i - 1) / before);
         const int32_t steps = std::max(1, (d2 + j) / (2 * j));
         s += squared(int64_t(steps) * 2 * j - d2), ++count;
       }
       before = k;
     }
+    if (count == 0) continue;
     if (best_count == 0 || s * best_count < best_sum * count) {
       best_sum = s, best_count = count, lo = hi = j;
     } else if (s * best_count == best_sum * count) {
       hi = j;
     }
   }
+  if (best_count == 0) return 0;
   *pitch = (lo + hi) / 2;
   *error = int32_t(std::min<int64_t>(best_sum * 256 / best_count, kPitchNoFit));  // 1024 per pixel squared
   return 0;

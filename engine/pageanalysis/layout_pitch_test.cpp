@@ -138,6 +138,27 @@ TEST_F(PitchTest, GridFitBalancesANarrowBoxWithoutCuttingItsGaps) {
   pool_destroy(boxes);
 }
 
+TEST_F(PitchTest, GridFitTakesTheDotsOfAnEllipsisForOneCharacter) {
+  // "--list [Paketname-Muster …]" at pitch 25, glyphs 18 wide: the ellipsis fills one cell
+  // with three dots 4 wide and 5 apart, which as three characters would miss the grid by
+  // most of a cell twice and fail the line.
+  RecordPool* boxes = pool_create(at_, 32, int16_t(sizeof(ComponentBox)));
+  for (int32_t i = 0; i < 26; ++i) {
+    const int32_t x = 100 + 25 * i;
+    if (i == 6) continue;  // the space
+    if (i == 24) {
+      for (const int32_t dx : {2, 11, 19}) add_box(boxes, x + dx, x + dx + 4, 24, 30);
+    } else {
+      add_box(boxes, x + 3, x + 21, 0, 30);
+    }
+  }
+  int32_t p = 0, e = 0;
+  EXPECT_EQ(blk_line_pitch(1, boxes, 18, &p, &e), 0);
+  EXPECT_EQ(p, 25);
+  EXPECT_LT(e, 4 * 25 * 25);
+  pool_destroy(boxes);
+}
+
 TEST_F(PitchTest, GridFitTakesTheMiddleOfEqualScores) {
   // Two boxes 4620 apart (a multiple of 20, 21 and 22): those three pitches fit exactly,
   // every other pitch of the window misses; the middle of the run wins.
