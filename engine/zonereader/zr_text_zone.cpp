@@ -144,6 +144,12 @@ int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
 // The first code of a candidate's first reading, 0 for none.
 UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c->readings.text[c->readings.start[0]] : 0; }
 
+// The last glyph read in a segment, for the marks that start the next one.
+struct LastGlyph {
+  UCOD code = 0;
+  int16_t bottom = 0;
+};
+
 // A period sits on the base line. A speck of dirt that reads as one but floats above the
 // letters around it by more than a quarter of their height, or hangs wholly below their base
 // line, is made a speck, and the glyph pass leaves it out; so is one with no letter within
@@ -170,8 +176,12 @@ UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c
 // segments around it, -1 where there is none). A quote opens or closes the word it touches:
 // one standing alone as the first word of a line, a word space before the next, is dirt
 // ("' erreur"). Whether the segment's letters end in a period or comma it keeps.
+// `last_glyph` carries the last glyph read from one segment to the marks that start the
+// next; `next_segment` is the next segment's first component, null for none.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
-                           int32_t space_before, int32_t space_after) {
+                           int32_t space_before, int32_t space_after, LastGlyph* last_glyph,
+                           const LineComponent* next_segment) {
+  const LastGlyph before_segment = *last_glyph;
   PieceCandidate *prev = nullptr, *before = nullptr;
   int16_t prev_from = -1, prev_to = -1;
   int32_t glyphs = 0, kept = 0;  // glyphs read, and those not made specks
@@ -194,10 +204,28 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
-        // Set close after a letter and level with its foot: on a skewed line the letters
-        // further off stand higher or lower and put their base line above such a period.
-        const bool on_foot = prev && zr_letter_code(first_code(prev)) && 4 * gap_before < h &&
-                             c->top < prev->bottom && c->bottom >= prev->bottom - 1 && c->bottom <= prev->bottom + 1;
+        // Set close after a letter or figure and level with its foot: on a skewed line the
+        // letters further off stand higher or lower and put their base line above such a
+        // period. Close is a quarter of the height after a letter, a third after a figure
+        // (figures are set on one width), or under half the height and nearer it than half the
+        // gap to what follows ("1.7. \""). Level with the feet of a letter or figure either
+        // side, it stays at any gap ("1.3." where the 1 stands apart as a segment); after a
+        // segment's last glyph what follows is the next segment's first component, when of
+        // letter height.
+        const auto level = [&](int32_t foot) {
+          return c->top < foot && c->bottom >= foot - 1 && c->bottom <= foot + 1;
+        };
+        const auto mark_on = [](UCOD u) { return zr_letter_code(u) || (u >= '0' && u <= '9'); };
+        const UCOD p = prev ? first_code(prev) : before_segment.code;
+        const int32_t foot = prev ? prev->bottom : before_segment.bottom;
+        const int32_t gap = prev ? gap_before : space_before;
+        const int32_t gap_next = next ? gap_after : space_after;
+        const bool close = (zr_letter_code(p) ? 4 * gap < h : mark_on(p) && 3 * gap < h) ||
+                           (mark_on(p) && gap >= 0 && 2 * gap < h && 2 * gap < gap_next);
+        const bool next_on = next ? mark_on(first_code(next)) && level(next->bottom)
+                                  : next_segment && 3 * (next_segment->bottom - next_segment->top) >= 2 * h &&
+                                        level(next_segment->bottom);
+        const bool on_foot = (p && close && level(foot)) || (mark_on(p) && level(foot) && next_on);
         if (quote      ? base >= 0 && ((2 * (base - c->bottom) > h && 6 * (c->bottom - c->top) < h &&
                                        (!prev || gap_before > 1)) || c->top >= base)
             : dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
@@ -216,6 +244,7 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
     }
     b = e;
   }
+  *last_glyph = prev ? LastGlyph{first_code(prev), prev->bottom} : LastGlyph{};
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
   const bool lone_quote = (last == '\'' || last == '`') && kept == 1 && space_before < 0 && space_after >= 0;
   if (last != '.' && last != ',' && !lone_quote) return false;
@@ -235,6 +264,7 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
   const ZrSegmentStages& st = zr_segment_stages();
   const int32_t height = zr_typical_height(comps);
   bool after_mark = false;
+  LastGlyph last_glyph;
   ZrSpeckCarry carry;
   for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si)) {
     WordSegment* seg = zr_segment(segs, si);
@@ -255,7 +285,10 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
     const int16_t next = pool_next(segs, si);
     const int32_t gap_before = si == pool_first(segs) ? -1 : seg->gap;
     const int32_t gap_after = next == -1 ? -1 : zr_segment(segs, next)->gap;
-    after_mark = cands && drop_floating_periods(bounds, cands, comps, height, after_mark, gap_before, gap_after);
+    const LineComponent* next_first = next == -1 ? nullptr : zr_component(comps, zr_segment(segs, next)->first_comp);
+    after_mark = cands && drop_floating_periods(bounds, cands, comps, height, after_mark, gap_before, gap_after,
+                                                 &last_glyph, next_first);
+    if (!cands) last_glyph = LastGlyph{};
     if (cands) zr_carry_specks(bounds, cands, &carry);
     const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
     if (cands) pool_destroy(cands);

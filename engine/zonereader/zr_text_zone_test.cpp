@@ -152,8 +152,9 @@ TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
 }
 
 // Stages that read each component of a segment as one glyph: any three columns wide as an
-// apostrophe, the shortest ones as a dash when eight columns wide or more, else as a period, any six columns wide as a period,
-// short ones as a comma, the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
+// apostrophe, the shortest ones as a dash when eight columns wide or more, else as a period,
+// any six columns wide as a period, any fourteen wide as the figure 3, short ones as a comma,
+// the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
 namespace {
 std::vector<std::u16string> g_read;
 int32_t g_rows = 0;
@@ -208,6 +209,7 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
     c->readings.start[0] = 0;
     const int32_t width = zr_boundary(bounds, e)->left_end - zr_boundary(bounds, b)->right_start;
     c->readings.text[0] = width == 3                          ? u'\''
+                          : width == 14                            ? u'3'
                           : bottom - top < 7 && width >= 8         ? u'-'
                           : bottom - top < 7 || width == 6         ? u'.'
                           : bottom - top < 12                      ? u','
@@ -380,6 +382,37 @@ TEST_F(TextZone, PeriodOnTheFootOfASkewedLinesLastLetterStays) {
     EXPECT_EQ(read(l), 0) << c.name;
     ASSERT_EQ(g_read.size(), 11u) << c.name;
     EXPECT_EQ(g_read.back(), c.mark) << c.name;
+  }
+}
+
+// The periods of a section number ("1.3.") on a skewed line where the words further off
+// stand higher: level with the feet of the figures around them, even where the first
+// figure is a segment of its own and the number's last period ends it, they stay; specks
+// hanging below those feet are dirt.
+TEST_F(TextZone, SectionNumberPeriodsOnASkewedLineStay) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t drop;  // rows the periods' feet lie below the figures' feet
+    std::u16string mark;
+  } cases[] = {
+      {"level with the figures' feet", 0, u"."},
+      {"below their feet", 3, u""},
+  };
+  for (const auto& c : cases) {
+    // Figures 14 columns wide on rows 10..39, periods 6x6, then letters whose feet rise a
+    // row each.
+    LineImage l = zrtest::blank_line(60, 320);
+    l.fill(4, 14, 10, 40);
+    l.fill(32, 6, 34 + c.drop, 40 + c.drop);
+    l.fill(46, 14, 10, 40);
+    l.fill(68, 6, 34 + c.drop, 40 + c.drop);
+    for (int32_t i = 0; i < 8; ++i) l.fill(110 + 23 * i, 20, 7 - i, 37 - i);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    ASSERT_EQ(g_read.size(), 12u) << c.name;
+    EXPECT_EQ(g_read[1], c.mark) << c.name;
+    EXPECT_EQ(g_read[3], c.mark) << c.name;
   }
 }
 
