@@ -235,14 +235,18 @@ int32_t cls_thicken_isolated(uint32_t* image, int32_t n, int32_t a) {
 int32_t cls_thicken_grid(uint32_t* image, int32_t n, int32_t a) {
   if (a > 30 || n > 256) return -1;
   if (n <= 0 || a <= 0) return 0;
-  uint32_t av[256], cv[256], add[256] = {0};
-  auto at = [&](const uint32_t* rows, int32_t y) { return (y >= 0 && y < n) ? rows[y] : 0u; };
-  for (int32_t y = 0; y < n; ++y) av[y] = image[y] & at(image, y - 1) & at(image, y + 1);
-  for (int32_t y = 0; y < n; ++y) cv[y] = image[y] & ~(av[y] | at(av, y - 1) | at(av, y + 1));
+  // Rows held one place down between clear rows (row y at y + 1), so that no neighbour
+  // needs a bounds test.
+  uint32_t im[258], av[258], cv[258], add[256];
+  im[0] = im[n + 1] = av[0] = av[n + 1] = cv[n + 1] = 0;
+  std::memcpy(im + 1, image, sizeof(uint32_t) * static_cast<size_t>(n));
+  std::memset(add, 0, sizeof(uint32_t) * static_cast<size_t>(n));
+  for (int32_t y = 1; y <= n; ++y) av[y] = im[y] & im[y - 1] & im[y + 1];
+  for (int32_t y = 1; y <= n; ++y) cv[y] = im[y] & ~(av[y] | av[y - 1] | av[y + 1]);
   uint32_t col_a = glyph_bits::pixel_bit(a - 1);
   for (int32_t y = 0; y < n; ++y) {
     // Vertical part: the lowest pixel of every thin vertical run grows up and down.
-    uint32_t dv = cv[y] & ~at(cv, y + 1);
+    uint32_t dv = cv[y + 1] & ~cv[y + 2];
     add[y] |= dv;
     int32_t up = y - 1 >= 0 ? y - 1 : 2;
     int32_t down = y + 1 < n ? y + 1 : n - 3;
