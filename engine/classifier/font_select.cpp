@@ -82,8 +82,8 @@ int32_t third_fit(int32_t h, int32_t w, int32_t gw, int32_t th, int32_t tw) {
 }
 
 void fix_127(uint8_t* p, int32_t n) {
-  for (int32_t i = 0; i < n; ++i)
-    if (p[i] == 127) p[i] = 128;
+  // Every byte is stored, so that the loop runs many bytes at a time.
+  for (int32_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] + (p[i] == 127));
 }
 
 }  // namespace
