@@ -190,41 +190,44 @@ int32_t reread_below_neighbour_tops(SpanReader& span, RecordPool* cands) {
   return 0;
 }
 
-// Two chosen pieces read '(' and ')' that a cut parted inside one blot of ink (their
-// columns meet or overlap), between letters, are an o cut in two (the bar of an f touching
-// the o after it: "f()rmatée"): the span is read whole, and taken when it reads well as o
-// (or its capital or digit twin, which the decision stage settles). Printed brackets stand
-// apart, paper between them.
-int32_t join_cut_round(SpanReader& span, RecordPool* cands) {
+// Whether the candidate's first reading is one of `codes` alone.
+bool reads_only(const PieceCandidate* c, const char* codes) {
+  if (!c || c->readings.count <= 0) return false;
+  const UCOD* t = c->readings.text + c->readings.start[0];
+  return t[0] != 0 && t[0] < 128 && t[1] == 0 && std::strchr(codes, static_cast<char>(t[0])) != nullptr;
+}
+
+bool reads_letter(const PieceCandidate* c) {
+  return c && c->readings.count > 0 && zr_letter_code(c->readings.text[c->readings.start[0]]);
+}
+
+// Two chosen pieces in a row that a cut parted inside one blot of ink (their columns meet or
+// overlap) and that `pair` (glyph before, the two, glyph after) takes for one letter cut in
+// two: their span is read whole, and takes their place on the path when `whole` accepts it.
+template <typename Pair, typename Whole>
+int32_t join_cut_pair(SpanReader& span, RecordPool* cands, Pair pair, Whole whole) {
   RecordPool* boundaries = span.boundaries;
   auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
-  auto only = [](const PieceCandidate* c, UCOD code) {
-    return c && c->readings.count > 0 && c->readings.text[c->readings.start[0]] == code &&
-           c->readings.text[c->readings.start[0] + 1] == 0;
-  };
-  auto letter = [](const PieceCandidate* c) {
-    return c && c->readings.count > 0 && zr_letter_code(c->readings.text[c->readings.start[0]]);
-  };
-  bool prev_letter = false;
+  const PieceCandidate* prev = nullptr;
   for (int16_t b = pool_first(boundaries); b != -1;) {
     PieceCandidate* c = chosen(b);
     if (!c) break;
     const int16_t m = c->right;
     const PieceCandidate* d = chosen(m);
     const int16_t e = d ? d->right : -1;
-    if (prev_letter && only(c, '(') && only(d, ')') && letter(chosen(e)) &&
+    if (d && pair(prev, c, d, chosen(e)) &&
         zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
-      PieceCandidate whole = *c;
-      if (span.cut(b, e) != 0 || span.read(0, span.rows, &whole) != 0) return -1;
-      if ((only(&whole, 'o') || only(&whole, 'O') || only(&whole, '0')) && whole.score < kGoodNeighbour) {
+      PieceCandidate one = *c;
+      if (span.cut(b, e) != 0 || span.read(0, span.rows, &one) != 0) return -1;
+      if (whole(one)) {
         const int16_t n = zr_new_candidate(cands, b, e);
         if (n < 0) return -1;
         PieceCandidate* o = zr_candidate(cands, n);
-        o->readings = whole.readings;
-        o->score = whole.score;
-        o->bank_class = whole.bank_class;
-        o->top = whole.top;
-        o->bottom = whole.bottom;
+        o->readings = one.readings;
+        o->score = one.score;
+        o->bank_class = one.bank_class;
+        o->top = one.top;
+        o->bottom = one.bottom;
         SegmentBoundary* lb = zr_boundary(boundaries, b);
         o->next_cand = lb->first_cand;
         lb->first_cand = n;
@@ -233,10 +236,35 @@ int32_t join_cut_round(SpanReader& span, RecordPool* cands) {
         c = o;
       }
     }
-    prev_letter = letter(c);
+    prev = c;
     b = c->right;
   }
   return 0;
+}
+
+// Pieces read '(' and ')' between letters are an o cut in two (the bar of an f touching the
+// o after it: "f()rmatée"), taken when the span reads well as o (or its capital or digit
+// twin, which the decision stage settles). Printed brackets stand apart, paper between them.
+int32_t join_cut_round(SpanReader& span, RecordPool* cands) {
+  return join_cut_pair(
+      span, cands,
+      [](const PieceCandidate* prev, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate* after) {
+        return reads_letter(prev) && reads_only(c, "(") && reads_only(d, ")") && reads_letter(after);
+      },
+      [](const PieceCandidate& w) { return reads_only(&w, "oO0") && w.score < kGoodNeighbour; });
+}
+
+// An n and a stem read as l, 1, I or i after it, the stem no taller than the n (an l or a
+// dotted i rises above it by an ascender or a dot), are an m whose thinned last arch broke,
+// cut after its second stem ("nieans"), taken when the span reads fairly as m.
+int32_t join_cut_stem(SpanReader& span, RecordPool* cands) {
+  return join_cut_pair(
+      span, cands,
+      [](const PieceCandidate*, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate*) {
+        return reads_only(c, "n") && reads_only(d, "l1Ii") && c->bottom > c->top &&
+               4 * (c->top - d->top) < c->bottom - c->top;
+      },
+      [](const PieceCandidate& w) { return reads_only(&w, "m") && w.score < kZrPoorReading; });
 }
 
 const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
@@ -457,7 +485,7 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
   SpanReader span{at, banks, data, request, slant, h, grey, image, rows, words, boundaries, ZrCrop{}};
   if (reread_above_neighbours(span, cands) != 0 || reread_below_neighbour_tops(span, cands) != 0 ||
-      join_cut_round(span, cands) != 0)
+      join_cut_round(span, cands) != 0 || join_cut_stem(span, cands) != 0)
     return fail(kZrErrClassifySpan);
   *out_candidates = cands;
   return 0;

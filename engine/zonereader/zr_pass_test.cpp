@@ -239,6 +239,24 @@ class Passes : public ::testing::Test {
     }
     return out;
   }
+  // Cuts the line's segment through every stage and spells the chosen path's first readings;
+  // "<failed>" when the cut fails, "?" for a boundary without a chosen candidate.
+  std::string cut_segment_text() {
+    RecordPool* out = nullptr;
+    int32_t score = 0;
+    if (zr_cut_segment(at, nullptr, nullptr, nullptr, &request, nullptr, l.bits.data(), l.rows, l.words,
+                       zr_segment(segs, pool_first(segs)), bounds, &out, &score) != 0)
+      return "<failed>";
+    pool_destroy(cands);
+    cands = out;
+    std::string text;
+    for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;
+         b = zr_boundary(bounds, b)->chosen_next) {
+      const PieceCandidate* p = zr_chosen_candidate(bounds, cands, b);
+      text += p ? text0(p) : "?";
+    }
+    return text;
+  }
   int32_t pass(decltype(&zr_merge_adjacent) fn, int32_t min_width, int32_t max_width, int32_t flag, int32_t n = 4) {
     return fn(at, nullptr, nullptr, &request, 0, 12, min_width, max_width, flag, nullptr, l.bits.data(), l.rows,
               l.words, bounds, pool_first(bounds), -1, cands, n);
@@ -962,22 +980,62 @@ TEST_F(Passes, RoundLetterCutIntoTwoBracketsIsReadWhole) {
     }
     g_script = c.script;
     g_scripted = 0;
-    RecordPool* out = nullptr;
-    int32_t score = 0;
-    ASSERT_EQ(zr_cut_segment(at, nullptr, nullptr, nullptr, &request, nullptr, l.bits.data(), l.rows, l.words,
-                             zr_segment(segs, pool_first(segs)), bounds, &out, &score),
-              0)
-        << c.name;
-    pool_destroy(cands);
-    cands = out;
-    std::string text;
-    for (int16_t b = pool_first(bounds); b != -1 && zr_boundary(bounds, b)->chosen_next != -1;) {
-      const PieceCandidate* p = zr_chosen_candidate(bounds, cands, b);
-      ASSERT_NE(p, nullptr) << c.name;
-      text += text0(p);
-      b = zr_boundary(bounds, b)->chosen_next;
+    EXPECT_EQ(cut_segment_text(), c.text) << c.name;
+  }
+  zr_cut_stages_reset();
+}
+
+// The stand-in read as m when wider than 24 columns (an m read whole), else by width.
+int32_t read_wide_as_m(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                       const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out,
+                       int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width > 24 ? 10 : width, out, height);
+  if (width > 24) out->text[0] = 'm';
+  return 0;
+}
+
+// The scripted cut stand-in, its l pieces rising to row `g_stem_top`.
+int32_t g_stem_top = 4;
+int32_t cut_as_scripted_stem(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* d, GlyphClassRequest* r,
+                             int32_t slant, int32_t h, const uint8_t* g, const uint32_t* img, int32_t rows,
+                             int32_t words, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
+  cut_as_scripted(at, banks, d, r, slant, h, g, img, rows, words, boundaries, left, candidates);
+  PieceCandidate* c = zr_candidate(candidates, zr_boundary(boundaries, left)->first_cand);
+  if (c->readings.text[0] == 'l') c->top = int16_t(g_stem_top);
+  return 0;
+}
+
+// An n and a stem read as l after it that a cut parted inside one blot of ink are an m whose
+// last arch broke: the span read whole as m takes their place. A stem with paper before it,
+// or one rising above the n (an l), stays.
+TEST_F(Passes, StemCutOffAnNIsReadWholeAsM) {
+  ZrCutStages& st = zr_cut_stages();
+  st.cut_piece = cut_as_scripted_stem;
+  st.choose_path = path_through_all;
+  st.merge_path_readings = st.prefer_longer_candidates = no_repair;
+  zr_classifier_run() = read_wide_as_m;
+  request.options = 0;
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;
+    bool cut;  // the 30-column middle block cut at column 40
+    int32_t stem_top;
+    const char* text;
+  } cases[] = {
+      {"m cut after its second stem", {10, 30, 10}, {4, 4}, true, 4, "nmn"},
+      {"a stem apart", {10, 20, 8, 10}, {4, 2, 4}, false, 4, "nnln"},
+      {"an l rising above the n", {10, 30, 10}, {4, 4}, true, 0, "nnln"},
+  };
+  for (const auto& c : cases) {
+    line(c.widths, c.spaces, false);
+    if (c.cut) {
+      const std::vector<int16_t> path(12, 40);
+      ASSERT_GE(zr_insert_cut_boundary(4, 16, l.rows, 0, bounds, bnd(2), path.data(), path.data()), 0) << c.name;
     }
-    EXPECT_EQ(text, c.text) << c.name;
+    g_script = "nnln";
+    g_scripted = 0;
+    g_stem_top = c.stem_top;
+    EXPECT_EQ(cut_segment_text(), c.text) << c.name;
   }
   zr_cut_stages_reset();
 }
