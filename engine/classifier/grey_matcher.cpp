@@ -45,9 +45,13 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   result->text[0] = 0;
   if (h <= 0 || h > kMaxRows || w <= 0 || w > 32) return -1;
   MatchWork mw;
-  if (cls_match_work_alloc(store, h, w, &mw) != 0) return -1;
+  // The votes are kept at zero between matches: the names voted for are listed in `order`
+  // as they get their first vote, and only they are ranked and cleared.
+  const bool kept_votes = cd_store_name_count(store) <= kStoreNameCapacity;
+  if (cls_match_work_alloc(store, h, w, &mw, !kept_votes) != 0) return -1;
   uint8_t* work = mw.block;
-  NameVotes* votes = mw.votes;
+  NameVotes* votes = kept_votes ? cls_kept_votes() : mw.votes;
+  int32_t voted = 0;
   int32_t* order = mw.order;
   int32_t* list = mw.list;
   int32_t* totals = mw.costs;
@@ -149,10 +153,15 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     if (g_seen) note_seen(store, list, totals, limit);
     for (int32_t k = 0; k < n; ++k) {
       if (totals[k] >= limit) continue;
-      cls_add_class_votes(recs.record(pairs[2 * k]), table[totals[k] * 8 / 128], votes);
+      const ClassRecord* rec = recs.record(pairs[2 * k]);
+      // Every vote is above zero, so a name is listed at its first one.
+      if ((votes[rec->name_index].v[0] | votes[rec->name_index].v[1]) == 0) order[voted++] = rec->name_index;
+      cls_add_class_votes(rec, table[totals[k] * 8 / 128], votes);
     }
   }
-  cls_votes_to_result(store, votes, names, table, 128, wanted, order, result);
+  cls_votes_to_result(store, votes, names, table, 128, wanted, order, result, voted);
+  if (kept_votes)
+    for (int32_t i = 0; i < voted; ++i) votes[order[i]] = NameVotes{};
   cd_block_free(work);
   return 0;
 }

@@ -491,7 +491,7 @@ int32_t cls_match_bits_listed(ClassStore* store, GlyphClassRequest* request, con
   MatchWork mw;
   const bool kept_votes = cd_store_name_count(store) <= kStoreNameCapacity;
   if (cls_match_work_alloc(store, r, c, &mw, !kept_votes) != 0) return -1;
-  if (kept_votes) mw.votes = g_kept_votes;
+  if (kept_votes) mw.votes = cls_kept_votes();
   int32_t* list = mw.list;
   list[0] = 0;
   uint32_t gp[4 * kClsMaxGridRows];
@@ -526,6 +526,8 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
                              int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
   return cls_match_bits_listed(store, request, grid_image, r, c, tree_candidates, nullptr, best_class, result);
 }
+
+NameVotes* cls_kept_votes() { return g_kept_votes; }
 
 void cls_set_bank_find(ClsBankFind find) { g_bank_find = find; }
 

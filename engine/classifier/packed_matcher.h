@@ -149,6 +149,11 @@ struct MatchWork {
 int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w,
                              bool zero_votes = true);
 
+// The votes of one match at a time (kStoreNameCapacity names), at zero between matches: a
+// match lists the names it votes for and clears them alone, rather than zeroing every name
+// of its table.
+NameVotes* cls_kept_votes();
+
 // Adds a class's vote to the accumulators of its name: one per style bit set, bits 0 and 1
 // both when neither is set.
 void cls_add_class_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes);
