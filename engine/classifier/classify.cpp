@@ -435,6 +435,11 @@ constexpr int32_t kGreyTie = 32;
 // answer's packed score by more than this (three mismatched pixels).
 constexpr int32_t kTwinMargin = 24;
 
+// A grey reading with fewer answers than this is filled from the packed twin's: the tree
+// keeps only the classes whose cost map stays within the budget, and a stroke that
+// resampling leaves light, or a corner a reference fills more than the glyph, can shut out
+// the right name's every class while its detailed comparison would cost next to nothing.
+constexpr int32_t kGreyFewAnswers = 3;
 // The number of leading grey answers that tie with the best one.
 int32_t tied_answers(const GlyphResult* r) {
   int32_t n = r->count > 0 ? 1 : 0;
@@ -524,6 +529,15 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
       if (rc != 0) return fail(84);
       cls_settle_grey_tie(result, &twin);
     }
+    if (result->count < kGreyFewAnswers) {
+      // Rare (most grey readings offer more), so the whole tables are read.
+      cls_grey_watch(nullptr);
+      req->kind = kFontKindMain;
+      GlyphResult twin;
+      if (cls_classify_tables(data, req, gh, gw, bits, h, w, &twin) != 0) return fail(84);
+      cls_drop_filtered_alts(&twin);
+      cls_fill_from_twin(result, &twin);
+    }
   }
   return 0;
 }
@@ -547,6 +561,33 @@ int32_t classify_start(ClassifierData* data, GlyphClassRequest* req, const uint8
 }
 
 }  // namespace
+
+void cls_fill_from_twin(GlyphResult* result, const GlyphResult* twin) {
+  int32_t at = 0;
+  for (int32_t i = 0; i < result->count; ++i) {
+    int32_t end = result->offset[i];
+    while (result->text[end]) ++end;
+    if (end + 1 > at) at = end + 1;
+  }
+  const int32_t floor = result->count > 0 ? result->score[result->count - 1] : 0;
+  for (int32_t j = 0; j < twin->count && result->count < kResultAlts; ++j) {
+    bool known = false;
+    for (int32_t i = 0; i < result->count; ++i) known = known || same_text(result, i, twin, j);
+    if (known) continue;
+    const UCOD* t = twin->text + twin->offset[j];
+    int32_t len = 0;
+    while (t[len]) ++len;
+    if (at + len + 1 > kResultCodes) break;
+    const int32_t k = result->count++;
+    std::memcpy(result->text + at, t, sizeof(UCOD) * static_cast<size_t>(len + 1));
+    result->offset[k] = at;
+    result->score[k] = twin->score[j] > floor ? twin->score[j] : floor;
+    result->style_a[k] = twin->style_a[j];
+    result->style_b[k] = twin->style_b[j];
+    result->extent[k] = twin->extent[j];
+    at += len + 1;
+  }
+}
 
 // Settles a tie of grey answers by the packed twin of the glyph, whose thickened strokes
 // count whole: the tied answer the twin reads best goes first, with the best grey score,

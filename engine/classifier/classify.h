@@ -45,6 +45,10 @@ int32_t cls_drop_filtered_alts(GlyphResult* result);
 // first with the best score, and the other tied answers follow the twin's order where it
 // reads one clearly better than the one before; the scores keep their places.
 void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin);
+// Appends the packed twin's answers that a grey reading lacks after its own, in the twin's
+// order, while room lasts; each scores its twin score, but no better than the grey
+// reading's last answer, so the grey answers keep their places.
+void cls_fill_from_twin(GlyphResult* result, const GlyphResult* twin);
 // Merges two results: equal texts keep the better score (a's on a tie), ordered by score,
 // at most 8 alternatives and 64 codes of text. `a` and `out` may not be the same record.
 int32_t cls_merge_results(const GlyphResult* a, const GlyphResult* b, GlyphResult* out);

@@ -738,6 +738,35 @@ TEST(SettleGreyTie, TwinOrdersTheTiedAnswers) {
   }
 }
 
+// The twin fills a thin grey reading after its own answers, without repeating them and
+// never scoring better than the grey reading's last; an empty grey reading takes the
+// twin's answers as they are.
+TEST(FillFromTwin, AppendsWhatTheGreyReadingLacks) {
+  GlyphResult r = result_of({{"y", 22}});
+  GlyphResult twin = result_of({{"f", 9}, {"y", 12}, {"w", 40}});
+  cls_fill_from_twin(&r, &twin);
+  ASSERT_EQ(r.count, 3);
+  EXPECT_EQ(text_of(r, 0), "y");
+  EXPECT_EQ(r.score[0], 22);
+  EXPECT_EQ(text_of(r, 1), "f");
+  EXPECT_EQ(r.score[1], 22);
+  EXPECT_EQ(r.style_a[1], 0);
+  EXPECT_EQ(r.extent[1], 10);
+  EXPECT_EQ(text_of(r, 2), "w");
+  EXPECT_EQ(r.score[2], 40);
+  r = result_of({});
+  cls_fill_from_twin(&r, &twin);
+  ASSERT_EQ(r.count, 3);
+  EXPECT_EQ(text_of(r, 0), "f");
+  EXPECT_EQ(r.score[0], 9);
+  // Eight answers at most.
+  r = result_of({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"g", 6}, {"h", 7}});
+  cls_fill_from_twin(&r, &twin);
+  ASSERT_EQ(r.count, 8);
+  EXPECT_EQ(text_of(r, 7), "f");
+  EXPECT_EQ(r.score[7], 9);
+}
+
 TEST(DropFiltered, KeepsOrderAndMeasures) {
   zeltest::MovingAllocator::reset();
   cd_set_cells(zeltest::MovingAllocator::table());
