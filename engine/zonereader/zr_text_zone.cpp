@@ -167,7 +167,9 @@ struct LastGlyph {
 // high there it is an apostrophe and stays. A period is set right after its letter:
 // one between two letters whose gap to the next is under half its gap from the one before,
 // that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
-// centred in its cell by a fixed pitch has both gaps alike and stays. A period is about a
+// centred in its cell by a fixed pitch has both gaps alike and stays. One that starts its
+// segment and reaches into the columns of the letter after it, no paper between, is dirt on
+// that letter's foot (".work"; the dot of ".bashrc" stands apart). A period is about a
 // quarter of the letter height: a blob read as one but over two fifths of it is dirt. A
 // period or comma standing alone as a word right after a word whose letters end in one
 // (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods), and so is a
@@ -204,6 +206,7 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
+        const bool on_next = !prev && next && zr_letter_code(first_code(next)) && gap_after < 0;
         // Set close after a letter or figure and level with its foot: on a skewed line the
         // letters further off stand higher or lower and put their base line above such a
         // period. Close is a quarter of the height after a letter, a third after a figure
@@ -230,7 +233,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
                                        (!prev || gap_before > 1)) || c->top >= base)
             : dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
             : comma  ? base >= 0 && 2 * (base - c->top) < h
-                     : base < 0 || 4 * (base - c->bottom) > h || (c->top >= base && !on_foot) || leaning || tall)
+                     : base < 0 || 4 * (base - c->bottom) > h || (c->top >= base && !on_foot) || leaning || tall ||
+                       on_next)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
         else if (dash && between && base >= 0 && c->top >= std::max({base, int32_t(prev->bottom), int32_t(next->bottom)}))
           t[0] = '_';

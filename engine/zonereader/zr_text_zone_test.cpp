@@ -196,8 +196,10 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
     const int16_t n = zr_new_candidate(*out, b, e);
     PieceCandidate* c = zr_candidate(*out, n);
     int32_t top = rows, bottom = 0;
+    // The glyph's own columns: those it shares with the next glyph are that glyph's.
+    const int32_t end = std::min(zr_boundary(bounds, e)->left_end, zr_boundary(bounds, e)->right_start);
     for (int32_t y = 0; y < rows; ++y)
-      for (int32_t x = zr_boundary(bounds, b)->right_start; x < zr_boundary(bounds, e)->left_end; ++x)
+      for (int32_t x = zr_boundary(bounds, b)->right_start; x < end; ++x)
         if (zr_line_pixel(image + y * words, words, x)) {
           top = std::min(top, y);
           bottom = std::max(bottom, y + 1);
@@ -323,6 +325,35 @@ TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
     EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
+// A period that starts a word and reaches into the columns of the letter after it, paper
+// not between them, is dirt on that letter's foot (".work"); one standing apart before the
+// letter stays (".bashrc").
+TEST_F(TextZone, PeriodReachingUnderTheNextLetterIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t period_x;  // the letter's box starts at column 70, its foot at 74
+    std::u16string mark;
+  } cases[] = {
+      {"reaching under the letter", 67, u""},
+      {"apart before it", 62, u"."},
+  };
+  for (const auto& c : cases) {
+    // Two letters, a word space, the period 5x5 on the base line, a letter whose top half is
+    // 4 columns wider to the left than its foot, and a letter.
+    LineImage l = zrtest::blank_line(50, 120);
+    l.fill(4, 12, 10, 40);
+    l.fill(19, 12, 10, 40);
+    l.fill(c.period_x, 5, 35, 40);
+    l.fill(70, 12, 10, 30);
+    l.fill(74, 8, 30, 40);
+    l.fill(85, 12, 10, 40);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.mark, u"a", u"a"})) << c.name;
   }
 }
 
