@@ -529,8 +529,9 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
       if (rc != 0) return fail(84);
       cls_settle_grey_tie(result, &twin);
     }
-    if (result->count < kGreyFewAnswers) {
-      // Rare (most grey readings offer more), so the whole tables are read.
+    if (result->count == 0 || (result->count < kGreyFewAnswers && result->score[0] > kClsGoodScore)) {
+      // A short reading that reads well is left alone (a small set's clean glyphs read
+      // so); a poor or empty one takes the packed twin's answers after its own.
       cls_grey_watch(nullptr);
       req->kind = kFontKindMain;
       GlyphResult twin;
