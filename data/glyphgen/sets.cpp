@@ -73,14 +73,16 @@ std::vector<Font> script_training() {
   return f;
 }
 
-// The Latin training faces: the common ones, and two geometric sans faces for the letters
-// whose round single-storey a (plain and marked) and spurred G no other training face draws
-// (the held-out geometric sans draws them so). Their other shapes (a bar-like I and 1, their
-// punctuation) would only blur the classes of the common faces' text, so they teach those
-// letters alone.
+// The Latin training faces: the common ones, and two geometric sans faces for the shapes
+// no other training face draws and geometric sans print does: the round single-storey a
+// (plain and marked), the spurred G, the t of a bare stem under a high bar (plain and
+// marked; read as f before), and the 1, 6 and square brackets of that design. Their other
+// shapes (a bar-like I, their punctuation) would only blur the classes of the common faces'
+// text, so they teach those codes alone.
 std::vector<Font> latin_training() {
   std::vector<Font> f = training_fonts();
-  const std::vector<uint16_t> letters = {'a', 224, 225, 226, 227, 228, 229, 257, 259, 261, 'G', 286};
+  const std::vector<uint16_t> letters = {'a', 224, 225, 226, 227, 228, 229, 257, 259, 261, 'G', 286,
+                                         't', 355, 357, '1', '6', '[', ']'};
   const std::string bk = std::string(kTT) + "beteckna/", ls = "/usr/share/fonts/opentype/league-spartan/";
   for (Font e : present({{bk + "BetecknaGS.ttf", "sans"}, {ls + "LeagueSpartan-Regular.otf", "sans"}})) {
     e.only = letters;
