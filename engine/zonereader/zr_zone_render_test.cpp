@@ -208,6 +208,34 @@ TEST_F(ZoneReader, BrokenLettersReadWholeAndMarksStayApart) {
   EXPECT_EQ(glyphs_lost, 0);
 }
 
+namespace {
+
+// Parts the top of every `letter` of `text` from its stem: `columns` white columns just right
+// of the stem, whose right edge is taken on the row `stem_row` picks, from the glyph's top
+// down to the row `last_row` picks (both from the glyph's top and bottom rows).
+template <class StemRow, class LastRow>
+void part_from_stem(RenderedLine* l, const std::string& text, char letter, int32_t columns, StemRow stem_row,
+                    LastRow last_row) {
+  const int32_t width = l->image.width();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != letter) continue;
+    int32_t top = l->image.rows, bottom = 0;
+    for (int32_t p : l->ink[i]) {
+      top = std::min(top, p / width);
+      bottom = std::max(bottom, p / width);
+    }
+    const int32_t at = stem_row(top, bottom);
+    int32_t stem = -1;
+    for (int32_t p : l->ink[i])
+      if (p / width == at) stem = std::max(stem, p % width);
+    for (int32_t y = top; y <= last_row(top, bottom); ++y)
+      for (int32_t x = stem + 1; x <= stem + columns; ++x)
+        l->image.bits[size_t(y * l->image.words + zr_line_word(l->image.words, x))] &= ~zr_line_word_bit(x);
+  }
+}
+
+}  // namespace
+
 // A thickened scan can part the ball of an "f" from its stem: the ball alone reads as a
 // backtick or an apostrophe. The stem with its bar reaches under the ball, so the two
 // pieces share columns; the merge passes read them together as the "f". Apostrophes
@@ -223,22 +251,8 @@ TEST_F(ZoneReader, BrokenOffBallOfAnFReadsWhole) {
       if (!r.render(text, LineRenderer::pixels(pt), 0, &l) || !r.render(marks, LineRenderer::pixels(pt), 0, &m)) continue;
       // Two white columns just right of the stem (its right edge low down, where the stem
       // stands alone) through the top quarter of every "f".
-      const int32_t width = l.image.width();
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != 'f') continue;
-        int32_t top = l.image.rows, bottom = 0;
-        for (int32_t p : l.ink[i]) {
-          top = std::min(top, p / width);
-          bottom = std::max(bottom, p / width);
-        }
-        const int32_t low = bottom - (bottom - top) / 5;
-        int32_t stem = -1;
-        for (int32_t p : l.ink[i])
-          if (p / width == low) stem = std::max(stem, p % width);
-        for (int32_t y = top; y <= top + (bottom - top) / 4; ++y)
-          for (int32_t x : {stem + 1, stem + 2})
-            l.image.bits[size_t(y * l.image.words + zr_line_word(l.image.words, x))] &= ~zr_line_word_bit(x);
-      }
+      part_from_stem(&l, text, 'f', 2, [](int32_t top, int32_t bottom) { return bottom - (bottom - top) / 5; },
+                     [](int32_t top, int32_t bottom) { return top + (bottom - top) / 4; });
       // Only lines where the cut really parted the balls count.
       if (single(l).size() <= zrtest::letters_of(text).size()) continue;
       ++lines;
@@ -277,22 +291,8 @@ TEST_F(ZoneReader, ArmOfAnRPartedByAColumnReadsWhole) {
       if (!r.render(text, LineRenderer::pixels(pt), 0, &l) || !r.render(marks, LineRenderer::pixels(pt), 0, &m)) continue;
       // One white column just right of the stem (its right edge half way down, where the
       // stem stands alone) through the top half of every "r".
-      const int32_t width = l.image.width();
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != 'r') continue;
-        int32_t top = l.image.rows, bottom = 0;
-        for (int32_t p : l.ink[i]) {
-          top = std::min(top, p / width);
-          bottom = std::max(bottom, p / width);
-        }
-        const int32_t mid = (top + bottom) / 2;
-        int32_t stem = -1;
-        for (int32_t p : l.ink[i])
-          if (p / width == mid) stem = std::max(stem, p % width);
-        for (int32_t y = top; y <= mid; ++y)
-          l.image.bits[size_t(y * l.image.words + zr_line_word(l.image.words, stem + 1))] &=
-              ~zr_line_word_bit(stem + 1);
-      }
+      auto mid = [](int32_t top, int32_t bottom) { return (top + bottom) / 2; };
+      part_from_stem(&l, text, 'r', 1, mid, mid);
       // Only lines where the column really parted the arms count.
       if (single(l).size() <= zrtest::letters_of(text).size()) continue;
       ++lines;
