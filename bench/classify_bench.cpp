@@ -200,6 +200,16 @@ bool load(const std::string& name) {
   const bool independent = set && std::string(set) == "independent";
   static std::vector<glyphgen::Font> faces;
   faces = independent ? glyphgen::independent_fonts() : g_set->held_out;
+  // GLYPHORA_BENCH_FACES=path,path measures those font files instead (a look at the misses of
+  // the face a page was printed in); they count as sans faces.
+  if (const char* only_faces = std::getenv("GLYPHORA_BENCH_FACES")) {
+    faces.clear();
+    for (std::string all = only_faces; !all.empty();) {
+      const size_t comma = all.find(',');
+      faces.push_back({all.substr(0, comma), "sans"});
+      all = comma == std::string::npos ? "" : all.substr(comma + 1);
+    }
+  }
   for (const glyphgen::Font& f : faces) {
     if (!r.open(f.path)) continue;
     for (uint16_t code : g_set->repertoire)
