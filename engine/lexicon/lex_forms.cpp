@@ -230,6 +230,15 @@ void cell_variant_text(DecisionContext* ctx, const WordCell& c, UCOD* out) {
   out[i] = 0;
 }
 
+// A classified element that reads its current alternative with certainty (score 0 or 1)
+// while the form's reading lies beyond the lexicon's reading bound (3 x entry 20 of
+// parameter block A, the bound that limits the readings the search tries): the form spells
+// another word than the one printed ('apt-get' as the compound 'api' + 'gel') and must not
+// replace the sure letter.
+bool replaces_sure_reading(DecisionContext* ctx, const uint8_t* e, int32_t ri) {
+  return el_alt_score(e, el_cur_alt(e)) <= 1 && el_alt_score(e, ri) > 3 * dec_param_a(ctx, 20);
+}
+
 bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, const uint8_t* codes, int32_t n) {
   if (n <= 1 || b->length <= 1) return false;
   set_cells(b, codes, n);
@@ -243,7 +252,7 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
     if (!in_shortlist(e, ri)) {
       UCOD t[kElReadingCodes + 1];
       cell_variant_text(ctx, b->cells[i], t);
-      if (!(el_kind(e) == 2 && cc_all_letters(ctx, t))) return false;
+      if (!(el_kind(e) == 2 && cc_all_letters(ctx, t)) || replaces_sure_reading(ctx, e, ri)) return false;
     }
     zeros += ri == 0;
     kind2 += el_kind(e) == 2;

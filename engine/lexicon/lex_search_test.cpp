@@ -12,6 +12,7 @@
 #include "data/lexicon/lex_writer.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_strings.h"
+#include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_load.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_search.h"
@@ -393,8 +394,8 @@ TEST_F(LexForms, CorrectionKeepsALetterOfTheWord) {
       {"-xt-,", {0, 1, 1, 0, 0}, nullptr},
   };
   for (const auto& c : cases) {
-    f.define("x", "x:0 a:27");
-    f.define("t", "t:0 i:27");
+    f.define("x", "x:10 a:27");
+    f.define("t", "t:10 i:27");
     WordBuffer* b = nullptr;
     PageWordRecord& r = stored(c.word, &b);
     ASSERT_EQ(b->length, static_cast<int32_t>(c.form.size())) << c.word;
@@ -408,6 +409,40 @@ TEST_F(LexForms, CorrectionKeepsALetterOfTheWord) {
     std::u16string text;
     for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
     EXPECT_EQ(text, c.result) << c.word;
+  }
+}
+
+// A correction does not replace a letter its element reads with certainty (score 0 or 1)
+// by a reading far from the glyph ("apt-get" read as the compound "api-gel"); a letter read
+// less surely, or a reading within the lexicon's bound, may still be replaced.
+TEST_F(LexForms, CorrectionKeepsASureLetter) {
+  const int32_t bound = 3 * dec_param_a(f.ctx(), 20);
+  const std::string near = std::to_string(bound);
+  const struct {
+    std::string x;              // the readings of the word's x
+    const char16_t* result;     // after the form "cat", or null when it is refused
+  } cases[] = {
+      {"x:0 a:27", nullptr},
+      {"x:1 a:" + std::to_string(bound + 1), nullptr},
+      {"x:2 a:27", u"cat"},
+      {"x:0 a:" + near, u"cat"},
+  };
+  for (const auto& c : cases) {
+    f.define("x", c.x);
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored("cxt", &b);
+    ASSERT_EQ(b->length, 3) << c.x;
+    one_form(r, {0, 1, 0});
+    const int32_t got = lex_correct_with_forms(f.ctx(), &r, b, 1);
+    std::u16string text;
+    for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
+    if (!c.result) {
+      EXPECT_EQ(got, 0) << c.x;
+      EXPECT_EQ(text, u"cxt") << c.x;
+    } else {
+      EXPECT_EQ(got, 1) << c.x;
+      EXPECT_EQ(text, c.result) << c.x;
+    }
   }
 }
 
