@@ -45,13 +45,9 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   result->text[0] = 0;
   if (h <= 0 || h > kMaxRows || w <= 0 || w > 32) return -1;
   MatchWork mw;
-  // The votes are kept at zero between matches: the names voted for are listed in `order`
-  // as they get their first vote, and only they are ranked and cleared.
-  const bool kept_votes = cd_store_name_count(store) <= kStoreNameCapacity;
-  if (cls_match_work_alloc(store, h, w, &mw, !kept_votes) != 0) return -1;
-  uint8_t* work = mw.block;
-  NameVotes* votes = kept_votes ? cls_kept_votes() : mw.votes;
-  int32_t voted = 0;
+  if (cls_match_work_alloc(store, h, w, &mw) != 0) return -1;
+  NameVotes* votes = mw.votes;
+  int32_t voted = 0;  // names listed in `order` as they get their first vote
   int32_t* order = mw.order;
   int32_t* list = mw.list;
   int32_t* totals = mw.costs;
@@ -90,7 +86,7 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     const int32_t wt = req->grey_mode == 0 ? 4 : 0;
     CandidateRecords recs;
     if (cls_candidate_records(store, list, &recs) != 0) {
-      cd_block_free(work);
+      cls_match_work_free(&mw, voted);
       return -1;
     }
     auto rows_of = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
@@ -153,16 +149,11 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     if (g_seen) note_seen(store, list, totals, limit);
     for (int32_t k = 0; k < n; ++k) {
       if (totals[k] >= limit) continue;
-      const ClassRecord* rec = recs.record(pairs[2 * k]);
-      // Every vote is above zero, so a name is listed at its first one.
-      if ((votes[rec->name_index].v[0] | votes[rec->name_index].v[1]) == 0) order[voted++] = rec->name_index;
-      cls_add_class_votes(rec, table[totals[k] * 8 / 128], votes);
+      cls_add_listed_votes(recs.record(pairs[2 * k]), table[totals[k] * 8 / 128], votes, order, &voted);
     }
   }
   cls_votes_to_result(store, votes, names, table, 128, wanted, order, result, voted);
-  if (kept_votes)
-    for (int32_t i = 0; i < voted; ++i) votes[order[i]] = NameVotes{};
-  cd_block_free(work);
+  cls_match_work_free(&mw, voted);
   return 0;
 }
 

@@ -85,8 +85,8 @@ constexpr int32_t kMaxGlyphWords = 512;
 
 ClsBankFind g_bank_find = nullptr;
 
-// The votes of the packed matches, at zero between matches: a match clears the names it
-// voted for rather than zeroing every name of the table.
+// The votes of the matches of tables that fit it, at zero between matches: a match clears the
+// names it voted for (cls_match_work_free) rather than zeroing every name of the table.
 NameVotes g_kept_votes[kStoreNameCapacity];
 
 // The costs of four cells from a nibble of the 4-cost mask (high four bits of the key) and
@@ -303,6 +303,11 @@ void cls_add_class_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes
     if (style & (1u << b)) votes[rec->name_index].v[b] = add_sat(votes[rec->name_index].v[b], vote);
 }
 
+void cls_add_listed_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes, int32_t* listed, int32_t* count) {
+  if ((votes[rec->name_index].v[0] | votes[rec->name_index].v[1]) == 0) listed[(*count)++] = rec->name_index;
+  cls_add_class_votes(rec, vote, votes);
+}
+
 int32_t cls_tree_candidates(ClassStore* store, const int32_t* cost_map, int32_t cells, int32_t budget,
                             int32_t classes, int32_t* list) {
   ClassTree* tree = cd_store_tree(store);
@@ -396,10 +401,8 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
   for (int32_t k = 0; k < n; ++k) {
     if (costs[k] >= limit) continue;
     const ClassRecord* rec = recs.record(pairs[2 * k]);
-    // Every vote is above zero, so a name is listed at its first one.
-    if (voted && (votes[rec->name_index].v[0] | votes[rec->name_index].v[1]) == 0)
-      voted[(*voted_count)++] = rec->name_index;
-    cls_add_class_votes(rec, table[8 * costs[k]], votes);
+    if (voted) cls_add_listed_votes(rec, table[8 * costs[k]], votes, voted, voted_count);
+    else cls_add_class_votes(rec, table[8 * costs[k]], votes);
   }
   *best_cost = best;
   return 0;
@@ -489,36 +492,32 @@ int32_t cls_match_bits_listed(ClassStore* store, GlyphClassRequest* request, con
   result->text[0] = 0;
   if (r <= 0 || r > kClsMaxGridRows || c <= 0 || c > 32) return -1;
   MatchWork mw;
-  const bool kept_votes = cd_store_name_count(store) <= kStoreNameCapacity;
-  if (cls_match_work_alloc(store, r, c, &mw, !kept_votes) != 0) return -1;
-  if (kept_votes) mw.votes = cls_kept_votes();
+  if (cls_match_work_alloc(store, r, c, &mw) != 0) return -1;
   int32_t* list = mw.list;
   list[0] = 0;
   uint32_t gp[4 * kClsMaxGridRows];
   std::memcpy(gp, grid_image, sizeof(uint32_t) * static_cast<size_t>(r));
   cls_plane_block(gp, r, c, gp + 2 * r);
   cls_plane_line(gp, r, c, gp + 3 * r);
+  int32_t voted = 0;  // names listed in mw.order
   if (candidates(store, request, gp, r, c, &mw, context) != 0) {
-    cd_block_free(mw.block);
+    cls_match_work_free(&mw, voted);
     return -1;
   }
   const uint32_t* table = request->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
-  int32_t voted = 0;  // names listed in mw.order
   if (list[0] > 0) {
     if (request->grey_mode) cls_plane_cross(gp, r, c, gp + r);
     else cls_plane_core(gp, r, c, gp + r);
     int32_t best_cost = 32, best = -1;
     if (cls_record_costs(store, gp, r, c, list, table, request->grey_mode, mw.votes, mw.costs, &best_cost, &best,
                          mw.order, &voted) != 0) {
-      cd_block_free(mw.block);
+      cls_match_work_free(&mw, voted);
       return -1;
     }
     if (best >= 0 && best_class) *best_class = best;
   }
   cls_votes_to_result(store, mw.votes, mw.names, table, 64, wanted, mw.order, result, voted);
-  if (kept_votes)
-    for (int32_t i = 0; i < voted; ++i) g_kept_votes[mw.order[i]] = NameVotes{};
-  cd_block_free(mw.block);
+  cls_match_work_free(&mw, voted);
   return 0;
 }
 
@@ -526,8 +525,6 @@ int32_t cls_match_table_bits(ClassStore* store, GlyphClassRequest* request, cons
                              int32_t r, int32_t c, int32_t* best_class, GlyphResult* result) {
   return cls_match_bits_listed(store, request, grid_image, r, c, tree_candidates, nullptr, best_class, result);
 }
-
-NameVotes* cls_kept_votes() { return g_kept_votes; }
 
 void cls_set_bank_find(ClsBankFind find) { g_bank_find = find; }
 
@@ -549,7 +546,7 @@ int32_t cls_bank_precheck(const uint32_t* glyph, int32_t rows, int32_t width, in
   return 0;
 }
 
-int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w, bool zero_votes) {
+int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w) {
   int32_t classes = 0;
   if (cd_store_class_count(store, &classes) != 0) return -1;
   const int32_t names = cd_store_name_count(store);
@@ -558,9 +555,10 @@ int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols
   auto* block = static_cast<uint8_t*>(cd_block_alloc(bytes));
   if (!block) return -1;
   // Only the votes start at zero; every other part is written before it is read.
-  if (zero_votes) std::memset(block, 0, static_cast<size_t>(names) * sizeof(NameVotes));
+  w->kept = names <= kStoreNameCapacity;
+  if (!w->kept) std::memset(block, 0, static_cast<size_t>(names) * sizeof(NameVotes));
   w->block = block;
-  w->votes = reinterpret_cast<NameVotes*>(block);
+  w->votes = w->kept ? g_kept_votes : reinterpret_cast<NameVotes*>(block);
   w->order = reinterpret_cast<int32_t*>(block + names * sizeof(NameVotes));
   w->list = w->order + names;
   w->costs = w->list + 1 + 2 * classes;
@@ -569,4 +567,10 @@ int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols
   w->classes = classes;
   w->cells = cells;
   return 0;
+}
+
+void cls_match_work_free(MatchWork* w, int32_t listed) {
+  if (w->kept)
+    for (int32_t i = 0; i < listed; ++i) w->votes[w->order[i]] = NameVotes{};
+  cd_block_free(w->block);
 }

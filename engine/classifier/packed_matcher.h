@@ -130,8 +130,11 @@ struct NameVotes {
   uint32_t v[4];
 };
 
-// The work block of one table match: votes per name (zeroed), name order, candidate list,
-// per-class costs and a cost map of 2 x rows x cols cells. `block` goes back with cd_block_free.
+// The work block of one table match: votes per name (at zero), name order, candidate list,
+// per-class costs and a cost map of 2 x rows x cols cells. Tables of up to
+// kStoreNameCapacity names vote into one array kept at zero between matches (`kept`): a
+// match lists the names it votes for in `order` and clears them alone, rather than zeroing
+// every name of its table. The block goes back with cls_match_work_free.
 struct MatchWork {
   uint8_t* block;
   NameVotes* votes;
@@ -142,21 +145,22 @@ struct MatchWork {
   int32_t names;
   int32_t classes;
   int32_t cells;  // entries of the cost map
+  bool kept;
 };
 
-// 0, or -1 when the store cannot be read or the block cannot be had. Without `zero_votes`
-// the votes are left as they come (the caller brings its own).
-int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w,
-                             bool zero_votes = true);
+// 0, or -1 when the store cannot be read or the block cannot be had.
+int32_t cls_match_work_alloc(const ClassStore* store, int32_t rows, int32_t cols, MatchWork* w);
 
-// The votes of one match at a time (kStoreNameCapacity names), at zero between matches: a
-// match lists the names it votes for and clears them alone, rather than zeroing every name
-// of its table.
-NameVotes* cls_kept_votes();
+// Clears the votes of the `listed` names first in w->order (kept votes) and frees the block.
+void cls_match_work_free(MatchWork* w, int32_t listed);
 
 // Adds a class's vote to the accumulators of its name: one per style bit set, bits 0 and 1
 // both when neither is set.
 void cls_add_class_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes);
+
+// The same, listing the name in `listed` (`*count` of them) at its first vote: every vote
+// is above zero, so a name without votes has not been listed.
+void cls_add_listed_votes(const ClassRecord* rec, uint32_t vote, NameVotes* votes, int32_t* listed, int32_t* count);
 
 // Candidates of the class tree within the budget (count, then class/cost pairs); a store
 // without a tree offers every class at cost 0.
