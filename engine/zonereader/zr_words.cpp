@@ -152,6 +152,15 @@ bool close_bracket(UCOD u) { return u == ']' || u == ')' || u == '}'; }
 std::vector<const CharRecord*> bracket_bound(RecordPool* chars, int16_t first, int32_t t) {
   enum Kind : uint8_t { kWord, kMark, kOpen, kClose };
   std::vector<const CharRecord*> items, bound;
+  // Most lines open no bracket: they are passed over before any list is built.
+  bool any_open = false;
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767 && !any_open; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    any_open = text_length(c) == 1 && open_bracket(c->text[0]);
+    i = c->next_char;
+  }
+  if (!any_open) return bound;
   std::vector<Kind> kind;
   int32_t open = 0;  // brackets left open at the line's end
   for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
