@@ -252,13 +252,40 @@ int32_t wfix_square_bracket_j(DecisionContext* ctx, WordBuffer* buf) {
   return 1;
 }
 
+namespace {
+
+// Rewrites every ']' between '(' and ')' (the codes of the cells read one after another)
+// as '1'. Whether one was rewritten.
+bool wfix_bracketed_one(WordBuffer* buf) {
+  UCOD *before = nullptr, *mid = nullptr;
+  bool changed = false;
+  for (int32_t p = 0; p < buf->length; ++p)
+    for (int32_t k = 0; k < kCellTextSize && buf->cells[p].text[k]; ++k) {
+      UCOD* c = &buf->cells[p].text[k];
+      if (before && *before == '(' && *mid == ']' && *c == ')') {
+        *mid = '1';
+        changed = true;
+      }
+      before = mid;
+      mid = c;
+    }
+  return changed;
+}
+
+}  // namespace
+
 // A closing square bracket where no bracket closes, at the word's start before a digit or
 // between two digits, is a one: a one with a short flag and no foot (the geometric sans
 // faces) reads ']' ("]999" for 1999). Then so is every other ']' beside a digit in the word
-// ("]99]" for 1991), as long as no '[' opens in it.
+// ("]99]" for 1991), as long as no '[' opens in it. A ']' alone between '(' and ')' holds
+// nothing to close either: the list number "(1)", read in one cell or in three.
 int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
   wa_word_text(ctx, buf);
   if (find(buf->word_text, '[') >= 0 || !dec_allowed(ctx, '1')) return 0;
+  if (wfix_bracketed_one(buf)) {
+    wa_word_text(ctx, buf);
+    return 1;
+  }
   auto digit = [&](int32_t p) {
     const UCOD* t = p >= 0 && p < buf->length ? buf->cells[p].text : nullptr;
     return t && t[0] >= '0' && t[0] <= '9' && t[1] == 0;

@@ -152,12 +152,20 @@ TEST_F(ScriptRules, BracketOnesInDigitRuns) {
       {"02]", u"0|2|]|"},     // a bracket may close after a number
       {"[2]5", u"[|2|]|5|"},  // an open bracket pairs it
       {"]a", u"]|a|"},
+      {"(])", u"(|1|)|"},   // the list number: no bracket closes right after '('
+      {"(]", u"(|]|"},
+      {"(a])", u"(|a|]|)|"},
+      {"[(])", u"[|(|]|)|"},
   };
   for (const auto& c : cases) {
     WordBuffer* buf = word(c.text);
     wfix_bracket_ones(f.ctx(), buf);
     EXPECT_EQ(cells_of(buf), c.expected) << c.text;
   }
+  // The same three codes read as one touching glyph.
+  WordBuffer* glued = make({{"", "(])"}});
+  EXPECT_EQ(wfix_bracket_ones(f.ctx(), glued), 1);
+  EXPECT_EQ(cells_of(glued), u"(1)|");
 }
 
 TEST_F(ScriptRules, CodeLexiconMarksAndSemicolon) {
