@@ -519,7 +519,7 @@ int32_t dec_line_driver(DecisionContext* ctx) {
   return r;
 }
 
-// ---- comma before a small word (German), period before a sentence ----
+// ---- comma before a small word, period before a sentence ----
 
 namespace {
 
@@ -530,14 +530,23 @@ constexpr int32_t kSentenceWordMax = 48;  // codes of a word the comma pass read
 // paragraph.
 constexpr int32_t kShortLineHeights = 2;
 
-// Abbreviations with a vowel that a small word may follow mid-sentence ("usw. und"); the
-// ones without a vowel (bzw, vgl, ggf ...) are known by that.
-bool german_abbreviation(const UCOD* w) {
-  static const char* const kList[] = {"usw", "etc", "ca", "evtl", "inkl", "sog", "geb", "gem", "max", "min",
-                                      "usf", "ebd", "anm", "aufl", "tel", "mio", "mrd", "abb", "kap", "od",
-                                      "ugs", "allg", "bes", "einschl", "entspr", "insb", "lat", "engl", "franz",
-                                      "nachm", "vorm", "zit", "ausg", "beil", "best", "ehem", "eig"};
-  for (const char* a : kList) {
+// Abbreviations with a vowel that a small word may follow mid-sentence ("usw. und", "etc.
+// and"); the ones without a vowel (bzw, vgl, ggf ...) are known by that.
+bool abbreviation(const UCOD* w, int32_t language) {
+  static const char* const kGerman[] = {"usw", "etc", "ca", "evtl", "inkl", "sog", "geb", "gem", "max", "min",
+                                        "usf", "ebd", "anm", "aufl", "tel", "mio", "mrd", "abb", "kap", "od",
+                                        "ugs", "allg", "bes", "einschl", "entspr", "insb", "lat", "engl", "franz",
+                                        "nachm", "vorm", "zit", "ausg", "beil", "best", "ehem", "eig", nullptr};
+  static const char* const kEnglish[] = {"etc", "ca", "approx", "incl", "resp", "esp", "viz", "al", "fig", "figs",
+                                         "no", "nos", "vol", "vols", "ed", "eds", "sec", "ch", "chap", "app",
+                                         "max", "min", "inc", "co", "corp", "ave", "dept", "est", "op", "cit",
+                                         "ibid", "prof", "rev", "gen", "gov", "jun", "sen", "univ", "misc", nullptr};
+  static const char* const kFrench[] = {"etc", "env", "ex", "cf", "ca", "vol", "chap", "fig", "max", "min",
+                                        "av", "bd", "ed", "ref", "resp", "mme", "mlle", "sq", "sqq", "op",
+                                        "cit", "ibid", "dir", "coll", "trad", "gen", "nat", nullptr};
+  const char* const* list = language == kLanguageEnglish ? kEnglish : language == kLanguageFrench ? kFrench : kGerman;
+  for (; *list; ++list) {
+    const char* a = *list;
     int32_t i = 0;
     while (a[i] && w[i] && (w[i] | 0x20) == static_cast<UCOD>(a[i])) ++i;
     if (!a[i] && !w[i]) return true;
@@ -627,7 +636,7 @@ bool ends_paragraph(DecisionContext* ctx, const PageWordRecord* line_first, cons
 // The word before a period or comma: letters with a small one and a vowel, no abbreviation.
 bool sentence_word(DecisionContext* ctx, const UCOD* w, int32_t n) {
   return n >= 2 && all_of_class(ctx, w, n, kCcLetter) && (dec_char_class(ctx, w[n - 1]) & kCcLower) &&
-         has_vowel(ctx, w, n) && !german_abbreviation(w);
+         has_vowel(ctx, w, n) && !abbreviation(w, ctx->state->language_index);
 }
 
 // The record's text and its last character, which reads the one code `sign`; its value.
@@ -637,6 +646,14 @@ bool ends_in_sign(DecisionContext* ctx, const PageWordRecord* r, UCOD* w, int16_
   const int32_t n = ustr_len(w);
   return n >= 3 && w[n - 1] == sign && res_char_text_value(dec_engine(ctx), *last, t, value) >= 0 && t[0] == sign &&
          !t[1];
+}
+
+// A period is round, as tall as it is wide; a thinned comma that lost its tail keeps a stub
+// of it below its head and stands taller than wide.
+bool comma_shaped(DecisionContext* ctx, int16_t c) {
+  int16_t box[4];
+  if (res_char_box(dec_engine(ctx), c, box) < 0) return false;
+  return (box[3] - box[1]) * 4 > (box[2] - box[0]) * 5;
 }
 
 // Reads the pair: `a` ends in a period that may be a comma, `b` is a small-letter lexicon
@@ -652,12 +669,17 @@ int32_t comma_before_small_word(DecisionContext* ctx, const PageWordRecord* line
   const int32_t na = ustr_len(wa);
   wa[na - 1] = 0;
   if (!sentence_word(ctx, wa, na - 1)) return 0;
-  // The next word: small letters (closing punctuation after them) that the lexicon knows.
+  // English and French print a small word after a period more often than German (names of
+  // commands and terms, abbreviations): there the glyph must keep a comma's shape too.
+  const bool shaped = comma_shaped(ctx, last);
+  if (ctx->state->language_index != kLanguageGerman && !shaped) return 0;
+  // The next word: small letters (closing punctuation after them) that the lexicon knows;
+  // one letter ("a") only after a comma-shaped glyph.
   int32_t nb = 0;
   while (wb[nb] && (dec_char_class(ctx, wb[nb]) & kCcLower)) ++nb;
   for (int32_t i = nb; wb[i]; ++i)
     if (!wfix_is_trailing_punct(ctx, wb[i])) return 0;
-  if (nb < 2) return 0;
+  if (nb < (shaped ? 1 : 2)) return 0;
   wb[nb] = 0;
   if (lex_prefix_count(ctx, wb, 0) != nb) return 0;
   const int32_t handle = res_char_element(dec_engine(ctx), last);
@@ -697,8 +719,8 @@ int32_t period_before_sentence(DecisionContext* ctx, const PageWordRecord* line_
 
 int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
   const int32_t language = ctx->state->language_index;
-  const bool german = language == kLanguageGerman;
-  if ((!german && language != kLanguageEnglish && language != kLanguageFrench) || !lex_current_slot(ctx)) return 0;
+  if ((language != kLanguageGerman && language != kLanguageEnglish && language != kLanguageFrench) || !lex_current_slot(ctx))
+    return 0;
   int32_t right = 0;
   for (int32_t i = 0; i < count; ++i) {
     int32_t r = 0, h = 0;
@@ -711,9 +733,7 @@ int32_t dec_sentence_commas(DecisionContext* ctx, PageWordRecord* words, int32_t
       const PageWordRecord* next = nullptr;
       for (int32_t j = i + 1; j < count && !next; ++j)
         if (words[j].code_count > 0) next = words + j;
-      int32_t r = german && next == words + i + 1
-                      ? comma_before_small_word(ctx, words + line_first, words + i, next, right)
-                      : 0;
+      int32_t r = next == words + i + 1 ? comma_before_small_word(ctx, words + line_first, words + i, next, right) : 0;
       if (r == 0) r = period_before_sentence(ctx, words + line_first, words + i, next, right);
       if (r < 0) return -1;
       changed += r;

@@ -92,10 +92,12 @@ void dec_page_options(DecisionContext* ctx);
 int32_t dec_line_driver(DecisionContext* ctx);
 int32_t dec_brace_pass(DecisionContext* ctx, int32_t count);
 int32_t dec_spaced_join_pass(DecisionContext* ctx, int32_t count);
-// German: a sentence starts with a capital, so a period followed in its zone by a word of
-// small letters the lexicon knows is a comma read as a period (a thinned comma loses its
-// tail), unless the word before it is an abbreviation or the period ends a paragraph. The
-// period's element must offer the comma. In German, English and French, a comma whose
+// A sentence starts with a capital, so a period followed in its zone by a word of small
+// letters the lexicon knows is a comma read as a period (a thinned comma loses its tail),
+// unless the word before it is an abbreviation or the period ends a paragraph. The
+// period's element must offer the comma; in English and French the glyph must also stand
+// taller than wide (the stub of the tail; a period is round), and a one-letter word may
+// follow it. In German, English and French, a comma whose
 // element scores the period better than the comma is a period where a sentence starts
 // after it: before a capital, at a paragraph's end or the zone's (a round period read as
 // an apostrophe and made a comma by its low place). The pass runs over each zone's words;

@@ -565,8 +565,10 @@ TEST(PageLoop, RestructureJoinsALineEndHyphen) {
 // line short of the zone's edge, or a next line that starts elsewhere: a tag). The other
 // way, a comma whose glyph class reads better as a period (a thinned period that matched an
 // apostrophe best, a round period) is a period before a capital, at a paragraph's end and
-// at the zone's; that way holds in English and French too, where a small word may follow
-// a period (an abbreviation) and the first way does not.
+// at the zone's; that way holds in English and French too. There a small word follows a
+// period more often (a term, an abbreviation), so the first way asks also for a glyph
+// taller than wide (a thinned comma keeps a stub of its tail; a period is round), and then
+// takes a one-letter word after it too.
 TEST(PageLoop, PeriodOrCommaByTheNextWord) {
   constexpr const char* kPeriodFirst = "':4 .:20 ,:88";
   const struct {
@@ -576,6 +578,7 @@ TEST(PageLoop, PeriodOrCommaByTheNextWord) {
     const char* expected;
     const char* comma = kPeriodFirst;  // the element of the commas
     int32_t language = 2;
+    int16_t width = 0;  // pixels of the period glyph's box (0: the font model's, wider than tall)
   } cases[] = {
       {"wir gehen. die", 1, 0, "gehen,"},
       {"wir gehen. Die", 1, 0, "gehen."},
@@ -598,20 +601,29 @@ TEST(PageLoop, PeriodOrCommaByTheNextWord) {
       {"wir gehen. die", 1, 0, "gehen.", kPeriodFirst, 1},
       {"wir gehen. die", 1, 0, "gehen.", kPeriodFirst, 3},
       {"wir gehen, Die", 1, 0, "gehen,", kPeriodFirst, 4},  // not a language of these rules
+      {"wir gehen. die", 1, 0, "gehen,", kPeriodFirst, 1, 3},
+      {"wir gehen. die", 1, 0, "gehen,", kPeriodFirst, 3, 3},
+      {"wir gehen. a", 1, 0, "gehen,", kPeriodFirst, 1, 3},
+      {"wir gehen. a", 1, 0, "gehen.", kPeriodFirst, 2},
+      {"wir gehen. Die", 1, 0, "gehen.", kPeriodFirst, 1, 3},
+      {"wir etc. die", 1, 0, "etc.", kPeriodFirst, 1, 3},
+      {"wir env. die", 1, 0, "env.", kPeriodFirst, 3, 3},
+      {"wir gehen heute./die wir gehen", 2, 36, "heute.", kPeriodFirst, 1, 3},
   };
   for (const auto& c : cases) {
     WordFixture f(c.language);
     f.define(".", ". ,");
     f.define(",", c.comma);
-    lexsearchtest::LexPage page(f, c.page, {"wir", "gehen", "heute", "die", "usw", "bzw"});
+    lexsearchtest::LexPage page(f, c.page, {"wir", "gehen", "heute", "die", "usw", "bzw", "etc", "env", "a"});
     auto& recs = f.records();
     for (const auto& word : f.word_chars())  // the commas read as such
       for (int16_t ch : word)
         if (f.text_of(ch) == codes("'")) f.set_text(ch, ",", f.value_of(ch));
     if (c.indent) f.shift(f.word_chars()[static_cast<size_t>(c.word) + 1][0], c.indent);
+    if (c.width) f.set_width(f.word_chars()[static_cast<size_t>(c.word)].back(), c.width);
     ASSERT_GE(dec_sentence_commas(f.ctx(), recs.data(), static_cast<int32_t>(recs.size())), 0);
     EXPECT_EQ(page.words()[static_cast<size_t>(c.word)], codes(c.expected))
-        << c.page << " " << c.indent << " language " << c.language;
+        << c.page << " " << c.indent << " language " << c.language << " width " << c.width;
   }
 }
 
