@@ -951,6 +951,8 @@ void WordRules::years() {
   n_ = ustr_len(w_);
 }
 
+// A guillemet read as two angle brackets pairs them; a bracket beside it stays a bracket
+// ("(<<" is "(«", not "«<").
 void WordRules::sign_pairs() {
   int32_t removed = 0;  // codes the word text lost so far
   UCOD* text = buf_->word_text;
@@ -1000,13 +1002,15 @@ void WordRules::sign_pairs() {
       } else {
         pair('\'', '\'', kQuote);
       }
-    } else if (any_of(c, {'>', ')'}) && any_of(d, {'>', ')'}) && allowed(ctx_, kRightGuillemet)) {
+    } else if (any_of(c, {'>', ')'}) && any_of(d, {'>', ')'}) && !(c == ')' && d == '>' && e == '>') &&
+               allowed(ctx_, kRightGuillemet)) {
       const UCOD pattern[] = {c, d, 0}, repl[] = {kRightGuillemet, 0, 0}, check[] = {'>', '>', 0};
       if (c == '>' || d == '>') wfix_replace_in_cells(buf_, count, pattern, repl);
       else wfix_replace_in_cells_checked(ctx_, buf_, count, pattern, repl, check);
       join(i, kRightGuillemet, 1);
       consume(1);
-    } else if (any_of(c, {'<', '('}) && any_of(d, {'<', '('}) && allowed(ctx_, kLeftGuillemet)) {
+    } else if (any_of(c, {'<', '('}) && any_of(d, {'<', '('}) && !(c == '(' && d == '<' && e == '<') &&
+               allowed(ctx_, kLeftGuillemet)) {
       const UCOD pattern[] = {c, d, 0}, repl[] = {kLeftGuillemet, 0, 0}, check[] = {'<', '<', 0};
       if (c == '<' || d == '<') wfix_replace_in_cells(buf_, count, pattern, repl);
       else wfix_replace_in_cells_checked(ctx_, buf_, count, pattern, repl, check);

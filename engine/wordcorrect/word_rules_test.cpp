@@ -166,6 +166,9 @@ TEST(WordRules, SignPairs) {
       {"o/o is %", kEng, word("5o/o"), "5%"},
       {"> and ) make a guillemet", kEng, word("a>)"), "a»"},
       {"<< make a guillemet", kEng, word("<<a"), "«a"},
+      {"a bracket before << stays", kFrn, word("(<<a"), "(«a"},
+      {"a bracket after >> stays", kFrn, word("a>>)"), "a»)"},
+      {"a bracket before >> stays", kFrn, word("a)>>"), "a)»"},
       {"two ) only where both offer >", kEng, word("a))"), "a))"},
       {"two ) offering >", kEng, {{"a:10", "a"}, {gt, ")"}, {gt, ")"}}, "a»"},
   });
