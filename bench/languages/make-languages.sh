@@ -1,0 +1,77 @@
+#!/bin/sh
+# Rebuild the language pages from Debian's translated manual pages, the way the held-out pages are
+# made: typeset each page with groff, print it with Ghostscript at 300 dpi, degrade some pages like
+# scans, store 1-bit TIFF (CCITT Group 4) and write the ground truth from groff's own output.
+# Usage: sh make-languages.sh [OUTDIR]   (default: the folder of this script)
+# Scratch files go to $WORK (default /tmp/languages-work). Needs root for apt-get when packages are missing.
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+OUT=${1:-$HERE}
+WORK=${WORK:-/tmp/languages-work}
+export PYTHONDONTWRITEBYTECODE=1
+
+NEED="groff ghostscript imagemagick netpbm libtiff-tools poppler-utils fonts-liberation2 fonts-freefont-ttf
+fonts-sil-charis fonts-dejavu-core fonts-open-sans fonts-crosextra-caladea
+man-db dpkg apt passwd python3"
+MISSING=""
+for p in $NEED; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || MISSING="$MISSING $p"
+done
+if [ -n "$MISSING" ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $MISSING
+fi
+
+(cd / && sha256sum -c --quiet "$HERE/sources.sha256") ||
+  echo "make-languages.sh: warning: some source texts differ from those the pages were made from" >&2
+
+# groff font descriptions for the TrueType faces; they carry the Latin Extended-A letters that
+# groff's own PostScript faces lack (groff names them by their decomposition, e.g. u006F_030B)
+mkdir -p "$WORK/font/devps" "$WORK/afm"
+D=/usr/share/fonts/truetype
+cat > "$WORK/Fontmap.corpus" <<FONTMAP
+/LiberationSerif ($D/liberation2/LiberationSerif-Regular.ttf) ;
+/LiberationSerif-Bold ($D/liberation2/LiberationSerif-Bold.ttf) ;
+/LiberationSans ($D/liberation2/LiberationSans-Regular.ttf) ;
+/LiberationSans-Bold ($D/liberation2/LiberationSans-Bold.ttf) ;
+/OpenSans ($D/open-sans/OpenSans-Regular.ttf) ;
+/OpenSans-Bold ($D/open-sans/OpenSans-Bold.ttf) ;
+/Caladea ($D/crosextra/Caladea-Regular.ttf) ;
+/Caladea-Bold ($D/crosextra/Caladea-Bold.ttf) ;
+/FreeSerif ($D/freefont/FreeSerif.ttf) ;
+/FreeSerifBold ($D/freefont/FreeSerifBold.ttf) ;
+/FreeSans ($D/freefont/FreeSans.ttf) ;
+/FreeSansBold ($D/freefont/FreeSansBold.ttf) ;
+/DejaVuSerif ($D/dejavu/DejaVuSerif.ttf) ;
+/DejaVuSerif-Bold ($D/dejavu/DejaVuSerif-Bold.ttf) ;
+/CharisSIL ($D/charis/CharisSIL-Regular.ttf) ;
+/CharisSIL-Bold ($D/charis/CharisSIL-Bold.ttf) ;
+FONTMAP
+G=/usr/share/groff/current/font/devps
+while read -r GNAME PSNAME; do
+  gs -q -dSAFER -dNODISPLAY --permit-file-read=/usr/share/fonts/ -sFONTMAP="$WORK/Fontmap.corpus" \
+     -- printafm.ps "$PSNAME" > "$WORK/afm/$PSNAME.raw"
+  awk '$1 == "ItalicAngle" && ($2 > 360 || $2 < -360) { $2 = ($2 < 0) ? $2 + 65536 : $2 - 65536 } { print }' \
+      "$WORK/afm/$PSNAME.raw" > "$WORK/afm/$PSNAME.afm"
+  (cd "$WORK/font/devps" && afmtodit -e "$G/text.enc" "$WORK/afm/$PSNAME.afm" "$G/generate/textmap" "$GNAME" 2>/dev/null)
+done <<FONTS
+LSR LiberationSerif
+LSB LiberationSerif-Bold
+LNR LiberationSans
+LNB LiberationSans-Bold
+OSR OpenSans
+OSB OpenSans-Bold
+CAR Caladea
+CAB Caladea-Bold
+FSR FreeSerif
+FSB FreeSerifBold
+FNR FreeSans
+FNB FreeSansBold
+DSR DejaVuSerif
+DSB DejaVuSerif-Bold
+CSR CharisSIL
+CSB CharisSIL-Bold
+FONTS
+
+python3 "$HERE/tools/build.py" "$WORK" "$OUT"
+python3 "$HERE/tools/check.py" "$WORK" "$OUT"

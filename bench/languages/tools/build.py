@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Build the language pages: typeset every page of pages.py with groff, print it with Ghostscript at
+300 dpi in grey, degrade it like a scan where asked, threshold it to 1 bit, store it as TIFF
+with CCITT Group 4, and write its ground truth from groff's intermediate output.
+
+Usage: build.py WORKDIR OUTDIR [PAGE...]
+WORKDIR must hold font/devps (made by make-corpus.sh) and Fontmap.corpus."""
+import sys, os, json, subprocess, random, shutil
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAPER = {'a4': (2480, 3508), 'letter': (2550, 3300)}      # pixels at 300 dpi
+
+# How each page is printed. skew in degrees (positive = clockwise), blur = Gaussian sigma in
+# pixels, thr = threshold in percent of white (higher = more black = thicker strokes),
+# noise = ImageMagick Gaussian noise attenuation, specks = number of dirt specks,
+# border = colour outside the skewed paper.
+PRINT = {
+    'l06': dict(skew=1.1, blur=1.1, thr=58, noise=0.15, specks=80, seed=6,
+                note='skew 1.1 deg, grey noise, 80 specks, strokes thickened (blur 1.1 px, threshold 58 %)'),
+    'l07': dict(skew=-0.8, blur=0.8, thr=42, noise=0.0, specks=150, seed=7,
+                note='skew -0.8 deg, 150 specks, strokes thinned (blur 0.8 px, threshold 42 %)'),
+    'l08': dict(skew=1.9, blur=0.7, thr=50, noise=0.2, specks=200, seed=8,
+                note='skew 1.9 deg, grey noise, 200 specks, strokes about as printed (blur 0.7 px, threshold 50 %)'),
+}
+CLEAN = 'clean (anti-aliased print thresholded at 50 %)'
+
+
+def run(cmd, **kw):
+    kw.setdefault('check', True)
+    return subprocess.run(cmd, **kw)
+
+
+def gs_base(work):
+    return ['gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '--permit-file-read=/usr/share/fonts/',
+            f'-sFONTMAP={work}/Fontmap.corpus:Fontmap.GS']
+
+
+def specks_draw(n, seed, w, h):
+    rnd = random.Random(seed)
+    prims = []
+    for _ in range(n):
+        x, y = rnd.uniform(20, w - 20), rnd.uniform(20, h - 20)
+        r = rnd.choice([0.8, 1.0, 1.2, 1.5, 1.8, 2.2, 2.8]) if rnd.random() < 0.9 else rnd.uniform(3, 5)
+        rx, ry = r * rnd.uniform(0.7, 1.3), r * rnd.uniform(0.7, 1.3)
+        prims.append(f'ellipse {x:.1f},{y:.1f} {rx:.2f},{ry:.2f} 0,360')
+    return ' '.join(prims)
+
+
+def build_page(pid, work, out):
+    bdir = os.path.join(work, 'build')
+    os.makedirs(bdir, exist_ok=True)
+    meta = json.loads(run([sys.executable, os.path.join(HERE, 'pages.py'), 'troff', pid, bdir],
+                          capture_output=True, text=True).stdout)
+    paper = meta['paper']
+    fontdir = os.path.join(work, 'font')
+    env = dict(os.environ, LANG='C.UTF-8', GROFF_NO_SGR='1')
+    if meta.get('picture'):
+        # the picture: ImageMagick's built-in 'wizard:' as a 1-bit halftone, 450 x 600 pixels = 1.5 x 2 in
+        run(['convert-im6.q16', 'wizard:', '-colorspace', 'Gray', '-resize', '450x600!', '-level', '0%,92%',
+             '-ordered-dither', 'h6x6a', 'pbm:' + os.path.join(bdir, 'wizard.pbm')])
+        with open(os.path.join(bdir, 'wizard.eps'), 'wb') as fh:
+            run(['pnmtops', '-noturn', '-nocenter', '-dpi', '300', '-equalpixels', '-nosetpage',
+                 os.path.join(bdir, 'wizard.pbm')], stdout=fh, stderr=subprocess.DEVNULL)
+    z = os.path.join(bdir, pid + '.z')
+    page = meta.get('page', 1)
+    groff = ['groff', '-k', '-Tps', '-F', fontdir, f'-dpaper={paper}', f'-P-p{paper}', '-Z', '-ww']
+    if meta.get('manpage'):
+        groff += ['-man', '-t', '-rS10']
+        src = run(['zcat', meta['manpage']], capture_output=True).stdout
+    else:
+        if meta['macros']:
+            groff.append('-' + meta['macros'])
+        if meta.get('preproc') == 't':
+            groff.append('-t')
+        src = open(os.path.join(bdir, pid + '.tr'), 'rb').read()
+    with open(z, 'wb') as fh:
+        r = run(groff, input=src, stdout=fh, stderr=subprocess.PIPE, cwd=bdir, env=env)
+    if r.stderr.strip():
+        sys.stderr.write(f'{pid}: groff: {r.stderr.decode()}')
+    ps = os.path.join(bdir, pid + '.ps')
+    zps = [l for l in open(z, 'rb').read().split(b'\n') if not l.startswith(b'x X corpus:')]
+    with open(ps, 'wb') as fh:
+        run(['grops', '-F', fontdir, f'-p{paper}'], input=b'\n'.join(zps), stdout=fh, cwd=bdir)
+    # ground truth
+    gtcmd = [sys.executable, os.path.join(HERE, 'z2gt.py'), z, str(page), '--fontdir', fontdir]
+    if meta.get('columns'):
+        gtcmd += ['--split', meta['columns']['split']]
+    gt = run(gtcmd, capture_output=True, text=True).stdout
+    with open(os.path.join(out, pid + '.txt'), 'w', encoding='utf-8') as fh:
+        fh.write(gt)
+    # PDF of the page for the pdftotext cross-check
+    pdf = os.path.join(bdir, pid + '.pdf')
+    run(gs_base(work) + ['-sDEVICE=pdfwrite', f'-sPAPERSIZE={paper}', '-dFIXEDMEDIA', f'-dFirstPage={page}',
+                         f'-dLastPage={page}', '-o', pdf, ps], cwd=bdir)
+    # grey print at 300 dpi
+    pgm = os.path.join(bdir, pid + '.pgm')
+    w, h = PAPER[paper]
+    run(gs_base(work) + ['-sDEVICE=pgmraw', '-r300', f'-g{w}x{h}', '-dTextAlphaBits=4', '-dGraphicsAlphaBits=4',
+                         '-dFIXEDMEDIA', f'-dFirstPage={page}', f'-dLastPage={page}', '-o', pgm, ps], cwd=bdir)
+    p = PRINT.get(pid, {})
+    im = ['convert-im6.q16', pgm, '-set', 'colorspace', 'Gray']
+    if 'skew' in p:
+        bg = p.get('border', 'white')
+        im += ['-background', bg, '-virtual-pixel', 'background', '-interpolate', 'bilinear',
+               '-rotate', str(p['skew']), '-gravity', 'center', '-extent', f'{w}x{h}', '+gravity']
+        if p.get('specks'):
+            im += ['-fill', 'gray(25%)', '-stroke', 'none', '-draw', specks_draw(p['specks'], p['seed'], w, h)]
+        im += ['-blur', f'0x{p["blur"]}']
+        if p.get('noise'):
+            im += ['-seed', str(p['seed']), '-attenuate', str(p['noise']), '+noise', 'Gaussian']
+        im += ['-threshold', f'{p["thr"]}%']
+    else:
+        im += ['-threshold', '50%']
+    if 'rotate' in p:
+        im += ['-rotate', str(p['rotate'])]
+    pbm = os.path.join(bdir, pid + '.pbm')
+    run(im + ['-type', 'bilevel', 'pbm:' + pbm])
+    tif = os.path.join(out, pid + '.tif')
+    run(['convert-im6.q16', pbm, '-strip', '-compress', 'Group4', '-units', 'PixelsPerInch', '-density', '300',
+         '-define', 'tiff:rows-per-strip=' + str(h), 'tiff:' + tif])
+    meta['print'] = p.get('note', CLEAN)
+    meta['pixels'] = f'{w}x{h}'
+    with open(os.path.join(bdir, pid + '.json'), 'w', encoding='utf-8') as fh:
+        json.dump(meta, fh, ensure_ascii=False, indent=1)
+    return meta
+
+
+if __name__ == '__main__':
+    work, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    os.makedirs(out, exist_ok=True)
+    ids = sys.argv[3:] or run([sys.executable, os.path.join(HERE, 'pages.py'), 'list'],
+                              capture_output=True, text=True).stdout.split()
+    rows = []
+    for pid in ids:
+        m = build_page(pid, work, out)
+        print(pid, m['lang'], m['print'])
+        rows.append([pid, m['lang'], m['paper'], m['pixels'], m['face'], m['layout'], m['print'], m['source'], m['licence']])
+    if not sys.argv[3:]:
+        # the index of the corpus, one row per page (tab-separated)
+        with open(os.path.join(out, 'pages.tsv'), 'w', encoding='utf-8') as fh:
+            fh.write('page\tlanguage\tpaper\tpixels\tface\tlayout\tprint\tsource\tlicence\n')
+            for r in rows:
+                fh.write('\t'.join(r) + '\n')
