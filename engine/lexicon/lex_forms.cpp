@@ -282,7 +282,31 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   return zeros >= (n + 1) / 2;
 }
 
-enum class Test { kFits, kCorrection };
+// A capitalised word is left as read (a name the lexicon does not hold would be corrected
+// into a common word), but for a touching pair of letters read as one glyph: the form may
+// take another letter pair the element itself offers ("ft" for "ff" in "Software" and
+// "Fifth", where the two crossbars join). Every other cell keeps its reading, save its case.
+bool changes_only_pairs(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n) {
+  for (int32_t i = 0; i < n && i < b->length; ++i) {
+    uint8_t* e = el_get(b->cells[i].element);
+    if (!e) return false;
+    const int32_t ri = codes[i] & 7, cur = el_cur_alt(e);
+    if (ri == cur) continue;
+    const UCOD *now = el_alt_text(ctx, e, cur), *form = el_alt_text(ctx, e, ri);
+    if (!now || !form) return false;
+    const int32_t len = ustr_len(now);
+    if (len == ustr_len(form) && len >= 1) {
+      bool folded = true;
+      for (int32_t k = 0; k < len; ++k) folded = folded && dec_lower(ctx, now[k]) == dec_lower(ctx, form[k]);
+      if (folded) continue;
+    }
+    if (i == 0 || len < 2 || len != ustr_len(form) || !cc_all_letters(ctx, now) || !cc_all_letters(ctx, form))
+      return false;
+  }
+  return true;
+}
+
+enum class Test { kFits, kCorrection, kPairCorrection };
 
 int32_t collect(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t* other, int32_t no_mark, Test test) {
   DecisionState* s = ctx->state;
@@ -300,9 +324,10 @@ int32_t collect(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_
     at += n + 2;
     if (n != w && !(rec->flags_b & 0x100000)) continue;
     b->length = std::min(n, w);  // cells past the word belong to the next record
-    const bool ok = (rec->flags_c & 0x8)                      ? true
-                    : test == Test::kFits                     ? form_fits(ctx, b, codes, n, no_mark)
-                                                              : form_fits_correction(ctx, rec, b, codes, n);
+    const bool ok = (rec->flags_c & 0x8)  ? true
+                    : test == Test::kFits ? form_fits(ctx, b, codes, n, no_mark)
+                                          : form_fits_correction(ctx, rec, b, codes, n) &&
+                                                (test != Test::kPairCorrection || changes_only_pairs(ctx, b, codes, n));
     if (!ok) continue;
     if (add_form(ctx, here, lexicon_byte) != 0) {
       b->length = w;
@@ -510,11 +535,12 @@ int32_t lex_correct_with_forms(DecisionContext* ctx, PageWordRecord* rec, WordBu
   bool inner_period = false;
   for (int32_t i = 0; i + 1 < n; ++i) inner_period = inner_period || t[i] == '.';
   if (inner_period || (n > 0 && t[n - 1] == '-') || upper > lower || (n > 0 && t[0] == '(') || cc_has_digit(ctx, t) ||
-      (greek && n > 0 && t[0] == 'o') || wa_first_letter_upper(ctx, t))
+      (greek && n > 0 && t[0] == 'o'))
     return 0;
+  const Test test = wa_first_letter_upper(ctx, t) ? Test::kPairCorrection : Test::kCorrection;
   s->form_count = 0;
   int32_t other = 0;
-  const int32_t count = rec->stored_form_count > 0 ? collect(ctx, rec, b, &other, no_mark, Test::kCorrection) : 0;
+  const int32_t count = rec->stored_form_count > 0 ? collect(ctx, rec, b, &other, no_mark, test) : 0;
   if (count < 0) return -1;
   if (count == 0) return 0;
   if (other) {

@@ -446,6 +446,40 @@ TEST_F(LexForms, CorrectionKeepsASureLetter) {
   }
 }
 
+// A capitalised word keeps its letters against the forms (a name stays as printed), but for
+// a touching pair read as one glyph, which may take another pair its element offers ("ff"
+// read for the joined "ft" of "Software").
+TEST_F(LexForms, CapitalisedWordCorrectsOnlyATouchingPair) {
+  f.define("Q", "ff:10 ft:30");
+  f.define("x", "x:10 a:27");
+  const struct {
+    const char* word;
+    std::vector<uint8_t> form;
+    const char16_t* result;  // null: refused
+  } cases[] = {
+      {"SoQware", {0, 0, 1, 0, 0, 0, 0}, u"Software"},
+      {"soQware", {0, 0, 1, 0, 0, 0, 0}, u"software"},
+      {"Cxt", {0, 1, 0}, nullptr},
+      {"cxt", {0, 1, 0}, u"cat"},
+      {"CxQ", {0, 1, 1}, nullptr},  // a single letter changes beside the pair
+  };
+  for (const auto& c : cases) {
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored(c.word, &b);
+    ASSERT_EQ(b->length, static_cast<int32_t>(c.form.size())) << c.word;
+    one_form(r, c.form);
+    const int32_t got = lex_correct_with_forms(f.ctx(), &r, b, 1);
+    std::u16string text;
+    for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
+    if (!c.result) {
+      EXPECT_EQ(got, 0) << c.word;
+    } else {
+      EXPECT_EQ(got, 1) << c.word;
+      EXPECT_EQ(text, c.result) << c.word;
+    }
+  }
+}
+
 // A form whose one letter replaces the digit the page reads for its element is not taken
 // ("1." read as the abbreviation "l."); with the letter current, or beside another letter,
 // it is.
