@@ -167,6 +167,38 @@ void wfix_keep_allowed_codes(DecisionContext* ctx, UCOD* s) {
   s[k] = 0;
 }
 
+int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf) {
+  const int32_t margin = ctx->state->param_block_b[20];
+  int32_t changed = 0;
+  UCOD prev = 0;  // the last code of the cell before
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    const uint8_t* e = element_of(c);
+    const int32_t n = ustr_len(c.text);
+    int32_t own = -1;
+    for (int32_t i = 0; e && i < el_alt_count(e) && own < 0; ++i)
+      if (!ustr_differ(el_alt_text(ctx, e, i), c.text)) own = i;
+    for (int32_t k = 0; own >= 0 && k < n; ++k) {
+      const UCOD before = k > 0 ? c.text[k - 1] : prev;
+      const UCOD after = k + 1 < n ? c.text[k + 1] : p + 1 < buf->length ? buf->cells[p + 1].text[0] : 0;
+      // A capital I is a stroke, whose reading the stroke passes decide.
+      if (!is_upper(ctx, c.text[k]) || c.text[k] == 'I' || !is_lower(ctx, before) || !is_lower(ctx, after)) continue;
+      UCOD slashed[kCellTextSize];
+      ustr_copy(slashed, c.text);
+      slashed[k] = '/';
+      for (int32_t i = 0; i < el_alt_count(e); ++i)
+        if (!ustr_differ(el_alt_text(ctx, e, i), slashed) && el_alt_score(e, i) < el_alt_score(e, own) + margin) {
+          c.text[k] = '/';
+          wa_set_cell_type(c, cell_type::kKept);
+          changed = 1;
+          break;
+        }
+    }
+    prev = n > 0 ? c.text[n - 1] : 0;
+  }
+  return changed;
+}
+
 void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf) {
   for (int32_t p = 0; p + 1 < buf->length; ++p) {
     const UCOD* t = buf->cells[p].text;
@@ -498,6 +530,7 @@ int32_t WordRules::run() {
   wfix_keep_allowed_codes(ctx_, signs_);
   copy_text();
   // Degree-slash, brackets, script and code-lexicon rules.
+  wfix_capital_slash(ctx_, buf_);
   wfix_degree_slash(ctx_, buf_);
   wa_word_text(ctx_, buf_);
   wfix_bar_brackets(ctx_, buf_);

@@ -23,6 +23,11 @@ int32_t wfix_replace_in_cells_checked(DecisionContext* ctx, WordBuffer* buf, int
                                       const UCOD* replacement, const UCOD* check);
 // Keeps only the allowed codes of s, in place.
 void wfix_keep_allowed_codes(DecisionContext* ctx, UCOD* s);
+// A capital letter glued between two small letters whose element offers the same reading
+// with '/' in its place, scoring less than entry 20 of parameter block B worse, is the
+// slash: a '/' touching the letter before it takes that letter's foot into its box and
+// reads 'Z' ("apt/preferences" read "aptZpreferences"). The cell is kept; 1 when one changed.
+int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf);
 // A cell's '°' followed by a round shape offered as '/' gives the next cell '/'.
 void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf);
 // Unmatched brackets at the word's ends: a brace may become the missing parenthesis (1),

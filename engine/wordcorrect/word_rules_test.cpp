@@ -357,6 +357,32 @@ TEST(WordRules, DegreeSlashAndSplitSigns) {
   EXPECT_EQ(wctest::cell_texts(buf), u"'|'|");
 }
 
+// A capital glued between small letters whose element offers the slash in its place nearly
+// as well: a '/' that took the foot of the 't' before it ("apt/preferences" read
+// "aptZpreferences"), read in one cell with the 't' or in its own.
+TEST(WordRules, CapitalBetweenSmallLettersOfferingASlash) {
+  const CellSpec a{"a:10", "a"}, p{"p:10", "p"}, big_p{"P:10", "P"};
+  const struct {
+    std::vector<CellSpec> cells;
+    const char16_t* result;
+  } cases[] = {
+      {{a, p, {"tZ:10 t/:25", "tZ"}, p}, u"apt/p"},
+      {{a, {"Z:10 /:12", "Z"}, p}, u"a/p"},
+      {{a, p, {"tZ:10 t/:35", "tZ"}, p}, u"aptZp"},  // the slash reads far worse
+      {{a, p, {"tZ:10 t/:25", "tZ"}}, u"aptZ"},      // no small letter after it
+      {{big_p, {"Z:10 /:12", "Z"}, p}, u"PZp"},      // a capital before it
+      {{a, {"Z:10 z:12", "Z"}, p}, u"aZp"},          // no slash offered
+      {{a, {"I:10 /:12", "I"}, p}, u"aIp"},          // a stroke: the stroke passes decide
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, c.cells);
+    wfix_capital_slash(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), c.result);
+  }
+}
+
 TEST(WordRules, SlashPasses) {
   // A stroke whose element offers '/' with a high delta, between two plain neighbours.
   const std::string slashy = "\\1:10 /:20 delta=200,0";
