@@ -478,8 +478,9 @@ TEST_F(Ambiguity, StrokeBetweenBracketsAfterAWordIsASectionNumber) {
   }
 }
 
-// Strokes read 1 closing a word part of a hyphen and one consonant stay digits ("groff-x11");
-// after a vowel, a lone stroke, more letters, or a letter following, the letter context reads l.
+// Strokes read 1 closing a word part of one consonant (after a hyphen, at the word's start or
+// after opening signs) stay digits ("groff-x11", "x11,", "«X11"); after a vowel, a lone
+// stroke, more letters, or a letter following, the letter context reads l.
 TEST_F(Ambiguity, StrokesAfterHyphenAndConsonantStayDigits) {
   ASSERT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, {"all", "groff"})), 0);
   const struct {
@@ -495,6 +496,10 @@ TEST_F(Ambiguity, StrokesAfterHyphenAndConsonantStayDigits) {
       {"groff-xy", 2, "", 'l'}, // more than one letter
       {"groff-x", 2, "s", 'l'}, // the run does not close the part
       {"groffx", 2, "", 'l'},   // no hyphen
+      {"x", 2, ",", '1'},
+      {"(X", 2, "", '1'},
+      {"a", 2, "", 'l'},
+      {"gr-ox", 2, "", 'l'},    // two letters after the hyphen
   };
   for (const auto& r : rows) {
     std::vector<CellSpec> cells;

@@ -98,8 +98,9 @@ bool digit_closes_letters(DecisionContext* ctx, WordBuffer* buf, uint8_t* e) {
   return c == Closing::kUnknown && el_closing_votes(ctx, e, 0) > 0 && el_closing_votes(ctx, e, 1) == 0;
 }
 
-// A run of two or more strokes read 1 closing a word part that follows a hyphen and one
-// consonant ("groff-x11"): a consonant and "ll" make no word part, the digits stay.
+// A run of two or more strokes read 1 closing a word part that follows one consonant at the
+// word's start, after opening signs or after a hyphen ("x11,", "«X11-text", "groff-x11"): a
+// consonant and "ll" make no word part, the digits stay.
 bool digits_after_hyphen_letter(DecisionContext* ctx, WordBuffer* buf) {
   const auto stroke = [&](int32_t i) {
     const UCOD* t = buf->cells[i].text;
@@ -108,7 +109,7 @@ bool digits_after_hyphen_letter(DecisionContext* ctx, WordBuffer* buf) {
   int32_t start = buf->position, end = buf->position;
   while (start > 0 && stroke(start - 1)) --start;
   while (end + 1 < buf->length && stroke(end + 1)) ++end;
-  if (end - start < 1 || start < 2) return false;
+  if (end - start < 1 || start < 1) return false;
   if (end + 1 < buf->length) {
     const UCOD next = buf->cells[end + 1].text[0];
     if (letter(ctx, next) || (dec_char_class(ctx, next) & kCcDigit)) return false;
@@ -116,8 +117,12 @@ bool digits_after_hyphen_letter(DecisionContext* ctx, WordBuffer* buf) {
   const UCOD* x = buf->cells[start - 1].text;
   static const UCOD kVowels[] = {'a', 'e', 'i', 'o', 'u', 'y', 0};
   if (!letter(ctx, x[0]) || x[1] || x[0] > 'z' || amb_holds(kVowels, dec_lower(ctx, x[0]))) return false;
-  const UCOD* h = buf->cells[start - 2].text;
-  return h[0] == '-' && !h[1];
+  for (int32_t p = start - 2; p >= 0; --p) {
+    const UCOD c = buf->cells[p].text[0];
+    if (letter(ctx, c) || (dec_char_class(ctx, c) & kCcDigit)) return false;
+    if (c == '-' && !buf->cells[p].text[1] && p == start - 2) return true;
+  }
+  return true;
 }
 
 int32_t last_code(const UCOD* t) {
