@@ -339,6 +339,35 @@ TEST(PageLoop, RoundShapeBetweenNumbersIsZero) {
   }
 }
 
+// A word whose letters a lexicon search settled skips the word pass; the marks around it
+// still pair up: two apostrophes read as one glyph are a double quote, two angle brackets a
+// guillemet; a lone apostrophe stays.
+TEST(PageLoop, SettledWordPairsItsMarks) {
+  const struct {
+    const char* mark;
+    std::u16string expected;
+  } cases[] = {{"''", u"\""}, {">>", u"\u00bb"}, {"<<", u"\u00ab"}, {"'", u"'"}};
+  wctest::DecisionData data = wctest::DecisionData::latin();
+  for (UCOD g : {UCOD(171), UCOD(187), UCOD('<'), UCOD('>')}) {  // the guillemets and angle brackets allowed
+    data.code(g).shape = 0x0004;
+    data.code(g).cls = 0x02;
+  }
+  for (const auto& c : cases) {
+    WordFixture f(3, data);
+    auto& recs = f.page("ab 'xy' cd");
+    label(f, layout_words("ab 'xy' cd"));
+    const auto& word = f.word_chars()[1];
+    for (int16_t ch : {word.front(), word.back()}) f.set_text(ch, c.mark, 2);
+    recs[1].flags_a |= word_a::kFormSearch;
+    int32_t stop = 0;
+    ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), static_cast<int32_t>(recs.size()), f.buffer(), &stop, 0), 0)
+        << c.mark;
+    EXPECT_EQ(f.text_of(word.front()), c.expected) << c.mark;
+    EXPECT_EQ(f.text_of(word.back()), c.expected) << c.mark;
+    EXPECT_EQ(f.text_of(word[1]), u"x") << c.mark;
+  }
+}
+
 // With equal tallies a one-letter word takes its case from its height against the
 // neighbours' capital and x-heights; a word of three size twins of one element likewise
 // as a whole (English only).

@@ -31,6 +31,8 @@ constexpr int32_t kEng = 1, kFrn = 3, kBrt = 6, kDut = 10, kGrk = 17;
 constexpr int32_t kCellConcatMax = 249;
 // The signs the pair loop looks for, before filtering by the character set.
 constexpr UCOD kSignSet[] = {'-', '\'', '<', '>', kDegree, '(', ')', ',', '?', '.', 'o', '9', 'I', '0', 0};
+// The signs whose pairs are marks only (quotes, guillemets, '?').
+constexpr UCOD kMarkSet[] = {'\'', '<', '>', '(', ')', ',', '?', '.', 0};
 
 int32_t language(const DecisionContext* ctx) { return ctx->state->language_index; }
 bool english(const DecisionContext* ctx) { return language(ctx) == kEng || language(ctx) == kBrt; }
@@ -469,6 +471,8 @@ class WordRules {
   WordRules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec)
       : ctx_(ctx), buf_(buf), rec_(rec), w_(buf->rule_text) {}
   int32_t run();
+  // The sign pairs of marks alone (kMarkSet).
+  int32_t pair_marks();
 
  private:
   // Copies the word text into the working copy; its length.
@@ -571,6 +575,16 @@ int32_t WordRules::run() {
     n_ = ustr_len(w_);
   }
   years();
+  sign_pairs();
+  if (rec_) wfix_slash_pass(ctx_, buf_, rec_);
+  return 0;
+}
+
+int32_t WordRules::pair_marks() {
+  cell(buf_->length).text[0] = 0;
+  ustr_copy(signs_, kMarkSet);
+  wfix_keep_allowed_codes(ctx_, signs_);
+  copy_text();
   sign_pairs();
   return 0;
 }
@@ -1068,7 +1082,6 @@ void WordRules::sign_pairs() {
       wfix_replace_in_cells(buf_, count, kP, kR);
     }
   }
-  if (rec_) wfix_slash_pass(ctx_, buf_, rec_);
 }
 
 }  // namespace
@@ -1086,4 +1099,9 @@ int32_t wfix_ukrainian_yi(DecisionContext*, WordBuffer* buf) {
 int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {
   if (!ctx || !buf || buf->length <= 0 || buf->length > kWordCells) return 0;
   return WordRules(ctx, buf, rec).run();
+}
+
+int32_t wfix_pair_marks(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {
+  if (!ctx || !buf || buf->length <= 0 || buf->length > kWordCells) return 0;
+  return WordRules(ctx, buf, rec).pair_marks();
 }

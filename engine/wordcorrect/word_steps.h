@@ -82,5 +82,9 @@ int32_t cand_punct_beats_next(DecisionContext* ctx, uint8_t* element, CandidateT
 
 // Word and stroke rules: 1 when the code-lexicon semicolon rule fired, else 0.
 int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// Only the sign pairs of the rules that join two marks into one (two apostrophes or commas
+// a double quote, two angle brackets or brackets a guillemet, '?.' a question mark), for a
+// word whose letters are settled; 0.
+int32_t wfix_pair_marks(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 void wfix_danish_five(DecisionContext* ctx, WordBuffer* buf);
 void wfix_one_cell_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
