@@ -272,17 +272,31 @@ bool wfix_bracketed_one(WordBuffer* buf) {
   return changed;
 }
 
+// A word of one stroke letter between '(' and ')' whose element reads '1' no worse than the
+// letter is the list number "(1)" (a serif one and l alike at small sizes). Whether it was.
+bool bracketed_stroke_one(WordBuffer* buf) {
+  if (buf->length != 3 || !is_text(buf->cells[0].text, '(') || !is_text(buf->cells[2].text, ')')) return false;
+  WordCell& c = buf->cells[1];
+  if (!is_text(c.text, 'l') && !is_text(c.text, 'I')) return false;
+  const uint8_t* e = element_of(c);
+  const int32_t one = offered(e, '1'), letter = offered(e, c.text[0]);
+  if (one < 0 || letter < 0 || el_alt_score(e, one) > el_alt_score(e, letter)) return false;
+  set_one(c, '1');
+  return true;
+}
+
 }  // namespace
 
 // A closing square bracket where no bracket closes, at the word's start before a digit or
 // between two digits, is a one: a one with a short flag and no foot (the geometric sans
 // faces) reads ']' ("]999" for 1999). Then so is every other ']' beside a digit in the word
 // ("]99]" for 1991), as long as no '[' opens in it. A ']' alone between '(' and ')' holds
-// nothing to close either: the list number "(1)", read in one cell or in three.
+// nothing to close either: the list number "(1)", read in one cell or in three; so is a
+// stroke letter there that its element reads as '1' as well.
 int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
   wa_word_text(ctx, buf);
   if (find(buf->word_text, '[') >= 0 || !dec_allowed(ctx, '1')) return 0;
-  if (wfix_bracketed_one(buf)) {
+  if (wfix_bracketed_one(buf) || bracketed_stroke_one(buf)) {
     wa_word_text(ctx, buf);
     return 1;
   }

@@ -166,6 +166,22 @@ TEST_F(ScriptRules, BracketOnesInDigitRuns) {
   WordBuffer* glued = make({{"", "(])"}});
   EXPECT_EQ(wfix_bracket_ones(f.ctx(), glued), 1);
   EXPECT_EQ(cells_of(glued), u"(1)|");
+  // A stroke letter alone in brackets that its element reads as '1' no worse.
+  const struct {
+    const char* stroke;
+    const char* reading;
+    const char16_t* expected;
+  } strokes[] = {
+      {"l:0 1:0 I:13", "l", u"(|1|)|"},
+      {"I:5 1:5", "I", u"(|1|)|"},
+      {"l:0 1:20", "l", u"(|l|)|"},  // the one reads worse
+      {"I:0 l:3", "I", u"(|I|)|"},   // no one offered
+  };
+  for (const auto& c : strokes) {
+    WordBuffer* buf = make({{"", "("}, {c.stroke, c.reading}, {"", ")"}});
+    wfix_bracket_ones(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), c.expected) << c.stroke;
+  }
 }
 
 TEST_F(ScriptRules, CodeLexiconMarksAndSemicolon) {
