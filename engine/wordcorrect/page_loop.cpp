@@ -83,13 +83,24 @@ void reload_texts(DecisionContext* ctx, WordBuffer* buf) {
   wa_word_text(ctx, buf);
 }
 
+// The word's unpacked cells with geometry and readings, and its text.
+void unpack_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  wa_word_unpack(ctx, rec, buf);
+  wa_word_refresh_geometry(ctx, buf);
+  lex_load_readings(ctx, buf);
+  wa_word_text(ctx, buf);
+}
+
 // Marks around a word whose letters the lexicon settled still pair up ("''stable'';" with
-// two double quotes, ">>," with a guillemet): the cells the pairs change are written to
-// their characters and the word text rebuilt. 0, or -1 when a character cannot be written.
+// two double quotes, ">>," with a guillemet): the record is unpacked anew (a join may have
+// given it the codes of its neighbour), and the cells the pairs change are written to their
+// characters. 0, or -1 when a character cannot be read or written.
 int32_t pair_settled_marks(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
+  unpack_word(ctx, rec, buf);
+  if (wa_word_load_texts(ctx, buf) < 0) return -1;
+  wa_word_text(ctx, buf);
   wfix_pair_marks(ctx, buf, rec);
   EngineInstance* ins = wa_engine(ctx);
-  bool changed = false;
   for (int32_t p = 0; p < buf->length; ++p) {
     const WordCell& c = buf->cells[p];
     if (!wa_has_element(c)) continue;
@@ -99,18 +110,8 @@ int32_t pair_settled_marks(DecisionContext* ctx, PageWordRecord* rec, WordBuffer
     const int16_t kept = c.record_value & (char_status::kAttribute10 | char_status::kAttribute20);
     if (wa_set_char_text(ctx, c.char_record, c.text, static_cast<int16_t>(wa_type_status(wa_cell_type(c)) | kept), 1) < 0)
       return -1;
-    changed = true;
   }
-  if (changed) wa_word_text(ctx, buf);
   return 0;
-}
-
-// The word's unpacked cells with geometry and readings, and its text.
-void unpack_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
-  wa_word_unpack(ctx, rec, buf);
-  wa_word_refresh_geometry(ctx, buf);
-  lex_load_readings(ctx, buf);
-  wa_word_text(ctx, buf);
 }
 
 // Unpacks the word, with the next record's codes behind its own when it continues there
@@ -674,7 +675,6 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
       // learner's re-check finds cells to type again.
       reload_texts(ctx, buf);
       pw_clear_cell_marks(buf);
-      if (pair_settled_marks(ctx, rec, buf) < 0) return -1;
       int32_t nothing_to_learn = 0;
       const int32_t r = learner ? wa_learn_recheck_cells(ctx, buf, rec, &nothing_to_learn) : 0;
       if (r < 0) return -1;
@@ -683,6 +683,8 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
           wa_word_text(ctx, buf);
           result = learn_show_word(ctx, rec, buf);
           if (result < 0) return result;  // the log refused: the host cannot follow the page
+        } else if (pair_settled_marks(ctx, rec, buf) < 0) {
+          return -1;
         }
         continue;
       }
