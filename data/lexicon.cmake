@@ -13,6 +13,10 @@
 # The lexicon writer: also used by the engine's lexicon tests.
 glyph_library(lexicon_writer SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp DEPS zel_lexicon)
 if(NOT GLYPHORA_LIBFUZZER)
+  if(NOT CMAKE_CROSSCOMPILING)  # the affix reader decodes with iconv, as lexgen does
+    glyph_library(lexicon_affixes SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.cpp)
+    glyph_test(lexicon_affixes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes_test.cpp DEPS lexicon_affixes)
+  endif()
   glyph_test(lexicon_writer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer_test.cpp
     DEPS lexicon_writer zel_lexicon_testing)
   glyph_test(lexicon_roundtrip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_roundtrip_test.cpp
@@ -22,12 +26,16 @@ endif()
 set(_d /usr/share/dict)
 set(_h /usr/share/hunspell)
 # code | language index | source | flags. Sources: list:FILE:ENCODING or hunspell:NAME:ENCODING.
+# --expand N: the dictionary's forms come from lexgen's own affix reader (affixes of up to N
+# letters), for the dictionaries unmunch expands to nothing (tr_TR, sr_RS, hr_HR: their stems
+# alone were the lexicon). --words W,W: words the source lacks (the Italian list has no
+# one-letter words: "e", "o", "è" ...).
 set(GLYPHORA_LEXICONS
   "eng|1|list:${_d}/american-english:UTF-8|--no-possessive"
   "grm|2|list:${_d}/ngerman:UTF-8|--options 0x20 --compound"
   "frn|3|list:${_d}/french:UTF-8|"
   "spn|4|list:${_d}/spanish:UTF-8|"
-  "itl|5|list:${_d}/italian:UTF-8|"
+  "itl|5|list:${_d}/italian:UTF-8|--words a,e,i,o,è"
   "brt|6|list:${_d}/british-english:UTF-8|--no-possessive"
   "swd|7|list:${_d}/swedish:ISO-8859-1|--compound"
   "dan|8|list:${_d}/danish:UTF-8|--compound"
@@ -43,10 +51,10 @@ set(GLYPHORA_LEXICONS
   "pol|20|list:${_d}/polish:UTF-8|"
   "rom|21|hunspell:ro_RO:UTF-8|"
   "slk|22|hunspell:sk_SK:UTF-8|"
-  "cro|23|hunspell:hr_HR:UTF-8|"
-  "ser|24|hunspell:sr_RS:UTF-8|--script cyrillic"
+  "cro|23|hunspell:hr_HR:UTF-8|--expand 99"
+  "ser|24|hunspell:sr_RS:UTF-8|--script cyrillic --expand 99"
   "sln|25|hunspell:sl_SI:ISO-8859-2|"
-  "trk|30|hunspell:tr_TR:UTF-8|--compound"
+  "trk|30|hunspell:tr_TR:UTF-8|--compound --expand 99"
   "rus|32|hunspell:ru_RU:UTF-8|--script cyrillic"
   "bye|33|hunspell:be_BY:UTF-8|--script cyrillic"
   "ukr|34|list:${_d}/ukrainian:UTF-8|--script cyrillic"
@@ -75,6 +83,7 @@ set(GLYPHORA_LEXICONS
 set(_lex_inputs
   ${CMAKE_CURRENT_LIST_DIR}/lexicon/lexgen.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.h ${CMAKE_CURRENT_LIST_DIR}/lexicon/ccc.txt
+  ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.h
   ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.h
   ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.h
   ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_format.h)
@@ -141,7 +150,7 @@ set(_lex_dest ${CMAKE_BINARY_DIR}/bin)
 if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   # Built from the sources without sanitizers: it handles millions of words per build.
   add_executable(lexgen ${CMAKE_CURRENT_LIST_DIR}/lexicon/lexgen.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp
-    ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.cpp)
   target_include_directories(lexgen PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(lexgen PRIVATE -O2 -fno-sanitize=all)
   target_link_options(lexgen PRIVATE -fno-sanitize=all)

@@ -1,16 +1,17 @@
 // Lexicon generator of the build: reads a Debian word list (one word a line) or a
-// spelling dictionary (expanded with unmunch; its stems alone when unmunch cannot expand
-// it), converts it to codes with iconv, orders it by preference (dictionary stems before
-// derived forms, then shorter words first, then list order) and writes the binary
-// lexicon with lexwriter::build. Prints one report line: code, words offered, kept,
+// spelling dictionary (expanded with unmunch, its stems alone when unmunch cannot expand
+// it; or, with --expand N, by affixes::expand with affixes of up to N letters, for the
+// dictionaries unmunch cannot read), converts it to codes with iconv, orders it by
+// preference (dictionary stems before derived forms, then shorter words first, then list
+// order) and writes the binary lexicon with lexwriter::build. Prints one report line: code, words offered, kept,
 // pruned, tries, largest trie, pairs, triples, bytes.
 //
 //   lexgen --out F --code eng --language 1 [--options N] [--compound] [--script cyrillic|greek]
-//          [--no-possessive] [--report R] (--list FILE ENC | --hunspell DIC AFF ENC | --empty)
-#include <iconv.h>
-
+//          [--no-possessive] [--expand N] [--words W,W,...] [--report R]
+//          (--list FILE ENC | --hunspell DIC AFF ENC | --empty)
+// --words: words (UTF-8) the source lacks, taken as its own (the one-letter words of a list
+// that leaves all one-letter words out).
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "data/lexicon/affixes.h"
 #include "data/lexicon/lex_writer.h"
 
 namespace {
@@ -31,31 +33,7 @@ struct Entry {
   size_t index;
 };
 
-// Decodes bytes of the given encoding into code points (UTF-32LE through iconv).
-bool decode(const std::string& bytes, const std::string& enc, std::vector<uint32_t>* out) {
-  iconv_t cd = iconv_open("UTF-32LE", enc.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::vector<char> dst(bytes.size() * 4 + 16);
-  char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size();
-  char* o = dst.data();
-  size_t o_left = dst.size();
-  while (in_left > 0) {
-    if (iconv(cd, &in, &in_left, &o, &o_left) == static_cast<size_t>(-1)) {
-      if (errno != EILSEQ && errno != EINVAL) break;
-      ++in;  // an undecodable byte is skipped
-      --in_left;
-    }
-  }
-  iconv_close(cd);
-  const size_t n = (dst.size() - o_left) / 4;
-  out->resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const auto* b = reinterpret_cast<const unsigned char*>(dst.data() + 4 * i);
-    (*out)[i] = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-  }
-  return true;
-}
+using affixes::decode;
 
 std::vector<std::vector<uint32_t>> lines_of(const std::vector<uint32_t>& text) {
   std::vector<std::vector<uint32_t>> lines(1);
@@ -123,6 +101,8 @@ int main(int argc, char** argv) {
   std::string out, report, code, list, list_enc, dic, aff, dic_enc;
   lexwriter::Options opt;
   bool empty = false, no_possessive = false;
+  long expand_max = -1;  // letters an affix adds at most; -1: unmunch
+  std::string extra;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -139,6 +119,8 @@ int main(int argc, char** argv) {
     } else if (a == "--no-possessive") no_possessive = true;
     else if (a == "--list") { list = next(); list_enc = next(); }
     else if (a == "--hunspell") { dic = next(); aff = next(); dic_enc = next(); }
+    else if (a == "--expand") expand_max = std::strtol(next().c_str(), nullptr, 10);
+    else if (a == "--words") extra = next();
     else if (a == "--empty") empty = true;
     else return usage();
   }
@@ -159,6 +141,27 @@ int main(int argc, char** argv) {
         return 1;
       }
       for (const auto& l : lines_of(text)) entries.push_back({to_codes(l), 0, entries.size()});
+    } else if (expand_max >= 0) {
+      std::string raw_dic, raw_aff;
+      if (!read_all(dic, &raw_dic) || !read_all(aff, &raw_aff)) {
+        std::fprintf(stderr, "lexgen: cannot read %s or %s\n", dic.c_str(), aff.c_str());
+        return 1;
+      }
+      std::set<std::vector<UCOD>> stems;
+      std::vector<std::vector<UCOD>> forms;
+      const bool ok = affixes::expand(raw_dic, raw_aff, dic_enc, static_cast<size_t>(expand_max),
+                                      [&](const std::vector<uint32_t>& w, bool stem) {
+                                        std::vector<UCOD> c = to_codes(w);
+                                        if (c.empty()) return;
+                                        if (!stem) forms.push_back(std::move(c));
+                                        else if (stems.insert(c).second) entries.push_back({std::move(c), 0, entries.size()});
+                                      });
+      if (!ok) {
+        std::fprintf(stderr, "lexgen: unknown encoding %s\n", dic_enc.c_str());
+        return 1;
+      }
+      for (auto& f : forms)
+        if (!stems.count(f)) entries.push_back({std::move(f), 1, entries.size()});
     } else {
       std::string raw, expanded;
       std::vector<uint32_t> text;
@@ -182,6 +185,13 @@ int main(int argc, char** argv) {
             if (!w.empty() && !stems.count(w)) entries.push_back({w, 1, entries.size()});
           }
       }
+    }
+    if (!extra.empty()) {
+      std::vector<uint32_t> text;
+      decode(extra, "UTF-8", &text);
+      for (uint32_t& c : text)
+        if (c == ',') c = '\n';
+      for (const auto& l : lines_of(text)) entries.push_back({to_codes(l), 0, entries.size()});
     }
     if (no_possessive) {
       entries.erase(std::remove_if(entries.begin(), entries.end(),
