@@ -273,10 +273,14 @@ bool wfix_bracketed_one(WordBuffer* buf) {
 }
 
 // A word of one stroke letter between '(' and ')' whose element reads '1' no worse than the
-// letter is the list number "(1)" (a serif one and l alike at small sizes). Whether it was.
+// letter is the list number "(1)" (a serif one and l alike at small sizes); so is a lone l
+// (no word of the Latin-script languages; a lone I stays the pronoun). Whether it was.
 bool bracketed_stroke_one(WordBuffer* buf) {
-  if (buf->length != 3 || !is_text(buf->cells[0].text, '(') || !is_text(buf->cells[2].text, ')')) return false;
-  WordCell& c = buf->cells[1];
+  const bool alone = buf->length == 1;
+  if (!alone && (buf->length != 3 || !is_text(buf->cells[0].text, '(') || !is_text(buf->cells[2].text, ')')))
+    return false;
+  WordCell& c = buf->cells[alone ? 0 : 1];
+  if (alone && !is_text(c.text, 'l')) return false;
   if (!is_text(c.text, 'l') && !is_text(c.text, 'I')) return false;
   const uint8_t* e = element_of(c);
   const int32_t one = offered(e, '1'), letter = offered(e, c.text[0]);
@@ -292,7 +296,7 @@ bool bracketed_stroke_one(WordBuffer* buf) {
 // faces) reads ']' ("]999" for 1999). Then so is every other ']' beside a digit in the word
 // ("]99]" for 1991), as long as no '[' opens in it. A ']' alone between '(' and ')' holds
 // nothing to close either: the list number "(1)", read in one cell or in three; so is a
-// stroke letter there that its element reads as '1' as well.
+// stroke letter there, or an l standing alone, that its element reads as '1' as well.
 int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
   wa_word_text(ctx, buf);
   if (find(buf->word_text, '[') >= 0 || !dec_allowed(ctx, '1')) return 0;

@@ -182,6 +182,17 @@ TEST_F(ScriptRules, BracketOnesInDigitRuns) {
     wfix_bracket_ones(f.ctx(), buf);
     EXPECT_EQ(cells_of(buf), c.expected) << c.stroke;
   }
+  // A lone l ("Section 1"); a lone I is the pronoun.
+  const struct {
+    const char* stroke;
+    const char* reading;
+    const char16_t* expected;
+  } lone[] = {{"l:0 1:0 I:13", "l", u"1|"}, {"l:0 1:9", "l", u"l|"}, {"I:0 1:0", "I", u"I|"}};
+  for (const auto& c : lone) {
+    WordBuffer* buf = make({{c.stroke, c.reading}});
+    wfix_bracket_ones(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), c.expected) << c.stroke;
+  }
 }
 
 TEST_F(ScriptRules, CodeLexiconMarksAndSemicolon) {
