@@ -806,7 +806,7 @@ int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int
 }
 
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
-                       int32_t* out) {
+                       int32_t* out, const uint8_t* records, int32_t record_size) {
   if (!t || !cost_map || !out || t->node_count < 1) return 0;
   if (budget > 32767) budget = 32767;
   const int32_t m = t->node_count;
@@ -851,6 +851,6 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
     }
     return 0;
   }
-  search_walk(t, dear, cheap, cost_map, unit, budget, out);
+  search_walk(t, dear, cheap, cost_map, unit, budget, out, records, record_size);
   return 0;
 }

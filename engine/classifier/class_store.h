@@ -116,9 +116,11 @@ int32_t cd_tree_free(ClassTree* t);
 uint8_t* cd_tree_clear_active(ClassTree* t);
 int32_t cd_tree_activate_parents(ClassTree* t, uint8_t* flags);
 
-// Out list of the search: a 32-bit count, then (class, cost) pairs.
+// Out list of the search: a 32-bit count, then (class, cost) pairs. With `records` (the
+// class pool's records, `record_size` bytes each) the walk asks for each found class's
+// record ahead of its detailed comparison.
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
-                       int32_t* out);
+                       int32_t* out, const uint8_t* records = nullptr, int32_t record_size = 0);
 // The costs cd_tree_search finds for the `n` classes given (0 .. budget each), or -1 for a
 // class the search would not offer (a node of its road inactive, or the budget spent):
 // their roads' cells charged from the leaves up, each node once, without a walk of the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_planes.h"
@@ -122,8 +121,12 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       if (totals[k] + 2048 < limit) limit = totals[k] + 2048;
     }
     if (h < 2 * w && w < 2 * h) {
+      // A shift costs at least the least tree cost's share and 128 more: once that reaches
+      // the best total no candidate can win, at this shift or the later ones.
+      int32_t least = 4096;
+      for (int32_t k = 0; k < n; ++k) least = std::min(least, wt * pairs[2 * k + 1] + 128);
       int32_t won = 0;
-      for (int32_t s = 1; s <= 8; ++s) {
+      for (int32_t s = 1; s <= 8 && least < best; ++s) {
         ready(kMatchShifts[s][0], kMatchShifts[s][1]);
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
@@ -179,36 +182,41 @@ int32_t named_candidates(ClassStore* store, GlyphClassRequest* req, const uint32
         wanted_names[known++] = n;
         break;
       }
-  std::vector<int32_t> classes;
-  for (int32_t k = 0; k < want.seen->count && known > 0; ++k) {
-    const int32_t cls = want.seen->cls[k];
-    if (want.seen->store[k] != store || cls < 0 || cls >= mw->classes) continue;
-    const int32_t name = cd_store_class(store, cls)->name_index;
-    bool wanted_name = false;
-    for (int32_t i = 0; i < known; ++i) wanted_name = wanted_name || wanted_names[i] == name;
-    if (wanted_name) classes.push_back(cls);
+  // The seen classes of the wanted names, each once, in class order (the watch holds at
+  // most kMax of them).
+  static int32_t classes[ClsSeenClasses::kMax];
+  static int32_t tree_costs[ClsSeenClasses::kMax];
+  int32_t found = 0;
+  const ClassPool* pool = store->pool;
+  if (known > 0 && pool) {
+    for (int32_t k = 0; k < want.seen->count; ++k) {
+      const int32_t cls = want.seen->cls[k];
+      if (want.seen->store[k] != store || cls < 0 || cls >= mw->classes || cls >= pool->count) continue;
+      const int32_t name = reinterpret_cast<const ClassRecord*>(pool->records + cls * pool->record_size)->name_index;
+      bool wanted_name = false;
+      for (int32_t i = 0; i < known; ++i) wanted_name = wanted_name || wanted_names[i] == name;
+      if (wanted_name) classes[found++] = cls;
+    }
+    std::sort(classes, classes + found);
+    found = static_cast<int32_t>(std::unique(classes, classes + found) - classes);
   }
-  std::sort(classes.begin(), classes.end());
-  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
-  const int32_t found = static_cast<int32_t>(classes.size());
-  std::vector<int32_t> tree_costs(classes.size(), 0);
+  for (int32_t k = 0; k < found; ++k) tree_costs[k] = 0;
   ClassTree* tree = cd_store_tree(store);
-  if (tree) {
+  if (tree && found > 0) {
     const int32_t budget = req->tree_budget;
     uint64_t four[kClsCellSetWords], one[kClsCellSetWords];
-    const bool by_sets =
-        cls_plane_cost_sets(tree, gp, h, w, budget, four, one) &&
-        cd_tree_class_costs_sets(tree, classes.data(), found, four, one, 1, budget, tree_costs.data()) == 0;
+    const bool by_sets = cls_plane_cost_sets(tree, gp, h, w, budget, four, one) &&
+                         cd_tree_class_costs_sets(tree, classes, found, four, one, 1, budget, tree_costs) == 0;
     if (!by_sets) {
       cls_cell_costs(gp, h, w, mw->cost_map);
-      cd_tree_class_costs(tree, classes.data(), found, mw->cost_map, mw->cells, budget, tree_costs.data());
+      cd_tree_class_costs(tree, classes, found, mw->cost_map, mw->cells, budget, tree_costs);
     }
   }
   int32_t* list = mw->list;
   for (int32_t k = 0; k < found; ++k) {
-    if (tree_costs[static_cast<size_t>(k)] < 0) continue;
-    list[1 + 2 * list[0]] = classes[static_cast<size_t>(k)];
-    list[2 + 2 * list[0]] = tree_costs[static_cast<size_t>(k)];
+    if (tree_costs[k] < 0) continue;
+    list[1 + 2 * list[0]] = classes[k];
+    list[2 + 2 * list[0]] = tree_costs[k];
     ++list[0];
   }
   return 0;

@@ -312,7 +312,11 @@ int32_t cls_tree_candidates(ClassStore* store, const int32_t* cost_map, int32_t 
                             int32_t classes, int32_t* list) {
   ClassTree* tree = cd_store_tree(store);
   list[0] = 0;
-  if (tree) return cd_tree_search(tree, cost_map, cells, budget, list);
+  if (tree) {
+    const ClassPool* pool = store->pool;
+    return cd_tree_search(tree, cost_map, cells, budget, list, pool ? pool->records : nullptr,
+                          pool ? pool->record_size : 0);
+  }
   for (int32_t k = 0; k < classes; ++k) {
     list[1 + 2 * k] = k;
     list[2 + 2 * k] = 0;
