@@ -197,6 +197,8 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
     if ((ft->kind & ~3u) != static_cast<uint16_t>(req->kind)) continue;
     int32_t fits = req->grey_mode == 0 ? cls_grid_fits(h, w, gh, gw, ft) : cls_grid_fits_grey(h, w, gh, gw, ft);
     if (!fits) continue;
+    // A named reading finds nothing in a table none of whose classes the grey reads offered.
+    if (only && !cls_seen_in_store(only->seen, ft->store)) continue;
     int32_t th = ft->height, tw = ft->width;
     if (4 * th < h || 4 * tw < w) continue;
     uint8_t grid_grey[80 * 32];

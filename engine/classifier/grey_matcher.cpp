@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_planes.h"
@@ -34,6 +35,12 @@ void cls_grey_watch(ClsSeenClasses* seen) {
     seen->count = 0;
     seen->full = false;
   }
+}
+
+bool cls_seen_in_store(const ClsSeenClasses* seen, const ClassStore* store) {
+  for (int32_t k = 0; k < seen->count; ++k)
+    if (seen->store[k] == store) return true;
+  return false;
 }
 
 int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table) { return cls_evidence_score(vote, table); }
@@ -121,22 +128,28 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       if (totals[k] + 2048 < limit) limit = totals[k] + 2048;
     }
     if (h < 2 * w && w < 2 * h) {
-      // A shift costs at least the least tree cost's share and 128 more: once that reaches
-      // the best total no candidate can win, at this shift or the later ones.
-      int32_t least = 4096;
-      for (int32_t k = 0; k < n; ++k) least = std::min(least, wt * pairs[2 * k + 1] + 128);
+      // A shifted comparison costs its tree cost's share and 128 more: only the candidates
+      // for which that is below the best total can win, and the best only falls, so they
+      // are listed once (and dropped as it falls).
+      static std::vector<int32_t> near;
+      near.clear();
+      for (int32_t k = 0; k < n; ++k)
+        if (wt * pairs[2 * k + 1] + 128 < best) near.push_back(k);
       int32_t won = 0;
-      for (int32_t s = 1; s <= 8 && least < best; ++s) {
+      for (int32_t s = 1; s <= 8 && !near.empty(); ++s) {
         ready(kMatchShifts[s][0], kMatchShifts[s][1]);
-        for (int32_t k = 0; k < n; ++k) {
-          int32_t base = wt * pairs[2 * k + 1] + 128;
+        size_t kept = 0;
+        for (const int32_t k : near) {
+          const int32_t base = wt * pairs[2 * k + 1] + 128;
           if (base >= best) continue;
+          near[kept++] = k;
           const int32_t c = cls_grey_cost_ready(costs, gs, rows_of(k), h, best - base);
           if (base + c < best) {
             best = base + c;
             won = s;
           }
         }
+        near.resize(kept);
       }
       if (won) {
         if (best + 2048 < limit) limit = best + 2048;
@@ -173,29 +186,35 @@ struct NamedClasses {
 int32_t named_candidates(ClassStore* store, GlyphClassRequest* req, const uint32_t* gp, int32_t h, int32_t w,
                          MatchWork* mw, void* context) {
   const NamedClasses& want = *static_cast<const NamedClasses*>(context);
-  // The names' places in this store (a name it lacks has none).
-  int32_t wanted_names[kResultAlts];
-  int32_t known = 0;
-  for (int32_t i = 0; i < want.count && known < kResultAlts; ++i)
-    for (int32_t n = 0; n < mw->names; ++n)
-      if (store->names[n][0] == want.names[i][0] && ucod_cmp(store->names[n], want.names[i]) == 0) {
-        wanted_names[known++] = n;
-        break;
-      }
   // The seen classes of the wanted names, each once, in class order (the watch holds at
-  // most kMax of them).
+  // most kMax of them). A name is compared with the wanted ones at its first seen class and
+  // its verdict kept for this call (1 wanted, 2 not; stamped with the call).
   static int32_t classes[ClsSeenClasses::kMax];
   static int32_t tree_costs[ClsSeenClasses::kMax];
+  static uint32_t stamp[kStoreNameCapacity];
+  static uint8_t verdict[kStoreNameCapacity];
+  static uint32_t call = 0;
+  if (++call == 0) {
+    std::memset(stamp, 0, sizeof(stamp));
+    call = 1;
+  }
   int32_t found = 0;
   const ClassPool* pool = store->pool;
-  if (known > 0 && pool) {
+  const int32_t names = std::min(mw->names, kStoreNameCapacity);
+  if (pool) {
     for (int32_t k = 0; k < want.seen->count; ++k) {
       const int32_t cls = want.seen->cls[k];
       if (want.seen->store[k] != store || cls < 0 || cls >= mw->classes || cls >= pool->count) continue;
       const int32_t name = reinterpret_cast<const ClassRecord*>(pool->records + cls * pool->record_size)->name_index;
-      bool wanted_name = false;
-      for (int32_t i = 0; i < known; ++i) wanted_name = wanted_name || wanted_names[i] == name;
-      if (wanted_name) classes[found++] = cls;
+      if (name < 0 || name >= names) continue;
+      if (stamp[name] != call) {
+        stamp[name] = call;
+        verdict[name] = 2;
+        for (int32_t i = 0; i < want.count && verdict[name] == 2; ++i)
+          if (store->names[name][0] == want.names[i][0] && ucod_cmp(store->names[name], want.names[i]) == 0)
+            verdict[name] = 1;
+      }
+      if (verdict[name] == 1) classes[found++] = cls;
     }
     std::sort(classes, classes + found);
     found = static_cast<int32_t>(std::unique(classes, classes + found) - classes);

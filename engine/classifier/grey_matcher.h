@@ -28,6 +28,9 @@ struct ClsSeenClasses {
 // Makes the grey matcher add its candidates to `seen` (cleared here); null stops it.
 void cls_grey_watch(ClsSeenClasses* seen);
 
+// True when `seen` holds a class of `store`: cls_match_named_bits finds nothing in another.
+bool cls_seen_in_store(const ClsSeenClasses* seen, const ClassStore* store);
+
 // The packed glyph at a table's grid (H rows, W columns) matched as cls_match_table_bits
 // does, but only against those classes of `seen` in this store whose names are among the
 // `count` names given: their tree costs come from their own roads, not from a search of
