@@ -175,14 +175,15 @@ struct LastGlyph {
 // (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods), and so is a
 // period standing alone in a word space nearer the word after it than half its gap from the
 // word before ("du . fichier"; `space_before` and `space_after` are the gaps to the
-// segments around it, -1 where there is none). A quote opens or closes the word it touches:
-// one standing alone as the first word of a line, a word space before the next, is dirt
-// ("' erreur"). Whether the segment's letters end in a period or comma it keeps.
+// segments around it, -1 where there is none), or alone before any text of its line
+// (`line_empty`: no glyph of the line kept yet; updated here). A quote opens or closes the
+// word it touches: one standing alone as the first word of a line, a word space before the
+// next, is dirt ("' erreur"). Whether the segment's letters end in a period or comma it keeps.
 // `last_glyph` carries the last glyph read from one segment to the marks that start the
 // next; `next_segment` is the next segment's first component, null for none.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
                            int32_t space_before, int32_t space_after, LastGlyph* last_glyph,
-                           const LineComponent* next_segment) {
+                           const LineComponent* next_segment, bool* line_empty) {
   const LastGlyph before_segment = *last_glyph;
   PieceCandidate *prev = nullptr, *before = nullptr;
   int16_t prev_from = -1, prev_to = -1;
@@ -249,12 +250,19 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
     b = e;
   }
   *last_glyph = prev ? LastGlyph{first_code(prev), prev->bottom} : LastGlyph{};
+  const bool opens_line = *line_empty;
+  *line_empty = opens_line && kept == 0;
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
   const bool lone_quote = (last == '\'' || last == '`') && kept == 1 && space_before < 0 && space_after >= 0;
   if (last != '.' && last != ',' && !lone_quote) return false;
   const bool leaning = last == '.' && space_before > 0 && space_after >= 0 && 2 * space_after < space_before &&
                        5 * space_before > h;
-  if (!lone_quote && (!(after_mark || leaning) || glyphs != 1)) return zr_letter_code(first_code(before));
+  // A period ends the word it follows: one standing alone before any text of its line, a
+  // word space after it, is dirt (specks before it left out).
+  const bool first_word = last == '.' && opens_line && kept == 1 && space_after >= 0;
+  if (!lone_quote && (!(after_mark || leaning || first_word) || glyphs != 1))
+    return zr_letter_code(first_code(before));
+  *line_empty = opens_line;
   // The one glyph read is the mark (an unread piece may stand before it).
   zr_make_speck(prev, zr_boundary(bounds, prev_to)->left_end - zr_boundary(bounds, prev_from)->right_start, prev->top,
                 prev->bottom);
@@ -267,7 +275,7 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
                       const uint32_t* image, int32_t rows, int32_t words, RecordPool* comps, RecordPool* segs) {
   const ZrSegmentStages& st = zr_segment_stages();
   const int32_t height = zr_typical_height(comps);
-  bool after_mark = false;
+  bool after_mark = false, line_empty = true;  // line_empty: no glyph of the line kept yet
   LastGlyph last_glyph;
   ZrSpeckCarry carry;
   for (int16_t si = pool_first(segs); si != -1; si = pool_next(segs, si)) {
@@ -291,8 +299,8 @@ int32_t read_segments(const AllocatorTable* at, ZrGlyphCallback callback, void* 
     const int32_t gap_after = next == -1 ? -1 : zr_segment(segs, next)->gap;
     const LineComponent* next_first = next == -1 ? nullptr : zr_component(comps, zr_segment(segs, next)->first_comp);
     after_mark = cands && drop_floating_periods(bounds, cands, comps, height, after_mark, gap_before, gap_after,
-                                                 &last_glyph, next_first);
-    if (!cands) last_glyph = LastGlyph{};
+                                                 &last_glyph, next_first, &line_empty);
+    if (!cands) last_glyph = LastGlyph{}, line_empty = false;
     if (cands) zr_carry_specks(bounds, cands, &carry);
     const int32_t pass = st.emit_segment_glyphs(at, callback, context, banks, image, rows, words, bounds, cands);
     if (cands) pool_destroy(cands);
