@@ -27,8 +27,10 @@ set(_d /usr/share/dict)
 set(_h /usr/share/hunspell)
 # code | language index | source | flags. Sources: list:FILE:ENCODING or hunspell:NAME:ENCODING.
 # --expand N: the dictionary's forms come from lexgen's own affix reader (affixes of up to N
-# letters), for the dictionaries unmunch expands to nothing (tr_TR, sr_RS, hr_HR: their stems
-# alone were the lexicon). --words W,W: words the source lacks (the Italian list has no
+# letters), for the dictionaries unmunch expands to nothing (tr_TR, sr_RS, hr_HR, hu_HU: their
+# stems alone were the lexicon). Hungarian takes the endings of up to two letters (its affix
+# classes make thousands of forms per stem; longer ones would crowd out other stems' forms) and
+# no compounds: a stem glued to a short inflected form (karakter + bői) would pass as a word. --words W,W: words the source lacks (the Italian list has no
 # one-letter words: "e", "o", "è" ...).
 set(GLYPHORA_LEXICONS
   "eng|1|list:${_d}/american-english:UTF-8|--no-possessive"
@@ -47,7 +49,7 @@ set(GLYPHORA_LEXICONS
   "ice|15|hunspell:is_IS:UTF-8|--compound"
   "grk|17|hunspell:el_GR:ISO-8859-7|--script greek"
   "cze|18|hunspell:cs_CZ:UTF-8|"
-  "hun|19|hunspell:hu_HU:UTF-8|--compound"
+  "hun|19|hunspell:hu_HU:UTF-8|--expand 2"
   "pol|20|list:${_d}/polish:UTF-8|"
   "rom|21|hunspell:ro_RO:UTF-8|"
   "slk|22|hunspell:sk_SK:UTF-8|"
