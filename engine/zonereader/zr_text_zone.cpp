@@ -208,6 +208,13 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
         const bool on_next = !prev && next && zr_letter_code(first_code(next)) && gap_after < 0;
+        // Periods in a row, level and close, are an ellipsis ("[,...]"): they stay where the
+        // letters around them put the base line below them (brackets and descenders).
+        const auto level_period = [&](const PieceCandidate* o, int32_t gap) {
+          return o && first_code(o) == '.' && std::abs(o->top - c->top) <= 1 &&
+                 std::abs(o->bottom - c->bottom) <= 1 && gap >= 0 && 3 * gap < h;
+        };
+        const bool in_row = t[0] == '.' && (level_period(prev, gap_before) || level_period(next, gap_after));
         // Set close after a letter or figure and level with its foot: on a skewed line the
         // letters further off stand higher or lower and put their base line above such a
         // period. Close is a quarter of the height after a letter, a third after a figure
@@ -234,8 +241,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
                                        (!prev || gap_before > 1)) || c->top >= base)
             : dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
             : comma  ? base >= 0 && 2 * (base - c->top) < h
-                     : base < 0 || 4 * (base - c->bottom) > h || (c->top >= base && !on_foot) || leaning || tall ||
-                       on_next)
+                     : base < 0 || (4 * (base - c->bottom) > h && !in_row) || (c->top >= base && !on_foot) || leaning ||
+                       tall || on_next)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
         else if (dash && between && base >= 0 && c->top >= std::max({base, int32_t(prev->bottom), int32_t(next->bottom)}))
           t[0] = '_';

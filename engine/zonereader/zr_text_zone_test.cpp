@@ -331,6 +331,33 @@ TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
   }
 }
 
+// A period floating above the base line of the letters around it is dirt; periods in a row,
+// level and close, are an ellipsis and stay.
+TEST_F(TextZone, PeriodsInARowStayAboveTheBaseLine) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t periods;
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"one period", 1, {u"a", u"a", u""}},
+      {"three periods", 3, {u"a", u"a", u".", u".", u"."}},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 10..39, the periods 6 by 5 nine rows above their base line.
+    LineImage l = zrtest::blank_line(50, 120);
+    int32_t x = 4;
+    for (int32_t i = 0; i < 2 + c.periods; ++i) {
+      const bool period = i >= 2;
+      l.fill(x, period ? 6 : 12, period ? 26 : 10, period ? 31 : 40);
+      x += (period ? 6 : 12) + 3;
+    }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
 // A period that starts a word and reaches into the columns of the letter after it, paper
 // not between them, is dirt on that letter's foot (".work"); one standing apart before the
 // letter stays (".bashrc").
