@@ -9,6 +9,7 @@
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/glyph_request.h"
+#include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/frame/err.h"
 #include "engine/frame/host.h"
@@ -43,6 +44,9 @@ int32_t ZEL_CALL quiet(int32_t, int32_t, int32_t) { return 0; }
 
 Draft::Draft(const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& repertoire) {
   err_set_handler(quiet);
+  // The probes read the matcher's answers as they are: a near tie of a letter and its
+  // marked form is a confusion of the references, which the probes mend by adding some.
+  cls_set_mark_ties(false);
   // The engine's own cell handles over the default host's C-heap memory.
   eng_set_host_callbacks(shim_host_table());
   cd_set_cells(eng_cell_table());
@@ -64,6 +68,7 @@ Draft::~Draft() {
   cd_set_cells(nullptr);
   eng_set_host_callbacks(nullptr);
   err_set_handler(nullptr);
+  cls_set_mark_ties(true);
 }
 
 GlyphClassRequest classify_request() { return cls_isolated_glyph_request(); }

@@ -4,9 +4,11 @@ glyph_engine_library(zel_classify
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/classify.cpp
     ${CMAKE_CURRENT_LIST_DIR}/accent_split.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mark_ties.cpp
   DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
 
 if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(zel_classify_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/classify_test.cpp
     DEPS zel_classify classdata_writer zel_testing)
+  glyph_test(zel_mark_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_ties_test.cpp DEPS zel_classify)
 endif()

@@ -8,6 +8,7 @@
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_thin.h"
 #include "engine/classifier/grey_matcher.h"
+#include "engine/classifier/mark_ties.h"
 #include "engine/classifier/packed_matcher.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/classifier/ucod.h"
@@ -513,6 +514,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
     merge_into(result, &second);
   }
   cls_drop_filtered_alts(result);
+  cls_settle_mark_ties(data, bits, h, w, result);
   if (grey && !cls_has_top_gap(bits, h, w)) {
     if (needs_twin(result)) {
       cls_grey_watch(nullptr);

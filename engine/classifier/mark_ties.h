@@ -1,0 +1,36 @@
+// Near ties between a letter and its own marked form (T and Ţ, d and đ, a and ª) settled
+// after the search by the ink in the mark's zone of the glyph.
+//
+// The matchers leave out the pixels next to the reference's edges, so a mark that touches
+// the body (cedilla, ogonek, stroke, ordinal bar) costs next to nothing: a plain letter with
+// a speck or a serif meets its marked form's references as well as its own. The glyph
+// itself says whether the mark is there: ink below the body for a cedilla, a bar wider than
+// the stem across it for a stroke, a bar under a blank row for an ordinal.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/classdata.h"
+#include "engine/classifier/glyph_request.h"
+
+// Where a marked letter's mark lies relative to its plain letter's body.
+enum class MarkZone : uint8_t { kNone, kBelow, kStroke, kOrdinal };
+
+// The zone of `marked`'s mark when `plain` is the letter under it, kNone for other pairs.
+MarkZone cls_mark_zone(UCOD plain, UCOD marked);
+
+// Whether the packed glyph (H x W) has the ink of a mark of `zone` in rows [from, to): for
+// kBelow, under the body's foot (rows from `from` to the bottom), ink apart from the body,
+// turning off the stem or narrower than the foot; for kStroke, rows wider than the stem;
+// for kOrdinal (rows not used), a bar under a blank row at the foot.
+bool cls_mark_ink(MarkZone zone, const uint32_t* bits, int32_t h, int32_t w, int32_t from, int32_t to);
+
+// Marked first, its plain letter tied within `kMarkTie` behind it, and no ink of the mark:
+// the plain letter goes first (the scores keep their places). `d` gives the extents that
+// place the zone (null: fixed shares of the height).
+constexpr int32_t kMarkTie = 16;
+void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// The settling is on unless turned off. The data generator's probe rounds turn it off: they
+// ask which names the references confuse, to add references where they do, and the
+// settling mends none of the references.
+void cls_set_mark_ties(bool on);
