@@ -436,6 +436,94 @@ int32_t wfix_stroke_word(DecisionContext* ctx, UCOD* copy, PageWordRecord* rec, 
   return count;
 }
 
+namespace {
+
+constexpr int32_t kBarBottomSlack = 6;  // 1/128 of the word: a bar's bottom this far below a letter's is on the line
+constexpr int32_t kBarLower = 5;        // a bar top this far below the next stroke's is shorter
+
+// Languages none of whose words start with l and a consonant other than l, j or y.
+bool no_l_consonant_start(const DecisionContext* ctx) {
+  const int32_t l = language(ctx);
+  return (l >= 1 && l <= 13) || l == 19 || l == 21 || l == 29 || l == 30 || l == 43;
+}
+
+UCOD last_code(const UCOD* t) {
+  const int32_t n = ustr_len(t);
+  return n ? t[n - 1] : 0;
+}
+// A cell read as one code.
+UCOD single(const WordCell& c) { return c.text[0] && !c.text[1] ? c.text[0] : 0; }
+bool small_letter(DecisionContext* ctx, UCOD c) {
+  return c && !stroke_like(c) && (dec_char_class(ctx, c) & kCcLower);
+}
+bool capital(DecisionContext* ctx, UCOD c) { return c && !stroke_like(c) && (dec_char_class(ctx, c) & kCcUpper); }
+// A plain letter whose ink ends on the line (no descender, cedilla or ogonek): a reference
+// for the line's bottom within the word.
+bool on_line(DecisionContext* ctx, UCOD c) {
+  return c < 128 && (small_letter(ctx, c) || capital(ctx, c)) && !ucod_in(c, {'g', 'j', 'p', 'q', 'y', 'Q', 'J'});
+}
+bool consonant(DecisionContext* ctx, UCOD c) {
+  return small_letter(ctx, c) && c < 128 && !ucod_in(c, {'a', 'e', 'i', 'o', 'u', 'l', 'j', 'y'});
+}
+// The cell at p is read as one stroke and its element offers l.
+bool l_stroke(DecisionContext* ctx, WordBuffer* buf, int32_t p) {
+  if (p < 0 || p >= buf->length) return false;
+  WordCell& c = buf->cells[p];
+  uint8_t* e = changeable(c);
+  const UCOD k = single(c);
+  return e && (stroke_like(k) || k == '|') && has_alt(ctx, e, {'l'});
+}
+
+// The bar at p rests on the line: the nearest on-line letters (or l strokes) on either side end no
+// higher than kBarBottomSlack above it; at least one exists.
+bool bar_on_line(DecisionContext* ctx, WordBuffer* buf, int32_t p) {
+  int32_t refs = 0;
+  for (int32_t step : {-1, 1}) {
+    for (int32_t q = p + step; q >= 0 && q < buf->length; q += step) {
+      if (!on_line(ctx, single(buf->cells[q])) && !l_stroke(ctx, buf, q)) continue;
+      if (buf->cells[p].bottom_gap + kBarBottomSlack < buf->cells[q].bottom_gap) return false;
+      ++refs;
+      break;
+    }
+  }
+  return refs > 0;
+}
+
+}  // namespace
+
+int32_t wfix_bar_letters(DecisionContext* ctx, WordBuffer* buf) {
+  int32_t changed = 0;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    uint8_t* e = changeable(c);
+    if (!e || single(c) != '|' || !bar_on_line(ctx, buf, p)) continue;
+    const UCOD prev = p > 0 ? last_code(buf->cells[p - 1].text) : 0;
+    const UCOD next = p + 1 < buf->length ? buf->cells[p + 1].text[0] : 0;
+    const bool start = !prev || wfix_not_alnum(ctx, prev);
+    UCOD to = 0, next_to = 0;
+    if (small_letter(ctx, prev) && small_letter(ctx, next)) {
+      to = 'l';
+    } else if (capital(ctx, prev) && (capital(ctx, next) || (small_letter(ctx, next) && p > 1 &&
+                                                            capital(ctx, last_code(buf->cells[p - 2].text))))) {
+      to = 'I';  // among capitals, or closing capitals before a small letter ("URIs")
+    } else if (start && capital(ctx, next)) {
+      to = 'I';
+    } else if (start && consonant(ctx, next) && no_l_consonant_start(ctx)) {
+      to = 'I';
+    } else if (start && l_stroke(ctx, buf, p + 1) &&
+               c.top >= buf->cells[p + 1].top + kBarLower) {
+      to = 'I';
+      next_to = 'l';
+    }
+    if (!to || !allowed(ctx, to) || !has_alt(ctx, e, {to})) continue;
+    c.text[0] = to;
+    if (next_to && allowed(ctx, next_to)) buf->cells[p + 1].text[0] = next_to;
+    ++changed;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
 int32_t wfix_one_stroke_word(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {
   if (buf->length != 1) return 0;
   WordCell& c = buf->cells[0];

@@ -26,6 +26,12 @@ int32_t wfix_two_strokes(DecisionContext* ctx, WordBuffer* buf, UCOD* copy);
 int32_t wfix_french_strokes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, UCOD* copy);
 // A word of strokes only: non-zero when the rule fired (cells and copy rewritten).
 int32_t wfix_stroke_word(DecisionContext* ctx, UCOD* copy, PageWordRecord* rec, WordBuffer* buf);
+// Bars read inside or at the start of a word whose ink sits on the line as the letters'
+// (a printed bar reaches below the line): 'l' between small letters, 'I' among capitals,
+// 'I' starting a word before a consonant where no word starts with l and a consonant, and
+// a bar lower than the stroke after it starting "Il". Non-zero when a cell changed (the
+// word text is rebuilt).
+int32_t wfix_bar_letters(DecisionContext* ctx, WordBuffer* buf);
 // A one-cell one-code stroke word: 1 when decided.
 int32_t wfix_one_stroke_word(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 // 1 when the next word record of the zone begins with an element whose current text

@@ -9,6 +9,7 @@
 
 #include "engine/lexicon/el_access.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
+#include "engine/wordcorrect/stroke_rules.h"
 #include "engine/wordcorrect/word_rules.h"
 
 using wctest::CellSpec;
@@ -18,7 +19,7 @@ using wctest::WordFixture;
 
 namespace {
 
-constexpr int32_t kEng = 1, kFrn = 3, kDut = 10, kGrk = 17;
+constexpr int32_t kEng = 1, kFrn = 3, kDut = 10, kGrk = 17, kPol = 20;
 
 // The Latin test data with the signs only the word rules produce.
 wctest::DecisionData rule_data() {
@@ -339,6 +340,49 @@ TEST(WordRules, BarBrackets) {
     f.fill(buf, cells);
     wfix_bar_brackets(f.ctx(), buf);
     EXPECT_EQ(joined(buf), codes(c.result)) << c.text;
+  }
+}
+
+TEST(WordRules, BarLetters) {
+  // Bars on the line whose elements offer l and I; heights in 1/128 of the word: the
+  // small letters end at 30 above the word's bottom, a descending bar at 0.
+  const std::string bar = "|:0 l:0 [:0 I:2";
+  const struct {
+    const char* text;
+    int32_t language;
+    int32_t bar_bottom;  // of every bar
+    int32_t bar_top;     // of the first bar, the other strokes at 0
+    const char* result;
+  } cases[] = {
+      {"va|ore", kEng, 30, 0, "valore"},    // between small letters
+      {"UR|s", kEng, 30, 0, "URIs"},        // closing capitals before a small letter
+      {"X|Y", kEng, 30, 0, "XIY"},          // among capitals
+      {"::|gnore", kEng, 30, 6, "::Ignore"},  // a word part starting before a consonant
+      {"|n", kEng, 30, 0, "In"},
+      {"|n", kPol, 30, 0, "|n"},            // Polish words start with l and a consonant
+      {"|a", kEng, 30, 0, "|a"},            // before a vowel: l or I
+      {"||", kEng, 30, 8, "Il"},            // lower than the l after it
+      {"||", kEng, 30, 0, "||"},            // as tall: ll or Il
+      {"yes|no", kEng, 0, 0, "yes|no"},     // a bar reaching below the line
+      {"a|B", kEng, 30, 0, "a|B"},          // mixed case around it
+  };
+  for (const auto& c : cases) {
+    WordFixture f(c.language, rule_data());
+    WordBuffer* buf = f.buffer();
+    std::vector<CellSpec> cells = word(c.text);
+    for (auto& cell : cells)
+      if (cell.text == "|") cell.element = bar;
+    f.fill(buf, cells);
+    bool first = true;
+    for (int32_t p = 0; p < buf->length; ++p) {
+      WordCell& w = buf->cells[p];
+      const bool stroke = w.text[0] == '|';
+      w.bottom_gap = static_cast<int16_t>(stroke ? c.bar_bottom : 30);
+      w.top = static_cast<int16_t>(stroke && first ? c.bar_top : 0);
+      first = first && !stroke;
+    }
+    wfix_bar_letters(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), codes(c.result)) << c.text << " " << c.language;
   }
 }
 
