@@ -3,7 +3,8 @@
 // it; or, with --expand N, by affixes::expand with affixes of up to N letters, for the
 // dictionaries unmunch cannot read), converts it to codes with iconv, orders it by
 // preference (dictionary stems before derived forms, then shorter words first, then list
-// order) and writes the binary lexicon with lexwriter::build. Prints one report line: code, words offered, kept,
+// order; the affix reader's forms rank with the stems) and writes the binary lexicon with
+// lexwriter::build. Prints one report line: code, words offered, kept,
 // pruned, tries, largest trie, pairs, triples, bytes.
 //
 //   lexgen --out F --code eng --language 1 [--options N] [--compound] [--script cyrillic|greek]
@@ -160,8 +161,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lexgen: unknown encoding %s\n", dic_enc.c_str());
         return 1;
       }
+      // The forms rank with the stems, shorter words first: such a dictionary lists many
+      // inflected forms as stems of their own (tr_TR), and the short words of both kinds fit
+      // more of the language into each initial's trie than long stems before short forms.
       for (auto& f : forms)
-        if (!stems.count(f)) entries.push_back({std::move(f), 1, entries.size()});
+        if (!stems.count(f)) entries.push_back({std::move(f), 0, entries.size()});
     } else {
       std::string raw, expanded;
       std::vector<uint32_t> text;
