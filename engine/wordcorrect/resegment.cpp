@@ -5,9 +5,11 @@
 // threshold becomes a boundary. With a lexicon, a word the lexicon does not know is split
 // where a lexicon word ends and the rest is a lexicon word (or splits in turn), checked
 // against the word's gaps (outside English and French, none under a quarter of the word
-// spaces beside the word: compounds are set solid) and, in English and French, against a
-// few known run-together pairs (ofthe, Itwas, queje). Last, letter pairs that print as
-// ligatures (ft, ty, fT) are tried as boundaries. No boundary follows an opening mark, a
+// spaces beside the word: compounds are set solid; none at a letter gap, whose ink stands
+// within the line's word-gap threshold and under half the word spaces) and, in English and
+// French, against a few known run-together pairs (ofthe, Itwas, queje). Last, letter pairs
+// that print as ligatures (ft, ty, fT) are tried as boundaries, except where the pair stands
+// at a letter gap (the tj of "hajtja"). No boundary follows an opening mark, a
 // hyphen or a slash, and none separates two digits or precedes closing punctuation. One word
 // with all its parts gets at most kResegmentTries tries.
 #include "engine/wordcorrect/resegment.h"
@@ -279,15 +281,19 @@ int32_t french_split(DecisionContext* ctx, const WordBuffer* buf) {
   return 0;
 }
 
+// The gap value of cell p's character: its ink distance from the glyph before it (line:
+// its line's word-gap threshold); 0 when the record cannot be read.
+int32_t gap_value(DecisionContext* ctx, const WordBuffer* buf, int32_t p, bool line) {
+  int16_t v = 0;
+  const int16_t ch = static_cast<int16_t>(buf->cells[p].char_record);
+  EngineInstance* ins = wa_engine(ctx);
+  if ((line ? res_char_line_attr(ins, ch, &v) : res_char_attr(ins, ch, &v)) < 0) return 0;
+  return v;
+}
+
 // The gap values of the characters support a boundary after cell c.
 bool gap_value_split(DecisionContext* ctx, const WordBuffer* buf, int32_t c) {
-  EngineInstance* ins = wa_engine(ctx);
-  auto value = [&](int32_t p, bool line) {
-    int16_t v = 0;
-    const int16_t ch = static_cast<int16_t>(buf->cells[p].char_record);
-    if ((line ? res_char_line_attr(ins, ch, &v) : res_char_attr(ins, ch, &v)) < 0) return 0;
-    return static_cast<int32_t>(v);
-  };
+  auto value = [&](int32_t p, bool line) { return gap_value(ctx, buf, p, line); };
   if (c + 1 >= buf->length) return false;
   const int32_t g = value(c + 1, false), n = value(c + 1, true);
   if (g + 1 < n) return false;
@@ -296,6 +302,18 @@ bool gap_value_split(DecisionContext* ctx, const WordBuffer* buf, int32_t c) {
   const bool before = c > 1 && !(buf->cells[c - 1].mark_word & kPartEnd);
   const bool after = c + 2 < buf->length - 3 && !(buf->cells[c + 2].mark_word & kPartEnd);
   return before && after && value(c, false) < g && value(c + 2, false) < g;
+}
+
+// The gap after cell c is a letter gap: the ink distance before the next glyph is no more
+// than its line's word-gap threshold (the line's own gaps put it among the letter gaps) and
+// under half the narrower word space beside the word. The box gap alone misleads where a
+// glyph tucks under its neighbour: the descender of a j reaches back under a t ("hajtja"
+// leaves the boxes overlapping) while the ink stands as far off as any other letters'.
+bool letter_gap_after(DecisionContext* ctx, const WordBuffer* buf, int32_t c) {
+  const int32_t word_space = smaller_nonzero(buf->left_gap, buf->right_gap);
+  if (c + 1 >= buf->length || word_space <= 0) return false;
+  const int32_t ink = gap_value(ctx, buf, c + 1, false);
+  return ink > 0 && ink <= gap_value(ctx, buf, c + 1, true) && 2 * ink < word_space;
 }
 
 // The number of parts of the marked lexicon split when the word's gaps and language allow
@@ -334,6 +352,7 @@ int32_t lexicon_split_ok(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* 
     // A compound is set solid: a gap under a quarter of the narrower word space beside the
     // word is no missed space ("Vorwärtsabhängigkeiten" in a justified line).
     if (word_space > 0 && 4 * e < word_space) return 0;
+    if (letter_gap_after(ctx, buf, c)) return 0;
     if (m + v < e) continue;
     if (rec->flags_a & word_a::kConfidence) {
       if ((e == 0 && m != 0) || buf->length < 9) return 0;
@@ -468,7 +487,7 @@ int32_t wrs_split_by_pairs(DecisionContext* ctx, WordBuffer* buf) {
     const UCOD x = last_code(buf->cells[p].text), y = buf->cells[p + 1].text[0];
     const bool wanted = (x == 'f' && upper(ctx, y)) || (x == 'w' && y == 'Y') ||
                         (ucod_in(x, {'f', 't', 'y'}) && ucod_in(y, {'j', 't', 'y'}) && x != y);
-    if (!wanted) continue;
+    if (!wanted || letter_gap_after(ctx, buf, p)) continue;
     buf->position = static_cast<int16_t>(p);
     if (wrs_boundary_forbidden(ctx, buf)) continue;
     if (p > 0 && (buf->cells[p - 1].mark_word & mark_word::kSlashClass) == kPartEnd) {

@@ -120,6 +120,29 @@ TEST(Resegment, LetterPairs) {
   }
 }
 
+// A letter pair whose glyphs stand no further apart than the line's word-gap threshold and
+// under half the word spaces beside the word is a pair of the word, however its boxes lie
+// (the j of "hajtja" tucks under the t): no boundary. Standing apart, it is one.
+TEST(Resegment, LetterPairAtALetterGapIsNoBoundary) {
+  const struct {
+    int16_t t_width;  // the t's box (10 pixels: 2 pixels of letter gap to the j)
+    int16_t shift;    // extra pixels before the j
+    int32_t parts;
+  } cases[] = {
+      {10, 0, 1}, {14, 0, 1},  // a letter gap, the boxes apart or overlapping
+      {10, 5, 2},              // 7 pixels: over half the word spaces
+  };
+  for (const auto& c : cases) {
+    WordFixture f(1);
+    Page page(f, "hajtja");
+    f.set_width(f.word_chars()[0][3], c.t_width);
+    if (c.shift) f.shift(f.word_chars()[0][4], c.shift);
+    WordBuffer* buf = page.unpack(f.records()[0]);
+    buf->left_gap = buf->right_gap = 12;
+    EXPECT_EQ(wrs_split_by_pairs(f.ctx(), buf), c.parts) << c.t_width << " " << c.shift;
+  }
+}
+
 // The lexicon proposal: a lexicon word's end followed by a lexicon word, checked by the
 // English and French run-together pairs.
 TEST(Resegment, LexiconSplits) {
@@ -248,14 +271,18 @@ TEST(Resegment, PageLoopRunsTheParts) {
 // beside the word (12 pixels here): a compound is set solid, and its letter gap (2 pixels)
 // is no missed space; a gap of 4 is. The gaps are measured again after the gap-split tries
 // that were not kept.
+//
+// A gap the line's own threshold puts among its letter gaps (line gap value 12) is no missed
+// space either while it stays under half the word space, however it stands out in the word.
 TEST(Resegment, LexiconSplitWantsAGapBesideTheWordSpaces) {
   const struct {
     int16_t shift;  // extra pixels after "the"
+    int16_t line_gap;
     const char* parts;
-  } cases[] = {{0, ""}, {2, "the|dogcatsaw"}};
+  } cases[] = {{0, 1, ""}, {2, 1, "the|dogcatsaw"}, {2, 12, ""}, {5, 12, "the|dogcatsaw"}};
   for (const auto& c : cases) {
     WordFixture f(2);
-    f.line_gap = 1;  // every letter gap stands above the line's: the gap values allow a split
+    f.line_gap = c.line_gap;  // 1: every letter gap stands above the line's: the gap values allow a split
     Page page(f, "saw thedogcatsaw saw", {"the", "dogcatsaw", "saw"});
     auto& rec = f.records()[1];
     if (c.shift) f.shift(f.word_chars()[1][3], c.shift);
