@@ -9,6 +9,7 @@
 #include "engine/wordcorrect/stroke_rules.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
@@ -522,6 +523,22 @@ int32_t wfix_bar_letters(DecisionContext* ctx, WordBuffer* buf) {
   }
   if (changed) wa_word_text(ctx, buf);
   return changed;
+}
+
+int32_t wfix_lone_bar(DecisionContext* ctx, WordBuffer* buf) {
+  static constexpr int32_t kOneLetterI[] = {1, 5, 6, 7, 8, 9, 18, 20, 22, 23, 24, 43, 50};
+  if (buf->length != 1 || buf->tall_height <= 0 ||
+      std::find(std::begin(kOneLetterI), std::end(kOneLetterI), language(ctx)) == std::end(kOneLetterI))
+    return 0;
+  WordCell& c = buf->cells[0];
+  uint8_t* e = changeable(c);
+  // Within a sixteenth of the tall letters' height.
+  if (!e || single(c) != '|' || c.element_height <= 0 || c.element_height * 16 > buf->tall_height * 17 ||
+      !allowed(ctx, 'I') || !has_alt(ctx, e, {'I'}))
+    return 0;
+  c.text[0] = 'I';
+  wa_word_text(ctx, buf);
+  return 1;
 }
 
 int32_t wfix_one_stroke_word(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec) {

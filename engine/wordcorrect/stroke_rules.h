@@ -32,6 +32,10 @@ int32_t wfix_stroke_word(DecisionContext* ctx, UCOD* copy, PageWordRecord* rec, 
 // a bar lower than the stroke after it starting "Il". Non-zero when a cell changed (the
 // word text is rebuilt).
 int32_t wfix_bar_letters(DecisionContext* ctx, WordBuffer* buf);
+// A word of one bar no taller than the tall letters of the words around it (a printed bar
+// reaches from above the capitals to below the line) is the capital I in languages with
+// the one-letter word i. 1 when changed.
+int32_t wfix_lone_bar(DecisionContext* ctx, WordBuffer* buf);
 // A one-cell one-code stroke word: 1 when decided.
 int32_t wfix_one_stroke_word(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 // 1 when the next word record of the zone begins with an element whose current text

@@ -539,6 +539,7 @@ int32_t WordRules::run() {
   wa_word_text(ctx_, buf_);
   wfix_bar_brackets(ctx_, buf_);
   wfix_bar_letters(ctx_, buf_);
+  wfix_lone_bar(ctx_, buf_);
   wfix_inner_close_bracket(ctx_, buf_);
   wfix_bracket_balance(ctx_, buf_, rec_);
   wfix_paired_i_marks(ctx_, buf_);

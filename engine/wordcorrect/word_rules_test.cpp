@@ -19,7 +19,7 @@ using wctest::WordFixture;
 
 namespace {
 
-constexpr int32_t kEng = 1, kFrn = 3, kDut = 10, kGrk = 17, kPol = 20;
+constexpr int32_t kEng = 1, kGrm = 2, kFrn = 3, kItl = 5, kDut = 10, kGrk = 17, kPol = 20;
 
 // The Latin test data with the signs only the word rules produce.
 wctest::DecisionData rule_data() {
@@ -383,6 +383,31 @@ TEST(WordRules, BarLetters) {
     }
     wfix_bar_letters(f.ctx(), buf);
     EXPECT_EQ(joined(buf), codes(c.result)) << c.text << " " << c.language;
+  }
+}
+
+TEST(WordRules, LoneBar) {
+  // A word of one bar offering I; heights in pixels.
+  const struct {
+    int32_t language;
+    int32_t bar, tall;  // the bar's height, the tall letters' of the words around
+    const char* result;
+  } cases[] = {
+      {kItl, 30, 32, "I"},  // as tall as a capital
+      {kItl, 33, 32, "I"},  // within a sixteenth
+      {kItl, 35, 32, "|"},  // beyond it
+      {kItl, 41, 29, "|"},  // a printed bar reaches above and below the letters
+      {kItl, 30, 0, "|"},   // no tall letters measured around it
+      {kGrm, 30, 32, "|"},  // German has no one-letter word i
+  };
+  for (const auto& c : cases) {
+    WordFixture f(c.language, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, {{"|:0 l:0 I:2", "|"}});
+    buf->cells[0].element_height = static_cast<int16_t>(c.bar);
+    buf->tall_height = static_cast<int16_t>(c.tall);
+    wfix_lone_bar(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), codes(c.result)) << c.language << " " << c.bar << " " << c.tall;
   }
 }
 
