@@ -285,20 +285,31 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 // A capitalised word is left as read (a name the lexicon does not hold would be corrected
 // into a common word), but for a touching pair of letters read as one glyph: the form may
 // take another letter pair the element itself offers ("ft" for "ff" in "Software" and
-// "Fifth", where the two crossbars join). Every other cell keeps its reading, save its case.
+// "Fifth", where the two crossbars join). Every other cell keeps its reading, save its case;
+// the capital that makes the word capitalised stays one (a small form "plik" would make the
+// printed "Plik" small, and the small letter, sitting lower, would then pull the twins after
+// it up to capitals).
 bool changes_only_pairs(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n) {
+  bool before_letters = true;
   for (int32_t i = 0; i < n && i < b->length; ++i) {
     uint8_t* e = el_get(b->cells[i].element);
     if (!e) return false;
-    const int32_t ri = codes[i] & 7, cur = el_cur_alt(e);
+    const int32_t cur = el_cur_alt(e);
+    const UCOD* now = el_alt_text(ctx, e, cur);
+    const bool first_letter = before_letters && now && now[0] && (dec_char_class(ctx, now[0]) & kCcLetter);
+    if (first_letter) before_letters = false;
+    const int32_t ri = codes[i] & 7;
     if (ri == cur) continue;
-    const UCOD *now = el_alt_text(ctx, e, cur), *form = el_alt_text(ctx, e, ri);
+    const UCOD* form = el_alt_text(ctx, e, ri);
     if (!now || !form) return false;
     const int32_t len = ustr_len(now);
     if (len == ustr_len(form) && len >= 1) {
       bool folded = true;
       for (int32_t k = 0; k < len; ++k) folded = folded && dec_lower(ctx, now[k]) == dec_lower(ctx, form[k]);
-      if (folded) continue;
+      const bool loses_capital = first_letter && (dec_char_class(ctx, now[0]) & kCcUpper) &&
+                                 !(dec_char_class(ctx, form[0]) & kCcUpper);
+      if (folded && !loses_capital) continue;
+      if (folded) return false;
     }
     if (i == 0 || len < 2 || len != ustr_len(form) || !cc_all_letters(ctx, now) || !cc_all_letters(ctx, form))
       return false;

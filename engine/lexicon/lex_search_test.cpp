@@ -452,6 +452,8 @@ TEST_F(LexForms, CorrectionKeepsASureLetter) {
 TEST_F(LexForms, CapitalisedWordCorrectsOnlyATouchingPair) {
   f.define("Q", "ff:10 ft:30");
   f.define("x", "x:10 a:27");
+  f.define("O", "O:10 o:12");
+  f.define("P", "P:10 p:12");
   const struct {
     const char* word;
     std::vector<uint8_t> form;
@@ -462,6 +464,9 @@ TEST_F(LexForms, CapitalisedWordCorrectsOnlyATouchingPair) {
       {"Cxt", {0, 1, 0}, nullptr},
       {"cxt", {0, 1, 0}, u"cat"},
       {"CxQ", {0, 1, 1}, nullptr},  // a single letter changes beside the pair
+      // Case changes are taken, but the capital that makes the word capitalised stays.
+      {"SOQware", {0, 1, 1, 0, 0, 0, 0}, u"Software"},
+      {"Plik", {1, 0, 0, 0}, nullptr},
   };
   for (const auto& c : cases) {
     WordBuffer* b = nullptr;
