@@ -308,8 +308,13 @@ int32_t zr_space_threshold_items(const AllocatorTable* at, RecordPool* chars, in
   if (cells.empty()) return -1;
   const int32_t s = counted ? int32_t(width / counted) : 0;
   // The histogram prefers words of a few letters, so a line holding one long word would be
-  // cut at its letter gaps: a word space is never taken below 3/10 of the mean cell width.
-  return std::max(zr_space_threshold(cells.data(), gaps.data(), int32_t(cells.size()), s, 48), 3 * s / 10);
+  // cut at its letter gaps: a word space is never taken below 3/10 of the mean cell width,
+  // and a line none of whose gaps passes 2/5 of it holds no word space at all (a book face's
+  // loose letter gaps reach 2/5 of it beside figures and hyphens, its word spaces some 4/5;
+  // capitals are wider, and the spaces of a line of capitals stand near half their width).
+  const int32_t t = std::max(zr_space_threshold(cells.data(), gaps.data(), int32_t(cells.size()), s, 48), 3 * s / 10);
+  const int32_t widest = gaps.size() > 1 ? *std::max_element(gaps.begin() + 1, gaps.end()) : 0;
+  return 5 * widest <= 2 * s ? std::max(t, widest) : t;
 }
 
 int32_t zr_line_pitch_test(const AllocatorTable* at, RecordPool* chars, int16_t l, RecordPool* lines,

@@ -242,6 +242,31 @@ TEST_F(Zones, OneLongWordOnALineStaysOneWord) {
   EXPECT_EQ(line->count, 1);
 }
 
+TEST_F(Zones, LineOfOneBodyTextWordStaysOneWord) {
+  // "libreadline2-altdev,libreadline2" alone on its line in an 11 pt book face: letter gaps
+  // 1 to 6 (5 before the figures, 6 at the hyphen and comma) where the page's word spaces are
+  // 14 or more. The line's gap histogram has no valley to go by; no gap passes 2/5 of the
+  // mean cell width (15), and the line is one word.
+  const std::u16string text = u"libreadline2-altdev,libreadline2";
+  const int32_t gaps[] = {0, 2, 3, 4, 2, 4, 3, 2, 2, 2, 4, 5, 6, 4, 1, 4, 2,
+                          4, 4, 6, 4, 1, 4, 4, 1, 5, 3, 2, 2, 1, 4, 5};
+  const int16_t l = zone_with_text(text, gaps, [](char16_t ch) {
+    switch (ch) {
+      case u'l': case u'i': case u'-': return 11;
+      case u'b': case u'd': case u'n': return 21;
+      case u'r': return 15;
+      case u'e': return 16;
+      case u'a': return 18;
+      case u'2': return 19;
+      case u't': return 13;
+      case u'v': return 22;
+      default: return 7;
+    }
+  });
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+  EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{32}));
+}
+
 TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
   // "and/or now": items 30 rows high at pitch 16 (threshold 12). The gap of 14 after the
   // slash is taken 5 pixels less and stays inside the word; the same gap after a letter,
