@@ -72,73 +72,73 @@ enum class Walk { kBuilt, kBadList, kNoMemory };
 
 // The most chunks a walk's sets may have: a chunk's place must fit its top byte.
 constexpr int32_t kMaxWalkChunks = 255;
+constexpr uint32_t kFoldedNode = 0xFFFFFFFFu;  // walk_at of a node not in the walk
+// A node of at most this many chunks (its own and those it takes from its parent) is left
+// out of the walk, its chunks charged with each of its children's.
+constexpr int32_t kFoldChunks = 4;
+// The most copies of one cell a set takes from a node and the nodes folded into it.
+constexpr int32_t kMaxCopies = kFoldChunks + 1;
 
 // The search walk (see class_store.h): the nodes in pre-order with their cell lists as
 // bit sets, of which only the nonzero chunks are kept (a set covers a small part of the
-// cost map). A set's chunks come in the order its list first names them: lists that start
-// with the cells most glyphs are charged at let a search leave a node early. One pass over
-// the lists builds the sets and checks every list (inside the area, ended, naming cells of
-// the cost map). The walk is left out (the lists serve alone) when the cost map has more
-// chunks than a chunk can name or a list names a cell twice, which a set could not charge
-// twice.
+// cost map). Nodes of few chunks are folded into their children: every road through such
+// a node passes one of its children, so charging its cells with each child's gives every
+// class the same cost, and the search visits fewer nodes. A set's chunks come in the
+// order its list first names them, a folded parent's before the node's own: lists that
+// start with the cells most glyphs are charged at let a search leave a node early. One
+// pass over the lists builds each node's own chunks and checks every list (inside the
+// area, ended, naming cells of the cost map). The walk is left out (the lists serve
+// alone) when the cost map has more chunks than a chunk can name, a list names a cell
+// twice (which a set could not charge twice), or the tree is deeper than a head can tell.
 Walk build_walk(ClassTree* t, int32_t cost_cells) {
   const int32_t chunks = (cost_cells + kWalkChunkCells - 1) / kWalkChunkCells;
-  const int32_t m = t->node_count;
+  const int32_t m = t->node_count, root = m - 1;
   bool walk = chunks >= 1 && chunks <= kMaxWalkChunks;
-  uint64_t full[kMaxWalkChunks] = {};
+  uint64_t full[kMaxCopies][kMaxWalkChunks] = {};
   uint8_t touched[kMaxWalkChunks + 1];  // one more than the chunks: a cell past them is noted, not counted
-  int32_t* order = static_cast<int32_t*>(cd_block_alloc(12 * m));
+  int32_t* order = static_cast<int32_t*>(cd_block_alloc(28 * m));
   if (!order) return Walk::kNoMemory;
   int32_t* unit_of = order + m;
-  int32_t* depth = order + 2 * m;
+  int32_t* depth = order + 2 * m;   // in the walk: 1 for the root's children
+  int32_t* own_at = order + 3 * m;  // a node's own chunks in `own`
+  int32_t* own_chunks = order + 4 * m;
+  int32_t* taken = order + 5 * m;   // chunks a node takes from folded parents
+  int32_t* folded = order + 6 * m;
   // The walk of a sound tree reaches every node once; a node's parent comes before it.
-  int32_t at = 0, deepest = 0;
-  order[at++] = m - 1;
-  depth[m - 1] = 0;
-  for (int32_t n = t->nodes[m - 1].first_child; n != -1;
-       n = t->nodes[n].first_child != -1 ? t->nodes[n].first_child : t->nodes[n].next) {
+  int32_t at = 0;
+  order[at++] = root;
+  for (int32_t n = t->nodes[root].first_child; n != -1;
+       n = t->nodes[n].first_child != -1 ? t->nodes[n].first_child : t->nodes[n].next)
     order[at++] = n;
-    depth[n] = depth[t->nodes[n].parent] + 1;
-    deepest = std::max(deepest, depth[n]);
-  }
+  uint64_t* own = nullptr;  // every node's own chunks, as the walk holds them
   uint64_t* units = nullptr;
-  int32_t room = 0, used = 0;
-  auto drop = [&]() {
-    if (units) cd_block_free(units);
-    units = nullptr;
-    walk = false;
+  int32_t own_room = 0, own_used = 0, room = 0, used = 0;
+  // Ends the build; the walk is kept only when made whole.
+  auto done = [&](Walk w, bool keep = false) {
+    if (own) cd_block_free(own);
+    if (units && !keep) cd_block_free(units);
+    cd_block_free(order);
+    return w;
   };
-  // Units for the walk and the search's stack (one per level) in one block.
-  auto make_room = [&](int32_t need) {
-    if (need <= room) return true;
-    room = std::max(need, std::min(2 * room, 0x0FFFFFFF));
-    auto* grown = static_cast<uint64_t*>(cd_block_realloc(units, 8 * room));
+  auto grow = [](uint64_t*& block, int32_t& have, int32_t need) {
+    if (need <= have) return true;
+    const int32_t size = std::max(need, std::min(2 * have, 0x0FFFFFFF));
+    auto* grown = static_cast<uint64_t*>(block ? cd_block_realloc(block, 8 * size) : cd_block_alloc(8 * size));
     if (!grown) return false;
-    units = grown;
+    block = grown;
+    have = size;
     return true;
   };
-  if (walk) {
-    // Room for the heads and a quarter of the list bytes to start with; grown as needed.
-    room = static_cast<int32_t>(std::min<uint32_t>(m + t->cell_bytes / 4 + 64, 0x0FFFFFFF));
-    units = static_cast<uint64_t*>(cd_block_alloc(8 * room));
-    if (!units) {
-      cd_block_free(order);
-      return Walk::kNoMemory;
-    }
-  }
+  if (walk && !grow(own, own_room, static_cast<int32_t>(std::min<uint32_t>(t->cell_bytes / 4 + 64, 0x0FFFFFFF))))
+    return done(Walk::kNoMemory);
   const uint8_t* lists = t->cell_lists;
   const uint32_t list_end = t->cell_bytes;
   for (int32_t i = 0; i < m; ++i) {
     const int32_t node = order[i];
-    const ClassTreeNode& n = t->nodes[node];
     int32_t base = 0, count = 0;
     uint64_t twice = 0;  // nonzero once a cell came twice
-    bool bad = false;
-    for (uint32_t k = static_cast<uint32_t>(n.cell_offset);; ++k) {
-      if (k >= list_end) {
-        bad = true;
-        break;
-      }
+    for (uint32_t k = static_cast<uint32_t>(t->nodes[node].cell_offset);; ++k) {
+      if (k >= list_end) return done(Walk::kBadList);
       const uint8_t b = lists[k];
       if (b >= 254) {
         if (b == 255) break;
@@ -146,61 +146,104 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
         continue;
       }
       const int32_t cell = base + b;
-      if (cell >= cost_cells) {
-        bad = true;
-        break;
-      }
+      if (cell >= cost_cells) return done(Walk::kBadList);
       if (!walk) continue;
       // Without a branch per cell: a chunk is noted when its first cell comes.
       const int32_t c = cell / kWalkChunkCells;
       const uint64_t bit = uint64_t{1} << (cell - c * kWalkChunkCells);
-      uint64_t& w = full[c];
+      uint64_t& w = full[0][c];
       touched[count] = static_cast<uint8_t>(c);
       count += w == 0;
       twice |= w & bit;
       w |= bit;
     }
-    if (bad) {
-      drop();
-      cd_block_free(order);
-      return Walk::kBadList;
-    }
-    if (twice) drop();
+    own_chunks[node] = count;
     if (!walk) continue;
-    if (used + 1 + count > 0x0FFFFFFF / 2) {
-      drop();
+    if (twice || own_used + count > 0x0FFFFFFF / 2) {
+      walk = false;
       continue;
     }
-    if (!make_room(used + 1 + count)) {
-      drop();
-      cd_block_free(order);
-      return Walk::kNoMemory;
-    }
-    unit_of[node] = used;
-    units[used++] = static_cast<uint64_t>(node) << 32 | static_cast<uint64_t>(count) << 48;
+    if (!grow(own, own_room, own_used + count)) return done(Walk::kNoMemory);
+    own_at[node] = own_used;
     for (int32_t j = 0; j < count; ++j) {
-      units[used++] = full[touched[j]] | static_cast<uint64_t>(touched[j]) << kWalkChunkCells;
-      full[touched[j]] = 0;
+      own[own_used++] = full[0][touched[j]] | static_cast<uint64_t>(touched[j]) << kWalkChunkCells;
+      full[0][touched[j]] = 0;
     }
   }
-  const int32_t stack_end = used + deepest + 1;
-  if (walk && !make_room(stack_end + (m + 1) / 2)) {
-    drop();
-    cd_block_free(order);
-    return Walk::kNoMemory;
+  if (!walk) return done(Walk::kBuilt);
+  int32_t deepest = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t node = order[i], parent = t->nodes[node].parent;
+    if (node == root) {
+      taken[node] = folded[node] = 0;
+      depth[node] = m > 1 ? 0 : 1;  // the root of a tree of one node is its class
+      continue;
+    }
+    taken[node] = folded[parent] ? taken[parent] + own_chunks[parent] : 0;
+    depth[node] = parent == root ? 1 : depth[parent] + (folded[parent] ? 0 : 1);
+    folded[node] = t->nodes[node].first_child != -1 && taken[node] + own_chunks[node] <= kFoldChunks;
+    deepest = std::max(deepest, depth[node]);
   }
-  if (walk) {
-    for (int32_t node = (m + 1) / 2; node < m; ++node)
-      units[unit_of[node]] |= static_cast<uint32_t>(unit_of[t->nodes[node].second_child]);
-    t->walk_at = reinterpret_cast<uint32_t*>(units + stack_end);
-    for (int32_t node = 0; node < m; ++node) t->walk_at[node] = static_cast<uint32_t>(unit_of[node]);
-    t->walk = units;
-    t->walk_units = used;
-    t->walk_chunks = chunks;
-    t->bit_words = (cost_cells + 63) / 64;
+  if (deepest > 255) return done(Walk::kBuilt);
+  if (!grow(units, room, m + own_used + 64)) return done(Walk::kNoMemory);
+  // The nodes of the walk in pre-order (the root only in a tree of one node), each with
+  // its folded parents' chunks and its own. A chunk goes to the first copy of its place
+  // that holds none of its cells; the copies of a place are separate chunks.
+  for (int32_t i = m > 1 ? 1 : 0; i < m; ++i) {
+    const int32_t node = order[i];
+    if (folded[node]) continue;
+    if (used + 1 + taken[node] + own_chunks[node] > 0x0FFFFFFF / 2) return done(Walk::kBuilt);
+    if (!grow(units, room, used + 1 + taken[node] + own_chunks[node])) return done(Walk::kNoMemory);
+    unit_of[node] = used;
+    units[used] = static_cast<uint64_t>(node) << 32 | static_cast<uint64_t>(depth[node]) << 56;
+    const int32_t head = used++;
+    if (taken[node] == 0) {
+      std::memcpy(units + used, own + own_at[node], 8 * static_cast<size_t>(own_chunks[node]));
+      used += own_chunks[node];
+    } else {
+      // (Each folded parent with chunks adds to what the node takes, at most kFoldChunks.)
+      int32_t chain[kMaxCopies] = {}, links = 0;
+      for (int32_t p = t->nodes[node].parent; p != -1 && folded[p]; p = t->nodes[p].parent)
+        if (own_chunks[p] > 0) chain[links++] = p;
+      const int32_t start = used;
+      for (int32_t l = links; l >= 0; --l) {
+        const int32_t from = l > 0 ? chain[l - 1] : node;
+        for (int32_t j = 0; j < own_chunks[from]; ++j) {
+          const uint64_t x = own[own_at[from] + j];
+          const int32_t c = static_cast<int32_t>(x >> kWalkChunkCells);
+          int32_t copy = 0;
+          while (full[copy][c] & x) ++copy;
+          if (full[copy][c] == 0) units[used++] = static_cast<uint64_t>(copy) << 8 | static_cast<uint64_t>(c);
+          full[copy][c] |= x & kWalkChunkBits;
+        }
+      }
+      for (int32_t u = start; u < used; ++u) {
+        const int32_t copy = static_cast<int32_t>(units[u] >> 8), c = static_cast<int32_t>(units[u] & 0xFF);
+        units[u] = full[copy][c] | static_cast<uint64_t>(c) << kWalkChunkCells;
+        full[copy][c] = 0;
+      }
+    }
+    units[head] |= static_cast<uint64_t>(used - head - 1) << 48;
   }
-  cd_block_free(order);
-  return Walk::kBuilt;
+  if (!grow(units, room, used + (m + 1) / 2)) return done(Walk::kNoMemory);
+  // A folded node stands where its first child does; a node that ends goes on after its
+  // subtree.
+  for (int32_t i = m - 1; i >= 0; --i)
+    if (folded[order[i]]) unit_of[order[i]] = unit_of[t->nodes[order[i]].first_child];
+  for (int32_t i = m > 1 ? 1 : 0; i < m; ++i) {
+    const int32_t node = order[i];
+    if (folded[node]) continue;
+    const int32_t next = t->nodes[node].next;
+    units[unit_of[node]] |= static_cast<uint32_t>(next == -1 ? used : unit_of[next]);
+  }
+  t->walk_at = reinterpret_cast<uint32_t*>(units + used);
+  for (int32_t node = 0; node < m; ++node)
+    t->walk_at[node] = folded[node] || (node == root && m > 1) ? kFoldedNode : static_cast<uint32_t>(unit_of[node]);
+  t->walk = units;
+  t->walk_units = used;
+  t->walk_chunks = chunks;
+  t->bit_words = (cost_cells + 63) / 64;
+  return done(Walk::kBuilt, true);
 }
 
 }  // namespace
@@ -556,30 +599,28 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   return r;
 }
 
-// The walk: from the root's first child (from the root itself in a tree of one node, whose
-// root is its class), a surviving node's first child is the next node of the stream and
-// its second child waits on the stack with the budget left; a node that ends, or a leaf,
-// gives the turn to the last waiting node. The root's own cells are not charged.
+// The walk: in pre-order, a node is charged with the budget its parent in the walk left
+// (kept per depth); a surviving node's first child is the next node of the stream, and a
+// node that ends goes on after its subtree. A node survives only when its parents did, so
+// the budget its parent left is the one last kept at the depth above it.
 template <bool kUnit, bool kHw = false>
 GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
   uint64_t* walk = t->walk;
-  uint64_t* stack = t->walk + t->walk_units;
+  const uint32_t end = static_cast<uint32_t>(t->walk_units);
+  const int32_t classes = (t->node_count + 1) / 2;
   const uint8_t* active = t->active;
-  int32_t waiting = 0, left = budget, found = out[0];
-  uint32_t at = 0;
-  if (t->node_count > 1) {
-    stack[waiting++] = static_cast<uint32_t>(walk[0]) | static_cast<uint64_t>(budget) << 32;
-    at = 1 + static_cast<uint32_t>(walk[0] >> 48 & 0xFF);
-  }
-  for (;;) {
+  int32_t left[256];
+  left[0] = budget;
+  int32_t found = out[0];
+  for (uint32_t at = 0; at < end;) {
     const uint64_t head = walk[at];
     const int32_t n = static_cast<int32_t>(head >> 48 & 0xFF);
     const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
+    const int32_t depth = static_cast<int32_t>(head >> 56);
     if (active[node]) {
-      const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, left);
+      const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, left[depth - 1]);
       if (r >= 0) {
-        const uint32_t second = static_cast<uint32_t>(head);
-        if (second == 0) {
+        if (node < classes) {
           out[1 + 2 * found] = node;
           out[2 + 2 * found] = budget - r;
           ++found;
@@ -589,21 +630,17 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, in
 #endif
         } else {
 #if defined(__GNUC__)
-          // The second child is read after the first one's subtree, away from the stream
-          // the memory system fetches ahead: it is asked for now.
-          __builtin_prefetch(walk + second);
+          // The node after this one's subtree is read away from the stream the memory
+          // system fetches ahead: it is asked for now.
+          __builtin_prefetch(walk + static_cast<uint32_t>(head));
 #endif
-          left = r;
-          stack[waiting++] = second | static_cast<uint64_t>(r) << 32;
-          at += 1 + static_cast<uint32_t>(n);
-          continue;
+          left[depth] = r;
         }
+        at += 1 + static_cast<uint32_t>(n);
+        continue;
       }
     }
-    if (waiting == 0) break;
-    const uint64_t next = stack[--waiting];
-    at = static_cast<uint32_t>(next);
-    left = static_cast<int32_t>(next >> 32);
+    at = static_cast<uint32_t>(head);
   }
   out[0] = found;
 }
@@ -781,6 +818,8 @@ struct SetCharge {
   const ChargedCells* cc;
   int32_t budget;
   GLYPH_BITS_ALWAYS_INLINE int32_t operator()(int32_t node) const {
+    // A node folded into its children costs nothing itself: its children carry its cells.
+    if (t->walk_at[node] == kFoldedNode) return budget;
     uint64_t* at = t->walk + t->walk_at[node];
     return charge_chunks<true, kHw>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), *cc, budget);
   }

@@ -15,14 +15,17 @@ struct ClassTreeNode {
   int16_t next;         // node visited after this node's subtree, -1 at the end
 };
 
-// The search walk is one stream of 64-bit units, the nodes in pre-order, each a head unit
-// and then the nonzero 56-cell chunks of its cell set:
-//   head:  bits 0..31 the unit of the node's second child (0 for a leaf), 32..47 the node,
-//          48..55 the number of chunks that follow;
+// The search walk is one stream of 64-bit units, nodes of the tree in pre-order (the
+// root's children first: the root's own cells are not charged, but for a tree of one node),
+// each a head unit and then the nonzero 56-cell chunks of its cell set:
+//   head:  bits 0..31 the unit after the node's subtree, 32..47 the node, 48..55 the number
+//          of chunks that follow, 56..63 its depth in the walk (1 for the first level);
 //   chunk: bits 0..55 cells 56 k .. 56 k + 55 of the cost map, bits 56..63 k.
-// A chunk names its own place, so a search reads one stream, and a node's first child
-// follows it, so a surviving node's subtree goes on where it stands. A search moves the
-// chunk that ended a node to the front of the node's chunks.
+// A chunk names its own place, so a search reads one stream; a surviving node's first
+// child follows it, and a node that ends goes on after its subtree. A node of few cells
+// is left out, its cells charged with each of its children's (a class's road passes one
+// of them): its children then stand one level higher. A set may hold two chunks of one
+// place. A search moves the chunk that ended a node to the front of the node's chunks.
 constexpr int32_t kWalkChunkCells = 56;
 constexpr uint64_t kWalkChunkBits = (uint64_t{1} << kWalkChunkCells) - 1;
 
@@ -38,12 +41,11 @@ struct ClassTree {
   uint8_t* cell_lists;   // D bytes: cell numbers, 254 adds 254 to the base, 255 ends a list
   int16_t* cost;         // per node: costs of the last search through the cell lists
   uint8_t* active;       // per-node active flags
-  // Built at load, null when absent: the search walk (see above), followed by room for the
-  // search's stack of second children (one unit per level of the tree), then each node's
-  // place in the walk (walk_at, in the same block).
+  // Built at load, null when absent: the search walk (see above), followed in the same
+  // block by each node's place in the walk (walk_at; all ones for a node left out).
   uint64_t* walk;
   uint32_t* walk_at;
-  int32_t walk_units;   // units of the walk itself; the stack follows
+  int32_t walk_units;   // units of the walk
   int32_t walk_chunks;  // chunks of a full set
   int32_t bit_words;    // 64-bit words of a full set (cd_tree_set_words)
 };
@@ -116,9 +118,10 @@ int32_t cd_tree_free(ClassTree* t);
 uint8_t* cd_tree_clear_active(ClassTree* t);
 int32_t cd_tree_activate_parents(ClassTree* t, uint8_t* flags);
 
-// Out list of the search: a 32-bit count, then (class, cost) pairs. With `records` (the
-// class pool's records, `record_size` bytes each) the walk asks for each found class's
-// record ahead of its detailed comparison.
+// Out list of the search: a 32-bit count, then (class, cost) pairs. The active flags are
+// taken as cd_tree_activate_parents leaves them: a node is active when a child is. With
+// `records` (the class pool's records, `record_size` bytes each) the walk asks for each
+// found class's record ahead of its detailed comparison.
 int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int32_t budget,
                        int32_t* out, const uint8_t* records = nullptr, int32_t record_size = 0);
 // The costs cd_tree_search finds for the `n` classes given (0 .. budget each), or -1 for a

@@ -252,7 +252,7 @@ struct SearchCase {
   std::vector<std::vector<int32_t>> cells;  // per node (5 nodes, leaves 0..2, 3 = (0,1), root 4 = (3,2))
   std::vector<int32_t> cost;                // cost map of 2 x 1 x 2 cells
   int32_t budget;
-  std::vector<uint8_t> off;                 // nodes not flagged
+  std::vector<uint8_t> off;                 // classes not allowed (their parents flagged from the others)
   std::vector<int32_t> expect;              // (class, cost) pairs
 };
 
@@ -262,7 +262,7 @@ TEST_F(ClassData, TreeSearchFollowsTheBudget) {
       {"a costly cell prunes the subtree", {{}, {}, {}, {1}, {}}, {0, 1, 0, 0}, 0, {}, {2, 0}},
       {"costs add along the path", {{2}, {3}, {}, {1}, {}}, {0, 1, 2, 3}, 3, {}, {0, 3, 2, 0}},
       {"an unflagged leaf is never given", {{}, {}, {}, {}, {}}, {0, 0, 0, 0}, 10, {1}, {0, 0, 2, 0}},
-      {"an unflagged inner node hides its subtree", {{}, {}, {}, {}, {}}, {0, 0, 0, 0}, 10, {3}, {2, 0}},
+      {"an inner node without flagged classes hides its subtree", {{}, {}, {}, {}, {}}, {0, 0, 0, 0}, 10, {0, 1}, {2, 0}},
       {"a cell listed twice is charged twice", {{}, {}, {}, {1, 1}, {}}, {0, 1, 0, 0}, 1, {}, {2, 0}},
   };
   for (const SearchCase& c : cases) {
@@ -283,7 +283,9 @@ TEST_F(ClassData, TreeSearchFollowsTheBudget) {
     ASSERT_NE(d, nullptr) << c.what;
     ASSERT_EQ(cd_lock(d), 0);
     ClassTree* tree = cd_store_tree(d->table[0].store);
-    for (uint8_t n : c.off) tree->active[n] = 0;
+    uint8_t* flags = cd_tree_clear_active(tree);
+    for (int32_t n = 0; n < 3; ++n) flags[n] = std::find(c.off.begin(), c.off.end(), n) == c.off.end();
+    cd_tree_activate_parents(tree, flags);
     std::vector<int32_t> out(1 + 2 * 3, -1);
     out[0] = 0;
     ASSERT_EQ(cd_tree_search(tree, c.cost.data(), 4, c.budget, out.data()), 0);
@@ -321,9 +323,11 @@ TEST_F(ClassData, OneClassTableGivesItsClass) {
   cd_free(d);
 }
 
-// The search walks its own pre-order copy of the tree with bit sets; on random trees,
-// cell lists spanning several 64-cell words, flags and cost maps it must give what the
-// cell lists themselves give.
+// The search walks its own pre-order copy of the tree with bit sets, nodes of few cells
+// folded into their children; on random trees, cell lists spanning several 64-cell words
+// (or, every other round, crowded into a few cells, so that a node and the parents folded
+// into it name the same cells), flags and cost maps it must give what the cell lists
+// themselves give.
 TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
   std::mt19937 rng(7);
   constexpr int32_t kRows = 5, kCols = 14, kCells = 2 * kRows * kCols, kClasses = 40;
@@ -344,9 +348,10 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
       t.nodes[n].second = roots[b];
       roots[b] = n;
     }
+    const int32_t pool = round % 2 ? 16 : kCells;
     for (classdata::TreeNode& n : t.nodes) {
-      std::vector<int32_t> all(kCells);
-      for (int32_t c = 0; c < kCells; ++c) all[c] = c;
+      std::vector<int32_t> all(pool);
+      for (int32_t c = 0; c < pool; ++c) all[c] = c;
       std::shuffle(all.begin(), all.end(), rng);
       all.resize(rng() % 12);
       n.cells = all;
