@@ -310,9 +310,14 @@ void build_tables(const std::map<int32_t, UniChar>& uni, Tables* t) {
     int32_t top = 3, bottom = 4, flag = 0;
     const UniChar* u = uc(internal_of(c) ? internal_of(c) : c);
     const int32_t mark = u ? u->mark : 0;
+    const bool mark_below = mark == 0x0327 || mark == 0x0326 || mark == 0x0328 || mark == 0x0323;
     if (lc == 1) {
       top = (f & (kShapeAscender | kShapeMark)) ? 3 : 5;
       if (mark == 0x0308 || mark == 0x0303) top = 4;
+      // A mark below leaves the top where its base letter's is: ą ę ş stand at the
+      // x-height, ţ at the height of t, ļ and ķ at the ascenders.
+      const int32_t base = u ? u->decomp_base : 0;
+      if (mark_below && base > 0 && base < c) top = t->pair_a[base] & 0x0F;
     } else if (lc == 2) {
       top = 3;
       if (mark == 0x030A) top = 0;

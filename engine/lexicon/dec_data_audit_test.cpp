@@ -174,6 +174,11 @@ TEST_F(DecAudit, TwinsBasesAndHeights) {
   EXPECT_EQ(dec_pair_class_a(ctx, '_'), 13);
   EXPECT_EQ(s->tables->pair_a['t'] >> 4, 1) << "the 't' flag value";
   EXPECT_TRUE(dec_pair_test_flag(ctx, 'a') == 0);
+  // A mark below a small letter leaves its top at its base letter's: the ogonek of ą ę
+  // does not make them as tall as a capital (their twin-shaped neighbours would turn
+  // capital beside them), the cedilla of ţ ļ ķ does not bring them down to x-height.
+  const int32_t below[][2] = {{261, 'a'}, {281, 'e'}, {351, 's'}, {231, 'c'}, {355, 't'}, {316, 'l'}, {311, 'k'}};
+  for (const auto& b : below) EXPECT_EQ(dec_pair_class_a(ctx, b[0]), dec_pair_class_a(ctx, b[1])) << b[0];
 }
 
 TEST_F(DecAudit, AlternativeSetsAndVariants) {
