@@ -5,7 +5,8 @@
 // bearing shows on its other side) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
 // gap histogram moved to the centre between the line's letter and word gaps (after an f
-// whose hook stops short of the next glyph, twice the line's letter gap). Two glyphs whose
+// whose hook stops short of the next glyph, twice the line's letter gap; beside a colon,
+// semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
 // boxes touch or overlap are kerned, never a word space apart, however far the ink between
 // their slanted strokes stands (the A and V of a heading, 10 pixels apart). Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
@@ -140,6 +141,18 @@ bool mark_apart(const CharRecord* a, const CharRecord* b, const CharRecord* c, i
 
 bool open_bracket(UCOD u) { return u == '[' || u == '(' || u == '{'; }
 bool close_bracket(UCOD u) { return u == ']' || u == ')' || u == '}'; }
+
+// A colon, semicolon or bracket is set with wide bearings, and beside it the ink stands
+// further off than between letters: in "APT::Default" the colons stand 8 pixels apart and
+// "Packages)" leaves 8 before the bracket where the line's letter gap is 4 and its word space
+// 18. On a line with few word spaces such gaps pass its threshold. Beside such a mark a gap
+// of no more than twice the line's letter gap is no word space.
+bool wide_bearing_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t letter_gap) {
+  auto wide = [](UCOD u) { return u == ':' || u == ';' || open_bracket(u) || close_bracket(u); };
+  const int32_t na = text_length(a);
+  return na > 0 && b->text[0] != 0 && (wide(a->text[na - 1]) || wide(b->text[0])) && letter_gap > 0 &&
+         gap <= 2 * letter_gap;
+}
 
 // Syntax notation nests brackets ("<language>[_<territory>[.<charset>[,<version>]]]"), and an
 // italic face sets its brackets and marks apart by about a word space. Inside an outermost
@@ -447,6 +460,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                                             slash_gap_correction(a);
                         if (!fixed && hook_gap(a, b, gap, letter_gap)) return true;
                         if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
+                        if (!fixed && wide_bearing_gap(a, b, gap, letter_gap)) return false;
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });
   });

@@ -267,6 +267,34 @@ TEST_F(Zones, LineOfOneBodyTextWordStaysOneWord) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{32}));
 }
 
+TEST_F(Zones, GapBesideAColonOrBracketWithinTwiceTheLetterGapStaysInTheWord) {
+  // 'APT::Default-Release "stable";' in a 9 pt serif face: letter gaps 2 to 7, one word space
+  // of 18; the colons stand 8 apart and the semicolon 8 after its quote, which the line's
+  // threshold would part. At 10 (over twice the letter gap of 4) they part.
+  const struct {
+    const char16_t* text;
+    int32_t gap;  // before the second colon and before the semicolon
+    std::vector<int32_t> lengths;
+  } cases[] = {
+      {u"APT::Default-Release\"stable\";", 8, {20, 9}},
+      {u"APT::Default-Release\"stable\";", 10, {4, 16, 8, 1}},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = c.text;
+    const int32_t gaps[] = {0, 2, 3, 6, c.gap, 6, 5, 4, 3, 5, 4, 4, 4, 7, 3,
+                            4, 3, 5, 3, 4, 18, 6, 4, 2, 3, 4, 3, 6, c.gap};
+    const int32_t widths[] = {27, 21, 24, 5, 5, 25, 18, 14, 19, 21, 10, 14, 9, 26, 18,
+                              10, 18, 19, 15, 18, 10, 15, 14, 19, 21, 10, 18, 10, 8};
+    size_t k = 0;
+    const int16_t l = zone_with_text(text, gaps, [&](char16_t) { return widths[k++]; });
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.lengths) << c.gap;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
   // "and/or now": items 30 rows high at pitch 16 (threshold 12). The gap of 14 after the
   // slash is taken 5 pixels less and stays inside the word; the same gap after a letter,
