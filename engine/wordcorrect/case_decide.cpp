@@ -884,6 +884,32 @@ void case_short_accented_to_small(DecisionContext* ctx, WordBuffer* buf) {
   }
 }
 
+// A word whose letters are all twins ("-w,", "ox") has no letter of sure case, and its own
+// run gives no scale: the first twin's top over a hyphen or comma looks capital-high. Its
+// one-code twins without a mark are then read against the heights carried from the words
+// before: a box within a quarter of the gap from the x-height is small, one within a
+// quarter of it from the capital height a capital.
+void case_twins_by_line_heights(DecisionContext* ctx, WordBuffer* buf) {
+  const int32_t tall = buf->kept_tall, x = buf->kept_x;
+  if (x <= 0 || tall - x < 4) return;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    const WordCell& c = buf->cells[p];
+    for (const UCOD* t = c.text; *t; ++t)
+      if (is_letter(ctx, *t) && !case_twin_counts(ctx, *t)) return;
+  }
+  for (int32_t p = 0; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    const UCOD code = c.text[0];
+    if (!code || c.text[1] || !is_letter(ctx, code) || !case_ambiguous(c) || !wa_has_element(c)) continue;
+    if (dec_code_flags(ctx, code) & reading_class::kAccented) continue;
+    const int32_t h = c.box[3] - c.box[1];
+    if (4 * (h - x) <= tall - x)
+      to_lower(ctx, c);
+    else if (4 * (tall - h) <= tall - x)
+      to_upper(ctx, c);
+  }
+}
+
 namespace {
 
 // The boxes of the word's characters read again, then the refresh step of the re-check:
@@ -907,6 +933,7 @@ void choose_classes_and_decide(DecisionContext* ctx, PageWordRecord* rec, WordBu
   case_word_classes(ctx, buf, rec->group_count);
   int32_t result = 0;
   case_decide_word(ctx, buf, rec->group_count, &result, 0, 0);
+  case_twins_by_line_heights(ctx, buf);
 }
 
 }  // namespace

@@ -110,6 +110,42 @@ TEST(CaseWords, ALetterRisesToItsCapitalOnlyWhenClearlyTallerThanTheAnchor) {
   }
 }
 
+// A word of twin letters only ("-w,") has no letter of sure case: its twins are read against
+// the heights carried from the words before (capitals 30, x-height 20); a letter that shows
+// its case leaves the word alone, and a box between the two heights keeps its reading.
+TEST(CaseWords, TwinsOfAWordWithoutSureLettersFollowTheLineHeights) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> cells;
+    int16_t twin_px;  // box height of the twin cell (the second)
+    const char* expected;
+  } cases[] = {
+      {{{"-", "-"}, {"W", "W"}, {",", ","}}, 20, "-w,"},
+      {{{"-", "-"}, {"w", "w"}, {",", ","}}, 30, "-W,"},
+      {{{"-", "-"}, {"W", "W"}, {",", ","}}, 25, "-W,"},  // between: as read
+      {{{"a", "a"}, {"W", "W"}}, 20, "aW"},               // a sure letter: the case step's
+  };
+  for (const auto& c : cases) {
+    WordFixture g;
+    WordBuffer* b = g.buffer();
+    std::vector<wctest::CellSpec> specs;
+    for (const auto& cell : c.cells) specs.push_back({cell.first, cell.second});
+    g.fill(b, specs);
+    DecisionContext* ctx = g.ctx();
+    for (int16_t p = 0; p < b->length; ++p) {
+      b->position = p;
+      case_cell_classes(ctx, b, 0, 0);
+      b->cells[p].box[1] = static_cast<int16_t>(100 - (p == 1 ? c.twin_px : 20));
+      b->cells[p].box[3] = 100;
+    }
+    b->kept_tall = 30;
+    b->kept_x = 20;
+    case_twins_by_line_heights(ctx, b);
+    std::u16string text;
+    for (int32_t p = 0; p < b->length; ++p) text += str(b->cells[p].text);
+    EXPECT_EQ(text, u(c.expected)) << c.expected << " " << c.twin_px;
+  }
+}
+
 // An accented anchor that the word's refresh measures without its mark (its height cut to
 // the extent of its body: a Greek ύ without a twin) is compared by its base letter's height
 // class: the round twins beside it, as tall as its body, stay small.

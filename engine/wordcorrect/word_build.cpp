@@ -687,6 +687,7 @@ int32_t wa_word_build(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
     case_word_classes(ctx, buf, rec->group_count);
     buf->case_result = case_decide_word(ctx, buf, rec->group_count, &case_result, 0, 0);
   }
+  case_twins_by_line_heights(ctx, buf);
   // Step 8: script.
   if (!s->greek_lexicon && !s->cyrillic_lexicon)
     buf->script_mismatch = case_mismatch_sum(ctx, buf);

@@ -51,6 +51,9 @@ int32_t case_decide_word(DecisionContext* ctx, WordBuffer* buf, int32_t script, 
 // One-code accented capitals no taller than the capitals plus half the gap down to the
 // x-height become the small letter their element offers; run before the word's case decision.
 void case_short_accented_to_small(DecisionContext* ctx, WordBuffer* buf);
+// Twin letters of a word without a letter of sure case, by their box heights against the
+// heights carried from the words before; run after the word's case decision.
+void case_twins_by_line_heights(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_mismatch_sum(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_word_all_ambiguous(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
