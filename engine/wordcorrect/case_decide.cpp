@@ -118,12 +118,23 @@ void add_vote(DecisionContext* ctx, const WordBuffer* buf, const WordCell& c) {
 
 // ---- anchor search ----
 
-int32_t evident_scan(const WordBuffer* buf, int32_t direction, bool unambiguous_only) {
+// A reading whose top class stands above the capitals' (a capital with a mark above: Á Ö Å).
+bool above_capitals(const DecisionContext* ctx, const WordCell& c, int32_t script) {
+  return case_cell_top(c) < case_code_class(ctx, 'A', 0, script);
+}
+
+// The first evident cell from the range's end (direction 0) or start. A capital's mark
+// stands higher on some faces and prints than its class says (a thickened acute), and its
+// top would make a capital twin beside it look small: with `unmarked` a cell whose top
+// class stands above the capitals' is passed over.
+int32_t evident_scan(const DecisionContext* ctx, const WordBuffer* buf, int32_t direction, bool unambiguous_only,
+                     bool unmarked, int32_t script) {
   const int32_t a = buf->range_start, b = buf->range_end;
   for (int32_t k = 0; k < b - a; ++k) {
     const int32_t p = direction == 0 ? b - 1 - k : a + k;
     const WordCell& c = buf->cells[p];
-    if (case_evident(c) && (!unambiguous_only || !case_ambiguous(c))) return p;
+    if (case_evident(c) && (!unambiguous_only || !case_ambiguous(c)) && !(unmarked && above_capitals(ctx, c, script)))
+      return p;
   }
   return -1;
 }
@@ -225,7 +236,11 @@ bool settle_cell(DecisionContext* ctx, WordBuffer* buf, int32_t p, int32_t scrip
   if (!wa_has_element(c)) return false;
   buf->position = static_cast<int16_t>(p);
   if ((case_evident(c) || (c.cell_flags & cell_flag::kInitialCapital)) && (c.cell_flags & cell_flag::kCaseFixed)) {
-    buf->anchor_position = static_cast<int16_t>(p);
+    // A sure cell without a mark over the capitals stays the anchor (see evident_scan).
+    const int32_t a = buf->anchor_position;
+    const bool keep = a >= 0 && a < buf->length && a != p && above_capitals(ctx, c, script) &&
+                      !above_capitals(ctx, buf->cells[a], script);
+    if (!keep) buf->anchor_position = static_cast<int16_t>(p);
     return true;
   }
   if (case_ambiguous(c) && case_compare_with_anchor(ctx, buf, script)) {
@@ -575,8 +590,9 @@ int32_t case_find_anchor(DecisionContext* ctx, WordBuffer* buf, int32_t evidence
   const int32_t a = buf->range_start, b = buf->range_end;
   if (evidence != 3 && evidence != 4) return -1;
   if (evidence == 3) {
-    int32_t p = evident_scan(buf, direction, true);
-    if (p < 0) p = evident_scan(buf, direction, false);
+    int32_t p = evident_scan(ctx, buf, direction, true, true, script);
+    if (p < 0) p = evident_scan(ctx, buf, direction, true, false, script);
+    if (p < 0) p = evident_scan(ctx, buf, direction, false, false, script);
     if (p >= 0) {
       set_vote_weight(buf, 1);
       return p;

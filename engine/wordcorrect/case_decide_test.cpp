@@ -146,6 +146,38 @@ TEST(CaseWords, TwinsOfAWordWithoutSureLettersFollowTheLineHeights) {
   }
 }
 
+// A capital's mark may stand higher than its class says (a thickened acute): beside a sure
+// capital without a mark the marked one does not anchor the twin after it, which stands as
+// high as the capitals and is one ("EÁS", where the acute's top made the S look small).
+TEST(CaseWords, ACapitalWithAMarkAboveAnchorsNoTwinBesideAnUnmarkedCapital) {
+  constexpr UCOD kAAcute = 225, kAAcuteCapital = 193;
+  wctest::DecisionData d = wctest::DecisionData::latin();
+  d.code(kAAcute) = {reading_class::kAscender | reading_class::kAccented, kCcLower | kCcVowel, kAAcute,
+                     kAAcuteCapital, 0, 'a', 3, 4, 0};
+  d.code(kAAcuteCapital) = {reading_class::kMarkAbove | reading_class::kAccented, kCcUpper | kCcVowel, kAAcute,
+                            kAAcuteCapital, 0, 'A', 1, 4, 0};
+  WordFixture g(1, d);
+  WordBuffer* b = g.buffer();
+  g.fill(b, {{"E", "E"}, {"\\193;", "\\193;"}, {"s", "s"}});
+  DecisionContext* ctx = g.ctx();
+  const int32_t script = ctx->state->size_group_count;
+  // Capitals 30 pixels high, the acute 16 above them: a run of 46 pixels.
+  const int16_t tops[] = {45, 0, 45};
+  for (int16_t p = 0; p < 3; ++p) {
+    WordCell& c = b->cells[p];
+    c.box[1] = static_cast<int16_t>(p == 1 ? 54 : 70);
+    c.box[3] = 100;
+    c.run_extent = 46;
+    c.top = tops[p];
+    c.height = static_cast<int16_t>(128 - tops[p]);
+    c.bottom_gap = 0;
+  }
+  case_word_classes(ctx, b, script);
+  int32_t result = 0;
+  case_decide_word(ctx, b, script, &result, 0, 0);
+  EXPECT_EQ(str(b->cells[2].text), u"S");
+}
+
 // An accented anchor that the word's refresh measures without its mark (its height cut to
 // the extent of its body: a Greek ύ without a twin) is compared by its base letter's height
 // class: the round twins beside it, as tall as its body, stay small.
