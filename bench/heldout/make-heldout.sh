@@ -12,17 +12,7 @@ export PYTHONDONTWRITEBYTECODE=1
 
 NEED="groff ghostscript imagemagick netpbm libtiff-tools poppler-utils fonts-urw-base35 fonts-liberation2
 fonts-freefont-ttf fonts-sil-charis man-db dpkg apt base-files python3"
-MISSING=""
-for p in $NEED; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || MISSING="$MISSING $p"
-done
-if [ -n "$MISSING" ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $MISSING
-fi
-
-(cd / && sha256sum -c --quiet "$HERE/sources.sha256") ||
-  echo "make-heldout.sh: warning: some source texts differ from those the pages were made from" >&2
+. "$HERE/../pagetools/prepare.sh"
 
 # groff font descriptions for the TrueType faces (the URW Type 1 faces come with groff's devps)
 mkdir -p "$WORK/font/devps" "$WORK/afm"
@@ -61,5 +51,5 @@ CSI CharisSIL-Italic
 FONTS
 sed -i '/^ligatures/d' "$WORK/font/devps/LMR"
 
-python3 "$HERE/tools/build.py" "$WORK" "$OUT"
-python3 "$HERE/tools/check.py" "$WORK" "$OUT"
+python3 "$HERE/../pagetools/build.py" "$HERE/pages.py" "$WORK" "$OUT"
+python3 "$HERE/../pagetools/check.py" "$HERE/pages.py" "$WORK" "$OUT"

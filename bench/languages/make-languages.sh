@@ -13,17 +13,7 @@ export PYTHONDONTWRITEBYTECODE=1
 NEED="groff ghostscript imagemagick netpbm libtiff-tools poppler-utils fonts-liberation2 fonts-freefont-ttf
 fonts-sil-charis fonts-dejavu-core fonts-open-sans fonts-crosextra-caladea
 man-db dpkg apt passwd python3"
-MISSING=""
-for p in $NEED; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || MISSING="$MISSING $p"
-done
-if [ -n "$MISSING" ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $MISSING
-fi
-
-(cd / && sha256sum -c --quiet "$HERE/sources.sha256") ||
-  echo "make-languages.sh: warning: some source texts differ from those the pages were made from" >&2
+. "$HERE/../pagetools/prepare.sh"
 
 # groff font descriptions for the TrueType faces; they carry the Latin Extended-A letters that
 # groff's own PostScript faces lack (groff names them by their decomposition, e.g. u006F_030B)
@@ -73,5 +63,5 @@ CSR CharisSIL
 CSB CharisSIL-Bold
 FONTS
 
-python3 "$HERE/tools/build.py" "$WORK" "$OUT"
-python3 "$HERE/tools/check.py" "$WORK" "$OUT"
+python3 "$HERE/../pagetools/build.py" "$HERE/pages.py" "$WORK" "$OUT"
+python3 "$HERE/../pagetools/check.py" "$HERE/pages.py" "$WORK" "$OUT"

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Checks of the built held-out corpus: every page image is a 300 dpi, 1-bit, CCITT Group 4 TIFF of the
+"""Checks of a built page set: every page image is a 300 dpi, 1-bit, CCITT Group 4 TIFF of the
 expected size, and every ground-truth file agrees line by line with what pdftotext reads from
 a PDF of the same print (columns cropped and read separately). Exit status 1 on any failure.
 
-Usage: check.py WORKDIR OUTDIR [-v]   (-v: also show lines that differ only in spaces)"""
-import sys, os, re, json, subprocess, glob
+Usage: check.py PAGES.PY WORKDIR OUTDIR [-v]   (-v: also show lines that differ only in spaces)"""
+import sys, os, re, json, subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True     # no __pycache__ in the corpus folder
@@ -41,10 +41,11 @@ def tiff_ok(tif, pixels):
     return miss
 
 
-def main(work, out, verbose=False):
+def main(pages_py, work, out, verbose=False):
     bad = 0
-    for meta_f in sorted(glob.glob(os.path.join(work, 'build', 'h*.json'))):
-        pid = os.path.basename(meta_f)[:-5]
+    ids = subprocess.run([sys.executable, pages_py, 'list'], capture_output=True, text=True, check=True).stdout.split()
+    for pid in ids:
+        meta_f = os.path.join(work, 'build', pid + '.json')
         meta = json.load(open(meta_f, encoding='utf-8'))
         miss = tiff_ok(os.path.join(out, pid + '.tif'), meta['pixels'])
         gt = [norm(l) for l in open(os.path.join(out, pid + '.txt'), encoding='utf-8').read().split('\n') if l.strip()]
@@ -73,4 +74,5 @@ def main(work, out, verbose=False):
 
 
 if __name__ == '__main__':
-    sys.exit(1 if main(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), '-v' in sys.argv[3:]) else 0)
+    sys.exit(1 if main(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]),
+                    '-v' in sys.argv[4:]) else 0)

@@ -4,104 +4,14 @@ pages translated into other Latin-script languages, in faces that have their acc
 For every page the troff source (built from text that Debian ships), how groff is run, and where
 its text comes from.
 
-  pages.py list                 one line per page: id
-  pages.py troff ID OUTDIR      write OUTDIR/ID.tr (and any picture it needs), print a JSON
-                                description of the page on stdout
+  pages.py list | print | troff ID OUTDIR   (see ../pagetools/troff.py)
 """
 import sys, os, re, json, gzip, subprocess
 
 sys.dont_write_bytecode = True     # no __pycache__ in the corpus folder
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'pagetools'))
 import mantext
-
-def esc(s, fr=False, breakable=False):
-    """Escape a piece of running text for troff (one input line). fr: keep French guillemets and
-    the space before ; : ! ? with their word (unbreakable space, as the man page sources do).
-    breakable: allow a line break (no hyphen) after [ / _ inside tokens longer than 24 letters."""
-    s = s.replace('\\', '\\e')
-    # ASCII tilde and circumflex: troff's plain ~ and ^ print the small accents; documents mean the
-    # ASCII characters
-    s = s.replace('~', '\\(ti').replace('^', '\\(ha')
-    if fr:
-        s = re.sub(r'« ', '«\\~', s)
-        s = re.sub(r' (»|;|:|!|\?)', r'\\~\1', s)
-    if breakable:
-        s = ' '.join(re.sub(r'([\[/_])', r'\1\\:', w) if len(w) > 24 else w for w in s.split(' '))
-    if s[:1] in ('.', "'"):
-        s = '\\&' + s
-    return s
-
-
-def ms_head(ps, vs, ll, po, hm, fm, fam, pd='0.35v', pi='0', hyph=False, adjust='b'):
-    return '\n'.join([
-        f'.nr PS {ps}', f'.nr VS {vs}', f'.nr LL {ll}', f'.nr PO {po}', f'.nr HM {hm}', f'.nr FM {fm}',
-        f'.nr PD {pd}', f'.nr PI {pi}', f'.ds FAM {fam}', '.ds CH', '.ds CF', '.ds LH', '.ds RH', '.ds LF', '.ds RF',
-        '.nr HY 0' if not hyph else '.nr HY 6',
-        '.LP', '.nh' if not hyph else '.hy 6', f'.ad {adjust}' if adjust != 'l' else '.na', ''])
-
-
-def para(text, first=False, **kw):
-    return ('.LP\n' if first else '.PP\n') + esc(text, **kw) + '\n'
-
-
-def title(text, size, vs, center=True, **kw):
-    """A bold title line (or lines) with its own leading."""
-    return (f'.ps {size}\n.vs {vs}\n' + ('.ce 9\n' if center else '.na\n') + f'\\f[B]{esc(text, **kw)}\\f[]\n'
-            + ('.ce 0\n' if center else '.br\n.ad b\n') + '.ps\n.vs\n')
-
-
-def man_blocks(path):
-    return mantext.blocks(path)
-
-
-def section(blocks, start, stop=None, start_n=1):
-    """Blocks from the start_n-th heading equal to start up to the heading stop (exclusive)."""
-    out, on, seen = [], False, 0
-    for b in blocks:
-        if b[0] == 'h':
-            if b[2] == start:
-                seen += 1
-                if seen == start_n:
-                    on = True
-                    out.append(b)
-                    continue
-            elif on and stop is not None and b[2] == stop:
-                break
-        if on:
-            out.append(b)
-    if not out:
-        sys.exit(f'pages.py: section {start!r} not found')
-    return out
-
-
-def man_tagged(blocks, head_font='B', tag_indent='0.35i', skip_rows=True, head_size=None, **kw):
-    """troff for man-page blocks: headings bold, tags (indent 7 followed by indent 11) as hanging
-    tagged paragraphs, paragraphs as plain paragraphs."""
-    out = []
-    for i, (k, ind, t) in enumerate(blocks):
-        nxt = blocks[i + 1] if i + 1 < len(blocks) else None
-        if k == 'h':
-            sz = f'\\s[{head_size}]' if head_size else ''
-            szr = '\\s0' if head_size else ''
-            out.append(f'.SH\n{sz}{esc(t, **kw)}{szr}\n.LP')
-        elif k == 's':
-            out.append(f'.LP\n\\f[{head_font}]{esc(t, **kw)}\\f[]')
-        elif k == 'r' and skip_rows:
-            out.append('.LP\n' + esc(' '.join(t.split()), **kw))
-        elif ind == 7 and nxt is not None and nxt[1] > 7 and nxt[0] != 'h' and len(t) < 60:
-            out.append(f'.LP\n\\f[B]{esc(t, **kw)}\\f[]')
-        elif ind > 7:
-            out.append(f'.IP "" {tag_indent}\n' + esc(' '.join(t.split()), **kw))
-        else:
-            out.append('.LP\n' + esc(' '.join(t.split()), **kw))
-    return '\n'.join(out) + '\n'
-
-
-COLTOP = r'''.de coltop
-\X'corpus:coltop'
-.sp -1
-..
-'''
+from troff import esc, ms_head, para, title, man_blocks, section, man_tagged, COLTOP, run
 
 # ---------------------------------------------------------------------------------------------
 
@@ -212,15 +122,18 @@ def l08():
 
 PAGES = [l01, l02, l03, l04, l05, l06, l07, l08]
 
+# How each page is printed. skew in degrees (positive = clockwise), blur = Gaussian sigma in
+# pixels, thr = threshold in percent of white (higher = more black = thicker strokes),
+# noise = ImageMagick Gaussian noise attenuation, specks = number of dirt specks; pages not
+# listed are clean.
+PRINT = {
+    'l06': dict(skew=1.1, blur=1.1, thr=58, noise=0.15, specks=80, seed=6,
+                note='skew 1.1 deg, grey noise, 80 specks, strokes thickened (blur 1.1 px, threshold 58 %)'),
+    'l07': dict(skew=-0.8, blur=0.8, thr=42, noise=0.0, specks=150, seed=7,
+                note='skew -0.8 deg, 150 specks, strokes thinned (blur 0.8 px, threshold 42 %)'),
+    'l08': dict(skew=1.9, blur=0.7, thr=50, noise=0.2, specks=200, seed=8,
+                note='skew 1.9 deg, grey noise, 200 specks, strokes about as printed (blur 0.7 px, threshold 50 %)'),
+}
+
 if __name__ == '__main__':
-    if sys.argv[1] == 'list':
-        for f in PAGES:
-            print(f.__name__)
-    elif sys.argv[1] == 'troff':
-        pid, outdir = sys.argv[2], sys.argv[3]
-        d = dict((f.__name__, f) for f in PAGES)[pid]()
-        if d.get('src') is not None:
-            with open(os.path.join(outdir, pid + '.tr'), 'w', encoding='utf-8') as fh:
-                fh.write(d['src'])
-        d.pop('src', None)
-        print(json.dumps(d, ensure_ascii=False))
+    run(PAGES, PRINT)

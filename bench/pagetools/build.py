@@ -1,27 +1,17 @@
 #!/usr/bin/env python3
-"""Build the held-out corpus: typeset every page of pages.py with groff, print it with Ghostscript at
+"""Build a page set: typeset every page of the set's pages.py with groff, print it with Ghostscript at
 300 dpi in grey, degrade it like a scan where asked, threshold it to 1 bit, store it as TIFF
 with CCITT Group 4, and write its ground truth from groff's intermediate output.
 
-Usage: build.py WORKDIR OUTDIR [PAGE...]
+Usage: build.py PAGES.PY WORKDIR OUTDIR [PAGE...]   (PAGES.PY: the set's page definitions)
 WORKDIR must hold font/devps (made by make-corpus.sh) and Fontmap.corpus."""
 import sys, os, json, subprocess, random, shutil
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES_PY = None   # the set's pages.py (first argument)
+PRINT = {}        # its print table: how pages are degraded
 PAPER = {'a4': (2480, 3508), 'letter': (2550, 3300)}      # pixels at 300 dpi
 
-# How each page is printed. skew in degrees (positive = clockwise), blur = Gaussian sigma in
-# pixels, thr = threshold in percent of white (higher = more black = thicker strokes),
-# noise = ImageMagick Gaussian noise attenuation, specks = number of dirt specks,
-# border = colour outside the skewed paper.
-PRINT = {
-    'h07': dict(skew=-1.6, blur=0.9, thr=40, noise=0.0, specks=250, seed=7,
-                note='skew -1.6 deg, 250 specks, strokes thinned (blur 0.9 px, threshold 40 %)'),
-    'h08': dict(skew=0.4, blur=1.2, thr=60, noise=0.25, specks=60, seed=8,
-                note='skew 0.4 deg, grey noise, 60 specks, strokes thickened (blur 1.2 px, threshold 60 %)'),
-    'h09': dict(skew=-2.4, blur=0.7, thr=52, noise=0.2, specks=300, seed=9,
-                note='skew -2.4 deg, grey noise, 300 specks, strokes about as printed (blur 0.7 px, threshold 52 %)'),
-}
 CLEAN = 'clean (anti-aliased print thresholded at 50 %)'
 
 
@@ -49,7 +39,7 @@ def specks_draw(n, seed, w, h):
 def build_page(pid, work, out):
     bdir = os.path.join(work, 'build')
     os.makedirs(bdir, exist_ok=True)
-    meta = json.loads(run([sys.executable, os.path.join(HERE, 'pages.py'), 'troff', pid, bdir],
+    meta = json.loads(run([sys.executable, PAGES_PY, 'troff', pid, bdir],
                           capture_output=True, text=True).stdout)
     paper = meta['paper']
     fontdir = os.path.join(work, 'font')
@@ -126,17 +116,19 @@ def build_page(pid, work, out):
 
 
 if __name__ == '__main__':
-    work, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    PAGES_PY = os.path.abspath(sys.argv[1])
+    PRINT = json.loads(run([sys.executable, PAGES_PY, 'print'], capture_output=True, text=True).stdout)
+    work, out = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     os.makedirs(out, exist_ok=True)
-    ids = sys.argv[3:] or run([sys.executable, os.path.join(HERE, 'pages.py'), 'list'],
+    ids = sys.argv[4:] or run([sys.executable, PAGES_PY, 'list'],
                               capture_output=True, text=True).stdout.split()
     rows = []
     for pid in ids:
         m = build_page(pid, work, out)
         print(pid, m['lang'], m['print'])
         rows.append([pid, m['lang'], m['paper'], m['pixels'], m['face'], m['layout'], m['print'], m['source'], m['licence']])
-    if not sys.argv[3:]:
-        # the index of the corpus, one row per page (tab-separated)
+    if not sys.argv[4:]:
+        # the index of the set, one row per page (tab-separated)
         with open(os.path.join(out, 'pages.tsv'), 'w', encoding='utf-8') as fh:
             fh.write('page\tlanguage\tpaper\tpixels\tface\tlayout\tprint\tsource\tlicence\n')
             for r in rows:
