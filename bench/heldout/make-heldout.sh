@@ -29,15 +29,7 @@ cat > "$WORK/Fontmap.corpus" <<FONTMAP
 /CharisSIL-Bold ($D/charis/CharisSIL-Bold.ttf) ;
 /CharisSIL-Italic ($D/charis/CharisSIL-Italic.ttf) ;
 FONTMAP
-G=/usr/share/groff/current/font/devps
-while read -r GNAME PSNAME; do
-  gs -q -dSAFER -dNODISPLAY --permit-file-read=/usr/share/fonts/ -sFONTMAP="$WORK/Fontmap.corpus" \
-     -- printafm.ps "$PSNAME" > "$WORK/afm/$PSNAME.raw"
-  # printafm gives some italic angles in 16.16 fixed point
-  awk '$1 == "ItalicAngle" && ($2 > 360 || $2 < -360) { $2 = ($2 < 0) ? $2 + 65536 : $2 - 65536 } { print }' \
-      "$WORK/afm/$PSNAME.raw" > "$WORK/afm/$PSNAME.afm"
-  (cd "$WORK/font/devps" && afmtodit -e "$G/text.enc" "$WORK/afm/$PSNAME.afm" "$G/generate/textmap" "$GNAME" 2>/dev/null)
-done <<FONTS
+sh "$HERE/../pagetools/fonts.sh" "$WORK" <<FONTS
 LMR LiberationMono
 FSR FreeSerif
 FSB FreeSerifBold

@@ -37,14 +37,7 @@ cat > "$WORK/Fontmap.corpus" <<FONTMAP
 /CharisSIL ($D/charis/CharisSIL-Regular.ttf) ;
 /CharisSIL-Bold ($D/charis/CharisSIL-Bold.ttf) ;
 FONTMAP
-G=/usr/share/groff/current/font/devps
-while read -r GNAME PSNAME; do
-  gs -q -dSAFER -dNODISPLAY --permit-file-read=/usr/share/fonts/ -sFONTMAP="$WORK/Fontmap.corpus" \
-     -- printafm.ps "$PSNAME" > "$WORK/afm/$PSNAME.raw"
-  awk '$1 == "ItalicAngle" && ($2 > 360 || $2 < -360) { $2 = ($2 < 0) ? $2 + 65536 : $2 - 65536 } { print }' \
-      "$WORK/afm/$PSNAME.raw" > "$WORK/afm/$PSNAME.afm"
-  (cd "$WORK/font/devps" && afmtodit -e "$G/text.enc" "$WORK/afm/$PSNAME.afm" "$G/generate/textmap" "$GNAME" 2>/dev/null)
-done <<FONTS
+sh "$HERE/../pagetools/fonts.sh" "$WORK" <<FONTS
 LSR LiberationSerif
 LSB LiberationSerif-Bold
 LNR LiberationSans
