@@ -235,12 +235,38 @@ void steps_across_lanes(const ResampleStep* steps, int32_t count, const uint8_t*
 // Area-weighted resampling of m items to n items. Each share (weight x value + value so
 // far) is truncated before it is stored. The steps (and their weights) are worked out
 // once for the axis, then each runs over every lane.
+// The steps of the last few axis sizes, kept: a glyph is brought to every font table's
+// grid, and most tables share a few grids, so the same sizes come again and again.
+struct StepCache {
+  static constexpr int32_t kEntries = 8;
+  static constexpr int32_t kRoom = 512;  // axes of up to about 250 items, as glyphs have
+  int32_t m[kEntries] = {}, n[kEntries] = {}, count[kEntries] = {};
+  int32_t next = 0;
+  ResampleStep steps[kEntries][kRoom];
+  // The steps of m to n items and their count, or -1 when they need more room.
+  int32_t find(int32_t mi, int32_t ni, const ResampleStep** out) {
+    for (int32_t e = 0; e < kEntries; ++e)
+      if (m[e] == mi && n[e] == ni) {
+        *out = steps[e];
+        return count[e];
+      }
+    const int32_t e = next;
+    const int32_t c = resample_steps(mi, ni, steps[e], kRoom);
+    if (c < 0) return -1;
+    next = (next + 1) % kEntries;
+    m[e] = mi;
+    n[e] = ni;
+    count[e] = c;
+    *out = steps[e];
+    return c;
+  }
+};
+
 void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
   const int32_t m = in.count, n = out.count;
-  constexpr int32_t kRoom = 512;  // axes of up to about 250 items, as glyphs have
-  ResampleStep room[kRoom];
-  const ResampleStep* steps = room;
-  int32_t count = resample_steps(m, n, room, kRoom);
+  static StepCache cache;
+  const ResampleStep* steps = nullptr;
+  int32_t count = cache.find(m, n, &steps);
   std::vector<ResampleStep> more;
   if (count < 0) {
     more.resize(static_cast<size_t>(2 * (m + n) + 4));
