@@ -765,6 +765,16 @@ int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* 
   return 0;
 }
 
+int32_t cd_tree_search_charged(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t words,
+                               const int32_t* cost_map, int32_t budget, int32_t* out, const uint8_t* records,
+                               int32_t record_size) {
+  if (!t || !dear || !cheap || !cost_map || !out || cd_tree_set_words(t) == 0 || words != t->bit_words) return -1;
+  if (budget > 32767) budget = 32767;
+  // The cheap costs taken one by one: the same answers as counting equal ones.
+  search_walk(t, dear, cheap, cost_map, 0, budget, out, records, record_size);
+  return 0;
+}
+
 namespace {
 // The class costs with `charge_node(node)` as a node's budget left (negative: overrun).
 // Each node is charged once for all the roads through it: a node's own cost (above the

@@ -145,3 +145,10 @@ int32_t cd_tree_set_words(const ClassTree* t);
 // while the search goes on.
 int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t unit, int32_t budget,
                             int32_t* out, const uint8_t* records = nullptr, int32_t record_size = 0);
+// The search of a cost map whose charged cells are given as well (`dear` and `cheap` as
+// cd_tree_search_sets takes them, the cheap cells' costs read from the map): answers as
+// cd_tree_search, or -1 (nothing searched) when the tree has no walk over sets of `words`
+// words.
+int32_t cd_tree_search_charged(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t words,
+                               const int32_t* cost_map, int32_t budget, int32_t* out,
+                               const uint8_t* records = nullptr, int32_t record_size = 0);

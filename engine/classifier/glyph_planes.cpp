@@ -348,17 +348,36 @@ inline int32_t background_strength(int32_t v) { return v > 128 ? v - 128 : 0; }
 
 }  // namespace
 
-int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
-                          int32_t* out) {
+namespace {
+
+// Puts the low `n` bits of `bits` at bit `at` of a set of 64-bit words.
+inline void put_set_bits(uint64_t* set, int32_t at, uint32_t bits, int32_t n) {
+  const int32_t word = at >> 6, off = at & 63;
+  set[word] |= static_cast<uint64_t>(bits) << off;
+  if (off + n > 64) set[word + 1] |= static_cast<uint64_t>(bits) >> (64 - off);
+}
+
+// cls_grey_cost_map; with `sets`, also its charged cells (column x of a row at bit x).
+int32_t grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
+                      int32_t* out, ClsGreyChargedSets* sets) {
   // A pixel of the block plane counts four times its strength, one only of the line plane
   // once, any other nothing: the larger of the two split maps' shares.
   const int32_t n = h * w;
+  if (sets) {
+    const int32_t words = (2 * n + 63) / 64;
+    std::memset(sets->dear, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+    std::memset(sets->cheap, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+  }
+  const int32_t budget = sets ? sets->budget : 0;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = grey + y * w;
     int32_t* bg = out + y * w;
     int32_t* ink = out + n + y * w;
+    // The row's charged cells: dear (above the budget) and cheap (the others above 0).
+    uint32_t bg_dear = 0, bg_cheap = 0, ink_dear = 0, ink_cheap = 0;
     int32_t x = 0;
 #if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi32(budget), zero = _mm_setzero_si128();
     for (; x + 4 <= w; x += 4) {
       const Strengths4 s = strengths4(row, x);
       const __m128i in_block = plane_lanes(block[y], x), in_line = plane_lanes(line[y], x);
@@ -366,8 +385,17 @@ int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint
         return _mm_or_si128(_mm_and_si128(in_block, _mm_slli_epi32(v, 2)),
                             _mm_andnot_si128(in_block, _mm_and_si128(in_line, v)));
       };
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(bg + x), charge(s.background));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), charge(s.ink));
+      const __m128i cb = charge(s.background), ci = charge(s.ink);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bg + x), cb);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), ci);
+      if (sets) {
+        auto mask = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(m))); };
+        const __m128i db = _mm_cmpgt_epi32(cb, limit), di = _mm_cmpgt_epi32(ci, limit);
+        bg_dear |= mask(db) << x;
+        bg_cheap |= mask(_mm_andnot_si128(db, _mm_cmpgt_epi32(cb, zero))) << x;
+        ink_dear |= mask(di) << x;
+        ink_cheap |= mask(_mm_andnot_si128(di, _mm_cmpgt_epi32(ci, zero))) << x;
+      }
     }
 #endif
     for (; x < w; ++x) {
@@ -375,9 +403,26 @@ int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint
       const int32_t f = (block[y] & bit) ? 4 : ((line[y] & bit) ? 1 : 0);
       bg[x] = f * background_strength(row[x]);
       ink[x] = f * ink_strength(row[x]);
+      bg_dear |= static_cast<uint32_t>(bg[x] > budget) << x;
+      bg_cheap |= static_cast<uint32_t>(bg[x] > 0 && bg[x] <= budget) << x;
+      ink_dear |= static_cast<uint32_t>(ink[x] > budget) << x;
+      ink_cheap |= static_cast<uint32_t>(ink[x] > 0 && ink[x] <= budget) << x;
+    }
+    if (sets) {
+      put_set_bits(sets->dear, y * w, bg_dear, w);
+      put_set_bits(sets->cheap, y * w, bg_cheap, w);
+      put_set_bits(sets->dear, n + y * w, ink_dear, w);
+      put_set_bits(sets->cheap, n + y * w, ink_cheap, w);
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
+                          int32_t* out) {
+  return grey_cost_map(grey, block, line, h, w, out, nullptr);
 }
 
 int32_t cls_grey_compare_costs(const uint8_t* grey, const uint32_t* plane, int32_t h, int32_t w, int16_t* out) {
@@ -439,15 +484,19 @@ int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, u
 
 void cls_install_plane_operators() { cd_set_plane_operators(cls_plane_cross, cls_plane_core); }
 
-int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out) {
+int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out,
+                                uint32_t* dark, ClsGreyChargedSets* sets) {
   if (h <= 0 || h > kMaxRows) return -1;
   uint32_t pa[kMaxRows], pb[kMaxRows], block[kMaxRows], line[kMaxRows];
-  cls_ink_planes(grey, h, w, a, b);
+  cls_dark_planes(grey, h, w, a, b);
+  if (dark) std::memcpy(dark, a, sizeof(uint32_t) * static_cast<size_t>(h));
+  cls_thicken_grid(a, h, w);
+  cls_thicken_grid(b, h, w);
   cls_plane_block(a, h, w, pa);
   cls_plane_block(b, h, w, pb);
   for (int32_t y = 0; y < h; ++y) block[y] = pa[y] & pb[y];
   cls_plane_line(a, h, w, pa);
   cls_plane_line(b, h, w, pb);
   for (int32_t y = 0; y < h; ++y) line[y] = pa[y] & pb[y];
-  return cls_grey_cost_map(grey, block, line, h, w, out);
+  return grey_cost_map(grey, block, line, h, w, out, sets);
 }

@@ -52,8 +52,19 @@ int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, u
 
 // A grey glyph's ink planes (as cls_ink_planes) and its cost map (as cls_grey_cost_map over
 // the block and line planes both ink planes share): what the grey tree search is given.
+// The cells of a cost map charged in a tree search of `budget` as bit sets (cell k is bit
+// k % 64 of word k / 64; 2 x H x W cells): those dearer than the budget, and the others
+// above 0.
+struct ClsGreyChargedSets {
+  static constexpr int32_t kWords = 2 * 80 * 32 / 64;
+  int32_t budget;
+  uint64_t dear[kWords], cheap[kWords];
+};
+// With `dark`, also the glyph's pixels below 128 before the widening (A of cls_dark_planes);
+// with `sets`, also the map's charged cells at sets->budget (0 .. 32767).
 // 0, or -1 when h is 0 or over 80.
-int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out);
+int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out,
+                                uint32_t* dark = nullptr, ClsGreyChargedSets* sets = nullptr);
 
 // Installs the cross and core operators as the loader's derived-plane operators.
 void cls_install_plane_operators();

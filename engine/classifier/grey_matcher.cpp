@@ -61,10 +61,21 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   const int32_t names = mw.names, classes = mw.classes, cells = mw.cells;
 
   // Ink planes and the cost map the tree search charges.
-  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows];
-  cls_grey_glyph_cost_map(grey, h, w, a, b, cost_map);
-
-  cls_tree_candidates(store, cost_map, cells, req->tree_budget * 128 - 1, classes, list);
+  // The dark pixels as they are (before the widening) ready the detailed comparison below.
+  // The walk takes the map's charged cells as the map is built, when its sets cover it.
+  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], dark[2 * kMaxRows];
+  const int32_t budget = std::min(req->tree_budget * 128 - 1, 32767);
+  ClassTree* tree = cd_store_tree(store);
+  const int32_t words = (cells + 63) / 64;
+  ClsGreyChargedSets sets;
+  const bool by_sets = tree && budget >= 0 && cd_tree_set_words(tree) == words;
+  sets.budget = budget;
+  cls_grey_glyph_cost_map(grey, h, w, a, b, cost_map, dark, by_sets ? &sets : nullptr);
+  const ClassPool* pool = store->pool;
+  list[0] = 0;
+  if (!by_sets || cd_tree_search_charged(tree, sets.dear, sets.cheap, words, cost_map, budget, list,
+                                         pool ? pool->records : nullptr, pool ? pool->record_size : 0) != 0)
+    cls_tree_candidates(store, cost_map, cells, req->tree_budget * 128 - 1, classes, list);
   const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
   int32_t n = list[0];
   const int32_t* pairs = list + 1;
@@ -100,8 +111,6 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
     constexpr int32_t kAhead = 4;
     // Ink bits of the thickened plane on pixels of 128 or more cost nothing: the readied
     // glyph keeps only its dark pixels', shifted as the glyph is (same sums, fewer bits).
-    uint32_t dark[2 * kMaxRows], unused[kMaxRows];
-    cls_dark_planes(grey, h, w, dark, unused);
     std::memcpy(dark + h, glyph + h, sizeof(uint32_t) * static_cast<size_t>(h));
     ClsShiftedGlyph sg, sd;
     ClsGreyShifted gs;
