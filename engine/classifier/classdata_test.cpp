@@ -392,6 +392,22 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
       ASSERT_EQ(cd_tree_class_costs(tree, classes.data(), static_cast<int32_t>(classes.size()), cost.data(), kCells,
                                     budget, own.data()), 0);
       ASSERT_EQ(own, expected) << "round " << round << " trial " << trial;
+      // Any cost map given with its charged cells too answers the same (costs read from the map).
+      {
+        std::vector<uint64_t> dear((kCells + 63) / 64), cheap(dear.size());
+        for (int32_t k = 0; k < kCells; ++k) {
+          dear[k / 64] |= static_cast<uint64_t>(cost[k] > budget) << (k % 64);
+          cheap[k / 64] |= static_cast<uint64_t>(cost[k] > 0 && cost[k] <= budget) << (k % 64);
+        }
+        const int32_t words = static_cast<int32_t>(dear.size());
+        std::vector<int32_t> charged(1 + 2 * kClasses, 0);
+        ASSERT_EQ(cd_tree_search_charged(tree, dear.data(), cheap.data(), words, cost.data(), budget, charged.data()), 0);
+        ASSERT_EQ(charged, listed) << "round " << round << " trial " << trial;
+        ASSERT_EQ(cd_tree_search_charged(&lists, dear.data(), cheap.data(), words, cost.data(), budget, charged.data()),
+                  -1);
+        ASSERT_EQ(cd_tree_search_charged(tree, dear.data(), cheap.data(), words + 1, cost.data(), budget,
+                                         charged.data()), -1);
+      }
       // A packed cost map given as its charged cells answers the same.
       if (!grey && budget >= 1 && budget <= 3) {
         std::vector<uint64_t> dear((kCells + 63) / 64), cheap(dear.size());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -249,4 +251,46 @@ TEST(GreyMaps, InkPlanesAndCostMapOfRandomGlyphs) {
         }
     }
   }
+}
+
+// The charged cells and the dark plane given with a glyph's cost map agree with the map
+// itself and the pixel rule, at budgets that split the 4-strength cells, on grid widths
+// read four pixels at a time and pixel by pixel, with rows whose cells straddle set words.
+TEST(GreyMaps, ChargedSetsAndDarkPlaneOfTheGlyphCostMap) {
+  std::mt19937 rng(11);
+  const std::pair<int32_t, int32_t> sizes[] = {{30, 24}, {30, 32}, {9, 12}, {10, 3}, {24, 30}, {1, 5}, {80, 32}};
+  for (const auto& [h, w] : sizes)
+    for (const int32_t budget : {127, 383, 0}) {
+      std::vector<uint8_t> grey(static_cast<size_t>(h * w));
+      for (uint8_t& v : grey) v = static_cast<uint8_t>(rng() % 3 == 0 ? (rng() % 2 ? 0 : 255) : rng() % 256);
+      const size_t n = static_cast<size_t>(h * w);
+      std::vector<int32_t> map(2 * n), plain(2 * n);
+      uint32_t a[80], b[80], dark[80], want_a[80], want_b[80];
+      ClsGreyChargedSets sets;
+      std::fill(std::begin(sets.dear), std::end(sets.dear), ~0ull);  // stale bits must go
+      std::fill(std::begin(sets.cheap), std::end(sets.cheap), ~0ull);
+      sets.budget = budget;
+      ASSERT_EQ(cls_grey_glyph_cost_map(grey.data(), h, w, a, b, map.data(), dark, &sets), 0);
+      ASSERT_EQ(cls_grey_glyph_cost_map(grey.data(), h, w, want_a, want_b, plain.data()), 0);
+      ASSERT_EQ(map, plain) << h << "x" << w;
+      for (int32_t y = 0; y < h; ++y) {
+        uint32_t below = 0;
+        for (int32_t x = 0; x < w; ++x)
+          if (grey[static_cast<size_t>(y * w + x)] < 128) below |= 0x80000000u >> x;
+        ASSERT_EQ(dark[y], below) << h << "x" << w << " row " << y;
+        ASSERT_EQ(a[y], want_a[y]);
+        ASSERT_EQ(b[y], want_b[y]);
+      }
+      for (size_t k = 0; k < 2 * n; ++k) {
+        const bool dear = (sets.dear[k / 64] >> (k % 64) & 1u) != 0;
+        const bool cheap = (sets.cheap[k / 64] >> (k % 64) & 1u) != 0;
+        ASSERT_EQ(dear, map[k] > budget) << h << "x" << w << " cell " << k << " budget " << budget;
+        ASSERT_EQ(cheap, map[k] > 0 && map[k] <= budget) << h << "x" << w << " cell " << k << " budget " << budget;
+      }
+      // Bits past the map's cells in its last word stay clear.
+      if ((2 * n) % 64) {
+        ASSERT_EQ(sets.dear[2 * n / 64] >> (2 * n % 64), 0u) << h << "x" << w;
+        ASSERT_EQ(sets.cheap[2 * n / 64] >> (2 * n % 64), 0u) << h << "x" << w;
+      }
+    }
 }
