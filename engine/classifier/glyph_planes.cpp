@@ -357,9 +357,10 @@ inline void put_set_bits(uint64_t* set, int32_t at, uint32_t bits, int32_t n) {
   if (off + n > 64) set[word + 1] |= static_cast<uint64_t>(bits) >> (64 - off);
 }
 
-// cls_grey_cost_map; with `sets`, also its charged cells (column x of a row at bit x).
+// cls_grey_cost_map; with `sets`, also its charged cells (column x of a row at bit x); with
+// `compare`, also the comparison costs of cls_grey_compare_costs with every pixel set.
 int32_t grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
-                      int32_t* out, ClsGreyChargedSets* sets) {
+                      int32_t* out, ClsGreyChargedSets* sets, int16_t* compare) {
   // A pixel of the block plane counts four times its strength, one only of the line plane
   // once, any other nothing: the larger of the two split maps' shares.
   const int32_t n = h * w;
@@ -388,6 +389,14 @@ int32_t grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t
       const __m128i cb = charge(s.background), ci = charge(s.ink);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(bg + x), cb);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), ci);
+      if (compare) {
+        // Pixels x .. x + 3 go to places 31 - x down to 28 - x: four 16-bit costs reversed.
+        const auto reversed4 = [&](__m128i v) {
+          return _mm_shufflelo_epi16(_mm_packs_epi32(v, zero), _MM_SHUFFLE(0, 1, 2, 3));
+        };
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(compare + 64 * y + 28 - x), reversed4(s.ink));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(compare + 64 * y + 60 - x), reversed4(s.background));
+      }
       if (sets) {
         auto mask = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(m))); };
         const __m128i db = _mm_cmpgt_epi32(cb, limit), di = _mm_cmpgt_epi32(ci, limit);
@@ -403,6 +412,10 @@ int32_t grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t
       const int32_t f = (block[y] & bit) ? 4 : ((line[y] & bit) ? 1 : 0);
       bg[x] = f * background_strength(row[x]);
       ink[x] = f * ink_strength(row[x]);
+      if (compare) {
+        compare[64 * y + 31 - x] = static_cast<int16_t>(ink_strength(row[x]));
+        compare[64 * y + 63 - x] = static_cast<int16_t>(background_strength(row[x]));
+      }
       bg_dear |= static_cast<uint32_t>(bg[x] > budget) << x;
       bg_cheap |= static_cast<uint32_t>(bg[x] > 0 && bg[x] <= budget) << x;
       ink_dear |= static_cast<uint32_t>(ink[x] > budget) << x;
@@ -422,7 +435,7 @@ int32_t grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t
 
 int32_t cls_grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t* line, int32_t h, int32_t w,
                           int32_t* out) {
-  return grey_cost_map(grey, block, line, h, w, out, nullptr);
+  return grey_cost_map(grey, block, line, h, w, out, nullptr, nullptr);
 }
 
 int32_t cls_grey_compare_costs(const uint8_t* grey, const uint32_t* plane, int32_t h, int32_t w, int16_t* out) {
@@ -485,7 +498,7 @@ int32_t cls_ink_planes(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, u
 void cls_install_plane_operators() { cd_set_plane_operators(cls_plane_cross, cls_plane_core); }
 
 int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out,
-                                uint32_t* dark, ClsGreyChargedSets* sets) {
+                                uint32_t* dark, ClsGreyChargedSets* sets, int16_t* compare) {
   if (h <= 0 || h > kMaxRows) return -1;
   uint32_t pa[kMaxRows], pb[kMaxRows], block[kMaxRows], line[kMaxRows];
   cls_dark_planes(grey, h, w, a, b);
@@ -498,5 +511,5 @@ int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint3
   cls_plane_line(a, h, w, pa);
   cls_plane_line(b, h, w, pb);
   for (int32_t y = 0; y < h; ++y) line[y] = pa[y] & pb[y];
-  return grey_cost_map(grey, block, line, h, w, out, sets);
+  return grey_cost_map(grey, block, line, h, w, out, sets, compare);
 }

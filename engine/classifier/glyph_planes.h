@@ -61,10 +61,12 @@ struct ClsGreyChargedSets {
   uint64_t dear[kWords], cheap[kWords];
 };
 // With `dark`, also the glyph's pixels below 128 before the widening (A of cls_dark_planes);
-// with `sets`, also the map's charged cells at sets->budget (0 .. 32767).
+// with `sets`, also the map's charged cells at sets->budget (0 .. 32767); with `compare`,
+// also the glyph's comparison costs (cls_grey_compare_costs with every pixel in the plane).
 // 0, or -1 when h is 0 or over 80.
 int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint32_t* a, uint32_t* b, int32_t* out,
-                                uint32_t* dark = nullptr, ClsGreyChargedSets* sets = nullptr);
+                                uint32_t* dark = nullptr, ClsGreyChargedSets* sets = nullptr,
+                                int16_t* compare = nullptr);
 
 // Installs the cross and core operators as the loader's derived-plane operators.
 void cls_install_plane_operators();

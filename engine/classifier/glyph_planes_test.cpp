@@ -253,8 +253,8 @@ TEST(GreyMaps, InkPlanesAndCostMapOfRandomGlyphs) {
   }
 }
 
-// The charged cells and the dark plane given with a glyph's cost map agree with the map
-// itself and the pixel rule, at budgets that split the 4-strength cells, on grid widths
+// The charged cells, the dark plane and the comparison costs given with a glyph's cost map
+// agree with the map itself, the pixel rule and cls_grey_compare_costs, at budgets that split the 4-strength cells, on grid widths
 // read four pixels at a time and pixel by pixel, with rows whose cells straddle set words.
 TEST(GreyMaps, ChargedSetsAndDarkPlaneOfTheGlyphCostMap) {
   std::mt19937 rng(11);
@@ -270,9 +270,13 @@ TEST(GreyMaps, ChargedSetsAndDarkPlaneOfTheGlyphCostMap) {
       std::fill(std::begin(sets.dear), std::end(sets.dear), ~0ull);  // stale bits must go
       std::fill(std::begin(sets.cheap), std::end(sets.cheap), ~0ull);
       sets.budget = budget;
-      ASSERT_EQ(cls_grey_glyph_cost_map(grey.data(), h, w, a, b, map.data(), dark, &sets), 0);
+      std::vector<int16_t> compare(static_cast<size_t>(64 * h), -1), want_compare(compare);
+      ASSERT_EQ(cls_grey_glyph_cost_map(grey.data(), h, w, a, b, map.data(), dark, &sets, compare.data()), 0);
       ASSERT_EQ(cls_grey_glyph_cost_map(grey.data(), h, w, want_a, want_b, plain.data()), 0);
       ASSERT_EQ(map, plain) << h << "x" << w;
+      const std::vector<uint32_t> every(static_cast<size_t>(h), ~0u);
+      ASSERT_EQ(cls_grey_compare_costs(grey.data(), every.data(), h, w, want_compare.data()), 0);
+      ASSERT_EQ(compare, want_compare) << h << "x" << w;
       for (int32_t y = 0; y < h; ++y) {
         uint32_t below = 0;
         for (int32_t x = 0; x < w; ++x)

@@ -70,7 +70,10 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   ClsGreyChargedSets sets;
   const bool by_sets = tree && budget >= 0 && cd_tree_set_words(tree) == words;
   sets.budget = budget;
-  cls_grey_glyph_cost_map(grey, h, w, a, b, cost_map, dark, by_sets ? &sets : nullptr);
+  // Ink costs at every pixel (glyph ink is charged outside its plane too); the background
+  // bits of the detailed comparison stay within its plane.
+  ClsGreyCosts costs;
+  cls_grey_glyph_cost_map(grey, h, w, a, b, cost_map, dark, by_sets ? &sets : nullptr, costs.cost);
   const ClassPool* pool = store->pool;
   list[0] = 0;
   if (!by_sets || cd_tree_search_charged(tree, sets.dear, sets.cheap, words, cost_map, budget, list,
@@ -94,12 +97,6 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       glyph[y] = a[y];
       glyph[h + y] = pa[y] & pb[y];
     }
-    ClsGreyCosts costs;
-    // Ink costs at every pixel (glyph ink is charged outside its plane too); the background
-    // bits stay within the plane.
-    uint32_t every[kMaxRows];
-    for (int32_t y = 0; y < h; ++y) every[y] = ~0u;
-    cls_grey_compare_costs(grey, every, h, w, costs.cost);
     const int32_t wt = req->grey_mode == 0 ? 4 : 0;
     CandidateRecords recs;
     if (cls_candidate_records(store, list, &recs) != 0) {
