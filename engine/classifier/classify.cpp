@@ -1,5 +1,6 @@
 #include "engine/classifier/classify.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -565,29 +566,27 @@ int32_t classify_start(ClassifierData* data, GlyphClassRequest* req, const uint8
 
 }  // namespace
 
+void cls_swap_answers(GlyphResult* result, int32_t i, int32_t j) {
+  std::swap(result->offset[i], result->offset[j]);
+  std::swap(result->style_a[i], result->style_a[j]);
+  std::swap(result->style_b[i], result->style_b[j]);
+  std::swap(result->extent[i], result->extent[j]);
+}
+
 void cls_fill_from_twin(GlyphResult* result, const GlyphResult* twin) {
   int32_t at = 0;
-  for (int32_t i = 0; i < result->count; ++i) {
-    int32_t end = result->offset[i];
-    while (result->text[end]) ++end;
-    if (end + 1 > at) at = end + 1;
-  }
+  for (int32_t i = 0; i < result->count; ++i) at = std::max(at, result->offset[i] + text_len(result, i) + 1);
   const int32_t floor = result->count > 0 ? result->score[result->count - 1] : 0;
   for (int32_t j = 0; j < twin->count && result->count < kResultAlts; ++j) {
     bool known = false;
     for (int32_t i = 0; i < result->count; ++i) known = known || same_text(result, i, twin, j);
     if (known) continue;
-    const UCOD* t = twin->text + twin->offset[j];
-    int32_t len = 0;
-    while (t[len]) ++len;
+    const int32_t len = text_len(twin, j);
     if (at + len + 1 > kResultCodes) break;
     const int32_t k = result->count++;
-    std::memcpy(result->text + at, t, sizeof(UCOD) * static_cast<size_t>(len + 1));
-    result->offset[k] = at;
-    result->score[k] = twin->score[j] > floor ? twin->score[j] : floor;
-    result->style_a[k] = twin->style_a[j];
-    result->style_b[k] = twin->style_b[j];
-    result->extent[k] = twin->extent[j];
+    std::memcpy(result->text + at, twin->text + twin->offset[j], sizeof(UCOD) * static_cast<size_t>(len + 1));
+    copy_alt(twin, j, result, k, at);
+    result->score[k] = std::max<int32_t>(twin->score[j], floor);
     at += len + 1;
   }
 }
@@ -604,12 +603,6 @@ void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin) {
       if (same_text(result, i, twin, j)) return static_cast<int32_t>(twin->score[j]);
     return 256;
   };
-  auto swap_answers = [&](int32_t i, int32_t j) {
-    std::swap(result->offset[i], result->offset[j]);
-    std::swap(result->style_a[i], result->style_a[j]);
-    std::swap(result->style_b[i], result->style_b[j]);
-    std::swap(result->extent[i], result->extent[j]);
-  };
   int32_t pick = 0, best = 256;
   for (int32_t i = 1; i < tied; ++i) {
     const int32_t s = twin_score(i);
@@ -619,7 +612,7 @@ void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin) {
     result->score[pick] = result->score[0];
     for (; pick > 0; --pick) {
       std::swap(result->score[pick - 1], result->score[pick]);
-      swap_answers(pick - 1, pick);
+      cls_swap_answers(result, pick - 1, pick);
     }
   }
   int32_t scores[kResultAlts];
@@ -627,7 +620,7 @@ void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin) {
   for (int32_t i = 2; i < tied; ++i)
     for (int32_t k = i; k > 1 && scores[k - 1] > scores[k] + kTwinMargin; --k) {
       std::swap(scores[k - 1], scores[k]);
-      swap_answers(k - 1, k);
+      cls_swap_answers(result, k - 1, k);
     }
 }
 

@@ -45,6 +45,8 @@ int32_t cls_drop_filtered_alts(GlyphResult* result);
 // first with the best score, and the other tied answers follow the twin's order where it
 // reads one clearly better than the one before; the scores keep their places.
 void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin);
+// Swaps answers i and j of a result but not their scores (the scores keep their places).
+void cls_swap_answers(GlyphResult* result, int32_t i, int32_t j);
 // Appends the packed twin's answers that a grey reading lacks after its own, in the twin's
 // order, while room lasts; each scores its twin score, but no better than the grey
 // reading's last answer, so the grey answers keep their places.

@@ -1,8 +1,8 @@
 #include "engine/classifier/mark_ties.h"
 
 #include <algorithm>
-#include <utility>
 
+#include "engine/classifier/classify.h"
 #include "engine/classifier/extent.h"
 #include "engine/classifier/glyph_bits.h"
 
@@ -215,12 +215,7 @@ void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t
     zone_rows(d, *pair, h, &from, &to);
     if (cls_mark_ink(pair->zone, bits, h, w, from, to)) return;
     // The plain letter goes first; the answers between move down one, the scores stay.
-    for (int32_t k = j; k > 0; --k) {
-      std::swap(r->offset[k - 1], r->offset[k]);
-      std::swap(r->style_a[k - 1], r->style_a[k]);
-      std::swap(r->style_b[k - 1], r->style_b[k]);
-      std::swap(r->extent[k - 1], r->extent[k]);
-    }
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }
 }
