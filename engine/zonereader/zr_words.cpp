@@ -154,6 +154,39 @@ bool wide_bearing_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int
          gap <= 2 * letter_gap;
 }
 
+bool ends_in_bar(const CharRecord* c) {
+  const int32_t n = text_length(c);
+  return n > 0 && c->text[n - 1] == '|';
+}
+
+// A book face sets a vertical bar with wide bearings: "deb|udeb|type" in a 9 pt face leaves 8
+// to 11 pixels beside each bar where the line's word spaces are 12 and 13, and a spaced bar
+// ("bash | lpr") stands 14 and 15 off where the word spaces are 11 to 13. The line's narrowest
+// word space between other items (gaps over t): 0 when there is none.
+int32_t narrowest_space_off_bars(RecordPool* chars, int16_t first, int32_t t) {
+  int32_t narrowest = 0;
+  const CharRecord* prev = nullptr;
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    if (prev && c->gap > t && !ends_in_bar(prev) && c->text[0] != '|' && (narrowest == 0 || c->gap < narrowest))
+      narrowest = c->gap;
+    prev = c;
+    i = c->next_char;
+  }
+  return narrowest;
+}
+
+// Beside a bar a gap narrower than that word space is no word space. A bar reaches below the
+// base line where an l read as a bar does not: the bar must end an eighth of its height or
+// more below the item across the gap.
+bool bar_bound(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t space) {
+  if (space <= 0 || gap >= space || b->text[0] == 0) return false;
+  const CharRecord* bar = b->text[0] == '|' ? b : ends_in_bar(a) ? a : nullptr;
+  const CharRecord* other = bar == b ? a : b;
+  return bar && 8 * (bar->y1 - other->y1) >= bar->y1 - bar->y0;
+}
+
 // Syntax notation nests brackets ("<language>[_<territory>[.<charset>[,<version>]]]"), and an
 // italic face sets its brackets and marks apart by about a word space. Inside an outermost
 // bracket pair that holds another pair and no word space between letters or digits, a gap
@@ -452,6 +485,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     const bool measured = fixed && rp->spacing_mode == 2;
     const std::vector<const CharRecord*> bound =
         fixed ? std::vector<const CharRecord*>() : bracket_bound(chars, line->first, t);
+    const int32_t bar_space = fixed ? 0 : narrowest_space_off_bars(chars, line->first, t);
     return split_line(lines, l, words, chars,
                       [&](const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c) {
                         if (std::find(bound.begin(), bound.end(), b) != bound.end()) return false;
@@ -461,6 +495,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                         if (!fixed && hook_gap(a, b, gap, letter_gap)) return true;
                         if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
                         if (!fixed && wide_bearing_gap(a, b, gap, letter_gap)) return false;
+                        if (bar_bound(a, b, gap, bar_space)) return false;
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });
   });

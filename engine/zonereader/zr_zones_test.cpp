@@ -312,6 +312,27 @@ TEST_F(Zones, GapAfterASlashIsMeasuredLess) {
   EXPECT_EQ(w->x0, 82);
 }
 
+TEST_F(Zones, GapBesideABarBelowTheLinesWordSpaceStaysInTheWord) {
+  // "aa bb|cc dd | ee": letter gaps 3, word spaces 24 between letters; 14 beside the first bar
+  // and 26 beside the second. A bar reaching 6 rows below the letters (as a bar of a book face
+  // does) keeps "bb|cc" one word and the spaced bar apart; a stroke that ends on the line
+  // with them (an l read as a bar) leaves the line's threshold to part its gaps.
+  const struct {
+    int32_t descent;
+    std::vector<int32_t> lengths;
+  } cases[] = {{6, {2, 5, 2, 1, 2}}, {0, {2, 2, 1, 2, 2, 1, 2}}};
+  for (const auto& c : cases) {
+    const int32_t gaps[] = {0, 3, 24, 3, 14, 14, 3, 24, 3, 26, 26, 3};
+    const int16_t l = zone_with_text(u"aabb|ccdd|ee", gaps, [](char16_t ch) { return ch == u'|' ? 4 : 20; });
+    for (int16_t i : {4, 9}) static_cast<CharRecord*>(pool_item(chars, i))->y1 += int16_t(c.descent);
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.lengths) << c.descent;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   // "such as uunet.uu net or by the . site": letter gaps 3 to 5, word gaps 15 to 18, 8
   // after the dot of uunet.uu. The gap histogram gives 6, which that gap passes; parted at
