@@ -48,6 +48,9 @@ UCOD last_code(const UCOD* t) {
 bool round_shape(UCOD c) { return c == '0' || c == 'O' || c == 'o'; }
 // A zero or a Latin, Greek or Cyrillic O or o.
 bool any_round(UCOD c) { return one_of(c, {'0', 'O', 'o', 927, 959, 1054, 1086}); }
+// The oval of a digit zero stands a third taller than wide or more; a letter o or O, even
+// of a condensed face, is about as wide as tall.
+bool narrow_round(int32_t width, int32_t height) { return width > 0 && width * 4 < height * 3; }
 
 // A code with a non-zero size twin that the character set allows.
 bool has_twin(DecisionContext* ctx, UCOD c) {
@@ -441,6 +444,7 @@ struct RecordCodes {
   int16_t ch[kRecordCodes] = {};
   int16_t value[kRecordCodes] = {};
   int32_t height[kRecordCodes] = {};
+  int32_t width[kRecordCodes] = {};
 };
 
 bool record_codes(DecisionContext* ctx, const PageWordRecord* rec, RecordCodes* out) {
@@ -460,6 +464,7 @@ bool record_codes(DecisionContext* ctx, const PageWordRecord* rec, RecordCodes* 
     out->ch[out->n] = ch;
     out->value[out->n] = value;
     out->height[out->n] = box[3] - box[1];
+    out->width[out->n] = box[2] - box[0];
     ++out->n;
   });
   return ok && out->n > 0;
@@ -480,6 +485,14 @@ int32_t pw_round_among_digits(DecisionContext* ctx, const PageWordRecord* rec) {
     return true;
   };
   return digits(left) && digits(right) ? 1 : 0;
+}
+
+int32_t pw_narrow_round(DecisionContext* ctx, const PageWordRecord* rec) {
+  RecordCodes word;
+  return record_codes(ctx, rec, &word) && word.n == 1 && round_shape(word.code[0]) &&
+                 narrow_round(word.width[0], word.height[0])
+             ? 1
+             : 0;
 }
 
 int32_t pw_zero_group(DecisionContext* ctx, PageWordRecord* rec) {
@@ -519,8 +532,10 @@ int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   const int32_t zero = el_find_alt_text_index(ctx, e, kZero);
   const bool among_digits = zero >= 0 && el_alt_score(e, zero) <= el_alt_score(e, el_cur_alt(e)) &&
                             pw_round_among_digits(ctx, rec);
+  const bool narrow = narrow_round(cell.box[2] - cell.box[0], cell.box[3] - cell.box[1]);
   const bool first_outcome = type == cell_type::kUndecided1 || type == cell_type::kAnew1;
-  if (type != cell_type::kUndecided2 && type != cell_type::kAnew2 && !(among_digits && first_outcome)) return 0;
+  if (type != cell_type::kUndecided2 && type != cell_type::kAnew2 && !((among_digits || narrow) && first_outcome))
+    return 0;
   const UCOD c = cell.text[0];
   if (!any_round(c)) return 0;
   const Vote v = tallies_or_heights(ctx, rec, buf, e, el_height(e));
@@ -536,9 +551,9 @@ int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   if (c == greek || c == cyrillic) return 0;
   const int32_t cur = el_cur_alt(e);
   UCOD pick = 0;
-  // A capital-sized shape is the digit when the page confirms that reading, or when it
-  // stands between two numbers.
-  if (capital && dec_allowed(ctx, '0') && (el_alt_obs_count(e, cur) > 0 || among_digits))
+  // A capital-sized shape is the digit when the page confirms that reading, when it stands
+  // between two numbers, or when it is the narrow oval of a zero.
+  if (capital && dec_allowed(ctx, '0') && (el_alt_obs_count(e, cur) > 0 || among_digits || narrow))
     pick = '0';
   else if (dec_allowed(ctx, cyrillic) && el_cur_conf_votes(ctx, e) > 0)
     pick = cyrillic;

@@ -668,8 +668,10 @@ int32_t pw_run_records(DecisionContext* ctx, void* learn, PageWordRecord* record
       continue;
     }
     int32_t word_result = 0;
-    // A lexicon's one-letter o between two numbers still goes to the o-or-zero decision.
-    if ((rec->flags_a & word_a::kFormSearch) && pw_round_among_digits(ctx, rec)) rec->flags_a &= ~word_a::kFormTextMask;
+    // A lexicon's one-letter o between two numbers, or of a zero's narrow oval, still goes to
+    // the o-or-zero decision.
+    if ((rec->flags_a & word_a::kFormSearch) && (pw_round_among_digits(ctx, rec) || pw_narrow_round(ctx, rec)))
+      rec->flags_a &= ~word_a::kFormTextMask;
     if (rec->flags_a & word_a::kFormTextMask) {
       // A form-corrected or learnt word keeps its text: it skips the word pass unless the
       // learner's re-check finds cells to type again.

@@ -61,6 +61,10 @@ int32_t pw_zero_group(DecisionContext* ctx, PageWordRecord* rec);
 // 1 for a one-letter o or O between two numbers of its line ("3 o 2" in a list of
 // numbers): a lexicon's word o is no reason to keep it from the o-or-zero decision.
 int32_t pw_round_among_digits(DecisionContext* ctx, const PageWordRecord* rec);
+// 1 for a one-letter o or O (or zero) whose box stands a third taller than wide or more: the
+// oval of a digit zero, which a lexicon's word o or O must not keep from the o-or-zero
+// decision ("0 až 9" was read "o až 9").
+int32_t pw_narrow_round(DecisionContext* ctx, const PageWordRecord* rec);
 // A lone round shape counted as a degree sign becomes one when the neighbours' heights call
 // it small.
 int32_t pw_degree_sign(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);

@@ -308,20 +308,27 @@ TEST(PageLoop, ZeroGroupsOfAMillion) {
 
 // A lone round shape of capital size between two numbers of its line is the digit zero
 // when the classifier scores the zero as well as the letter, even where a lexicon search
-// stored the letter o for it; a round letter between words, at a line's start or scored
-// better than the zero stays a letter.
+// stored the letter o for it; a round letter (as wide as tall) between words, at a line's
+// start or scored better than the zero stays a letter. A zero's narrow oval is the digit
+// wherever it stands, when its tallies call it capital-sized.
 TEST(PageLoop, RoundShapeBetweenNumbersIsZero) {
   const struct {
     const char* layout;
     const char* element;
+    int16_t width;
+    bool capital;  // the tallies: capital size, else small
     const char* expected;
   } cases[] = {
-      {"3 O 2", "O:0 o:0 0:0 kind=2 h=30", "3 0 2"},
-      {"3 O 12", "o:0 O:0 0:0 kind=2 h=30", "3 0 12"},
-      {"ab O cd", "O:0 o:0 0:0 kind=2 h=30", "ab O cd"},  // between words
-      {"3 O cd", "O:0 o:0 0:0 kind=2 h=30", "3 O cd"},    // a word on one side
-      {"3 / O 2", "O:0 o:0 0:0 kind=2 h=30", "3 O 2"},    // first of its line
-      {"3 O 2", "O:0 o:0 0:12 kind=2 h=30", "3 O 2"},     // the zero scored worse
+      {"3 O 2", "O:0 o:0 0:0 kind=2 h=30", 30, true, "3 0 2"},
+      {"3 O 12", "o:0 O:0 0:0 kind=2 h=30", 30, true, "3 0 12"},
+      {"ab O cd", "O:0 o:0 0:0 kind=2 h=30", 30, true, "ab O cd"},  // between words
+      {"3 O cd", "O:0 o:0 0:0 kind=2 h=30", 30, true, "3 O cd"},    // a word on one side
+      {"3 / O 2", "O:0 o:0 0:0 kind=2 h=30", 30, true, "3 O 2"},    // first of its line
+      {"3 O 2", "O:0 o:0 0:12 kind=2 h=30", 30, true, "3 O 2"},     // the zero scored worse
+      {"ab O cd", "O:0 o:0 0:0 kind=2 h=30", 20, true, "ab 0 cd"},  // a zero's oval
+      {"ab / O cd", "O:0 o:0 0:0 kind=2 h=30", 20, true, "ab 0 cd"},
+      {"ab O cd", "O:0 o:0 0:0 kind=2 h=30", 23, true, "ab O cd"},  // a condensed letter
+      {"ab O cd", "O:0 o:0 0:0 kind=2 h=30", 20, false, "ab o cd"}, // small-sized
   };
   for (const auto& c : cases) {
     WordFixture f;
@@ -330,12 +337,18 @@ TEST(PageLoop, RoundShapeBetweenNumbersIsZero) {
     label(f, layout_words(c.layout));
     size_t at = 0;
     while (f.text_of(f.word_chars()[at][0]) != u"O") ++at;
-    el_add_cur_vote_b(f.ctx(), f.entry(f.element_of(f.word_chars()[at][0])), 3);
+    const int16_t ch = f.word_chars()[at][0];
+    f.set_width(ch, c.width);
+    uint8_t* e = f.entry(f.element_of(ch));
+    if (c.capital)
+      el_add_cur_vote_b(f.ctx(), e, 3);
+    else
+      el_add_cur_vote_a(f.ctx(), e, 3);
     recs[at].flags_a |= word_a::kFormSearch;
     int32_t stop = 0;
     ASSERT_GE(pw_run_records(f.ctx(), nullptr, recs.data(), static_cast<int32_t>(recs.size()), f.buffer(), &stop, 0), 0)
         << c.layout;
-    EXPECT_EQ(page_text(f, recs), c.expected) << c.layout;
+    EXPECT_EQ(page_text(f, recs), c.expected) << c.layout << " " << c.width;
   }
 }
 
