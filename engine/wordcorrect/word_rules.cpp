@@ -517,6 +517,7 @@ class WordRules {
   bool ca_codes();
   void units_and_models();
   bool stroke_pairs();
+  bool section_number();
   void years();
   void sign_pairs();
 
@@ -555,7 +556,7 @@ int32_t WordRules::run() {
   if (wfix_brand_word(buf_)) return 0;
   if (first_code_rules()) copy_text();
   single_letter_i();
-  if (stroke_rules() || by_length() || dutch_al()) return 0;
+  if (section_number() || stroke_rules() || by_length() || dutch_al()) return 0;
   if (rec_ && none_of_a(word_a::kNoneAnew) && pattern_table()) return 0;
   if (small_words() || article_the() || greek_and_ibm() || addresses() || ca_codes()) return 0;
   // OS/2 read with a zero or a five.
@@ -979,6 +980,49 @@ bool WordRules::stroke_pairs() {
     return true;
   }
   return false;
+}
+
+// The number of a section or list item at a line's start ("1.", "1.8.", "1.8.1."): figures
+// each followed by a period, the last period perhaps left off. A stroke or round letter, or a
+// B, read for a figure there ("I.B.I." for "1.8.1.", "l." for "1.") becomes the digit when its
+// element scores that digit no worse than the letter: a letter's own shape scores better.
+bool WordRules::section_number() {
+  const int32_t count = buf_->length;
+  if (!rec_ || !(rec_->flags_a & word_a::kLineStart) || count < 2 || count > 8) return false;
+  UCOD digits[kWordCells] = {};
+  bool letters = false;
+  for (int32_t p = 0; p < count; ++p) {
+    const UCOD* t = cell(p).text;
+    if (!t[0] || t[1]) return false;
+    if (p % 2 == 1) {
+      if (t[0] != '.') return false;
+      continue;
+    }
+    if (is_digit(ctx_, t[0])) {
+      digits[p] = t[0];
+      continue;
+    }
+    const uint8_t* e = element_of(cell(p));
+    if (!e || wa_cell_type(cell(p)) == cell_type::kFixed) return false;
+    int32_t own = -1, best = -1;
+    for (int32_t i = 0; i < el_alt_count(e); ++i) {
+      const UCOD* a = el_alt_text(ctx_, e, i);
+      if (!a || !a[0] || a[1]) continue;
+      if (a[0] == t[0] && own < 0) own = i;
+      if (is_digit(ctx_, a[0]) && allowed(ctx_, a[0]) && (best < 0 || el_alt_score(e, i) < el_alt_score(e, best)))
+        best = i;
+    }
+    if (own < 0 || best < 0 || el_alt_score(e, best) > el_alt_score(e, own)) return false;
+    digits[p] = el_alt_text(ctx_, e, best)[0];
+    letters = true;
+  }
+  if (!letters) return false;
+  for (int32_t p = 0; p < count; p += 2) {
+    cell(p).text[0] = digits[p];
+    wa_set_cell_type(cell(p), cell_type::kKept);
+  }
+  wa_word_text(ctx_, buf_);
+  return true;
 }
 
 void WordRules::years() {

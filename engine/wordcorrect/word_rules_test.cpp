@@ -155,6 +155,21 @@ TEST(WordRules, AddressesUnitsModelsAndYears) {
   });
 }
 
+TEST(WordRules, SectionNumbersAtALinesStart) {
+  const CellSpec stroke{"l:10 1:10 I:17", "I"}, eight{"8:10 B:22", "B"}, dot{".:10", "."};
+  const CellSpec l{"l:10 1:10 I:23", "l"}, roman{"I:10 1:17 l:17", "I"};
+  const uint32_t start = word_a::kLineStart;
+  run_rows({
+      {"I.B.I. of strokes and an 8", kEng, {stroke, dot, eight, dot, stroke, dot}, "1.8.1.", start},
+      {"l. of a stroke tied with 1", kEng, {l, dot}, "1.", start},
+      {"1.B without its last period", kEng, {{"1:10", "1"}, dot, eight}, "1.8", start},
+      {"inside a line", kEng, {stroke, dot, eight, dot}, "I.B.", 0},
+      {"an I scored better than 1", kEng, {roman, dot}, "I.", start},
+      {"a letter without a digit", kEng, {{"A:10", "A"}, dot, eight, dot}, "A.B.", start},
+      {"two figures in a cell", kEng, {{"lI:10 11:10", "lI"}, dot}, "lI.", start},
+  });
+}
+
 TEST(WordRules, SignPairs) {
   const std::string gt = "):10 >:20";
   run_rows({
