@@ -11,34 +11,9 @@ import sys, os, re, json, gzip, subprocess
 sys.dont_write_bytecode = True     # no __pycache__ in the corpus folder
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'pagetools'))
 import mantext
-from troff import esc, ms_head, para, title, man_blocks, section, man_tagged, COLTOP, run
+from troff import esc, ms_head, para, title, man_blocks, section, man_tagged, man_page, translated, name_of, COLTOP, run
 
 # ---------------------------------------------------------------------------------------------
-
-# Untranslated paragraphs (a translation that lags the English page) are left out: a page shows
-# one language. A block counts as English when it holds three or more of these words.
-ENGLISH = {'the', 'of', 'and', 'which', 'with', 'are', 'be', 'this', 'that', 'is', 'can', 'from', 'will',
-           'by', 'you', 'it', 'as', 'only', 'all'}
-
-
-def translated(blocks):
-    return [b for b in blocks if sum(w in ENGLISH for w in re.findall(r'[a-z]+', b[2])) < 3]
-
-
-def name_of(bl):
-    return [t for k, i, t in bl if k == 'p'][0]
-
-
-def man_page(path, start, stop, n, head, tag_indent, title_size=None, **kw):
-    """troff of a manual page's section(s): its NAME line as a bold title, then the first n translated
-    blocks from the heading start up to the heading stop."""
-    bl = man_blocks(path)
-    sec = translated(section(bl, start, stop))[:n]
-    src = head
-    if title_size:
-        src += title(name_of(bl), title_size, title_size * 1.2, **kw) + '.sp 0.5v\n'
-    return src + man_tagged(sec, tag_indent=tag_indent, **kw)
-
 
 def l01():
     path = '/usr/share/man/es/man8/apt-cache.8.gz'

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Build a page set: typeset every page of the set's pages.py with groff, print it with Ghostscript at
-300 dpi in grey, degrade it like a scan where asked, threshold it to 1 bit, store it as TIFF
-with CCITT Group 4, and write its ground truth from groff's intermediate output.
+"""Build a page set: typeset every page of the set's pages.py with groff, print it with Ghostscript in
+grey (300 dpi unless the print table says otherwise), degrade it like a scan or a photocopy where
+asked, threshold it to 1 bit and store it as TIFF with CCITT Group 4 (or keep it as an 8-bit grey
+TIFF with LZW where asked), and write its ground truth from groff's intermediate output.
 
 Usage: build.py PAGES.PY WORKDIR OUTDIR [PAGE...]   (PAGES.PY: the set's page definitions)
 WORKDIR must hold font/devps (made by make-corpus.sh) and Fontmap.corpus."""
@@ -11,6 +12,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES_PY = None   # the set's pages.py (first argument)
 PRINT = {}        # its print table: how pages are degraded
 PAPER = {'a4': (2480, 3508), 'letter': (2550, 3300)}      # pixels at 300 dpi
+PAPER_MM = {'a4': (210, 297), 'letter': (215.9, 279.4)}
+
+
+def pixels(paper, dpi):
+    if dpi == 300:
+        return PAPER[paper]
+    return tuple(int(round(mm / 25.4 * dpi)) for mm in PAPER_MM[paper])
 
 CLEAN = 'clean (anti-aliased print thresholded at 50 %)'
 
@@ -82,34 +90,49 @@ def build_page(pid, work, out):
     pdf = os.path.join(bdir, pid + '.pdf')
     run(gs_base(work) + ['-sDEVICE=pdfwrite', f'-sPAPERSIZE={paper}', '-dFIXEDMEDIA', f'-dFirstPage={page}',
                          f'-dLastPage={page}', '-o', pdf, ps], cwd=bdir)
-    # grey print at 300 dpi
-    pgm = os.path.join(bdir, pid + '.pgm')
-    w, h = PAPER[paper]
-    run(gs_base(work) + ['-sDEVICE=pgmraw', '-r300', f'-g{w}x{h}', '-dTextAlphaBits=4', '-dGraphicsAlphaBits=4',
-                         '-dFIXEDMEDIA', f'-dFirstPage={page}', f'-dLastPage={page}', '-o', pgm, ps], cwd=bdir)
+    # grey print at the page's resolution
     p = PRINT.get(pid, {})
+    dpi, grey = p.get('dpi', 300), p.get('grey', False)
+    pgm = os.path.join(bdir, pid + '.pgm')
+    w, h = pixels(paper, dpi)
+    run(gs_base(work) + ['-sDEVICE=pgmraw', f'-r{dpi}', f'-g{w}x{h}', '-dTextAlphaBits=4', '-dGraphicsAlphaBits=4',
+                         '-dFIXEDMEDIA', f'-dFirstPage={page}', f'-dLastPage={page}', '-o', pgm, ps], cwd=bdir)
     im = ['convert-im6.q16', pgm, '-set', 'colorspace', 'Gray']
     if 'skew' in p:
         bg = p.get('border', 'white')
         im += ['-background', bg, '-virtual-pixel', 'background', '-interpolate', 'bilinear',
                '-rotate', str(p['skew']), '-gravity', 'center', '-extent', f'{w}x{h}', '+gravity']
+        if p.get('edges'):
+            # a photocopier's dark band along the paper edge: a grey frame, blurred into the page
+            e = p['edges']
+            im += ['(', '-size', f'{w - 2 * e}x{h - 2 * e}', 'xc:white', '-bordercolor', f'gray({p["edge_grey"]}%)',
+                   '-border', str(e), '-blur', f'0x{e // 2}', ')', '-compose', 'Multiply', '-composite']
         if p.get('specks'):
-            im += ['-fill', 'gray(25%)', '-stroke', 'none', '-draw', specks_draw(p['specks'], p['seed'], w, h)]
+            im += ['-fill', f'gray({p.get("speck_grey", 25)}%)', '-stroke', 'none',
+                   '-draw', specks_draw(p['specks'], p['seed'], w, h)]
         im += ['-blur', f'0x{p["blur"]}']
+        if p.get('paper'):
+            im += ['+level', f'0%,{p["paper"]}%']
         if p.get('noise'):
             im += ['-seed', str(p['seed']), '-attenuate', str(p['noise']), '+noise', 'Gaussian']
-        im += ['-threshold', f'{p["thr"]}%']
+        if not grey:
+            im += ['-threshold', f'{p["thr"]}%']
     else:
         im += ['-threshold', '50%']
     if 'rotate' in p:
         im += ['-rotate', str(p['rotate'])]
-    pbm = os.path.join(bdir, pid + '.pbm')
-    run(im + ['-type', 'bilevel', 'pbm:' + pbm])
     tif = os.path.join(out, pid + '.tif')
-    run(['convert-im6.q16', pbm, '-strip', '-compress', 'Group4', '-units', 'PixelsPerInch', '-density', '300',
-         '-define', 'tiff:rows-per-strip=' + str(h), 'tiff:' + tif])
+    if grey:
+        run(im + ['+repage', '-strip', '-depth', '8', '-compress', 'LZW', '-units', 'PixelsPerInch', '-density', str(dpi),
+                  '-define', 'tiff:rows-per-strip=' + str(h), 'tiff:' + tif])
+    else:
+        pbm = os.path.join(bdir, pid + '.pbm')
+        run(im + ['-type', 'bilevel', 'pbm:' + pbm])
+        run(['convert-im6.q16', pbm, '-strip', '-compress', 'Group4', '-units', 'PixelsPerInch', '-density', str(dpi),
+             '-define', 'tiff:rows-per-strip=' + str(h), 'tiff:' + tif])
     meta['print'] = p.get('note', CLEAN)
     meta['pixels'] = f'{w}x{h}'
+    meta['dpi'], meta['grey'] = dpi, grey
     with open(os.path.join(bdir, pid + '.json'), 'w', encoding='utf-8') as fh:
         json.dump(meta, fh, ensure_ascii=False, indent=1)
     return meta

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks of a built page set: every page image is a 300 dpi, 1-bit, CCITT Group 4 TIFF of the
-expected size, and every ground-truth file agrees line by line with what pdftotext reads from
-a PDF of the same print (columns cropped and read separately). Exit status 1 on any failure.
+"""Checks of a built page set: every page image is a 1-bit, CCITT Group 4 TIFF (an 8-bit grey TIFF
+with LZW where the print table asks for grey) of the expected size and resolution, and every
+ground-truth file agrees line by line with what pdftotext reads from a PDF of the same print
+(columns cropped and read separately). Exit status 1 on any failure.
 
 Usage: check.py PAGES.PY WORKDIR OUTDIR [-v]   (-v: also show lines that differ only in spaces)"""
 import sys, os, re, json, subprocess
@@ -28,15 +29,16 @@ def pdftext(pdf, box=None):
     return [norm(l) for l in r.stdout.split('\n') if l.strip() and l.strip() != '\f']
 
 
-def tiff_ok(tif, pixels):
+def tiff_ok(tif, pixels, dpi=300, grey=False):
     info = subprocess.run(['tiffinfo', tif], capture_output=True, text=True, check=True).stdout
     w, h = pixels.split('x')
-    want = [f'Image Width: {w} Image Length: {h}', 'Resolution: 300, 300 pixels/inch', 'Bits/Sample: 1',
-            'Compression Scheme: CCITT Group 4', 'Samples/Pixel: 1']
+    want = [f'Image Width: {w} Image Length: {h}', f'Resolution: {dpi}, {dpi} pixels/inch',
+            'Bits/Sample: 8' if grey else 'Bits/Sample: 1',
+            'Compression Scheme: LZW' if grey else 'Compression Scheme: CCITT Group 4', 'Samples/Pixel: 1']
     miss = [x for x in want if x not in info]
-    # an independent decoder (netpbm) must read it back as a bitmap of that size
+    # an independent decoder (netpbm) must read it back as a bitmap (a grey map) of that size
     r = subprocess.run(f'tifftopnm {tif} 2>/dev/null | pnmfile', shell=True, capture_output=True, text=True)
-    if f'PBM raw, {w} by {h}' not in r.stdout:
+    if f'{"PGM" if grey else "PBM"} raw, {w} by {h}' not in r.stdout:
         miss.append('tifftopnm decoding: ' + r.stdout.strip())
     return miss
 
@@ -47,7 +49,7 @@ def main(pages_py, work, out, verbose=False):
     for pid in ids:
         meta_f = os.path.join(work, 'build', pid + '.json')
         meta = json.load(open(meta_f, encoding='utf-8'))
-        miss = tiff_ok(os.path.join(out, pid + '.tif'), meta['pixels'])
+        miss = tiff_ok(os.path.join(out, pid + '.tif'), meta['pixels'], meta.get('dpi', 300), meta.get('grey', False))
         gt = [norm(l) for l in open(os.path.join(out, pid + '.txt'), encoding='utf-8').read().split('\n') if l.strip()]
         pdf = os.path.join(work, 'build', pid + '.pdf')
         if meta.get('columns'):

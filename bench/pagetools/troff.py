@@ -94,6 +94,31 @@ def man_tagged(blocks, head_font='B', tag_indent='0.35i', skip_rows=True, head_s
     return '\n'.join(out) + '\n'
 
 
+# Untranslated paragraphs (a translation that lags the English page) are left out: a page shows
+# one language. A block counts as English when it holds three or more of these words.
+ENGLISH = {'the', 'of', 'and', 'which', 'with', 'are', 'be', 'this', 'that', 'is', 'can', 'from', 'will',
+           'by', 'you', 'it', 'as', 'only', 'all'}
+
+
+def translated(blocks):
+    return [b for b in blocks if sum(w in ENGLISH for w in re.findall(r'[a-z]+', b[2])) < 3]
+
+
+def name_of(bl):
+    return [t for k, i, t in bl if k == 'p'][0]
+
+
+def man_page(path, start, stop, n, head, tag_indent, title_size=None, head_size=None, **kw):
+    """troff of a manual page's section(s): its NAME line as a bold title, then the first n translated
+    blocks from the heading start up to the heading stop."""
+    bl = man_blocks(path)
+    sec = translated(section(bl, start, stop))[:n]
+    src = head
+    if title_size:
+        src += title(name_of(bl), title_size, title_size * 1.2, **kw) + '.sp 0.5v\n'
+    return src + man_tagged(sec, tag_indent=tag_indent, head_size=head_size, **kw)
+
+
 COLTOP = r'''.de coltop
 \X'corpus:coltop'
 .sp -1
