@@ -28,7 +28,8 @@ set(_h /usr/share/hunspell)
 # code | language index | source | flags. Sources: list:FILE:ENCODING or hunspell:NAME:ENCODING.
 # --expand N: the dictionary's forms come from lexgen's own affix reader (affixes of up to N
 # letters), for the dictionaries unmunch expands to nothing (tr_TR, sr_RS, hr_HR, hu_HU: their
-# stems alone were the lexicon). Hungarian takes the endings of up to two letters (its affix
+# stems alone were the lexicon) or without end in time (eu: its twofold suffixes make
+# gigabytes of forms; one suffix and one prefix a stem make 3.8 million). Hungarian takes the endings of up to two letters (its affix
 # classes make thousands of forms per stem; longer ones would crowd out other stems' forms) and
 # no compounds: a stem glued to a short inflected form (karakter + bői) would pass as a word. --words W,W: words the source lacks (the Italian list has no
 # one-letter words: "e", "o", "è" ...).
@@ -69,7 +70,7 @@ set(GLYPHORA_LEXICONS
   "cat|43|list:${_d}/catalan:UTF-8|"
   "iri|44|list:${_d}/irish:UTF-8|"
   "sco|45|list:${_d}/gaelic:UTF-8|"
-  "bas|46|hunspell:eu:UTF-8|"
+  "bas|46|hunspell:eu:UTF-8|--expand 99"
   "bre|47|hunspell:br_FR:UTF-8|"
   "nyn|50|list:${_d}/nynorsk:ISO-8859-1|--compound"
   "ind|51|hunspell:id_ID:ISO-8859-1|"

@@ -3,7 +3,7 @@
 # CODES: the language codes, separated by commas.
 string(REPLACE "," ";" CODES "${CODES}")
 file(MAKE_DIRECTORY ${DEST})
-set(summary "# code words-offered kept pruned tries largest-trie pairs triples bytes\n")
+set(summary "# code words-offered kept pruned tries largest-trie pairs triples bytes forms-made forms-offered expansion-bytes\n")
 foreach(code ${CODES})
   if(NOT EXISTS ${DIR}/${code}.ytr)
     message(FATAL_ERROR "lexicon ${DIR}/${code}.ytr is missing: build the native preset first")

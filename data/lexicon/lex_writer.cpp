@@ -373,4 +373,33 @@ std::vector<uint8_t> build(const std::vector<std::vector<UCOD>>& words, const Op
   return f;
 }
 
+void FormBudget::count(UCOD initial, size_t length) {
+  auto& n = letters_[fold_lower(initial)].per_length;
+  if (n.size() <= length) n.resize(length + 1);
+  ++n[length];
+  ++counted_;
+}
+
+void FormBudget::settle() {
+  for (Letter& l : letters_) {
+    size_t total = 0;
+    l.whole = 0;
+    while (l.whole + 1 < l.per_length.size() && total + l.per_length[l.whole + 1] <= budget_) total += l.per_length[++l.whole];
+    l.rest = budget_ - total;
+  }
+}
+
+bool FormBudget::admits(const std::vector<UCOD>& form) const {
+  if (form.empty()) return false;
+  const Letter& l = letters_[fold_lower(form[0])];
+  return form.size() <= l.whole || (form.size() == l.whole + 1 && l.rest > 0);
+}
+
+bool FormBudget::keep(const std::vector<UCOD>& form) {
+  if (!admits(form)) return false;
+  Letter& l = letters_[fold_lower(form[0])];
+  if (form.size() > l.whole) --l.rest;
+  return true;
+}
+
 }  // namespace lexwriter

@@ -64,4 +64,29 @@ std::vector<uint8_t> build_empty(const Options& opt);
 // all starting with the same code), each with its end bits.
 std::vector<uint16_t> trie_words(std::vector<std::pair<std::vector<UCOD>, uint16_t>> keys);
 
+// Which forms of a stream too large to hold are offered to the writer: per first character
+// (lower-case) the `budget` most preferred by the writer's order, shorter forms first and
+// then the order they come in. count() sees each distinct form once, settle() follows;
+// keep() then takes the forms in the order they come, each distinct form once (admits()
+// tells without taking, to leave out a repeated form before it is looked up).
+class FormBudget {
+ public:
+  explicit FormBudget(size_t budget) : budget_(budget) {}
+  void count(UCOD initial, size_t length);
+  void settle();
+  bool admits(const std::vector<UCOD>& form) const;
+  bool keep(const std::vector<UCOD>& form);
+  size_t counted() const { return counted_; }
+
+ private:
+  struct Letter {
+    std::vector<size_t> per_length;
+    size_t whole = 0;  // forms up to this length are all kept ...
+    size_t rest = 0;   // ... and this many of the next length, the first that come
+  };
+  size_t budget_;
+  size_t counted_ = 0;
+  std::vector<Letter> letters_ = std::vector<Letter>(kUcodRange);
+};
+
 }  // namespace lexwriter

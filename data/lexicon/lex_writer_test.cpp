@@ -73,4 +73,20 @@ TEST(LexWriter, PrunesTheLeastPreferredWordsOfAnOverfullInitial) {
   EXPECT_EQ(0, zeltest::MovingAllocator::live_blocks());
 }
 
+TEST(FormBudget, KeepsTheShortestFormsPerInitialThenTheFirstThatCome) {
+  // Budget 4 for 'a': the three forms of two letters and the first of three letters to
+  // come; 'b' (counted from "Bo" and "bob") stays within it.
+  const std::vector<std::string> stream = {"abcd", "abd", "Bo", "abc", "ab", "ax", "bob", "ay"};
+  lexwriter::FormBudget budget(4);
+  for (const auto& f : stream) budget.count(static_cast<UCOD>(f[0]), f.size());
+  budget.settle();
+  EXPECT_EQ(8u, budget.counted());
+  std::vector<std::string> kept;
+  for (const auto& f : stream)
+    if (budget.keep(u(f))) kept.push_back(f);
+  EXPECT_EQ((std::vector<std::string>{"abd", "Bo", "ab", "ax", "bob", "ay"}), kept);
+  EXPECT_FALSE(budget.admits(u("abc")));  // the one form of three letters is taken
+  EXPECT_TRUE(budget.admits(u("az")));
+}
+
 }  // namespace

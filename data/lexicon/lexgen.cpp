@@ -17,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <unordered_set>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +29,15 @@
 
 namespace {
 
-constexpr size_t kMaxExpansion = size_t{96} << 20;  // bytes of expanded forms read at most
+// The forms a spelling dictionary's affixes make are read whole, in two passes over
+// unmunch's output: the first counts them per first letter and length, the second keeps
+// per first letter the kForms best by the lexicon's own order of preference (shorter
+// forms first, then dictionary order). A language whose affixes make millions of forms
+// thus keeps the short forms of every stem rather than all forms of its first stems;
+// the lexicon writer would leave the longest forms of a full first letter out anyway.
+constexpr size_t kForms = size_t{400000};  // forms kept per first letter at most
+constexpr size_t kMaxRead = size_t{4} << 30;  // bytes of expanded forms read at most (a guard)
+constexpr size_t kLengths = 41;            // form lengths counted: the writer's longest word + 1
 
 struct Entry {
   std::vector<UCOD> codes;
@@ -56,18 +67,34 @@ bool read_all(const std::string& path, std::string* out) {
   return true;
 }
 
-bool run_unmunch(const std::string& dic, const std::string& aff, std::string* out) {
+// Runs unmunch and hands each line of its output, decoded, to `line`, a block at a time
+// (no more than one block of the output is held). The bytes read into *read; false when
+// unmunch cannot be run or gives nothing.
+bool stream_unmunch(const std::string& dic, const std::string& aff, const std::string& enc, size_t* read,
+                    const std::function<void(const std::vector<uint32_t>&)>& line) {
   const std::string cmd = "unmunch '" + dic + "' '" + aff + "' 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return false;
-  char buf[65536];
+  std::string block;
+  std::vector<uint32_t> text;
+  char buf[1 << 20];
   size_t n;
-  // Some affix files expand without end: the forms past the cap are not read (closing
-  // the pipe ends the expansion).
-  while (out->size() < kMaxExpansion && (n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-  if (out->size() >= kMaxExpansion) out->erase(out->rfind('\n') + 1);
+  *read = 0;
+  auto flush = [&](size_t upto) {
+    decode(block.substr(0, upto), enc, &text);
+    for (const auto& l : lines_of(text)) line(l);
+    block.erase(0, upto);
+  };
+  // Closing the pipe ends an expansion past the guard.
+  while (*read < kMaxRead && (n = fread(buf, 1, sizeof buf, p)) > 0) {
+    *read += n;
+    block.append(buf, n);
+    const size_t end = block.rfind('\n');
+    if (end != std::string::npos) flush(end + 1);
+  }
+  if (*read < kMaxRead && !block.empty()) flush(block.size());
   pclose(p);
-  return !out->empty();
+  return *read > 0;
 }
 
 // A word as codes; empty when a code lies outside the engine's range.
@@ -129,6 +156,7 @@ int main(int argc, char** argv) {
 
   std::vector<uint8_t> bytes;
   lexwriter::Report rep;
+  size_t forms_read = 0, forms_kept = 0, bytes_read = 0;  // unmunch's forms (not stems)
   if (empty) {
     bytes = lexwriter::build_empty(opt);
     rep.bytes = static_cast<int32_t>(bytes.size());
@@ -167,7 +195,7 @@ int main(int argc, char** argv) {
       for (auto& f : forms)
         if (!stems.count(f)) entries.push_back({std::move(f), 0, entries.size()});
     } else {
-      std::string raw, expanded;
+      std::string raw;
       std::vector<uint32_t> text;
       if (!read_all(dic, &raw) || !decode(raw, dic_enc, &text)) {
         std::fprintf(stderr, "lexgen: cannot read %s\n", dic.c_str());
@@ -181,14 +209,41 @@ int main(int argc, char** argv) {
         stems.insert(w);
         entries.push_back({w, 0, entries.size()});
       }
-      if (run_unmunch(dic, aff, &expanded)) {
-        std::vector<uint32_t> forms;
-        if (decode(expanded, dic_enc, &forms))
-          for (const auto& l : lines_of(forms)) {
-            std::vector<UCOD> w = to_codes(stem_of(l));
-            if (!w.empty() && !stems.count(w)) entries.push_back({w, 1, entries.size()});
-          }
+      // Pass 1: distinct forms per first letter and length (from a hash of each form, with
+      // the letter and length in its top bits); pass 2: the forms the budget keeps.
+      auto form_of = [&](const std::vector<uint32_t>& l, std::vector<UCOD>* out) {
+        *out = to_codes(stem_of(l));
+        return !out->empty() && out->size() < kLengths && !stems.count(*out);
+      };
+      auto hash_of = [](const std::vector<UCOD>& f) {
+        uint64_t h = 1469598103934665603ull;
+        for (UCOD c : f) h = (h ^ c) * 1099511628211ull;
+        return h;
+      };
+      std::vector<UCOD> w;
+      std::vector<uint64_t> seen;
+      size_t read = 0;
+      if (stream_unmunch(dic, aff, dic_enc, &read, [&](const std::vector<uint32_t>& l) {
+            if (form_of(l, &w))
+              seen.push_back(uint64_t{lexwriter::fold_lower(w[0])} << 53 | uint64_t{w.size()} << 47 |
+                             (hash_of(w) & ((uint64_t{1} << 47) - 1)));
+          })) {
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        lexwriter::FormBudget budget(kForms);
+        for (uint64_t k : seen) budget.count(static_cast<UCOD>(k >> 53), k >> 47 & 63);
+        budget.settle();
+        forms_read = budget.counted();
+        std::vector<uint64_t>().swap(seen);
+        std::unordered_set<uint64_t> offered;
+        stream_unmunch(dic, aff, dic_enc, &read, [&](const std::vector<uint32_t>& l) {
+          if (form_of(l, &w) && budget.admits(w) && offered.insert(hash_of(w)).second && budget.keep(w))
+            entries.push_back({w, 1, entries.size()});
+        });
       }
+      bytes_read = read;
+      for (const Entry& e : entries) forms_kept += e.group == 1;
+      if (bytes_read >= kMaxRead) std::fprintf(stderr, "lexgen: %s: the expansion passed %zu bytes and was cut\n", code.c_str(), kMaxRead);
     }
     if (!extra.empty()) {
       std::vector<uint32_t> text;
@@ -230,8 +285,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   char line[256];
-  std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %d %d\n", code.c_str(), rep.words_in, rep.words_kept,
-                rep.words_pruned, rep.tries, rep.largest_trie, rep.pairs, rep.triples, rep.bytes);
+  std::snprintf(line, sizeof line, "%s %d %d %d %d %d %d %d %d %zu %zu %zu\n", code.c_str(), rep.words_in,
+                rep.words_kept, rep.words_pruned, rep.tries, rep.largest_trie, rep.pairs, rep.triples, rep.bytes,
+                forms_read, forms_kept, bytes_read);
   std::fputs(line, stdout);
   if (!report.empty()) {
     std::ofstream r(report, std::ios::trunc);
