@@ -24,6 +24,9 @@ Texts and a JSON summary are kept in --out (default /tmp/glyphora-recognition).
 program runs from a copy of its folder without the lexicon files, so the decision stage only
 writes the zone reader's readings of the glyph classes (their element texts). The table then
 gains the raw columns and the word-accuracy gain of the decision stage per page.
+
+A grey TIFF (bench/capture's grey scan) goes to our program converted to PGM with ImageMagick's
+convert: our TIFF reader takes bilevel images, grey pages come in as PGM. The peer reads the TIFF.
 """
 import argparse
 import collections
@@ -83,6 +86,34 @@ def our_program(road):
     if not os.path.exists(exe):
         sys.exit(f"recognition.py: {exe} is not built (cmake --build --preset {road} --target zeljob)")
     return [os.path.join(ROOT, "tools/wine-run"), exe]
+
+
+def tiff_bits(path):
+    """Bits per sample of a TIFF's first image (1 when the file is no TIFF or names none)."""
+    import struct
+    with open(path, "rb") as f:
+        head = f.read(8)
+        if len(head) < 8 or head[:2] not in (b"II", b"MM"):
+            return 1
+        e = "<" if head[:2] == b"II" else ">"
+        f.seek(struct.unpack(e + "I", head[4:8])[0])
+        n = struct.unpack(e + "H", f.read(2))[0]
+        for _ in range(n):
+            tag, kind, count, value = struct.unpack(e + "HHI4s", f.read(12))
+            if tag == 258:
+                return struct.unpack(e + "H", value[:2])[0] if kind == 3 else value[0]
+    return 1
+
+
+def page_for_ours(tif, workdir):
+    """The page as our program takes it: its TIFF reader reads bilevel images only, and grey scans
+    come in as PGM (the engine binarises them), so a grey TIFF is handed over converted to PGM."""
+    if tiff_bits(tif) <= 1:
+        return tif
+    pgm = os.path.join(workdir, os.path.splitext(os.path.basename(tif))[0] + ".pgm")
+    if not os.path.exists(pgm) or os.path.getmtime(pgm) < os.path.getmtime(tif):
+        subprocess.run(["convert", tif, "-depth", "8", "pgm:" + pgm], check=True)
+    return pgm
 
 
 def read_ours(prog, label, name, lang, tif, out):
@@ -148,7 +179,8 @@ def main():
         tif, truth_path = os.path.join(args.corpus, name + ".tif"), os.path.join(args.corpus, name + ".txt")
         truth = score.read(truth_path)
         row = {"page": name, "language": lang, "degraded": p["degraded"]}
-        rc, cpu, wall, mb, text = read_ours(prog, "our program", name, lang, tif, os.path.join(ours_dir, name + ".txt"))
+        ours_page = page_for_ours(tif, ours_dir)
+        rc, cpu, wall, mb, text = read_ours(prog, "our program", name, lang, ours_page, os.path.join(ours_dir, name + ".txt"))
         m = score.measure(truth, text)
         tot["ours"].update(m)
         cost["ours"][0] += cpu
@@ -156,7 +188,7 @@ def main():
         score.confusions(truth, text, conf)
         row["ours"] = dict(score.figures(m), cpu=round(cpu, 2), wall=round(wall, 2), mb=round(mb, 1), exit=rc)
         if raw:
-            rc, _, _, _, text = read_ours(raw, "our program without lexicons", name, lang, tif,
+            rc, _, _, _, text = read_ours(raw, "our program without lexicons", name, lang, ours_page,
                                           os.path.join(ours_dir, name + ".raw.txt"))
             m = score.measure(truth, text)
             tot["raw"].update(m)
