@@ -20,6 +20,7 @@
 #include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_analysis.h"
+#include "engine/wordcorrect/word_rules.h"
 #include "engine/wordcorrect/word_steps.h"
 
 namespace {
@@ -48,9 +49,6 @@ UCOD last_code(const UCOD* t) {
 bool round_shape(UCOD c) { return c == '0' || c == 'O' || c == 'o'; }
 // A zero or a Latin, Greek or Cyrillic O or o.
 bool any_round(UCOD c) { return one_of(c, {'0', 'O', 'o', 927, 959, 1054, 1086}); }
-// The oval of a digit zero stands a third taller than wide or more; a letter o or O, even
-// of a condensed face, is about as wide as tall.
-bool narrow_round(int32_t width, int32_t height) { return width > 0 && width * 4 < height * 3; }
 
 // A code with a non-zero size twin that the character set allows.
 bool has_twin(DecisionContext* ctx, UCOD c) {
@@ -490,7 +488,7 @@ int32_t pw_round_among_digits(DecisionContext* ctx, const PageWordRecord* rec) {
 int32_t pw_narrow_round(DecisionContext* ctx, const PageWordRecord* rec) {
   RecordCodes word;
   return record_codes(ctx, rec, &word) && word.n == 1 && round_shape(word.code[0]) &&
-                 narrow_round(word.width[0], word.height[0])
+                 wfix_narrow_round(word.width[0], word.height[0])
              ? 1
              : 0;
 }
@@ -532,7 +530,7 @@ int32_t pw_o_or_zero(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf)
   const int32_t zero = el_find_alt_text_index(ctx, e, kZero);
   const bool among_digits = zero >= 0 && el_alt_score(e, zero) <= el_alt_score(e, el_cur_alt(e)) &&
                             pw_round_among_digits(ctx, rec);
-  const bool narrow = narrow_round(cell.box[2] - cell.box[0], cell.box[3] - cell.box[1]);
+  const bool narrow = wfix_narrow_round(cell.box[2] - cell.box[0], cell.box[3] - cell.box[1]);
   const bool first_outcome = type == cell_type::kUndecided1 || type == cell_type::kAnew1;
   if (type != cell_type::kUndecided2 && type != cell_type::kAnew2 && !((among_digits || narrow) && first_outcome))
     return 0;

@@ -14,6 +14,7 @@
 // found in the element's alternatives.
 #include "engine/wordcorrect/word_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -199,6 +200,58 @@ int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf) {
     prev = n > 0 ? c.text[n - 1] : 0;
   }
   return changed;
+}
+
+namespace {
+
+// Gives every cell for which pick(p) names a code that one code and keeps the cell; 1 when
+// one changed (the word's text rebuilt).
+template <typename Pick>
+int32_t keep_picked_codes(DecisionContext* ctx, WordBuffer* buf, Pick pick) {
+  int32_t changed = 0;
+  for (int32_t p = 0; p < buf->length; ++p) {
+    const UCOD code = pick(p);
+    if (!code) continue;
+    WordCell& c = buf->cells[p];
+    c.text[0] = code;
+    c.text[1] = 0;
+    wa_set_cell_type(c, cell_type::kKept);
+    changed = 1;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
+}  // namespace
+
+int32_t wfix_zero_among_signs(DecisionContext* ctx, WordBuffer* buf) {
+  if (!allowed(ctx, '0') || buf->length < 2) return 0;
+  return keep_picked_codes(ctx, buf, [&](int32_t p) -> UCOD {
+    const WordCell& c = buf->cells[p];
+    if (!element_of(c) || !(one_code(c.text, 'o') || one_code(c.text, 'O')) || wa_cell_type(c) == cell_type::kFixed ||
+        !wfix_narrow_round(c.box[2] - c.box[0], c.box[3] - c.box[1]))
+      return 0;
+    const UCOD* before = p > 0 ? buf->cells[p - 1].text : nullptr;
+    const UCOD* after = p + 1 < buf->length ? buf->cells[p + 1].text : nullptr;
+    const int32_t nb = before ? ustr_len(before) : 0;
+    if ((nb > 0 && is_letter(ctx, before[nb - 1])) || (after && after[0] && is_letter(ctx, after[0]))) return 0;
+    return '0';
+  });
+}
+
+int32_t wfix_low_hyphen(DecisionContext* ctx, WordBuffer* buf) {
+  if (!allowed(ctx, '_')) return 0;
+  return keep_picked_codes(ctx, buf, [&](int32_t p) -> UCOD {
+    if (p == 0 || p + 1 >= buf->length) return 0;
+    const WordCell &a = buf->cells[p - 1], &c = buf->cells[p], &b = buf->cells[p + 1];
+    const int32_t na = ustr_len(a.text);
+    if (!element_of(c) || !one_code(c.text, '-') || wa_cell_type(c) == cell_type::kFixed || na == 0 || !b.text[0] ||
+        wfix_not_alnum(ctx, a.text[na - 1]) || wfix_not_alnum(ctx, b.text[0]))
+      return 0;
+    const int32_t base = std::min(a.box[3], b.box[3]);
+    const int32_t tall = std::max(a.box[3] - a.box[1], b.box[3] - b.box[1]);
+    return tall > 0 && 8 * (c.box[1] + c.box[3]) >= 16 * base - 2 * tall ? '_' : 0;
+  });
 }
 
 void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf) {
@@ -537,6 +590,8 @@ int32_t WordRules::run() {
   // Degree-slash, brackets, script and code-lexicon rules.
   wfix_capital_slash(ctx_, buf_);
   wfix_degree_slash(ctx_, buf_);
+  wfix_low_hyphen(ctx_, buf_);
+  wfix_zero_among_signs(ctx_, buf_);
   wa_word_text(ctx_, buf_);
   wfix_bar_brackets(ctx_, buf_);
   wfix_bar_letters(ctx_, buf_);

@@ -28,6 +28,18 @@ void wfix_keep_allowed_codes(DecisionContext* ctx, UCOD* s);
 // slash: a '/' touching the letter before it takes that letter's foot into its box and
 // reads 'Z' ("apt/preferences" read "aptZpreferences"). The cell is kept; 1 when one changed.
 int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf);
+// The oval of a digit zero stands a third taller than wide or more; a letter o or O, even
+// of a condensed face, is about as wide as tall.
+inline bool wfix_narrow_round(int32_t width, int32_t height) { return width > 0 && width * 4 < height * 3; }
+// A round letter read in a word without letters beside it ("(O" for "(0"), whose box is the
+// narrow oval of a zero, is the digit. The cell is kept; 1 when one changed.
+int32_t wfix_zero_among_signs(DecisionContext* ctx, WordBuffer* buf);
+// A hyphen between two letters or digits is the underscore when it lies on or under the base
+// line: its middle no higher than an eighth of the taller neighbour's height above the higher
+// of the two neighbours' bottoms. A hyphen stands about the x-height's middle; the two are
+// one shape to the classifier, which may not offer the underscore at all ("bitis_tarihi"
+// was read "bitis-tarihi"). The cell is kept; 1 when one changed.
+int32_t wfix_low_hyphen(DecisionContext* ctx, WordBuffer* buf);
 // A cell's '°' followed by a round shape offered as '/' gives the next cell '/'.
 void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf);
 // Unmatched brackets at the word's ends: a brace may become the missing parenthesis (1),

@@ -467,6 +467,66 @@ TEST(WordRules, CapitalBetweenSmallLettersOfferingASlash) {
   }
 }
 
+// A hyphen between letters or digits lying on or under the base line is an underscore; one
+// about the x-height's middle stays, as does one beside a sign.
+TEST(WordRules, LowHyphenIsAnUnderscore) {
+  const struct {
+    const char* text;
+    int16_t top;  // of the mark, 3 rows high; the neighbours stand from 100 to 130
+    const char16_t* result;
+  } cases[] = {
+      {"a-b", 131, u"a_b"},  // under the base line
+      {"a-1", 125, u"a_1"},  // on it
+      {"a-b", 117, u"a-b"},  // about the middle
+      {"a-b", 121, u"a-b"},
+      {"(-b", 131, u"(-b"},  // a sign before it
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, word(c.text));
+    for (int32_t p = 0; p < 3; ++p) {
+      int16_t* box = buf->cells[p].box;
+      box[0] = int16_t(20 * p);
+      box[2] = int16_t(20 * p + 15);
+      box[1] = p == 1 ? c.top : 100;
+      box[3] = p == 1 ? int16_t(c.top + 3) : 130;
+    }
+    wfix_low_hyphen(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), c.result) << c.text << " " << c.top;
+  }
+}
+
+// A round letter with no letter beside it in its word is the digit when its box is a zero's
+// narrow oval; a round letter's box, a letter beside it or a word of one cell leave it.
+TEST(WordRules, NarrowRoundAmongSignsIsZero) {
+  const struct {
+    const char* text;
+    int16_t width;  // of the round cell, 30 rows high
+    const char16_t* result;
+  } cases[] = {
+      {"(O", 20, u"(0"}, {"(o)", 20, u"(0)"}, {"O.5", 20, u"0.5"},
+      {"(O", 28, u"(O"},  // as wide as tall: a letter
+      {"(Ob", 20, u"(Ob"}, {"aO", 20, u"aO"},
+      {"O", 20, u"O"},    // a lone shape is the o-or-zero decision's
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, word(c.text));
+    for (int32_t p = 0; p < buf->length; ++p) {
+      int16_t* box = buf->cells[p].box;
+      const bool round = buf->cells[p].text[0] == 'O' || buf->cells[p].text[0] == 'o';
+      box[0] = int16_t(30 * p);
+      box[2] = int16_t(30 * p + (round ? c.width : 10));
+      box[1] = 100;
+      box[3] = 130;
+    }
+    wfix_zero_among_signs(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), c.result) << c.text << " " << c.width;
+  }
+}
+
 TEST(WordRules, SlashPasses) {
   // A stroke whose element offers '/' with a high delta, between two plain neighbours.
   const std::string slashy = "\\1:10 /:20 delta=200,0";
