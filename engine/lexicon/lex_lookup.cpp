@@ -552,10 +552,33 @@ int32_t lex_lookup_compound(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
   return r;
 }
 
+namespace {
+
+// The word of the cells' texts in small letters (as the tries hold them); false when it
+// does not fit.
+bool small_word(DecisionContext* ctx, const WordBuffer* b, UCOD* out, int32_t size) {
+  int32_t k = 0;
+  for (int32_t p = 0; p < b->length && p < kWordCells; ++p)
+    for (const UCOD* t = b->cells[p].text; *t; ++t) {
+      if (k + 1 >= size) return false;
+      out[k++] = dec_lower(ctx, *t);
+    }
+  out[k] = 0;
+  return k > 0;
+}
+
+}  // namespace
+
 int32_t lex_load_variant_texts(DecisionContext* ctx, WordBuffer* b) {
+  // Each cell spelled with the decision data's variants, and with the lexicon type's
+  // marked letters (ä for a); the marked spelling is taken when the lexicon holds it and
+  // not the plain one, as a found word whose umlaut came from a variant ("standardmäßig").
+  UCOD marked[kWordCells][kElReadingCodes];
+  bool differs = false;
   for (int32_t p = 0; p < b->length && p < kWordCells; ++p) {
     WordCell& c = b->cells[p];
     const ElementChoices* ch = el_choices_at(ctx, c.element);
+    marked[p][0] = 0;
     if (!ch) continue;
     const ChoiceReading& r = ch->readings[c.reading_index & 7];
     c.mark_word = (r.flags & rflag::kStroke) ? (c.mark_word | mark_word::kStrokeCode) : (c.mark_word & ~mark_word::kStrokeCode);
@@ -566,12 +589,25 @@ int32_t lex_load_variant_texts(DecisionContext* ctx, WordBuffer* b) {
       const int32_t n = r.code_variants[i];
       if (r.variant_count > 1 && n > 0) {
         c.text[i] = lex_nth_variant(ctx, r.text[i], v % n);
+        marked[p][i] = lex_form_variant(ctx, r.text[i], v % n);
         v /= n;
       } else {
-        c.text[i] = r.text[i];
+        c.text[i] = marked[p][i] = r.text[i];
       }
+      differs = differs || marked[p][i] != c.text[i];
     }
-    c.text[i] = 0;
+    c.text[i] = marked[p][i] = 0;
+  }
+  if (differs) {
+    UCOD plain[kWordTextSize], other[kWordTextSize];
+    const bool known = small_word(ctx, b, plain, kWordTextSize) && lex_exact_word(ctx, plain);
+    UCOD saved[kWordCells][kElReadingCodes];
+    for (int32_t p = 0; p < b->length && p < kWordCells; ++p) {
+      ustr_copy(saved[p], b->cells[p].text);
+      if (b->cells[p].element != kNoElement && el_choices_at(ctx, b->cells[p].element)) ustr_copy(b->cells[p].text, marked[p]);
+    }
+    if (known || !small_word(ctx, b, other, kWordTextSize) || !lex_exact_word(ctx, other))
+      for (int32_t p = 0; p < b->length && p < kWordCells; ++p) ustr_copy(b->cells[p].text, saved[p]);
   }
   return b->length;
 }

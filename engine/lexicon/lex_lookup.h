@@ -34,7 +34,7 @@ int32_t lex_load_readings(DecisionContext* ctx, WordBuffer* buffer);
 // number kept.
 int32_t lex_mark_line_hyphens(DecisionContext* ctx, ElementChoices* record);
 // Each cell's text := the spelling of its chosen reading and variant (decision-data
-// variants only); the word length.
+// variants, and the marked letters of the lexicon type: lex_form_variant); the word length.
 int32_t lex_load_variant_texts(DecisionContext* ctx, WordBuffer* buffer);
 // Appends a word record's character records (with their elements) as further cells of the
 // buffer; the number appended.

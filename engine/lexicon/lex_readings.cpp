@@ -362,6 +362,17 @@ UCOD lex_nth_variant(DecisionContext* ctx, UCOD c, int32_t k) {
   return last;
 }
 
+UCOD lex_form_variant(DecisionContext* ctx, UCOD c, int32_t k) {
+  const int32_t type = lex_current_type(ctx);
+  const bool umlauts = ctx->state->lexicons.umlaut_variants != 0;
+  if (k > 0 && type_count(type, umlauts, c) > 0) {
+    const UCOD t = type_code(type, umlauts, c, k);
+    const UCOD lower = dec_lower(ctx, c);
+    if (t && dec_lower(ctx, t) != lower && dec_base_letter(ctx, t) == lower) return lower == c ? t : dec_upper(ctx, t);
+  }
+  return lex_nth_variant(ctx, c, k);
+}
+
 void lex_fill_reading(DecisionContext* ctx, const UCOD* t, ElementChoices* rec, int32_t index) {
   if (!rec || index < 0 || index >= kElAlts) return;
   ChoiceReading* r = &rec->readings[index];

@@ -69,6 +69,10 @@ UCOD lex_variant_code(DecisionContext* ctx, UCOD c, int32_t k);
 UCOD lex_variant_code_by_language(DecisionContext* ctx, UCOD c, int32_t k);
 // Variant k of the code's decision-data entry, without lexicon-type rules.
 UCOD lex_nth_variant(DecisionContext* ctx, UCOD c, int32_t k);
+// Variant k of a code as a found word spells it on the page: where the current lexicon's
+// type gives the code a marked letter of its own base (the German umlaut variant ä of a),
+// that letter in the code's case; otherwise lex_nth_variant.
+UCOD lex_form_variant(DecisionContext* ctx, UCOD c, int32_t k);
 
 // Slot decoders: the spelling of the reading's variant number `v` (its counter when -1).
 void lex_decode_plain(DecisionContext* ctx, UCOD* out, const ChoiceReading* r, int32_t v = -1);
