@@ -634,4 +634,48 @@ TEST_F(LexSearch, LookupOfAMissingSlotAndDigitMatches) {
   EXPECT_EQ(w, 255);
 }
 
+// A word the lexicon found through the German umlaut variant of 'a' is spelled with the
+// umlaut ("bär" out of the page's "bar"), unless the plain spelling is a word too.
+TEST(LexFormSpelling, TakesTheUmlautTheLexiconFoundUnlessThePlainWordIsKnown) {
+  wctest::DecisionData d = wctest::DecisionData::latin();
+  wctest::CodeRow small = d.code('a'), capital = d.code('A');
+  small.lower = 228, small.upper = 196, small.base = 'a', small.twin = 0;
+  capital.lower = 228, capital.upper = 196, capital.base = 'a', capital.twin = 0;
+  d.code(228) = small;
+  d.code(196) = capital;
+  const struct {
+    std::vector<std::string> words;
+    std::vector<std::string> positions;
+    const char16_t* spelled;
+  } cases[] = {
+      {{"b\\228;r", "rot"}, {"b", "a", "r"}, u"b\u00E4r"},
+      {{"b\\228;r", "bar"}, {"b", "a", "r"}, u"bar"},
+      {{"\\228;rger"}, {"A", "r", "g", "e", "r"}, u"\u00C4rger"},
+  };
+  for (const auto& c : cases) {
+    wctest::WordFixture f(1, d);
+    ASSERT_EQ(lex_candidates_create(f.ctx()), 0);
+    ASSERT_EQ(lexsearchtest::attach(f, lexicon(2, c.words, lexfmt::kOptUmlauts)), 0);
+    WordBuffer* b = lexsearchtest::word(f, c.positions);
+    lex_reset_candidates(f.ctx());
+    ASSERT_GT(lex_lookup_all(f.ctx(), nullptr, b, 0, 0x6008, 0, 0), 0);
+    // The candidate with a variant on the 'a': the cells take its readings and variants.
+    const uint8_t* p = static_cast<const uint8_t*>(f.state()->candidates.ptr);
+    int32_t at = 0, with_variant = -1;
+    for (; at < f.state()->candidate_length; at += p[at] + 2)
+      for (int32_t k = 0; k < p[at]; ++k)
+        if (p[at + 2 + k] >> 3) with_variant = at;
+    ASSERT_GE(with_variant, 0);
+    for (int32_t k = 0; k < p[with_variant]; ++k) {
+      b->cells[k].reading_index = static_cast<int16_t>(p[with_variant + 2 + k] & 7);
+      b->cells[k].variant_number = static_cast<int16_t>(p[with_variant + 2 + k] >> 3);
+    }
+    lex_load_variant_texts(f.ctx(), b);
+    std::u16string text;
+    for (int32_t k = 0; k < b->length; ++k) text += wctest::str(b->cells[k].text);
+    EXPECT_EQ(text, c.spelled);
+    lex_candidates_free(f.ctx());
+  }
+}
+
 }  // namespace
