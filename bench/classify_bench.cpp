@@ -436,13 +436,17 @@ int main(int argc, char** argv) {
                   g_data->table_count);
       std::fclose(f);
     }
-    report(false);
-    report(true);
+    // GLYPHORA_BENCH_ENTRY=packed or grey measures that entry alone (profiles of one entry).
+    const char* entry = std::getenv("GLYPHORA_BENCH_ENTRY");
+    const bool packed = !entry || !*entry || std::string(entry) == "packed";
+    const bool grey = !entry || !*entry || std::string(entry) == "grey";
+    if (packed) report(false);
+    if (grey) report(true);
     // GLYPHORA_BENCH_TREELESS=1 also measures both entries without trees: what the trees lose.
     if (std::getenv("GLYPHORA_BENCH_TREELESS")) {
       use_trees(false);
-      report(false, " without trees");
-      report(true, " without trees");
+      if (packed) report(false, " without trees");
+      if (grey) report(true, " without trees");
       use_trees(true);
     }
   }

@@ -618,6 +618,11 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, in
     const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
     const int32_t depth = static_cast<int32_t>(head >> 56);
     if (active[node]) {
+#if defined(__GNUC__)
+      // Where the walk goes when this node ends is asked for while the node is charged:
+      // it lies away from the stream the memory system fetches ahead.
+      __builtin_prefetch(walk + static_cast<uint32_t>(head));
+#endif
       const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, left[depth - 1]);
       if (r >= 0) {
         if (node < classes) {
@@ -629,11 +634,6 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, in
             for (int32_t b = 0; b < cc.record_size; b += 64) __builtin_prefetch(cc.records + node * cc.record_size + b);
 #endif
         } else {
-#if defined(__GNUC__)
-          // The node after this one's subtree is read away from the stream the memory
-          // system fetches ahead: it is asked for now.
-          __builtin_prefetch(walk + static_cast<uint32_t>(head));
-#endif
           left[depth] = r;
         }
         at += 1 + static_cast<uint32_t>(n);
