@@ -107,7 +107,7 @@ def tiff_bits(path):
 
 def page_for_ours(tif, workdir):
     """The page as our program takes it: its TIFF reader reads bilevel images only, and grey scans
-    come in as PGM (the engine binarises them), so a grey TIFF is handed over converted to PGM."""
+    come in as PGM (the job binarises them), so a grey TIFF is handed over converted to PGM."""
     if tiff_bits(tif) <= 1:
         return tif
     pgm = os.path.join(workdir, os.path.splitext(os.path.basename(tif))[0] + ".pgm")

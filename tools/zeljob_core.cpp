@@ -1,7 +1,7 @@
 // The main job's portable part: see zeljob_core.h. Page files are read with the program's
 // own readers (the raster file reader for TIFF, BMP, PCX and Sun raster; the netpbm reader of
-// the binarisation's tools for PBM, PGM and PPM); grey and colour pages go to the engine as
-// they are and the engine binarises them.
+// the binarisation's tools for PBM, PGM and PPM); grey and colour pages are binarised here
+// with the adaptive conversion's light set and go to the engine bilevel.
 #include "tools/zeljob_core.h"
 
 #include <algorithm>
@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/images/image_host.h"
 #include "app/images/raster_reader.h"
 #include "data/charsets/charsets.h"
+#include "engine/pageanalysis/binarize.h"
 #include "engine/pageanalysis/binarize_testpage.h"
 
 namespace zeljob {
@@ -278,6 +280,28 @@ bool read_page(const std::string& path, int32_t default_resolution, PageImage* p
   return read_raster(path, page, default_resolution, message);
 }
 
+bool binarise_page(PageImage* page) {
+  if (page->kind == 0) return true;
+  bintest::Page grey;
+  grey.width = page->width;
+  grey.height = page->rows;
+  grey.channels = page->kind == 3 ? 3 : 1;
+  grey.pixels = std::move(page->data);
+  bintest::MemorySource source;
+  source.page = &grey;
+  const int32_t stride = (page->width + 31) / 32 * 4;
+  std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(page->rows));
+  if (bin_adaptive_light(0, bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &source,
+                         page->kind == 3 ? 3 : 1, page->width, 0, page->width, 0, page->rows, bits.data()) != 0) {
+    page->data = std::move(grey.pixels);
+    return false;
+  }
+  page->kind = 0;
+  page->stride = stride;
+  page->data.swap(bits);
+  return true;
+}
+
 int prepare(int argc, char** argv, Options* o, PageImage* page) {
   std::string message;
   if (!parse_args(argc, argv, o, &message)) {
@@ -291,6 +315,10 @@ int prepare(int argc, char** argv, Options* o, PageImage* page) {
   set_progress_quiet(o->quiet);
   note("page %s: %d x %d pixels, %d dpi, %s", o->page.c_str(), page->width, page->rows, page->resolution,
        page->kind == 0 ? "bilevel" : page->kind == 1 ? "grey" : "colour");
+  if (!binarise_page(page)) {
+    std::fprintf(stderr, "zeljob: the page cannot be binarised: out of memory\n");
+    return kExitFailed;
+  }
   return kExitOk;
 }
 

@@ -36,7 +36,7 @@ std::string language_label(int32_t number);
 
 // A page as the engine takes it: bilevel (kind 0: one bit a pixel, 1 black, bit 7 leftmost,
 // rows padded to 4 bytes) or grey (kind 1: a byte a pixel, 0 black) or colour (kind 3: red,
-// green, blue bytes), which the engine binarises itself.
+// green, blue bytes; binarise_page turns them bilevel before the engine gets them).
 struct PageImage {
   int32_t kind = 0;
   int32_t width = 0, rows = 0, stride = 0, resolution = 300;
@@ -46,6 +46,13 @@ struct PageImage {
 // Reads a TIFF, BMP, PCX or Sun raster file (bilevel) or a PBM, PGM or PPM file (plain or
 // raw). True, or false with the reason in *message.
 bool read_page(const std::string& path, int32_t default_resolution, PageImage* page, std::string* message);
+
+// Turns a grey or colour page into a bilevel one in place with the adaptive conversion's light
+// set (cell thresholds halfway between the ink and the paper around each edge, no bias toward
+// ink): soft-edged scans keep their strokes as printed, where the engine's standard set
+// thickens them until small eyes and bars close. A bilevel page is left as it is. False when
+// memory runs out (the page unchanged).
+bool binarise_page(PageImage* page);
 
 // The command line parsed and the page read, with a note of the page on standard error:
 // kExitOk, or the exit code after one line (and the usage) on standard error.

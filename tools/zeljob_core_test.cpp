@@ -2,6 +2,7 @@
 // counted tags, with a reader that answers element numbers as the engine does (0 included).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,107 @@ TEST(Languages, EveryNamedLanguageHasACharacterList) {
     EXPECT_FALSE(charsets::language_charset(n).empty()) << zeljob::language_label(n);
   }
   EXPECT_GT(named, 50);
+}
+
+// A line of small rings as a soft-edged grey scan prints them: strokes 2.5 pixels, eyes
+// 4 pixels across, ink 0 on paper at 93 % white, edges blurred (sigma 0.9 pixel).
+struct RingScan {
+  static constexpr int32_t kWidth = 160, kHeight = 40, kRings = 8, kPitch = 18, kRow = 20;
+  std::vector<uint8_t> printed;  // 1 black
+  zeljob::PageImage grey;
+  static int32_t centre_x(int32_t ring) { return 12 + ring * kPitch; }
+  RingScan() : printed(kWidth * kHeight, 0) {
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x)
+        for (int32_t r = 0; r < kRings; ++r) {
+          const double d = std::hypot(x - centre_x(r), y - kRow);
+          if (d >= 2.0 && d < 4.5) printed[y * kWidth + x] = 1;
+        }
+    std::vector<double> k;
+    for (int32_t i = -3; i <= 3; ++i) k.push_back(std::exp(-i * i / (2 * 0.81)));
+    double ks = 0;
+    for (double v : k) ks += v;
+    std::vector<double> across(kWidth * kHeight), down(kWidth * kHeight);
+    auto ink = [&](int32_t x, int32_t y) {
+      x = x < 0 ? 0 : x >= kWidth ? kWidth - 1 : x;
+      y = y < 0 ? 0 : y >= kHeight ? kHeight - 1 : y;
+      return printed[y * kWidth + x] ? 0.0 : 237.0;
+    };
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        double s = 0;
+        for (int32_t i = -3; i <= 3; ++i) s += k[i + 3] * ink(x + i, y);
+        across[y * kWidth + x] = s / ks;
+      }
+    grey.kind = 1;
+    grey.width = kWidth;
+    grey.rows = kHeight;
+    grey.stride = kWidth;
+    grey.data.resize(kWidth * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        double s = 0;
+        for (int32_t i = -3; i <= 3; ++i) {
+          const int32_t yy = y + i < 0 ? 0 : y + i >= kHeight ? kHeight - 1 : y + i;
+          s += k[i + 3] * across[yy * kWidth + x];
+        }
+        grey.data[y * kWidth + x] = static_cast<uint8_t>(std::lround(s / ks));
+      }
+  }
+};
+
+bool black(const zeljob::PageImage& p, int32_t x, int32_t y) {
+  return (p.data[static_cast<size_t>(y) * p.stride + x / 8] >> (7 - x % 8)) & 1;
+}
+
+// A soft-edged grey scan comes out bilevel with its strokes as printed: every eye stays
+// open and the ink is about the printed amount (the thickening that closes the eyes of 'e'
+// and 'a' on grey scans). A colour scan of the same grey gives the same bits.
+TEST(BinarisePage, SoftEdgedGreyKeepsStrokesAndEyesAsPrinted) {
+  RingScan scan;
+  zeljob::PageImage colour = scan.grey;
+  colour.kind = 3;
+  colour.stride = 3 * RingScan::kWidth;
+  colour.data.clear();
+  for (uint8_t v : scan.grey.data) colour.data.insert(colour.data.end(), {v, v, v});
+
+  zeljob::PageImage page = scan.grey;
+  ASSERT_TRUE(zeljob::binarise_page(&page));
+  ASSERT_EQ(page.kind, 0);
+  ASSERT_EQ(page.stride, (RingScan::kWidth + 31) / 32 * 4);
+  ASSERT_EQ(page.data.size(), static_cast<size_t>(page.stride) * RingScan::kHeight);
+  int32_t printed = 0, got = 0, differ = 0;
+  for (int32_t y = 0; y < RingScan::kHeight; ++y)
+    for (int32_t x = 0; x < RingScan::kWidth; ++x) {
+      const bool ink = scan.printed[y * RingScan::kWidth + x];
+      printed += ink;
+      got += black(page, x, y);
+      differ += ink != black(page, x, y);
+    }
+  for (int32_t r = 0; r < RingScan::kRings; ++r) {
+    const int32_t cx = RingScan::centre_x(r);
+    EXPECT_FALSE(black(page, cx, RingScan::kRow)) << "eye of ring " << r << " closed";
+    EXPECT_TRUE(black(page, cx + 4, RingScan::kRow)) << "stroke of ring " << r << " lost";
+  }
+  EXPECT_NEAR(got, printed, printed / 10);
+  EXPECT_LT(differ, printed / 5);
+
+  ASSERT_TRUE(zeljob::binarise_page(&colour));
+  EXPECT_EQ(colour.data, page.data);
+}
+
+// A bilevel page is handed on untouched.
+TEST(BinarisePage, BilevelPageUnchanged) {
+  zeljob::PageImage page;
+  page.kind = 0;
+  page.width = 40;
+  page.rows = 3;
+  page.stride = 8;
+  page.data = {0xF0, 0x0F, 0, 0, 0, 0, 0, 0, 0xAA, 0, 0, 0, 0, 0x55, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0};
+  const std::vector<uint8_t> before = page.data;
+  ASSERT_TRUE(zeljob::binarise_page(&page));
+  EXPECT_EQ(page.kind, 0);
+  EXPECT_EQ(page.data, before);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #            option: exit code, one line naming the fault, and no output file left behind
 #   formats CORPUS
 #            the top of corpus page p01 as TIFF, BMP, PCX, Sun raster, PBM, PGM and PPM (grey
-#            and colour binarised by the engine) gives one text, on standard output as in a
+#            and colour binarised by the job) gives one text, on standard output as in a
 #            file, with the page's title in it, and so does the same page upside down and
 #            on either side (bilevel and grey: zoning finds it turned and the run turns it
 #            upright); the whole
