@@ -129,6 +129,13 @@ class Search {
   }
   bool more(const ChoiceReading& r) const { return r.variant_counter < r.variant_count; }
   ElementChoices& at(int32_t p) { return b_->cells[p].choices; }
+  // The hyphen at position p follows another hyphen (the chosen readings).
+  bool doubled_hyphen(int32_t p) {
+    if (p < 1) return false;
+    ElementChoices& ch = at(p - 1);
+    const ChoiceReading& r = ch.readings[ch.try_list[ch.try_index & 7] & 7];
+    return r.code_count == 1 && r.text[0] == kHyphen;
+  }
   void word_end_after(int32_t q) {
     if (q >= 1) b_->cells[q - 1].case_values_word |= case_values::kWordEndAfter;
   }
@@ -528,6 +535,16 @@ int32_t Search::member_step(int32_t q, LexiconTrie* t, int32_t n, int32_t w) {
     if (ends(word)) word_end_after(q);
     if (j == kApostrophe && member_.possessive) {
       const int32_t res = possessive_end(q, r, t, word);
+      if (res < 0) return res;
+      count += res;
+      continue;
+    }
+    // A dash typed as two hyphens between words ("software--to"): the second hyphen stays
+    // on the first's joint, and a word must follow.
+    if (j == kHyphen && r.code_count == 1 && r.text[0] == kHyphen && q >= 1 && q + 1 < b_->length &&
+        !doubled_hyphen(q - 1)) {
+      r.variant_counter = 1;
+      const int32_t res = member_step(q + 1, t, n, w);
       if (res < 0) return res;
       count += res;
       continue;

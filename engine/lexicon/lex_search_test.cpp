@@ -103,6 +103,8 @@ TEST_F(LexSearch, EnglishMemberFindsWordsJointsAndEnds) {
       {{"d", "o", "g", "'", "s"}, {u"dog's"}},
       {{"d", "o", "g", "'", "t"}, {}},
       {{"w", "e", "l", "l", "-", "k", "n", "o", "w", "n"}, {u"well-known"}},
+      {{"c", "a", "t", "-", "-", "d", "o", "g"}, {u"cat--dog"}},  // a dash typed as two hyphens
+      {{"c", "a", "t", "-", "-", "-", "d", "o", "g"}, {}},
       {{"c", "a"}, {}},
       {{"P", "a", "r", "i", "s"}, {u"paris"}},  // spelled as the trie holds it
       {{"p", "a", "r", "i", "s"}, {}},
