@@ -131,10 +131,19 @@ bool elision_mark(const CharRecord* a, const CharRecord* b, const CharRecord* c)
          2 * b->y1 < a->y0 + a->y1 && 2 * b->y1 < c->y0 + c->y1;
 }
 
+// A dot or comma between two figures (a one read as a stroke among them) is the point of a
+// number or section number ("1.1" in a large face stands 17 pixels off each one, whose
+// bearings are wide).
+bool number_point(const CharRecord* a, const CharRecord* b, const CharRecord* c) {
+  const int32_t na = text_length(a);
+  auto figure = [](UCOD u) { return digit(u) || narrow(u) || u == 'I'; };
+  return (b->text[0] == '.' || b->text[0] == ',') && na > 0 && figure(a->text[na - 1]) && figure(c->text[0]);
+}
+
 // A small mark b standing apart beside a letter or digit: both its gaps pass the threshold t.
 // Such a mark is often a speck in a word space, and the space must not be lost to it.
 bool mark_apart(const CharRecord* a, const CharRecord* b, const CharRecord* c, int32_t t) {
-  if (!small_mark(b) || b->gap <= t || c->gap <= t || elision_mark(a, b, c)) return false;
+  if (!small_mark(b) || b->gap <= t || c->gap <= t || elision_mark(a, b, c) || number_point(a, b, c)) return false;
   const int32_t na = text_length(a);
   return (na > 0 && letter_or_digit(a->text[na - 1])) || (c->text[0] != 0 && letter_or_digit(c->text[0]));
 }

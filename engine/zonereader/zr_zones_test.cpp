@@ -333,6 +333,26 @@ TEST_F(Zones, GapBesideABarBelowTheLinesWordSpaceStaysInTheWord) {
   }
 }
 
+TEST_F(Zones, PointBetweenFiguresIsNoSpeck) {
+  // "abc def 2.5 ghi jkl": letter gaps 3, word spaces 24; the point stands 10 off both
+  // figures, past the threshold the line keeps beside a speck standing apart, but it is a
+  // number's point ("1.1" in a large face stands 17 off each one): "2.5" stays one word. The
+  // same gaps around a point between letters part it off as a speck.
+  const int32_t gaps[] = {0, 3, 3, 24, 3, 3, 24, 10, 10, 24, 3, 3, 24, 3, 3};
+  const struct {
+    const char16_t* text;
+    std::vector<int32_t> lengths;
+  } cases[] = {{u"abcdef2.5ghijkl", {3, 3, 3, 3, 3}}, {u"abcdefx.xghijkl", {3, 3, 1, 1, 1, 3, 3}}};
+  for (const auto& c : cases) {
+    const int16_t l = zone_with_text(c.text, gaps, [](char16_t ch) { return ch == u'.' ? 5 : 20; });
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.lengths);
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   // "such as uunet.uu net or by the . site": letter gaps 3 to 5, word gaps 15 to 18, 8
   // after the dot of uunet.uu. The gap histogram gives 6, which that gap passes; parted at
