@@ -527,6 +527,39 @@ TEST(WordRules, NarrowRoundAmongSignsIsZero) {
   }
 }
 
+// A stroke reading whose element the classifier scored as a slash first, with no
+// observation of the stroke, is the slash when its box leans wide; a narrow box, an
+// observed stroke or a stroke scored as well as the slash keep the stroke.
+TEST(WordRules, SlashForStroke) {
+  const struct {
+    const char* element;
+    const char* stroke;  // the cell's reading
+    int16_t width;       // of the stroke cell, 36 rows high
+    const char16_t* result;
+  } cases[] = {
+      {"/:0 l:18", "l", 11, u"a/b"},
+      {"/:0 }:12 I:18", "I", 11, u"a/b"},
+      {"/:0 l:18", "l", 5, u"alb"},            // a stroke's narrow box
+      {"/:0 l:18 obs=0,2", "l", 11, u"alb"},  // the page saw the stroke
+      {"/:0 l:0", "l", 11, u"alb"},            // scored alike
+      {"l:0 /:18", "l", 11, u"alb"},           // the stroke scored first
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    WordBuffer* buf = f.buffer();
+    f.fill(buf, {{"a:10", "a"}, {c.element, c.stroke}, {"b:10", "b"}});
+    for (int32_t p = 0; p < 3; ++p) {
+      int16_t* box = buf->cells[p].box;
+      box[0] = int16_t(30 * p);
+      box[2] = int16_t(30 * p + (p == 1 ? c.width : 20));
+      box[1] = 100;
+      box[3] = 136;
+    }
+    wfix_slash_for_stroke(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), c.result) << c.element << " " << c.width;
+  }
+}
+
 TEST(WordRules, SlashPasses) {
   // A stroke whose element offers '/' with a high delta, between two plain neighbours.
   const std::string slashy = "\\1:10 /:20 delta=200,0";
