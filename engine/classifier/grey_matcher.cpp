@@ -160,11 +160,14 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
       if (won) {
         if (best + 2048 < limit) limit = best + 2048;
         ready(kMatchShifts[won][0], kMatchShifts[won][1]);
+        // Only a total below the candidate's own and below the limit changes anything: the
+        // comparison stops once it reaches either.
         for (int32_t k = 0; k < n; ++k) {
           int32_t base = wt * pairs[2 * k + 1] + 128;
-          if (base >= limit) continue;
-          const int32_t c = cls_grey_cost_ready(costs, gs, rows_of(k), h, limit - base);
-          if (base + c < totals[k]) totals[k] = base + c;
+          const int32_t below = std::min(limit, totals[k]);
+          if (base >= below) continue;
+          const int32_t c = cls_grey_cost_ready(costs, gs, rows_of(k), h, below - 1 - base);
+          if (base + c < below) totals[k] = base + c;
         }
       }
     }
