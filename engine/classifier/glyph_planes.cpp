@@ -379,6 +379,49 @@ int32_t grey_cost_map(const uint8_t* grey, const uint32_t* block, const uint32_t
     int32_t x = 0;
 #if defined(__SSE2__)
     const __m128i limit = _mm_set1_epi32(budget), zero = _mm_setzero_si128();
+    // Eight pixels at a time in 16-bit lanes (costs stay below 4 x 128, budgets below
+    // 32768); the last few four at a time or one by one.
+    {
+      const __m128i mid = _mm_set1_epi16(128), limit16 = _mm_set1_epi16(static_cast<int16_t>(budget));
+      const __m128i sel = _mm_setr_epi16(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+      const auto lanes8 = [&](uint32_t word) {
+        const __m128i b = _mm_set1_epi16(static_cast<int16_t>((word << x) >> 24));
+        return _mm_cmpeq_epi16(_mm_and_si128(b, sel), sel);
+      };
+      // Pixels x .. x + 7 go to places 31 - x down to 24 - x: eight 16-bit costs reversed.
+      const auto reversed8 = [](__m128i v) {
+        return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3)),
+                                 _MM_SHUFFLE(1, 0, 3, 2));
+      };
+      for (; x + 8 <= w; x += 8) {
+        const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)), zero);
+        const __m128i si = _mm_max_epi16(_mm_sub_epi16(mid, v), zero), sb = _mm_max_epi16(_mm_sub_epi16(v, mid), zero);
+        const __m128i in_block = lanes8(block[y]), in_line = lanes8(line[y]);
+        auto charge = [&](__m128i c) {
+          return _mm_or_si128(_mm_and_si128(in_block, _mm_slli_epi16(c, 2)),
+                              _mm_andnot_si128(in_block, _mm_and_si128(in_line, c)));
+        };
+        const __m128i cb = charge(sb), ci = charge(si);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bg + x), _mm_unpacklo_epi16(cb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bg + x + 4), _mm_unpackhi_epi16(cb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), _mm_unpacklo_epi16(ci, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x + 4), _mm_unpackhi_epi16(ci, zero));
+        if (compare) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(compare + 64 * y + 24 - x), reversed8(si));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(compare + 64 * y + 56 - x), reversed8(sb));
+        }
+        if (sets) {
+          const __m128i db = _mm_cmpgt_epi16(cb, limit16), di = _mm_cmpgt_epi16(ci, limit16);
+          const uint32_t dear = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(db, di)));
+          const uint32_t cheap = static_cast<uint32_t>(_mm_movemask_epi8(
+              _mm_packs_epi16(_mm_andnot_si128(db, _mm_cmpgt_epi16(cb, zero)), _mm_andnot_si128(di, _mm_cmpgt_epi16(ci, zero)))));
+          bg_dear |= (dear & 0xFFu) << x;
+          ink_dear |= (dear >> 8) << x;
+          bg_cheap |= (cheap & 0xFFu) << x;
+          ink_cheap |= (cheap >> 8) << x;
+        }
+      }
+    }
     for (; x + 4 <= w; x += 4) {
       const Strengths4 s = strengths4(row, x);
       const __m128i in_block = plane_lanes(block[y], x), in_line = plane_lanes(line[y], x);

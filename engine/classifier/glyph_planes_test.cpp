@@ -255,7 +255,7 @@ TEST(GreyMaps, InkPlanesAndCostMapOfRandomGlyphs) {
 
 // The charged cells, the dark plane and the comparison costs given with a glyph's cost map
 // agree with the map itself, the pixel rule and cls_grey_compare_costs, at budgets that split the 4-strength cells, on grid widths
-// read four pixels at a time and pixel by pixel, with rows whose cells straddle set words.
+// read eight or four pixels at a time and pixel by pixel, with rows whose cells straddle set words.
 TEST(GreyMaps, ChargedSetsAndDarkPlaneOfTheGlyphCostMap) {
   std::mt19937 rng(11);
   const std::pair<int32_t, int32_t> sizes[] = {{30, 24}, {30, 32}, {9, 12}, {10, 3}, {24, 30}, {1, 5}, {80, 32}};

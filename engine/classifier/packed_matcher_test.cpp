@@ -118,6 +118,13 @@ TEST(MismatchKernels, MatchThePixelModel) {
       ASSERT_EQ(got, want) << r << "x" << w << " shift " << s;
       cls_grey_mismatch_cost(&maps, g.data(), c.data(), r, w, rs, cs, 1 << 30, &got);
       ASSERT_EQ(got, want_grey + want_grey2) << r << "x" << w << " shift " << s;
+      // With a limit the grey cost is exact up to it and above it beyond.
+      const int32_t total = want_grey + want_grey2;
+      for (const int32_t limit : {total, total - 1, total / 2, 0}) {
+        cls_grey_mismatch_cost(&maps, g.data(), c.data(), r, w, rs, cs, limit, &got);
+        if (total <= limit) ASSERT_EQ(got, total) << r << "x" << w << " shift " << s;
+        else ASSERT_GT(got, limit) << r << "x" << w << " shift " << s << " limit " << limit;
+      }
       // A limit stops the count at or a little above it.
       cls_count_mismatches(g.data(), c.data(), r, rs, cs, want / 2, &got);
       ASSERT_LE(got, want);
