@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
@@ -256,6 +257,42 @@ int32_t wfix_slash_for_stroke(DecisionContext* ctx, WordBuffer* buf) {
   });
 }
 
+namespace {
+
+// A mark of box [top, bottom] lies on or under the base line base of letters up to tall
+// high: its middle no higher than an eighth of tall above the line.
+bool on_base_line(int32_t top, int32_t bottom, int32_t base, int32_t tall) {
+  return 8 * (top + bottom) >= 16 * base - 2 * tall;
+}
+
+// The box of the first (last: the last) character of record r; false when it has none.
+bool edge_char_box(DecisionContext* ctx, const PageWordRecord* r, bool last, int16_t* box) {
+  int16_t ch = -1;
+  wa_record_items(ctx, r, [&](uint16_t w) {
+    if (wa_is_char(w) && (last || ch < 0)) ch = static_cast<int16_t>(w);
+  });
+  return ch >= 0 && res_char_box(wa_engine(ctx), ch, box) >= 0;
+}
+
+}  // namespace
+
+int32_t wfix_lone_dash(DecisionContext* ctx, WordBuffer* buf, const PageWordRecord* rec) {
+  if (!rec || buf->length != 1 || (rec->flags_a & (word_a::kNoLeft | word_a::kNoRight)) || !allowed(ctx, '-'))
+    return 0;
+  WordCell& c = buf->cells[0];
+  int16_t before[4] = {}, after[4] = {};
+  if (!element_of(c) || !one_code(c.text, '_') || wa_cell_type(c) == cell_type::kFixed ||
+      !edge_char_box(ctx, rec - 1, true, before) || !edge_char_box(ctx, rec + 1, false, after))
+    return 0;
+  const int32_t base = std::min(before[3], after[3]);
+  const int32_t tall = std::max(before[3] - before[1], after[3] - after[1]);
+  if (tall <= 0 || on_base_line(c.box[1], c.box[3], base, tall)) return 0;
+  c.text[0] = '-';
+  wa_set_cell_type(c, cell_type::kKept);
+  wa_word_text(ctx, buf);
+  return 1;
+}
+
 int32_t wfix_low_hyphen(DecisionContext* ctx, WordBuffer* buf) {
   if (!allowed(ctx, '_')) return 0;
   return keep_picked_codes(ctx, buf, [&](int32_t p) -> UCOD {
@@ -267,7 +304,7 @@ int32_t wfix_low_hyphen(DecisionContext* ctx, WordBuffer* buf) {
       return 0;
     const int32_t base = std::min(a.box[3], b.box[3]);
     const int32_t tall = std::max(a.box[3] - a.box[1], b.box[3] - b.box[1]);
-    return tall > 0 && 8 * (c.box[1] + c.box[3]) >= 16 * base - 2 * tall ? '_' : 0;
+    return tall > 0 && on_base_line(c.box[1], c.box[3], base, tall) ? '_' : 0;
   });
 }
 
@@ -608,6 +645,7 @@ int32_t WordRules::run() {
   wfix_capital_slash(ctx_, buf_);
   wfix_degree_slash(ctx_, buf_);
   wfix_low_hyphen(ctx_, buf_);
+  wfix_lone_dash(ctx_, buf_, rec_);
   wfix_zero_among_signs(ctx_, buf_);
   wfix_slash_for_stroke(ctx_, buf_);
   wa_word_text(ctx_, buf_);

@@ -46,6 +46,10 @@ int32_t wfix_slash_for_stroke(DecisionContext* ctx, WordBuffer* buf);
 // one shape to the classifier, which may not offer the underscore at all ("bitis_tarihi"
 // was read "bitis-tarihi"). The cell is kept; 1 when one changed.
 int32_t wfix_low_hyphen(DecisionContext* ctx, WordBuffer* buf);
+// A word of one underscore between two words of its line is a dash when it stands above
+// their base line by more than the low hyphen's margin (a thick dash of heavy print reads
+// as an underscore: "passwd - change" was read "passwd _ change"). 1 when it changed.
+int32_t wfix_lone_dash(DecisionContext* ctx, WordBuffer* buf, const PageWordRecord* rec);
 // A cell's '°' followed by a round shape offered as '/' gives the next cell '/'.
 void wfix_degree_slash(DecisionContext* ctx, WordBuffer* buf);
 // Unmatched brackets at the word's ends: a brace may become the missing parenthesis (1),

@@ -560,6 +560,33 @@ TEST(WordRules, SlashForStroke) {
   }
 }
 
+// A word of one underscore between two words of its line is a dash when it stands above
+// their base line (the font model's: 100, the neighbours 30 and 20 high); one on the line,
+// or at a line's start, stays.
+TEST(WordRules, LoneUnderscoreAboveTheLineIsADash) {
+  const struct {
+    const char* layout;
+    int16_t top;  // of the mark (the second word), 3 rows high
+    const char16_t* result;
+  } cases[] = {
+      {"ab - cd", 88, u"-"},
+      {"ab - cd", 98, u"_"},   // on the base line
+      {"ab - cd", 101, u"_"},  // under it
+      {"ab / - cd", 88, u"_"}, // first of its line
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    auto& recs = f.page(c.layout);
+    ASSERT_EQ(recs.size(), 3u) << c.layout;
+    WordBuffer* buf = f.buffer();  // the mark's word, read as an underscore
+    f.fill(buf, {{"_:10 -:20", "_"}});
+    int16_t* box = buf->cells[0].box;
+    box[0] = 40, box[2] = 50, box[1] = c.top, box[3] = int16_t(c.top + 3);
+    wfix_lone_dash(f.ctx(), buf, &recs[1]);
+    EXPECT_EQ(joined(buf), c.result) << c.layout << " " << c.top;
+  }
+}
+
 TEST(WordRules, SlashPasses) {
   // A stroke whose element offers '/' with a high delta, between two plain neighbours.
   const std::string slashy = "\\1:10 /:20 delta=200,0";
