@@ -118,8 +118,11 @@ bool hook_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t let
 // mark at another height it also counts the rows between them: a minus at half height before
 // a T, whose stem stands well inside its arm, is 3 columns from the arm but 12 pixels from any
 // of its ink ("-Tdvi" was read "- Tdvi"). There the columns between the boxes are the gap.
+// So before a slash, whose foot stands beside the letter before it and whose ink leans away
+// above: "var/state" in a book face leaves 10 pixels of ink after the r's arm but 5 columns
+// between the boxes, where the line's word spaces pass 9.
 int32_t mark_gap(const CharRecord* a, const CharRecord* b) {
-  if (!small_mark(a) && !small_mark(b)) return b->gap;
+  if (!small_mark(a) && !small_mark(b) && b->text[0] != '/') return b->gap;
   return std::min<int32_t>(b->gap, std::max(0, b->x0 - a->x1));
 }
 

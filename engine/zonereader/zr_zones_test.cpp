@@ -353,6 +353,17 @@ TEST_F(Zones, PointBetweenFiguresIsNoSpeck) {
   }
 }
 
+TEST_F(Zones, GapBeforeASlashIsTakenBetweenTheBoxes) {
+  // "abc ab/cd ab / cd": letter gaps 3, word spaces 16. The slash leans away from the letter
+  // before it: 12 pixels of ink but 5 columns between the boxes, and "ab/cd" stays one word;
+  // a slash set apart leaves 16 columns and stays apart.
+  const int32_t gaps[] = {0, 3, 3, 16, 3, 5, 3, 3, 16, 3, 16, 16, 3};
+  const int16_t l = zone_with_text(u"abcab/cdab/cd", gaps, [](char16_t ch) { return ch == u'/' ? 12 : 20; });
+  static_cast<CharRecord*>(pool_item(chars, 5))->gap = 12;  // the ink distance before the first slash
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+  EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{3, 5, 2, 1, 2}));
+}
+
 TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   // "such as uunet.uu net or by the . site": letter gaps 3 to 5, word gaps 15 to 18, 8
   // after the dot of uunet.uu. The gap histogram gives 6, which that gap passes; parted at
