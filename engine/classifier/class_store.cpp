@@ -604,7 +604,9 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
 // node that ends goes on after its subtree. A node survives only when its parents did, so
 // the budget its parent left is the one last kept at the depth above it.
 template <bool kUnit, bool kHw = false>
-GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& charged, int32_t budget, int32_t* out) {
+  // A copy of its own: the stores to the walk and the out list leave it in registers.
+  const ChargedCells cc = charged;
   uint64_t* walk = t->walk;
   const uint32_t end = static_cast<uint32_t>(t->walk_units);
   const int32_t classes = (t->node_count + 1) / 2;
