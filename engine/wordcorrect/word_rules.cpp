@@ -240,19 +240,20 @@ int32_t wfix_zero_among_signs(DecisionContext* ctx, WordBuffer* buf) {
   });
 }
 
-int32_t wfix_slash_for_stroke(DecisionContext* ctx, WordBuffer* buf) {
-  if (!allowed(ctx, '/')) return 0;
+int32_t wfix_wide_stroke(DecisionContext* ctx, WordBuffer* buf) {
   return keep_picked_codes(ctx, buf, [&](int32_t p) -> UCOD {
     const WordCell& c = buf->cells[p];
     const uint8_t* e = element_of(c);
     if (!e || !c.text[0] || c.text[1] || !any_of(c.text[0], {'l', 'I', '1'}) || wa_cell_type(c) == cell_type::kFixed ||
-        el_alt_count(e) < 2 || !one_code(el_alt_text(ctx, e, 0), '/'))
+        el_alt_count(e) < 2)
       return 0;
+    const UCOD* first = el_alt_text(ctx, e, 0);
+    if (!first || first[1] || !any_of(first[0], {'/', 't'}) || !allowed(ctx, first[0])) return 0;
     const int32_t own = alt_with_code(ctx, e, c.text[0]);
     const int32_t width = c.box[2] - c.box[0], height = c.box[3] - c.box[1];
     return own > 0 && el_alt_score(e, 0) < el_alt_score(e, own) && el_alt_obs_count(e, own) == 0 && height > 0 &&
                    4 * width >= height
-               ? '/'
+               ? first[0]
                : 0;
   });
 }
@@ -647,7 +648,7 @@ int32_t WordRules::run() {
   wfix_low_hyphen(ctx_, buf_);
   wfix_lone_dash(ctx_, buf_, rec_);
   wfix_zero_among_signs(ctx_, buf_);
-  wfix_slash_for_stroke(ctx_, buf_);
+  wfix_wide_stroke(ctx_, buf_);
   wa_word_text(ctx_, buf_);
   wfix_bar_brackets(ctx_, buf_);
   wfix_bar_letters(ctx_, buf_);

@@ -34,12 +34,13 @@ inline bool wfix_narrow_round(int32_t width, int32_t height) { return width > 0 
 // A round letter read in a word without letters beside it ("(O" for "(0"), whose box is the
 // narrow oval of a zero, is the digit. The cell is kept; 1 when one changed.
 int32_t wfix_zero_among_signs(DecisionContext* ctx, WordBuffer* buf);
-// A stroke read where the classifier saw a slash: a cell reading l, I or 1 whose element's
-// first alternative is '/', scored better than the stroke, with no observation of the
-// stroke on the page, and whose box is a quarter as wide as tall or more (a leaning slash;
-// a stroke's box is narrow), is the slash ("GNU/Linux" read "GNUlLinux" where a lexicon's
-// votes turned the page's slash element into l). The cell is kept; 1 when one changed.
-int32_t wfix_slash_for_stroke(DecisionContext* ctx, WordBuffer* buf);
+// A stroke read where the classifier saw a slash or a t: a cell reading l, I or 1 whose
+// element's first alternative is '/' or 't', scored better than the stroke, with no
+// observation of the stroke on the page, and whose box is a quarter as wide as tall or more
+// (a leaning slash, a t's crossbar; a stroke's box is narrow), takes that first reading
+// ("GNU/Linux" read "GNUlLinux" where a lexicon's votes turned the page's slash element
+// into l; "apt-cache" in a bold title read "apI-cache"). The cell is kept; 1 when one changed.
+int32_t wfix_wide_stroke(DecisionContext* ctx, WordBuffer* buf);
 // A hyphen between two letters or digits is the underscore when it lies on or under the base
 // line: its middle no higher than an eighth of the taller neighbour's height above the higher
 // of the two neighbours' bottoms. A hyphen stands about the x-height's middle; the two are

@@ -527,10 +527,10 @@ TEST(WordRules, NarrowRoundAmongSignsIsZero) {
   }
 }
 
-// A stroke reading whose element the classifier scored as a slash first, with no
-// observation of the stroke, is the slash when its box leans wide; a narrow box, an
-// observed stroke or a stroke scored as well as the slash keep the stroke.
-TEST(WordRules, SlashForStroke) {
+// A stroke reading whose element the classifier scored as a slash or a t first, with no
+// observation of the stroke, takes that reading when its box is wide; a narrow box, an
+// observed stroke, a stroke scored as well or another first reading keep the stroke.
+TEST(WordRules, WideStrokeTakesTheSlashOrTFirstScored) {
   const struct {
     const char* element;
     const char* stroke;  // the cell's reading
@@ -543,6 +543,8 @@ TEST(WordRules, SlashForStroke) {
       {"/:0 l:18 obs=0,2", "l", 11, u"alb"},  // the page saw the stroke
       {"/:0 l:0", "l", 11, u"alb"},            // scored alike
       {"l:0 /:18", "l", 11, u"alb"},           // the stroke scored first
+      {"t:0 l:46 I:88", "I", 11, u"atb"},
+      {"f:0 l:46", "l", 11, u"alb"},           // another first reading
   };
   for (const auto& c : cases) {
     WordFixture f(kEng, rule_data());
@@ -555,7 +557,7 @@ TEST(WordRules, SlashForStroke) {
       box[1] = 100;
       box[3] = 136;
     }
-    wfix_slash_for_stroke(f.ctx(), buf);
+    wfix_wide_stroke(f.ctx(), buf);
     EXPECT_EQ(joined(buf), c.result) << c.element << " " << c.width;
   }
 }
