@@ -51,6 +51,7 @@ constexpr uint32_t kLimitMask = 0x4008;
 constexpr int32_t kLanguageGreek = 17, kLanguageTurkish = 30, kLanguageKurdish = 68;
 constexpr UCOD kDegree = 176, kAlphaCapital = 913, kAlphaSmall = 945, kDotlessI = 305, kLCaron = 318;
 constexpr int32_t kDropMargin = 10;
+constexpr int32_t kShortMargin = 2;  // pixels a 't' stands below the ascenders at least
 
 int32_t top_of(uint32_t w) { return static_cast<int32_t>((w >> rcw::kTopShift) & 0xFF); }
 int32_t bottom_of(uint32_t w) { return static_cast<int32_t>((w >> rcw::kBottomShift) & 0xFF); }
@@ -178,6 +179,36 @@ int32_t score_alternative(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   if (*drop == 1) left = 0;
   if (buf->length != 4 && i == last && prev_other) wfix_degree_vs_o_prev(ctx, rec, buf, 1);
   return left + right;
+}
+
+// A glyph that stands clearly lower than the ascenders around its word (two pixels, or a
+// sixteenth of their height) is no tall letter, so a tall reading (l, I, f) must not win over
+// its 't' on the class steps alone. The capitals are not asked: before the case step a page
+// with few capitals gets their height from x and z read as X and Z.
+// The size tables put 't' one step below the tall letters and two steps above the small
+// ones, narrower than most faces print them: a 't' measured against a small neighbour lies
+// nearer the tall letters' step than its own, and the pair scores would give every short
+// 't' of the page to 'l'. The tall readings that scored better than the 't' get its score;
+// what the glyph is stays the classifier's to say.
+void short_glyph_keeps_t(DecisionContext* ctx, const PageWordRecord* rec, const WordCell& c, int32_t alts,
+                         int32_t group, RecheckEntry* entries) {
+  int32_t t = -1;
+  for (int32_t a = 0; a < alts && t < 0; ++a)
+    if (is_text(c.choices.readings[a].text, 't') && entries[a].score != kRecheckNotScored) t = a;
+  if (t < 0) return;
+  const int32_t t_top = top_of(c.choices.readings[t].class_words[clamp_group(group)]);
+  bool taller_ahead = false;
+  for (int32_t a = 0; a < alts; ++a)
+    taller_ahead = taller_ahead || (top_of(c.choices.readings[a].class_words[clamp_group(group)]) < t_top &&
+                                    entries[a].score < entries[t].score);
+  if (!taller_ahead) return;
+  TallHeights tall{};
+  case_tall_heights(ctx, rec, 0, &tall);
+  const int32_t h = c.box[3] - c.box[1];
+  if (tall.ascender == 0 || h + std::max<int32_t>(kShortMargin, tall.ascender / 16) > tall.ascender) return;
+  for (int32_t a = 0; a < alts; ++a)
+    if (top_of(c.choices.readings[a].class_words[clamp_group(group)]) < t_top && entries[a].score < entries[t].score)
+      entries[a].score = entries[t].score;
 }
 
 bool dotless_language(const DecisionContext* ctx) {
@@ -336,6 +367,7 @@ void wchk_score_cell(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
     votes[a] = wfix_guillemet_pair_passes(ctx, buf) != 0;
   }
   c.recheck_drop = static_cast<int8_t>(drop);
+  short_glyph_keeps_t(ctx, rec, c, alts, group, entries);
   equal_marks(entries, alts);
   // Alternatives that all fit their neighbours equally well teach nothing about which one
   // the element is: it keeps its adjustments and gets no pair votes, so "(8)" is not turned

@@ -4,6 +4,7 @@
 // the elements' adjustments and re-check votes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -87,6 +88,46 @@ TEST(WordRecheck, AdjustmentsAccumulateOverTheWordsOfAPage) {
   wfix_word_recheck(f.ctx(), &rec, f.buffer());
   EXPECT_EQ(el_alt_adjust(e, 0), 2 * once);
   EXPECT_EQ(el_alt_adjust(e, 1), 0);
+}
+
+// A 't' standing between the small letters and the ascenders measures nearer the tall
+// letters' class step than its own against a small neighbour; when it stands clearly below
+// the ascenders around its word, 'l' gains nothing on it from the class steps.
+TEST(WordRecheck, ShortGlyphGivesNoClassStepToATallReadingOverT) {
+  const struct {
+    const char* what;
+    const char* layout;  // the last word's last letter is the 't' under test
+    int16_t height;      // of that 't' (ascenders 30, small letters 20)
+    bool l_gains;
+  } cases[] = {
+      {"well below the ascenders", "bad dun hun nnt", 24, false},
+      {"a pixel below the ascenders", "bad dun hun nnt", 29, true},
+      {"no ascenders measured around the word", "nnt", 24, true},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    f.define("t", "t:0 l:3");
+    auto& recs = f.page(c.layout);
+    std::string letters(c.layout);
+    letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
+    size_t k = 0;
+    for (const auto& w : f.word_chars())
+      for (int16_t ch : w) f.set_text(ch, std::string(1, letters[k++]), 0);
+    const int16_t t = f.word_chars().back().back();
+    f.set_height(t, c.height);
+    f.state()->words.ptr = recs.data();
+    f.state()->word_count = static_cast<uint16_t>(recs.size());
+    for (int16_t ch : f.word_chars().back()) {
+      ElementChoices* choices = el_choices(f.ctx(), f.entry(f.element_of(ch)));
+      lex_element_choices(f.ctx(), f.entry(f.element_of(ch)), choices);
+      for (int32_t i = 0; i < choices->reading_count && i < kElAlts; ++i)
+        choices->readings[i].class_words[f.state()->size_group_count] = class_word(f.ctx(), choices->readings[i].text);
+    }
+    uint8_t* e = f.entry(f.element_of(t));
+    wfix_word_recheck(f.ctx(), &recs.back(), f.buffer());
+    EXPECT_EQ(el_alt_adjust(e, 0) > 0, c.l_gains) << c.what;
+    EXPECT_EQ(el_alt_adjust(e, 1), 0) << c.what;
+  }
 }
 
 TEST(WordRecheck, TwinOfTheWrongCaseVotesThroughTheRecheckCount) {

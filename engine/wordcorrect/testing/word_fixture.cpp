@@ -306,6 +306,11 @@ void WordFixture::set_width(int16_t ch, int16_t w) {
   c->x1 = static_cast<int16_t>(c->x0 + w);
 }
 
+void WordFixture::set_height(int16_t ch, int16_t h) {
+  CharRecord* c = static_cast<CharRecord*>(pool_item(chars_, ch));
+  c->y0 = static_cast<int16_t>(c->y1 - h);
+}
+
 int16_t WordFixture::value_of(int16_t ch) { return static_cast<const CharRecord*>(pool_item(chars_, ch))->value; }
 
 void WordFixture::set_stream(const std::vector<uint16_t>& words) {

@@ -88,6 +88,8 @@ class WordFixture {
   int16_t value_of(int16_t ch);
   // Makes character ch's box w pixels wide (its left edge stays).
   void set_width(int16_t ch, int16_t w);
+  // Makes character ch's box h pixels high (its bottom edge stays).
+  void set_height(int16_t ch, int16_t h);
 
   // Spacing of the next layouts: the extra pixels of a "_" space, the line gap value.
   int16_t narrow_gap = 1;
