@@ -270,52 +270,6 @@ void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted
   }
 }
 
-namespace {
-// Adds the costs of a row's mismatch bits (ink in the low word, background in the high) to `sum`.
-inline int32_t add_row_costs(const int16_t* at, uint32_t ink, uint32_t background, int32_t sum) {
-  for (uint64_t m = static_cast<uint64_t>(background) << 32 | ink; m; m &= m - 1)
-    sum += at[static_cast<uint32_t>(__builtin_ctzll(m))];
-  return sum;
-}
-}  // namespace
-
-int32_t cls_grey_cost_ready(const ClsGreyCosts& costs, const ClsGreyShifted& s, const uint32_t* cls, int32_t r,
-                            int32_t limit) {
-  const uint32_t* plane = cls + r;
-  int32_t sum = 0;
-  int32_t j = s.first;
-#if defined(__SSE2__)
-  // Four rows' mismatch bits at once; most rows of a close class have none, and only the
-  // others are summed bit by bit.
-  const __m128i zero = _mm_setzero_si128();
-  for (; j + 4 <= s.end; j += 4) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls + j));
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + j));
-    const __m128i gi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.ink + j));
-    const __m128i gb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.background + j));
-    const __m128i ink = _mm_andnot_si128(c, _mm_and_si128(gi, p));
-    const __m128i background = _mm_and_si128(gb, _mm_and_si128(c, p));
-    const int32_t clear = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_or_si128(ink, background), zero)));
-    if (clear == 0xF) continue;
-    alignas(16) uint32_t in[4], bg[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(in), ink);
-    _mm_store_si128(reinterpret_cast<__m128i*>(bg), background);
-    for (uint32_t rows = ~static_cast<uint32_t>(clear) & 0xFu; rows; rows &= rows - 1) {
-      const uint32_t t = static_cast<uint32_t>(__builtin_ctz(rows));
-      sum = add_row_costs(costs.cost + s.at[j + static_cast<int32_t>(t)], in[t], bg[t], sum);
-      if (sum > limit) return sum;
-    }
-  }
-#endif
-  for (; j < s.end; ++j) {
-    // Ink and background mismatches in one word, so that one loop (and one exit from it)
-    // takes the row's costs.
-    sum = add_row_costs(costs.cost + s.at[j], s.ink[j] & ~cls[j] & plane[j], s.background[j] & cls[j] & plane[j], sum);
-    if (sum > limit) return sum;
-  }
-  return sum;
-}
-
 int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
                                int32_t r, int32_t row_length, int32_t rs, int32_t cs, int32_t limit,
                                int32_t* out) {
