@@ -272,7 +272,8 @@ bool without_blob(const AllocatorTable* at, const uint32_t* image, int32_t width
 
 // The rows [*b0, r1) of the body of a glyph read as an accented letter whose mark is a
 // speck: one small solid blob (at least 2/3 of its box inked) no wider than a third of the
-// body, above it across a gap row of at most a stray pixel or two. A printed acute, grave
+// body, above it across a gap row of at most a stray pixel or two, or any ink no wider than
+// the body standing off it by a third of the body's height or more. A printed acute, grave
 // or circumflex is a slanted stroke or a hat, wider and hollow in its box; a dot above
 // (ż, ė) or a ring (å) is the letter's own mark however round, and the dot of an i or j
 // is theirs.
@@ -303,7 +304,11 @@ bool speck_for_mark(const uint32_t* image, int32_t width, const GlyphCandidates&
       }
   if (ink == 0) return false;
   const int32_t mw = right - left + 1, mh = bottom - top + 1;
-  if (3 * ink < 2 * mw * mh || 3 * mw > ink_columns(image, width, r0 + base_top, r1)) return false;
+  // A printed mark hugs its letter; one standing far off is dirt however ragged (grey specks
+  // of a photocopy thresholded to scattered pixels, two of them side by side read as ü).
+  const bool far = 3 * (base_top - mark_end) >= r1 - r0 - base_top;
+  const int32_t body_columns = ink_columns(image, width, r0 + base_top, r1);
+  if (far ? mw > body_columns : (3 * ink < 2 * mw * mh || 3 * mw > body_columns)) return false;
   *base = b;
   *b0 = r0 + base_top;
   return true;

@@ -183,8 +183,9 @@ class Passes : public ::testing::Test {
         *p = nullptr;
       }
   }
-  int32_t line_rows = 20;
-  // Blocks of ink on rows 4-15 of a line of `line_rows` rows, and single pixels (x, y) besides.
+  int32_t line_rows = 20, body_top = 4;
+  // Blocks of ink on 12 rows from `body_top` (4-15) of a line of `line_rows` rows, and single
+  // pixels (x, y) besides.
   void line(const std::vector<int32_t>& widths, const std::vector<int32_t>& spaces, bool pieces = true,
             const std::vector<std::pair<int32_t, int32_t>>& pixels = {}) {
     release();
@@ -193,7 +194,7 @@ class Passes : public ::testing::Test {
     l = zrtest::blank_line(line_rows, w + 8);
     int32_t x = 4;
     for (size_t i = 0; i < widths.size(); ++i) {
-      for (int32_t y = 4; y < 16; ++y)
+      for (int32_t y = body_top; y < body_top + 12; ++y)
         for (int32_t k = 0; k < widths[i]; ++k) l.set(x + k, y);
       x += widths[i] + (i < spaces.size() ? spaces[i] : 0);
     }
@@ -501,6 +502,39 @@ TEST_F(Passes, SpeckReadAsAnAccentIsLeftOut) {
     EXPECT_EQ(p->top, c.top) << c.name;
     EXPECT_EQ(p->bottom, 16) << c.name;
   }
+}
+
+// A ragged mark (scattered pixels: a grey speck of a photocopy thresholded) standing off the
+// body by a third of its height or more is dirt however hollow; the same mark close over
+// the body is an accent.
+TEST_F(Passes, RaggedSpeckStandingOffIsNoAccent) {
+  zr_classifier_run() = read_marked;
+  std::vector<std::pair<int32_t, int32_t>> ragged;
+  for (int32_t y = 2; y < 5; ++y)
+    for (int32_t x = 0; x < 9; ++x)
+      if ((x + y) % 3 == 0) ragged.push_back({8 + x, y});
+  const struct {
+    const char* name;
+    const std::vector<std::pair<int32_t, int32_t>>& mark;
+    int32_t body_top;
+    UCOD accented, body, text;
+  } cases[] = {
+      {"ragged speck far over u", ragged, 10, 0xFC, 'u', 'u'},
+      {"ragged speck far over e", ragged, 10, 0xE9, 'e', 'e'},
+      {"ragged mark close", ragged, 6, 0xFC, 'u', 0xFC},
+  };
+  line_rows = 24;
+  for (const auto& c : cases) {
+    g_accented = c.accented;
+    g_body = c.body;
+    body_top = c.body_top;
+    line({16}, {}, true, c.mark);
+    const PieceCandidate* p = zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand);
+    EXPECT_EQ(p->readings.text[p->readings.start[0]], c.text) << c.name;
+    EXPECT_EQ(p->top, c.text == c.body ? c.body_top : 2) << c.name;
+  }
+  g_accented = 0xE8;
+  g_body = 'e';
 }
 
 // A glyph read poorly with dirt joined to it, ink thicker than its strokes, is read again
