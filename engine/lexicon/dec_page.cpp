@@ -12,6 +12,7 @@
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
+#include "engine/lexicon/el_twin_case.h"
 #include "engine/zonereader/bank_set.h"
 
 namespace {
@@ -542,6 +543,7 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   if (progress_or_stop(ctx) != 0) return -2;
   dec_build_allowed_list(ctx);
   if (alloc_element_tables(ctx) != 0) return dec_fail(0xAA19);
+  el_settle_twin_case(ctx, cursor, end);
   if (read_stream(ctx, cursor, end) < 0) return dec_fail(0xAA09);
   // The total is taken from this page's word count, so every step of it is reported.
   const int32_t w = s->page_word_count;

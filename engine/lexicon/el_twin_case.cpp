@@ -1,0 +1,145 @@
+#include "engine/lexicon/el_twin_case.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/frame/result_stream.h"
+#include "engine/lexicon/el_access.h"
+#include "engine/zonereader/bank_set.h"
+
+namespace {
+
+constexpr int32_t kSideRefs = 3;      // x-height letters taken on each side of a glyph
+constexpr int32_t kTwinMargin = 16;   // score gap within which the twin stays in question
+
+bool twin_shaped_small(UCOD c) {
+  switch (c) {
+    case 'c': case 'o': case 'p': case 's': case 'u': case 'v': case 'w': case 'x': case 'y': case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+bool twin_shaped(UCOD c) { return twin_shaped_small(c) || (c >= 'A' && c <= 'Z' && twin_shaped_small(UCOD(c | 0x20))); }
+// The degree sign is an o raised to the capitals' top: it stands as the o's capital form.
+constexpr UCOD kDegree = 0xB0;
+UCOD other_case(UCOD c) {
+  if (c == kDegree) return 'o';
+  return c >= 'a' ? UCOD(c - 0x20) : UCOD(c + 0x20);
+}
+bool raised_form(UCOD c) { return c < 'a' || c == kDegree; }
+// x-height letters without marks or twins: their tops mark the line's x-height.
+bool x_height_ref(UCOD c) { return c == 'a' || c == 'e' || c == 'm' || c == 'n' || c == 'r'; }
+
+UCOD single_code(const UCOD* t) { return t && t[0] && !t[1] ? t[0] : 0; }
+
+int32_t median(std::vector<int32_t>& v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// An element in question: its current twin-shaped code and the index of its case twin.
+struct TwinElement {
+  int32_t twin_alt = -1;
+  int32_t capital = 0;  // 1 when the current reading is the capital
+  int32_t votes[2] = {0, 0};  // small, capital
+};
+
+int32_t twin_alternative(DecisionContext* ctx, uint8_t* e) {
+  const UCOD c = single_code(el_cur_text(ctx, e));
+  if (!twin_shaped(c) && c != kDegree) return -1;
+  const int32_t cur = el_cur_alt(e);
+  for (int32_t a = 0; a < el_alt_count(e); ++a)
+    if (a != cur && single_code(el_alt_text(ctx, e, a)) == other_case(c) &&
+        el_alt_score(e, a) <= el_cur_score(e) + kTwinMargin)
+      return a;
+  return -1;
+}
+
+}  // namespace
+
+int32_t el_twin_case_vote(const TwinGlyph* line, int32_t n, int32_t i) {
+  if (i < 0 || i >= n) return 0;
+  std::vector<int32_t> tops, heights;
+  for (int32_t step : {-1, 1}) {
+    int32_t taken = 0;
+    for (int32_t k = i + step; k >= 0 && k < n && taken < kSideRefs; k += step) {
+      if (line[k].role != kTwinRefX) continue;
+      tops.push_back(line[k].y0);
+      heights.push_back(line[k].y1 - line[k].y0);
+      ++taken;
+    }
+  }
+  if (tops.size() < 2) return 0;
+  const int32_t x = median(heights), top = median(tops);
+  const TwinGlyph& g = line[i];
+  if (x < 4 || 2 * (g.y1 - g.y0) < x) return 0;
+  const int32_t raise = top - g.y0;  // how far the glyph reaches above the x-height
+  if (5 * raise >= x) return 1;
+  if (10 * raise <= x) return -1;
+  return 0;
+}
+
+void el_settle_twin_case(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  uint16_t classes = 0;
+  bank_class_count(&classes);
+  std::vector<int16_t> ids(classes);
+  int32_t top_id = -1;
+  for (int32_t i = 0; i < classes; ++i) {
+    bank_class_id_at(i, &ids[i]);
+    top_id = std::max<int32_t>(top_id, ids[i]);
+  }
+  if (top_id < 0) return;
+  std::vector<TwinElement> twins(top_id + 1);
+  std::vector<int8_t> roles(top_id + 1, kTwinOther);
+  bool any = false;
+  for (int16_t id : ids) {
+    if (id < 0) continue;
+    uint8_t* e = el_get(id);
+    if (!e || el_alt_count(e) == 0) continue;
+    const UCOD c = single_code(el_cur_text(ctx, e));
+    if (x_height_ref(c)) roles[id] = kTwinRefX;
+    const int32_t a = twin_alternative(ctx, e);
+    if (a < 0) continue;
+    twins[id].twin_alt = a;
+    twins[id].capital = raised_form(c) ? 1 : 0;
+    roles[id] = kTwinCandidate;
+    any = true;
+  }
+  if (!any) return;
+  EngineInstance* ins = dec_engine(ctx);
+  std::vector<TwinGlyph> line;
+  std::vector<int16_t> line_ids;
+  auto vote_line = [&]() {
+    for (int32_t i = 0; i < static_cast<int32_t>(line.size()); ++i) {
+      if (line[i].role != kTwinCandidate) continue;
+      const int32_t v = el_twin_case_vote(line.data(), static_cast<int32_t>(line.size()), i);
+      if (v != 0) ++twins[line_ids[i]].votes[v > 0 ? 1 : 0];
+    }
+    line.clear();
+    line_ids.clear();
+  };
+  while (p < end) {
+    int32_t length = 1;
+    const uint16_t w = dec_stream_item(&p, 0, 1, &length);
+    p += std::min<std::ptrdiff_t>(length, end - p);
+    if (w & 0x8000) {
+      if (w == kTagLineEnd || w == kTagCellLineEnd || (w & 0xFF00) == kTagZone) vote_line();
+      continue;
+    }
+    const int32_t id = res_char_element(ins, static_cast<int16_t>(w));
+    int16_t box[4] = {0, 0, 0, 0};
+    if (id < 0 || id > top_id || res_char_box(ins, static_cast<int16_t>(w), box) < 0) continue;
+    line.push_back(TwinGlyph{box[0], box[1], box[2], box[3], roles[id]});
+    line_ids.push_back(static_cast<int16_t>(id));
+  }
+  vote_line();
+  for (int32_t id = 0; id <= top_id; ++id) {
+    const TwinElement& t = twins[id];
+    if (t.twin_alt < 0 || t.votes[1 - t.capital] <= 2 * t.votes[t.capital]) continue;
+    uint8_t* e = el_get(id);
+    if (!e) continue;
+    el_upd_cur_alt(e, kElSet, t.twin_alt);
+    el_save_cur_alt(ctx, e);
+  }
+}

@@ -1,0 +1,56 @@
+// Case votes of twin-shaped glyphs against the x-height letters of their line.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/lexicon/el_twin_case.h"
+
+namespace {
+
+TwinGlyph ref(int16_t x, int16_t top, int16_t bottom) { return {x, top, int16_t(x + 20), bottom, kTwinRefX}; }
+TwinGlyph twin(int16_t x, int16_t top, int16_t bottom) { return {x, top, int16_t(x + 20), bottom, kTwinCandidate}; }
+TwinGlyph other(int16_t x, int16_t top, int16_t bottom) { return {x, top, int16_t(x + 20), bottom, kTwinOther}; }
+
+// x-height letters with tops at 100 and bottoms at 130 around a twin glyph at index 2.
+int32_t vote_between_refs(TwinGlyph g) {
+  const std::vector<TwinGlyph> line = {ref(0, 100, 130), ref(25, 101, 130), g, ref(75, 100, 131), other(100, 90, 130)};
+  return el_twin_case_vote(line.data(), static_cast<int32_t>(line.size()), 2);
+}
+
+TEST(TwinCaseVote, TopAgainstTheXHeightOfTheLine) {
+  struct Case {
+    const char* what;
+    TwinGlyph glyph;
+    int32_t vote;
+  };
+  const Case cases[] = {
+      {"small form at the x-height", twin(50, 100, 130), -1},
+      {"small round form overshooting a pixel", twin(50, 99, 131), -1},
+      {"capital reaching a third above", twin(50, 90, 130), 1},
+      {"small p: top at the x-height, tail below", twin(50, 100, 141), -1},
+      {"between the two: no vote", twin(50, 96, 130), 0},
+      {"a speck below half the x-height", twin(50, 95, 105), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vote_between_refs(c.glyph), c.vote) << c.what;
+}
+
+TEST(TwinCaseVote, NeedsTwoReferencesNearTheGlyph) {
+  // One x-height letter and a tall one: the line does not tell.
+  const std::vector<TwinGlyph> lone = {ref(0, 100, 130), twin(25, 90, 130), other(50, 90, 130)};
+  EXPECT_EQ(el_twin_case_vote(lone.data(), 3, 1), 0);
+  EXPECT_EQ(el_twin_case_vote(lone.data(), 3, 0), 0);  // the x-height letter has no other beside it
+  EXPECT_EQ(el_twin_case_vote(lone.data(), 3, 7), 0);  // outside the line
+}
+
+TEST(TwinCaseVote, SkewedLineJudgedByTheNearestLetters) {
+  // A line falling 2 px per letter: the letters far to the left stand 30 px higher, where
+  // the glyph's top would read as a capital's; the three nearest on each side rule.
+  std::vector<TwinGlyph> line;
+  for (int16_t k = 0; k < 12; ++k) line.push_back(ref(int16_t(25 * k), int16_t(100 + 2 * k), int16_t(130 + 2 * k)));
+  line.insert(line.begin() + 10, twin(240, 119, 149));
+  EXPECT_EQ(el_twin_case_vote(line.data(), static_cast<int32_t>(line.size()), 10), -1);
+  line[10].y0 = 110;  // a capital there
+  EXPECT_EQ(el_twin_case_vote(line.data(), static_cast<int32_t>(line.size()), 10), 1);
+}
+
+}  // namespace
