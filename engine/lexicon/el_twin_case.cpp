@@ -30,6 +30,15 @@ UCOD other_case(UCOD c) {
 bool raised_form(UCOD c) { return c < 'a' || c == kDegree; }
 // x-height letters without marks or twins: their tops mark the line's x-height.
 bool x_height_ref(UCOD c) { return c == 'a' || c == 'e' || c == 'm' || c == 'n' || c == 'r'; }
+// Flat-topped capitals without a small twin: their tops mark a line of capitals.
+bool capital_ref(UCOD c) {
+  switch (c) {
+    case 'B': case 'D': case 'E': case 'F': case 'H': case 'K': case 'L': case 'M': case 'N': case 'R': case 'T':
+      return true;
+    default:
+      return false;
+  }
+}
 
 UCOD single_code(const UCOD* t) { return t && t[0] && !t[1] ? t[0] : 0; }
 
@@ -60,23 +69,38 @@ int32_t twin_alternative(DecisionContext* ctx, uint8_t* e) {
 
 int32_t el_twin_case_vote(const TwinGlyph* line, int32_t n, int32_t i) {
   if (i < 0 || i >= n) return 0;
-  std::vector<int32_t> tops, heights;
-  for (int32_t step : {-1, 1}) {
-    int32_t taken = 0;
-    for (int32_t k = i + step; k >= 0 && k < n && taken < kSideRefs; k += step) {
-      if (line[k].role != kTwinRefX) continue;
-      tops.push_back(line[k].y0);
-      heights.push_back(line[k].y1 - line[k].y0);
-      ++taken;
+  // Median top and height of the nearest glyphs of one role; false with fewer than two.
+  auto reference = [&](int8_t role, int32_t* top, int32_t* height) {
+    std::vector<int32_t> tops, heights;
+    for (int32_t step : {-1, 1}) {
+      int32_t taken = 0;
+      for (int32_t k = i + step; k >= 0 && k < n && taken < kSideRefs; k += step) {
+        if (line[k].role != role) continue;
+        tops.push_back(line[k].y0);
+        heights.push_back(line[k].y1 - line[k].y0);
+        ++taken;
+      }
     }
-  }
-  if (tops.size() < 2) return 0;
-  const int32_t x = median(heights), top = median(tops);
+    if (tops.size() < 2) return false;
+    *top = median(tops);
+    *height = median(heights);
+    return true;
+  };
   const TwinGlyph& g = line[i];
-  if (x < 4 || 2 * (g.y1 - g.y0) < x) return 0;
-  const int32_t raise = top - g.y0;  // how far the glyph reaches above the x-height
-  if (5 * raise >= x) return 1;
-  if (10 * raise <= x) return -1;
+  const int32_t h = g.y1 - g.y0;
+  int32_t top = 0, x = 0;
+  if (reference(kTwinRefX, &top, &x)) {
+    if (x < 4 || 2 * h < x) return 0;
+    const int32_t raise = top - g.y0;  // how far the glyph reaches above the x-height
+    if (5 * raise >= x) return 1;
+    if (10 * raise <= x) return -1;
+    return 0;
+  }
+  int32_t cap = 0;
+  if (!reference(kTwinRefCap, &top, &cap) || cap < 6 || 2 * h < cap) return 0;
+  const int32_t drop = g.y0 - top;  // how far the glyph's top stands below the capitals'
+  if (10 * drop <= cap && 10 * h >= 8 * cap) return 1;
+  if (5 * drop >= cap) return -1;
   return 0;
 }
 
@@ -99,6 +123,7 @@ void el_settle_twin_case(DecisionContext* ctx, const uint16_t* p, const uint16_t
     if (!e || el_alt_count(e) == 0) continue;
     const UCOD c = single_code(el_cur_text(ctx, e));
     if (x_height_ref(c)) roles[id] = kTwinRefX;
+    if (capital_ref(c)) roles[id] = kTwinRefCap;
     const int32_t a = twin_alternative(ctx, e);
     if (a < 0) continue;
     twins[id].twin_alt = a;

@@ -9,6 +9,7 @@ namespace {
 
 TwinGlyph ref(int16_t x, int16_t top, int16_t bottom) { return {x, top, int16_t(x + 20), bottom, kTwinRefX}; }
 TwinGlyph twin(int16_t x, int16_t top, int16_t bottom) { return {x, top, int16_t(x + 20), bottom, kTwinCandidate}; }
+TwinGlyph capital(int16_t x, int16_t top, int16_t bottom) { return {x, top, int16_t(x + 20), bottom, kTwinRefCap}; }
 TwinGlyph other(int16_t x, int16_t top, int16_t bottom) { return {x, top, int16_t(x + 20), bottom, kTwinOther}; }
 
 // x-height letters with tops at 100 and bottoms at 130 around a twin glyph at index 2.
@@ -40,6 +41,27 @@ TEST(TwinCaseVote, NeedsTwoReferencesNearTheGlyph) {
   EXPECT_EQ(el_twin_case_vote(lone.data(), 3, 1), 0);
   EXPECT_EQ(el_twin_case_vote(lone.data(), 3, 0), 0);  // the x-height letter has no other beside it
   EXPECT_EQ(el_twin_case_vote(lone.data(), 3, 7), 0);  // outside the line
+}
+
+TEST(TwinCaseVote, LineOfCapitalsJudgedByItsCapitals) {
+  // No x-height letter: flat-topped capitals (top 100, 40 high) stand for the line.
+  struct Case {
+    const char* what;
+    TwinGlyph glyph;
+    int32_t vote;
+  };
+  const Case cases[] = {
+      {"capital O overshooting", twin(50, 99, 141), 1},
+      {"small o well below the capitals' top", twin(50, 112, 141), -1},
+      {"a short glyph at the top (an apostrophe)", twin(50, 100, 115), 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TwinGlyph> line = {capital(0, 100, 140), capital(25, 101, 140), c.glyph, capital(75, 100, 140)};
+    EXPECT_EQ(el_twin_case_vote(line.data(), 4, 2), c.vote) << c.what;
+  }
+  // x-height letters, where there are two, rule over the capitals.
+  const std::vector<TwinGlyph> mixed = {capital(0, 100, 140), ref(25, 112, 140), twin(50, 112, 140), ref(75, 112, 140)};
+  EXPECT_EQ(el_twin_case_vote(mixed.data(), 4, 2), -1);
 }
 
 TEST(TwinCaseVote, SkewedLineJudgedByTheNearestLetters) {
