@@ -289,12 +289,25 @@ bool bracketed_stroke_one(WordBuffer* buf) {
   return true;
 }
 
+// The cell at p stands within the height of the digit cell at d: a bracket reaches past a
+// digit's top and below its base line by a good part of its height, a one does not (a small
+// tolerance for a noisy edge). False without both boxes.
+bool level_with(const WordBuffer* buf, int32_t p, int32_t d) {
+  const int16_t *b = buf->cells[p].box, *g = buf->cells[d].box;
+  const int32_t h = g[3] - g[1];
+  if (b[3] <= b[1] || h < 8) return false;
+  const int32_t slack = h / 10;
+  return b[3] <= g[3] + slack && b[1] >= g[1] - slack;
+}
+
 }  // namespace
 
 // A closing square bracket where no bracket closes, at the word's start before a digit or
 // between two digits, is a one: a one with a short flag and no foot (the geometric sans
 // faces) reads ']' ("]999" for 1999). Then so is every other ']' beside a digit in the word
-// ("]99]" for 1991), as long as no '[' opens in it. A ']' alone between '(' and ')' holds
+// ("]99]" for 1991), as long as no '[' opens in it. A ']' right after a digit is one too when it
+// stands level with that digit, neither above its top nor below its base line ("5]" for 51):
+// a printed bracket reaches past both. A ']' alone between '(' and ')' holds
 // nothing to close either: the list number "(1)", read in one cell or in three; so is a
 // stroke letter there, or an l standing alone, that its element reads as '1' as well.
 int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
@@ -311,11 +324,50 @@ int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
   auto bracket = [&](int32_t p) { return is_text(buf->cells[p].text, ']'); };
   bool one = false;
   for (int32_t p = 0; p < buf->length && !one; ++p)
-    one = bracket(p) && digit(p + 1) && (p == 0 || digit(p - 1));
+    one = bracket(p) && ((digit(p + 1) && (p == 0 || digit(p - 1))) || (digit(p - 1) && level_with(buf, p, p - 1)));
   if (!one) return 0;
   for (int32_t p = 0; p < buf->length; ++p)
     if (bracket(p) && (digit(p - 1) || digit(p + 1))) set_one(buf->cells[p], '1');
   return 1;
+}
+
+// The base line of the word: the middle bottom of its cells read as one digit or one Latin
+// letter that stands on the line (no descender); -1 without one.
+int32_t word_base_line(const WordBuffer* buf) {
+  int32_t bottoms[kWordCells];
+  int32_t n = 0;
+  for (int32_t p = 0; p < buf->length && n < kWordCells; ++p) {
+    const WordCell& c = buf->cells[p];
+    const UCOD t = c.text[0];
+    const bool digit = t >= '0' && t <= '9';
+    const bool letter = (t >= 'a' && t <= 'z') || (t >= 'A' && t <= 'Z');
+    if (c.text[1] || (!digit && !letter) || ucod_in(t, {'g', 'j', 'p', 'q', 'y', 'J', 'Q'})) continue;
+    if (c.box[3] > c.box[1]) bottoms[n++] = c.box[3];
+  }
+  if (n == 0) return -1;
+  std::sort(bottoms, bottoms + n);
+  return bottoms[n / 2];
+}
+
+int32_t wfix_level_commas(DecisionContext* ctx, WordBuffer* buf) {
+  if (!dec_allowed(ctx, '.')) return 0;
+  const int32_t base = word_base_line(buf);
+  if (base < 0) return 0;
+  int32_t changed = 0;
+  for (int32_t p = 1; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    const UCOD before = buf->cells[p - 1].text[0], after = p + 1 < buf->length ? buf->cells[p + 1].text[0] : 0;
+    if (!is_text(c.text, ',') || c.box[3] <= c.box[1] || c.box[3] > base) continue;
+    if (!((before >= '0' && before <= '9') || latin_or_cyrillic_letter(ctx, before))) continue;
+    if (after && !(after >= '0' && after <= '9') && !ucod_in(after, {')', ']', '"', '\''})) continue;
+    const uint8_t* e = element_of(c);
+    const int32_t period = offered(e, '.'), comma = offered(e, ',');
+    if (period < 0 || (comma >= 0 && el_alt_score(e, period) > el_alt_score(e, comma))) continue;
+    set_one(c, '.');
+    changed = 1;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
 }
 
 int32_t wfix_bracket_digits(DecisionContext* ctx, WordBuffer* buf) {

@@ -35,6 +35,10 @@ int32_t wfix_bracket_digits(DecisionContext* ctx, WordBuffer* buf);
 // A ']' that no bracket can be (first before a digit, between digits) is a one, and then so
 // is every ']' beside a digit in the word (no '[' in it).
 int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf);
+// A ',' after a digit or a letter, at the word's end or before a digit or a closing sign,
+// that does not reach below the word's base line and whose element reads '.' no worse is
+// the period (the geometric sans faces print a period that reads as a comma: "2,1", "GPL,").
+int32_t wfix_level_commas(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_capital_be(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_yeru(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 int32_t wfix_hex_numbers(DecisionContext* ctx, WordBuffer* buf);

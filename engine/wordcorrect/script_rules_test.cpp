@@ -3,6 +3,7 @@
 // and the Cyrillic lexicon are stood in for by the state's first lexicon slot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,68 @@ TEST_F(ScriptRules, BracketOnesInDigitRuns) {
     wfix_bracket_ones(f.ctx(), buf);
     EXPECT_EQ(cells_of(buf), c.expected) << c.stroke;
   }
+}
+
+// Boxes (left, top, right, bottom) for the cells of a word, one per cell.
+void set_boxes(WordBuffer* buf, const std::vector<std::array<int16_t, 4>>& boxes) {
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (int k = 0; k < 4; ++k) buf->cells[i].box[k] = boxes[i][k];
+}
+
+// A ']' right after a digit is a one when it stands level with that digit (a flag-and-bar one
+// of the geometric sans faces); a printed bracket reaches above the digit and below its line.
+TEST_F(ScriptRules, BracketAfterDigitByItsHeight) {
+  const struct {
+    const char* text;
+    std::array<int16_t, 4> bracket;
+    const char16_t* expected;
+  } cases[] = {
+      {"02]", {52, 27, 61, 58}, u"0|2|1|"},
+      {"5],", {52, 28, 61, 57}, u"5|1|,|"},     // within the tolerance of a noisy edge
+      {"02]", {52, 22, 61, 64}, u"0|2|]|"},     // a bracket: past the top and below the line
+      {"02]", {52, 27, 61, 63}, u"0|2|]|"},     // below the line alone
+      {"0a]", {52, 27, 61, 58}, u"0|a|]|"},     // not after a digit
+  };
+  for (const auto& c : cases) {
+    WordBuffer* buf = word(c.text);
+    set_boxes(buf, {{0, 27, 21, 58}, {24, 27, 44, 58}, c.bracket});
+    wfix_bracket_ones(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), c.expected) << c.text << " " << c.bracket[1] << "-" << c.bracket[3];
+  }
+}
+
+// A comma standing on the base line (no tail below it) whose element reads '.' no worse is a
+// period: after a digit or a letter, at the word's end or before a digit or closing sign.
+TEST_F(ScriptRules, LevelCommaIsAPeriod) {
+  const std::array<int16_t, 4> digit = {0, 54, 20, 85}, on_line = {26, 80, 29, 85}, tail = {26, 80, 32, 88};
+  const struct {
+    const char* text;
+    const char* mark;  // the comma cell's element
+    std::array<int16_t, 4> box;
+    const char16_t* expected;
+  } cases[] = {
+      {"2,", "':0 .:20 ,:40", on_line, u"2|.|"},
+      {"2,1", "':0 .:20 ,:40", on_line, u"2|.|1|"},
+      {"2,)", ",:0 .:0", on_line, u"2|.|)|"},
+      {"2,", ",:2 .:104", on_line, u"2|,|"},        // the element reads the comma better
+      {"2,", "':0 .:20 ,:40", tail, u"2|,|"},       // the tail below the line
+      {"2,a", "':0 .:20 ,:40", on_line, u"2|,|a|"},  // a letter follows
+      {"-,", "':0 .:20 ,:40", on_line, u"-|,|"},     // no digit or letter before
+  };
+  for (const auto& c : cases) {
+    const std::string t = c.text;
+    std::vector<Cell> cells = {{"", t.substr(0, 1)}, {c.mark, ","}};
+    if (t.size() > 2) cells.push_back({"", t.substr(2)});
+    WordBuffer* buf = make(cells);
+    set_boxes(buf, {digit, c.box, {36, 54, 56, 85}});
+    wfix_level_commas(f.ctx(), buf);
+    EXPECT_EQ(cells_of(buf), c.expected) << c.text << " " << c.mark;
+  }
+  // The base line of a word is the middle bottom of its letters that stand on it: the
+  // descender of the 'p' does not lower it ("GPL," with a tail-less mark after 'Lp').
+  WordBuffer* buf = make({{"", "L"}, {"", "p"}, {"':0 .:20 ,:40", ","}});
+  set_boxes(buf, {{0, 54, 20, 85}, {24, 62, 44, 95}, {50, 80, 53, 90}});
+  EXPECT_EQ(wfix_level_commas(f.ctx(), buf), 0);
 }
 
 TEST_F(ScriptRules, CodeLexiconMarksAndSemicolon) {
