@@ -306,8 +306,8 @@ bool level_with(const WordBuffer* buf, int32_t p, int32_t d) {
 // between two digits, is a one: a one with a short flag and no foot (the geometric sans
 // faces) reads ']' ("]999" for 1999). Then so is every other ']' beside a digit in the word
 // ("]99]" for 1991), as long as no '[' opens in it. A ']' right after a digit is one too when it
-// stands level with that digit, neither above its top nor below its base line ("5]" for 51):
-// a printed bracket reaches past both. A ']' alone between '(' and ')' holds
+// stands level with that digit, neither above its top nor below its base line ("5]" for 51,
+// or after a point "2.]" for 2.1): a printed bracket reaches past both. A ']' alone between '(' and ')' holds
 // nothing to close either: the list number "(1)", read in one cell or in three; so is a
 // stroke letter there, or an l standing alone, that its element reads as '1' as well.
 int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
@@ -322,12 +322,18 @@ int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
     return t && t[0] >= '0' && t[0] <= '9' && t[1] == 0;
   };
   auto bracket = [&](int32_t p) { return is_text(buf->cells[p].text, ']'); };
+  // Level with the digit before it, or with the one before a point after it ("2.]" for 2.1;
+  // the point may still read as a comma).
+  auto level = [&](int32_t p) {
+    return bracket(p) && ((digit(p - 1) && level_with(buf, p, p - 1)) ||
+                          (p >= 2 && (is_text(buf->cells[p - 1].text, '.') || is_text(buf->cells[p - 1].text, ',')) && digit(p - 2) && level_with(buf, p, p - 2)));
+  };
   bool one = false;
   for (int32_t p = 0; p < buf->length && !one; ++p)
-    one = bracket(p) && ((digit(p + 1) && (p == 0 || digit(p - 1))) || (digit(p - 1) && level_with(buf, p, p - 1)));
+    one = (bracket(p) && digit(p + 1) && (p == 0 || digit(p - 1))) || level(p);
   if (!one) return 0;
   for (int32_t p = 0; p < buf->length; ++p)
-    if (bracket(p) && (digit(p - 1) || digit(p + 1))) set_one(buf->cells[p], '1');
+    if (bracket(p) && (digit(p - 1) || digit(p + 1) || level(p))) set_one(buf->cells[p], '1');
   return 1;
 }
 

@@ -214,6 +214,7 @@ TEST_F(ScriptRules, BracketAfterDigitByItsHeight) {
       {"5],", {52, 28, 61, 57}, u"5|1|,|"},     // within the tolerance of a noisy edge
       {"02]", {52, 22, 61, 64}, u"0|2|]|"},     // a bracket: past the top and below the line
       {"02]", {52, 27, 61, 63}, u"0|2|]|"},     // below the line alone
+      {"2,]", {52, 27, 61, 58}, u"2|,|1|"},     // after a point (still read as a comma)
       {"0a]", {52, 27, 61, 58}, u"0|a|]|"},     // not after a digit
   };
   for (const auto& c : cases) {

@@ -334,6 +334,51 @@ int32_t narrow_correction(const CharRecord* y, const CharRecord* a, const CharRe
   return std::min(full, shown);
 }
 
+// The line's base line: the middle bottom of its items read as one digit or one Latin letter
+// that stands on the line (no descender); -1 without one.
+int32_t line_base(RecordPool* chars, int16_t first) {
+  std::vector<int32_t> bottoms;
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    const UCOD u = c->text[0];
+    const bool on_line = digit(u) || (u >= 'A' && u <= 'Z' && u != 'J' && u != 'Q') ||
+                         (u >= 'a' && u <= 'z' && !std::strchr("gjpqy", char(u)));
+    if (u && !c->text[1] && on_line) bottoms.push_back(c->y1);
+    i = c->next_char;
+  }
+  if (bottoms.empty()) return -1;
+  std::nth_element(bottoms.begin(), bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2), bottoms.end());
+  return bottoms[bottoms.size() / 2];
+}
+
+// An item as the narrow-mark correction reads it, s1 and s2 its neighbours (null past the
+// line's ends). A one of the geometric sans faces (a bar with a small flag, no foot) reads ']',
+// but where a printed bracket reaches well below the base line it stands on it: beside a digit
+// or a low mark it is the narrow one. A small mark on the base line beside such a one is the
+// point of a number, however it read (a period there reads as an apostrophe).
+CharRecord as_figure(const CharRecord* r, const CharRecord* s1, const CharRecord* s2, int32_t base) {
+  CharRecord c = *r;
+  if (base < 0 || text_length(&c) != 1) return c;
+  auto low_mark = [&](const CharRecord* m, int32_t h) {
+    return m && small_mark(m) && m->text[0] != '-' && 8 * std::abs(m->y1 - base) <= h && 3 * (m->y1 - m->y0) < h;
+  };
+  auto one_bar = [&](const CharRecord* b) {
+    const int32_t h = b ? b->y1 - b->y0 : 0;
+    return b && text_length(b) == 1 && b->text[0] == ']' && h >= 8 && 10 * (b->y1 - base) <= h;
+  };
+  auto figure_side = [&](const CharRecord* n, int32_t h) {
+    const int32_t k = n ? text_length(n) : 0;
+    return k > 0 && (digit(n->text[0]) || digit(n->text[k - 1]) || low_mark(n, h));
+  };
+  const int32_t h = c.y1 - c.y0;
+  if (one_bar(&c) && (figure_side(s1, h) || figure_side(s2, h)))
+    c.text[0] = '1';
+  else if ((one_bar(s1) && low_mark(&c, s1->y1 - s1->y0)) || (one_bar(s2) && low_mark(&c, s2->y1 - s2->y0)))
+    c.text[0] = '.';
+  return c;
+}
+
 }  // namespace
 
 int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
@@ -341,7 +386,8 @@ int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
   if (na == 0 || b->text[0] == 0) return 0;
   const UCOD x = a->text[na - 1], y = b->text[0];
   if (narrow(x) && narrow(y)) return (a->y1 - a->y0) * 96 / 256;
-  if (narrow(x) && (y == '-' || y == '.' || y == '0' || (y >= '2' && y <= '9'))) return (a->y1 - a->y0) * 48 / 256;
+  if (narrow(x) && (y == '-' || y == '.' || y == ',' || y == '0' || (y >= '2' && y <= '9')))
+    return (a->y1 - a->y0) * 48 / 256;
   if (!narrow(x) && narrow(y) && (digit(x) || x == '$' || x == '-' || x == '.')) return (b->y1 - b->y0) * 48 / 256;
   return 0;
 }
@@ -498,11 +544,13 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     const std::vector<const CharRecord*> bound =
         fixed ? std::vector<const CharRecord*>() : bracket_bound(chars, line->first, t);
     const int32_t bar_space = fixed ? 0 : narrowest_space_off_bars(chars, line->first, t);
+    const int32_t base = fixed ? -1 : line_base(chars, line->first);
     return split_line(lines, l, words, chars,
                       [&](const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c) {
                         if (std::find(bound.begin(), bound.end(), b) != bound.end()) return false;
                         const bool apart = (y && mark_apart(y, a, b, apart_t)) || (c && mark_apart(a, b, c, apart_t));
-                        const int32_t gap = mark_gap(a, b) - narrow_correction(y, a, b, c, letter_gap) -
+                        const CharRecord fa = as_figure(a, y, b, base), fb = as_figure(b, a, c, base);
+                        const int32_t gap = mark_gap(a, b) - narrow_correction(y, &fa, &fb, c, letter_gap) -
                                             slash_gap_correction(a);
                         if (!fixed && hook_gap(a, b, gap, letter_gap)) return true;
                         if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them

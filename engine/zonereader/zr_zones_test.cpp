@@ -145,6 +145,7 @@ TEST(ZoneWords, NarrowGapCorrection) {
       {u"l1", u"1", 40, 40, 15},  // narrow after narrow: 96/256 of a's height
       {u"7", u"1", 40, 40, 7},    // digit before a narrow one: 48/256 of b's height
       {u"1", u"5", 40, 20, 7},    // narrow before a digit: 48/256 of a's height
+      {u"1", u",", 40, 10, 7},    // and before a comma
       {u"a", u"1", 40, 40, 0},
       {u"", u"1", 40, 40, 0},
   };
@@ -347,6 +348,34 @@ TEST_F(Zones, PointBetweenFiguresIsNoSpeck) {
     const int16_t l = zone_with_text(c.text, gaps, [](char16_t ch) { return ch == u'.' ? 5 : 20; });
     ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
     EXPECT_EQ(word_lengths(l), c.lengths);
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
+TEST_F(Zones, FlagOneReadAsBracketKeepsItsNumberWhole) {
+  // "ab cd 2.1, ef gh": letter gaps 3, word spaces 16. The one of a geometric sans face, a
+  // bar with a small flag, reads ']' and stands 11 and 12 off the point (read as an apostrophe)
+  // and the comma beside it. Standing on the base line it is the narrow one and "2.1," stays
+  // whole; a bracket reaching 6 rows above and below the letters keeps the line's threshold.
+  const int32_t gaps[] = {0, 3, 16, 3, 16, 6, 11, 12, 16, 3, 16, 3};
+  for (const int32_t reach : {0, 6}) {
+    const int16_t l = zone_with_text(u"abcd2'],efgh", gaps, [](char16_t ch) {
+      return ch == u']' ? 9 : ch == u'\'' || ch == u',' ? 4 : 20;
+    });
+    for (int16_t i : {5, 7}) {  // the marks: 5 rows high, the comma's tail 3 below the line
+      CharRecord* m = static_cast<CharRecord*>(pool_item(chars, i));
+      m->y1 = int16_t(m->y1 + (i == 7 ? 3 : 0));
+      m->y0 = int16_t(m->y1 - 5);
+    }
+    CharRecord* bar = static_cast<CharRecord*>(pool_item(chars, 6));
+    bar->y0 = int16_t(bar->y0 - reach);
+    bar->y1 = int16_t(bar->y1 + reach);
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), reach == 0 ? (std::vector<int32_t>{2, 2, 4, 2, 2})
+                                          : (std::vector<int32_t>{2, 2, 2, 1, 1, 2, 2}))
+        << reach;
     pool_destroy(words);
     pool_destroy(chars);
     words = chars = nullptr;
