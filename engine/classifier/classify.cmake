@@ -10,5 +10,6 @@ glyph_engine_library(zel_classify
 if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(zel_classify_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/classify_test.cpp
     DEPS zel_classify classdata_writer zel_testing)
-  glyph_test(zel_mark_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_ties_test.cpp DEPS zel_classify)
+  glyph_test(zel_mark_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_ties_test.cpp
+    DEPS zel_classify classdata_writer zel_testing)
 endif()

@@ -1,10 +1,15 @@
 #include "engine/classifier/mark_ties.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "engine/classifier/accent_split.h"
+#include "engine/classifier/class_store.h"
 #include "engine/classifier/classify.h"
 #include "engine/classifier/extent.h"
+#include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/repertoire.h"
 
 namespace {
 
@@ -178,6 +183,171 @@ UCOD single_code(const GlyphResult* r, int32_t i) {
   return t[0] && !t[1] ? t[0] : 0;
 }
 
+constexpr int32_t kNoMark = 1 << 20;
+constexpr int32_t kMaxIndexedTables = 16;
+
+// The mark above the body of a grid image (one word a row): its rows [top, end), when a
+// blank gap (a quarter of the width in ink at most) parts it from the body.
+bool mark_above(const uint32_t* rows, int32_t th, int32_t tw, int32_t* top, int32_t* end) {
+  int32_t e = 0, b = 0, g = 0;
+  cls_accent_rows(rows, th, tw, &e, &b, &g);
+  if (e < 1 || b <= 0 || 4 * g > tw) return false;
+  int32_t t = 0;
+  while (t < e && rows[t] == 0) ++t;
+  if (t >= e) return false;
+  *top = t;
+  *end = e;
+  return true;
+}
+
+// Pixels in which two marks differ with their first rows laid on each other, the better of
+// the placements a row or a column apart: their rows, widths and profiles at once. Counts
+// stop at `limit` (a nearer reference is known).
+constexpr int8_t kShifts[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+template <typename Count>
+GLYPH_BITS_ALWAYS_INLINE int32_t mark_distance(const uint32_t* a, int32_t at, int32_t ae, const uint32_t* b, int32_t bt,
+                                               int32_t be, int32_t limit, int32_t first_shift = 0,
+                                               int32_t end_shift = 9) {
+  const int32_t n = std::max(ae - at, be - bt) + 1;
+  int32_t best = limit;
+  for (int32_t s = first_shift; s < end_shift; ++s) {
+    const int32_t dy = kShifts[s][0], dx = kShifts[s][1];
+    int32_t d = 0;
+    for (int32_t k = -1; k < n && d < best; ++k) {
+      const int32_t ya = at + k, yb = bt + k + dy;
+      const uint32_t x = ya >= at && ya < ae ? a[ya] : 0;
+      uint32_t y = yb >= bt && yb < be ? b[yb] : 0;
+      y = dx < 0 ? y << 1 : dx > 0 ? y >> 1 : y;
+      d += Count::count(x ^ y);
+    }
+    best = std::min(best, d);
+  }
+  return best;
+}
+
+// A code's size-twin group (its small letter: ö for ö and Ö), the code itself without one.
+// A capital read as its small twin compares its mark with the small letter's too. The dots
+// of i and j are their own, no marks: 0 for them. Latin letters only (0 from the Greek
+// block on): a Greek letter's marks nest (ΰ holds the marks of ϋ and ύ), so the nearest
+// mark says little of which of them it is.
+constexpr UCOD kFirstGreek = 880;
+UCOD twin_key(UCOD c) {
+  if (c >= kFirstGreek || c == 'i' || c == 'j') return 0;
+  const int16_t t = cs_size_twins()[c];
+  return t > 0 ? static_cast<UCOD>(t) : c;
+}
+
+constexpr int32_t kNormaliseWords = 512;  // the normaliser's limit (2048 bytes)
+
+// The marks of a store's marked letters by twin group, each distinct mark image once, so
+// that a tie reads the marks of its names alone rather than the whole pool. Made at the
+// first tie on the store and again when its pool moves or changes.
+struct MarkedIndex {
+  struct Mark {
+    UCOD key;
+    int32_t at, rows;  // its rows in `words`
+    int32_t ink;
+  };
+  const ClassStore* store = nullptr;
+  const uint8_t* records = nullptr;
+  int32_t count = -1;
+  uint32_t names = 0;  // the first and the last class's first codes
+  std::vector<Mark> marks;  // in key order
+  std::vector<uint32_t> words;
+};
+
+const MarkedIndex& marked_index(int32_t table, const ClassStore* store, int32_t th, int32_t tw) {
+  static MarkedIndex index[kMaxIndexedTables];
+  MarkedIndex& m = index[table];
+  const ClassPool* pool = store->pool;
+  auto name_at = [&](int32_t i) {
+    return i >= 0 && i < pool->count ? reinterpret_cast<const ClassRecord*>(pool->records + i * pool->record_size)->name[0]
+                                     : 0u;
+  };
+  const uint32_t names = static_cast<uint32_t>(name_at(0)) << 16 | name_at(pool->count - 1);
+  if (m.store == store && m.records == pool->records && m.count == pool->count && m.names == names) return m;
+  m.store = store;
+  m.records = pool->records;
+  m.count = pool->count;
+  m.names = names;
+  std::vector<std::vector<uint32_t>> found;  // key, then the mark's rows
+  for (int32_t i = 0; i < pool->count; ++i) {
+    const ClassRecord* rec = reinterpret_cast<const ClassRecord*>(pool->records + i * pool->record_size);
+    const UCOD key = rec->name[1] ? 0 : twin_key(rec->name[0]);
+    const UCOD base = key ? cs_base_letter(key) : 0;
+    int32_t top = 0, end = 0;
+    if (!base || base == key || !mark_above(cd_class_words(rec), th, tw, &top, &end)) continue;
+    std::vector<uint32_t> item = {key};
+    item.insert(item.end(), cd_class_words(rec) + top, cd_class_words(rec) + end);
+    found.push_back(std::move(item));
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  m.marks.clear();
+  m.words.clear();
+  for (const std::vector<uint32_t>& f : found) {
+    int32_t ink = 0;
+    for (size_t k = 1; k < f.size(); ++k) ink += glyph_bits::count32(f[k]);
+    m.marks.push_back({static_cast<UCOD>(f[0]), static_cast<int32_t>(m.words.size()), static_cast<int32_t>(f.size() - 1), ink});
+    m.words.insert(m.words.end(), f.begin() + 1, f.end());
+  }
+  return m;
+}
+
+// The least distance between the glyph's mark (grid rows [gt, ge), `ink` pixels) and a
+// mark of each key in `m`, lowering `best`.
+template <typename Count>
+GLYPH_BITS_ALWAYS_INLINE void nearest_marks(const MarkedIndex& m, const uint32_t* grid, int32_t gt, int32_t ge,
+                                            int32_t ink, const UCOD* keys, int32_t n, int32_t* best) {
+  for (int32_t j = 0; j < n; ++j) {
+    auto it = std::lower_bound(m.marks.begin(), m.marks.end(), keys[j],
+                               [](const MarkedIndex::Mark& a, UCOD key) { return a.key < key; });
+    // The inks' difference bounds the distance (a column shift loses a row's pixels at most).
+    // The marks laid as they are first, then moved: the nearest so far cuts the counts short.
+    auto end = it;
+    while (end != m.marks.end() && end->key == keys[j]) ++end;
+    for (int32_t pass = 0; pass < 2; ++pass)
+      for (auto k = it; k != end; ++k)
+        if (ink - k->ink < best[j] && k->ink - k->rows - ink < best[j])
+          best[j] = mark_distance<Count>(grid, gt, ge, m.words.data() + k->at, 0, k->rows, best[j], pass, pass ? 9 : 1);
+  }
+}
+
+GLYPH_BITS_HW_COUNT_FN void nearest_marks_hw(const MarkedIndex& m, const uint32_t* grid, int32_t gt, int32_t ge,
+                                             int32_t ink, const UCOD* keys, int32_t n, int32_t* best) {
+  nearest_marks<glyph_bits::HwCount>(m, grid, gt, ge, ink, keys, n, best);
+}
+
+// For the answers of `keys` (twin groups; the first answer's first): on each main table
+// that takes the glyph, the least distance between the glyph's mark and a reference's of
+// each key; `gain[j]` sums, over the tables holding marked references of keys 0 and j,
+// key 0's distance less key j's (kNoMark when no table held both).
+void mark_gains(const ClassifierData* d, int32_t gh, int32_t gw, const uint32_t* bits, int32_t h, int32_t w,
+                const UCOD* keys, int32_t n, int32_t* gain) {
+  for (int32_t j = 0; j < n; ++j) gain[j] = kNoMark;
+  if (!d || h * glyph_bits::words_for(w) > kNormaliseWords) return;
+  for (int32_t t = 0; t < d->table_count && t < kMaxIndexedTables; ++t) {
+    const FontTable* ft = &d->tables[t];
+    if ((ft->kind & ~3u) != kFontKindMain || !ft->store || !ft->store->pool) continue;
+    const int32_t th = ft->height, tw = ft->width;
+    if (th > 80 || tw > 32 || 4 * th < h || 4 * tw < w || !cls_grid_fits(h, w, gh, gw, ft)) continue;
+    uint32_t grid[80];
+    if (cls_normalise_bits(bits, h, w, grid, th, tw) != 0) return;
+    int32_t gt = 0, ge = 0;
+    if (!mark_above(grid, th, tw, &gt, &ge)) continue;
+    int32_t ink = 0;
+    for (int32_t y = gt; y < ge; ++y) ink += glyph_bits::count32(grid[y]);
+    int32_t best[kResultAlts];
+    for (int32_t j = 0; j < n; ++j) best[j] = kNoMark;
+    const MarkedIndex& m = marked_index(t, ft->store, th, tw);
+    if (glyph_bits::has_hw_count()) nearest_marks_hw(m, grid, gt, ge, ink, keys, n, best);
+    else nearest_marks<glyph_bits::TableCount>(m, grid, gt, ge, ink, keys, n, best);
+    for (int32_t j = 1; j < n; ++j)
+      if (best[0] != kNoMark && best[j] != kNoMark) gain[j] = (gain[j] == kNoMark ? 0 : gain[j]) + best[0] - best[j];
+  }
+}
+
 }  // namespace
 
 MarkZone cls_mark_zone(UCOD plain, UCOD marked) {
@@ -218,4 +388,32 @@ void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }
+}
+
+void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, const uint32_t* bits, int32_t h, int32_t w,
+                           GlyphResult* r) {
+  if (!g_mark_ties || !bits || h <= 0 || w <= 0 || r->count < 2) return;
+  const UCOD first = twin_key(single_code(r, 0));
+  const UCOD base = first ? cs_base_letter(first) : 0;
+  if (!base || base == first) return;
+  // The tied answers of other marks on the same base letter, each with its own place.
+  UCOD keys[kResultAlts] = {first};
+  int32_t at[kResultAlts] = {0};
+  int32_t n = 1;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkTie; ++j) {
+    const UCOD other = twin_key(single_code(r, j));
+    bool known = false;
+    for (int32_t k = 0; k < n; ++k) known = known || keys[k] == other;
+    if (!other || known || cs_base_letter(other) != base) continue;
+    keys[n] = other;
+    at[n++] = j;
+  }
+  if (n < 2) return;
+  int32_t gain[kResultAlts];
+  mark_gains(d, gh, gw, bits, h, w, keys, n, gain);
+  int32_t pick = 0, most = kMarkMargin - 1;
+  for (int32_t k = 1; k < n; ++k)
+    if (gain[k] != kNoMark && gain[k] > most) most = gain[k], pick = at[k];
+  if (pick == 0) return;
+  for (int32_t k = pick; k > 0; --k) cls_swap_answers(r, k - 1, k);
 }

@@ -30,6 +30,15 @@ bool cls_mark_ink(MarkZone zone, const uint32_t* bits, int32_t h, int32_t w, int
 constexpr int32_t kMarkTie = 16;
 void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
+// Near ties between two marked forms of one base letter whose marks stand apart above the
+// body (Ā and Ã, Ň and Ñ): on the grids of the main tables that take the glyph, its mark is
+// laid on each code's references' marks (rows, width and profile), and the code whose
+// nearest reference differs from it by `kMarkMargin` pixels fewer goes first (the scores
+// keep their places). GH x GW is the grid of the reading.
+constexpr int32_t kMarkMargin = 4;
+void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, const uint32_t* bits, int32_t h, int32_t w,
+                           GlyphResult* result);
+
 // The settling is on unless turned off. The data generator's probe rounds turn it off: they
 // ask which names the references confuse, to add references where they do, and the
 // settling mends none of the references.

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine/classifier/classdata_testing.h"
+#include "engine/classifier/font_select.h"
+#include "engine/classifier/glyph_names.h"
+#include "engine/testing/moving_allocator.h"
 
 namespace {
 
@@ -125,6 +131,97 @@ TEST(SettleMarkTies, PlainLetterTakesATieWithoutTheMark) {
   cls_settle_mark_ties(nullptr, plain.bits.data(), plain.h, plain.w, &r);
   EXPECT_EQ(r.extent[0], 1);
   EXPECT_EQ(r.extent[1], 0);
+}
+
+// An A of 24 rows x 20 columns under a mark of `mark` rows, a blank band of 3 rows between.
+Art marked_a(const std::vector<std::string>& mark) {
+  std::vector<std::string> rows = mark;
+  for (int32_t k = 0; k < 3; ++k) rows.push_back(std::string(20, '.'));
+  const int32_t body = 24 - static_cast<int32_t>(rows.size());
+  for (int32_t y = 0; y < body; ++y) {
+    std::string r(20, '.');
+    const int32_t half = 1 + y * 9 / body;
+    for (int32_t x : {10 - half, 10 - half + 1, 9 + half - 1, 9 + half}) r[static_cast<size_t>(x)] = '#';
+    if (y == body * 2 / 3)
+      for (int32_t x = 10 - half; x < 10 + half; ++x) r[static_cast<size_t>(x)] = '#';
+    rows.push_back(r);
+  }
+  return Art(rows);
+}
+
+const std::vector<std::string> kMacron = {"....############....", "....############...."};
+const std::vector<std::string> kTilde = {".....###......#.....", "....#####....##.....", "...##...##..##......",
+                                         "...#.....####......."};
+
+// A file of one 30 x 24 main table holding A with a macron and A with a tilde.
+class SettleMarkPairs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zeltest::MovingAllocator::reset();
+    cd_set_cells(zeltest::MovingAllocator::table());
+    classdata::File f;
+    classdata::Section main;
+    main.kind_flags = 0;
+    main.glyphs = {reference(kMacronA, marked_a(kMacron)), reference(kTildeA, marked_a(kTilde))};
+    f.sections = {main};
+    f.trailer = cdtest::trailer(1);
+    data_ = cdtest::MemoryHost::load(cdtest::bytes_of(f));
+    ASSERT_NE(data_, nullptr);
+    ASSERT_EQ(cd_lock(data_), 0);
+  }
+  void TearDown() override {
+    cls_set_mark_ties(true);
+    cd_unlock(data_);
+    cd_free(data_);
+    cd_set_cells(nullptr);
+  }
+  static classdata::Glyph reference(UCOD code, const Art& im) {
+    std::vector<uint32_t> out(30, 0);
+    EXPECT_EQ(cls_normalise_bits(im.bits.data(), im.h, im.w, out.data(), 30, 24), 0);
+    char name[8] = {};
+    EXPECT_EQ(cd_glyph_name_of(code, name), 0);
+    std::vector<std::string> rows;
+    for (uint32_t word : out) {
+      std::string r;
+      for (int32_t x = 0; x < 24; ++x) r += (word & (0x80000000u >> x)) ? '#' : '.';
+      rows.push_back(r);
+    }
+    return cdtest::glyph(name, rows);
+  }
+  std::vector<std::pair<UCOD, int32_t>> settle(const Art& glyph, const std::vector<std::pair<UCOD, int32_t>>& in) {
+    GlyphResult r = answers(in);
+    cls_settle_mark_pairs(data_, 30, 24, glyph.bits.data(), glyph.h, glyph.w, &r);
+    return order(r);
+  }
+  static constexpr UCOD kMacronA = 256, kTildeA = 195;
+  ClassifierData* data_ = nullptr;
+};
+
+TEST_F(SettleMarkPairs, TheNearerMarkGoesFirst) {
+  using List = std::vector<std::pair<UCOD, int32_t>>;
+  // Drawn a row thicker than the references: the mark's shape decides, not its exact rows.
+  const Art macron = marked_a({"...##############...", "...##############...", "...##############..."});
+  const Art tilde = marked_a(kTilde);
+  const Art plain = Art(std::vector<std::string>(24, std::string(8, '#')));
+  struct Case {
+    const char* what;
+    const Art* glyph;
+    List in, out;
+  } cases[] = {
+      {"macron read as tilde", &macron, {{kTildeA, 0}, {'A', 2}, {kMacronA, 5}}, {{kMacronA, 0}, {kTildeA, 2}, {'A', 5}}},
+      {"tilde read as macron", &tilde, {{kMacronA, 0}, {kTildeA, 0}}, {{kTildeA, 0}, {kMacronA, 0}}},
+      {"right already", &macron, {{kMacronA, 0}, {kTildeA, 0}}, {{kMacronA, 0}, {kTildeA, 0}}},
+      {"beyond the tie", &macron, {{kTildeA, 0}, {kMacronA, kMarkTie + 1}}, {{kTildeA, 0}, {kMacronA, kMarkTie + 1}}},
+      {"no mark apart", &plain, {{kTildeA, 0}, {kMacronA, 0}}, {{kTildeA, 0}, {kMacronA, 0}}},
+      {"other base letter", &macron, {{kTildeA, 0}, {274, 0}}, {{kTildeA, 0}, {274, 0}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
+  // Without references of both names, or with the settling off, nothing moves.
+  GlyphResult r = answers({{kTildeA, 0}, {kMacronA, 0}});
+  cls_settle_mark_pairs(nullptr, 30, 24, macron.bits.data(), macron.h, macron.w, &r);
+  EXPECT_EQ(order(r), (List{{kTildeA, 0}, {kMacronA, 0}}));
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(macron, {{kTildeA, 0}, {kMacronA, 0}}), (List{{kTildeA, 0}, {kMacronA, 0}}));
 }
 
 }  // namespace
