@@ -11,7 +11,14 @@
 #include "engine/lexicon/dec_page.h"
 
 // One glyph of a line in reading order: its box (pixels, y growing downwards) and its role.
-enum TwinRole : int8_t { kTwinOther = 0, kTwinRefX = 1, kTwinCandidate = 2, kTwinRefCap = 3 };
+enum TwinRole : int8_t {
+  kTwinOther = 0,
+  kTwinRefX = 1,             // x-height letter without a mark
+  kTwinCandidate = 2,        // twin-shaped letter in question
+  kTwinRefCap = 3,           // flat-topped capital
+  kTwinRefMark = 4,          // small letter with a mark above
+  kTwinMarkedCandidate = 5,  // twin-shaped letter with a mark above, in question
+};
 struct TwinGlyph {
   int16_t x0, y0, x1, y1;
   int8_t role;
@@ -19,7 +26,8 @@ struct TwinGlyph {
 
 // Case vote of glyph i against the x-height letters nearest it on its line (at most three
 // on each side, at least two in all), or on a line without them against its nearest
-// flat-topped capitals: 1 capital, -1 small, 0 when the line does not tell.
+// flat-topped capitals; a twin with a mark above against the marks of the small letters
+// near it: 1 capital, -1 small, 0 when the line does not tell.
 int32_t el_twin_case_vote(const TwinGlyph* line, int32_t n, int32_t i);
 
 // Sets the current reading of every twin-shaped element whose first reading and its case

@@ -64,6 +64,29 @@ TEST(TwinCaseVote, LineOfCapitalsJudgedByItsCapitals) {
   EXPECT_EQ(el_twin_case_vote(mixed.data(), 4, 2), -1);
 }
 
+TEST(TwinCaseVote, MarkedTwinJudgedByTheMarksNearIt) {
+  // x-height letters (top 100, 30 high) and small letters whose marks reach up to 88.
+  auto line_with = [](TwinGlyph g, int16_t far) {
+    TwinGlyph mark1{0, 88, 20, 130, kTwinRefMark}, mark2{far, 88, int16_t(far + 20), 130, kTwinRefMark};
+    return std::vector<TwinGlyph>{mark1, ref(25, 100, 130), g, ref(75, 100, 130), mark2};
+  };
+  struct Case {
+    const char* what;
+    TwinGlyph glyph;
+    int16_t second_mark_at;
+    int32_t vote;
+  };
+  const Case cases[] = {
+      {"small: its mark as high as theirs", {50, 88, 70, 130, kTwinMarkedCandidate}, 100, -1},
+      {"capital: its mark well above theirs", {50, 78, 70, 130, kTwinMarkedCandidate}, 100, 1},
+      {"second mark beyond reach: no vote", {50, 88, 70, 130, kTwinMarkedCandidate}, 400, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TwinGlyph> line = line_with(c.glyph, c.second_mark_at);
+    EXPECT_EQ(el_twin_case_vote(line.data(), 5, 2), c.vote) << c.what;
+  }
+}
+
 TEST(TwinCaseVote, SkewedLineJudgedByTheNearestLetters) {
   // A line falling 2 px per letter: the letters far to the left stand 30 px higher, where
   // the glyph's top would read as a capital's; the three nearest on each side rule.
