@@ -166,6 +166,42 @@ int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, i
   return ink_height < request->resolution * 16 / 300 && !allowed('.') && !allowed('-') ? 1 : 0;
 }
 
+int32_t zr_low_mark_column(const uint32_t* bits, int32_t rows, int32_t width, int32_t first, int32_t end) {
+  const int32_t h = end - first, ws = words_for(width);
+  if (h < 9 || first < 0 || end > rows || width < 4 || width > 4 * kCutMaxRows) return -1;
+  const int32_t mid = first + h / 2, low = first + (2 * h + 2) / 3;
+  auto ink = [&](int32_t y, int32_t x) { return glyph_bits::get_pixel(bits + static_cast<size_t>(y) * ws, x); };
+  auto column_ink = [&](int32_t x, int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y)
+      if (ink(y, x)) return true;
+    return false;
+  };
+  // The rightmost run of ink columns in the lower half, with a clear column before it.
+  int32_t cr = width - 1;
+  while (cr >= 0 && !column_ink(cr, mid, end)) --cr;
+  int32_t cl = cr;
+  while (cl > 0 && column_ink(cl - 1, mid, end)) --cl;
+  if (cr < 0 || cl < 2) return -1;
+  bool stem = false;
+  for (int32_t x = 0; x < cl - 1 && !stem; ++x) stem = column_ink(x, mid, end);
+  bool overhang = false;
+  for (int32_t x = cl; x < width && !overhang; ++x) overhang = column_ink(x, first, mid);
+  if (!stem || !overhang) return -1;
+  // The mark: small, in the lowest third, reaching the piece's bottom.
+  int32_t top = end, bottom = -1;
+  for (int32_t y = mid; y < end; ++y)
+    for (int32_t x = cl; x <= cr; ++x)
+      if (ink(y, x)) {
+        top = std::min(top, y);
+        bottom = y;
+      }
+  const int32_t mark_w = cr - cl + 1, mark_h = bottom - top + 1;
+  if (top < low || bottom < end - 1 - std::max(1, h / 12) || mark_w < 2 || mark_h < 2 || 3 * mark_w > h ||
+      3 * mark_h > h)
+    return -1;
+  return cl;
+}
+
 int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request, const uint32_t* crop,
                            int32_t rows, int32_t width, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
   (void)request;
@@ -259,8 +295,27 @@ int32_t zr_cut_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierDa
   const bool good_single = pc->readings.count > 0 && pc->score < kGoodScore && best_length(pc) == 1 &&
                            code != 0x152 && code != 0x153 && !(code == 'm' && pc->score >= 40 && width >= 36);
   if (pc->bank_class >= 0 || !(request->options & kReqCutUnread) || width <= 9 || (width <= 12 && extent == height) ||
-      2 * width < extent || good_single)
+      2 * width < extent || good_single) {
+    // A period or comma under a slanted letter's overhang ("T." in italic) shares its piece:
+    // a cut that leaves the overhang to the letter offers the mark apart as well.
+    const int32_t mark = good_single ? zr_low_mark_column(w.piece.bits, rows, width, first, end) : -1;
+    if (mark < 0) return 0;
+    int16_t a[kCutMaxRows], b[kCutMaxRows];
+    for (int32_t y = first; y < end; ++y) a[y - first] = b[y - first] = int16_t(2 * (y - first) < end - first ? width : mark);
+    const int16_t s = zr_insert_cut_boundary(first, end, rows, origin, boundaries, br, a, b);
+    if (s < 0) return zr_report(kZrErrCutBoundary);
+    if (read_part(w, bl, s, false, height) != 0 || read_part(w, s, br, true, height) != 0) return -1;
+    // When the letter part reads what the whole read, the whole only hides the mark: drop it.
+    PieceCandidate* letter = w.c(w.b(bl)->first_cand);
+    const PieceCandidate* tail = w.c(w.b(s)->first_cand);
+    const UCOD m = best_code(tail);
+    if (best_length(letter) == 1 && best_code(letter) == code && letter->score < kGoodScore &&
+        best_length(tail) == 1 && (m == '.' || m == ',') && tail->score < kGoodScore) {
+      letter->next_cand = -1;
+      w.b(bl)->cand_count = 1;
+    }
     return 0;
+  }
   const int32_t wide = (7 * line_height + 2) / 4;
   // 7: learnt shapes.
   const int32_t split = zr_split_by_shapes(banks, request, w.piece.bits, rows, width, boundaries, bl, candidates);

@@ -34,6 +34,10 @@ int32_t zr_cut_piece_pitch(const AllocatorTable* at, GlyphBankSet* banks, Classi
 // 1 when split, 0 when not, -1 on failure.
 int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request, const uint32_t* crop,
                            int32_t rows, int32_t width, RecordPool* boundaries, int16_t left, RecordPool* candidates);
+// The first column of a small mark (period, comma) standing apart in the lowest third of a
+// piece's ink rows first..end-1, right of the rest of the lower half but under ink of the
+// upper half that reaches over it; -1 when there is none.
+int32_t zr_low_mark_column(const uint32_t* bits, int32_t rows, int32_t width, int32_t first, int32_t end);
 // In grey runs: 1 when an ink height this small can only be noise (neither "." nor "-"
 // allowed), else 0.
 int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width);
