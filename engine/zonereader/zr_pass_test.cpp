@@ -1123,3 +1123,61 @@ TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
   }
   g_narrow_score = 30;
 }
+
+// An italic T (bar over rows 4-5 reaching right, stem leaning) with a mark at `mark`
+// (x, y, width, height) under the bar's right end: one piece, since the bar lies over it.
+// The stand-in reads a narrow crop as "." and a wide one as "T".
+TEST_F(Passes, MarkUnderASlantedOverhangIsReadApart) {
+  struct Case {
+    const char* what;
+    int32_t x, y, w, h;
+    bool apart;
+  } cases[] = {
+      {"period on the baseline", 14, 17, 3, 3, true},
+      {"comma reaching below the baseline", 14, 17, 3, 5, true},
+      {"dot at mid height", 14, 11, 3, 3, false},
+      {"rule as wide as half the letter", 13, 18, 8, 2, false},
+  };
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* h) {
+    glyph_candidates_clear(out);
+    *h = rows;
+    out->count = 1;
+    out->text[0] = width <= 4 ? '.' : 'T';
+    out->score[0] = 10;
+    out->extent[0] = rows;
+    return 0;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    release();
+    l = zrtest::blank_line(28, 40);
+    for (int32_t y = 4; y < 6; ++y)
+      for (int32_t x = 9; x < 23; ++x) l.set(x, y);
+    for (int32_t y = 6; y < 20; ++y)
+      for (int32_t x = 6 + (19 - y) / 3; x < 9 + (19 - y) / 3; ++x) l.set(x, y);
+    for (int32_t y = k.y; y < k.y + k.h; ++y)
+      for (int32_t x = k.x; x < k.x + k.w; ++x) l.set(x, y);
+    comps = pool_create(at, 8, int16_t(zr_component_record_size(l.rows)));
+    segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
+    ASSERT_EQ(zr_find_components(at, 0, l.bits.data(), l.rows, l.words, 0, l.width(), comps), 0);
+    ASSERT_EQ(zr_split_segments(at, 1000, 0, l.rows, comps, segs), 0);
+    bounds = zr_build_boundary_chain(at, nullptr, l.bits.data(), l.rows, l.words, zr_segment(segs, 0), comps);
+    ASSERT_NE(bounds, nullptr);
+    ASSERT_EQ(pool_count(bounds), 2);
+    cands = pool_create(at, 8, int16_t(sizeof(PieceCandidate)));
+    ASSERT_EQ(zr_cut_piece(at, nullptr, nullptr, &request, 0, 12, nullptr, l.bits.data(), l.rows, l.words, bounds,
+                           bnd(0), cands),
+              0);
+    if (!k.apart) {
+      EXPECT_EQ(pool_count(bounds), 2);
+      continue;
+    }
+    // The letter part alone leads from the first boundary (the whole hid the mark), the
+    // mark from the cut.
+    ASSERT_EQ(pool_count(bounds), 3);
+    EXPECT_EQ(list(0), (std::vector<int32_t>{1}));
+    EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand)), "T");
+    EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand)), ".");
+  }
+}
