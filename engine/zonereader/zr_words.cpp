@@ -386,8 +386,7 @@ int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
   if (na == 0 || b->text[0] == 0) return 0;
   const UCOD x = a->text[na - 1], y = b->text[0];
   if (narrow(x) && narrow(y)) return (a->y1 - a->y0) * 96 / 256;
-  if (narrow(x) && (y == '-' || y == '.' || y == ',' || y == '0' || (y >= '2' && y <= '9')))
-    return (a->y1 - a->y0) * 48 / 256;
+  if (narrow(x) && (y == '-' || y == '.' || y == '0' || (y >= '2' && y <= '9'))) return (a->y1 - a->y0) * 48 / 256;
   if (!narrow(x) && narrow(y) && (digit(x) || x == '$' || x == '-' || x == '.')) return (b->y1 - b->y0) * 48 / 256;
   return 0;
 }

@@ -145,7 +145,6 @@ TEST(ZoneWords, NarrowGapCorrection) {
       {u"l1", u"1", 40, 40, 15},  // narrow after narrow: 96/256 of a's height
       {u"7", u"1", 40, 40, 7},    // digit before a narrow one: 48/256 of b's height
       {u"1", u"5", 40, 20, 7},    // narrow before a digit: 48/256 of a's height
-      {u"1", u",", 40, 10, 7},    // and before a comma
       {u"a", u"1", 40, 40, 0},
       {u"", u"1", 40, 40, 0},
   };
