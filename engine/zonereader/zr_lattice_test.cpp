@@ -282,12 +282,20 @@ TEST_F(Lattice, LexiconRescoring) {
   EXPECT_TRUE(errors.has_code(1637));
 }
 
+// A speck after a word reads as a period where one would stand; a path of specks alone (a
+// segment of dirt on its own) has no word to measure one against and stays a speck
+// (photocopy dirt beside a word read "protect.").
 TEST_F(Lattice, SpeckAfterAWordReadsAsPeriod) {
   chain(3);
   cand(0, 1, {{"a", 10}});
   const int16_t s = cand(1, 2, {{"", 56}});
   ASSERT_EQ(choose(), 0);
   EXPECT_EQ(text(*zr_candidate(cands, s), 0), ".");
+  fresh();
+  chain(2);
+  const int16_t alone = cand(0, 1, {{"", 56}});
+  ASSERT_EQ(choose(), 0);
+  EXPECT_EQ(text(*zr_candidate(cands, alone), 0), "");
 }
 
 TEST_F(Lattice, DoubleSpansNeedToReadWithin128) {

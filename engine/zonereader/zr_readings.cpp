@@ -284,6 +284,8 @@ int32_t zr_speck_as_period(const ClassifierData* data, const PieceCandidate* pat
   const UCOD* first = pool_str_text(pool, path->readings.start[0]);
   UCOD word[kTextBuf];
   const int32_t n = std::min(ucod_len(first), kCandUnits - 1);
+  // A path of specks alone (dirt in a segment of its own) has no word to measure one against.
+  if (n == 0) return 0;
   std::memcpy(word, first, size_t(n) * sizeof(UCOD));
   word[n] = 0;
   UCOD period[2] = {'.', 0};

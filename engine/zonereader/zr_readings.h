@@ -28,7 +28,7 @@ int32_t zr_join_readings(const AllocatorTable* at, const ClassifierData* data, S
 int32_t zr_join_readings_geometry(const AllocatorTable* at, const ClassifierData* data, const PieceCandidate* left,
                                   const PieceCandidate* right, PieceCandidate* out, int32_t offset);
 // Reads an empty speck after the path's first reading as "." when it sits where a period
-// would. 0.
+// would; a path without a reading (specks alone) leaves it a speck. 0.
 int32_t zr_speck_as_period(const ClassifierData* data, const PieceCandidate* path, PieceCandidate* speck,
                            StringPool* pool);
 // Copies the path's texts into `new_pool` for the copy `out`. 0, or -1 after 1540.
