@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_tables.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include "engine/wordcorrect/candidates.h"
+#include "engine/wordcorrect/word_recheck.h"
 #include "engine/wordcorrect/word_steps.h"
 
 namespace {
@@ -239,6 +241,19 @@ bool replaces_sure_reading(DecisionContext* ctx, const uint8_t* e, int32_t ri) {
   return el_alt_score(e, el_cur_alt(e)) <= 1 && el_alt_score(e, ri) > 3 * dec_param_a(ctx, 20);
 }
 
+// A tall reading (l, I) the form puts in place of the decided 't' of a glyph that stands
+// clearly below its word's ascenders: the page's geometry ruled it out, and the lexicon
+// word it would make ('apI-cache' for the printed 'apt-cache') is no evidence against that.
+bool tall_reading_on_short_t(DecisionContext* ctx, const PageWordRecord* rec, const WordCell& c, int32_t from,
+                             int32_t to) {
+  const ElementChoices* ch = el_choices_at(ctx, c.element);
+  int16_t box[4] = {c.box[0], c.box[1], c.box[2], c.box[3]};
+  if (box[3] <= box[1] && res_char_box(wa_engine(ctx), static_cast<int16_t>(c.char_record), box) < 0) return false;
+  const int32_t h = box[3] - box[1];
+  return ch && from >= 0 && to >= 0 && from < kElAlts && to < kElAlts &&
+         wchk_tall_reading_on_short_t(ctx, rec, h, ch->readings[from], ch->readings[to]);
+}
+
 bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, const uint8_t* codes, int32_t n) {
   if (n <= 1 || b->length <= 1) return false;
   set_cells(b, codes, n);
@@ -252,7 +267,9 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
     if (!in_shortlist(e, ri)) {
       UCOD t[kElReadingCodes + 1];
       cell_variant_text(ctx, b->cells[i], t);
-      if (!(el_kind(e) == 2 && cc_all_letters(ctx, t)) || replaces_sure_reading(ctx, e, ri)) return false;
+      if (!(el_kind(e) == 2 && cc_all_letters(ctx, t)) || replaces_sure_reading(ctx, e, ri) ||
+          tall_reading_on_short_t(ctx, rec, b->cells[i], el_cur_alt(e), ri))
+        return false;
     }
     zeros += ri == 0;
     kind2 += el_kind(e) == 2;

@@ -487,6 +487,44 @@ TEST_F(LexForms, CapitalisedWordCorrectsOnlyATouchingPair) {
   }
 }
 
+// A correction does not put a tall reading in place of a decided 't' that scores as well
+// when the glyph stands clearly below the ascenders of its line ("apt-cache" corrected to
+// "apI-cache"); a glyph as tall as the ascenders may still take it.
+TEST_F(LexForms, CorrectionKeepsTheTOfAShortGlyph) {
+  const struct {
+    int16_t height;  // of the 't' (ascenders 30, small letters 20)
+    const char16_t* result;
+  } cases[] = {{24, u"sat"}, {30, u"sal"}};
+  for (const auto& c : cases) {
+    f.define("t", "t:0 l:0");
+    auto& recs = f.page("sat bad dun hun");
+    const std::string letters = "satbaddunhun";
+    size_t k = 0;
+    for (const auto& w : f.word_chars())
+      for (int16_t ch : w) f.set_text(ch, std::string(1, letters[k++]), 0);
+    const int16_t t = f.word_chars()[0][2];
+    f.set_height(t, c.height);
+    f.state()->words.ptr = recs.data();
+    f.state()->word_count = static_cast<uint16_t>(recs.size());
+    WordBuffer* b = f.buffer();
+    wa_word_unpack(f.ctx(), &recs[0], b);
+    for (int32_t p = 0; p < b->length; ++p) {
+      uint8_t* e = f.entry(static_cast<int16_t>(b->cells[p].element));
+      ElementChoices* choices = el_choices(f.ctx(), e);
+      lex_element_choices(f.ctx(), e, choices);
+      for (int32_t i = 0; i < choices->reading_count && i < kElAlts; ++i)
+        for (uint32_t& w : choices->readings[i].class_words) w = wctest::class_word(f.ctx(), choices->readings[i].text);
+    }
+    lex_load_readings(f.ctx(), b);
+    one_form(recs[0], {0, 0, 1});
+    lex_correct_with_forms(f.ctx(), &recs[0], b, 1);
+    std::u16string text;
+    for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
+    EXPECT_EQ(text, c.result) << c.height;
+    lex_free_forms(f.ctx(), &recs[0]);
+  }
+}
+
 // A form whose one letter replaces the digit the page reads for its element is not taken
 // ("1." read as the abbreviation "l."); with the letter current, or beside another letter,
 // it is.

@@ -181,10 +181,6 @@ int32_t score_alternative(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   return left + right;
 }
 
-// A glyph that stands clearly lower than the ascenders around its word (two pixels, or a
-// sixteenth of their height) is no tall letter, so a tall reading (l, I, f) must not win over
-// its 't' on the class steps alone. The capitals are not asked: before the case step a page
-// with few capitals gets their height from x and z read as X and Z.
 // The size tables put 't' one step below the tall letters and two steps above the small
 // ones, narrower than most faces print them: a 't' measured against a small neighbour lies
 // nearer the tall letters' step than its own, and the pair scores would give every short
@@ -201,11 +197,7 @@ void short_glyph_keeps_t(DecisionContext* ctx, const PageWordRecord* rec, const 
   for (int32_t a = 0; a < alts; ++a)
     taller_ahead = taller_ahead || (top_of(c.choices.readings[a].class_words[clamp_group(group)]) < t_top &&
                                     entries[a].score < entries[t].score);
-  if (!taller_ahead) return;
-  TallHeights tall{};
-  case_tall_heights(ctx, rec, 0, &tall);
-  const int32_t h = c.box[3] - c.box[1];
-  if (tall.ascender == 0 || h + std::max<int32_t>(kShortMargin, tall.ascender / 16) > tall.ascender) return;
+  if (!taller_ahead || !wchk_below_ascenders(ctx, rec, c.box[3] - c.box[1])) return;
   for (int32_t a = 0; a < alts; ++a)
     if (top_of(c.choices.readings[a].class_words[clamp_group(group)]) < t_top && entries[a].score < entries[t].score)
       entries[a].score = entries[t].score;
@@ -497,4 +489,21 @@ void wchk_refresh_classes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   buf->position = saved;
   wchk_refresh_tops(ctx, rec, buf);
   wa_normalise_heights(buf);
+}
+
+// A glyph that stands clearly lower than the ascenders around its word (two pixels, or a
+// sixteenth of their height) is no tall letter. The capitals are not asked: before the case
+// step a page with few capitals gets their height from x and z read as X and Z.
+bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h) {
+  TallHeights tall{};
+  case_tall_heights(ctx, rec, 0, &tall);
+  return h > 0 && tall.ascender != 0 && h + std::max<int32_t>(kShortMargin, tall.ascender / 16) <= tall.ascender;
+}
+
+bool wchk_tall_reading_on_short_t(DecisionContext* ctx, const PageWordRecord* rec, int32_t h,
+                                  const ChoiceReading& from, const ChoiceReading& to) {
+  if (!is_text(from.text, 't')) return false;
+  const int32_t g = clamp_group(rec->group_count);
+  if (top_of(to.class_words[g]) >= top_of(from.class_words[g])) return false;
+  return wchk_below_ascenders(ctx, rec, h);
 }

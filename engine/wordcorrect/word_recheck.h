@@ -58,3 +58,10 @@ void wchk_refresh_tops(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
 // Gaps, tops relative to the run's smallest top and run extents of every run of cells; the
 // word's mean height stays as it was.
 void wchk_group_geometry(WordBuffer* buf);
+// A glyph of height h stands clearly below the ascenders of its word: it is no tall letter.
+bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h);
+// Reading `to` of the cell is a taller letter (in the word's size group) put in place of its
+// reading `from`, a 't', on a glyph of height h that stands clearly below the ascenders: the page's
+// geometry speaks against the swap.
+bool wchk_tall_reading_on_short_t(DecisionContext* ctx, const PageWordRecord* rec, int32_t h,
+                                  const ChoiceReading& from, const ChoiceReading& to);

@@ -20,17 +20,6 @@ using wctest::WordFixture;
 
 namespace {
 
-// Class word of a reading for the decision data's own table: top and bottom classes and
-// the case bits (ambiguous when a code has a counting twin, else evident).
-uint32_t class_word(DecisionContext* ctx, const UCOD* text) {
-  const int32_t own = ctx->state->size_group_count;
-  uint32_t w = (static_cast<uint32_t>(case_text_class(ctx, text, 0, own)) << 9) |
-               (static_cast<uint32_t>(case_text_class(ctx, text, 1, own)) << 17);
-  bool twin = false;
-  for (const UCOD* p = text; *p; ++p) twin = twin || case_twin_counts(ctx, *p);
-  return w | (twin ? 0x10u : 0x08u);
-}
-
 // Lays out one word, fills every element's reading choices and class words.
 PageWordRecord& word(WordFixture& f, const std::string& layout, const std::map<std::string, std::string>& reads) {
   for (const auto& r : reads) f.define(r.first, r.second);
@@ -41,7 +30,7 @@ PageWordRecord& word(WordFixture& f, const std::string& layout, const std::map<s
     lex_element_choices(f.ctx(), e, choices);
     const int32_t n = choices->reading_count < kElAlts ? choices->reading_count : kElAlts;
     for (int32_t i = 0; i < n; ++i)
-      choices->readings[i].class_words[f.state()->size_group_count] = class_word(f.ctx(), choices->readings[i].text);
+      choices->readings[i].class_words[f.state()->size_group_count] = wctest::class_word(f.ctx(), choices->readings[i].text);
   }
   return recs[0];
 }
@@ -121,7 +110,7 @@ TEST(WordRecheck, ShortGlyphGivesNoClassStepToATallReadingOverT) {
       ElementChoices* choices = el_choices(f.ctx(), f.entry(f.element_of(ch)));
       lex_element_choices(f.ctx(), f.entry(f.element_of(ch)), choices);
       for (int32_t i = 0; i < choices->reading_count && i < kElAlts; ++i)
-        choices->readings[i].class_words[f.state()->size_group_count] = class_word(f.ctx(), choices->readings[i].text);
+        choices->readings[i].class_words[f.state()->size_group_count] = wctest::class_word(f.ctx(), choices->readings[i].text);
     }
     uint8_t* e = f.entry(f.element_of(t));
     wfix_word_recheck(f.ctx(), &recs.back(), f.buffer());

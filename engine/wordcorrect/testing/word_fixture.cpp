@@ -15,6 +15,7 @@
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/moving_allocator.h"
+#include "engine/wordcorrect/case_decide.h"
 #include "engine/zonereader/bank_set.h"
 #include "engine/zonereader/bank_testing.h"
 
@@ -446,6 +447,15 @@ void WordFixture::fill(WordBuffer* buf, const std::vector<CellSpec>& cells) {
     wa_set_cell_type(c, cells[i].type);
   }
   wa_word_text(buf);
+}
+
+uint32_t class_word(DecisionContext* ctx, const UCOD* text) {
+  const int32_t own = ctx->state->size_group_count;
+  uint32_t w = (static_cast<uint32_t>(case_text_class(ctx, text, 0, own)) << 9) |
+               (static_cast<uint32_t>(case_text_class(ctx, text, 1, own)) << 17);
+  bool twin = false;
+  for (const UCOD* p = text; *p; ++p) twin = twin || case_twin_counts(ctx, *p);
+  return w | (twin ? 0x10u : 0x08u);
 }
 
 std::u16string cell_texts(const WordBuffer* buf) {

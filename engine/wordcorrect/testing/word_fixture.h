@@ -52,6 +52,10 @@ struct CellSpec {
 // The cells' texts, each followed by '|'.
 std::u16string cell_texts(const WordBuffer* buf);
 
+// Class word of a reading for the decision data's own size group: top and bottom classes
+// and the case bits (ambiguous when a code has a counting twin, else evident).
+uint32_t class_word(DecisionContext* ctx, const UCOD* text);
+
 class WordFixture {
  public:
   // Loads language `language` from `data`; the character set allows every code the data
