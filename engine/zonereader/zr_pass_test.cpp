@@ -1181,3 +1181,42 @@ TEST_F(Passes, MarkUnderASlantedOverhangIsReadApart) {
     EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand)), ".");
   }
 }
+
+// Two 14-column blocks joined by a one-row bridge are cut apart and each part read as j by
+// the stand-in: a part without a dot over its stem (its ink rows unbroken) is the italic f
+// of a ligature and reads f; with a dot apart above it stays j.
+TEST_F(Passes, CutPartReadAsJWithoutADotReadsF) {
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* h) {
+    glyph_candidates_clear(out);
+    *h = rows;
+    if (width > 16) return 0;
+    out->count = 1;
+    out->text[0] = 'j';
+    out->score[0] = 10;
+    out->extent[0] = rows;
+    return 0;
+  };
+  for (bool dot : {false, true}) {
+    SCOPED_TRACE(dot ? "dot" : "no dot");
+    line({32}, {}, false);
+    for (int32_t y = 4; y < 15; ++y)
+      for (int32_t x = 18; x < 22; ++x) l.bits[size_t(y * l.words + zr_line_word(l.words, x))] &= ~zr_line_word_bit(x);
+    if (dot)
+      for (int32_t y = 1; y < 3; ++y)
+        for (int32_t x = 8; x < 11; ++x) l.set(x, y);
+    release();
+    comps = pool_create(at, 8, int16_t(zr_component_record_size(l.rows)));
+    segs = pool_create(at, 8, int16_t(sizeof(WordSegment)));
+    ASSERT_EQ(zr_find_components(at, 0, l.bits.data(), l.rows, l.words, 0, l.width(), comps), 0);
+    ASSERT_EQ(zr_split_segments(at, 1000, 0, l.rows, comps, segs), 0);
+    bounds = zr_build_boundary_chain(at, nullptr, l.bits.data(), l.rows, l.words, zr_segment(segs, 0), comps);
+    cands = pool_create(at, 8, int16_t(sizeof(PieceCandidate)));
+    ASSERT_EQ(zr_cut_piece(at, nullptr, nullptr, &request, 0, 12, nullptr, l.bits.data(), l.rows, l.words, bounds,
+                           bnd(0), cands),
+              0);
+    ASSERT_EQ(pool_count(bounds), 3);
+    EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(0))->first_cand)), dot ? "j" : "f");
+    EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand)), "f");
+  }
+}

@@ -158,6 +158,19 @@ int32_t read_part(PieceWork& w, int16_t l, int16_t r, bool only, int32_t piece_h
   return 0;
 }
 
+// A part cut from a piece and read as j without a dot over its stem (its ink rows
+// unbroken) is an italic f whose hook went to its neighbour (the ff and fi ligatures): it
+// reads f.
+void dotless_j_parts_as_f(PieceWork& w, int16_t bl, int16_t br, int16_t whole) {
+  for (int16_t k = bl; k != br && k != -1; k = pool_next(w.bounds, k))
+    for (int16_t ci = w.b(k)->first_cand; ci >= 0; ci = w.c(ci)->next_cand) {
+      PieceCandidate* c = w.c(ci);
+      if (ci == whole || best_length(c) != 1 || best_code(c) != 'j') continue;
+      if (zr_crop_piece(w.at, nullptr, w.image, w.rows, w.words, w.bounds, k, c->right, &w.part) != 0) continue;
+      if (zr_unbroken_ink_rows(w.part.bits, w.rows, w.part.width)) c->readings.text[c->readings.start[0]] = 'f';
+    }
+}
+
 }  // namespace
 
 int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width) {
@@ -200,6 +213,20 @@ int32_t zr_low_mark_column(const uint32_t* bits, int32_t rows, int32_t width, in
       3 * mark_h > h)
     return -1;
   return cl;
+}
+
+bool zr_unbroken_ink_rows(const uint32_t* bits, int32_t rows, int32_t width) {
+  const int32_t ws = words_for(width);
+  int32_t first = -1, last = -1, inked = 0;
+  for (int32_t y = 0; y < rows; ++y) {
+    bool any = false;
+    for (int32_t j = 0; j < ws && !any; ++j) any = bits[static_cast<size_t>(y) * ws + j] != 0;
+    if (!any) continue;
+    if (first < 0) first = y;
+    last = y;
+    ++inked;
+  }
+  return first >= 0 && inked == last - first + 1;
 }
 
 int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request, const uint32_t* crop,
@@ -349,6 +376,7 @@ int32_t zr_cut_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierDa
   }
   // 10: the parts joined again.
   if (w.merges(bl, br, 0, wide, true) != 0) return -1;
+  dotless_j_parts_as_f(w, bl, br, n);
   // 11: a piece whose best path still reads poorly is cut once more.
   if (request->grey_mode || width <= 12) return 0;
   int32_t score = 0;

@@ -38,6 +38,8 @@ int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request
 // piece's ink rows first..end-1, right of the rest of the lower half but under ink of the
 // upper half that reaches over it; -1 when there is none.
 int32_t zr_low_mark_column(const uint32_t* bits, int32_t rows, int32_t width, int32_t first, int32_t end);
+// Whether every row from a crop's first ink row to its last holds ink (no dot apart above).
+bool zr_unbroken_ink_rows(const uint32_t* bits, int32_t rows, int32_t width);
 // In grey runs: 1 when an ink height this small can only be noise (neither "." nor "-"
 // allowed), else 0.
 int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width);
