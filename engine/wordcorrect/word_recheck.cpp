@@ -69,6 +69,12 @@ bool holds(const UCOD* t, UCOD c) {
   return false;
 }
 bool is_text(const UCOD* t, UCOD c) { return t[0] == c && t[1] == 0; }
+// 't' or a run of them ("tt": two t's touching at the crossbar read as one glyph).
+bool only_t(const UCOD* t) {
+  if (t[0] != 't') return false;
+  while (*t == 't') ++t;
+  return *t == 0;
+}
 
 void set_bit(uint32_t& word, uint32_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); }
 
@@ -184,23 +190,28 @@ int32_t score_alternative(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 // The size tables put 't' one step below the tall letters and two steps above the small
 // ones, narrower than most faces print them: a 't' measured against a small neighbour lies
 // nearer the tall letters' step than its own, and the pair scores would give every short
-// 't' of the page to 'l'. The tall readings that scored better than the 't' get its score;
-// what the glyph is stays the classifier's to say.
+// 't' of the page to 'l'. A glyph that stands clearly below its ascenders scores its tall
+// readings one step behind the 't': each such occurrence is a vote for 't' in the glyph
+// class's page-wide adjustments, so the few occurrences on lines whose ascenders measure
+// within a pixel of the 't' do not outvote the many that stand clearly lower. A real tall
+// letter seldom stands clearly below its ascenders and keeps its lead. A glyph half the
+// ascenders' height or less (a quote with a "tt" reading) is no 't' and is not judged.
 void short_glyph_keeps_t(DecisionContext* ctx, const PageWordRecord* rec, const WordCell& c, int32_t alts,
                          int32_t group, RecheckEntry* entries) {
   int32_t t = -1;
   for (int32_t a = 0; a < alts && t < 0; ++a)
-    if (is_text(c.choices.readings[a].text, 't') && entries[a].score != kRecheckNotScored) t = a;
+    if (only_t(c.choices.readings[a].text) && entries[a].score != kRecheckNotScored) t = a;
   if (t < 0) return;
   const int32_t t_top = top_of(c.choices.readings[t].class_words[clamp_group(group)]);
-  bool taller_ahead = false;
+  const auto tall_not_behind = [&](int32_t a) {
+    return top_of(c.choices.readings[a].class_words[clamp_group(group)]) < t_top && entries[a].score <= entries[t].score;
+  };
+  bool any = false;
+  for (int32_t a = 0; a < alts; ++a) any = any || tall_not_behind(a);
+  if (!any || !wchk_below_ascenders(ctx, rec, c.box[3] - c.box[1], true)) return;
+  const int32_t behind = entries[t].score + 1;
   for (int32_t a = 0; a < alts; ++a)
-    taller_ahead = taller_ahead || (top_of(c.choices.readings[a].class_words[clamp_group(group)]) < t_top &&
-                                    entries[a].score < entries[t].score);
-  if (!taller_ahead || !wchk_below_ascenders(ctx, rec, c.box[3] - c.box[1])) return;
-  for (int32_t a = 0; a < alts; ++a)
-    if (top_of(c.choices.readings[a].class_words[clamp_group(group)]) < t_top && entries[a].score < entries[t].score)
-      entries[a].score = entries[t].score;
+    if (tall_not_behind(a)) entries[a].score = behind;
 }
 
 bool dotless_language(const DecisionContext* ctx) {
@@ -494,15 +505,16 @@ void wchk_refresh_classes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 // A glyph that stands clearly lower than the ascenders around its word (two pixels, or a
 // sixteenth of their height) is no tall letter. The capitals are not asked: before the case
 // step a page with few capitals gets their height from x and z read as X and Z.
-bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h) {
+bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h, bool t_sized) {
   TallHeights tall{};
   case_tall_heights(ctx, rec, 0, &tall);
+  if (t_sized && 2 * h <= tall.ascender) return false;
   return h > 0 && tall.ascender != 0 && h + std::max<int32_t>(kShortMargin, tall.ascender / 16) <= tall.ascender;
 }
 
 bool wchk_tall_reading_on_short_t(DecisionContext* ctx, const PageWordRecord* rec, int32_t h,
                                   const ChoiceReading& from, const ChoiceReading& to) {
-  if (!is_text(from.text, 't')) return false;
+  if (!only_t(from.text)) return false;
   const int32_t g = clamp_group(rec->group_count);
   if (top_of(to.class_words[g]) >= top_of(from.class_words[g])) return false;
   return wchk_below_ascenders(ctx, rec, h);

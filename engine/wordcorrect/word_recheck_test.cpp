@@ -81,21 +81,26 @@ TEST(WordRecheck, AdjustmentsAccumulateOverTheWordsOfAPage) {
 
 // A 't' standing between the small letters and the ascenders measures nearer the tall
 // letters' class step than its own against a small neighbour; when it stands clearly below
-// the ascenders around its word, 'l' gains nothing on it from the class steps.
-TEST(WordRecheck, ShortGlyphGivesNoClassStepToATallReadingOverT) {
+// the ascenders around its word, the class steps put 'l' a step behind it, so the glyph
+// class's occurrences that stand clearly low outvote those on lines whose ascenders measure
+// within a pixel of the 't'. Two t's touching at the crossbar ("tt" against "ll") likewise.
+TEST(WordRecheck, ShortGlyphPutsATallReadingBehindT) {
   const struct {
     const char* what;
+    const char* readings;
     const char* layout;  // the last word's last letter is the 't' under test
     int16_t height;      // of that 't' (ascenders 30, small letters 20)
     bool l_gains;
   } cases[] = {
-      {"well below the ascenders", "bad dun hun nnt", 24, false},
-      {"a pixel below the ascenders", "bad dun hun nnt", 29, true},
-      {"no ascenders measured around the word", "nnt", 24, true},
+      {"well below the ascenders", "t:0 l:3", "bad dun hun nnt", 24, false},
+      {"a pixel below the ascenders", "t:0 l:3", "bad dun hun nnt", 29, true},
+      {"no ascenders measured around the word", "t:0 l:3", "nnt", 24, true},
+      {"touching t's well below the ascenders", "tt:0 ll:3", "bad dun hun nnt", 24, false},
+      {"half the ascenders' height: a mark, no t", "tt:0 ll:3", "bad dun hun nnt", 15, true},
   };
   for (const auto& c : cases) {
     WordFixture f;
-    f.define("t", "t:0 l:3");
+    f.define("t", c.readings);
     auto& recs = f.page(c.layout);
     std::string letters(c.layout);
     letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
@@ -115,7 +120,7 @@ TEST(WordRecheck, ShortGlyphGivesNoClassStepToATallReadingOverT) {
     uint8_t* e = f.entry(f.element_of(t));
     wfix_word_recheck(f.ctx(), &recs.back(), f.buffer());
     EXPECT_EQ(el_alt_adjust(e, 0) > 0, c.l_gains) << c.what;
-    EXPECT_EQ(el_alt_adjust(e, 1), 0) << c.what;
+    EXPECT_EQ(el_alt_adjust(e, 1) > 0, !c.l_gains) << c.what;
   }
 }
 
