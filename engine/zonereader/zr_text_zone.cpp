@@ -195,6 +195,14 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       UCOD* t = c->readings.text + c->readings.start[0];
       const PieceCandidate* next = zr_chosen_candidate(bounds, cands, e);
       const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(next));
+      // Dirt floating over the line: a small glyph whose foot stands higher above the base
+      // line than the letters are tall is wholly above them, where no printed mark stands (a
+      // quote or a raised figure reaches down to the tops of the letters).
+      if (t[0] && !t[1] && 5 * (c->bottom - c->top) < 2 * h) {
+        const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
+        const int32_t base = local_base_line(comps, x0, x1, h);
+        if (base >= 0 && 4 * (base - c->bottom) > 5 * h) zr_make_speck(c, x1 - x0, c->top, c->bottom);
+      }
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;
       const bool quote = (t[0] == '\'' || t[0] == '`') && t[1] == 0;

@@ -587,6 +587,33 @@ TEST_F(TextZone, DotReadAsAnApostropheIsDirt) {
   }
 }
 
+// Dirt floating over the line: a small blob whose foot stands higher above the base line
+// than the letters are tall is left out whatever it reads as (a speck over a word space read
+// as an apostrophe joined "ordina'ry"); an apostrophe or a comma reaching down to the letters'
+// tops stays.
+TEST_F(TextZone, BlobWhollyAboveTheLettersIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t width, top, rows;  // the mark, at column 34
+    std::u16string want;
+  } cases[] = {
+      {"a blob high over the letters", 4, 1, 7, u""},
+      {"an apostrophe at the letters' tops", 3, 14, 7, u"'"},
+      {"a mark reaching down near the tops", 4, 9, 7, u","},
+      {"a tall stroke high up", 4, 0, 11, u","},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 20..39 at columns 4-15, 19-30 and 41-52.
+    LineImage l = zrtest::blank_line(50, 60);
+    for (const int32_t x : {4, 19, 41}) l.fill(x, 12, 20, 40);
+    l.fill(34, c.width, c.top, c.top + c.rows);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.want, u"a"})) << c.name;
+  }
+}
+
 // A blob read as a period but over two fifths of the letter height is no period.
 TEST_F(TextZone, PeriodTallerThanAPeriodIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
