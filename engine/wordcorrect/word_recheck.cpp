@@ -187,6 +187,12 @@ int32_t score_alternative(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
   return left + right;
 }
 
+// A glyph of height h stands clearly lower than tall glyphs of height tall (two pixels, or
+// a sixteenth of their height).
+bool clearly_below(int32_t h, int32_t tall) {
+  return h > 0 && tall != 0 && h + std::max<int32_t>(kShortMargin, tall / 16) <= tall;
+}
+
 // The size tables put 't' one step below the tall letters and two steps above the small
 // ones, narrower than most faces print them: a 't' measured against a small neighbour lies
 // nearer the tall letters' step than its own, and the pair scores would give every short
@@ -194,8 +200,10 @@ int32_t score_alternative(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 // readings one step behind the 't': each such occurrence is a vote for 't' in the glyph
 // class's page-wide adjustments, so the few occurrences on lines whose ascenders measure
 // within a pixel of the 't' do not outvote the many that stand clearly lower. A real tall
-// letter seldom stands clearly below its ascenders and keeps its lead. A glyph half the
-// ascenders' height or less (a quote with a "tt" reading) is no 't' and is not judged.
+// letter seldom stands clearly below its ascenders and keeps its lead. Many faces print
+// their capitals clearly below the ascenders too: capitals, digits and signs (I, 1, |) fall
+// behind only when the glyph also stands clearly below the capitals, and else tie with the
+// 't'. A glyph half the ascenders' height or less (a quote with a "tt" reading) is no 't'.
 void short_glyph_keeps_t(DecisionContext* ctx, const PageWordRecord* rec, const WordCell& c, int32_t alts,
                          int32_t group, RecheckEntry* entries) {
   int32_t t = -1;
@@ -208,10 +216,16 @@ void short_glyph_keeps_t(DecisionContext* ctx, const PageWordRecord* rec, const 
   };
   bool any = false;
   for (int32_t a = 0; a < alts; ++a) any = any || tall_not_behind(a);
-  if (!any || !wchk_below_ascenders(ctx, rec, c.box[3] - c.box[1], true)) return;
-  const int32_t behind = entries[t].score + 1;
+  if (!any) return;
+  const int32_t h = c.box[3] - c.box[1];
+  TallHeights tall{};
+  case_tall_heights(ctx, rec, 0, &tall);
+  if (2 * h <= tall.ascender || !clearly_below(h, tall.ascender)) return;
+  const bool below_capitals = clearly_below(h, tall.capital);
+  const int32_t t_score = entries[t].score;
   for (int32_t a = 0; a < alts; ++a)
-    if (tall_not_behind(a)) entries[a].score = behind;
+    if (tall_not_behind(a))
+      entries[a].score = (below_capitals || cc_all_lower(ctx, c.choices.readings[a].text)) ? t_score + 1 : t_score;
 }
 
 bool dotless_language(const DecisionContext* ctx) {
@@ -505,11 +519,10 @@ void wchk_refresh_classes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 // A glyph that stands clearly lower than the ascenders around its word (two pixels, or a
 // sixteenth of their height) is no tall letter. The capitals are not asked: before the case
 // step a page with few capitals gets their height from x and z read as X and Z.
-bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h, bool t_sized) {
+bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h) {
   TallHeights tall{};
   case_tall_heights(ctx, rec, 0, &tall);
-  if (t_sized && 2 * h <= tall.ascender) return false;
-  return h > 0 && tall.ascender != 0 && h + std::max<int32_t>(kShortMargin, tall.ascender / 16) <= tall.ascender;
+  return clearly_below(h, tall.ascender);
 }
 
 bool wchk_tall_reading_on_short_t(DecisionContext* ctx, const PageWordRecord* rec, int32_t h,

@@ -59,8 +59,7 @@ void wchk_refresh_tops(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
 // word's mean height stays as it was.
 void wchk_group_geometry(WordBuffer* buf);
 // A glyph of height h stands clearly below the ascenders of its word: it is no tall letter.
-// With t_sized, it also stands taller than half the ascenders, as a 't' does.
-bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h, bool t_sized = false);
+bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32_t h);
 // Reading `to` of the cell is a taller letter (in the word's size group) put in place of its
 // reading `from`, a 't', on a glyph of height h that stands clearly below the ascenders: the page's
 // geometry speaks against the swap.

@@ -84,23 +84,28 @@ TEST(WordRecheck, AdjustmentsAccumulateOverTheWordsOfAPage) {
 // the ascenders around its word, the class steps put 'l' a step behind it, so the glyph
 // class's occurrences that stand clearly low outvote those on lines whose ascenders measure
 // within a pixel of the 't'. Two t's touching at the crossbar ("tt" against "ll") likewise.
+// A capital reading falls behind only when the glyph stands clearly below the capitals too.
 TEST(WordRecheck, ShortGlyphPutsATallReadingBehindT) {
   const struct {
     const char* what;
     const char* readings;
     const char* layout;  // the last word's last letter is the 't' under test
     int16_t height;      // of that 't' (ascenders 30, small letters 20)
-    bool l_gains;
+    int16_t capitals;
+    int lead;  // the tall reading against the 't': 1 ahead, 0 tie, -1 behind
   } cases[] = {
-      {"well below the ascenders", "t:0 l:3", "bad dun hun nnt", 24, false},
-      {"a pixel below the ascenders", "t:0 l:3", "bad dun hun nnt", 29, true},
-      {"no ascenders measured around the word", "t:0 l:3", "nnt", 24, true},
-      {"touching t's well below the ascenders", "tt:0 ll:3", "bad dun hun nnt", 24, false},
-      {"half the ascenders' height: a mark, no t", "tt:0 ll:3", "bad dun hun nnt", 15, true},
+      {"well below the ascenders", "t:0 l:3", "bad dun hun nnt", 24, 30, -1},
+      {"a pixel below the ascenders", "t:0 l:3", "bad dun hun nnt", 29, 30, 1},
+      {"no ascenders measured around the word", "t:0 l:3", "nnt", 24, 30, 1},
+      {"touching t's well below the ascenders", "tt:0 ll:3", "bad dun hun nnt", 24, 30, -1},
+      {"half the ascenders' height: a mark, no t", "tt:0 ll:3", "bad dun hun nnt", 15, 30, 1},
+      {"well below the capitals", "t:0 I:3", "BED DEN hun nnt", 24, 30, -1},
+      {"as tall as capitals printed below the ascenders", "t:0 I:3", "BED DEN hun nnt", 24, 25, 0},
   };
   for (const auto& c : cases) {
     WordFixture f;
     f.define("t", c.readings);
+    f.capital_height = c.capitals;
     auto& recs = f.page(c.layout);
     std::string letters(c.layout);
     letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
@@ -119,8 +124,8 @@ TEST(WordRecheck, ShortGlyphPutsATallReadingBehindT) {
     }
     uint8_t* e = f.entry(f.element_of(t));
     wfix_word_recheck(f.ctx(), &recs.back(), f.buffer());
-    EXPECT_EQ(el_alt_adjust(e, 0) > 0, c.l_gains) << c.what;
-    EXPECT_EQ(el_alt_adjust(e, 1) > 0, !c.l_gains) << c.what;
+    const int32_t d = el_alt_adjust(e, 0) - el_alt_adjust(e, 1);
+    EXPECT_EQ((d > 0) - (d < 0), c.lead) << c.what;
   }
 }
 
