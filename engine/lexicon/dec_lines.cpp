@@ -1021,6 +1021,82 @@ int32_t best_readings_word(DecisionContext* ctx, const PageWordRecord* r) {
   return changed;
 }
 
+// A marked letter the decision may take as its base letter: read on a glyph no other on the
+// page looks like (a speck of dirt read as its mark: "distribúzione", "žměněno"), or on one
+// whose element scores the base letter within kBaseMargin of the marked reading.
+constexpr int32_t kBaseMargin = 8;
+constexpr int32_t kMarkedChanges = 2;  // marked letters one word may lose
+constexpr int32_t kMarkedCandidates = 4;
+constexpr UCOD kDotlessSmallI = 305, kDotlessSmallJ = 11;  // the tables' stem codes
+
+// The base letter of a single marked letter in the letter's case, 0 when it has none the
+// language allows. The tables give the i and j family the dotless stem: a marked i's base
+// letter is i (the dot of i and j is no mark).
+UCOD base_in_case(DecisionContext* ctx, const UCOD* t) {
+  if (!t[0] || t[1] || t[0] == 'i' || t[0] == 'j') return 0;
+  UCOD b = dec_base_letter(ctx, t[0]);
+  if (b == kDotlessSmallI) b = 'i';
+  if (b == kDotlessSmallJ) b = 'j';
+  if (b < ' ' || b == t[0]) return 0;
+  const UCOD cased = (dec_char_class(ctx, t[0]) & kCcUpper) ? dec_upper(ctx, b) : dec_lower(ctx, b);
+  if (cased) b = cased;
+  return dec_allowed(ctx, b) ? b : 0;
+}
+
+bool base_backed(DecisionContext* ctx, const WordChar& c, UCOD base) {
+  if (lone_glyph(ctx, c)) return true;
+  const uint8_t* e = char_element(ctx, c);
+  const UCOD b[] = {base, 0};
+  const int32_t read = e ? el_find_alt_text(ctx, e, c.text) : 0, plain = e ? el_find_alt_text(ctx, e, b) : 0;
+  return read > 0 && plain > 0 && el_alt_score(e, plain - 1) <= el_alt_score(e, read - 1) + kBaseMargin;
+}
+
+// A word the lexicon does not know whose marked letters (one or two of them, each backed
+// by base_backed) read as their base letters make the one lexicon word takes it. A word
+// the lexicon knows as read keeps its marks ('à' and 'a' are both French words). The
+// number of characters changed, or -1.
+int32_t unmarked_word(DecisionContext* ctx, const PageWordRecord* r) {
+  WordChar w[kSentenceWordMax];
+  int32_t from = 0, to = 0;
+  if (!read_core(ctx, r, w, &from, &to, kLetterWordCells)) return 0;
+  int32_t at[kMarkedCandidates], n = 0;
+  UCOD base[kMarkedCandidates][2] = {};
+  for (int32_t i = from; i < to; ++i) {
+    if (!w[i].text[0] || !all_of_class(ctx, w[i].text, ustr_len(w[i].text), kCcLetter)) return 0;
+    const UCOD b = base_in_case(ctx, w[i].text);
+    if (!b || !base_backed(ctx, w[i], b)) continue;
+    if (n == kMarkedCandidates) return 0;
+    at[n] = i;
+    base[n][0] = b;
+    ++n;
+  }
+  UCOD word[kSentenceWordMax + 1];
+  if (n == 0 || !spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) ||
+      lex_prefix_count(ctx, word, 3) == ustr_len(word))
+    return 0;
+  // The fewest changes that make a lexicon word, when they make exactly one.
+  for (int32_t size = 1; size <= kMarkedChanges && size <= n; ++size) {
+    int32_t hits = 0, pick = 0;
+    for (int32_t set = 1; set < (1 << n); ++set) {
+      if (__builtin_popcount(static_cast<unsigned>(set)) != size) continue;
+      WordChar v[kSentenceWordMax];
+      for (int32_t k = from; k < to; ++k) v[k] = w[k];
+      for (int32_t k = 0; k < n; ++k)
+        if (set & (1 << k)) ustr_copy(v[at[k]].text, base[k]);
+      if (spell(ctx, v, from, to, -1, nullptr, word, kSentenceWordMax + 1) && lex_exact_word(ctx, word)) {
+        ++hits;
+        pick = set;
+      }
+    }
+    if (hits > 1) return 0;
+    if (hits == 0) continue;
+    for (int32_t k = 0; k < n; ++k)
+      if ((pick & (1 << k)) && write_text(ctx, w[at[k]].n, base[k], w[at[k]].value) < 0) return -1;
+    return size;
+  }
+  return 0;
+}
+
 // The item marks of a list: a letter or digit and a closing parenthesis ("a)", "2)"), each
 // the first word of its line. An unreadable or badly read glyph in such a mark ("?)", dirt
 // joined to an a) takes its place in the sequence: before the next mark of the list (a
@@ -1082,8 +1158,9 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
     if (words[i].code_count == 0) continue;
     const int32_t r = mend_one_char(ctx, words, count, words + i), t = lower_lone_twin(ctx, words + i);
     const int32_t b = best_readings_word(ctx, words + i), m = mend_list_mark(ctx, words, count, i);
-    if (r < 0 || t < 0 || b < 0 || m < 0) return -1;
-    changed += r + t + b + m;
+    const int32_t u = unmarked_word(ctx, words + i);
+    if (r < 0 || t < 0 || b < 0 || m < 0 || u < 0) return -1;
+    changed += r + t + b + m + u;
   }
   return changed;
 }

@@ -785,4 +785,34 @@ TEST(PageLoop, UnknownWordTakesItsClassesBestReadings) {
   }
 }
 
+// A word the lexicon does not know takes the one lexicon word its marked letters make read
+// as their base letters: a mark on a glyph no other on the page looks like (a speck read
+// as an accent), or one whose element scores the base letter near the marked one. A word
+// known as read, a mark backed by the page or scored far above its base letter, and two
+// lexicon words to choose from leave it as read; a capital's base letter is a capital.
+TEST(PageLoop, UnknownWordLosesASpeckReadAsAMark) {
+  const struct {
+    const char* page;
+    const char* element;  // the element of every é and É
+    const char* expected;
+  } cases[] = {
+      {"tenué", "é:40 use=1", "tenue"},
+      {"tenué", "é:40 use=13", "tenué"},
+      {"tenué", "é:40 e:45 use=13", "tenue"},
+      {"tenué", "é:10 e:60 use=13", "tenué"},
+      {"donné", "é:40 use=1", "donné"},  // known as read
+      {"Étude", "É:40 use=1", "Etude"},
+      {"étudé", "é:40 use=1", "etude"},  // two marks lost
+      {"été", "é:40 use=1", "été"},      // eté or éte: two words
+  };
+  for (const auto& c : cases) {
+    WordFixture f(1);
+    f.define("é", c.element);
+    f.define("É", c.element);
+    lexsearchtest::LexPage page(f, c.page, {"tenue", "donne", "donné", "etude", "eté", "éte"});
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(page.words()[0], codes(c.expected)) << c.page << " " << c.element;
+  }
+}
+
 }  // namespace
