@@ -200,6 +200,23 @@ bool rises_to_capital(DecisionContext* ctx, const WordCell& s, const WordCell& p
   return hs <= 0 || (hp - hs) * 4 >= hs;
 }
 
+// An anchor whose top class lies between the two cases of a one-letter twin beside it on
+// the same baseline (a 't', taller than the x-height and shorter than the capitals) ties
+// the class comparison either way. A capital reading whose top stands half a measure unit
+// or more below the anchor's top is the small letter: a capital stands at least as high.
+bool between_cases(DecisionContext* ctx, const WordCell& s, WordCell& p, int32_t ts, int32_t tp, int32_t dt,
+                   int32_t eb) {
+  if (!p.text[0] || p.text[1] || !s.text[0] || s.text[1] || !is_letter(ctx, p.text[0])) return false;
+  if (ts <= std::min(tp, dt) || ts >= std::max(tp, dt)) return false;
+  if (case_cell_bottom(s) != case_cell_bottom(p) || std::abs(s.bottom_gap - p.bottom_gap) >= measure_unit(ctx))
+    return false;
+  const int32_t below = p.top - s.top;  // tops grow downwards
+  if (tp >= dt || 2 * below < measure_unit(ctx)) return false;
+  case_set_cell_classes(p, dt, eb);
+  case_swap_to_twin(ctx, &p);
+  return true;
+}
+
 // Tops and gaps of the two cells as they were before levelling; put back on every return.
 struct Levelling {
   WordCell &s, &p;
@@ -702,7 +719,7 @@ int32_t case_compare_with_anchor(DecisionContext* ctx, WordBuffer* buf, int32_t 
       }
       return 0;
     }
-    return 0;
+    return between_cases(ctx, s, p, ts, tp, dt, eb) ? 1 : 0;
   }
   if (w == sign(ts - tp) && j > u && b == sign(bs - bp)) return 1;
   if (j < u) {

@@ -110,6 +110,41 @@ TEST(CaseWords, ALetterRisesToItsCapitalOnlyWhenClearlyTallerThanTheAnchor) {
   }
 }
 
+// A 't' stands between the x-height and the capitals, so a twin beside it ties the class
+// comparison either way ('caraCtères'). A capital reading whose top stands half a unit or
+// more below the t's top is the small letter; one level with the t, or above it, keeps its
+// reading, and a small reading never rises this way.
+TEST(CaseWords, ATwinBelowTheTopOfAtIsSmall) {
+  const struct {
+    const char* letter;
+    int32_t halves_below;  // the letter's top below the anchor's, in half units
+    const char* expected;
+  } cases[] = {
+      {"C", 1, "c"}, {"C", 0, "C"}, {"C", -1, "C"}, {"c", -1, "c"},
+  };
+  for (const auto& c : cases) {
+    WordFixture g;
+    WordBuffer* b = g.buffer();
+    g.fill(b, {{c.letter, c.letter}, {"t", "t"}});
+    DecisionContext* ctx = g.ctx();
+    const int32_t unit = dec_param_a(ctx, kDecParamMeasureUnit);
+    for (int16_t p = 0; p < 2; ++p) {
+      b->position = p;
+      case_cell_classes(ctx, b, 0, 0);
+      WordCell& cell = b->cells[p];
+      cell.box[1] = static_cast<int16_t>(p == 0 ? 75 : 74);
+      cell.box[3] = 100;
+      cell.run_extent = 30;
+      cell.bottom_gap = 0;
+      cell.top = static_cast<int16_t>(4 * unit + (p == 0 ? c.halves_below * (unit / 2) : 0));
+    }
+    b->position = 0;
+    b->anchor_position = 1;
+    case_compare_with_anchor(ctx, b, 0);
+    EXPECT_EQ(str(b->cells[0].text), u(c.expected)) << c.letter << " " << c.halves_below;
+  }
+}
+
 // A word of twin letters only ("-w,") has no letter of sure case: its twins are read against
 // the heights carried from the words before (capitals 30, x-height 20); a letter that shows
 // its case leaves the word alone, and a box between the two heights keeps its reading.
