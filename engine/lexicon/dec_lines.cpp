@@ -1029,12 +1029,23 @@ constexpr int32_t kMarkedChanges = 2;  // marked letters one word may lose
 constexpr int32_t kMarkedCandidates = 4;
 constexpr UCOD kDotlessSmallI = 305, kDotlessSmallJ = 11;  // the tables' stem codes
 
+// The letters with a mark below their base letter (hook or cedilla), which the tables do not
+// decompose: a speck under an a reads as its hook ("Nąleży").
+struct MarkBelow {
+  UCOD marked, base;
+};
+constexpr MarkBelow kMarkBelow[] = {{260, 'A'}, {261, 'a'}, {280, 'E'}, {281, 'e'}, {302, 'I'}, {303, 'i'},
+                                   {370, 'U'}, {371, 'u'}, {199, 'C'}, {231, 'c'}, {350, 'S'}, {351, 's'},
+                                   {354, 'T'}, {355, 't'}};
+
 // The base letter of a single marked letter in the letter's case, 0 when it has none the
 // language allows. The tables give the i and j family the dotless stem: a marked i's base
 // letter is i (the dot of i and j is no mark).
 UCOD base_in_case(DecisionContext* ctx, const UCOD* t) {
   if (!t[0] || t[1] || t[0] == 'i' || t[0] == 'j') return 0;
   UCOD b = dec_base_letter(ctx, t[0]);
+  for (const MarkBelow& m : kMarkBelow)
+    if (m.marked == t[0]) b = m.base;
   if (b == kDotlessSmallI) b = 'i';
   if (b == kDotlessSmallJ) b = 'j';
   if (b < ' ' || b == t[0]) return 0;

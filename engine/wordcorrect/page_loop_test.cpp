@@ -815,4 +815,30 @@ TEST(PageLoop, UnknownWordLosesASpeckReadAsAMark) {
   }
 }
 
+// The base letter of a mark below (ą, which the tables leave without one) and of a marked i
+// (whose tables' base is the dotless stem) is the plain letter.
+TEST(PageLoop, UnknownWordLosesAMarkBelowOrOverAnI) {
+  const struct {
+    const char* page;
+    const char* ch;
+    const char* element;
+    const char* expected;
+  } cases[] = {
+      {"wąs", "ą", "ą:30 use=1", "was"},
+      {"wąs", "ą", "ą:30 use=13", "wąs"},
+      {"dírect", "í", "í:30 use=1", "direct"},
+  };
+  wctest::DecisionData data = wctest::DecisionData::latin();
+  data.code(261) = wctest::CodeRow{0x0010, 0x04 | 0x80, 261, 260, 0, 0, 5, 4, 0};  // ą, no base in the tables
+  data.code(260) = wctest::CodeRow{0x0008, 0x08 | 0x80, 261, 260, 0, 0, 3, 4, 0};
+  data.code(237) = wctest::CodeRow{0x0040, 0x04 | 0x80, 237, 205, 0, 305, 3, 4, 0};  // í on the dotless stem
+  for (const auto& c : cases) {
+    WordFixture f(1, data);
+    f.define(c.ch, c.element);
+    lexsearchtest::LexPage page(f, c.page, {"was", "direct"});
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(page.words()[0], codes(c.expected)) << c.page << " " << c.element;
+  }
+}
+
 }  // namespace
