@@ -187,10 +187,20 @@ bool accent_rule(DecisionContext* ctx, const WordCell& s, WordCell& p) {
 // third to two thirds over the x-height). On a word without ascenders the measured tops are
 // scaled to a short run, and a letter thickened or lifted by 2-3 pixels of noise on a
 // degraded page reads a unit higher than its neighbour without being any taller than a
-// small letter. An anchor that reaches above the x-height ('t') gives no such measure.
-bool rises_to_capital(DecisionContext* ctx, const WordCell& s, const WordCell& p, int32_t script) {
+// small letter. An anchor that reaches above the x-height ('t') gives no such measure. A
+// word with a letter of sure case above the x-height is measured on a full run: there a top
+// two units or more over the anchor's is a capital however large the face's x-height (the
+// capitals of a monospaced face stand only a fifth over its x-height letters).
+bool rises_to_capital(DecisionContext* ctx, const WordBuffer* buf, const WordCell& s, const WordCell& p,
+                      int32_t script, int32_t rise) {
   const int32_t x_height = case_code_class(ctx, 'a', 0, script);
   if (case_cell_top(s) < x_height || case_cell_top(p) < x_height) return true;
+  if (rise >= 2)
+    for (int32_t i = 0; i < buf->length; ++i) {
+      const WordCell& c = buf->cells[i];
+      if (!case_ambiguous(c) && wa_has_element(c) && is_letter(ctx, c.text[0]) && case_cell_top(c) < x_height)
+        return true;
+    }
   if (case_cell_bottom(s) != case_cell_bottom(p) || !cc_all_lower(ctx, s.text) || !cc_all_lower(ctx, p.text))
     return true;
   UCOD twin[kCellTextSize];
@@ -727,7 +737,7 @@ int32_t case_compare_with_anchor(DecisionContext* ctx, WordBuffer* buf, int32_t 
                 std::abs(dt + g - ts) < std::abs(tp + g - ts) || pos == 0;
     if (!take)
       take = u >= 6 || (f <= 1 && j <= 1 && (p.text[0] == 'y' || p.text[0] == 'Y' || m == 0) && single && u > j + 1);
-    if (!take || !rises_to_capital(ctx, s, p, script)) return 0;
+    if (!take || !rises_to_capital(ctx, buf, s, p, script, f)) return 0;
     if (p.text[0] == 'y' && s.text[0] == 't' && std::abs(bp + m - bs) < std::abs(eb + m - bs)) return 0;
     if (t_rule && l < 1 && ts >= dt) return 1;
     case_set_cell_classes(p, dt, eb);

@@ -75,38 +75,47 @@ TEST(CaseWords, TwinShapedLettersTakeTheirCaseFromTheirNeighbours) {
 // A small letter compared with the small anchor after it: its top measured two units above
 // the anchor's (the short run of a word without ascenders scales a few pixels up that far)
 // turns it capital only when its box stands clearly taller than the anchor's; an anchor that
-// reaches above the x-height ('t') gives no such measure.
+// reaches above the x-height ('t') gives no such measure, nor does a word with a sure tall
+// letter ('h'), measured on a full run, where two units are no noise (the capitals of a
+// monospaced face stand only a fifth over its x-height).
 TEST(CaseWords, ALetterRisesToItsCapitalOnlyWhenClearlyTallerThanTheAnchor) {
   const struct {
     const char* anchor;
     int16_t letter_px;  // the letter's box height; the anchor's is 20
+    int32_t rise;       // the letter's top over the anchor's, in units
+    bool tall;          // an 'h' follows the anchor
     const char* expected;
   } cases[] = {
-      {"s", 23, "u"},  // noise on a degraded page: 3 pixels over the x-height
-      {"s", 30, "U"},  // capital height
-      {"t", 23, "U"},
+      {"s", 23, 2, false, "u"},  // noise on a degraded page: 3 pixels over the x-height
+      {"s", 30, 2, false, "U"},  // capital height
+      {"t", 23, 2, false, "U"},
+      {"s", 23, 2, true, "U"},
+      {"s", 23, 1, true, "u"},
   };
   for (const auto& c : cases) {
     WordFixture g;
     WordBuffer* b = g.buffer();
-    g.fill(b, {{"u", "u"}, {c.anchor, c.anchor}});
+    if (c.tall)
+      g.fill(b, {{"u", "u"}, {c.anchor, c.anchor}, {"h", "h"}});
+    else
+      g.fill(b, {{"u", "u"}, {c.anchor, c.anchor}});
     DecisionContext* ctx = g.ctx();
     const int32_t unit = dec_param_a(ctx, kDecParamMeasureUnit);
-    for (int16_t p = 0; p < 2; ++p) {
+    for (int16_t p = 0; p < b->length; ++p) {
       b->position = p;
       case_cell_classes(ctx, b, 0, 0);
       WordCell& cell = b->cells[p];
-      const int16_t h = p == 0 ? c.letter_px : 20;
+      const int16_t h = p == 0 ? c.letter_px : p == 1 ? 20 : 30;
       cell.box[1] = static_cast<int16_t>(100 - h);
       cell.box[3] = 100;
       cell.run_extent = 30;
       cell.bottom_gap = 0;
-      cell.top = static_cast<int16_t>(p == 0 ? 2 * unit : 4 * unit);
+      cell.top = static_cast<int16_t>(p == 0 ? (4 - c.rise) * unit : p == 1 ? 4 * unit : 0);
     }
     b->position = 0;
     b->anchor_position = 1;
     case_compare_with_anchor(ctx, b, 0);
-    EXPECT_EQ(str(b->cells[0].text), u(c.expected)) << c.anchor << " " << c.letter_px;
+    EXPECT_EQ(str(b->cells[0].text), u(c.expected)) << c.anchor << " " << c.letter_px << " " << c.rise << c.tall;
   }
 }
 
