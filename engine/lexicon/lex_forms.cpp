@@ -178,6 +178,36 @@ void set_cells(WordBuffer* b, const uint8_t* codes, int32_t n) {
   }
 }
 
+// Turkish dotless ı and I are one letter's two cases: in a word whose other letters are all
+// capitals a stored form's ı stands for I ("açıklama" put to "AÇIKLAMA"), and the element's
+// reading I is taken where it offers one. Left small, the form would read as a case mix and
+// the word would go back to its page readings.
+void capital_dotless_i(DecisionContext* ctx, WordBuffer* b) {
+  constexpr UCOD kDotlessI = 305;
+  int32_t upper = 0;
+  for (int32_t i = 0; i < b->length; ++i)
+    for (const UCOD* t = b->cells[i].text; *t; ++t) {
+      if (*t == kDotlessI || !(dec_char_class(ctx, *t) & kCcLetter)) continue;
+      if (!(dec_char_class(ctx, *t) & kCcUpper)) return;
+      ++upper;
+    }
+  if (upper < 2) return;
+  static const UCOD kCapitalI[] = {'I', 0};
+  for (int32_t i = 0; i < b->length; ++i) {
+    WordCell& c = b->cells[i];
+    if (c.text[0] != kDotlessI || c.text[1]) continue;
+    const ElementChoices* ch = el_choices_at(ctx, c.element);
+    if (!ch) continue;
+    for (int32_t r = 0; r < ch->reading_count && r < 8; ++r)
+      if (!ustr_differ(ch->readings[r].text, kCapitalI)) {
+        c.reading_index = static_cast<int16_t>(r);
+        c.variant_number = 0;
+        ustr_copy(c.text, kCapitalI);
+        break;
+      }
+  }
+}
+
 // A form whose one letter replaces a digit the page reads for its element ("1." read as the
 // abbreviation "l."): a lone letter gives the lexicon nothing to go on against the page.
 bool lone_letter_for_digit(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n) {
@@ -384,6 +414,7 @@ void apply(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, int32_t off
       const ChoiceReading* r = reading(ctx, b->cells[i]);
       if (r) ustr_copy(b->cells[i].text, r->text);
     }
+    capital_dotless_i(ctx, b);
   }
   lex_load_variant_texts(ctx, b);
   if (!rerun) return;

@@ -487,6 +487,28 @@ TEST_F(LexForms, CapitalisedWordCorrectsOnlyATouchingPair) {
   }
 }
 
+// A stored form's dotless ı in a word of capitals is its capital I where the element offers
+// it ("açıklama" put to "AÇIKLAMA"); a word with a small letter keeps the ı.
+TEST_F(LexForms, DotlessIOfAFormInACapitalsWordIsCapital) {
+  f.define("I", "\\305;:10 I:20");
+  const struct {
+    const char* word;
+    const char16_t* result;
+  } cases[] = {
+      {"AIK", u"AIK"},
+      {"aIk", u"a\u0131k"},
+  };
+  for (const auto& c : cases) {
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored(c.word, &b);
+    one_form(r, {0, 0, 0});
+    lex_apply_form_text(f.ctx(), &r, b, 2);
+    std::u16string text;
+    for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
+    EXPECT_EQ(text, c.result) << c.word;
+  }
+}
+
 // A correction does not put a tall reading in place of a decided 't' that scores as well
 // when the glyph stands clearly below the ascenders of its line ("apt-cache" corrected to
 // "apI-cache"); a glyph as tall as the ascenders may still take it.
