@@ -201,26 +201,33 @@ bool mark_above(const uint32_t* rows, int32_t th, int32_t tw, int32_t* top, int3
 }
 
 // Pixels in which two marks differ with their first rows laid on each other, the better of
-// the placements a row or a column apart: their rows, widths and profiles at once. Counts
-// stop at `limit` (a nearer reference is known).
+// the placements a row or a column apart: their rows, widths and profiles at once. `ap`
+// holds the one mark with a blank row before it, `bp` the other with two, both with blank
+// rows after to `n` + 1 and `n` + 3 (N: the taller mark's rows and one), so that every
+// placement reads them without bounds. Counts stop at `limit` (a nearer reference is known).
 constexpr int8_t kShifts[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+constexpr int32_t kMarkRows = 88;  // a padded mark's rows: the grid's 80 and the blank ones
+
+template <typename Count, int32_t Dx>
+GLYPH_BITS_ALWAYS_INLINE int32_t placed_distance(const uint32_t* ap, const uint32_t* b, int32_t n, int32_t best) {
+  int32_t d = 0;
+  for (int32_t i = 0; i <= n && d < best; ++i) {
+    const uint32_t y = Dx < 0 ? b[i] << 1 : Dx > 0 ? b[i] >> 1 : b[i];
+    d += Count::count(ap[i] ^ y);
+  }
+  return d;
+}
 
 template <typename Count>
-GLYPH_BITS_ALWAYS_INLINE int32_t mark_distance(const uint32_t* a, int32_t at, int32_t ae, const uint32_t* b, int32_t bt,
-                                               int32_t be, int32_t limit, int32_t first_shift = 0,
-                                               int32_t end_shift = 9) {
-  const int32_t n = std::max(ae - at, be - bt) + 1;
+GLYPH_BITS_ALWAYS_INLINE int32_t mark_distance(const uint32_t* ap, const uint32_t* bp, int32_t n, int32_t limit,
+                                               int32_t first_shift, int32_t end_shift) {
   int32_t best = limit;
   for (int32_t s = first_shift; s < end_shift; ++s) {
-    const int32_t dy = kShifts[s][0], dx = kShifts[s][1];
-    int32_t d = 0;
-    for (int32_t k = -1; k < n && d < best; ++k) {
-      const int32_t ya = at + k, yb = bt + k + dy;
-      const uint32_t x = ya >= at && ya < ae ? a[ya] : 0;
-      uint32_t y = yb >= bt && yb < be ? b[yb] : 0;
-      y = dx < 0 ? y << 1 : dx > 0 ? y >> 1 : y;
-      d += Count::count(x ^ y);
-    }
+    const uint32_t* b = bp + 1 + kShifts[s][0];
+    const int32_t dx = kShifts[s][1];
+    const int32_t d = dx < 0   ? placed_distance<Count, -1>(ap, b, n, best)
+                      : dx > 0 ? placed_distance<Count, 1>(ap, b, n, best)
+                               : placed_distance<Count, 0>(ap, b, n, best);
     best = std::min(best, d);
   }
   return best;
@@ -253,8 +260,9 @@ struct MarkedIndex {
   const uint8_t* records = nullptr;
   int32_t count = -1;
   uint32_t names = 0;  // the first and the last class's first codes
-  std::vector<Mark> marks;  // in key order
+  std::vector<Mark> marks;  // in key order, a key's by ink
   std::vector<uint32_t> words;
+  int32_t most_rows = 0;  // the tallest mark's rows
 };
 
 const MarkedIndex& marked_index(int32_t table, const ClassStore* store, int32_t th, int32_t tw) {
@@ -286,12 +294,17 @@ const MarkedIndex& marked_index(int32_t table, const ClassStore* store, int32_t 
   found.erase(std::unique(found.begin(), found.end()), found.end());
   m.marks.clear();
   m.words.clear();
+  m.most_rows = 0;
   for (const std::vector<uint32_t>& f : found) {
     int32_t ink = 0;
     for (size_t k = 1; k < f.size(); ++k) ink += glyph_bits::count32(f[k]);
     m.marks.push_back({static_cast<UCOD>(f[0]), static_cast<int32_t>(m.words.size()), static_cast<int32_t>(f.size() - 1), ink});
     m.words.insert(m.words.end(), f.begin() + 1, f.end());
+    m.most_rows = std::max(m.most_rows, static_cast<int32_t>(f.size() - 1));
   }
+  std::stable_sort(m.marks.begin(), m.marks.end(), [](const MarkedIndex::Mark& a, const MarkedIndex::Mark& b) {
+    return a.key != b.key ? a.key < b.key : a.ink < b.ink;
+  });
   return m;
 }
 
@@ -300,17 +313,36 @@ const MarkedIndex& marked_index(int32_t table, const ClassStore* store, int32_t 
 template <typename Count>
 GLYPH_BITS_ALWAYS_INLINE void nearest_marks(const MarkedIndex& m, const uint32_t* grid, int32_t gt, int32_t ge,
                                             int32_t ink, const UCOD* keys, int32_t n, int32_t* best) {
+  uint32_t ap[kMarkRows] = {}, bp[kMarkRows] = {};
+  std::copy(grid + gt, grid + ge, ap + 1);
+  // A reference's mark laid in `bp`, blanking what the last one left in the pair's rows.
+  auto distance = [&](const MarkedIndex::Mark& k, int32_t limit, int32_t first_shift, int32_t end_shift) {
+    const int32_t rows = std::max(ge - gt, k.rows) + 1;
+    std::copy(m.words.data() + k.at, m.words.data() + k.at + k.rows, bp + 2);
+    std::fill(bp + 2 + k.rows, bp + rows + 3, 0u);
+    return mark_distance<Count>(ap, bp, rows, limit, first_shift, end_shift);
+  };
   for (int32_t j = 0; j < n; ++j) {
     auto it = std::lower_bound(m.marks.begin(), m.marks.end(), keys[j],
                                [](const MarkedIndex::Mark& a, UCOD key) { return a.key < key; });
     // The inks' difference bounds the distance (a column shift loses a row's pixels at most).
-    // The marks laid as they are first, then moved: the nearest so far cuts the counts short.
+    // The marks laid as they are first, nearest in ink first, then moved: the nearest so far
+    // cuts the counts short and ends the walk once no further ink can come nearer.
     auto end = it;
     while (end != m.marks.end() && end->key == keys[j]) ++end;
-    for (int32_t pass = 0; pass < 2; ++pass)
-      for (auto k = it; k != end; ++k)
-        if (ink - k->ink < best[j] && k->ink - k->rows - ink < best[j])
-          best[j] = mark_distance<Count>(grid, gt, ge, m.words.data() + k->at, 0, k->rows, best[j], pass, pass ? 9 : 1);
+    auto lo = std::lower_bound(it, end, ink, [](const MarkedIndex::Mark& a, int32_t v) { return a.ink < v; });
+    auto hi = lo;
+    for (;;) {
+      const bool down = lo != it && ink - (lo - 1)->ink < best[j];
+      const bool up = hi != end && hi->ink - m.most_rows - ink < best[j];
+      if (!down && !up) break;
+      const MarkedIndex::Mark& k = down && (!up || ink - (lo - 1)->ink <= hi->ink - ink) ? *--lo : *hi++;
+      if (k.ink - k.rows - ink < best[j])
+        best[j] = distance(k, best[j], 0, 1);
+    }
+    for (auto k = it; k != end; ++k)
+      if (ink - k->ink < best[j] && k->ink - k->rows - ink < best[j])
+        best[j] = distance(*k, best[j], 1, 9);
   }
 }
 
