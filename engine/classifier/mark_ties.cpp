@@ -248,24 +248,32 @@ UCOD twin_key(UCOD c) {
 constexpr int32_t kNormaliseWords = 512;  // the normaliser's limit (2048 bytes)
 
 // The marks of a store's marked letters by twin group, each distinct mark image once, so
-// that a tie reads the marks of its names alone rather than the whole pool. Made at the
-// first tie on the store and again when its pool moves or changes.
+// that a tie reads the marks of its names alone rather than the whole pool. The store's
+// marked references are listed by key at the first tie on the store (and again when its
+// pool moves or changes); a key's marks are cut out of its references only when a tie first
+// asks for that key, since finding a mark costs a pass over each reference's rows.
 struct MarkedIndex {
   struct Mark {
     UCOD key;
     int32_t at, rows;  // its rows in `words`
     int32_t ink;
   };
+  struct Key {
+    UCOD key;
+    int32_t first, end;  // its marks in `marks`, by ink; first -1 while not laid out
+    int32_t most_rows;   // the tallest of them
+  };
   const ClassStore* store = nullptr;
   const uint8_t* records = nullptr;
   int32_t count = -1;
   uint32_t names = 0;  // the first and the last class's first codes
-  std::vector<Mark> marks;  // in key order, a key's by ink
+  std::vector<std::pair<UCOD, int32_t>> refs;  // (key, record), in key order
+  std::vector<Key> keys;                       // in key order
+  std::vector<Mark> marks;
   std::vector<uint32_t> words;
-  int32_t most_rows = 0;  // the tallest mark's rows
 };
 
-const MarkedIndex& marked_index(int32_t table, const ClassStore* store, int32_t th, int32_t tw) {
+MarkedIndex& marked_index(int32_t table, const ClassStore* store) {
   static MarkedIndex index[kMaxIndexedTables];
   MarkedIndex& m = index[table];
   const ClassPool* pool = store->pool;
@@ -279,40 +287,61 @@ const MarkedIndex& marked_index(int32_t table, const ClassStore* store, int32_t 
   m.records = pool->records;
   m.count = pool->count;
   m.names = names;
-  std::vector<std::vector<uint32_t>> found;  // key, then the mark's rows
+  m.refs.clear();
+  m.keys.clear();
+  m.marks.clear();
+  m.words.clear();
   for (int32_t i = 0; i < pool->count; ++i) {
     const ClassRecord* rec = reinterpret_cast<const ClassRecord*>(pool->records + i * pool->record_size);
     const UCOD key = rec->name[1] ? 0 : twin_key(rec->name[0]);
     const UCOD base = key ? cs_base_letter(key) : 0;
+    if (base && base != key) m.refs.push_back({key, i});
+  }
+  std::sort(m.refs.begin(), m.refs.end());
+  for (const auto& r : m.refs)
+    if (m.keys.empty() || m.keys.back().key != r.first) m.keys.push_back({r.first, -1, -1, 0});
+  return m;
+}
+
+// The marks of `key` in `m` on a th x tw grid, cut out of its references at the first ask;
+// null when the store has no marked reference of it.
+const MarkedIndex::Key* key_marks(MarkedIndex& m, UCOD key, int32_t th, int32_t tw) {
+  auto k = std::lower_bound(m.keys.begin(), m.keys.end(), key,
+                            [](const MarkedIndex::Key& a, UCOD v) { return a.key < v; });
+  if (k == m.keys.end() || k->key != key) return nullptr;
+  if (k->first >= 0) return &*k;
+  std::vector<std::vector<uint32_t>> found;  // the marks' rows
+  auto r = std::lower_bound(m.refs.begin(), m.refs.end(), std::make_pair(key, int32_t{0}));
+  for (; r != m.refs.end() && r->first == key; ++r) {
+    const ClassRecord* rec =
+        reinterpret_cast<const ClassRecord*>(m.store->pool->records + r->second * m.store->pool->record_size);
     int32_t top = 0, end = 0;
-    if (!base || base == key || !mark_above(cd_class_words(rec), th, tw, &top, &end)) continue;
-    std::vector<uint32_t> item = {key};
-    item.insert(item.end(), cd_class_words(rec) + top, cd_class_words(rec) + end);
-    found.push_back(std::move(item));
+    if (!mark_above(cd_class_words(rec), th, tw, &top, &end)) continue;
+    found.emplace_back(cd_class_words(rec) + top, cd_class_words(rec) + end);
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  m.marks.clear();
-  m.words.clear();
-  m.most_rows = 0;
+  k->first = static_cast<int32_t>(m.marks.size());
+  k->most_rows = 0;
   for (const std::vector<uint32_t>& f : found) {
     int32_t ink = 0;
-    for (size_t k = 1; k < f.size(); ++k) ink += glyph_bits::count32(f[k]);
-    m.marks.push_back({static_cast<UCOD>(f[0]), static_cast<int32_t>(m.words.size()), static_cast<int32_t>(f.size() - 1), ink});
-    m.words.insert(m.words.end(), f.begin() + 1, f.end());
-    m.most_rows = std::max(m.most_rows, static_cast<int32_t>(f.size() - 1));
+    for (uint32_t w : f) ink += glyph_bits::count32(w);
+    m.marks.push_back({key, static_cast<int32_t>(m.words.size()), static_cast<int32_t>(f.size()), ink});
+    m.words.insert(m.words.end(), f.begin(), f.end());
+    k->most_rows = std::max(k->most_rows, static_cast<int32_t>(f.size()));
   }
-  std::stable_sort(m.marks.begin(), m.marks.end(), [](const MarkedIndex::Mark& a, const MarkedIndex::Mark& b) {
-    return a.key != b.key ? a.key < b.key : a.ink < b.ink;
-  });
-  return m;
+  k->end = static_cast<int32_t>(m.marks.size());
+  std::stable_sort(m.marks.begin() + k->first, m.marks.end(),
+                   [](const MarkedIndex::Mark& a, const MarkedIndex::Mark& b) { return a.ink < b.ink; });
+  return &*k;
 }
 
 // The least distance between the glyph's mark (grid rows [gt, ge), `ink` pixels) and a
 // mark of each key in `m`, lowering `best`.
 template <typename Count>
 GLYPH_BITS_ALWAYS_INLINE void nearest_marks(const MarkedIndex& m, const uint32_t* grid, int32_t gt, int32_t ge,
-                                            int32_t ink, const UCOD* keys, int32_t n, int32_t* best) {
+                                            int32_t ink, const MarkedIndex::Key* const* keys, int32_t n,
+                                            int32_t* best) {
   uint32_t ap[kMarkRows] = {}, bp[kMarkRows] = {};
   std::copy(grid + gt, grid + ge, ap + 1);
   // A reference's mark laid in `bp`, blanking what the last one left in the pair's rows.
@@ -323,18 +352,17 @@ GLYPH_BITS_ALWAYS_INLINE void nearest_marks(const MarkedIndex& m, const uint32_t
     return mark_distance<Count>(ap, bp, rows, limit, first_shift, end_shift);
   };
   for (int32_t j = 0; j < n; ++j) {
-    auto it = std::lower_bound(m.marks.begin(), m.marks.end(), keys[j],
-                               [](const MarkedIndex::Mark& a, UCOD key) { return a.key < key; });
+    if (!keys[j]) continue;
+    const auto it = m.marks.begin() + keys[j]->first;
     // The inks' difference bounds the distance (a column shift loses a row's pixels at most).
     // The marks laid as they are first, nearest in ink first, then moved: the nearest so far
     // cuts the counts short and ends the walk once no further ink can come nearer.
-    auto end = it;
-    while (end != m.marks.end() && end->key == keys[j]) ++end;
+    const auto end = m.marks.begin() + keys[j]->end;
     auto lo = std::lower_bound(it, end, ink, [](const MarkedIndex::Mark& a, int32_t v) { return a.ink < v; });
     auto hi = lo;
     for (;;) {
       const bool down = lo != it && ink - (lo - 1)->ink < best[j];
-      const bool up = hi != end && hi->ink - m.most_rows - ink < best[j];
+      const bool up = hi != end && hi->ink - keys[j]->most_rows - ink < best[j];
       if (!down && !up) break;
       const MarkedIndex::Mark& k = down && (!up || ink - (lo - 1)->ink <= hi->ink - ink) ? *--lo : *hi++;
       if (k.ink - k.rows - ink < best[j])
@@ -347,7 +375,8 @@ GLYPH_BITS_ALWAYS_INLINE void nearest_marks(const MarkedIndex& m, const uint32_t
 }
 
 GLYPH_BITS_HW_COUNT_FN void nearest_marks_hw(const MarkedIndex& m, const uint32_t* grid, int32_t gt, int32_t ge,
-                                             int32_t ink, const UCOD* keys, int32_t n, int32_t* best) {
+                                             int32_t ink, const MarkedIndex::Key* const* keys, int32_t n,
+                                             int32_t* best) {
   nearest_marks<glyph_bits::HwCount>(m, grid, gt, ge, ink, keys, n, best);
 }
 
@@ -372,9 +401,11 @@ void mark_gains(const ClassifierData* d, int32_t gh, int32_t gw, const uint32_t*
     for (int32_t y = gt; y < ge; ++y) ink += glyph_bits::count32(grid[y]);
     int32_t best[kResultAlts];
     for (int32_t j = 0; j < n; ++j) best[j] = kNoMark;
-    const MarkedIndex& m = marked_index(t, ft->store, th, tw);
-    if (glyph_bits::has_hw_count()) nearest_marks_hw(m, grid, gt, ge, ink, keys, n, best);
-    else nearest_marks<glyph_bits::TableCount>(m, grid, gt, ge, ink, keys, n, best);
+    MarkedIndex& m = marked_index(t, ft->store);
+    const MarkedIndex::Key* laid[kResultAlts];
+    for (int32_t j = 0; j < n; ++j) laid[j] = key_marks(m, keys[j], th, tw);
+    if (glyph_bits::has_hw_count()) nearest_marks_hw(m, grid, gt, ge, ink, laid, n, best);
+    else nearest_marks<glyph_bits::TableCount>(m, grid, gt, ge, ink, laid, n, best);
     for (int32_t j = 1; j < n; ++j)
       if (best[0] != kNoMark && best[j] != kNoMark) gain[j] = (gain[j] == kNoMark ? 0 : gain[j]) + best[0] - best[j];
   }
