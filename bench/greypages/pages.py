@@ -6,17 +6,17 @@ its thresholded twin.
 
   GREYPAGES_SET=heldout|languages [GREYPAGES_TWIN=1] pages.py list | print | troff ID OUTDIR
 """
-import sys, os, importlib.util
+import sys, os
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 SET = os.environ.get('GREYPAGES_SET', 'heldout')
 TWIN = os.environ.get('GREYPAGES_TWIN') == '1'
 
-spec = importlib.util.spec_from_file_location('setpages', os.path.join(HERE, '..', SET, 'pages.py'))
-setpages = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(setpages)
-from troff import run  # on the path once the set's pages.py is loaded
+sys.path.insert(0, os.path.join(HERE, '..', 'pagetools'))
+from troff import run, load_set
+
+setpages = load_set(SET)
 
 # page: (skew, blur, paper, noise); blur 0.6-1.2 px, paper 88-97 % white, light noise
 LOOKS = {

@@ -126,6 +126,17 @@ COLTOP = r'''.de coltop
 '''
 
 
+def load_set(name):
+    """The page definitions of another page set (bench/NAME/pages.py) as a module, for a set made
+    from its pages."""
+    import importlib.util
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', name, 'pages.py')
+    found = importlib.util.spec_from_file_location(name + '_pages', path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
 def run(pages, print_table):
     """The command line of a set's pages.py (see above)."""
     if sys.argv[1] == 'list':

@@ -5,16 +5,14 @@ blur is scaled with the resolution so that the print looks the same on paper.
 
   pages.py list | print | troff ID OUTDIR   (see ../pagetools/troff.py)
 """
-import sys, os, importlib.util
+import sys, os
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'pagetools'))
-from troff import run
+from troff import run, load_set
 
-_spec = importlib.util.spec_from_file_location('heldout_pages', os.path.join(HERE, '..', 'heldout', 'pages.py'))
-heldout = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(heldout)
+heldout = load_set('heldout')
 
 DPIS = [int(x) for x in os.environ.get('RES_DPIS', '200,400,600').split(',')]
 PAGES, PRINT = [], {}
