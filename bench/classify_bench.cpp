@@ -85,6 +85,7 @@ ClassifierData* g_data = nullptr;
 // "d" degraded packed, "w" worn packed, "g" clean grey, "gd" degraded grey, "gw" worn grey;
 // GLYPHORA_BENCH_MISS_RANK=3 lists only those whose first three answers are all wrong.
 const char* const g_misses = std::getenv("GLYPHORA_BENCH_MISSES");
+const bool g_show = std::getenv("GLYPHORA_BENCH_SHOW") != nullptr;
 const int32_t g_miss_rank = std::getenv("GLYPHORA_BENCH_MISS_RANK") ? std::atoi(std::getenv("GLYPHORA_BENCH_MISS_RANK")) : 1;
 bool list_miss(bool grey, int32_t look) {
   if (!g_misses) return false;
@@ -312,9 +313,21 @@ void report(bool grey, const char* how = "") {
       bool ok = false;
       for (int32_t i = 0; i < r.count && i < g_miss_rank; ++i) ok = ok || is_hit(it.code, r.text + r.offset[i]);
       if (!ok)
-        std::printf("  miss %u (%dx%d) -> %u score %d, then %u score %d  %s %d\n", it.code, it.s.h, it.s.w,
+        std::printf("  miss %u (%dx%d) -> %u score %d, then %u score %d  %s %d  kept %d%%\n", it.code, it.s.h, it.s.w,
                     r.count ? t[0] : 0, r.count ? r.score[0] : -1, r.count > 1 ? r.text[r.offset[1]] : 0,
-                    r.count > 1 ? r.score[1] : -1, it.face->path.substr(it.face->path.rfind('/') + 1).c_str(), it.size);
+                    r.count > 1 ? r.score[1] : -1, it.face->path.substr(it.face->path.rfind('/') + 1).c_str(), it.size, it.kept);
+      // GLYPHORA_BENCH_SHOW=1 draws each listed miss: black ink #, grey ink below 192 alone +.
+      if (!ok && g_show) {
+        const int32_t words = glyph_bits::words_for(it.s.w);
+        for (int32_t y = 0; y < it.s.h; ++y) {
+          std::string row = "      ";
+          for (int32_t x = 0; x < it.s.w; ++x) {
+            const bool black = glyph_bits::get_pixel(it.s.bits.data() + y * words, x);
+            row += black ? '#' : it.s.grey[static_cast<size_t>(y * it.s.w + x)] < 192 ? '+' : '.';
+          }
+          std::printf("%s\n", row.c_str());
+        }
+      }
     }
     for (int32_t i = 0; i < r.count && i < 3; ++i) {
       if (is_hit(it.code, r.text + r.offset[i])) {
