@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_cut.h"
@@ -144,6 +145,31 @@ int32_t local_base_line(RecordPool* comps, int32_t x0, int32_t x1, int32_t h) {
 // The first code of a candidate's first reading, 0 for none.
 UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c->readings.text[c->readings.start[0]] : 0; }
 
+// A stray blob: a small blob (no taller or wider than a third of the letter height `h`,
+// neither side over twice the other: a quote or an apostrophe is a stroke) read as a sign
+// that no blob of that size prints, off the line's body: wholly below the base line `base`,
+// or its foot over a quarter of the letter height above it. Dirt in a word space reads as
+// '*', ';', 'i' and the like and splits the space in two gaps too narrow for one
+// ("pour*chaque", "fee,7you" on a photocopy). The small marks (periods, commas, quotes,
+// dashes, accents, degree and ordinal signs) have rules of their own. `h` is the lower of
+// the line's typical height and that of the taller glyph beside the blob (beside a picture
+// the line's typical height is not the letters').
+bool stray_blob(UCOD code, int32_t rows, int32_t width, int32_t top, int32_t bottom, int32_t base, int32_t h) {
+  static constexpr UCOD kSmallMarks[] = {'.', ',', '\'', '`', '"', '-', '_', '~', '^', 0xA8, 0xAA, 0xB0, 0xB4,
+                                         0xB8, 0xBA, 0x2C6, 0x2DB, 0x2DC, 0x2018, 0x2019, 0x201C, 0x201D};
+  if (base < 0 || rows <= 0 || width <= 0 || 3 * rows > h || 3 * width > h || rows > 2 * width || width > 2 * rows)
+    return false;
+  if (std::find(std::begin(kSmallMarks), std::end(kSmallMarks), code) != std::end(kSmallMarks)) return false;
+  return top >= base || 4 * (base - bottom) > h;
+}
+
+// The lower of the typical height `h` and that of the taller of the glyphs beside a glyph
+// (`prev`, `next`: null for none).
+int32_t beside_height(const PieceCandidate* prev, const PieceCandidate* next, int32_t h) {
+  const int32_t beside = std::max(prev ? prev->bottom - prev->top : 0, next ? next->bottom - next->top : 0);
+  return beside > 0 ? std::min(h, beside) : h;
+}
+
 // The last glyph read in a segment, for the marks that start the next one.
 struct LastGlyph {
   UCOD code = 0;
@@ -197,11 +223,13 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(next));
       // Dirt floating over the line: a small glyph whose foot stands higher above the base
       // line than the letters are tall is wholly above them, where no printed mark stands (a
-      // quote or a raised figure reaches down to the tops of the letters).
+      // quote or a raised figure reaches down to the tops of the letters). So is a stray blob.
       if (t[0] && !t[1] && 5 * (c->bottom - c->top) < 2 * h) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
-        if (base >= 0 && 4 * (base - c->bottom) > 5 * h) zr_make_speck(c, x1 - x0, c->top, c->bottom);
+        if ((base >= 0 && 4 * (base - c->bottom) > 5 * h) ||
+            stray_blob(t[0], c->bottom - c->top, x1 - x0, c->top, c->bottom, base, beside_height(prev, next, h)))
+          zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;

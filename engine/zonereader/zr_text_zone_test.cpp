@@ -212,6 +212,7 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
     const int32_t width = zr_boundary(bounds, e)->left_end - zr_boundary(bounds, b)->right_start;
     c->readings.text[0] = width == 3                          ? u'\''
                           : width == 14                            ? u'3'
+                          : width == 7                             ? u'*'
                           : bottom - top < 7 && width >= 8         ? u'-'
                           : bottom - top < 7 || width == 6         ? u'.'
                           : bottom - top < 12                      ? u','
@@ -328,6 +329,36 @@ TEST_F(TextZone, PeriodLeaningOnTheNextLetterIsDirt) {
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
     EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
+// A small blob read as a sign no blob of its size prints ('*') is dirt off the line's body,
+// floating in the x-height or hanging below the base line: specks in a word space split it
+// in two gaps too narrow for a space ("fee,7you"). On the base line it may be a
+// period read wrongly and stays, and so does a larger blob or a stroke.
+TEST_F(TextZone, StrayBlobOffTheLineIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t x, width, top, rows;  // the mark, after letters ending at column 31
+    std::u16string want;
+  } cases[] = {
+      {"floating in the x-height", 40, 7, 22, 7, u""},
+      {"below the base line", 40, 7, 41, 7, u""},
+      {"on the base line", 40, 7, 33, 7, u"*"},
+      {"a larger blob", 40, 7, 20, 12, u"*"},
+      {"a stroke", 40, 3, 22, 7, u"'"},
+      {"close between the letters", 33, 7, 22, 7, u""},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 10..39 at columns 4-15, 19-30 and two columns or more after the mark.
+    LineImage l = zrtest::blank_line(50, 72);
+    const int32_t next = c.x < 40 ? 42 : 55;
+    for (const int32_t x : {4, 19, next}) l.fill(x, 12, 10, 40);
+    l.fill(c.x, c.width, c.top, c.top + c.rows);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.want, u"a"})) << c.name;
   }
 }
 
