@@ -170,6 +170,14 @@ int32_t beside_height(const PieceCandidate* prev, const PieceCandidate* next, in
   return beside > 0 ? std::min(h, beside) : h;
 }
 
+// Whether `o` reads as a letter without a descender whose foot is level with that of `c`
+// (within an eighth of the letter height `h`).
+bool foot_level_letter(const PieceCandidate* o, const PieceCandidate* c, int32_t h) {
+  const UCOD u = first_code(o);
+  const bool descender = u == 'g' || u == 'j' || u == 'p' || u == 'q' || u == 'y' || u == 'Q' || u == 'J';
+  return zr_letter_code(u) && !descender && 8 * std::abs(c->bottom - o->bottom) <= h;
+}
+
 // The last glyph read in a segment, for the marks that start the next one.
 struct LastGlyph {
   UCOD code = 0;
@@ -231,6 +239,13 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
             stray_blob(t[0], c->bottom - c->top, x1 - x0, c->top, c->bottom, base, beside_height(prev, next, h)))
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
+      // A square bracket reaches below the base line, as far as the descenders. One read
+      // beside a letter without a descender, its foot level with that letter's and its top at
+      // the ascenders, is an l whose foot curls out to the right (a humanist sans: "Vie[zah["
+      // for "Vielzahl"); beside a descender ("grup[,...]") it is left a bracket.
+      if (t[0] == '[' && t[1] == 0 && 3 * (c->bottom - c->top) > 2 * h &&
+          (foot_level_letter(prev, c, h) || foot_level_letter(next, c, h)))
+        t[0] = 'l';
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;
       const bool quote = (t[0] == '\'' || t[0] == '`') && t[1] == 0;

@@ -216,6 +216,7 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
                           : bottom - top < 7 && width >= 8         ? u'-'
                           : bottom - top < 7 || width == 6         ? u'.'
                           : bottom - top < 12                      ? u','
+                          : width == 5                             ? u'['
                                                                    : u'a';
     c->readings.text[1] = 0;
     c->readings.score[0] = 0;
@@ -541,6 +542,36 @@ TEST_F(TextZone, DashBelowTheBaseLineIsDirt) {
     const std::vector<std::u16string> want = c.where == kFirst  ? std::vector<std::u16string>{c.want, u"a", u"a"}
                                              : c.where == kLast ? std::vector<std::u16string>{u"a", u"a", c.want}
                                                                 : std::vector<std::u16string>{u"a", c.want, u"a"};
+    EXPECT_EQ(g_read, want) << c.name;
+  }
+}
+
+// A square bracket reaches down to the descenders. One read beside a letter, its foot level
+// with the letter's, is an l whose foot curls out ("Vie[zah[" for "Vielzahl"); one reaching
+// below the letters' feet stays a bracket.
+TEST_F(TextZone, BracketStandingOnTheBaseLineReadsL) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t bottom;  // the bracket's last row + 1; the letters stand on row 40
+    bool first;      // the bracket before the letters, else between them
+    std::u16string want;
+  } cases[] = {
+      {"on the base line, between letters", 40, false, u"l"},
+      {"on the base line, before letters", 40, true, u"l"},
+      {"down to the descenders, between letters", 49, false, u"["},
+      {"down to the descenders, before letters", 49, true, u"["},
+  };
+  for (const auto& c : cases) {
+    LineImage l = zrtest::blank_line(56, 80);
+    const int32_t bracket_x = c.first ? 4 : 19;
+    const int32_t letter_x[2] = {c.first ? 12 : 4, c.first ? 27 : 27};
+    l.fill(bracket_x, 5, 2, c.bottom);
+    for (int32_t x : letter_x) l.fill(x, 12, 10, 40);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    const std::vector<std::u16string> want = c.first ? std::vector<std::u16string>{c.want, u"a", u"a"}
+                                                     : std::vector<std::u16string>{u"a", c.want, u"a"};
     EXPECT_EQ(g_read, want) << c.name;
   }
 }
