@@ -314,6 +314,41 @@ bool speck_for_mark(const uint32_t* image, int32_t width, const GlyphCandidates&
   return true;
 }
 
+// A solid bar: every row of its ink box black over at least 3/4 of the width (a book
+// face slants its hyphen's ends).
+bool solid_bar(const uint32_t* image, int32_t rows, int32_t width) {
+  const int32_t words = words_for(width);
+  for (int32_t y = 0; y < rows; ++y) {
+    int32_t ink = 0;
+    for (int32_t k = 0; k < words; ++k) ink += glyph_bits::TableCount::count(image[y * words + k]);
+    if (4 * ink < 3 * width) return false;
+  }
+  return true;
+}
+
+// A dash the classifier leaves unread: a solid bar two to six times as wide as it is tall
+// and under a third of the line's letter height. A bold hyphen printed at 400 dpi (9 x 24
+// pixels where 300 dpi gives 7 x 17) is wider for its height than the classifier's wide grid
+// takes and too thick for the pieces of its flat path, which read nothing; at 600 dpi the
+// piece pass then cut it into periods. Where it stands on the line decides later whether it
+// is a hyphen, an underscore or dirt.
+bool unread_dash(const uint32_t* image, int32_t rows, int32_t width, int32_t line_height, GlyphCandidates* out) {
+  if (out->count != 0 || rows < 3 || line_height <= 0 || 3 * rows > line_height || width < 2 * rows ||
+      width > 6 * rows || !solid_bar(image, rows, width))
+    return false;
+  UCOD filter[2] = {'-', 0};
+  if (cs_map_to_char_filter(filter) != 1) return false;
+  GlyphResult r;
+  cls_result_clear(&r);
+  r.count = 1;
+  r.text[0] = '-';
+  r.text[1] = 0;
+  r.offset[0] = 0;
+  r.score[0] = 32;
+  r.extent[0] = rows;
+  return convert(r, rows, width, out) == 0;
+}
+
 }  // namespace
 
 bool zr_ascender_letter(const GlyphCandidates& c) {
@@ -552,6 +587,8 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
       static const UCOD kC[] = {'c', 0}, kE[] = {'e', 0};
       zr_add_e_for_c(out, kC, kE);
       *end_row += h - r;
+    } else if (level == 0 && !merge_flag) {
+      unread_dash(img, r, w, line_height, out);
     }
   }
   return 0;

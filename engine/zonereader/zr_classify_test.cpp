@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 #include "engine/zonereader/bank_host.h"
@@ -125,6 +128,68 @@ TEST(Dispatch, SizeRules) {
                               10, 9, &cls, &c, &r0, &r1),
             -1);
   EXPECT_TRUE(errors.has_code(1620));
+  EXPECT_EQ(MovingAllocator::live_blocks(), 0);
+}
+
+int32_t read_nothing(const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                     const uint32_t*, int32_t rows, int32_t, GlyphCandidates* out, int32_t* out_height) {
+  glyph_candidates_clear(out);
+  *out_height = rows;
+  return 0;
+}
+
+// A solid bar the classifier leaves unread (a bold hyphen at 400 dpi, 9 x 24 pixels, its ends
+// slanted in a book face) reads as a dash when it is two to six times as wide as tall and
+// under a third of the line's height, and the run's characters allow it; other unread ink
+// stays unread.
+TEST(Dispatch, UnreadBarReadsDash) {
+  MovingAllocator::reset();
+  cd_set_cells(MovingAllocator::table());  // the filter's extended copy is a block of it
+  zr_classifier_run() = read_nothing;
+  static uint8_t filter[kUcodRange];
+  const struct {
+    const char* name;
+    int32_t rows, width, slant, line_height;
+    bool hollow;
+    UCOD allowed;
+    const char* want;
+  } cases[] = {
+      {"a bold hyphen", 9, 24, 0, 45, false, '-', "-"},
+      {"a hyphen with slanted ends", 9, 24, 3, 45, false, '-', "-"},
+      {"a hyphen where no dash is allowed", 9, 24, 0, 45, false, 'a', ""},
+      {"as tall as a third of a short line", 9, 24, 0, 20, false, '-', ""},
+      {"a square blob", 12, 14, 0, 45, false, '-', ""},
+      {"a long rule", 6, 60, 0, 45, false, '-', ""},
+      {"a frame", 9, 24, 0, 45, true, '-', ""},
+  };
+  for (const auto& c : cases) {
+    std::memset(filter, 0, sizeof filter);
+    filter[c.allowed] = 1;
+    ASSERT_EQ(cs_set_char_filter(filter), 0);
+    const int32_t words = (c.width + 31) / 32;
+    std::vector<uint32_t> img(size_t(c.rows * words), 0);
+    for (int32_t y = 0; y < c.rows; ++y) {
+      uint32_t* row = img.data() + y * words;
+      if (c.hollow && y > 1 && y < c.rows - 2) {
+        glyph_bits::set_range(row, 0, 2);
+        glyph_bits::set_range(row, c.width - 2, 2);
+      } else {
+        glyph_bits::set_range(row, c.slant * (c.rows - 1 - y) / (c.rows - 1), c.width - c.slant);
+      }
+    }
+    GlyphClassRequest req{};
+    GlyphCandidates out;
+    int16_t cls = 0;
+    int32_t r0 = 0, r1 = 0;
+    ASSERT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, c.line_height, 0, nullptr,
+                                img.data(), c.rows, c.width, 9, &cls, &out, &r0, &r1),
+              0)
+        << c.name;
+    EXPECT_EQ(out.count > 0 ? text_of(out, 0) : "", c.want) << c.name;
+  }
+  zr_classifier_run() = zr_run_classifier;
+  cs_set_char_filter(nullptr);
+  cd_set_cells(nullptr);
   EXPECT_EQ(MovingAllocator::live_blocks(), 0);
 }
 
