@@ -84,23 +84,28 @@ uint32_t evidence(const WordCell& c) { return (c.mark_word & mark_word::kEvidenc
 
 bool has_alt(DecisionContext* ctx, uint8_t* e, const UCOD* t) { return e && el_find_alt_text(ctx, e, t) != 0; }
 
-// A capital I between two small letters that reaches the top of the word's tallest full
-// ascender letter (b d f h k l; not t, which stands lower) is a small l: a capital stands
-// at the capital height, below the ascenders. Without such a letter the I is left alone.
-bool i_as_tall_as_ascenders(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
-  if (p <= 0 || p + 1 >= buf->length) return false;
+// A stroke read I after a small letter (and not before a capital, stroke or digit) is a small
+// l when it reaches the top of the word's tallest full ascender letter (b d f h k l; not t,
+// which stands lower): a capital stands at the capital height, below them. In a word without
+// such a letter it is an l when it stands a quarter taller than the word's plain small letters
+// ("controI", "utiIs" on thin print): an i that lost its dot is no taller than they are.
+bool stroke_reads_small_l(DecisionContext* ctx, const WordBuffer* buf, int32_t p) {
+  if (p <= 0 || p >= buf->length) return false;
   const UCOD* before = buf->cells[p - 1].text;
   const int32_t n = ustr_len(before);
-  if (n == 0 || !(cls(ctx, before[n - 1]) & kCcLower) || !(cls(ctx, buf->cells[p + 1].text[0]) & kCcLower)) return false;
+  if (n == 0 || !(cls(ctx, before[n - 1]) & kCcLower)) return false;
+  if (p + 1 < buf->length && (cls(ctx, buf->cells[p + 1].text[0]) & (kCcUpper | kCcStroke | kCcDigit))) return false;
   int32_t top = -1;
   for (int32_t q = 0; q < buf->length; ++q) {
     const WordCell& r = buf->cells[q];
     const UCOD code = r.text[0];
-    const bool ascender = code == 'b' || code == 'd' || code == 'f' || code == 'h' || code == 'k' || code == 'l';
+    const bool ascender = code == 'b' || code == 'd' || code == 'h' || code == 'k' || code == 'l';
     if (q == p || !ascender || r.text[1]) continue;
     if (top < 0 || r.box[1] < top) top = r.box[1];
   }
-  return top >= 0 && buf->cells[p].box[1] <= top;
+  if (top >= 0) return buf->cells[p].box[1] <= top + 1;
+  const int32_t x_height = wa_word_x_height(ctx, buf);
+  return x_height > 0 && 4 * (buf->cells[p].box[3] - buf->cells[p].box[1]) >= 5 * x_height;
 }
 
 int32_t count_lower_other(DecisionContext* ctx, const WordBuffer* buf) {
@@ -224,17 +229,18 @@ void wa_case_repair_cell(DecisionContext* ctx, WordBuffer* buf, const UCOD* s, i
     UCOD from, to;
   } kPairs[] = {{'I', 'i'}, {'Q', 'q'}, {205, 237}, {206, 238}, {207, 239}, {1031, 1111}};
   const UCOD cur = c.text[0];
+  static const UCOD kSmallL[] = {'l', 0};
+  const bool stroke = cur == 'I' || (cur == 'l' && (c.mark_word & mark_word::kStrokeCode));
+  if (stroke && has_alt(ctx, e, kSmallL) && stroke_reads_small_l(ctx, buf, buf->position)) {
+    c.text[0] = 'l';
+    return;
+  }
   for (const auto& pr : kPairs) {
     const bool match = cur == pr.from || (pr.from == 'I' && cur == 'l' && (c.mark_word & mark_word::kStrokeCode));
     const UCOD to[2] = {pr.to, 0};
     if (!match || !has_alt(ctx, e, to)) continue;
     c.text[0] = pr.to;
     if (pr.from == 1031) c.reading_class |= reading_class::kKeep;
-    return;
-  }
-  static const UCOD kSmallL[] = {'l', 0};
-  if (cur == 'I' && has_alt(ctx, e, kSmallL) && i_as_tall_as_ascenders(ctx, buf, buf->position)) {
-    c.text[0] = 'l';
     return;
   }
   static const UCOD kJ[] = {'j', 0};

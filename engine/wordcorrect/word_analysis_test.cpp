@@ -84,26 +84,37 @@ TEST_F(WordAnalysis, CaseConsistencyRepairsPairsAndSingleLetters) {
   EXPECT_EQ(str(buf->cells[2].text), u"lI");  // the element does not offer "LI"
 }
 
-// A capital I between small letters is the small l its element offers when it reaches
-// the top of the word's full ascenders; one at the capital height below them stays, as does
-// one beside a capital or in a word with no full ascender to measure it by (t stands lower).
+// A capital I after a small letter is the small l its element offers when it reaches the top
+// of the word's full ascenders; one at the capital height below them stays, as does one
+// beside a capital. In a word with no full ascender (t stands lower) a stroke a quarter taller
+// than the small letters is an l, at the word's end too, even where the element also offers
+// i; one no taller than the small letters is not made an l.
 TEST_F(WordAnalysis, CaseRepairReadsIAsTallAsTheAscendersAsSmallL) {
   const struct {
-    const char* left;  // the letter before the I; d stands at 70, t at 74, x-height at 80
-    const char* first; // the word's first letter
-    int16_t top;       // the I's top
-    const char16_t* expected;
-  } cases[] = {{"e", "d", 70, u"l"}, {"e", "d", 69, u"l"}, {"e", "d", 72, u"I"},
-               {"E", "d", 70, u"I"}, {"e", "t", 70, u"I"}};
+    const char* left;   // the letter before the I; d stands at 70, t at 74, x-height at 80
+    const char* first;  // the word's first letter
+    const char* stroke; // the I's element
+    int16_t top;        // the I's top
+    bool last;          // the I ends the word
+    const char16_t* expected;  // null: anything but l
+  } cases[] = {{"e", "d", "I l", 70, false, u"l"}, {"e", "d", "I l", 69, false, u"l"},
+               {"e", "d", "I l", 72, false, u"I"}, {"E", "d", "I l", 70, false, u"I"},
+               {"e", "t", "I l", 70, false, u"l"}, {"e", "t", "I i l", 70, true, u"l"},
+               {"e", "t", "I l", 80, false, nullptr}, {"E", "t", "I i l", 70, true, u"I"}};
   for (const auto& c : cases) {
     const int16_t first_top = c.first[0] == 'd' ? 70 : 74;
     const int16_t left_top = c.left[0] == 'E' ? 72 : 80;
-    PageWordRecord rec = word({{c.first, {10, first_top, 100}}, {c.left, {20, left_top, 100}},
-                               {"I l", {30, c.top, 100}}, {"e", {40, 80, 100}}, {"c", {50, 80, 100}}});
+    std::vector<std::pair<std::string, std::array<int16_t, 3>>> cells = {
+        {c.first, {10, first_top, 100}}, {"o", {20, 80, 100}}, {c.left, {30, left_top, 100}}, {c.stroke, {40, c.top, 100}}};
+    if (!c.last) cells.push_back({"e", {50, 80, 100}});
+    PageWordRecord rec = word(cells);
     build(rec);
     buf->case_repair = 1;
     wa_word_case_consistency(f.ctx(), buf, &rec);
-    EXPECT_EQ(str(buf->cells[2].text), c.expected) << c.first << c.left << " top " << c.top;
+    if (c.expected)
+      EXPECT_EQ(str(buf->cells[3].text), c.expected) << c.first << c.left << " " << c.stroke << " top " << c.top;
+    else
+      EXPECT_NE(str(buf->cells[3].text), u"l") << c.first << c.left << " " << c.stroke << " top " << c.top;
   }
 }
 

@@ -434,6 +434,9 @@ int32_t wa_append_cur_text(DecisionContext* ctx, UCOD* text, int32_t size, uint8
 // Writes text and value into a character record (operation 2 or, 3 and, 4 xor). 0 or -1.
 int32_t wa_set_char_text(DecisionContext* ctx, int32_t char_record, const UCOD* text, int16_t value, int32_t op);
 void wa_i_to_dotted(DecisionContext* ctx, WordBuffer* buf);
+// The word's x-height: the lower median box height of its plain small letters (a, c, e, m,
+// n, o ...), or 0 when fewer than two are read.
+int32_t wa_word_x_height(DecisionContext* ctx, const WordBuffer* buf);
 // A stroke read I, l, 1 or | between small letters that stands no taller than the word's
 // plain small letters is an i whose dot was lost (cut off as a speck, thinned away): it
 // reads i ("installIert", "trIggers").

@@ -532,16 +532,21 @@ bool vertical_stroke(const UCOD* t) { return (t[0] == 'I' || t[0] == 'l' || t[0]
 
 }  // namespace
 
-void wa_short_stroke_to_i(DecisionContext* ctx, WordBuffer* buf) {
-  if (!dec_allowed(ctx, 'i') || buf->length < 3) return;
+int32_t wa_word_x_height(DecisionContext* ctx, const WordBuffer* buf) {
   int32_t heights[kWordCells];
   int32_t n = 0;
   for (int32_t p = 0; p < buf->length; ++p)
     if (const int32_t h = small_letter_height(ctx, buf->cells[p])) heights[n++] = h;
-  if (n < kMinSmallLetters) return;
+  if (n < kMinSmallLetters) return 0;
   // The lower median: a speck on a letter makes it taller, never shorter.
   std::nth_element(heights, heights + (n - 1) / 2, heights + n);
-  const int32_t x_height = heights[(n - 1) / 2];
+  return heights[(n - 1) / 2];
+}
+
+void wa_short_stroke_to_i(DecisionContext* ctx, WordBuffer* buf) {
+  if (!dec_allowed(ctx, 'i') || buf->length < 3) return;
+  const int32_t x_height = wa_word_x_height(ctx, buf);
+  if (x_height <= 0) return;
   static const UCOD kDotted[] = {'i', 0};
   for (int32_t p = 1; p + 1 < buf->length; ++p) {
     WordCell& c = buf->cells[p];
