@@ -216,6 +216,15 @@ void sign_votes(DecisionContext* ctx, WordBuffer* b, int32_t d) {
   }
 }
 
+// A lone letter joined to a hyphen ("-h-", "x-") is an option, a range or a broken word,
+// not a word of its own: the lexicon's one-letter words say nothing about it.
+bool hyphen_beside(const WordBuffer* b, int32_t p) {
+  auto hyphen = [&](int32_t q) {
+    return q >= 0 && q < b->length && b->cells[q].text[0] == '-' && !b->cells[q].text[1];
+  };
+  return hyphen(p - 1) || hyphen(p + 1);
+}
+
 // The span of letters and digits of the word; the stripped cells are marked in `stripped`.
 bool span_passes(DecisionContext* ctx, WordBuffer* b, bool* stripped) {
   const int32_t n = wa_word_text(b);
@@ -446,7 +455,7 @@ void lex_candidate_votes(DecisionContext* ctx, PageWordRecord*, WordBuffer* b) {
           open = q;
           ++count;
         }
-      uint8_t* el = count == 1 ? el_get(b->cells[open].element) : nullptr;
+      uint8_t* el = count == 1 && !hyphen_beside(b, open) ? el_get(b->cells[open].element) : nullptr;
       if (el) el_add_alt_lex_votes(ctx, el, 1, b->cells[open].reading_index);
     }
   }
