@@ -88,6 +88,18 @@ std::vector<Font> latin_training() {
     e.only = letters;
     f.push_back(e);
   }
+  // Italics of the old-style and Century families teach their letters alone: their t (a hooked
+  // stem with a short bar), round-bottomed v and w and looped k are drawn by no other training
+  // italic (all Times-like), and italic print in such faces read t as f and w as |'|) before.
+  // Mixed into the common classes, their figures and capitals cost roman print (1 read I, D read O).
+  std::vector<uint16_t> alphabet;
+  for (uint16_t c = 'a'; c <= 'z'; ++c) alphabet.push_back(c);
+  for (uint16_t c = 'A'; c <= 'Z'; ++c) alphabet.push_back(c);
+  const std::string urw = "/usr/share/fonts/opentype/urw-base35/";
+  for (Font e : present({{urw + "P052-Italic.otf", "serif"}, {urw + "C059-Italic.otf", "serif"}})) {
+    e.only = alphabet;
+    f.push_back(e);
+  }
   return f;
 }
 

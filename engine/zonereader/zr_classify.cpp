@@ -14,6 +14,7 @@
 #include "engine/frame/err.h"
 #include "engine/frame/record_pool.h"
 #include "engine/zonereader/zr_line_bits.h"
+#include "engine/zonereader/zr_piece_pass.h"
 #include "engine/zonereader/zr_text_zone.h"
 #include "engine/zonereader/zr_types.h"
 
@@ -584,8 +585,11 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
     if (zr_classify_with_repair(at, data, request, slant, line_height, merge_flag, g, img, r, w, out, &h) != 0)
       return zr_report(kZrErrDispatchClassify);
     if (out->count > 0) {
-      static const UCOD kC[] = {'c', 0}, kE[] = {'e', 0};
+      static const UCOD kC[] = {'c', 0}, kE[] = {'e', 0}, kJ[] = {'j', 0};
       zr_add_e_for_c(out, kC, kE);
+      // A j without a dot over its stem (ink rows unbroken) is an italic f whose hook and tail
+      // lean like a j's ("of" read "oj" in an old-style italic).
+      if (text_is(out, 0, kJ) && zr_unbroken_ink_rows(img, r, w)) out->text[out->start[0]] = 'f';
       *end_row += h - r;
     } else if (level == 0 && !merge_flag) {
       unread_dash(img, r, w, line_height, out);

@@ -260,3 +260,30 @@ TEST(Dispatch, BanksAnswerBeforeTheClassifier) {
   bank_host_install(nullptr);
   EXPECT_EQ(MovingAllocator::live_blocks(), 0);
 }
+
+// A whole glyph read j by the stand-in: without a dot over its stem (its ink rows unbroken) it
+// is the leaning italic f and reads f; with a dot apart above it stays j.
+TEST(Dispatch, GlyphReadAsJWithoutADotReadsF) {
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t, GlyphCandidates* out, int32_t* h) {
+    *out = readings({{"j", 10}, {"f", 20}});
+    *h = rows;
+    return 0;
+  };
+  for (bool dot : {false, true}) {
+    SCOPED_TRACE(dot ? "dot" : "no dot");
+    std::vector<uint32_t> img = solid(24, 5);
+    if (dot) img[3] = 0;  // the row under the dot left blank
+    GlyphClassRequest req{};
+    GlyphCandidates c;
+    int16_t cls = -1;
+    int32_t r0 = -1, r1 = -1;
+    ASSERT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, 24, 0, nullptr, img.data(), 24,
+                                5, 9, &cls, &c, &r0, &r1),
+              0);
+    ASSERT_EQ(c.count, 2);
+    EXPECT_EQ(text_of(c, 0), dot ? "j" : "f");
+    EXPECT_EQ(text_of(c, 1), "f");
+  }
+  zr_classifier_run() = zr_run_classifier;
+}
