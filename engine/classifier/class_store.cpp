@@ -554,6 +554,9 @@ struct ChargedCells {
   int32_t unit;
   const uint8_t* records;  // fetched ahead for each class found (null: none)
   int32_t record_size;
+  // Both sets in one (dear or cheap), read where the cheap costs differ: most chunks of a
+  // walk meet no charged cell, and one test passes them.
+  const uint64_t* charged = nullptr;
 };
 
 // Budget left after charging the `n` chunks of a node's set: the same sign as charge() when
@@ -571,6 +574,25 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   int32_t counted = 0;
   const uint64_t* dear = cc.dear;
   const uint64_t* cheap = cc.cheap;
+  if constexpr (!kUnit) {
+    const uint64_t* charged = cc.charged;
+    for (int32_t k = 0; k < n; ++k) {
+      const uint64_t x = set[k];
+      const uint32_t c = static_cast<uint32_t>(x >> kWalkChunkCells);
+      if (!(x & charged[c])) continue;
+      if (x & dear[c]) {
+        set[k] = set[0];
+        set[0] = x;
+        return -1;
+      }
+      const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
+      for (uint64_t m = x & cheap[c]; m; m &= m - 1) {
+        r -= costs[__builtin_ctzll(m)];
+        if (r < 0) return r;
+      }
+    }
+    return r;
+  }
   for (int32_t k = 0; k < n; ++k) {
     const uint64_t x = set[k];
     const uint32_t c = static_cast<uint32_t>(x >> kWalkChunkCells);
@@ -581,22 +603,15 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
     }
     if (kUnit && kHw) {
       counted += __builtin_popcountll(x & cheap[c]);
-    } else if (kUnit) {
+    } else {
       counts += byte_counts(x & cheap[c]);
       if (k % kMaxCountedChunks == kMaxCountedChunks - 1) {
         counted += byte_sum(counts);
         counts = 0;
       }
-    } else {
-      const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
-      for (uint64_t m = x & cheap[c]; m; m &= m - 1) {
-        r -= costs[__builtin_ctzll(m)];
-        if (r < 0) return r;
-      }
     }
   }
-  if (kUnit) return r - cc.unit * (counted + (kHw ? 0 : byte_sum(counts)));
-  return r;
+  return r - cc.unit * (counted + (kHw ? 0 : byte_sum(counts)));
 }
 
 // The walk: in pre-order, a node is charged with the budget its parent in the walk left
@@ -747,7 +762,9 @@ void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, cons
   uint64_t dear_chunks[kMaxChunks], cheap_chunks[kMaxChunks];
   chunk_set(dear, t->bit_words, t->walk_chunks, dear_chunks);
   chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
-  const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, unit, records, record_size};
+  uint64_t charged_chunks[kMaxChunks];
+  for (int32_t c = 0; !unit && c < t->walk_chunks; ++c) charged_chunks[c] = dear_chunks[c] | cheap_chunks[c];
+  const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, unit, records, record_size, charged_chunks};
   if (unit && glyph_bits::has_hw_count()) walk_tree_hw(t, cc, budget, out);
   else if (unit) walk_tree<true>(t, cc, budget, out);
   else walk_tree<false>(t, cc, budget, out);
