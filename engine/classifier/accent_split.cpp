@@ -316,11 +316,24 @@ int32_t cls_accent_rows(const uint32_t* bits, int32_t h, int32_t w, int32_t* mar
   *mark_end = 0;
   *base_top = 0;
   *gap_ink = w;
-  if (h <= 7 || h > kProfileRows) return 0;
-  int32_t black[kProfileRows], runs[kProfileRows], left[kProfileRows], right[kProfileRows];
-  if (cls_row_profile(bits, h, w, words_for(w), black, runs, left, right) != 0) return 0;
-  for (int32_t r = 0; r < h; ++r)
-    if (runs[r] > 1) black[r] *= 2;
+  if (h <= 7 || h > kProfileRows || w < 0 || w > kClsMaxWidth) return 0;
+  // Per row its black pixels, doubled when they make more than one run: counted a word at
+  // a time (a run starts at a black pixel whose left neighbour is white), as every glyph
+  // asks for them once per table pass.
+  int32_t black[kProfileRows];
+  const int32_t words = words_for(w);
+  for (int32_t r = 0; r < h; ++r) {
+    const uint32_t* row = bits + r * words;
+    int32_t n = 0, starts = 0;
+    uint32_t left = 0;  // the pixel left of the word's first, in bit 31
+    for (int32_t k = 0; k < words; ++k) {
+      const uint32_t v = row[k] & glyph_bits::top_bits(w - 32 * k);
+      n += glyph_bits::count32(v);
+      starts += glyph_bits::count32(v & ~(v >> 1 | left));
+      left = v << 31;
+    }
+    black[r] = starts > 1 ? 2 * n : n;
+  }
   gap_rows(black, h, mark_end, base_top, gap_ink);
   return 0;
 }

@@ -547,6 +547,35 @@ TEST_F(Classify, AccentSplitNeedsAGapAndAPlacedMark) {
   EXPECT_GE(r.score[0], 96);
 }
 
+// The gap row's ink is its black pixels, doubled when they make more than one run: a run
+// across a word boundary is one run, and bits past the width are no ink.
+TEST(AccentRows, GapInkCountsRunsAcrossWords) {
+  struct Case {
+    int32_t x0, x1, x2, x3;  // ink of the gap row: columns [x0, x1) and [x2, x3)
+    int32_t gap_ink;
+  } const cases[] = {
+      {30, 34, 0, 0, 4},   // one run over the word boundary
+      {28, 32, 32, 33, 5}, // a run ending at bit 0 and one going on in the next word: still one run
+      {10, 12, 36, 38, 8}, // two runs, one in each word
+      {0, 2, 38, 40, 8},   // the first and the last columns
+  };
+  for (const Case& c : cases) {
+    Img g(16, 40);
+    g.fill(0, 10, 2, 30);   // mark
+    g.fill(2, 0, 7, 40);    // upper band, heavier than the gap row
+    for (int32_t x = 0; x < 40; ++x) g.at(4, x) = 0;
+    g.fill(4, c.x0, 5, c.x1);
+    if (c.x3 > c.x2) g.fill(4, c.x2, 5, c.x3);
+    g.fill(7, 0, 16, 40);   // base
+    std::vector<uint32_t> b = g.bits();
+    b[4 * 2 + 1] |= 0x00FFFFFFu;  // past column 40: not the glyph's
+    int32_t e = 0, top = 0, ink = 0;
+    ASSERT_EQ(cls_accent_rows(b.data(), 16, 40, &e, &top, &ink), 0);
+    EXPECT_EQ(ink, c.gap_ink) << c.x0 << ".." << c.x1;
+    EXPECT_EQ(top, 5) << c.x0;
+  }
+}
+
 TEST_F(Classify, MarkReadingFarBehindTheBestComposesOnlyAFairReading) {
   // The dots read best as the diaeresis; with ö refused, the acute that reads them far worse
   // must not make a good ó.

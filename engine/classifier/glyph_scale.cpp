@@ -70,11 +70,14 @@ void enlarge_blocks(const uint32_t* src, int32_t src_words, int32_t sw, int32_t 
     const uint32_t* srow = src + y * src_words;
     std::memset(row, 0, sizeof(row));
     bool any = false;
-    for (int32_t x = 0; x < sw; ++x) {
-      if (!glyph_bits::get_pixel(srow, x)) continue;
-      if (one_word) row[0] |= mask[x];
-      else set_range(row, g_hstart[x], g_hsteps[x]);
-      any = true;
+    // The black pixels alone, a word at a time, leftmost first.
+    for (int32_t k = 0; 32 * k < sw; ++k) {
+      for (uint32_t v = srow[k] & glyph_bits::top_bits(sw - 32 * k); v; v &= v - 1) {
+        const int32_t x = 32 * k + 31 - __builtin_ctz(v);
+        if (one_word) row[0] |= mask[x];
+        else set_range(row, g_hstart[x], g_hsteps[x]);
+        any = true;
+      }
     }
     if (!any) continue;
     for (int32_t r = g_vstart[y]; r < g_vstart[y + 1]; ++r)
