@@ -10,6 +10,15 @@
 
 namespace {
 
+// A broken glyph's pieces may stand this many columns apart whatever the line height: thin
+// print at low resolution loses a hairline's two columns (the bowl of an "a" from its stem,
+// an arch of an "m" from the next stem). A span over such a gap, wider than a twelfth of the
+// line height, keeps its reading only within kWideGapMargin of its pieces' scores together:
+// two letters that happen to stand close read well apart and worse as one.
+constexpr int32_t kBrokenGap = 2;
+constexpr int32_t kWideGapMargin = 32;
+constexpr int32_t kNoLimit = 1 << 20;
+
 // What every pass shares: the line, the pools, the crop buffers and the chain positions.
 struct Pass : ZrSegmentWork {
   ZrCrop crop;
@@ -41,7 +50,9 @@ struct Pass : ZrSegmentWork {
   int16_t make(int16_t l, int16_t r, int32_t merge_flag, int32_t reference, bool classify, bool keep_unread,
                int16_t joint = -1) {
     const bool as_glyph = merge_flag && classify && zr_spans_read_as_glyphs(data);
-    if (as_glyph && !broken_glyph(l, r) && (joint < 0 || !sign_drawn_apart(l, joint, r))) classify = false;
+    int32_t must_beat = kNoLimit;
+    if (as_glyph && !broken_glyph(l, r, &must_beat) && (joint < 0 || !sign_drawn_apart(l, joint, r)))
+      classify = false;
     const int16_t n = zr_new_candidate(cands, l, r);
     if (n < 0) return -1;
     if (classify) {
@@ -63,6 +74,11 @@ struct Pass : ZrSegmentWork {
       for (int32_t i = 0; i < g.count; ++i)
         if (!zr_two_piece_mark(g.text + g.start[i])) g.score[i] = std::min(255, g.score[i] + 1);
       if (g.count > 0) c(n)->score = g.score[0];
+      if (c(n)->score > must_beat) {  // read as nothing, as a span not classified
+        glyph_candidates_clear(&g);
+        c(n)->score = 255;
+        c(n)->top = c(n)->bottom = 0;
+      }
     }
     if (c(n)->score >= 255 && !keep_unread) {
       pool_remove(cands, n);
@@ -72,20 +88,28 @@ struct Pass : ZrSegmentWork {
   }
   // Whether the pieces from l to r look like the parts of one broken glyph ("o" as "(" and
   // ")", "m" as "I" and "n"): they lie close together (no gap wider than a twelfth of the
-  // line height) and each is at least half as high as the span's ink. Read with the main
-  // tables, a span of two letters apart or of a letter and its apostrophe, comma or period
-  // reads as one letter about as well as the pieces do, and would swallow one of them.
-  bool broken_glyph(int16_t l, int16_t r) {
-    int32_t top = 32767, bottom = -32768, shortest = 32767;
+  // line height or kBrokenGap) and each is at least half as high as the span's ink. Read
+  // with the main tables, a span of two letters apart or of a letter and its apostrophe,
+  // comma or period reads as one letter about as well as the pieces do, and would swallow
+  // one of them. `must_beat`: the worst score the span's reading may keep (kNoLimit unless
+  // a gap is wider than the twelfth).
+  bool broken_glyph(int16_t l, int16_t r, int32_t* must_beat) {
+    int32_t top = 32767, bottom = -32768, shortest = 32767, sum = 0;
+    bool wide_gap = false;
+    *must_beat = kNoLimit;
     for (int16_t x = l; x != r && x != -1; x = next(x)) {
-      if (x != l && 12 * b(x)->gap > line_height) return false;
+      if (x != l && b(x)->gap > kBrokenGap && 12 * b(x)->gap > line_height) return false;
+      wide_gap = wide_gap || (x != l && 12 * b(x)->gap > line_height);
       const int16_t h = b(x)->first_cand;
       if (h < 0) return false;
+      sum += c(h)->score;
       top = std::min<int32_t>(top, c(h)->top);
       bottom = std::max<int32_t>(bottom, c(h)->bottom);
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
-    return 2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom);
+    const bool broken = 2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom);
+    if (broken && wide_gap) *must_beat = sum + kWideGapMargin;
+    return broken;
   }
   // The ink rows of the pieces from l to r (their first candidates); false when one has none.
   bool rows_of(int16_t l, int16_t r, int32_t* top, int32_t* bottom) {
@@ -121,16 +145,16 @@ struct Pass : ZrSegmentWork {
   }
   // Whether the span is a letter and a small piece of its own top right that broke off
   // (the ball of an "f" after thickening, the arm of an "r" parted from its stem by a
-  // column): two pieces whose columns overlap or stand a column apart, the second wholly in
-  // the top third of the span, beside the top of the first and reaching past it on the
-  // right. An apostrophe beside a letter stands further apart from it, a dot or an accent
+  // column, the top terminal of a thin "c" at 200 dpi, six rows of seventeen): two pieces
+  // whose columns overlap or stand a column apart, the second wholly in the top two fifths
+  // of the span, beside the top of the first and reaching past it on the right. An apostrophe beside a letter stands further apart from it, a dot or an accent
   // lies above it: neither is taken.
   bool hook_of_letter(int16_t l, int16_t r, int32_t top, int32_t bottom) {
     const int16_t m = next(l);
     if (m == -1 || m == r || next(m) != r) return false;
     if (b(m)->right_start > b(m)->left_end + 1 || b(r)->left_end <= b(m)->left_end) return false;
     const int16_t letter = b(l)->first_cand, hook = b(m)->first_cand;
-    return letter >= 0 && hook >= 0 && 3 * (c(hook)->bottom - top) <= bottom - top &&
+    return letter >= 0 && hook >= 0 && 5 * (c(hook)->bottom - top) <= 2 * (bottom - top) &&
            c(letter)->top < c(hook)->bottom;
   }
   void link_behind_head(int16_t l, int16_t n) {

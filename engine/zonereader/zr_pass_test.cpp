@@ -338,6 +338,45 @@ TEST_F(Passes, GapGroupsOfASignDrawnApart) {
   }
 }
 
+// The stand-in by width, a glyph of 7 to 14 columns (two pieces together) scoring
+// `g_pair_score`.
+int32_t g_pair_score = 30;
+int32_t read_pair_scoring(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                          const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out,
+                          int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  if (width > 6 && width <= 14) out->score[0] = g_pair_score;
+  return 0;
+}
+
+// Read as whole glyphs, two pieces of a broken letter (each 4 columns, reading i at 30) two
+// white columns apart on a 12-row line (a lost hairline at 200 dpi, over the twelfth of the
+// line height) are read together, and the span stays only while it reads within 32 of the
+// pieces' 60; three columns apart they are two glyphs. One column apart the span stays
+// however it reads, as before.
+TEST_F(Passes, BrokenGlyphTwoColumnsApart) {
+  ClassifierData data{};
+  data.table_count = 1;
+  data.tables = data.table;
+  data.table[0].kind = kFontKindMain;
+  zr_classifier_run() = read_pair_scoring;
+  struct Case {
+    int32_t space, pair_score;
+    bool kept;
+  };
+  for (const Case& k : {Case{1, 150, true}, Case{2, 30, true}, Case{2, 91, true}, Case{2, 93, false},
+                        Case{3, 30, false}}) {
+    g_pair_score = k.pair_score;
+    line({4, 4}, {k.space});
+    ASSERT_EQ(zr_merge_adjacent(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
+                                l.words, bounds, pool_first(bounds), -1, cands, 0),
+              0);
+    EXPECT_EQ(list(0), k.kept ? (std::vector<int32_t>{1, 2}) : (std::vector<int32_t>{1}))
+        << k.space << " " << k.pair_score;
+  }
+  g_pair_score = 30;
+}
+
 TEST_F(Passes, HolesGetANeighbourOnEachSide) {
   line({4, 4, 4}, {2, 2}, false);
   head(bnd(0), bnd(1));
