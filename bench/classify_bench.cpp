@@ -105,8 +105,45 @@ const char* const g_dump = std::getenv("GLYPHORA_BENCH_DUMP");
 // least p % of their clean ink: a look that wipes a light face's strokes leaves specks no
 // reader can name, and this share shows what the classifier makes of the rest.
 const int32_t g_kept = std::getenv("GLYPHORA_BENCH_KEPT") ? std::atoi(std::getenv("GLYPHORA_BENCH_KEPT")) : 0;
+// GLYPHORA_BENCH_INK=path writes one line per rendered held-out glyph (set, face, size, look,
+// code, % of clean ink kept, pieces of two pixels or more, the clean rendering's pieces, mean
+// horizontal run): the looks' wear, to set beside what scanned pages keep.
+const char* const g_ink = std::getenv("GLYPHORA_BENCH_INK");
 std::vector<uint8_t> g_filter;
 std::vector<Item> g_items;
+
+// Pieces of a glyph (8-connected, two pixels or more) and its mean horizontal run of ink.
+int32_t pieces_of(const glyphgen::Sample& s, double* mean_run) {
+  const int32_t words = glyph_bits::words_for(s.w);
+  auto ink = [&](int32_t y, int32_t x) { return glyph_bits::get_pixel(s.bits.data() + y * words, x); };
+  std::vector<int32_t> seen(static_cast<size_t>(s.h * s.w), 0), stack;
+  int32_t pieces = 0, runs = 0, run_px = 0;
+  for (int32_t y = 0; y < s.h; ++y)
+    for (int32_t x = 0; x < s.w; ++x) {
+      if (!ink(y, x)) continue;
+      ++run_px;
+      runs += x == 0 || !ink(y, x - 1);
+      if (seen[static_cast<size_t>(y * s.w + x)]) continue;
+      int32_t n = 0;
+      stack.push_back(y * s.w + x);
+      seen[static_cast<size_t>(y * s.w + x)] = 1;
+      while (!stack.empty()) {
+        const int32_t at = stack.back();
+        stack.pop_back();
+        ++n;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t yy = at / s.w + dy, xx = at % s.w + dx;
+            if (yy < 0 || xx < 0 || yy >= s.h || xx >= s.w || !ink(yy, xx) || seen[static_cast<size_t>(yy * s.w + xx)]) continue;
+            seen[static_cast<size_t>(yy * s.w + xx)] = 1;
+            stack.push_back(yy * s.w + xx);
+          }
+      }
+      pieces += n >= 2;
+    }
+  *mean_run = runs ? static_cast<double>(run_px) / runs : 0.0;
+  return pieces;
+}
 
 // The text a reference of `code` reads as: its name parsed back ("<<" for 171). Empty when
 // the data format has no name for the code, so no reference can answer it.
@@ -191,6 +228,38 @@ bool load(const std::string& name) {
   };
   const glyphgen::Degrade worn[3] = {worn_look(160, 18, 13, 11, 0), worn_look(90, -10, 14, 10, 0),
                                      worn_look(142, 28, 15, 8, 16)};
+  // The Latin degraded look: the scanned pages of the corpus and the held-out set as they were
+  // made (Gaussian blur of sigma px at 300 dpi, a threshold, grey noise, skew), each glyph
+  // printed at 10 pt and scanned at the resolution that gives it its pixel size, the blur
+  // scaled with it as a scanner's optics are. A glyph of 23 px is then a 10 pt letter at
+  // 166 dpi. The old look's fixed 3 x 3 blur is far more than such scans show at small sizes
+  // (at 23 px 16 % of the glyphs kept under half their ink, a light mono face's 47 % at all
+  // sizes; the scans' worst page 7 %) and less than their thinned pages at 47 px. GLYPHORA_BENCH_LOOK=old measures the old look,
+  // =relative the old look thresholded at each face's ink level (the Greek and Cyrillic rule).
+  struct Scan {
+    int32_t sigma300;   // tenths of a pixel at 300 dpi
+    int32_t threshold;  // ink below this grey level
+    int32_t grain, shear;
+  };
+  static const Scan kScans[] = {
+      {11, 163, 0, 21},  {10, 87, 0, -12},  {8, 143, 16, 31},  // thickened, thinned, noisy (corpus)
+      {9, 102, 0, -28},  {12, 153, 12, 7},  {7, 133, 9, -42},  // thinned, thickened, noisy (held-out)
+  };
+  const char* look_env = std::getenv("GLYPHORA_BENCH_LOOK");
+  const std::string look_name = look_env ? look_env : "";
+  auto degraded_look = [&](uint16_t code, int32_t size) {
+    if (name != "latin" || look_name == "old") return rough;
+    if (look_name == "relative") {
+      glyphgen::Degrade d = rough;
+      d.relative = true;
+      return d;
+    }
+    const Scan& sc = kScans[(code + size) % 6];
+    glyphgen::Degrade d = glyphgen::set_look(*g_set, {sc.threshold, 0, 0, sc.shear, 16});
+    d.sigma = (sc.sigma300 * size * 2 + 42) / 83;  // sigma300 * size / 41.7 px (10 pt at 300 dpi)
+    d.grain = sc.grain;
+    return d;
+  };
   const int32_t looks = name == "latin" ? 3 : 2;
   // GLYPHORA_BENCH_STRIDE=n keeps every n-th held-out glyph (quick looks while tuning).
   const char* stride_env = std::getenv("GLYPHORA_BENCH_STRIDE");
@@ -211,23 +280,33 @@ bool load(const std::string& name) {
       all = comma == std::string::npos ? "" : all.substr(comma + 1);
     }
   }
+  FILE* ink_out = g_ink && *g_ink ? std::fopen(g_ink, "a") : nullptr;
   for (const glyphgen::Font& f : faces) {
     if (!r.open(f.path)) continue;
     for (uint16_t code : g_set->repertoire)
       for (int32_t size : glyphgen::held_out_sizes()) {
-        int32_t clean_ink = 0;
+        int32_t clean_ink = 0, clean_pieces = 0;
         for (int32_t k = 0; k < looks; ++k) {
           Item it{code, {}, k, size, &f, 100};
-          const glyphgen::Degrade d = k == 0 ? clean : k == 1 ? rough : glyphgen::set_look(*g_set, worn[(code + size) % 3]);
+          const glyphgen::Degrade d =
+              k == 0 ? clean : k == 1 ? degraded_look(code, size) : glyphgen::set_look(*g_set, worn[(code + size) % 3]);
           if (!r.render(glyphgen::render_code(code), size, d, &it.s)) continue;
           int32_t ink = 0;
           for (uint32_t word : it.s.bits) ink += glyph_bits::count32(word);
           if (k == 0) clean_ink = ink;
           if (clean_ink > 0) it.kept = static_cast<int32_t>(100LL * ink / clean_ink);
+          if (ink_out) {
+            double run = 0;
+            const int32_t pieces = pieces_of(it.s, &run);
+            if (k == 0) clean_pieces = pieces;
+            std::fprintf(ink_out, "%s %s %d %d %u %d %d %d %.2f\n", name.c_str(),
+                         f.path.substr(f.path.rfind('/') + 1).c_str(), size, k, code, it.kept, pieces, clean_pieces, run);
+          }
           if (seen++ % stride == 0) g_items.push_back(it);
         }
       }
   }
+  if (ink_out) std::fclose(ink_out);
   return true;
 }
 
