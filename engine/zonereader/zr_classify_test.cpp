@@ -287,3 +287,53 @@ TEST(Dispatch, GlyphReadAsJWithoutADotReadsF) {
   }
   zr_classifier_run() = zr_run_classifier;
 }
+
+// A whole glyph read f by the stand-in: drawn as a t (a pointed top no wider than the stem, a
+// bar, a foot hooked to the right: an old-style italic t) it reads t; an italic f (hook at the
+// top, tail to the left) and an upright f keep their reading.
+TEST(Dispatch, GlyphReadAsFDrawnAsATReadsT) {
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t, GlyphCandidates* out, int32_t* h) {
+    *out = readings({{"f", 200}});
+    *h = rows;
+    return 0;
+  };
+  const std::vector<std::string> italic_t = {
+      ".......#...", ".....###...", "....####...", "....###....", "....###....", "....###....", "....###....",
+      "....###....", "...###.....", "..#########", "##########.", "...###.....", "...###.....", "...##......",
+      "..###......", "..###......", "..###......", "..###......", "..###......", ".###.......", ".###.......",
+      ".###.......", ".###....#..", ".###...#...", "####.##....", "######.....", "####.......",
+  };
+  const std::vector<std::string> italic_f = {
+      "............####", "..........##..##", ".........##....#", "........###.....", "........###.....",
+      "........###.....", ".......###......", ".......###......", "....##########..", ".......###......",
+      "......###.......", "......###.......", "......###.......", "......###.......", ".....###........",
+      ".....###........", ".....###........", ".....###........", "....###.........", "....###.........",
+      "....##..........", "...###..........", "...##...........", "..##............", "###.............",
+      "##..............",
+  };
+  const std::vector<std::string> upright_f = {
+      "....#####...", "...###..##..", "..###....#..", "..###.......", "..###.......", "#########...",
+      "..###.......", "..###.......", "..###.......", "..###.......", "..###.......", "..###.......",
+      "..###.......", "..###.......", "..###.......", "..###.......", "#######.....",
+  };
+  const struct {
+    const char* name;
+    const std::vector<std::string>* lines;
+    const char* read;
+  } cases[] = {{"italic t", &italic_t, "t"}, {"italic f", &italic_f, "f"}, {"upright f", &upright_f, "f"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ArtGlyph g = art(*k.lines);
+    GlyphClassRequest req{};
+    GlyphCandidates c;
+    int16_t cls = -1;
+    int32_t r0 = -1, r1 = -1;
+    ASSERT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, g.rows, 0, nullptr, g.image(),
+                                g.rows, g.width, 9, &cls, &c, &r0, &r1),
+              0);
+    ASSERT_EQ(c.count, 1);
+    EXPECT_EQ(text_of(c, 0), k.read);
+  }
+  zr_classifier_run() = zr_run_classifier;
+}

@@ -229,6 +229,52 @@ bool zr_unbroken_ink_rows(const uint32_t* bits, int32_t rows, int32_t width) {
   return first >= 0 && inked == last - first + 1;
 }
 
+bool zr_t_shaped(const uint32_t* bits, int32_t rows, int32_t width) {
+  constexpr int32_t kShapeRows = 128;  // a classified glyph has at most 120 rows
+  if (rows < 12 || width < 3) return false;
+  const int32_t ws = words_for(width);
+  auto ink = [&](int32_t y, int32_t x) { return glyph_bits::get_pixel(bits + static_cast<size_t>(y) * ws, x); };
+  int32_t first[kShapeRows], last[kShapeRows], count[kShapeRows];
+  if (rows > kShapeRows) return false;
+  for (int32_t y = 0; y < rows; ++y) {
+    first[y] = -1;
+    last[y] = -1;
+    count[y] = 0;
+    for (int32_t x = 0; x < width; ++x)
+      if (ink(y, x)) {
+        if (first[y] < 0) first[y] = x;
+        last[y] = x;
+        ++count[y];
+      }
+  }
+  int32_t y0 = 0, y1 = rows;
+  while (y0 < rows && first[y0] < 0) ++y0;
+  while (y1 > y0 && first[y1 - 1] < 0) --y1;
+  const int32_t h = y1 - y0;
+  if (h < 12) return false;
+  // The stem: the median ink of the rows of the lower middle, under the bar and over the foot.
+  int32_t mid[kShapeRows] = {}, n = 0;
+  for (int32_t y = y0 + h / 2; y < y0 + 3 * h / 4; ++y) mid[n++] = count[y];
+  std::nth_element(mid, mid + n / 2, mid + n);
+  const int32_t stem = mid[n / 2];
+  if (stem <= 0) return false;
+  const int32_t band = std::max(2, h / 5);
+  int32_t lo = width, hi = -1;
+  for (int32_t y = y0; y < y0 + band; ++y)
+    if (first[y] >= 0) {
+      lo = std::min(lo, first[y]);
+      hi = std::max(hi, last[y]);
+    }
+  int32_t bar = 0;
+  for (int32_t y = y0 + band; y < y0 + h / 2; ++y)
+    if (first[y] >= 0) bar = std::max(bar, last[y] - first[y] + 1);
+  // The foot: a t's stem ends in a hook to the right, an italic f's in a tail to the left.
+  const int32_t ym = y0 + 5 * h / 8;
+  int32_t foot = -1;
+  for (int32_t y = y1 - band; y < y1; ++y) foot = std::max(foot, last[y]);
+  return hi - lo + 1 <= stem + 1 + band / 3 && bar >= 2 * stem + 1 && last[ym] >= 0 && foot >= last[ym] + stem;
+}
+
 int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request, const uint32_t* crop,
                            int32_t rows, int32_t width, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
   (void)request;

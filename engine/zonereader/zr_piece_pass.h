@@ -40,6 +40,10 @@ int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request
 int32_t zr_low_mark_column(const uint32_t* bits, int32_t rows, int32_t width, int32_t first, int32_t end);
 // Whether every row from a crop's first ink row to its last holds ink (no dot apart above).
 bool zr_unbroken_ink_rows(const uint32_t* bits, int32_t rows, int32_t width);
+// Whether a glyph read f is drawn as a t: its ink starts in a point no wider than the stem (no
+// hook at the top), a bar reaches out from the stem in its upper half, and its foot hooks to
+// the right (an italic f's tail goes left).
+bool zr_t_shaped(const uint32_t* bits, int32_t rows, int32_t width);
 // In grey runs: 1 when an ink height this small can only be noise (neither "." nor "-"
 // allowed), else 0.
 int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width);
