@@ -5,7 +5,8 @@
 // bearing shows on its other side) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
 // gap histogram moved to the centre between the line's letter and word gaps (after an f
-// whose hook stops short of the next glyph, twice the line's letter gap; beside a colon,
+// whose hook stops short of the next glyph, or before a leaning f whose tail stops short of
+// the glyph before it, twice the line's letter gap; beside a colon,
 // semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
 // boxes touch or overlap are kerned, never a word space apart, however far the ink between
 // their slanted strokes stands (the A and V of a heading, 10 pixels apart). Automatic
@@ -112,6 +113,22 @@ bool hook_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t let
   const int32_t na = text_length(a);
   return na > 0 && a->text[na - 1] == 'f' && letter_or_digit(b->text[0]) && b->x0 > a->x1 && letter_gap > 0 &&
          gap > 2 * letter_gap;
+}
+
+// A leaning f's tail reaches back under the letter before it in its word (their boxes overlap
+// by 3 to 6 pixels in a 10 pt italic), and across a word space it narrows the gap as the hook
+// does after an f: "of free" leaves 8 pixels between the tail and the o's f, "du fichier" 6,
+// where the line's word spaces are 7 to 14 and its letters stand 3 apart. Before an f that
+// reaches an eighth of its height below the letter or digit before it (below the line's base
+// line after a letter that descends itself), with no more than a pixel of its box under that
+// one's, a gap of twice the line's letter gap is a word space.
+bool tail_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t letter_gap, int32_t base) {
+  const int32_t na = text_length(a);
+  if (na == 0 || b->text[0] != 'f' || !letter_or_digit(a->text[na - 1])) return false;
+  const UCOD x = a->text[na - 1];
+  const int32_t bottom = x == 'f' || (x < 128 && std::strchr("gjpqy", char(x))) ? base : a->y1;
+  return bottom >= 0 && 8 * (b->y1 - bottom) > b->y1 - b->y0 && b->x0 + 1 >= a->x1 && letter_gap > 0 &&
+         gap >= 2 * letter_gap;
 }
 
 // The gap before b. The ink distance measures how far two glyphs stand apart; beside a small
@@ -551,7 +568,8 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                         const CharRecord fa = as_figure(a, y, b, base), fb = as_figure(b, a, c, base);
                         const int32_t gap = mark_gap(a, b) - narrow_correction(y, &fa, &fb, c, letter_gap) -
                                             slash_gap_correction(a);
-                        if (!fixed && hook_gap(a, b, gap, letter_gap)) return true;
+                        if (!fixed && (hook_gap(a, b, gap, letter_gap) || tail_gap(a, b, gap, letter_gap, base)))
+                          return true;
                         if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
                         if (!fixed && wide_bearing_gap(a, b, gap, letter_gap)) return false;
                         if (bar_bound(a, b, gap, bar_space)) return false;

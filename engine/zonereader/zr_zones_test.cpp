@@ -421,6 +421,30 @@ TEST_F(Zones, GapAfterAnFsHookPartsWordsAtTwiceTheLetterGap) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{2, 3, 4, 5, 2}));
 }
 
+TEST_F(Zones, GapBeforeALeaningFsTailPartsWordsAtTwiceTheLetterGap) {
+  // "of free sofa xx", letter gaps 3, word gaps 15. An italic f reaches 8 rows below the line
+  // and its tail reaches back under the letter before it: inside "of" and "sofa" their boxes
+  // overlap by 4 (the ink 4 apart), and before "free" the tail closes the word space to 7
+  // pixels of ink, its box touching the f of "of". That is a word space (twice the letter gap)
+  // the line's threshold alone would not part, and touching boxes are no kern there. An
+  // upright f, on the line, keeps "offree" one word.
+  for (const int32_t descent : {8, 0}) {
+    const int32_t gaps[] = {0, -4, 0, 3, 3, 3, 15, 3, -4, 3, 15, 3};
+    const int16_t l = zone_with_text(u"offreesofaxx", gaps, [](char16_t ch) { return ch == u'f' ? 15 : 20; });
+    for (const int16_t i : {1, 2, 8}) {
+      CharRecord* f = static_cast<CharRecord*>(pool_item(chars, i));
+      f->y1 = int16_t(f->y1 + descent);
+      f->gap = int16_t(i == 2 ? 7 : 4);
+    }
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), descent ? (std::vector<int32_t>{2, 4, 4, 2}) : (std::vector<int32_t>{6, 4, 2}))
+        << descent;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, KernedGlyphsStayInOneWord) {
   // "AVIS de la", letter gaps 3, word gaps 15: the boxes of A and V touch (kerned), but the
   // ink of their parallel strokes stands 12 apart, a word gap's worth. On a fixed pitch the
