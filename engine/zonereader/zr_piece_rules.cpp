@@ -352,10 +352,27 @@ int32_t zr_pair_rule_quotes(RecordPool* boundaries, int16_t b, RecordPool* candi
     UCOD result, code;
   };
   static const QuoteRow kQuotes[3] = {{kDoubleQuote, kApostrophe}, {kGuillemetLeft, kLess}, {kGuillemetRight, kGreater}};
+  // A chevron often reads best as a bracket. A bracket is as tall as the letters or taller;
+  // a piece under three quarters of their height that reads first as a bracket opening the
+  // guillemet's way is its chevron, read as well as that bracket, whether or not the chevron
+  // is among its readings (a photocopy's thickened chevrons read '(' alone: '((' for '«').
+  const auto small_bracket = [&](const PieceCandidate* p, UCOD code) {
+    const GlyphCandidates& r = p->readings;
+    if (r.count == 0 || r.text[r.start[0] + 1] != 0) return false;
+    const UCOD first = r.text[r.start[0]];
+    const bool bracket = code == kLess ? first == '(' || first == '{' || first == '['
+                                       : code == kGreater && (first == ')' || first == '}' || first == ']');
+    return bracket && line_height > 0 && 4 * height_of(p) <= 3 * line_height;
+  };
+  const auto offers = [&](int32_t k, const PieceCandidate* p, UCOD code, int32_t* index) {
+    if (ps.has(k, code, index)) return true;
+    *index = 0;
+    return small_bracket(p, code);
+  };
   const QuoteRow* quote = nullptr;
   int32_t i0 = -1, i1 = -1;
   for (const QuoteRow& q : kQuotes)
-    if (allowed(q.result) && ps.has(0, q.code, &i0) && ps.has(1, q.code, &i1)) {
+    if (allowed(q.result) && offers(0, p0, q.code, &i0) && offers(1, p1, q.code, &i1)) {
       quote = &q;
       break;
     }
@@ -363,17 +380,9 @@ int32_t zr_pair_rule_quotes(RecordPool* boundaries, int16_t b, RecordPool* candi
     if (std::abs(p0->top - p1->top) > 2 || std::abs(p0->bottom - p1->bottom) > 2 ||
         std::abs(height_of(p0) - height_of(p1)) > 2)
       return 0;
-    // A chevron often reads best as a bracket. A bracket is as tall as the letters or
-    // taller; a piece under three quarters of their height that reads first as a bracket
-    // opening the guillemet's way is its chevron, read as well as that bracket.
     const auto chevron = [&](const PieceCandidate* p, int32_t i) {
       const GlyphCandidates& r = p->readings;
-      const UCOD first = r.text[r.start[0]];
-      const bool bracket = r.text[r.start[0] + 1] == 0 &&
-                           (quote->code == kLess ? first == '(' || first == '{' || first == '['
-                                                 : first == ')' || first == '}' || first == ']');
-      const bool small = quote->code != kApostrophe && line_height > 0 && 4 * height_of(p) <= 3 * line_height;
-      return bracket && small ? std::min(r.score[i], r.score[0]) : r.score[i];
+      return small_bracket(p, quote->code) ? std::min(r.score[i], r.score[0]) : r.score[i];
     };
     const int32_t s0 = chevron(p0, i0), s1 = chevron(p1, i1);
     int32_t score = 256 - (256 - s0) * (256 - s1) / 256;

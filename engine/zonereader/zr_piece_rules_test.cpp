@@ -259,6 +259,11 @@ TEST_F(PieceRules, QuotesAndCaronLetters) {
        1, u"<<", 256 - 216 * 216 / 256, 20},
       {"closing braces against a left guillemet", {171}, {{0, 4, 5, 10, {{u"}", 0}, {u"<", 40}}}, {4, 8, 5, 10, {{u"}", 0}, {u"<", 40}}}},
        1, u"<<", 256 - 216 * 216 / 256, 20},
+      // Small chevrons that read '(' alone (a photocopy's thick print) are the guillemet too;
+      // brackets as tall as the letters stay brackets.
+      {"guillemet of small parentheses only", {171}, {{0, 4, 5, 10, {{u"(", 4}}}, {4, 8, 5, 10, {{u"(", 0}}}}, 1,
+       u"<<", 256 - 252 * 256 / 256, 20},
+      {"tall parentheses only", {171}, {{0, 4, 2, 22, {{u"(", 0}}}, {4, 8, 2, 22, {{u"(", 0}}}}, 0, u"", 0, 20},
       {"d caron", {271}, {{0, 10, 0, 20, {{u"d", 15}}}, {10, 13, 0, 4, kApos}}, 1, u"\u010F", 15},
       {"l caron from the stroke", {318}, {{0, 4, 0, 20, kStroke}, {4, 7, 0, 4, kApos}}, 1, u"\u013E", 10},
       {"caron not allowed", {'x'}, {{0, 10, 0, 20, {{u"d", 15}}}, {10, 13, 0, 4, kApos}}, 0, u"", 0},
