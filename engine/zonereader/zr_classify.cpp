@@ -591,9 +591,14 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
       // lean like a j's ("of" read "oj" in an old-style italic).
       if (text_is(out, 0, kJ) && zr_unbroken_ink_rows(img, r, w)) out->text[out->start[0]] = 'f';
       // An f drawn as a t (no hook at the top, a foot hooked to the right): the old-style italic
-      // t, whose short bar and leaning stem the classes of f take in ("fo" for "to").
+      // t, whose short bar and leaning stem the classes of f take in, poorly ("fo" for "to").
+      // Its shape makes it a fair reading, which a span joining it to the next letter must beat
+      // ("ti" read as one u).
       static const UCOD kF[] = {'f', 0};
-      if (text_is(out, 0, kF) && zr_t_shaped(img, r, w)) out->text[out->start[0]] = 't';
+      if (text_is(out, 0, kF) && zr_t_shaped(img, r, w)) {
+        out->text[out->start[0]] = 't';
+        out->score[0] = std::min(out->score[0], kZrPoorReading - 1);
+      }
       *end_row += h - r;
     } else if (level == 0 && !merge_flag) {
       unread_dash(img, r, w, line_height, out);

@@ -334,6 +334,7 @@ TEST(Dispatch, GlyphReadAsFDrawnAsATReadsT) {
               0);
     ASSERT_EQ(c.count, 1);
     EXPECT_EQ(text_of(c, 0), k.read);
+    EXPECT_EQ(c.score[0], std::string(k.read) == "t" ? kZrPoorReading - 1 : 200);  // a t by its shape reads fairly
   }
   zr_classifier_run() = zr_run_classifier;
 }
