@@ -383,31 +383,75 @@ GLYPH_BITS_HW_COUNT_FN void nearest_marks_hw(const MarkedIndex& m, const uint32_
 // For the answers of `keys` (twin groups; the first answer's first): on each main table
 // that takes the glyph, the least distance between the glyph's mark and a reference's of
 // each key; `gain[j]` sums, over the tables holding marked references of keys 0 and j,
-// key 0's distance less key j's (kNoMark when no table held both).
+// key 0's distance less key j's (kNoMark when no table held both). A key whose gain cannot
+// pass `most` is not measured further and gets kNoMark: the first key's distances on the
+// tables left bound what another key can still gain, and they bound the distance worth
+// finding on each table (a key's distance is never below 0).
 void mark_gains(const ClassifierData* d, int32_t gh, int32_t gw, const uint32_t* bits, int32_t h, int32_t w,
-                const UCOD* keys, int32_t n, int32_t* gain) {
+                const UCOD* keys, int32_t n, int32_t most, int32_t* gain) {
   for (int32_t j = 0; j < n; ++j) gain[j] = kNoMark;
   if (!d || h * glyph_bits::words_for(w) > kNormaliseWords) return;
-  for (int32_t t = 0; t < d->table_count && t < kMaxIndexedTables; ++t) {
-    const FontTable* ft = &d->tables[t];
+  // The tables where the first key has marked references: the glyph's mark on their grid
+  // and the first key's distance.
+  struct Table {
+    MarkedIndex* index;
+    int32_t th, tw, gt, ge, ink, first;
+    uint32_t grid[80];
+  };
+  static Table tables[kMaxIndexedTables];
+  int32_t count = 0;
+  auto nearest = [](const MarkedIndex& m, const Table& t, const MarkedIndex::Key* key, int32_t* best) {
+    if (glyph_bits::has_hw_count()) nearest_marks_hw(m, t.grid, t.gt, t.ge, t.ink, &key, 1, best);
+    else nearest_marks<glyph_bits::TableCount>(m, t.grid, t.gt, t.ge, t.ink, &key, 1, best);
+  };
+  for (int32_t i = 0; i < d->table_count && i < kMaxIndexedTables; ++i) {
+    const FontTable* ft = &d->tables[i];
     if ((ft->kind & ~3u) != kFontKindMain || !ft->store || !ft->store->pool) continue;
     const int32_t th = ft->height, tw = ft->width;
     if (th > 80 || tw > 32 || 4 * th < h || 4 * tw < w || !cls_grid_fits(h, w, gh, gw, ft)) continue;
-    uint32_t grid[80];
-    if (cls_normalise_bits(bits, h, w, grid, th, tw) != 0) return;
-    int32_t gt = 0, ge = 0;
-    if (!mark_above(grid, th, tw, &gt, &ge)) continue;
-    int32_t ink = 0;
-    for (int32_t y = gt; y < ge; ++y) ink += glyph_bits::count32(grid[y]);
-    int32_t best[kResultAlts];
-    for (int32_t j = 0; j < n; ++j) best[j] = kNoMark;
-    MarkedIndex& m = marked_index(t, ft->store);
-    const MarkedIndex::Key* laid[kResultAlts];
-    for (int32_t j = 0; j < n; ++j) laid[j] = key_marks(m, keys[j], th, tw);
-    if (glyph_bits::has_hw_count()) nearest_marks_hw(m, grid, gt, ge, ink, laid, n, best);
-    else nearest_marks<glyph_bits::TableCount>(m, grid, gt, ge, ink, laid, n, best);
-    for (int32_t j = 1; j < n; ++j)
-      if (best[0] != kNoMark && best[j] != kNoMark) gain[j] = (gain[j] == kNoMark ? 0 : gain[j]) + best[0] - best[j];
+    Table& t = tables[count];
+    // A glyph the normaliser refuses ends the tables: those before it count.
+    if (cls_normalise_bits(bits, h, w, t.grid, th, tw) != 0) break;
+    if (!mark_above(t.grid, th, tw, &t.gt, &t.ge)) continue;
+    t.th = th;
+    t.tw = tw;
+    t.ink = 0;
+    for (int32_t y = t.gt; y < t.ge; ++y) t.ink += glyph_bits::count32(t.grid[y]);
+    t.index = &marked_index(i, ft->store);
+    const MarkedIndex::Key* key = key_marks(*t.index, keys[0], th, tw);
+    if (!key || key->first == key->end) continue;
+    t.first = kNoMark;
+    nearest(*t.index, t, key, &t.first);
+    ++count;
+  }
+  // What the first key's distances on the tables from k on can add to a gain.
+  int32_t rest[kMaxIndexedTables + 1];
+  rest[count] = 0;
+  for (int32_t k = count - 1; k >= 0; --k) rest[k] = rest[k + 1] + tables[k].first;
+  for (int32_t j = 1; j < n; ++j) {
+    int32_t sum = 0;
+    bool held = false;
+    for (int32_t k = 0; k < count; ++k) {
+      // The most this key can still gain is below what wins: it cannot win.
+      if (sum + rest[k] <= most) {
+        held = false;
+        break;
+      }
+      const Table& t = tables[k];
+      const MarkedIndex::Key* key = key_marks(*t.index, keys[j], t.th, t.tw);
+      if (!key || key->first == key->end) continue;
+      // A distance of `cap` or more leaves the gain at `most` at best: found up to it.
+      const int32_t cap = t.first + sum + rest[k + 1] - most;
+      int32_t best = cap;
+      nearest(*t.index, t, key, &best);
+      if (best >= cap) {
+        held = false;
+        break;
+      }
+      sum += t.first - best;
+      held = true;
+    }
+    if (held) gain[j] = sum;
   }
 }
 
@@ -473,7 +517,7 @@ void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, cons
   }
   if (n < 2) return;
   int32_t gain[kResultAlts];
-  mark_gains(d, gh, gw, bits, h, w, keys, n, gain);
+  mark_gains(d, gh, gw, bits, h, w, keys, n, kMarkMargin - 1, gain);
   int32_t pick = 0, most = kMarkMargin - 1;
   for (int32_t k = 1; k < n; ++k)
     if (gain[k] != kNoMark && gain[k] > most) most = gain[k], pick = at[k];
