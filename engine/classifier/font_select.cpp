@@ -121,6 +121,19 @@ int32_t cls_grid_fits_grey(int32_t h, int32_t w, int32_t gh, int32_t gw, const F
   return third_fit(h, w, gw, th, tw);
 }
 
+bool cls_lighten_threshold(uint8_t* grey, int32_t n) {
+  constexpr int32_t kWall = 144;
+  int32_t dark = 0, wall = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    dark += grey[i] < 128;
+    wall += grey[i] >= 128 && grey[i] <= kWall;
+  }
+  if (dark == 0 || 2 * wall < dark) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (grey[i] >= 128 && grey[i] <= kWall) grey[i] = static_cast<uint8_t>(grey[i] - 32);
+  return true;
+}
+
 int32_t cls_resample_grey(const uint8_t* grey, int32_t h, int32_t w, uint8_t* out, int32_t th, int32_t tw) {
   // Two halves of one work area; every step writes the other half.
   static uint8_t work[2][kGreyHalf];
@@ -192,6 +205,11 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
                         const ClsNamedReading* only = nullptr) {
   cls_result_clear(result);
   int32_t accent_row = -2;  // measured once per glyph
+  static uint8_t lightened[kGreyHalf];
+  if (grey && static_cast<int64_t>(h) * w <= kGreyHalf) {
+    std::memcpy(lightened, grey, static_cast<size_t>(h * w));
+    if (cls_lighten_threshold(lightened, h * w)) grey = lightened;
+  }
   for (int32_t t = 0; t < data->table_count; ++t) {
     FontTable* ft = &data->tables[t];
     if ((ft->kind & ~3u) != static_cast<uint16_t>(req->kind)) continue;

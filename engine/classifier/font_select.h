@@ -11,6 +11,13 @@
 int32_t cls_grid_fits(int32_t h, int32_t w, int32_t gh, int32_t gw, const FontTable* table);
 int32_t cls_grid_fits_grey(int32_t h, int32_t w, int32_t gh, int32_t gw, const FontTable* table);
 
+// Grey glyphs come with the line's threshold at 128 and every pixel the binary image
+// leaves white lifted to 128 at least. A threshold darker than the print leaves a wall of
+// pixels at 128..144 along thin ink (the hairlines and stroke edges it dropped): when that
+// wall holds as many pixels as half the ink, its pixels become light ink (32 darker).
+// Answers whether it did; grey glyphs are matched so, their references are made as drawn.
+bool cls_lighten_threshold(uint8_t* grey, int32_t n);
+
 // The grey glyph at the table's grid (th x tw bytes). 0, or -1 beyond 128 x 128 work.
 int32_t cls_resample_grey(const uint8_t* grey, int32_t h, int32_t w, uint8_t* out, int32_t th, int32_t tw);
 // The packed glyph at the table's grid, thickened by grid size. 0 or -1 (code 66 when the

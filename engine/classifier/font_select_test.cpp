@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/classifier/glyph_planes.h"
 #include "engine/classifier/grey_matcher.h"
@@ -189,4 +190,26 @@ TEST_F(TableLoop, GreyMatcherIdenticalGlyphAndSkipsOversizeGlyphs) {
   ASSERT_EQ(cls_classify_tables_grey(&data_, &req, 24, 30, tall.data(), 100, 40, &r2), 0);
   EXPECT_EQ(r2.count, 0);
   EXPECT_EQ(r2.score[0], 255);
+}
+
+// A thin dark stroke beside a wall of lifted pixels gets the wall as light ink; a glyph
+// whose near-white pixels are few, or sit above the wall, is left as it is.
+TEST(LightenThreshold, WallOfLiftedPixelsBecomesLightInk) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> grey;
+    bool lightened;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {"wall of half the ink", {40, 40, 128, 144, 255, 200}, true, {40, 40, 96, 112, 255, 200}},
+      {"wall under half the ink", {40, 40, 40, 128, 255, 255}, false, {40, 40, 40, 128, 255, 255}},
+      {"light pixels above the wall", {40, 145, 160, 190, 255, 255}, false, {40, 145, 160, 190, 255, 255}},
+      {"no ink", {128, 130, 255, 255, 255, 255}, false, {128, 130, 255, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> g = c.grey;
+    EXPECT_EQ(cls_lighten_threshold(g.data(), static_cast<int32_t>(g.size())), c.lightened) << c.name;
+    EXPECT_EQ(g, c.want) << c.name;
+  }
 }
