@@ -602,7 +602,10 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
       return -1;
     }
     if (kUnit && kHw) {
-      counted += __builtin_popcountll(x & cheap[c]);
+      // Ended as soon as the cheap cells overrun the budget: a node that ends mostly ends
+      // at its first chunks, not after all of them.
+      r -= cc.unit * __builtin_popcountll(x & cheap[c]);
+      if (r < 0) return r;
     } else {
       counts += byte_counts(x & cheap[c]);
       if (k % kMaxCountedChunks == kMaxCountedChunks - 1) {
