@@ -122,7 +122,7 @@ int32_t cls_grid_fits_grey(int32_t h, int32_t w, int32_t gh, int32_t gw, const F
 }
 
 bool cls_lighten_threshold(uint8_t* grey, int32_t n) {
-  constexpr int32_t kWall = 144;
+  constexpr int32_t kWall = 160;
   int32_t dark = 0, wall = 0;
   for (int32_t i = 0; i < n; ++i) {
     dark += grey[i] < 128;

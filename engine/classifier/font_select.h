@@ -13,8 +13,9 @@ int32_t cls_grid_fits_grey(int32_t h, int32_t w, int32_t gh, int32_t gw, const F
 
 // Grey glyphs come with the line's threshold at 128 and every pixel the binary image
 // leaves white lifted to 128 at least. A threshold darker than the print leaves a wall of
-// pixels at 128..144 along thin ink (the hairlines and stroke edges it dropped): when that
-// wall holds as many pixels as half the ink, its pixels become light ink (32 darker).
+// pixels at 128..160 along thin ink (the hairlines and stroke edges it dropped): when that
+// wall holds as many pixels as half the ink, its pixels are made 32 darker: light ink, the
+// lightest at the ink planes' edge.
 // Answers whether it did; grey glyphs are matched so, their references are made as drawn.
 bool cls_lighten_threshold(uint8_t* grey, int32_t n);
 

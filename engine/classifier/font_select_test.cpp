@@ -202,9 +202,9 @@ TEST(LightenThreshold, WallOfLiftedPixelsBecomesLightInk) {
     std::vector<uint8_t> want;
   };
   const Case cases[] = {
-      {"wall of half the ink", {40, 40, 128, 144, 255, 200}, true, {40, 40, 96, 112, 255, 200}},
+      {"wall of half the ink", {40, 40, 128, 160, 255, 200}, true, {40, 40, 96, 128, 255, 200}},
       {"wall under half the ink", {40, 40, 40, 128, 255, 255}, false, {40, 40, 40, 128, 255, 255}},
-      {"light pixels above the wall", {40, 145, 160, 190, 255, 255}, false, {40, 145, 160, 190, 255, 255}},
+      {"light pixels above the wall", {40, 161, 170, 190, 255, 255}, false, {40, 161, 170, 190, 255, 255}},
       {"no ink", {128, 130, 255, 255, 255, 255}, false, {128, 130, 255, 255, 255, 255}},
   };
   for (const Case& c : cases) {
