@@ -517,6 +517,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_drop_filtered_alts(result);
   cls_settle_mark_ties(data, bits, h, w, result);
   cls_settle_mark_pairs(data, gh, gw, bits, h, w, result);
+  cls_offer_marks_below(data, bits, h, w, result);
   if (grey && !cls_has_top_gap(bits, h, w)) {
     if (needs_twin(result)) {
       cls_grey_watch(nullptr);

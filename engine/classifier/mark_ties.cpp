@@ -524,3 +524,177 @@ void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, cons
   if (pick == 0) return;
   for (int32_t k = pick; k > 0; --k) cls_swap_answers(r, k - 1, k);
 }
+
+namespace {
+
+// Readings under which a letter with an attached mark below may hide: the plain letter, or
+// for the ogonek of a one-storey a (a q with a short curled tail) the q. `comma` is the
+// form taken when a blank row parts the mark from the body. How the mark is told:
+// kHang, a letter whose foot spans half its width has narrow rows hanging under it; kStem,
+// a stem letter (its stem as narrow as any mark) has the mark's ink under its foot; kCurl,
+// the tail curls.
+enum class Tail : uint8_t { kHang, kStem, kCurl };
+struct BelowOffer {
+  UCOD read, cedilla, comma;
+  Tail tail;
+};
+constexpr Tail kHang = Tail::kHang, kStem = Tail::kStem;
+const BelowOffer kBelowOffers[] = {
+    {'a', 261, 261, kHang}, {'A', 260, 260, kHang}, {'e', 281, 281, kHang}, {'E', 280, 280, kHang},
+    {'i', 303, 303, kStem}, {'I', 302, 302, kStem}, {'u', 371, 371, kHang}, {'U', 370, 370, kHang},
+    {'c', 231, 231, kHang}, {'C', 199, 199, kHang}, {'s', 351, 537, kHang}, {'S', 350, 536, kHang},
+    {'t', 355, 539, kStem}, {'T', 354, 538, kStem}, {'q', 261, 261, Tail::kCurl},
+};
+
+// Inked extent of row y (first to last inked column), 0 for a blank row.
+int32_t row_extent(const uint32_t* bits, int32_t words, int32_t w, int32_t y) {
+  int32_t first = -1, last = -1;
+  for (int32_t x = 0; x < w; ++x)
+    if (ink(bits, words, y, x)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// Rows under the body no wider than half the glyph (blank ones included), from the bottom
+// up to a row that spans more: at least two and an eighth of the height, at most a third.
+// A letter sitting on its foot (a bowl, a bar, serifs) ends in its widest rows.
+bool hangs_under(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
+  int32_t last = h - 1;
+  while (last >= 0 && row_blank(bits, words, last)) --last;
+  int32_t y = last;
+  while (y >= 0 && 2 * row_extent(bits, words, w, y) <= w) --y;
+  const int32_t rows = last - y;
+  return y >= 0 && rows >= std::max(2, h / 8) && 3 * rows <= h;
+}
+
+// A waist in rows [from, h): a row narrower than the one above it (or blank) with a row
+// at least two pixels wider under it, as where a cedilla or comma meets or leaves a
+// stem's foot. A stem ends straight or widens into its foot or hook.
+bool has_waist(const uint32_t* bits, int32_t words, int32_t h, int32_t w, int32_t from) {
+  from = std::max(from, 1);
+  int32_t above = row_extent(bits, words, w, from - 1), waist = -1;
+  for (int32_t y = from; y < h; ++y) {
+    const int32_t e = row_extent(bits, words, w, y);
+    if (waist >= 0 && e >= waist + 2) return true;
+    if (e < above && (waist < 0 || e < waist)) waist = e;
+    above = e;
+  }
+  return false;
+}
+
+// Penalty of an offered marked letter over the reading of its body.
+constexpr int32_t kBelowOfferCost = 16;
+
+// The tail under the body: the rows from the bottom up that hold one run no wider than a
+// quarter of the glyph (at least 3 pixels), a third of the height at most. It curls when its run's middle moves left and
+// then comes back further right than where it began (an ogonek's hook); a descender runs
+// straight or slants one way, and a foot serif widens it on both sides.
+bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
+  int32_t last = h - 1;
+  while (last >= 0 && row_blank(bits, words, last)) --last;
+  int32_t mid[kZoneRows];
+  int32_t n = 0;
+  const int32_t widest = std::max(3, w / 4);
+  for (int32_t y = last; y >= 0 && n < kZoneRows; --y) {
+    int32_t runs = 0, l = -1, r = -1;
+    for (int32_t x = 0; x < w; ++x)
+      if (ink(bits, words, y, x)) {
+        if (x == 0 || !ink(bits, words, y, x - 1)) ++runs, l = x;
+        r = x;
+      }
+    if (runs != 1 || r - l + 1 > widest) break;
+    mid[n++] = l + r;  // doubled middle
+  }
+  if (n < 3 || 3 * n > h) return false;
+  // mid[n - 1] is the tail's first row, mid[0] its last.
+  int32_t least = mid[n - 1];
+  for (int32_t k = 0; k < n; ++k) least = std::min(least, mid[k]);
+  return mid[n - 1] - least >= 1 && mid[0] - least >= 3 && mid[0] > mid[n - 1];
+}
+
+// Whether a blank row parts ink below from the body in rows [from, h).
+bool mark_apart(const uint32_t* bits, int32_t words, int32_t h, int32_t from) {
+  int32_t last = h - 1;
+  while (last >= from && row_blank(bits, words, last)) --last;
+  for (int32_t y = std::max(from, 1); y < last; ++y)
+    if (row_blank(bits, words, y)) return true;
+  return false;
+}
+
+// Puts the one-code answer `code` at index `at` of `r` with `score`, leaving out the answer
+// at `drop` (-1: none); the answers from `at` on move down one, and the last one falls off
+// a full result.
+void insert_answer(GlyphResult* r, int32_t at, int32_t drop, UCOD code, int32_t score, int32_t style_a,
+                   int32_t style_b, int32_t extent) {
+  GlyphResult out;
+  cls_result_clear(&out);
+  int32_t used = 0;
+  auto put = [&](const UCOD* t, int32_t s, int32_t sa, int32_t sb, int32_t ex) {
+    int32_t len = 0;
+    while (t[len]) ++len;
+    if (out.count >= kResultAlts || used + len + 1 > kResultCodes) return;
+    const int32_t i = out.count++;
+    out.offset[i] = used;
+    for (int32_t k = 0; k <= len; ++k) out.text[used + k] = t[k];
+    used += len + 1;
+    out.score[i] = s;
+    out.style_a[i] = sa;
+    out.style_b[i] = sb;
+    out.extent[i] = ex;
+  };
+  const UCOD one[2] = {code, 0};
+  for (int32_t i = 0; i <= r->count; ++i) {
+    if (i == at) put(one, score, style_a, style_b, extent);
+    if (i < r->count && i != drop) put(r->text + r->offset[i], r->score[i], r->style_a[i], r->style_b[i], r->extent[i]);
+  }
+  *r = out;
+}
+
+}  // namespace
+
+void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!g_mark_ties || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 1 ||
+      r->score[0] > kClsGoodScore)
+    return;
+  const UCOD read = single_code(r, 0);
+  const BelowOffer* offer = nullptr;
+  for (const BelowOffer& o : kBelowOffers)
+    if (o.read == read) offer = &o;
+  if (!offer) return;
+  const int32_t words = glyph_bits::words_for(w);
+  if (bar_under(bits, words, h, w)) return;  // an ordinal's bar, no mark below
+  int32_t from = 0, to = h;
+  if (offer->tail == Tail::kCurl) {
+    if (!tail_curls(bits, words, h, w)) return;
+    from = h - (h + 3) / 4;
+  } else {
+    const MarkPair* pair = find_pair(offer->read, offer->cedilla);
+    if (!pair) return;
+    zone_rows(d, *pair, h, &from, &to);
+    if (offer->tail == Tail::kHang && !hangs_under(bits, words, h, w)) return;
+    if (!has_waist(bits, words, h, w, from)) return;
+    if (!cls_mark_ink(MarkZone::kBelow, bits, h, w, from, to)) return;
+  }
+  const bool apart = mark_apart(bits, words, h, from);
+  UCOD probe[2] = {apart ? offer->comma : offer->cedilla, 0};
+  if (cs_map_to_char_filter(probe) != 1) {
+    probe[0] = apart ? offer->cedilla : offer->comma;
+    if (cs_map_to_char_filter(probe) != 1) return;
+  }
+  const UCOD marked = probe[0];
+  int32_t drop = -1;
+  for (int32_t i = 1; i < r->count && drop < 0; ++i)
+    if (single_code(r, i) == marked) {
+      if (i <= 2) return;
+      drop = i;  // listed too far down: it moves up
+    }
+  // In its place by score, when that is among the first three: answers that read better
+  // than the body with its mark's cost keep theirs.
+  const int32_t want = std::min(255, r->score[0] + kBelowOfferCost);
+  int32_t at = 1;
+  while (at < r->count && at != drop && r->score[at] <= want) ++at;
+  if (at > 2) return;
+  insert_answer(r, at, drop, marked, want, r->style_a[0], r->style_b[0], r->extent[0]);
+}

@@ -39,6 +39,15 @@ constexpr int32_t kMarkMargin = 4;
 void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, const uint32_t* bits, int32_t h, int32_t w,
                            GlyphResult* result);
 
+// A plain letter read first with a good score whose glyph has a tail under its body (ink
+// apart from it, turning off the stem or hanging narrower than its foot), or a q whose
+// short tail curls back to the right as an ogonek does, is offered its letter with the
+// mark below among the first three answers: the comma form when a blank row parts the
+// mark, else the cedilla or ogonek, as the character filter allows, scoring the body's
+// reading and `kBelowOfferCost`. The matchers scarcely charge a touching mark, so such a
+// glyph otherwise meets the plain letter's references best and its own not at all.
+void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
 // The settling is on unless turned off. The data generator's probe rounds turn it off: they
 // ask which names the references confuse, to add references where they do, and the
 // settling mends none of the references.
