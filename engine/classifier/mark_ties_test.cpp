@@ -9,6 +9,7 @@
 #include "engine/classifier/classdata_testing.h"
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_names.h"
+#include "engine/classifier/repertoire.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
@@ -222,6 +223,88 @@ TEST_F(SettleMarkPairs, TheNearerMarkGoesFirst) {
   EXPECT_EQ(order(r), (List{{kTildeA, 0}, {kMacronA, 0}}));
   cls_set_mark_ties(false);
   EXPECT_EQ(settle(macron, {{kTildeA, 0}, {kMacronA, 0}}), (List{{kTildeA, 0}, {kMacronA, 0}}));
+}
+
+// A t of 20 rows (crossbar at row 4) whose stem ends in `foot`.
+Art small_t(const std::vector<std::string>& foot) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < 4; ++y) rows.push_back("...##....");
+  rows.push_back("#########");
+  while (rows.size() + foot.size() < 20) rows.push_back("...##....");
+  for (const std::string& r : foot) rows.push_back(r);
+  return Art(rows);
+}
+
+// A one-storey a (a bowl with its stem on the right) of 12 rows over `tail`.
+Art bowl_a(const std::vector<std::string>& tail) {
+  std::vector<std::string> rows = {"...#####.##.", ".###...####.", "##.......##.", "##.......##.", "##.......##.",
+                                   "##.......##.", "##.......##.", "##.......##.", "##.......##.", ".##.....###.",
+                                   "..#######.##.", "...#####..##."};
+  for (std::string& r : rows) r.resize(12, '.');
+  for (const std::string& r : tail) rows.push_back(r);
+  return Art(rows);
+}
+
+TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
+  std::vector<uint8_t> filter(kUcodRange, 0);
+  for (UCOD c : std::vector<UCOD>{'t', 'a', 'q', 'e', 'x', 'y', 355, 539, 261}) filter[c] = 1;
+  zeltest::MovingAllocator::reset();
+  cd_set_cells(zeltest::MovingAllocator::table());
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  using List = std::vector<std::pair<UCOD, int32_t>>;
+  const Art cedilla_t = small_t({"...##....", "...#.....", "..####...", ".....##..", "..####..."});
+  const Art comma_t = small_t({"...##....", ".........", "...##....", "....#....", "...#....."});
+  const Art plain_t = small_t({"...##....", "...###...", "....####."});
+  const Art ogonek_a = bowl_a({"..........#.", ".........#..", ".........###"});
+  const Art plain_a = bowl_a({});
+  const Art curled_q = bowl_a({".........##.", "........##..", "........##..", "..........##"});
+  const Art straight_q = bowl_a({"..........##", "..........##", "..........##", "..........##", "..........##"});
+  const Art ordinal = bowl_a({"............", "############"});
+  struct Case {
+    const char* what;
+    const Art* glyph;
+    List in, out;
+  } cases[] = {
+      {"cedilla under t", &cedilla_t, {{'t', 4}, {'x', 40}}, {{'t', 4}, {355, 20}, {'x', 40}}},
+      {"comma apart under t", &comma_t, {{'t', 0}}, {{'t', 0}, {539, 16}}},
+      {"t ending in a hook", &plain_t, {{'t', 0}, {'x', 40}}, {{'t', 0}, {'x', 40}}},
+      {"ogonek under a", &ogonek_a, {{'a', 0}}, {{'a', 0}, {261, 16}}},
+      {"a alone", &plain_a, {{'a', 0}}, {{'a', 0}}},
+      {"q whose tail curls back", &curled_q, {{'q', 2}}, {{'q', 2}, {261, 18}}},
+      {"q with a straight tail", &straight_q, {{'q', 2}}, {{'q', 2}}},
+      {"an ordinal's bar", &ordinal, {{'a', 0}}, {{'a', 0}}},
+      {"third in score order", &cedilla_t, {{'t', 0}, {'x', 10}, {'y', 30}}, {{'t', 0}, {'x', 10}, {355, 16}, {'y', 30}}},
+      {"better answers fill the first three", &cedilla_t, {{'t', 0}, {'x', 8}, {'y', 12}}, {{'t', 0}, {'x', 8}, {'y', 12}}},
+      {"listed among the first three already", &cedilla_t, {{'t', 0}, {'x', 1}, {355, 30}},
+       {{'t', 0}, {'x', 1}, {355, 30}}},
+      {"listed too far down: moved up", &cedilla_t, {{'t', 0}, {'x', 1}, {'y', 30}, {'e', 40}, {355, 90}},
+       {{'t', 0}, {'x', 1}, {355, 16}, {'y', 30}, {'e', 40}}},
+      {"poor reading of the body", &cedilla_t, {{'t', 60}}, {{'t', 60}}},
+      {"not a plain letter", &cedilla_t, {{'x', 0}}, {{'x', 0}}},
+  };
+  for (const Case& c : cases) {
+    GlyphResult r = answers(c.in);
+    cls_offer_marks_below(nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(order(r), c.out) << c.what;
+  }
+  // The comma form only where the filter takes it, else the cedilla form; neither: nothing.
+  filter[539] = 0;
+  GlyphResult r = answers({{'t', 0}});
+  cls_offer_marks_below(nullptr, comma_t.bits.data(), comma_t.h, comma_t.w, &r);
+  EXPECT_EQ(order(r), (List{{'t', 0}, {355, 16}}));
+  filter[355] = 0;
+  r = answers({{'t', 0}});
+  cls_offer_marks_below(nullptr, cedilla_t.bits.data(), cedilla_t.h, cedilla_t.w, &r);
+  EXPECT_EQ(order(r), (List{{'t', 0}}));
+  // Off for the generator's probes.
+  filter[355] = 1;
+  cls_set_mark_ties(false);
+  r = answers({{'t', 0}});
+  cls_offer_marks_below(nullptr, cedilla_t.bits.data(), cedilla_t.h, cedilla_t.w, &r);
+  EXPECT_EQ(order(r), (List{{'t', 0}}));
+  cls_set_mark_ties(true);
+  cs_set_char_filter(nullptr);
+  cd_set_cells(nullptr);
 }
 
 }  // namespace
