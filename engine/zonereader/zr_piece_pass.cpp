@@ -7,6 +7,7 @@
 
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_morph.h"
+#include "engine/classifier/glyph_thin.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_classify.h"
@@ -231,21 +232,12 @@ bool zr_unbroken_ink_rows(const uint32_t* bits, int32_t rows, int32_t width) {
 
 bool zr_t_shaped(const uint32_t* bits, int32_t rows, int32_t width) {
   constexpr int32_t kShapeRows = 128;  // a classified glyph has at most 120 rows
-  if (rows < 12 || width < 3) return false;
-  const int32_t ws = words_for(width);
-  auto ink = [&](int32_t y, int32_t x) { return glyph_bits::get_pixel(bits + static_cast<size_t>(y) * ws, x); };
-  int32_t first[kShapeRows], last[kShapeRows], count[kShapeRows];
-  if (rows > kShapeRows) return false;
-  for (int32_t y = 0; y < rows; ++y) {
-    first[y] = -1;
-    last[y] = -1;
-    count[y] = 0;
-    for (int32_t x = 0; x < width; ++x)
-      if (ink(y, x)) {
-        if (first[y] < 0) first[y] = x;
-        last[y] = x;
-        ++count[y];
-      }
+  if (rows < 12 || width < 3 || rows > kShapeRows) return false;
+  int32_t count[kShapeRows], runs[kShapeRows], first[kShapeRows], last[kShapeRows];
+  if (cls_row_profile(bits, rows, width, words_for(width), count, runs, first, last) != 0) return false;
+  for (int32_t y = 0; y < rows; ++y) {  // margins to the first and last inked columns, -1 for a blank row
+    last[y] = count[y] > 0 ? width - 1 - last[y] : -1;
+    if (count[y] == 0) first[y] = -1;
   }
   int32_t y0 = 0, y1 = rows;
   while (y0 < rows && first[y0] < 0) ++y0;
