@@ -178,6 +178,20 @@ bool foot_level_letter(const PieceCandidate* o, const PieceCandidate* c, int32_t
   return zr_letter_code(u) && !descender && 8 * std::abs(c->bottom - o->bottom) <= h;
 }
 
+constexpr UCOD kBullet = 0x2022;
+
+// A list bullet: a round dot about half the letter height `h` tall (a period is a quarter),
+// centred between the base line and the x-height, alone before the line's text, a word
+// space from it; `next` is the first component of the text after it, of letter height.
+// Dirt on a speckled page is mostly smaller; a dot the glyph banks learnt as a bullet is
+// tested again wherever it stands.
+bool bullet_dot(const PieceCandidate* c, int32_t cols, int32_t base, int32_t h, const LineComponent* next) {
+  const int32_t rows = c->bottom - c->top;
+  return base >= 0 && 20 * rows >= 9 * h && 3 * rows <= 2 * h && 4 * cols >= 3 * rows && 4 * rows >= 3 * cols &&
+         5 * (base - c->bottom) >= h && 4 * (base - c->top) >= 3 * h && base - c->top <= h &&
+         3 * (next->bottom - next->top) >= 2 * h;
+}
+
 // The last glyph read in a segment, for the marks that start the next one.
 struct LastGlyph {
   UCOD code = 0;
@@ -229,6 +243,15 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       UCOD* t = c->readings.text + c->readings.start[0];
       const PieceCandidate* next = zr_chosen_candidate(bounds, cands, e);
       const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(next));
+      // A bullet keeps no other reading: the decision stage, which has no code for it, would
+      // take one of them (a 200 dpi bullet came out 't').
+      if ((t[0] == '.' || t[0] == kBullet) && !t[1]) {
+        const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
+        const bool bullet = *line_empty && !prev && !next && next_segment &&
+                            bullet_dot(c, x1 - x0, local_base_line(comps, x0, x1, h), h, next_segment);
+        t[0] = bullet ? kBullet : '.';
+        if (bullet) c->readings.count = 1;
+      }
       // Dirt floating over the line: a small glyph whose foot stands higher above the base
       // line than the letters are tall is wholly above them, where no printed mark stands (a
       // quote or a raised figure reaches down to the tops of the letters). So is a stray blob.

@@ -153,7 +153,7 @@ TEST_F(TextZone, PitchSplitsAtThreeQuartersOfThePitch) {
 
 // Stages that read each component of a segment as one glyph: any three columns wide as an
 // apostrophe, the shortest ones as a dash when eight columns wide or more, else as a period,
-// any six columns wide as a period, any fourteen wide as the figure 3, short ones as a comma,
+// any six or thirteen columns wide as a period, any fourteen wide as the figure 3, short ones as a comma,
 // the others as "a"; the glyphs the line reports are their readings, "" for a speck left out.
 namespace {
 std::vector<std::u16string> g_read;
@@ -214,7 +214,7 @@ int32_t read_components(const AllocatorTable* at, GlyphBankSet*, ClassifierData*
                           : width == 14                            ? u'3'
                           : width == 7                             ? u'*'
                           : bottom - top < 7 && width >= 8         ? u'-'
-                          : bottom - top < 7 || width == 6         ? u'.'
+                          : bottom - top < 7 || width == 6 || width == 13 ? u'.'
                           : bottom - top < 12                      ? u','
                           : width == 5                             ? u'['
                                                                    : u'a';
@@ -258,6 +258,41 @@ TEST_F(TextZone, LowCommaInsideAWordIsDirt) {
       l.fill(x, w, mark ? c.mark_top : 10, mark ? c.mark_top + 9 : 40);
       x += w + 3;
     }
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
+// A round dot about half the letter height, centred in the x-height, alone before a line's
+// text is a list bullet; the same dot after a word, on the base line, small, or followed by
+// no letters is not.
+TEST_F(TextZone, RoundDotBeforeALinesTextIsABullet) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    const char* name;
+    int32_t words_before, dot_width, dot_top, dot_bottom;
+    bool text_after;
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {"a bullet", 0, 13, 20, 33, true, {u"\u2022", u"a", u"a"}},
+      {"after a word", 1, 13, 20, 33, true, {u"a", u"a", u"", u"a", u"a"}},
+      {"on the base line", 0, 13, 27, 40, true, {u"", u"a", u"a"}},
+      {"a period's size", 0, 6, 30, 36, true, {u"", u"a", u"a"}},
+      {"nothing after it", 0, 13, 20, 33, false, {u""}},
+  };
+  for (const auto& c : cases) {
+    // Letters 12 columns wide on rows 14..39, two to a word, words 24 columns apart.
+    LineImage l = zrtest::blank_line(50, 160);
+    int32_t x = 4;
+    const auto word = [&] {
+      for (int32_t k = 0; k < 2; ++k, x += 15) l.fill(x, 12, 14, 40);
+      x += 21;
+    };
+    for (int32_t k = 0; k < c.words_before; ++k) word();
+    l.fill(x, c.dot_width, c.dot_top, c.dot_bottom);
+    x += c.dot_width + 24;
+    if (c.text_after) word();
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
     EXPECT_EQ(g_read, c.want) << c.name;
