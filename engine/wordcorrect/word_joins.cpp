@@ -128,11 +128,14 @@ constexpr UCOD kOpenGuillemet = 171, kCloseGuillemet = 187;
 constexpr int32_t kFrench = 3;
 
 // French print keeps a space after an opening guillemet and before a closing one and before
-// ; : ! ?: such a mark stands apart on purpose.
+// ; : ! ?: such a mark stands apart on purpose. Its guillemets never point the other way (a
+// German closing '«' or opening '»'), so on their outer side too a guillemet stands a word
+// space from the word beside it: at 200 dpi such spaces come near the line's letter gap
+// ("paquet« xless »remplit").
 bool french_spaced_mark(DecisionContext* ctx, const UCOD* t, bool opening) {
   if (ctx->state->language_index != kFrench) return false;
-  if (opening) return single_of(t, {kOpenGuillemet}) || is(t, {'<', '<'});
-  return single_of(t, {';', ':', '!', '?', kCloseGuillemet}) || is(t, {'>', '>'});
+  if (single_of(t, {kOpenGuillemet, kCloseGuillemet}) || is(t, {'<', '<'}) || is(t, {'>', '>'})) return true;
+  return !opening && single_of(t, {';', ':', '!', '?'});
 }
 
 bool is_opening_mark(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {

@@ -93,6 +93,12 @@ TEST(WordJoins, BoundaryRules) {
       {"French semicolon, near", 3, "a b mot_; b c", 4, {"mot"}, 0, "a b mot ; b c"},
       {"semicolon in English", 1, "a b mot_; b c", 4, {"mot"}, 0, "a b mot; b c", false, 4},
       {"French period", 3, "a b mot_. b c", 4, {"mot"}, 0, "a b mot. b c", false, 4},
+      // French guillemets point outwards and stand apart on both sides; German ones point
+      // inwards ("»Wort«") and close up to their word.
+      {"French guillemet after a word", 3, "a b mot_« b c", 4, {"mot"}, 0, "a b mot « b c", false, 4},
+      {"French guillemet before a word", 3, "a b »_mot b c", 4, {"mot"}, 0, "a b » mot b c", false, 4},
+      {"German guillemet after a word", 2, "a b Wort_« b c", 4, {"Wort"}, 0, "a b Wort« b c", false, 4},
+      {"German guillemet before a word", 2, "a b »_Wort b c", 4, {"Wort"}, 0, "a b »Wort b c", false, 4},
       {"internet address", 1, "see http_: %%x", 2, {}, 0, "see http://x"},
       {"window of 53 cells", 1, "I " + long_word + "_'t", 2, {}, 0, "I " + long_word + "'t"},
       {"window of 54 cells", 1, "I " + long_word + "a_'t", 2, {}, 0, "I " + long_word + "a 't"},
