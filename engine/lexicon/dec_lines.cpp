@@ -941,6 +941,35 @@ int32_t mend_one_char(DecisionContext* ctx, const PageWordRecord* words, int32_t
   return write_text(ctx, w[found.at].n, found.text, w[found.at].value) < 0 ? -1 : 1;
 }
 
+// A stroke read l, I or a bar in a word of figures (two digits or more, besides them only
+// strokes and the signs of numbers) is a one: at 200 dpi a one's flag and foot are a pixel
+// or two, and the page's class of such strokes may offer no 1 at all ("l99l" for 1991).
+// 1 when a stroke changed, 0 not, -1 on failure.
+int32_t strokes_in_number(DecisionContext* ctx, const PageWordRecord* r) {
+  if (!dec_allowed(ctx, '1')) return 0;
+  WordChar w[kSentenceWordMax];
+  const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
+  const auto stroke = [](const UCOD* t) { return (t[0] == 'l' || t[0] == 'I' || t[0] == '|') && !t[1]; };
+  int32_t digits = 0, strokes = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (stroke(w[i].text)) {
+      ++strokes;
+      continue;
+    }
+    for (const UCOD* t = w[i].text; *t; ++t) {
+      if (*t >= '0' && *t <= '9') ++digits;
+      else if (*t != '.' && *t != ',' && *t != ':' && *t != '-' && *t != '/') return 0;
+    }
+  }
+  if (digits < 2 || strokes == 0) return 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!stroke(w[i].text)) continue;
+    UCOD one[] = {'1', 0};
+    if (write_text(ctx, w[i].n, one, w[i].value) < 0) return -1;
+  }
+  return 1;
+}
+
 // A capital with a size twin between two small letters, on a glyph no other on the page
 // looks like (a speck on it made it tall: "analySera", "améliOrer"), takes the small
 // twin when the word in small letters is a lexicon word. A regular capital, backed by the
@@ -1169,9 +1198,9 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
     if (words[i].code_count == 0) continue;
     const int32_t r = mend_one_char(ctx, words, count, words + i), t = lower_lone_twin(ctx, words + i);
     const int32_t b = best_readings_word(ctx, words + i), m = mend_list_mark(ctx, words, count, i);
-    const int32_t u = unmarked_word(ctx, words + i);
-    if (r < 0 || t < 0 || b < 0 || m < 0 || u < 0) return -1;
-    changed += r + t + b + m + u;
+    const int32_t u = unmarked_word(ctx, words + i), d = strokes_in_number(ctx, words + i);
+    if (r < 0 || t < 0 || b < 0 || m < 0 || u < 0 || d < 0) return -1;
+    changed += r + t + b + m + u + d;
   }
   return changed;
 }

@@ -764,6 +764,29 @@ TEST(PageLoop, UnreadableListMarkTakesItsPlaceInTheSequence) {
   }
 }
 
+// Strokes read l, I or a bar in a word of figures are ones: two digits or more and, besides
+// them, only strokes and number signs. A word with a letter, or with fewer digits, keeps
+// its strokes.
+TEST(PageLoop, StrokesInAWordOfFiguresReadOne) {
+  const struct {
+    const char* page;
+    const char* expected;
+  } cases[] = {
+      {"l99l,", "1991,"},
+      {"2.l.3", "2.1.3"},
+      {"I0-l5", "10-15"},
+      {"l9", "l9"},        // one digit: too few to tell
+      {"l99a", "l99a"},    // a letter: no number
+      {"ll", "ll"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(1);
+    lexsearchtest::LexPage page(f, c.page, {"one"});
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(page.words()[0], codes(c.expected)) << c.page;
+  }
+}
+
 // A word the lexicon does not know whose characters of one glyph class were read other
 // than the class's best reading takes the best one when that makes a lexicon word.
 TEST(PageLoop, UnknownWordTakesItsClassesBestReadings) {
