@@ -278,6 +278,95 @@ bool without_blob(const AllocatorTable* at, const uint32_t* image, int32_t width
 // or circumflex is a slanted stroke or a hat, wider and hollow in its box; a dot above
 // (ż, ė) or a ring (å) is the letter's own mark however round, and the dot of an i or j
 // is theirs.
+// A glyph with a foot flick to its right (the exit stroke of an italic a, rising from its
+// foot): seen upright (rows shifted left by `lean` quarters of a column per row above the
+// foot), the columns from the rightmost ink leftwards whose ink lies only in the lowest two
+// fifths of rows r0..r1, no wider than a third of the glyph, going no lower than the rest and
+// joined by touching ink to the glyph above them. Copies the glyph without the flick into out
+// (rows r0..r1) and returns its width; -1 when there is no such flick.
+int32_t without_foot_flick(const AllocatorTable* at, const uint32_t* image, int32_t width, int32_t r0, int32_t r1,
+                           int32_t lean, uint32_t* out) {
+  const int32_t rows = r1 - r0, words = words_for(width);
+  if (rows < 9 || rows > kBlobRows || width < 9 || width > 32 * kBlobWords) return -1;
+  const auto shift = [&](int32_t y) { return (rows - 1 - y) * lean / 4; };
+  const int32_t span = width;  // upright columns run 0..width-1 (ink shifted left past 0 is dropped)
+  const auto ink = [&](int32_t x, int32_t y) {  // upright column x
+    const int32_t ox = x + shift(y);
+    return ox >= 0 && ox < width && glyph_bits::get_pixel(image + (r0 + y) * words, ox);
+  };
+  const int32_t low = (3 * rows + 2) / 5;
+  const auto column_from = [&](int32_t x) {  // first ink row of upright column x, rows when none
+    int32_t y = 0;
+    while (y < rows && !ink(x, y)) ++y;
+    return y;
+  };
+  int32_t right = span - 1;
+  while (right >= 0 && column_from(right) == rows) --right;
+  int32_t cl = right + 1;
+  while (cl > 0 && column_from(cl - 1) >= low) --cl;
+  if (cl > right || right - cl + 1 < 2 || 3 * (right - cl + 1) > right + 1 || cl < 2) return -1;
+  // Joined: the flick is one piece of ink (a stem's foot beside a mark apart is two) that
+  // reaches, through touching ink, a row above the lowest two fifths (a mark apart does not).
+  const auto pixel = [&](int32_t x, int32_t y) { return glyph_bits::get_pixel(image + (r0 + y) * words, x); };
+  const auto in_flick = [&](int32_t x, int32_t y) { return y >= low && x - shift(y) >= cl; };
+  Block block(at);
+  auto* stack = static_cast<int16_t*>(block.get(3 * rows * width));
+  if (!stack) return -1;
+  uint8_t* seen = reinterpret_cast<uint8_t*>(stack + rows * width);
+  // From the flick's rightmost pixel: the count of flick pixels reached, and whether a row above
+  // the flick is, through all ink or through the flick's alone.
+  const auto walk = [&](bool flick_only, int32_t* reached) {
+    std::memset(seen, 0, size_t(rows * width));
+    int32_t n = 0;
+    for (int32_t y = low; y < rows && n == 0; ++y)
+      if (ink(right, y)) {
+        const int32_t i = y * width + right + shift(y);
+        seen[i] = 1;
+        stack[n++] = int16_t(i);
+      }
+    bool above = false;
+    *reached = 0;
+    while (n > 0) {
+      const int32_t i = stack[--n], y = i / width, x = i % width;
+      above = above || y < low;
+      if (in_flick(x, y)) ++*reached;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          const int32_t yy = y + dy, xx = x + dx;
+          if (yy < 0 || yy >= rows || xx < 0 || xx >= width || seen[yy * width + xx] || !pixel(xx, yy) ||
+              (flick_only && !in_flick(xx, yy)))
+            continue;
+          seen[yy * width + xx] = 1;
+          stack[n++] = int16_t(yy * width + xx);
+        }
+    }
+    return above;
+  };
+  int32_t flick_pixels = 0, reached = 0, all = 0;
+  for (int32_t y = low; y < rows; ++y)
+    for (int32_t x = 0; x < width; ++x) flick_pixels += pixel(x, y) && in_flick(x, y);
+  walk(true, &reached);
+  const bool joined = reached == flick_pixels && walk(false, &all);
+  if (!joined) return -1;
+  int32_t flick_bottom = -1, body_bottom = -1;
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x <= right; ++x)
+      if (ink(x, y)) (x < cl ? body_bottom : flick_bottom) = y;
+  if (flick_bottom > body_bottom) return -1;
+  // The glyph without the flick, as it stands.
+  int32_t kept = 0;
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (pixel(x, y) && x - shift(y) < cl) kept = std::max(kept, x + 1);
+  const int32_t ow = words_for(kept);
+  if (kept < 2 || ow > kBlobWords) return -1;
+  std::memset(out, 0, size_t(rows * ow) * 4);
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < kept; ++x)
+      if (pixel(x, y) && x - shift(y) < cl) glyph_bits::set_pixel(out + y * ow, x);
+  return kept;
+}
+
 bool speck_for_mark(const uint32_t* image, int32_t width, const GlyphCandidates& c, int32_t r0, int32_t r1,
                     UCOD* base, int32_t* b0) {
   if (c.count <= 0) return false;
@@ -599,6 +688,14 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
         out->text[out->start[0]] = 't';
         out->score[0] = std::min(out->score[0], kZrPoorReading - 1);
       }
+      // A round reading (0, o, O) of a glyph open at the top is the italic v drawn round at its
+      // foot ("archi0e"): v follows it, for the words to choose.
+      static const UCOD kRound[][2] = {{'0', 0}, {'o', 0}, {'O', 0}}, kV[] = {'v', 0};
+      for (const auto& round : kRound)
+        if (text_is(out, 0, round) && zr_open_top(img, r, w)) {
+          zr_add_e_for_c(out, round, kV);
+          break;
+        }
       *end_row += h - r;
     } else if (level == 0 && !merge_flag) {
       unread_dash(img, r, w, line_height, out);
@@ -627,13 +724,14 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
   // replaces the piece's when it scores well and, with `want` set, is that one letter, and
   // is none of the letters `refused`. 0 or -1.
   const auto reread = [&](int32_t top, int32_t end, UCOD want, const char* refused = nullptr,
-                          const uint32_t* cleaned = nullptr) {
+                          const uint32_t* cleaned = nullptr, int32_t cols = 0) {
     GlyphCandidates body;
     int16_t body_class = -1;
     int32_t s0 = 0, s1 = 0;
     const uint8_t* g = grey && !cleaned ? grey + top * width : nullptr;
     if (zr_classify_glyph(at, banks, data, request, slant, line_height, merge_flag, g,
-                          cleaned ? cleaned : image + top * words_for(width), end - top, width, reference_size,
+                          cleaned ? cleaned : image + top * words_for(width), end - top, cols > 0 ? cols : width,
+                          reference_size,
                           &body_class, &body, &s0, &s1) != 0)
       return -1;
     const UCOD* t = body.text + body.start[0];
@@ -679,6 +777,33 @@ int32_t zr_classify_piece(const AllocatorTable* at, GlyphBankSet* banks, Classif
   if ((piece->readings.count == 0 || piece->readings.score[0] >= kZrPoorReading) &&
       without_blob(at, image, width, r0, r1, clean) && reread(r0, r1, 0, nullptr, clean) != 0)
     return -1;
+  // A letter read poorly whose foot has a flick to the right the data does not know (the
+  // exit stroke of an italic a, which a cut then took for a comma: "pa,quet", or worse):
+  // the glyph without the flick is read again, and its reading taken when it is that letter
+  // well read, or a letter well read where the whole read nothing.
+  if (piece->readings.count == 0 || piece->readings.score[0] >= kZrFairReading) {
+    const UCOD* t = piece->readings.text + piece->readings.start[0];
+    const bool letter = piece->readings.count > 0 && t[1] == 0 && zr_letter_code(t[0]);
+    int32_t cols = -1;
+    if (letter || piece->readings.count == 0) {
+      cols = without_foot_flick(at, image, width, r0, r1, 0, clean);
+      if (cols < 0) cols = without_foot_flick(at, image, width, r0, r1, 1, clean);
+    }
+    if (cols > 0) {
+      const GlyphCandidates whole = piece->readings;
+      const int16_t whole_class = piece->bank_class;
+      const int32_t w0 = r0, w1 = r1;
+      if (reread(r0, r1, letter ? t[0] : 0, nullptr, clean, cols) != 0) return -1;
+      const UCOD* n = piece->readings.text + piece->readings.start[0];
+      if (piece->readings.score[0] >= kZrFairReading || n[1] != 0 || !zr_letter_code(n[0]) ||
+          (whole.count > 0 && piece->readings.score[0] >= whole.score[0])) {
+        piece->readings = whole;
+        piece->bank_class = whole_class;
+        r0 = w0;
+        r1 = w1;
+      }
+    }
+  }
   piece->top = int16_t(r0);
   piece->bottom = int16_t(r1);
   piece->score = piece->readings.score[0];

@@ -35,6 +35,8 @@ int32_t zr_halve_grey(const uint8_t* in, int32_t rows, int32_t width, uint8_t* o
 
 // A first reading scoring this badly (0 best, 255 worst) matched no shape well.
 constexpr int32_t kZrPoorReading = 100;
+// Scores from here on may read better cut into parts.
+constexpr int32_t kZrFairReading = 56;
 
 // Whether the first reading is b, d, h or k: letters whose ascender is a stem joined to
 // their bowl or arch, so that a blob standing apart above them, or a thick one on their

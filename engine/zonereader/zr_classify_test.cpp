@@ -50,6 +50,18 @@ std::string text_of(const GlyphCandidates& c, int32_t i) {
   return s;
 }
 
+// Reads an art glyph through the dispatch without banks or data (the stand-in classifier).
+GlyphCandidates read_art(ArtGlyph& g) {
+  GlyphClassRequest req{};
+  GlyphCandidates c;
+  int16_t cls = -1;
+  int32_t r0 = -1, r1 = -1;
+  EXPECT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, g.rows, 0, nullptr, g.image(),
+                              g.rows, g.width, 9, &cls, &c, &r0, &r1),
+            0);
+  return c;
+}
+
 }  // namespace
 
 TEST(Halving, OrOfPixelPairsAndMeanOfGreys) {
@@ -325,16 +337,86 @@ TEST(Dispatch, GlyphReadAsFDrawnAsATReadsT) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     ArtGlyph g = art(*k.lines);
-    GlyphClassRequest req{};
-    GlyphCandidates c;
-    int16_t cls = -1;
-    int32_t r0 = -1, r1 = -1;
-    ASSERT_EQ(zr_classify_glyph(MovingAllocator::table(), nullptr, nullptr, &req, 0, g.rows, 0, nullptr, g.image(),
-                                g.rows, g.width, 9, &cls, &c, &r0, &r1),
-              0);
+    const GlyphCandidates c = read_art(g);
     ASSERT_EQ(c.count, 1);
     EXPECT_EQ(text_of(c, 0), k.read);
     EXPECT_EQ(c.score[0], std::string(k.read) == "t" ? kZrPoorReading - 1 : 200);  // a t by its shape reads fairly
+  }
+  zr_classifier_run() = zr_run_classifier;
+}
+
+// A round reading (0, o) of a glyph open at the top is the round-footed italic v: v follows
+// it, a point behind, for the words to choose; a closed o gets no v.
+TEST(Dispatch, RoundReadingOfAGlyphOpenAtTheTopOffersV) {
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t, GlyphCandidates* out, int32_t* h) {
+    *out = readings({{"0", 27}, {"U", 37}});
+    *h = rows;
+    return 0;
+  };
+  const std::vector<std::string> italic_v = {
+      ".............#..", "#######.....####", "######......####", "..####......####", "..####.......###",
+      "..####........##", "..###.........##", "..###.........##", ".####.........##", ".####.........#.",
+      ".###.........##.", ".###.........##.", "####........##..", "####........##..", "####........#...",
+      "####.......##...", "####......##....", ".####....##.....", ".#########......", "..#######.......",
+      "....###.........",
+  };
+  const std::vector<std::string> closed_o = {
+      ".....######.....", "...##########...", "..####....####..", ".####......####.", ".###........###.",
+      "####........####", "####........####", "####........####", "####........####", ".###........###.",
+      ".####......####.", "..####....####..", "...##########...", ".....######.....",
+  };
+  for (const auto* lines : {&italic_v, &closed_o}) {
+    const bool open = lines == &italic_v;
+    SCOPED_TRACE(open ? "italic v" : "closed o");
+    ArtGlyph g = art(*lines);
+    const GlyphCandidates c = read_art(g);
+    EXPECT_EQ(text_of(c, 0), "0");
+    bool v = false;
+    for (int32_t i = 0; i < c.count; ++i)
+      if (text_of(c, i) == "v") {
+        v = true;
+        EXPECT_EQ(c.score[i], 28);
+      }
+    EXPECT_EQ(v, open);
+  }
+  zr_classifier_run() = zr_run_classifier;
+}
+
+// An italic a whose exit stroke rises from its foot to the right reads poorly whole (104 from
+// the stand-in) and well without the stroke (7): the piece takes the reading without it. With
+// the stroke cut off from the foot (a mark apart) the whole reading stays.
+TEST(Piece, LetterReadPoorlyWithAFootFlickIsReadWithoutIt) {
+  static int32_t whole_width = 0;
+  zr_classifier_run() = [](const AllocatorTable*, ClassifierData*, GlyphClassRequest*, int32_t, const uint8_t*,
+                           const uint32_t*, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* h) {
+    *out = width == whole_width ? readings({{"a", 104}}) : readings({{"a", 7}});
+    *h = rows;
+    return 0;
+  };
+  std::vector<std::string> a = {
+      "......#######...###..", ".....#########.####..", "....#####...#######..", "...####......#####...",
+      "..####.......#####...", "..####........####...", ".####.........####...", ".####........#####...",
+      "#####........####....", "####.........####....", "####.........####....", "####.........####....",
+      "####........####.....", "####........####....#", "####........####...##", "####.......#####..##.",
+      ".####.....######..##.", ".#####..###########..", "..########...#####...", "...#####......##.....",
+  };
+  std::vector<std::string> apart = a;  // the stroke's root cleared: a mark apart
+  apart[17] = ".#####..########.....";
+  apart[18] = "..########...###.....";
+  for (const auto* lines : {&a, &apart}) {
+    const bool joined = lines == &a;
+    SCOPED_TRACE(joined ? "joined" : "apart");
+    ArtGlyph g = art(*lines);
+    whole_width = g.width;
+    GlyphClassRequest req{};
+    PieceCandidate p{};
+    ASSERT_EQ(zr_classify_piece(MovingAllocator::table(), nullptr, nullptr, &req, 0, g.rows, 0, nullptr, g.image(),
+                                g.rows, g.width, 9, &p),
+              0);
+    ASSERT_EQ(p.readings.count, 1);
+    EXPECT_EQ(text_of(p.readings, 0), "a");
+    EXPECT_EQ(p.score, joined ? 7 : 104);
   }
   zr_classifier_run() = zr_run_classifier;
 }

@@ -267,6 +267,24 @@ bool zr_t_shaped(const uint32_t* bits, int32_t rows, int32_t width) {
   return hi - lo + 1 <= stem + 1 + band / 3 && bar >= 2 * stem + 1 && last[ym] >= 0 && foot >= last[ym] + stem;
 }
 
+bool zr_open_top(const uint32_t* bits, int32_t rows, int32_t width) {
+  int32_t y0 = 0, y1 = 0;
+  if (width < 6 || !zr_ink_row_range(bits, rows, width, &y0, &y1) || y1 - y0 < 8) return false;
+  const int32_t ws = words_for(width);
+  const auto ink = [&](int32_t y, int32_t x) { return glyph_bits::get_pixel(bits + static_cast<size_t>(y) * ws, x); };
+  const int32_t band = std::max<int32_t>(2, (y1 - y0) / 4);
+  bool channel = false;
+  for (int32_t x = width / 4; x < 3 * width / 4 && !channel; ++x) {
+    channel = true;
+    for (int32_t y = y0; y < y0 + band && channel; ++y) channel = !ink(y, x);
+  }
+  if (!channel) return false;
+  int32_t n = 0;
+  for (int32_t x = 0; x < width; ++x)
+    if (ink(y1 - 1, x) && (x == 0 || !ink(y1 - 1, x - 1))) ++n;
+  return n == 1;
+}
+
 int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request, const uint32_t* crop,
                            int32_t rows, int32_t width, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
   (void)request;

@@ -44,6 +44,10 @@ bool zr_unbroken_ink_rows(const uint32_t* bits, int32_t rows, int32_t width);
 // hook at the top), a bar reaches out from the stem in its upper half, and its foot hooks to
 // the right (an italic f's tail goes left).
 bool zr_t_shaped(const uint32_t* bits, int32_t rows, int32_t width);
+// Whether a glyph is open at the top like a v or u: a column in the middle half of its width
+// holds no ink over the top quarter of its ink rows, and its lowest ink row holds one run of
+// ink (the arms joined).
+bool zr_open_top(const uint32_t* bits, int32_t rows, int32_t width);
 // In grey runs: 1 when an ink height this small can only be noise (neither "." nor "-"
 // allowed), else 0.
 int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width);
