@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/classifier/glyph_bits.h"
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_glyph_pass.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int32_t kBrokenGap = 2;
 constexpr int32_t kWideGapMargin = 32;
 constexpr int32_t kNoLimit = 1 << 20;
+
 
 // What every pass shares: the line, the pools, the crop buffers and the chain positions.
 struct Pass : ZrSegmentWork {
@@ -107,9 +109,24 @@ struct Pass : ZrSegmentWork {
       bottom = std::max<int32_t>(bottom, c(h)->bottom);
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
-    const bool broken = 2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom);
+    const bool broken = (2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom)) && !dotted_letter(l, r);
     if (broken && wide_gap) *must_beat = sum + kWideGapMargin;
     return broken;
+  }
+  // Whether a piece from l to r reads i or j and is drawn as one, its dot over a blank row
+  // over a long stem: a whole letter that stands alone, never a fragment of a broken one (the
+  // small italic "ti" two columns apart read as one u).
+  bool dotted_letter(int16_t l, int16_t r) {
+    for (int16_t x = l; x != r && x != -1; x = next(x)) {
+      const int16_t h = b(x)->first_cand;
+      if (h < 0 || c(h)->readings.count == 0) continue;
+      const UCOD* t = c(h)->readings.text + c(h)->readings.start[0];
+      if ((t[0] != 'i' && t[0] != 'j') || t[1] != 0) continue;
+      if (zr_crop_piece(at, nullptr, image, rows, words, bounds, x, next(x), &crop) == 0 &&
+          zr_dot_over_stem(crop.bits, rows, crop.width))
+        return true;
+    }
+    return false;
   }
   // The ink rows of the pieces from l to r (their first candidates); false when one has none.
   bool rows_of(int16_t l, int16_t r, int32_t* top, int32_t* bottom) {
@@ -216,6 +233,21 @@ int32_t flagged_reference(Pass& p, int16_t h, int16_t o, int32_t w) {
 }
 
 }  // namespace
+
+bool zr_dot_over_stem(const uint32_t* bits, int32_t rows, int32_t width) {
+  const int32_t ws = glyph_bits::words_for(width);
+  int32_t first = -1, last = -1, blank = -1;  // blank: the lowest blank row between ink rows
+  for (int32_t y = 0; y < rows; ++y) {
+    bool any = false;
+    for (int32_t w = 0; w < ws && !any; ++w) any = bits[y * ws + w] != 0;
+    if (!any) continue;
+    if (first < 0) first = y;
+    if (last >= 0 && y > last + 1) blank = y - 1;
+    last = y;
+  }
+  if (blank < 0) return false;
+  return 3 * (last - blank) >= 2 * (last - first + 1);
+}
 
 bool zr_two_piece_mark(const UCOD* text) {
   return (text[0] == '<' || text[0] == '>') && text[1] == text[0] && text[2] == 0;

@@ -61,3 +61,7 @@ int32_t zr_fill_lattice_holes(const AllocatorTable* at, GlyphBankSet* banks, Cla
                               GlyphClassRequest* request, int32_t slant, int32_t line_height, int32_t width_limit,
                               const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t words,
                               RecordPool* boundaries, int16_t first, int16_t end, RecordPool* candidates);
+
+// Whether a glyph's ink is a dot over a blank row over a stem at least two thirds of its ink
+// height (an i or j drawn whole); the top of a broken letter read as i stands over a short stem.
+bool zr_dot_over_stem(const uint32_t* bits, int32_t rows, int32_t width);

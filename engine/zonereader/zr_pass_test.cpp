@@ -15,6 +15,7 @@
 #include "engine/zonereader/bank_host.h"
 #include "engine/zonereader/bank_set.h"
 #include "engine/zonereader/bank_testing.h"
+#include "engine/zonereader/glyph_art.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_glyph_pass.h"
@@ -375,6 +376,25 @@ TEST_F(Passes, BrokenGlyphTwoColumnsApart) {
         << k.space << " " << k.pair_score;
   }
   g_pair_score = 30;
+}
+
+// A piece drawn as an i (a dot over a blank row over a stem of two thirds of its ink or more)
+// stands alone in the merge passes; the top of a broken a read as i (a long stroke over a short
+// stem) and a stem without a blank row may still be a fragment.
+TEST(DotOverStem, AnIDrawnWholeAgainstFragments) {
+  const std::vector<std::string> i = {".##", ".##", "...", "...", "##.", "##.", "##.", "##.", "##.",
+                                      "##.", "##.", "##.", "###"};
+  const std::vector<std::string> broken_a_top = {"..#", ".##", "##.", "##.", "...", "...", ".##", "##.", "###", "###"};
+  const std::vector<std::string> stem = {"##.", "##.", "##.", "##.", "##.", "##.", "###"};
+  const struct {
+    const char* name;
+    const std::vector<std::string>* lines;
+    bool dotted;
+  } cases[] = {{"i", &i, true}, {"broken a top", &broken_a_top, false}, {"stem", &stem, false}};
+  for (const auto& k : cases) {
+    ArtGlyph g = art(*k.lines);
+    EXPECT_EQ(zr_dot_over_stem(g.image(), g.rows, g.width), k.dotted) << k.name;
+  }
 }
 
 TEST_F(Passes, HolesGetANeighbourOnEachSide) {
