@@ -126,11 +126,19 @@ void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted
 // cls_grey_mismatch_cost of a readied glyph: the sum, or once it is above the limit, some
 // sum above the limit.
 namespace cls_grey_detail {
-// Adds the costs of a row's mismatch bits (ink in the low word, background in the high) to `sum`.
-inline int32_t add_row_costs(const int16_t* at, uint32_t ink, uint32_t background, int32_t sum) {
-  for (uint64_t m = static_cast<uint64_t>(background) << 32 | ink; m; m &= m - 1)
-    sum += at[static_cast<uint32_t>(__builtin_ctzll(m))];
+// Adds the costs of a row's mismatch bits (ink in the low word, background in the high) to
+// `sum`; `at` is the row's costs less the column shift.
+GLYPH_BITS_ALWAYS_INLINE int32_t add_row_costs(const int16_t* at, uint64_t m, int32_t sum) {
+#if defined(__GNUC__)
+  // The row's address held in a register: else the compiler adds the row's place to every
+  // bit's index.
+  __asm__("" : "+r"(at));
+#endif
+  for (; m; m &= m - 1) sum += at[static_cast<size_t>(__builtin_ctzll(m))];
   return sum;
+}
+inline int32_t add_row_costs(const int16_t* at, uint32_t ink, uint32_t background, int32_t sum) {
+  return add_row_costs(at, static_cast<uint64_t>(background) << 32 | ink, sum);
 }
 }  // namespace cls_grey_detail
 
@@ -141,7 +149,7 @@ inline int32_t cls_grey_cost_ready(const ClsGreyCosts& costs, const ClsGreyShift
   int32_t j = s.first;
 #if defined(__SSE2__)
   // Four rows' mismatch bits at once; most rows of a close class have none, and only the
-  // others are summed bit by bit.
+  // others are summed bit by bit, each row's ink and background bits as one 64-bit word.
   const __m128i zero = _mm_setzero_si128();
   for (; j + 4 <= s.end; j += 4) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls + j));
@@ -152,12 +160,12 @@ inline int32_t cls_grey_cost_ready(const ClsGreyCosts& costs, const ClsGreyShift
     const __m128i background = _mm_and_si128(gb, _mm_and_si128(c, p));
     const int32_t clear = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_or_si128(ink, background), zero)));
     if (clear == 0xF) continue;
-    alignas(16) uint32_t in[4], bg[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(in), ink);
-    _mm_store_si128(reinterpret_cast<__m128i*>(bg), background);
+    alignas(16) uint64_t rows4[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rows4), _mm_unpacklo_epi32(ink, background));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rows4 + 2), _mm_unpackhi_epi32(ink, background));
     for (uint32_t rows = ~static_cast<uint32_t>(clear) & 0xFu; rows; rows &= rows - 1) {
-      const uint32_t t = static_cast<uint32_t>(__builtin_ctz(rows));
-      sum = cls_grey_detail::add_row_costs(costs.cost + s.at[j + static_cast<int32_t>(t)], in[t], bg[t], sum);
+      const int32_t t = __builtin_ctz(rows);
+      sum = cls_grey_detail::add_row_costs(costs.cost + s.at[j + t], rows4[t], sum);
       if (sum > limit) return sum;
     }
   }
