@@ -311,29 +311,50 @@ void cls_enlarge_grey(const uint8_t* grey, int32_t rows, int32_t w, int32_t k, u
 
 int32_t cls_demote_score(int32_t s) { return (159 * s - 40545) / 255 + 255; }
 
-int32_t cls_accent_rows(const uint32_t* bits, int32_t h, int32_t w, int32_t* mark_end, int32_t* base_top,
-                        int32_t* gap_ink) {
-  *mark_end = 0;
-  *base_top = 0;
-  *gap_ink = w;
-  if (h <= 7 || h > kProfileRows || w < 0 || w > kClsMaxWidth) return 0;
-  // Per row its black pixels, doubled when they make more than one run: counted a word at
-  // a time (a run starts at a black pixel whose left neighbour is white), as every glyph
-  // asks for them once per table pass.
-  int32_t black[kProfileRows];
+namespace {
+// Per row its black pixels, doubled when they make more than one run: counted a word at
+// a time (a run starts at a black pixel whose left neighbour is white), as every glyph
+// asks for them once per table pass and the mark ties once per reference.
+template <typename Count>
+GLYPH_BITS_ALWAYS_INLINE void black_profile(const uint32_t* bits, int32_t h, int32_t w, int32_t* black) {
   const int32_t words = words_for(w);
+  if (words == 1) {
+    const uint32_t keep = glyph_bits::top_bits(w);
+    for (int32_t r = 0; r < h; ++r) {
+      const uint32_t v = bits[r] & keep;
+      const int32_t n = Count::count(v);
+      black[r] = Count::count(v & ~(v >> 1)) > 1 ? 2 * n : n;
+    }
+    return;
+  }
   for (int32_t r = 0; r < h; ++r) {
     const uint32_t* row = bits + r * words;
     int32_t n = 0, starts = 0;
     uint32_t left = 0;  // the pixel left of the word's first, in bit 31
     for (int32_t k = 0; k < words; ++k) {
       const uint32_t v = row[k] & glyph_bits::top_bits(w - 32 * k);
-      n += glyph_bits::count32(v);
-      starts += glyph_bits::count32(v & ~(v >> 1 | left));
+      n += Count::count(v);
+      starts += Count::count(v & ~(v >> 1 | left));
       left = v << 31;
     }
     black[r] = starts > 1 ? 2 * n : n;
   }
+}
+
+GLYPH_BITS_HW_COUNT_FN void black_profile_hw(const uint32_t* bits, int32_t h, int32_t w, int32_t* black) {
+  black_profile<glyph_bits::HwCount>(bits, h, w, black);
+}
+}  // namespace
+
+int32_t cls_accent_rows(const uint32_t* bits, int32_t h, int32_t w, int32_t* mark_end, int32_t* base_top,
+                        int32_t* gap_ink) {
+  *mark_end = 0;
+  *base_top = 0;
+  *gap_ink = w;
+  if (h <= 7 || h > kProfileRows || w < 0 || w > kClsMaxWidth) return 0;
+  int32_t black[kProfileRows];
+  if (glyph_bits::has_hw_count()) black_profile_hw(bits, h, w, black);
+  else black_profile<glyph_bits::TableCount>(bits, h, w, black);
   gap_rows(black, h, mark_end, base_top, gap_ink);
   return 0;
 }
