@@ -31,10 +31,19 @@ void adjust_language_table(int8_t* t) {
   copy_entry(t, 12, 48);
 }
 
+// A guillemet the zone reader cut in two angle brackets ("<<", ">>") is sized as the
+// guillemet it stands for: the bracket sits lower than the guillemet in most faces.
+UCOD guillemet_of(const UCOD* s) {
+  if (!s[0] || s[1] != s[0] || s[2]) return 0;
+  return s[0] == 60 ? 171 : s[0] == 62 ? 187 : 0;
+}
+
 // Extents of a text in one group's rows: largest upper and lower, summed width.
 // false for a code of 1280 or more.
 bool text_extent(const int8_t* rows, const UCOD* s, int32_t start, int32_t* upper, int32_t* lower,
                  int32_t* width) {
+  const UCOD one[2] = {guillemet_of(s), 0};
+  if (one[0]) s = one;
   *upper = *lower = start;
   *width = 0;
   for (int32_t i = 0; s[i]; ++i) {
@@ -245,12 +254,6 @@ int32_t cs_aspect_penalty(const ClassifierData* d, UCOD* s, int32_t resolution, 
   int32_t smallest = (s[0] == 45 && s[1] == 0) ? 277 : 32767;
   int32_t largest = 0;
   bool found = false;
-  UCOD saved = 0;
-  if (s[1] && !s[2] && ((s[0] == 60 && s[1] == 60) || (s[0] == 62 && s[1] == 62))) {
-    saved = s[0];
-    s[0] = saved == 60 ? 171 : 187;
-    s[1] = 0;
-  }
   auto widen = [&](int32_t g, const UCOD* t) {
     int32_t ratio = 0;
     if (cs_text_aspect(d, g, t, &ratio) != 0) return;
@@ -269,10 +272,6 @@ int32_t cs_aspect_penalty(const ClassifierData* d, UCOD* s, int32_t resolution, 
       }
     }
     if (found && smallest <= r && r <= largest) break;
-  }
-  if (saved) {
-    s[0] = saved;
-    s[1] = saved;
   }
   if (!found) return 0;
   if (r < smallest - 32) *out = smallest - 32 - r;

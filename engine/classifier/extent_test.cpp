@@ -124,6 +124,35 @@ TEST_F(Extent, WordDistanceTriesCapitalTwins) {
   EXPECT_EQ(c[0], 'o');
 }
 
+// A guillemet cut in two angle brackets is sized as the guillemet in every size lookup;
+// a single bracket or a mixed pair keeps the bracket's extents.
+TEST_F(Extent, BracketPairSizedAsGuillemet) {
+  classdata::Trailer t = cdtest::trailer(1);
+  set(t, 0, 'a', 10, 0, 8);
+  set(t, 0, '>', 8, 0, 6);
+  set(t, 0, '<', 8, 0, 6);
+  set(t, 0, 187, 10, 0, 9);
+  set(t, 0, 171, 10, 0, 9);
+  load(t);
+  const UCOD a[2] = {'a', 0}, right[3] = {'>', '>', 0}, left[3] = {'<', '<', 0},
+             mixed[3] = {'<', '>', 0}, one[2] = {'>', 0};
+  int32_t dist = -1;
+  // Tops level with a's: right for the guillemet, 2 of 10 too high for the brackets.
+  ASSERT_EQ(cs_pair_distance(d, a, right, 10, 0, 0, &dist), 0);
+  EXPECT_EQ(dist, 0);
+  ASSERT_EQ(cs_pair_distance(d, left, a, 10, 0, 0, &dist), 0);
+  EXPECT_EQ(dist, 0);
+  ASSERT_EQ(cs_pair_distance(d, a, mixed, 10, 0, 0, &dist), 0);
+  EXPECT_EQ(dist, 4);
+  ASSERT_EQ(cs_pair_distance(d, a, one, 10, 0, 0, &dist), 0);
+  EXPECT_EQ(dist, 4);
+  int32_t e = -1;
+  ASSERT_EQ(cs_group_size_error(d, 0, right, 300, 0, 10, 9, &e), 0);
+  EXPECT_EQ(e, 0);
+  ASSERT_EQ(cs_group_size_error(d, 0, mixed, 300, 0, 10, 12, &e), 0);
+  EXPECT_EQ(e, 0);  // two brackets side by side
+}
+
 TEST_F(Extent, AspectPenalty) {
   classdata::Trailer t = cdtest::trailer(1);
   set(t, 0, '-', 2, -1, 5);  // ratio 5 * 128 / 1 = 640
