@@ -1279,3 +1279,66 @@ TEST_F(Passes, CutPartReadAsJWithoutADotReadsF) {
     EXPECT_EQ(text0(zr_candidate(cands, zr_boundary(bounds, bnd(1))->first_cand)), "f");
   }
 }
+
+// A part read "!" is a fragment when its dot and stroke are one ink in the piece: the left
+// slice of an italic 2 (ball terminal over the end of its foot) is; a "!" standing beside a
+// letter it touches only at its stroke is not; a part with no blank row has no dot.
+TEST(DotJoinedToStroke, FragmentOfOneInkOrAMarkApart) {
+  auto bits = [](const std::vector<std::string>& pic, int32_t x0, int32_t x1) {
+    const int32_t w = x1 - x0, ws = glyph_bits::words_for(w);
+    std::vector<uint32_t> out(pic.size() * size_t(ws), 0);
+    for (size_t y = 0; y < pic.size(); ++y)
+      for (int32_t x = x0; x < x1; ++x)
+        if (pic[y][size_t(x)] == '#') out[y * size_t(ws) + size_t((x - x0) / 32)] |= 0x80000000u >> ((x - x0) % 32);
+    return out;
+  };
+  const std::vector<std::string> two = {
+      "....######..",
+      "..##.....##.",
+      ".###......##",
+      ".###......##",
+      "..........#.",
+      ".........#..",
+      "........#...",
+      "......##....",
+      "....##......",
+      "..##........",
+      ".##########.",
+  };
+  const std::vector<std::string> bang_beside = {
+      "##.....###..",
+      "##....#...#.",
+      "##.##.#...#.",
+      "##..#.#...#.",
+      "##...#....#.",
+      "##........#.",
+      "##.......#..",
+      "..........#.",
+      "##.........#",
+      "##.........#",
+      "...........#",
+  };
+  const std::vector<std::string> bar = {
+      "##....####..",
+      "##...#....#.",
+      "##...#....#.",
+      "##....####..",
+  };
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* pic;
+    int32_t part_end;
+    bool joined;
+  } cases[] = {{"left slice of a 2", &two, 4, true},
+               {"! beside a letter", &bang_beside, 2, false},
+               {"no blank row", &bar, 2, false}};
+  MovingAllocator::reset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t rows = int32_t(c.pic->size()), width = int32_t((*c.pic)[0].size());
+    const std::vector<uint32_t> piece = bits(*c.pic, 0, width), part = bits(*c.pic, 0, c.part_end);
+    EXPECT_EQ(zr_dot_joined_to_stroke(MovingAllocator::table(), piece.data(), rows, width, part.data(), c.part_end, 0),
+              c.joined);
+  }
+  EXPECT_EQ(MovingAllocator::live_blocks(), 0);
+}

@@ -172,6 +172,51 @@ void dotless_j_parts_as_f(PieceWork& w, int16_t bl, int16_t br, int16_t whole) {
     }
 }
 
+// Marks of a dot under a stroke or another dot, each apart from the other.
+bool dot_under_mark(UCOD c) { return c == '!' || c == ':' || c == ';' || c == 0xA1; }
+
+// A part cut from the piece and read as such a mark ("!", ":") whose dot and what stands over
+// it are one ink in the piece is no mark (a ball terminal over a foot, the 2 of an italic
+// face): its readings go, so the lattice takes the whole or other cuts.
+void joined_dot_marks_unread(PieceWork& w, int16_t bl, int16_t br, int16_t whole) {
+  const int32_t origin = w.b(bl)->right_start;
+  for (int16_t k = bl; k != br && k != -1; k = pool_next(w.bounds, k))
+    for (int16_t ci = w.b(k)->first_cand; ci >= 0; ci = w.c(ci)->next_cand) {
+      PieceCandidate* c = w.c(ci);
+      if (ci == whole || c->readings.count == 0 || best_length(c) != 1 || !dot_under_mark(best_code(c))) continue;
+      if (zr_crop_piece(w.at, nullptr, w.image, w.rows, w.words, w.bounds, k, c->right, &w.part) != 0) continue;
+      const int32_t dx = w.b(k)->right_start + w.part.left_trim - origin;
+      if (!zr_dot_joined_to_stroke(w.at, w.piece.bits, w.rows, w.piece.width, w.part.bits, w.part.width, dx)) continue;
+      glyph_candidates_clear(&c->readings);
+      c->score = 255;
+      // The fragment belongs to the glyph it is joined to: when the part after it reads well
+      // as one glyph, the two together read as that glyph.
+      const int16_t r = c->right;
+      const PieceCandidate* after = nullptr;
+      for (int16_t ai = r != br ? w.b(r)->first_cand : int16_t(-1); ai >= 0; ai = w.c(ai)->next_cand)
+        if (w.c(ai)->readings.count > 0 && w.c(ai)->score < kGoodScore && best_length(w.c(ai)) == 1 &&
+            (!after || w.c(ai)->score < after->score))
+          after = w.c(ai);
+      if (!after) continue;
+      const int16_t end = after->right;
+      const GlyphCandidates readings = after->readings;
+      const int32_t score = after->score;
+      const int16_t top = std::min(c->top, after->top), bottom = std::max(c->bottom, after->bottom);
+      int16_t both = w.b(k)->first_cand;
+      while (both >= 0 && w.c(both)->right != end) both = w.c(both)->next_cand;
+      if (both < 0) {
+        both = w.head(k, end, false);
+        if (both < 0) return;
+        w.c(both)->top = top;
+        w.c(both)->bottom = bottom;
+      } else if (w.c(both)->readings.count > 0 && w.c(both)->score <= score) {
+        continue;
+      }
+      w.c(both)->readings = readings;
+      w.c(both)->score = score;
+    }
+}
+
 }  // namespace
 
 int32_t zr_is_grey_speck(const GlyphClassRequest* request, int32_t ink_height, int32_t width) {
@@ -283,6 +328,52 @@ bool zr_open_top(const uint32_t* bits, int32_t rows, int32_t width) {
   for (int32_t x = 0; x < width; ++x)
     if (ink(y1 - 1, x) && (x == 0 || !ink(y1 - 1, x - 1))) ++n;
   return n == 1;
+}
+
+bool zr_dot_joined_to_stroke(const AllocatorTable* at, const uint32_t* piece, int32_t rows, int32_t width,
+                             const uint32_t* part, int32_t part_width, int32_t dx) {
+  const int32_t pw = words_for(part_width), ws = words_for(width);
+  auto part_ink = [&](int32_t x, int32_t y) { return (part[y * pw + x / 32] >> (31 - x % 32)) & 1u; };
+  auto row_ink = [&](const uint32_t* bits, int32_t n, int32_t y) {
+    for (int32_t j = 0; j < n; ++j)
+      if (bits[y * n + j]) return true;
+    return false;
+  };
+  int32_t first = 0, end = 0;
+  if (!zr_ink_row_range(part, rows, part_width, &first, &end)) return false;
+  int32_t gap = -1;
+  for (int32_t y = end - 1; y > first && gap < 0; --y)
+    if (!row_ink(part, pw, y)) gap = y;
+  if (gap < 0) return false;
+  // Reach grows from the dot's pixels through the piece's ink, a pixel at a time, until it
+  // touches the stroke's or stops growing.
+  uint32_t* reach = static_cast<uint32_t*>(eng_block_alloc(at, std::max(4, rows * ws * 4)));
+  if (!reach) return false;
+  std::memset(reach, 0, size_t(rows) * size_t(ws) * 4);
+  auto set = [&](int32_t x, int32_t y) { reach[y * ws + x / 32] |= 0x80000000u >> (x % 32); };
+  auto piece_ink = [&](int32_t x, int32_t y) { return (piece[y * ws + x / 32] >> (31 - x % 32)) & 1u; };
+  auto reached = [&](int32_t x, int32_t y) { return (reach[y * ws + x / 32] >> (31 - x % 32)) & 1u; };
+  for (int32_t y = gap + 1; y < end; ++y)
+    for (int32_t x = 0; x < part_width; ++x)
+      if (part_ink(x, y) && x + dx >= 0 && x + dx < width && piece_ink(x + dx, y)) set(x + dx, y);
+  bool joined = false, grew = true;
+  while (grew && !joined) {
+    grew = false;
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        if (reached(x, y) || !piece_ink(x, y)) continue;
+        bool next = false;
+        for (int32_t v = std::max(0, y - 1); v <= std::min(rows - 1, y + 1) && !next; ++v)
+          for (int32_t u = std::max(0, x - 1); u <= std::min(width - 1, x + 1) && !next; ++u) next = reached(u, v);
+        if (!next) continue;
+        set(x, y);
+        grew = true;
+        const int32_t px = x - dx;
+        if (y >= first && y < gap && px >= 0 && px < part_width && part_ink(px, y)) joined = true;
+      }
+  }
+  eng_block_free(at, reach);
+  return joined;
 }
 
 int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request, const uint32_t* crop,
@@ -433,6 +524,7 @@ int32_t zr_cut_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierDa
   // 10: the parts joined again.
   if (w.merges(bl, br, 0, wide, true) != 0) return -1;
   dotless_j_parts_as_f(w, bl, br, n);
+  joined_dot_marks_unread(w, bl, br, n);
   // 11: a piece whose best path still reads poorly is cut once more.
   if (request->grey_mode || width <= 12) return 0;
   int32_t score = 0;
@@ -451,6 +543,7 @@ int32_t zr_cut_piece(const AllocatorTable* at, GlyphBankSet* banks, ClassifierDa
   if (inserted > 0 && zr_fill_lattice_holes(at, banks, data, request, slant, line_height, wide, grey, image, rows,
                                             words, boundaries, bl, pool_next(boundaries, br), candidates) != 0)
     return zr_report(kZrErrFillHoles);
+  if (inserted > 0) joined_dot_marks_unread(w, bl, br, n);
   return 0;
 }
 

@@ -38,6 +38,13 @@ int32_t zr_split_by_shapes(GlyphBankSet* banks, const GlyphClassRequest* request
 // piece's ink rows first..end-1, right of the rest of the lower half but under ink of the
 // upper half that reaches over it; -1 when there is none.
 int32_t zr_low_mark_column(const uint32_t* bits, int32_t rows, int32_t width, int32_t first, int32_t end);
+// Whether a part cut from a piece, read as a mark with a dot under its stroke ("!", ":"), is a
+// fragment of one glyph: its ink below its lowest blank row (the dot) and above it (the
+// stroke) are joined through the piece's ink, as the ball and the foot of an italic 2 are.
+// `part` is `part_width` columns wide, its column 0 at column `dx` of the piece; both have
+// `rows` rows. False when the part has no blank row between ink or memory runs out.
+bool zr_dot_joined_to_stroke(const AllocatorTable* at, const uint32_t* piece, int32_t rows, int32_t width,
+                             const uint32_t* part, int32_t part_width, int32_t dx);
 // Whether every row from a crop's first ink row to its last holds ink (no dot apart above).
 bool zr_unbroken_ink_rows(const uint32_t* bits, int32_t rows, int32_t width);
 // Whether a glyph read f is drawn as a t: its ink starts in a point no wider than the stem (no

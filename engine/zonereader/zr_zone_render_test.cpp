@@ -548,3 +548,20 @@ TEST_F(ZoneReader, CorpusPagesLineByLine) {
   }
   if (pages == 0) GTEST_SKIP() << "no corpus pages at " << corpus;
 }
+
+// The italic 2 of a Century-like face has a ball terminal over the left end of its foot: a
+// cut through it leaves a part that reads "!" or ":" beside a right part that reads 2. The
+// 2 reads whole, with no mark before it, and the page's bank does not learn the pair.
+TEST_F(ZoneReader, ItalicTwoWithABallTerminalReadsWhole) {
+  const std::string face = "/usr/share/fonts/opentype/urw-base35/C059-Italic.otf", text = "libreadline2 12.1-1 2";
+  LineRenderer r;
+  if (!r.open(face)) GTEST_SKIP() << "no face " << face;
+  for (int32_t pt : {9, 10, 11}) {
+    RenderedLine l;
+    ASSERT_TRUE(r.render(text, LineRenderer::pixels(pt), 0, &l));
+    if (single(l).find(u"2") == std::u16string::npos) continue;  // the whole 2 unread alone
+    const std::string got = ascii(read(l));
+    EXPECT_EQ(std::count(got.begin(), got.end(), '2'), 3) << describe(face, pt) << ": " << got;
+    EXPECT_EQ(got.find_first_of("!:"), std::string::npos) << describe(face, pt) << ": " << got;
+  }
+}
