@@ -190,7 +190,7 @@ void joined_dot_marks_unread(PieceWork& w, int16_t bl, int16_t br, int16_t whole
       glyph_candidates_clear(&c->readings);
       c->score = 255;
       // The fragment belongs to the glyph it is joined to: when the part after it reads well
-      // as one glyph, the two together read as that glyph.
+      // as one glyph and the two together were not read, they read as that glyph.
       const int16_t r = c->right;
       const PieceCandidate* after = nullptr;
       for (int16_t ai = r != br ? w.b(r)->first_cand : int16_t(-1); ai >= 0; ai = w.c(ai)->next_cand)
@@ -209,11 +209,12 @@ void joined_dot_marks_unread(PieceWork& w, int16_t bl, int16_t br, int16_t whole
         if (both < 0) return;
         w.c(both)->top = top;
         w.c(both)->bottom = bottom;
-      } else if (w.c(both)->readings.count > 0 && w.c(both)->score <= score) {
+      } else if (w.c(both)->readings.count > 0) {
         continue;
       }
+      // Read no better than a fair reading: a span the classifier did not read whole.
       w.c(both)->readings = readings;
-      w.c(both)->score = score;
+      w.c(both)->score = std::max(score, kGoodScore - 1);
     }
 }
 
