@@ -5,6 +5,7 @@ glyph_engine_library(zel_classify
     ${CMAKE_CURRENT_LIST_DIR}/classify.cpp
     ${CMAKE_CURRENT_LIST_DIR}/accent_split.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_ties.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mark_shape.cpp
   DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
 
 if(NOT GLYPHORA_LIBFUZZER)

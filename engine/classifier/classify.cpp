@@ -9,6 +9,7 @@
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_thin.h"
 #include "engine/classifier/grey_matcher.h"
+#include "engine/classifier/mark_shape.h"
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/packed_matcher.h"
 #include "engine/classifier/repertoire.h"
@@ -517,6 +518,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_drop_filtered_alts(result);
   cls_settle_mark_ties(data, bits, h, w, result);
   cls_settle_mark_pairs(data, gh, gw, bits, h, w, result);
+  cls_settle_mark_bends(grey, bits, h, w, result);
   cls_offer_marks_below(data, bits, h, w, result);
   if (grey && !cls_has_top_gap(bits, h, w)) {
     if (needs_twin(result)) {

@@ -480,6 +480,7 @@ bool cls_mark_ink(MarkZone zone, const uint32_t* bits, int32_t h, int32_t w, int
 }
 
 void cls_set_mark_ties(bool on) { g_mark_ties = on; }
+bool cls_mark_ties_on() { return g_mark_ties; }
 
 void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!g_mark_ties || r->count < 2) return;

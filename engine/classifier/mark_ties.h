@@ -52,3 +52,4 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
 // ask which names the references confuse, to add references where they do, and the
 // settling mends none of the references.
 void cls_set_mark_ties(bool on);
+bool cls_mark_ties_on();

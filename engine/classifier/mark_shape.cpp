@@ -1,0 +1,231 @@
+#include "engine/classifier/mark_shape.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/mark_ties.h"
+#include "engine/classifier/repertoire.h"
+
+namespace {
+
+constexpr int32_t kMaxRows = 256;
+constexpr int32_t kMaxCols = 256;
+// Grey lighter than this is paper: the blur's faint fringe says nothing of the mark's course.
+constexpr int32_t kPaper = 224;
+
+// Solves the 4 x 4 system a x = b (Gaussian elimination with pivoting); false when singular.
+bool solve4(double a[4][4], double b[4], double x[4]) {
+  for (int32_t c = 0; c < 4; ++c) {
+    int32_t p = c;
+    for (int32_t r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    if (std::fabs(a[p][c]) < 1e-9) return false;
+    for (int32_t k = 0; k < 4; ++k) std::swap(a[c][k], a[p][k]);
+    std::swap(b[c], b[p]);
+    for (int32_t r = c + 1; r < 4; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (int32_t k = c; k < 4; ++k) a[r][k] -= f * a[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (int32_t c = 3; c >= 0; --c) {
+    double s = b[c];
+    for (int32_t k = c + 1; k < 4; ++k) s -= a[c][k] * x[k];
+    x[c] = s / a[c][c];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool cls_mark_shape(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, MarkShape* out) {
+  *out = MarkShape{};
+  if ((!grey && !bits) || h < 8 || h > kMaxRows || w < 1 || w > kMaxCols) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  auto weight = [&](int32_t y, int32_t x) -> int32_t {
+    if (grey) return std::max(0, kPaper - grey[y * w + x]);
+    return glyph_bits::get_pixel(bits + y * words, x) ? kPaper : 0;
+  };
+  int32_t row[kMaxRows];
+  for (int32_t y = 0; y < h; ++y) {
+    row[y] = 0;
+    for (int32_t x = 0; x < w; ++x) row[y] += weight(y, x);
+  }
+  // The gap: the lightest row in the upper part, the last of equals; the mark above it.
+  int32_t gap = h / 8;
+  for (int32_t y = h / 8; y < 3 * h / 8; ++y)
+    if (row[y] <= row[gap]) gap = y;
+  int32_t top = 0;
+  while (top < gap && row[top] == 0) ++top;
+  int32_t most = 0;
+  for (int32_t y = top; y < gap; ++y) most = std::max(most, row[y]);
+  if (top >= gap || 4 * row[gap] > most) return false;
+  int32_t end = gap;
+  int32_t col[kMaxCols];
+  int64_t ysum[kMaxCols];
+  int32_t widest = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    col[x] = 0;
+    ysum[x] = 0;
+    for (int32_t y = top; y < end; ++y) {
+      const int32_t v = weight(y, x);
+      col[x] += v;
+      ysum[x] += static_cast<int64_t>(v) * y;
+    }
+    widest = std::max(widest, col[x]);
+  }
+  if (widest == 0) return false;
+  int32_t x0 = -1, x1 = -1;
+  for (int32_t x = 0; x < w; ++x)
+    if (4 * col[x] >= widest) {
+      if (x0 < 0) x0 = x;
+      if (x1 >= 0 && x1 < x - 1) ++out->pieces;
+      x1 = x;
+    }
+  ++out->pieces;
+  out->cols = x1 - x0 + 1;
+  out->rows = end - top;
+  double a[4][4] = {}, b[4] = {}, mass = 0;
+  int32_t n = 0;
+  for (int32_t x = x0; x <= x1; ++x) {
+    if (4 * col[x] < widest) continue;
+    const double u = x1 > x0 ? 2.0 * (x - x0) / (x1 - x0) - 1.0 : 0.0;
+    const double c = static_cast<double>(ysum[x]) / col[x] - top;
+    const double p[4] = {1, u, u * u, u * u * u};
+    const double wt = col[x];
+    for (int32_t i = 0; i < 4; ++i) {
+      for (int32_t j = 0; j < 4; ++j) a[i][j] += wt * p[i] * p[j];
+      b[i] += wt * p[i] * c;
+    }
+    mass += col[x];
+    ++n;
+  }
+  out->thick = mass / n / kPaper;
+  if (n < 4) return true;
+  double f[4] = {};
+  if (!solve4(a, b, f)) return true;
+  out->slope = f[1] + f[3];
+  out->sag = -f[2];
+  out->twist = -f[3];
+  out->fitted = true;
+  return true;
+}
+
+namespace {
+
+enum Bend : uint8_t { kMacron, kBreve, kCaron, kCircumflex, kTilde, kAcute, kGrave, kBends, kNoBend = kBends };
+
+// The usual course of each mark on worn print (degraded renderings of the training faces):
+// median and spread (half the 16-84 % range) of its slope, sag and twist per row of its height.
+struct BendModel {
+  double mean[3], spread[3];
+};
+constexpr BendModel kModels[kBends] = {
+    {{0.0, 0.0, 0.0}, {0.03, 0.03, 0.03}},       // macron: a flat bar
+    {{0.0, 0.37, 0.0}, {0.04, 0.09, 0.05}},      // breve: a bowl
+    {{0.0, 0.43, 0.0}, {0.04, 0.09, 0.07}},      // caron: a bowl with a point
+    {{0.0, -0.42, 0.0}, {0.04, 0.10, 0.07}},     // circumflex: a roof
+    {{-0.12, 0.0, 0.42}, {0.07, 0.06, 0.16}},    // tilde: up, down and up
+    {{-0.25, -0.05, -0.04}, {0.05, 0.04, 0.07}},  // acute: rising to the right
+    {{0.25, -0.05, 0.04}, {0.05, 0.04, 0.06}},    // grave: falling to the right
+};
+
+struct BendCode {
+  UCOD code;
+  Bend bend;
+};
+// The Latin letters with such a mark above (sorted by code). The caron beside the stem of
+// ď ľ ť Ľ is an apostrophe, not a bowl: not listed.
+constexpr BendCode kBendCodes[] = {
+    {192, kGrave},  {193, kAcute},  {194, kCircumflex}, {195, kTilde},      {200, kGrave},      {201, kAcute},
+    {202, kCircumflex}, {204, kGrave}, {205, kAcute},   {206, kCircumflex}, {209, kTilde},      {210, kGrave},
+    {211, kAcute},  {212, kCircumflex}, {213, kTilde},  {217, kGrave},      {218, kAcute},      {219, kCircumflex},
+    {221, kAcute},  {224, kGrave},  {225, kAcute},      {226, kCircumflex}, {227, kTilde},      {232, kGrave},
+    {233, kAcute},  {234, kCircumflex}, {236, kGrave},  {237, kAcute},      {238, kCircumflex}, {241, kTilde},
+    {242, kGrave},  {243, kAcute},  {244, kCircumflex}, {245, kTilde},      {249, kGrave},      {250, kAcute},
+    {251, kCircumflex}, {253, kAcute}, {256, kMacron},  {257, kMacron},     {258, kBreve},      {259, kBreve},
+    {262, kAcute},  {263, kAcute},  {264, kCircumflex}, {265, kCircumflex}, {268, kCaron},      {269, kCaron},
+    {270, kCaron},  {274, kMacron}, {275, kMacron},     {282, kCaron},      {283, kCaron},      {284, kCircumflex},
+    {285, kCircumflex}, {286, kBreve}, {287, kBreve},   {292, kCircumflex}, {293, kCircumflex}, {296, kTilde},
+    {297, kTilde},  {298, kMacron}, {299, kMacron},     {300, kBreve},      {301, kBreve},      {308, kCircumflex},
+    {309, kCircumflex}, {313, kAcute}, {314, kAcute},   {323, kAcute},      {324, kAcute},      {327, kCaron},
+    {328, kCaron},  {332, kMacron}, {333, kMacron},     {334, kBreve},      {335, kBreve},      {340, kAcute},
+    {341, kAcute},  {344, kCaron},  {345, kCaron},      {346, kAcute},      {347, kAcute},      {348, kCircumflex},
+    {349, kCircumflex}, {352, kCaron}, {353, kCaron},   {356, kCaron},      {360, kTilde},      {361, kTilde},
+    {362, kMacron}, {363, kMacron}, {364, kBreve},      {365, kBreve},      {372, kCircumflex}, {373, kCircumflex},
+    {374, kCircumflex}, {375, kCircumflex}, {377, kAcute}, {378, kAcute},   {381, kCaron},      {382, kCaron},
+};
+
+Bend bend_of(UCOD code) {
+  const BendCode* end = kBendCodes + sizeof(kBendCodes) / sizeof(kBendCodes[0]);
+  const BendCode* at = std::lower_bound(kBendCodes, end, code, [](const BendCode& b, UCOD c) { return b.code < c; });
+  return at != end && at->code == code ? at->bend : kNoBend;
+}
+
+// The base letter in small form (the dotless i as i): Ā and ã share theirs.
+UCOD folded_base(UCOD code) {
+  const UCOD b = cs_base_letter(code);
+  if (b == 305) return 'i';
+  return b >= 'A' && b <= 'Z' ? b + 32 : b;
+}
+
+// How far the mark's course lies from a mark's usual one (negative log-likelihood, less a constant).
+double misfit(const MarkShape& s, Bend b) {
+  const double f[3] = {s.slope / s.rows, s.sag / s.rows, s.twist / s.rows};
+  double d = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    const double z = (f[i] - kModels[b].mean[i]) / kModels[b].spread[i];
+    d += z * z / 2 + std::log(kModels[b].spread[i]);
+  }
+  return d;
+}
+
+UCOD single_code(const GlyphResult* r, int32_t i) {
+  const UCOD* t = r->text + r->offset[i];
+  return t[0] && !t[1] ? t[0] : 0;
+}
+
+}  // namespace
+
+void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || r->count < 2) return;
+  const UCOD first = single_code(r, 0);
+  const Bend b0 = bend_of(first);
+  if (b0 == kNoBend) return;
+  const UCOD base = folded_base(first);
+  int32_t pick = 0;
+  Bend best = kNoBend;
+  MarkShape shape;
+  bool measured = false;
+  double least = 0;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkTie; ++j) {
+    const UCOD code = single_code(r, j);
+    const Bend b = bend_of(code);
+    if (b == kNoBend || b == b0 || b == best || folded_base(code) != base) continue;
+    if (!measured) {
+      measured = true;
+      if (!cls_mark_shape(grey, bits, h, w, &shape) || !shape.fitted || shape.cols < 4) return;
+      least = misfit(shape, b0) - kBendMargin;
+    }
+    const double m = misfit(shape, b);
+    if (m <= least) least = m, pick = j, best = b;
+  }
+  if (pick == 0) return;
+  // From beyond the first three the pick pushes one of them out: the one of these marks
+  // that fits worst (the first answer at most), rather than the third.
+  int32_t out = 2;
+  if (pick > 2) {
+    double worst = -1e9;
+    for (int32_t j = 0; j < 3; ++j) {
+      const UCOD code = single_code(r, j);
+      const Bend b = bend_of(code);
+      if (b == kNoBend || folded_base(code) != base) continue;
+      const double m = misfit(shape, b);
+      if (m > worst) worst = m, out = j;
+    }
+  }
+  for (int32_t k = pick; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  for (int32_t k = out + 1; k < 3; ++k) cls_swap_answers(r, k, k + 1);
+}

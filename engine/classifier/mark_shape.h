@@ -1,0 +1,32 @@
+// The shape of a mark above the body, read on the glyph's own rows at full resolution:
+// the height of its ink down each column (weighted by the ink's strength on a grey glyph)
+// fitted by a cubic across its width. Blur and a threshold wear a small mark into the
+// shape of its neighbours on a reduced grid (a breve's bowl into a macron's bar, a tilde's
+// turns into a slanted bar), but the course of its ink keeps its bend: a bowl sags in the
+// middle, a roof rises there, a tilde rises, falls and rises, a bar runs flat.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/glyph_request.h"
+
+struct MarkShape {
+  int32_t rows = 0, cols = 0;  // the mark's extent
+  // The fitted course of its middle row (in rows, positive downwards) over its width mapped
+  // to [-1, 1]: slope (b u), sag (k u^2: positive when the middle hangs lower than the
+  // ends) and twist (t u^3 less the slope it adds), and the mean thickness of its columns.
+  double slope = 0, sag = 0, twist = 0, thick = 0;
+  int32_t pieces = 0;  // runs of inked columns
+  bool fitted = false;  // four columns or more carried the fit
+};
+
+// The shape of the mark above the body of an H x W glyph (`grey` 0 black .. 255 white, may
+// be null; then `bits`): false when no blank band parts a mark from the body.
+bool cls_mark_shape(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, MarkShape* out);
+
+// Near ties between Latin letters of one base letter whose marks bend differently (macron,
+// breve, caron, circumflex, tilde, acute, grave: Ā Ă Ã, ñ ň, Ŕ Ř): the first answer gives
+// way to the tied one whose mark's usual course fits the glyph's by `kBendMargin` or more
+// (log-likelihood under each mark's spread of slope, sag and twist on worn print). The
+// answers within `kMarkTie` of the first take part; the scores keep their places.
+constexpr double kBendMargin = 4.0;
+void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
