@@ -13,4 +13,5 @@ if(NOT GLYPHORA_LIBFUZZER)
     DEPS zel_classify classdata_writer zel_testing)
   glyph_test(zel_mark_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_ties_test.cpp
     DEPS zel_classify classdata_writer zel_testing)
+  glyph_test(zel_mark_shape_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_shape_test.cpp DEPS zel_classify)
 endif()

@@ -200,16 +200,16 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
   MarkShape shape;
   bool measured = false;
   double least = 0;
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkTie; ++j) {
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kBendTie; ++j) {
     const UCOD code = single_code(r, j);
     const Bend b = bend_of(code);
     if (b == kNoBend || b == b0 || b == best || folded_base(code) != base) continue;
     if (!measured) {
       measured = true;
       if (!cls_mark_shape(grey, bits, h, w, &shape) || !shape.fitted || shape.cols < 4) return;
-      least = misfit(shape, b0) - kBendMargin;
+      least = misfit(shape, b0);
     }
-    const double m = misfit(shape, b);
+    const double m = misfit(shape, b) + kBendMargin + (r->score[j] - r->score[0]) * kBendPerScore;
     if (m <= least) least = m, pick = j, best = b;
   }
   if (pick == 0) return;

@@ -23,10 +23,14 @@ struct MarkShape {
 // be null; then `bits`): false when no blank band parts a mark from the body.
 bool cls_mark_shape(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, MarkShape* out);
 
-// Near ties between Latin letters of one base letter whose marks bend differently (macron,
+// Close readings of Latin letters of one base letter whose marks bend differently (macron,
 // breve, caron, circumflex, tilde, acute, grave: Ā Ă Ã, ñ ň, Ŕ Ř): the first answer gives
-// way to the tied one whose mark's usual course fits the glyph's by `kBendMargin` or more
-// (log-likelihood under each mark's spread of slope, sag and twist on worn print). The
-// answers within `kMarkTie` of the first take part; the scores keep their places.
+// way to the one whose mark's usual course fits the glyph's better by `kBendMargin` and
+// `kBendPerScore` for each point it scores behind (log-likelihood under each mark's spread
+// of slope, sag and twist on worn print). The answers within `kBendTie` of the first take
+// part; the scores keep their places. A worn mark costs the packed matchers a few points
+// more than a blur costs the grey one, so the reach is wider than a tie's.
 constexpr double kBendMargin = 4.0;
+constexpr double kBendPerScore = 0.125;
+constexpr int32_t kBendTie = 48;
 void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

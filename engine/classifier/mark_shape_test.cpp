@@ -1,0 +1,125 @@
+#include "engine/classifier/mark_shape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/classifier/mark_ties.h"
+
+namespace {
+
+// A grey capital under a mark drawn as rows of '#' (black), '+' (mid grey) and '.' (paper):
+// the mark, a blank row, and a block body of 14 rows; the packed image inks the '#'.
+struct Glyph {
+  int32_t h = 0, w = 0;
+  std::vector<uint8_t> grey;
+  std::vector<uint32_t> bits;
+  explicit Glyph(const std::vector<std::string>& mark) {
+    std::vector<std::string> rows = mark;
+    w = static_cast<int32_t>(mark[0].size());
+    rows.push_back(std::string(static_cast<size_t>(w), '.'));
+    for (int32_t y = 0; y < 14; ++y) rows.push_back(".##" + std::string(static_cast<size_t>(w - 6), y == 7 ? '#' : '.') + "##.");
+    h = static_cast<int32_t>(rows.size());
+    bits.assign(static_cast<size_t>(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        grey.push_back(c == '#' ? 0 : c == '+' ? 128 : 255);
+        if (c == '#') bits[static_cast<size_t>(y)] |= 0x80000000u >> x;
+      }
+  }
+};
+
+const Glyph kMacron({"............", ".++++++++++.", ".##########.", ".++++++++++."});
+const Glyph kBreve({".#........#.", ".##......##.", "..########..", "...+####+..."});
+const Glyph kTilde({"...##.......", "..#++#....#.", ".#....#..#..", "#......##..."});
+const Glyph kRoof({".....##.....", "...##++##...", "..#......#..", ".#........#."});
+const Glyph kAcute({"........##..", "......##+...", "....##+.....", "..##+......."});
+
+constexpr UCOD kA = 'A', kAMacron = 256, kABreve = 258, kATilde = 195, kACirc = 194, kAAcute = 193;
+
+// A result of one-code answers, all scoring `score`.
+GlyphResult tied(const std::vector<UCOD>& codes, int32_t score = 0) {
+  GlyphResult r;
+  cls_result_clear(&r);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    r.offset[i] = static_cast<int32_t>(2 * i);
+    r.text[2 * i] = codes[i];
+    r.text[2 * i + 1] = 0;
+    r.score[i] = score;
+    r.style_a[i] = r.style_b[i] = r.extent[i] = 0;
+  }
+  r.count = static_cast<int32_t>(codes.size());
+  return r;
+}
+
+std::vector<UCOD> codes(const GlyphResult& r) {
+  std::vector<UCOD> out;
+  for (int32_t i = 0; i < r.count; ++i) out.push_back(r.text[r.offset[i]]);
+  return out;
+}
+
+TEST(SettleMarkBends, EachMarkTakesATieByItsCourse) {
+  const std::vector<UCOD> all = {kAMacron, kABreve, kATilde, kACirc, kAAcute};
+  struct Case {
+    const char* what;
+    const Glyph* glyph;
+    UCOD first;
+  } cases[] = {
+      {"flat bar", &kMacron, kAMacron}, {"bowl", &kBreve, kABreve}, {"wave", &kTilde, kATilde},
+      {"roof", &kRoof, kACirc},         {"rising stroke", &kAcute, kAAcute},
+  };
+  for (const Case& c : cases)
+    for (bool grey : {true, false})
+      for (UCOD read : all) {
+        std::vector<UCOD> in = {read};
+        for (UCOD o : all)
+          if (o != read) in.push_back(o);
+        GlyphResult r = tied(in);
+        cls_settle_mark_bends(grey ? c.glyph->grey.data() : nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+        EXPECT_EQ(codes(r)[0], c.first) << c.what << (grey ? " grey" : " packed") << " read as " << read;
+      }
+}
+
+TEST(SettleMarkBends, LeavesWhatItCannotJudge) {
+  const Glyph& g = kBreve;
+  auto settled = [&](GlyphResult r) {
+    cls_settle_mark_bends(g.grey.data(), g.bits.data(), g.h, g.w, &r);
+    return codes(r);
+  };
+  // Beyond the tie, another base letter, a mark it does not model, a plain letter first.
+  GlyphResult apart = tied({kAMacron, kABreve});
+  apart.score[1] = kBendTie + 1;
+  EXPECT_EQ(settled(apart), (std::vector<UCOD>{kAMacron, kABreve}));
+  EXPECT_EQ(settled(tied({257, 'E', 259})), (std::vector<UCOD>{259, 257, 'E'})) << "small twins share a base";
+  EXPECT_EQ(settled(tied({kAMacron, 274})), (std::vector<UCOD>{kAMacron, 274}));
+  EXPECT_EQ(settled(tied({kAMacron, 196})), (std::vector<UCOD>{kAMacron, 196}));
+  EXPECT_EQ(settled(tied({kA, kABreve})), (std::vector<UCOD>{kA, kABreve}));
+  // No gap under the mark: nothing measured.
+  Glyph solid = g;
+  for (int32_t x = 0; x < solid.w; ++x) solid.grey[static_cast<size_t>(4 * solid.w + x)] = 0;
+  GlyphResult r = tied({kAMacron, kABreve});
+  cls_settle_mark_bends(solid.grey.data(), nullptr, solid.h, solid.w, &r);
+  EXPECT_EQ(codes(r), (std::vector<UCOD>{kAMacron, kABreve}));
+  // Turned off for the data generator's probes.
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settled(tied({kAMacron, kABreve})), (std::vector<UCOD>{kAMacron, kABreve}));
+  cls_set_mark_ties(true);
+  EXPECT_EQ(settled(tied({kAMacron, kABreve})), (std::vector<UCOD>{kABreve, kAMacron}));
+}
+
+TEST(SettleMarkBends, FromBeyondTheFirstThreeItPushesOutTheWorstFit) {
+  // The bowl read as a roof with two other readings between: the roof leaves the first
+  // three, the plain readings keep their places in them.
+  GlyphResult r = tied({kACirc, 'R', 'H', kABreve, 'B'});
+  cls_settle_mark_bends(kBreve.grey.data(), kBreve.bits.data(), kBreve.h, kBreve.w, &r);
+  EXPECT_EQ(codes(r), (std::vector<UCOD>{kABreve, 'R', 'H', kACirc, 'B'}));
+  // Two marks of the base among the three: the worse of them goes (the macron over the acute).
+  r = tied({kAAcute, kAMacron, 'H', kABreve});
+  cls_settle_mark_bends(kBreve.grey.data(), kBreve.bits.data(), kBreve.h, kBreve.w, &r);
+  EXPECT_EQ(codes(r)[0], kABreve);
+  EXPECT_EQ(codes(r).size(), 4u);
+}
+
+}  // namespace
