@@ -6,6 +6,7 @@ glyph_engine_library(zel_classify
     ${CMAKE_CURRENT_LIST_DIR}/accent_split.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_shape.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer.cpp
   DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
 
 if(NOT GLYPHORA_LIBFUZZER)
@@ -14,4 +15,6 @@ if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(zel_mark_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_ties_test.cpp
     DEPS zel_classify classdata_writer zel_testing)
   glyph_test(zel_mark_shape_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_shape_test.cpp DEPS zel_classify)
+  glyph_test(zel_ordinal_offer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer_test.cpp
+    DEPS zel_classify zel_testing)
 endif()

@@ -11,6 +11,7 @@
 #include "engine/classifier/grey_matcher.h"
 #include "engine/classifier/mark_shape.h"
 #include "engine/classifier/mark_ties.h"
+#include "engine/classifier/ordinal_offer.h"
 #include "engine/classifier/packed_matcher.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/classifier/ucod.h"
@@ -547,6 +548,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
       cls_fill_from_twin(result, &twin);
     }
   }
+  cls_offer_ordinals(bits, h, w, result);
   return 0;
 }
 

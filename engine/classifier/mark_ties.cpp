@@ -624,11 +624,10 @@ bool mark_apart(const uint32_t* bits, int32_t words, int32_t h, int32_t from) {
   return false;
 }
 
-// Puts the one-code answer `code` at index `at` of `r` with `score`, leaving out the answer
-// at `drop` (-1: none); the answers from `at` on move down one, and the last one falls off
-// a full result.
-void insert_answer(GlyphResult* r, int32_t at, int32_t drop, UCOD code, int32_t score, int32_t style_a,
-                   int32_t style_b, int32_t extent) {
+}  // namespace
+
+void cls_insert_answer(GlyphResult* r, int32_t at, int32_t drop, UCOD code, int32_t score, int32_t style_a,
+                       int32_t style_b, int32_t extent) {
   GlyphResult out;
   cls_result_clear(&out);
   int32_t used = 0;
@@ -652,8 +651,6 @@ void insert_answer(GlyphResult* r, int32_t at, int32_t drop, UCOD code, int32_t 
   }
   *r = out;
 }
-
-}  // namespace
 
 void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!g_mark_ties || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 1 ||
@@ -697,5 +694,5 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
   int32_t at = 1;
   while (at < r->count && at != drop && r->score[at] <= want) ++at;
   if (at > 2) return;
-  insert_answer(r, at, drop, marked, want, r->style_a[0], r->style_b[0], r->extent[0]);
+  cls_insert_answer(r, at, drop, marked, want, r->style_a[0], r->style_b[0], r->extent[0]);
 }

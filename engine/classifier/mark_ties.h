@@ -53,3 +53,9 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
 // settling mends none of the references.
 void cls_set_mark_ties(bool on);
 bool cls_mark_ties_on();
+
+// Puts the one-code answer `code` at index `at` of `r` with `score` and the styles and extent
+// given, leaving out the answer at `drop` (-1: none); the answers from `at` on move down one,
+// and the last one falls off a full result.
+void cls_insert_answer(GlyphResult* r, int32_t at, int32_t drop, UCOD code, int32_t score, int32_t style_a,
+                       int32_t style_b, int32_t extent);

@@ -1,0 +1,23 @@
+// The ordinal signs ª and º offered under the letters they are drawn as.
+//
+// An ordinal sign is a small raised a or o. Many faces set a bar under it, which the
+// matchers scarcely charge (they leave out the pixels next to a reference's edges), and
+// others draw it as the bare small letter, which no glyph test can tell from a or o: only
+// its place above the base line can. A good reading of the letter therefore carries the
+// ordinal among its first three answers.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/glyph_request.h"
+
+// Penalty of an offered ordinal over the reading of the letter.
+constexpr int32_t kOrdinalOfferCost = 16;
+
+// A single-code first answer with a good score that reads as the ordinal's letter (a for ª;
+// o, O, 0 or ° for º), when the character filter takes the ordinal: an ordinal listed within
+// the offer's cost moves up to the third place (the scores keep their places), and one not
+// listed is put in by score, at the letter's score and `kOrdinalOfferCost`, when that is
+// among the first three. º puts only another form of the ring out of the first three (o, O,
+// 0 and ° are one shape told apart by size and place), unless the glyph has the ordinal's bar
+// under a blank row. Off with the mark ties (the generator's probes).
+void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
