@@ -7,6 +7,7 @@ glyph_engine_library(zel_classify
     ${CMAKE_CURRENT_LIST_DIR}/mark_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_shape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/star_tie.cpp
   DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
 
 if(NOT GLYPHORA_LIBFUZZER)
@@ -16,5 +17,7 @@ if(NOT GLYPHORA_LIBFUZZER)
     DEPS zel_classify classdata_writer zel_testing)
   glyph_test(zel_mark_shape_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_shape_test.cpp DEPS zel_classify)
   glyph_test(zel_ordinal_offer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer_test.cpp
+    DEPS zel_classify zel_testing)
+  glyph_test(zel_star_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/star_tie_test.cpp
     DEPS zel_classify zel_testing)
 endif()

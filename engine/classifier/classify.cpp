@@ -14,6 +14,7 @@
 #include "engine/classifier/ordinal_offer.h"
 #include "engine/classifier/packed_matcher.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/classifier/star_tie.h"
 #include "engine/classifier/ucod.h"
 #include "engine/frame/err.h"
 #include "engine/pageanalysis/grey_filter.h"
@@ -548,6 +549,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
       cls_fill_from_twin(result, &twin);
     }
   }
+  cls_settle_star_tie(bits, h, w, result);
   cls_offer_ordinals(bits, h, w, result);
   return 0;
 }

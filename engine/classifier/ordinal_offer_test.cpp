@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <vector>
 
+#include "engine/classifier/answer_list_testing.h"
 #include "engine/classifier/glyph_test_image.h"
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
@@ -12,25 +12,13 @@
 
 namespace {
 
-using List = std::vector<std::pair<UCOD, int32_t>>;
+using List = clstest::AnswerList;
 
 // An answer list of one-code answers with their scores, offered the ordinals, read back.
 List offer(const glyphtest::Image& glyph, const List& in) {
-  GlyphResult r;
-  cls_result_clear(&r);
-  for (size_t i = 0; i < in.size(); ++i) {
-    r.offset[i] = static_cast<int32_t>(2 * i);
-    r.text[2 * i] = in[i].first;
-    r.text[2 * i + 1] = 0;
-    r.score[i] = in[i].second;
-    r.style_a[i] = r.style_b[i] = 0;
-    r.extent[i] = static_cast<int32_t>(i);
-  }
-  r.count = static_cast<int32_t>(in.size());
+  GlyphResult r = clstest::answers(in);
   cls_offer_ordinals(glyph.data(), glyph.rows, glyph.width, &r);
-  List out;
-  for (int32_t i = 0; i < r.count; ++i) out.push_back({r.text[r.offset[i]], r.score[i]});
-  return out;
+  return clstest::order(r);
 }
 
 constexpr UCOD kOrdA = 170, kOrdO = 186, kDegree = 176, kSlashedO = 248;

@@ -1,0 +1,18 @@
+// A near tie between a period and an asterisk settled by the glyph's arms.
+//
+// Scaled to the grid, a small asterisk is a blob much like a period's, and the matchers read
+// the period as well or a little better. A period is a round dot: every row of it is one run
+// of ink. The asterisk's arms leave rows of two runs where they part near its top and foot.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/glyph_request.h"
+
+// How far behind a period an asterisk may read and still be settled.
+constexpr int32_t kStarTie = 16;
+
+// A period read first, an asterisk within `kStarTie` behind it, and a glyph at least 5 by 5
+// with a row of two runs of ink in its top quarter and one in its bottom quarter: the
+// asterisk goes first (the scores keep their places). Off with the mark ties (the
+// generator's probes).
+void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

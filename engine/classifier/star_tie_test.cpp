@@ -1,0 +1,49 @@
+#include "engine/classifier/star_tie.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/classifier/answer_list_testing.h"
+#include "engine/classifier/glyph_test_image.h"
+#include "engine/classifier/mark_ties.h"
+
+namespace {
+
+using List = clstest::AnswerList;
+
+// An answer list of one-code answers with their scores, settled, read back.
+List settle(const glyphtest::Image& glyph, const List& in) {
+  GlyphResult r = clstest::answers(in);
+  cls_settle_star_tie(glyph.data(), glyph.rows, glyph.width, &r);
+  return clstest::order(r);
+}
+
+TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
+  const glyphtest::Image star = glyphtest::from_picture(
+      {"..#..#..", "..##.#..", "...###..", "########", "########", "...###..", "..#.##..", ".##..##."});
+  const glyphtest::Image dot = glyphtest::from_picture(
+      {"..####..", ".######.", "########", "########", "########", "########", ".######.", "..####.."});
+  // A worn dot: a notch and a speck at its foot, none at its top.
+  const glyphtest::Image worn = glyphtest::from_picture(
+      {".######.", "########", "########", "########", "########", "########", "###.##.#", "......#."});
+  const glyphtest::Image tiny = glyphtest::from_picture({"#.#.", "####", "####", "#.#."});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"asterisk read as a period", &star, {{'.', 0}, {'#', 1}, {'*', 2}}, {{'*', 0}, {'.', 1}, {'#', 2}}},
+      {"round dot", &dot, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
+      {"worn dot", &worn, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
+      {"beyond the tie", &star, {{'.', 0}, {'*', kStarTie + 1}}, {{'.', 0}, {'*', kStarTie + 1}}},
+      {"too small to tell", &tiny, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
+      {"not a period first", &star, {{'+', 0}, {'*', 2}}, {{'+', 0}, {'*', 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(star, {{'.', 0}, {'*', 2}}), (List{{'.', 0}, {'*', 2}}));
+  cls_set_mark_ties(true);
+}
+
+}  // namespace
