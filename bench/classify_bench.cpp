@@ -392,7 +392,7 @@ void report(bool grey, const char* how = "") {
       bool ok = false;
       for (int32_t i = 0; i < r.count && i < g_miss_rank; ++i) ok = ok || is_hit(it.code, r.text + r.offset[i]);
       if (!ok)
-        std::printf("  miss %u (%dx%d) -> %u score %d, then %u score %d  %s %d  kept %d%%\n", it.code, it.s.h, it.s.w,
+        std::printf("  miss [%s] %u (%dx%d) -> %u score %d, then %u score %d  %s %d  kept %d%%\n", key.c_str(), it.code, it.s.h, it.s.w,
                     r.count ? t[0] : 0, r.count ? r.score[0] : -1, r.count > 1 ? r.text[r.offset[1]] : 0,
                     r.count > 1 ? r.score[1] : -1, it.face->path.substr(it.face->path.rfind('/') + 1).c_str(), it.size, it.kept);
       // GLYPHORA_BENCH_SHOW=1 draws each listed miss: black ink #, grey ink below 192 alone +.

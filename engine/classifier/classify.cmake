@@ -8,6 +8,7 @@ glyph_engine_library(zel_classify
     ${CMAKE_CURRENT_LIST_DIR}/mark_shape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/star_tie.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wide_letters.cpp
   DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
 
 if(NOT GLYPHORA_LIBFUZZER)
@@ -20,4 +21,6 @@ if(NOT GLYPHORA_LIBFUZZER)
     DEPS zel_classify zel_testing)
   glyph_test(zel_star_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/star_tie_test.cpp
     DEPS zel_classify zel_testing)
+  glyph_test(zel_wide_letters_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/wide_letters_test.cpp
+    DEPS zel_classify classdata_writer zel_testing)
 endif()

@@ -16,6 +16,7 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/classifier/star_tie.h"
 #include "engine/classifier/ucod.h"
+#include "engine/classifier/wide_letters.h"
 #include "engine/frame/err.h"
 #include "engine/pageanalysis/grey_filter.h"
 
@@ -522,6 +523,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_mark_pairs(data, gh, gw, bits, h, w, result);
   cls_settle_mark_bends(grey, bits, h, w, result);
   cls_offer_marks_below(data, bits, h, w, result);
+  if (cls_look_for_wide_letters(data, req, gh, gw, bits, h, w, result) != 0) return fail(84);
   if (grey && !cls_has_top_gap(bits, h, w)) {
     if (needs_twin(result)) {
       cls_grey_watch(nullptr);

@@ -233,7 +233,8 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
     GlyphResult part;
     part.count = 8;
     rc = grey   ? cls_match_table_grey(ft->store, req, grid_grey, th, tw, &part)
-         : only ? cls_match_named_bits(ft->store, req, grid_bits, th, tw, only->seen, only->names, only->count, &part)
+         : only ? cls_match_named_bits(ft->store, req, grid_bits, th, tw, only->seen, only->names, only->count, &part,
+                                         only->charged)
                 : cls_match_table_bits(ft->store, req, grid_bits, th, tw, nullptr, &part);
     if (rc != 0) {
       err_report(kModClassifier, kSevError, 4);

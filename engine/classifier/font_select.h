@@ -37,6 +37,9 @@ struct ClsNamedReading {
   const ClsSeenClasses* seen;
   const UCOD* const* names;
   int32_t count;
+  // False: the classes are compared without their tree costs (a second look at classes
+  // whose roads the tree search overran).
+  bool charged = true;
 };
 int32_t cls_classify_tables_named(ClassifierData* data, GlyphClassRequest* request, int32_t gh, int32_t gw,
                                   const uint32_t* bits, int32_t h, int32_t w, const ClsNamedReading* only,

@@ -188,6 +188,7 @@ struct NamedClasses {
   const ClsSeenClasses* seen;
   const UCOD* const* names;
   int32_t count;
+  bool charged;
 };
 
 // The candidates of cls_match_named_bits: the classes of the wanted names the grey searches
@@ -230,7 +231,7 @@ int32_t named_candidates(ClassStore* store, GlyphClassRequest* req, const uint32
   }
   for (int32_t k = 0; k < found; ++k) tree_costs[k] = 0;
   ClassTree* tree = cd_store_tree(store);
-  if (tree && found > 0) {
+  if (tree && found > 0 && want.charged) {
     const int32_t budget = req->tree_budget;
     uint64_t four[kClsCellSetWords], one[kClsCellSetWords];
     const bool by_sets = cls_plane_cost_sets(tree, gp, h, w, budget, four, one) &&
@@ -254,7 +255,7 @@ int32_t named_candidates(ClassStore* store, GlyphClassRequest* req, const uint32
 
 int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* req, const uint32_t* grid, int32_t h, int32_t w,
                              const ClsSeenClasses* seen, const UCOD* const* names, int32_t count,
-                             GlyphResult* result) {
-  NamedClasses want{seen, names, count};
+                             GlyphResult* result, bool charged) {
+  NamedClasses want{seen, names, count, charged};
   return cls_match_bits_listed(store, req, grid, h, w, named_candidates, &want, nullptr, result);
 }

@@ -34,7 +34,8 @@ bool cls_seen_in_store(const ClsSeenClasses* seen, const ClassStore* store);
 // The packed glyph at a table's grid (H rows, W columns) matched as cls_match_table_bits
 // does, but only against those classes of `seen` in this store whose names are among the
 // `count` names given: their tree costs come from their own roads, not from a search of
-// the whole tree. The result's count on entry is the largest number of alternatives.
+// the whole tree (`charged` false: at no tree cost). The result's count on entry is the
+// largest number of alternatives.
 int32_t cls_match_named_bits(ClassStore* store, GlyphClassRequest* request, const uint32_t* grid, int32_t h,
                              int32_t w, const ClsSeenClasses* seen, const UCOD* const* names, int32_t count,
-                             GlyphResult* result);
+                             GlyphResult* result, bool charged = true);

@@ -589,9 +589,10 @@ bool has_waist(const uint32_t* bits, int32_t words, int32_t h, int32_t w, int32_
 constexpr int32_t kBelowOfferCost = 16;
 
 // The tail under the body: the rows from the bottom up that hold one run no wider than a
-// quarter of the glyph (at least 3 pixels), a third of the height at most. It curls when its run's middle moves left and
-// then comes back further right than where it began (an ogonek's hook); a descender runs
-// straight or slants one way, and a foot serif widens it on both sides.
+// quarter of the glyph (at least 3 pixels), a third of the height at most. It curls when its
+// run's middle moves left and then comes back further right than where it began (an
+// ogonek's hook, at small sizes a pixel past its stem); a descender runs straight or slants
+// one way, and a foot serif widens it on both sides.
 bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
   int32_t last = h - 1;
   while (last >= 0 && row_blank(bits, words, last)) --last;
@@ -612,7 +613,7 @@ bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
   // mid[n - 1] is the tail's first row, mid[0] its last.
   int32_t least = mid[n - 1];
   for (int32_t k = 0; k < n; ++k) least = std::min(least, mid[k]);
-  return mid[n - 1] - least >= 1 && mid[0] - least >= 3 && mid[0] > mid[n - 1];
+  return mid[n - 1] - least >= 1 && mid[0] - least >= 2 && mid[0] > mid[n - 1];
 }
 
 // Whether a blank row parts ink below from the body in rows [from, h).

@@ -258,6 +258,7 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
   const Art ogonek_a = bowl_a({"..........#.", ".........#..", ".........###"});
   const Art plain_a = bowl_a({});
   const Art curled_q = bowl_a({".........##.", "........##..", "........##..", "..........##"});
+  const Art small_curl_q = bowl_a({".........##.", ".........#..", ".........#..", ".........###"});
   const Art straight_q = bowl_a({"..........##", "..........##", "..........##", "..........##", "..........##"});
   const Art ordinal = bowl_a({"............", "############"});
   struct Case {
@@ -271,6 +272,7 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
       {"ogonek under a", &ogonek_a, {{'a', 0}}, {{'a', 0}, {261, 16}}},
       {"a alone", &plain_a, {{'a', 0}}, {{'a', 0}}},
       {"q whose tail curls back", &curled_q, {{'q', 2}}, {{'q', 2}, {261, 18}}},
+      {"q whose tail hooks a pixel past its stem", &small_curl_q, {{'q', 2}}, {{'q', 2}, {261, 18}}},
       {"q with a straight tail", &straight_q, {{'q', 2}}, {{'q', 2}}},
       {"an ordinal's bar", &ordinal, {{'a', 0}}, {{'a', 0}}},
       {"third in score order", &cedilla_t, {{'t', 0}, {'x', 10}, {'y', 30}}, {{'t', 0}, {'x', 10}, {355, 16}, {'y', 30}}},
