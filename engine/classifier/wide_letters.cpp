@@ -20,7 +20,8 @@ constexpr int32_t kWideCount = 4;
 struct WideClasses {
   ClsSeenClasses classes;
   const ClassifierData* data = nullptr;
-  const void* held[kCdMaxTables][2] = {};  // each table's pool and name list
+  int32_t tables = 0;
+  const void* held[kCdMaxTables][3] = {};  // each table's store, pool and name list
   int32_t sizes[kCdMaxTables][2] = {};     // their class and name counts
   UCOD names[kWideCount] = {};
 };
@@ -36,14 +37,14 @@ bool named(const ClassStore* store, int32_t cls, const UCOD* const* names, int32
 }
 
 bool still_held(const WideClasses& w, const ClassifierData* data, const UCOD* const* names, int32_t count) {
-  if (w.data != data) return false;
+  if (w.data != data || w.tables != data->table_count) return false;
   for (int32_t i = 0; i < kWideCount; ++i)
     if (w.names[i] != (i < count ? names[i][0] : 0)) return false;
   for (int32_t t = 0; t < data->table_count && t < kCdMaxTables; ++t) {
     const ClassStore* store = data->tables[t].store;
     const void* pool = store ? store->pool : nullptr;
     const void* list = store ? store->names : nullptr;
-    if (w.held[t][0] != pool || w.held[t][1] != list) return false;
+    if (w.held[t][0] != pool || w.held[t][1] != list || w.held[t][2] != store) return false;
     if (store && pool && (w.sizes[t][0] != store->pool->count || w.sizes[t][1] != store->name_count)) return false;
   }
   for (int32_t k = 0; k < w.classes.count; ++k)
@@ -58,12 +59,14 @@ const ClsSeenClasses& wide_classes(const ClassifierData* data, const UCOD* const
   out.count = 0;
   out.full = false;
   w.data = data;
+  w.tables = data->table_count;
   for (int32_t i = 0; i < kWideCount; ++i) w.names[i] = i < count ? names[i][0] : 0;
   for (int32_t t = 0; t < data->table_count && t < kCdMaxTables; ++t) {
     const FontTable& ft = data->tables[t];
     const ClassStore* store = ft.store;
     w.held[t][0] = store ? store->pool : nullptr;
     w.held[t][1] = store ? store->names : nullptr;
+    w.held[t][2] = store;
     if (!store || !store->pool || !store->names) continue;
     w.sizes[t][0] = store->pool->count;
     w.sizes[t][1] = store->name_count;
