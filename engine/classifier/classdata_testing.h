@@ -8,6 +8,8 @@
 
 #include "data/classdata/classdata_writer.h"
 #include "engine/classifier/classdata.h"
+#include "engine/classifier/font_select.h"
+#include "engine/classifier/glyph_names.h"
 
 namespace cdtest {
 
@@ -78,6 +80,21 @@ inline classdata::Glyph glyph(const std::string& name, const std::vector<std::st
 }
 
 // A trailer of the given groups whose entries are all `value`.
+// The reference of `code` made from a packed glyph of h rows and w columns the way the
+// generator makes its references: normalised to a 30 x 24 grid (no name if that fails).
+inline classdata::Glyph reference_of(UCOD code, const uint32_t* bits, int32_t h, int32_t w) {
+  std::vector<uint32_t> out(30, 0);
+  char name[8] = {};
+  if (cls_normalise_bits(bits, h, w, out.data(), 30, 24) != 0 || cd_glyph_name_of(code, name) != 0) name[0] = 0;
+  std::vector<std::string> rows;
+  for (uint32_t word : out) {
+    std::string r;
+    for (int32_t x = 0; x < 24; ++x) r += (word & (0x80000000u >> x)) ? '#' : '.';
+    rows.push_back(r);
+  }
+  return glyph(name, rows);
+}
+
 inline classdata::Trailer trailer(int32_t groups, int32_t flag = 0, int8_t value = 0) {
   classdata::Trailer t;
   t.flag = flag;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/classifier/answer_list_testing.h"
 #include "engine/classifier/classdata_testing.h"
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_names.h"
@@ -85,27 +86,8 @@ TEST(MarkInk, PairsAndBadInput) {
   EXPECT_FALSE(cls_mark_ink(MarkZone::kNone, t.bits.data(), t.h, t.w, 0, t.h));
 }
 
-// A result of one-code answers with their scores.
-GlyphResult answers(const std::vector<std::pair<UCOD, int32_t>>& list) {
-  GlyphResult r;
-  cls_result_clear(&r);
-  for (size_t i = 0; i < list.size(); ++i) {
-    r.offset[i] = static_cast<int32_t>(2 * i);
-    r.text[2 * i] = list[i].first;
-    r.text[2 * i + 1] = 0;
-    r.score[i] = list[i].second;
-    r.style_a[i] = r.style_b[i] = 0;
-    r.extent[i] = static_cast<int32_t>(i);
-  }
-  r.count = static_cast<int32_t>(list.size());
-  return r;
-}
-
-std::vector<std::pair<UCOD, int32_t>> order(const GlyphResult& r) {
-  std::vector<std::pair<UCOD, int32_t>> out;
-  for (int32_t i = 0; i < r.count; ++i) out.push_back({r.text[r.offset[i]], r.score[i]});
-  return out;
-}
+using clstest::answers;
+using clstest::order;
 
 TEST(SettleMarkTies, PlainLetterTakesATieWithoutTheMark) {
   const Art plain = tee({"....####....", "...######..."});
@@ -177,17 +159,7 @@ class SettleMarkPairs : public ::testing::Test {
     cd_set_cells(nullptr);
   }
   static classdata::Glyph reference(UCOD code, const Art& im) {
-    std::vector<uint32_t> out(30, 0);
-    EXPECT_EQ(cls_normalise_bits(im.bits.data(), im.h, im.w, out.data(), 30, 24), 0);
-    char name[8] = {};
-    EXPECT_EQ(cd_glyph_name_of(code, name), 0);
-    std::vector<std::string> rows;
-    for (uint32_t word : out) {
-      std::string r;
-      for (int32_t x = 0; x < 24; ++x) r += (word & (0x80000000u >> x)) ? '#' : '.';
-      rows.push_back(r);
-    }
-    return cdtest::glyph(name, rows);
+    return cdtest::reference_of(code, im.bits.data(), im.h, im.w);
   }
   std::vector<std::pair<UCOD, int32_t>> settle(const Art& glyph, const std::vector<std::pair<UCOD, int32_t>>& in) {
     GlyphResult r = answers(in);

@@ -97,17 +97,7 @@ class WideLetters : public ::testing::Test {
     cd_set_cells(nullptr);
   }
   static classdata::Glyph reference(UCOD code, const Art& im) {
-    std::vector<uint32_t> out(30, 0);
-    EXPECT_EQ(cls_normalise_bits(im.bits.data(), im.h, im.w, out.data(), 30, 24), 0);
-    char name[8] = {};
-    EXPECT_EQ(cd_glyph_name_of(code, name), 0);
-    std::vector<std::string> rows;
-    for (uint32_t word : out) {
-      std::string r;
-      for (int32_t x = 0; x < 24; ++x) r += (word & (0x80000000u >> x)) ? '#' : '.';
-      rows.push_back(r);
-    }
-    return cdtest::glyph(name, rows);
+    return cdtest::reference_of(code, im.bits.data(), im.h, im.w);
   }
   // The first answer of both entries (0: none).
   std::pair<UCOD, UCOD> first(const Art& g) {
