@@ -182,16 +182,11 @@ double misfit(const MarkShape& s, Bend b) {
   return d;
 }
 
-UCOD single_code(const GlyphResult* r, int32_t i) {
-  const UCOD* t = r->text + r->offset[i];
-  return t[0] && !t[1] ? t[0] : 0;
-}
-
 }  // namespace
 
 void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || r->count < 2) return;
-  const UCOD first = single_code(r, 0);
+  const UCOD first = cls_single_code(r, 0);
   const Bend b0 = bend_of(first);
   if (b0 == kNoBend) return;
   const UCOD base = folded_base(first);
@@ -201,7 +196,7 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
   bool measured = false;
   double least = 0;
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kBendTie; ++j) {
-    const UCOD code = single_code(r, j);
+    const UCOD code = cls_single_code(r, j);
     const Bend b = bend_of(code);
     if (b == kNoBend || b == b0 || b == best || folded_base(code) != base) continue;
     if (!measured) {
@@ -219,7 +214,7 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
   if (pick > 2) {
     double worst = -1e9;
     for (int32_t j = 0; j < 3; ++j) {
-      const UCOD code = single_code(r, j);
+      const UCOD code = cls_single_code(r, j);
       const Bend b = bend_of(code);
       if (b == kNoBend || folded_base(code) != base) continue;
       const double m = misfit(shape, b);

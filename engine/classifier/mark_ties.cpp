@@ -178,10 +178,6 @@ const MarkPair* find_pair(UCOD plain, UCOD marked) {
 
 bool g_mark_ties = true;
 
-UCOD single_code(const GlyphResult* r, int32_t i) {
-  const UCOD* t = r->text + r->offset[i];
-  return t[0] && !t[1] ? t[0] : 0;
-}
 
 constexpr int32_t kNoMark = 1 << 20;
 constexpr int32_t kMaxIndexedTables = 16;
@@ -482,12 +478,17 @@ bool cls_mark_ink(MarkZone zone, const uint32_t* bits, int32_t h, int32_t w, int
 void cls_set_mark_ties(bool on) { g_mark_ties = on; }
 bool cls_mark_ties_on() { return g_mark_ties; }
 
+UCOD cls_single_code(const GlyphResult* r, int32_t i) {
+  const UCOD* t = r->text + r->offset[i];
+  return t[0] && !t[1] ? t[0] : 0;
+}
+
 void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!g_mark_ties || r->count < 2) return;
-  const UCOD marked = single_code(r, 0);
+  const UCOD marked = cls_single_code(r, 0);
   if (!marked) return;
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkTie; ++j) {
-    const MarkPair* pair = find_pair(single_code(r, j), marked);
+    const MarkPair* pair = find_pair(cls_single_code(r, j), marked);
     if (!pair) continue;
     int32_t from = 0, to = h;
     zone_rows(d, *pair, h, &from, &to);
@@ -501,7 +502,7 @@ void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t
 void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, const uint32_t* bits, int32_t h, int32_t w,
                            GlyphResult* r) {
   if (!g_mark_ties || !bits || h <= 0 || w <= 0 || r->count < 2) return;
-  const UCOD first = twin_key(single_code(r, 0));
+  const UCOD first = twin_key(cls_single_code(r, 0));
   const UCOD base = first ? cs_base_letter(first) : 0;
   if (!base || base == first) return;
   // The tied answers of other marks on the same base letter, each with its own place.
@@ -509,7 +510,7 @@ void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, cons
   int32_t at[kResultAlts] = {0};
   int32_t n = 1;
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkTie; ++j) {
-    const UCOD other = twin_key(single_code(r, j));
+    const UCOD other = twin_key(cls_single_code(r, j));
     bool known = false;
     for (int32_t k = 0; k < n; ++k) known = known || keys[k] == other;
     if (!other || known || cs_base_letter(other) != base) continue;
@@ -657,7 +658,7 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
   if (!g_mark_ties || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 1 ||
       r->score[0] > kClsGoodScore)
     return;
-  const UCOD read = single_code(r, 0);
+  const UCOD read = cls_single_code(r, 0);
   const BelowOffer* offer = nullptr;
   for (const BelowOffer& o : kBelowOffers)
     if (o.read == read) offer = &o;
@@ -685,7 +686,7 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
   const UCOD marked = probe[0];
   int32_t drop = -1;
   for (int32_t i = 1; i < r->count && drop < 0; ++i)
-    if (single_code(r, i) == marked) {
+    if (cls_single_code(r, i) == marked) {
       if (i <= 2) return;
       drop = i;  // listed too far down: it moves up
     }

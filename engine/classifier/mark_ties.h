@@ -54,6 +54,9 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
 void cls_set_mark_ties(bool on);
 bool cls_mark_ties_on();
 
+// The code of answer i of `r` when it is one code, else 0.
+UCOD cls_single_code(const GlyphResult* r, int32_t i);
+
 // Puts the one-code answer `code` at index `at` of `r` with `score` and the styles and extent
 // given, leaving out the answer at `drop` (-1: none); the answers from `at` on move down one,
 // and the last one falls off a full result.

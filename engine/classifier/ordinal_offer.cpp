@@ -20,11 +20,6 @@ const OrdinalOffer kOrdinalOffers[] = {
 
 bool ring_form(UCOD c) { return c == 'o' || c == 'O' || c == '0' || c == 176; }
 
-// The answer's code when it is one code, else 0.
-UCOD one_code(const GlyphResult* r, int32_t i) {
-  const UCOD* t = r->text + r->offset[i];
-  return t[0] && !t[1] ? t[0] : 0;
-}
 
 }  // namespace
 
@@ -32,7 +27,7 @@ void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   if (!cls_mark_ties_on() || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 1 ||
       r->score[0] > kClsGoodScore)
     return;
-  const UCOD read = one_code(r, 0);
+  const UCOD read = cls_single_code(r, 0);
   const OrdinalOffer* offer = nullptr;
   for (const OrdinalOffer& o : kOrdinalOffers)
     if (o.read == read) offer = &o;
@@ -42,11 +37,11 @@ void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != ordinal) return;
   int32_t listed = -1;
   for (int32_t i = 1; i < r->count && listed < 0; ++i)
-    if (one_code(r, i) == ordinal) listed = i;
+    if (cls_single_code(r, i) == ordinal) listed = i;
   if (listed >= 1 && listed <= 2) return;
   // The answer the ordinal would put out of the first three: for a ring, only another form of
   // it, unless the glyph has the ordinal's bar under a blank row.
-  if (offer->ring && r->count > 2 && !ring_form(one_code(r, 2)) &&
+  if (offer->ring && r->count > 2 && !ring_form(cls_single_code(r, 2)) &&
       !cls_mark_ink(MarkZone::kOrdinal, bits, h, w, 0, h))
     return;
   const int32_t want = std::min(255, r->score[0] + kOrdinalOfferCost);

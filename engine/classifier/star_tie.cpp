@@ -31,19 +31,14 @@ bool arms_part(const uint32_t* bits, int32_t h, int32_t w) {
   return top && bottom;
 }
 
-bool is_code(const GlyphResult* r, int32_t i, UCOD c) {
-  const UCOD* t = r->text + r->offset[i];
-  return t[0] == c && !t[1];
-}
-
 }  // namespace
 
 void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
-  if (!cls_mark_ties_on() || !bits || h < 5 || w < 5 || w > kClsMaxWidth || r->count < 2 || !is_code(r, 0, '.'))
+  if (!cls_mark_ties_on() || !bits || h < 5 || w < 5 || w > kClsMaxWidth || r->count < 2 || cls_single_code(r, 0) != '.')
     return;
   int32_t star = -1;
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kStarTie && star < 0; ++i)
-    if (is_code(r, i, '*')) star = i;
+    if (cls_single_code(r, i) == '*') star = i;
   if (star < 0 || !arms_part(bits, h, w)) return;
   for (int32_t k = star; k > 0; --k) cls_swap_answers(r, k - 1, k);
 }

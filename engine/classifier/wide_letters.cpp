@@ -105,8 +105,8 @@ bool cls_wants_wide_look(const GlyphResult* r, int32_t h, int32_t w) {
   if (10 * w < kWideAspect * h) return false;
   if (r->count == 0 || r->score[0] > kClsGoodScore) return true;
   for (int32_t i = 0; i < r->count && i < 3; ++i) {
-    const UCOD* t = r->text + r->offset[i];
-    if (t[0] && !t[1] && cls_is_wide_letter(t[0])) return true;
+    const UCOD c = cls_single_code(r, i);
+    if (c && cls_is_wide_letter(c)) return true;
   }
   return false;
 }
