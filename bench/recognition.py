@@ -25,8 +25,8 @@ program runs from a copy of its folder without the lexicon files, so the decisio
 writes the zone reader's readings of the glyph classes (their element texts). The table then
 gains the raw columns and the word-accuracy gain of the decision stage per page.
 
-A grey TIFF (bench/capture's grey scan) goes to our program converted to PGM with ImageMagick's
-convert: our TIFF reader takes bilevel images, grey pages come in as PGM. The peer reads the TIFF.
+A grey TIFF (bench/capture's grey scan) goes to our program converted to PGM with netpbm's
+tifftopnm: our TIFF reader takes bilevel images, grey pages come in as PGM. The peer reads the TIFF.
 """
 import argparse
 import collections
@@ -112,7 +112,8 @@ def page_for_ours(tif, workdir):
         return tif
     pgm = os.path.join(workdir, os.path.splitext(os.path.basename(tif))[0] + ".pgm")
     if not os.path.exists(pgm) or os.path.getmtime(pgm) < os.path.getmtime(tif):
-        subprocess.run(["convert", tif, "-depth", "8", "pgm:" + pgm], check=True)
+        with open(pgm, "wb") as f:
+            subprocess.run(["tifftopnm", tif], stdout=f, stderr=subprocess.DEVNULL, check=True)
     return pgm
 
 
