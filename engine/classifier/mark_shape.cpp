@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
@@ -223,4 +224,65 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
   }
   for (int32_t k = pick; k > 0; --k) cls_swap_answers(r, k - 1, k);
   for (int32_t k = out + 1; k < 3; ++k) cls_swap_answers(r, k, k + 1);
+}
+
+namespace {
+
+// Grey darker than this joins ink: a blurred arm keeps a dark trail to its stem, where the
+// caron's gap stays lighter (at 192 the blur's fringe closed that gap too).
+constexpr int32_t kJoinGrey = 64;
+// Pieces smaller than this are specks of noise, not strokes.
+constexpr int32_t kSpeck = 3;
+
+// Pieces of ink (8-connected, kSpeck pixels or more) of an H x W glyph: its packed ink, and
+// on a grey glyph every pixel darker than `join` as well.
+int32_t ink_pieces(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, int32_t join) {
+  const int32_t words = glyph_bits::words_for(w);
+  auto inked = [&](int32_t y, int32_t x) {
+    if (bits && glyph_bits::get_pixel(bits + y * words, x)) return true;
+    return grey && grey[y * w + x] < join;
+  };
+  std::vector<uint8_t> seen(static_cast<size_t>(h * w), 0);
+  std::vector<int32_t> stack;
+  int32_t pieces = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if (seen[static_cast<size_t>(y * w + x)] || !inked(y, x)) continue;
+      int32_t n = 0;
+      seen[static_cast<size_t>(y * w + x)] = 1;
+      stack.push_back(y * w + x);
+      while (!stack.empty()) {
+        const int32_t at = stack.back();
+        stack.pop_back();
+        ++n;
+        const int32_t cy = at / w, cx = at % w;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t ny = cy + dy, nx = cx + dx;
+            if (ny < 0 || ny >= h || nx < 0 || nx >= w || seen[static_cast<size_t>(ny * w + nx)] || !inked(ny, nx))
+              continue;
+            seen[static_cast<size_t>(ny * w + nx)] = 1;
+            stack.push_back(ny * w + nx);
+          }
+      }
+      pieces += n >= kSpeck;
+    }
+  return pieces;
+}
+
+constexpr UCOD kSmallR = 'r';
+constexpr UCOD kSmallLCaron = 0x013E;
+
+}  // namespace
+
+void cls_settle_joined_arm(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || r->count < 2 || h <= 0 || w <= 0 || h > kMaxRows || w > kMaxCols) return;
+  if (!grey && !bits) return;
+  if (cls_single_code(r, 0) != kSmallLCaron) return;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kArmTie; ++j) {
+    if (cls_single_code(r, j) != kSmallR) continue;
+    if (ink_pieces(grey, bits, h, w, kJoinGrey) != 1) return;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
 }

@@ -34,3 +34,10 @@ constexpr double kBendMargin = 4.0;
 constexpr double kBendPerScore = 0.125;
 constexpr int32_t kBendTie = 48;
 void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// An r read as an l with a caron (its arm apart from the stem on a packed glyph, as the
+// caron's apostrophe stands apart): when r is within `kArmTie` of the first answer and the
+// glyph's ink makes one piece (on a grey glyph, with the grey that a blur leaves between
+// an arm and its stem), the r goes first. The caron's apostrophe never joins its stem.
+constexpr int32_t kArmTie = 16;
+void cls_settle_joined_arm(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

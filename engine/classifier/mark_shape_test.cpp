@@ -122,4 +122,61 @@ TEST(SettleMarkBends, FromBeyondTheFirstThreeItPushesOutTheWorstFit) {
   EXPECT_EQ(codes(r).size(), 4u);
 }
 
+// An r or an l with a caron drawn as rows of '#' (black), '*' (dark grey), '+' (light grey)
+// and '.' (paper); the packed image inks the '#'.
+struct Art {
+  int32_t h = 0, w = 0;
+  std::vector<uint8_t> grey;
+  std::vector<uint32_t> bits;
+  explicit Art(const std::vector<std::string>& rows) : h(static_cast<int32_t>(rows.size())), w(static_cast<int32_t>(rows[0].size())) {
+    bits.assign(static_cast<size_t>(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        grey.push_back(c == '#' ? 0 : c == '*' ? 40 : c == '+' ? 160 : 255);
+        if (c == '#') bits[static_cast<size_t>(y)] |= 0x80000000u >> x;
+      }
+  }
+};
+
+// A stem of 12 rows under the top rows given.
+Art stem_under(const std::vector<std::string>& top) {
+  std::vector<std::string> rows = top;
+  while (rows.size() < 12) rows.push_back("##......");
+  return Art(rows);
+}
+
+TEST(SettleJoinedArm, AnArmJoinedToItsStemIsAnR) {
+  constexpr UCOD kR = 'r', kLCaron = 318, kI = 305;
+  const Art joined = stem_under({"##.###..", "######..", "###.....", "##......"});
+  const Art grey_joined = stem_under({"##*###..", "##****..", "##......"});
+  const Art apart = stem_under({"##..##..", "##+.##..", "##..#...", "##......"});
+  struct Case {
+    const char* what;
+    const Art* glyph;
+    bool grey;
+    std::vector<UCOD> in;
+    std::vector<int32_t> scores;
+    std::vector<UCOD> out;
+  } cases[] = {
+      {"joined on the packed glyph", &joined, false, {kLCaron, kR}, {0, 0}, {kR, kLCaron}},
+      {"joined by dark grey", &grey_joined, true, {kLCaron, kI, kR}, {0, 2, 5}, {kR, kLCaron, kI}},
+      {"apart on the packed twin of a grey join", &grey_joined, false, {kLCaron, kR}, {0, 0}, {kLCaron, kR}},
+      {"apostrophe apart, light grey between", &apart, true, {kLCaron, kR}, {0, 0}, {kLCaron, kR}},
+      {"r beyond the tie", &joined, false, {kLCaron, kR}, {0, kArmTie + 1}, {kLCaron, kR}},
+      {"no r among the answers", &joined, false, {kLCaron, kI}, {0, 0}, {kLCaron, kI}},
+      {"r first already", &joined, false, {kR, kLCaron}, {0, 0}, {kR, kLCaron}},
+  };
+  for (const Case& c : cases) {
+    GlyphResult r = tied(c.in);
+    for (size_t i = 0; i < c.scores.size(); ++i) r.score[i] = c.scores[i];
+    cls_settle_joined_arm(c.grey ? c.glyph->grey.data() : nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(codes(r), c.out) << c.what;
+    EXPECT_EQ(r.score[0], c.scores[0]) << c.what;  // the scores keep their places
+  }
+  GlyphResult r = tied({kLCaron, kR});
+  cls_settle_joined_arm(nullptr, nullptr, 12, 8, &r);
+  EXPECT_EQ(codes(r), (std::vector<UCOD>{kLCaron, kR}));
+}
+
 }  // namespace

@@ -617,6 +617,32 @@ bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
   return mid[n - 1] - least >= 1 && mid[0] - least >= 2 && mid[0] > mid[n - 1];
 }
 
+// A hook under a stem's foot that turns back: in rows [from, h) the ink's left edge moves
+// right of where the zone begins (a cedilla leaving the foot, or the foot's own hook) and
+// the last row starts at least two pixels left of the farthest such edge, the tail's tip
+// running back under the stem. A stem's foot hook runs on to the right and ends there; a
+// foot serif is the widest row and nothing hangs under it.
+bool tail_turns_back(const uint32_t* bits, int32_t words, int32_t h, int32_t w, int32_t from) {
+  from = std::max(from, 0);
+  int32_t last = h - 1;
+  while (last > from && row_blank(bits, words, last)) --last;
+  auto left = [&](int32_t y) {
+    for (int32_t x = 0; x < w; ++x)
+      if (ink(bits, words, y, x)) return x;
+    return w;
+  };
+  if (last - from < 3) return false;
+  const int32_t start = left(from);
+  int32_t far = start;
+  for (int32_t y = from + 1; y < last; ++y) {
+    const int32_t l = left(y);
+    if (l == w) return false;  // a blank row: a mark apart, told by the other tests
+    far = std::max(far, l);
+  }
+  const int32_t tip = left(last);
+  return far >= start + 1 && tip + 2 <= far && 2 * row_extent(bits, words, w, last) <= w;
+}
+
 // Whether a blank row parts ink below from the body in rows [from, h).
 bool mark_apart(const uint32_t* bits, int32_t words, int32_t h, int32_t from) {
   int32_t last = h - 1;
@@ -673,9 +699,13 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
     const MarkPair* pair = find_pair(offer->read, offer->cedilla);
     if (!pair) return;
     zone_rows(d, *pair, h, &from, &to);
-    if (offer->tail == Tail::kHang && !hangs_under(bits, words, h, w)) return;
-    if (!has_waist(bits, words, h, w, from)) return;
-    if (!cls_mark_ink(MarkZone::kBelow, bits, h, w, from, to)) return;
+    const bool turns = offer->tail == Tail::kStem && (offer->read == 't' || offer->read == 'T') &&
+                       tail_turns_back(bits, words, h, w, from);
+    if (!turns) {
+      if (offer->tail == Tail::kHang && !hangs_under(bits, words, h, w)) return;
+      if (!has_waist(bits, words, h, w, from)) return;
+      if (!cls_mark_ink(MarkZone::kBelow, bits, h, w, from, to)) return;
+    }
   }
   const bool apart = mark_apart(bits, words, h, from);
   UCOD probe[2] = {apart ? offer->comma : offer->cedilla, 0};
@@ -687,6 +717,12 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
   int32_t drop = -1;
   for (int32_t i = 1; i < r->count && drop < 0; ++i)
     if (cls_single_code(r, i) == marked) {
+      // Level with the body's reading: a thickened print joined the mark to the body and
+      // the matchers charged neither form for it, so the mark's ink decides.
+      if (r->score[i] <= r->score[0] + kMarkLevel) {
+        for (int32_t k = i; k > 0; --k) cls_swap_answers(r, k - 1, k);
+        return;
+      }
       if (i <= 2) return;
       drop = i;  // listed too far down: it moves up
     }

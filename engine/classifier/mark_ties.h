@@ -46,6 +46,9 @@ void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, cons
 // mark, else the cedilla or ogonek, as the character filter allows, scoring the body's
 // reading and `kBelowOfferCost`. The matchers scarcely charge a touching mark, so such a
 // glyph otherwise meets the plain letter's references best and its own not at all.
+// When the marked letter is listed within `kMarkLevel` of the plain one (a thickened print
+// joined the mark to the body and neither reading paid for it), it goes first instead.
+constexpr int32_t kMarkLevel = 0;
 void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // The settling is on unless turned off. The data generator's probe rounds turn it off: they

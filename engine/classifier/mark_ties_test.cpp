@@ -227,6 +227,8 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
   const Art cedilla_t = small_t({"...##....", "...#.....", "..####...", ".....##..", "..####..."});
   const Art comma_t = small_t({"...##....", ".........", "...##....", "....#....", "...#....."});
   const Art plain_t = small_t({"...##....", "...###...", "....####."});
+  // A thickened cedilla joined to the stem's hook: it runs on down and its tip turns back.
+  const Art joined_t = small_t({"...###...", "....###..", ".....##..", "...####.."});
   const Art ogonek_a = bowl_a({"..........#.", ".........#..", ".........###"});
   const Art plain_a = bowl_a({});
   const Art curled_q = bowl_a({".........##.", "........##..", "........##..", "..........##"});
@@ -241,6 +243,12 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
       {"cedilla under t", &cedilla_t, {{'t', 4}, {'x', 40}}, {{'t', 4}, {355, 20}, {'x', 40}}},
       {"comma apart under t", &comma_t, {{'t', 0}}, {{'t', 0}, {539, 16}}},
       {"t ending in a hook", &plain_t, {{'t', 0}, {'x', 40}}, {{'t', 0}, {'x', 40}}},
+      {"level with the body: the cedilla goes first", &cedilla_t, {{'t', 0}, {355, 0}, {'x', 40}},
+       {{355, 0}, {'t', 0}, {'x', 40}}},
+      {"joined cedilla turning back", &joined_t, {{'t', 0}, {'x', 40}}, {{'t', 0}, {355, 16}, {'x', 40}}},
+      {"joined cedilla level with the body", &joined_t, {{'t', 0}, {355, 0}}, {{355, 0}, {'t', 0}}},
+      {"hook level with a cedilla reading", &plain_t, {{'t', 0}, {355, 0}}, {{'t', 0}, {355, 0}}},
+      {"a point behind the body: kept", &cedilla_t, {{'t', 0}, {355, 1}}, {{'t', 0}, {355, 1}}},
       {"ogonek under a", &ogonek_a, {{'a', 0}}, {{'a', 0}, {261, 16}}},
       {"a alone", &plain_a, {{'a', 0}}, {{'a', 0}}},
       {"q whose tail curls back", &curled_q, {{'q', 2}}, {{'q', 2}, {261, 18}}},
