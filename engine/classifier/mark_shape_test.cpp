@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/classifier/mark_ties.h"
+#include "engine/testing/glyph_art.h"
 
 namespace {
 
@@ -122,24 +123,10 @@ TEST(SettleMarkBends, FromBeyondTheFirstThreeItPushesOutTheWorstFit) {
   EXPECT_EQ(codes(r).size(), 4u);
 }
 
-// An r or an l with a caron drawn as rows of '#' (black), '*' (dark grey), '+' (light grey)
-// and '.' (paper); the packed image inks the '#'.
-struct Art {
-  int32_t h = 0, w = 0;
-  std::vector<uint8_t> grey;
-  std::vector<uint32_t> bits;
-  explicit Art(const std::vector<std::string>& rows) : h(static_cast<int32_t>(rows.size())), w(static_cast<int32_t>(rows[0].size())) {
-    bits.assign(static_cast<size_t>(h), 0);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
-        grey.push_back(c == '#' ? 0 : c == '*' ? 40 : c == '+' ? 160 : 255);
-        if (c == '#') bits[static_cast<size_t>(y)] |= 0x80000000u >> x;
-      }
-  }
-};
+using clstest::Art;
 
-// A stem of 12 rows under the top rows given.
+// An r or an l with a caron: a stem of 12 rows under the top rows given.
+
 Art stem_under(const std::vector<std::string>& top) {
   std::vector<std::string> rows = top;
   while (rows.size() < 12) rows.push_back("##......");

@@ -11,21 +11,12 @@
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/testing/glyph_art.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
 
-// A packed glyph drawn as rows of '#' (ink) and '.'.
-struct Art {
-  int32_t h = 0, w = 0;
-  std::vector<uint32_t> bits;
-  explicit Art(const std::vector<std::string>& rows) : h(static_cast<int32_t>(rows.size())), w(static_cast<int32_t>(rows[0].size())) {
-    bits.assign(static_cast<size_t>(h), 0);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x)
-        if (rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#') bits[static_cast<size_t>(y)] |= 0x80000000u >> x;
-  }
-};
+using clstest::Art;
 
 // A T of 16 rows over `foot` (its last rows, on or under the base line).
 Art tee(const std::vector<std::string>& foot) {

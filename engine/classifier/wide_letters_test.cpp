@@ -12,28 +12,14 @@
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/testing/glyph_art.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
 
 constexpr UCOD kAe = 0xE6, kOe = 0x153;
 
-// A packed glyph: one row of '#' (ink) and '.' per string.
-struct Art {
-  int32_t h = 0, w = 0;
-  std::vector<uint32_t> bits;
-  std::vector<uint8_t> grey;
-  explicit Art(const std::vector<std::string>& rows) : h(static_cast<int32_t>(rows.size())), w(static_cast<int32_t>(rows[0].size())) {
-    bits.assign(static_cast<size_t>(h), 0);
-    grey.assign(static_cast<size_t>(h * w), 255);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x)
-        if (rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#') {
-          bits[static_cast<size_t>(y)] |= 0x80000000u >> x;
-          grey[static_cast<size_t>(y * w + x)] = 0;
-        }
-  }
-};
+using clstest::Art;
 
 // Two bowls of 16 rows side by side, joined where they meet: `right` draws the second
 // bowl's rows (a closed o for œ, an e with its bar for æ).
