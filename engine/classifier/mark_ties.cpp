@@ -483,10 +483,64 @@ UCOD cls_single_code(const GlyphResult* r, int32_t i) {
   return t[0] && !t[1] ? t[0] : 0;
 }
 
+namespace {
+
+// The slanted bar of an l or L with a stroke, worn to its ends: in the stem's middle rows a
+// row juts right of the rows two above and two below it, and within four rows under it a
+// row juts left of its own such neighbours (the bar rises to the right). A straight or a
+// slanting stem moves its edges steadily and juts nowhere.
+bool slanted_bar(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
+  auto edge = [&](int32_t y, bool right) {
+    int32_t e = -1;
+    for (int32_t x = 0; x < w; ++x)
+      if (ink(bits, words, y, x)) {
+        e = x;
+        if (!right) break;
+      }
+    return e;
+  };
+  const int32_t from = std::max(2, h / 5), to = std::min(h - 2, 4 * h / 5);
+  for (int32_t y = from; y < to; ++y) {
+    const int32_t up = edge(y - 2, true), here = edge(y, true), down = edge(y + 2, true);
+    if (up < 0 || down < 0 || here < std::max(up, down) + 1) continue;
+    for (int32_t y2 = y + 1; y2 <= y + 4 && y2 + 2 < h; ++y2) {
+      const int32_t a = edge(y2 - 2, false), l = edge(y2, false), b = edge(y2 + 2, false);
+      if (a >= 0 && l >= 0 && b >= 0 && l + 1 <= std::min(a, b)) return true;
+    }
+  }
+  return false;
+}
+
+// Plain letters whose stroke wears to the jutting ends of a slanted bar.
+struct SlantPair {
+  UCOD plain, marked;
+};
+constexpr SlantPair kSlantPairs[] = {{'l', 322}, {'L', 321}};
+
+// The plain letter first and its stroked form level with it, where the glyph has a slanted
+// bar's ends: the stroked form goes first.
+bool settle_worn_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!bits || h < 8 || w <= 0) return false;
+  const UCOD plain = cls_single_code(r, 0);
+  for (const SlantPair& p : kSlantPairs) {
+    if (p.plain != plain) continue;
+    for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkLevel; ++j) {
+      if (cls_single_code(r, j) != p.marked) continue;
+      if (!slanted_bar(bits, glyph_bits::words_for(w), h, w)) return false;
+      for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!g_mark_ties || r->count < 2) return;
   const UCOD marked = cls_single_code(r, 0);
   if (!marked) return;
+  if (settle_worn_bar(bits, h, w, r)) return;
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkTie; ++j) {
     const MarkPair* pair = find_pair(cls_single_code(r, j), marked);
     if (!pair) continue;

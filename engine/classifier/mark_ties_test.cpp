@@ -100,6 +100,27 @@ TEST(SettleMarkTies, PlainLetterTakesATieWithoutTheMark) {
     cls_settle_mark_ties(nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
     EXPECT_EQ(order(r), c.out) << c.what;
   }
+  // An l level with its stroked form takes the stroke's worn ends; a straight or a
+  // slanting stem, or a stroke reading behind it, leaves the l first.
+  const Art worn_bar = ell({".##...", ".###..", ".##...", "###..."});
+  const Art slanting = Art({"....##", "....##", "....##", "...##.", "...##.", "...##.", "..##..", "..##..", "..##..",
+                            ".##...", ".##...", ".##...", "##....", "##...."});
+  const Art straight = ell({".##...", ".##...", ".##...", ".##..."});
+  struct BarCase {
+    const char* what;
+    const Art* glyph;
+    List in, out;
+  } bars[] = {
+      {"worn bar", &worn_bar, {{'l', 0}, {322, 0}}, {{322, 0}, {'l', 0}}},
+      {"slanting stem", &slanting, {{'l', 0}, {322, 0}}, {{'l', 0}, {322, 0}}},
+      {"straight stem", &straight, {{'l', 0}, {322, 0}}, {{'l', 0}, {322, 0}}},
+      {"stroke reading behind", &worn_bar, {{'l', 0}, {322, 2}}, {{'l', 0}, {322, 2}}},
+  };
+  for (const BarCase& c : bars) {
+    GlyphResult r = answers(c.in);
+    cls_settle_mark_ties(nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(order(r), c.out) << c.what;
+  }
   // The extents move with their answers.
   GlyphResult r = answers({{354, 0}, {'T', 0}});
   cls_settle_mark_ties(nullptr, plain.bits.data(), plain.h, plain.w, &r);
