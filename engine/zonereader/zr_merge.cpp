@@ -18,6 +18,13 @@ namespace {
 // two letters that happen to stand close read well apart and worse as one.
 constexpr int32_t kBrokenGap = 2;
 constexpr int32_t kWideGapMargin = 32;
+// Thin print at 200 dpi loses more than two columns of a hairline (an m's arch from its
+// last stem, read "nl"; an n's arch from both stems, read "ri"): pieces up to a quarter of
+// the line height apart may still be one glyph, but only where they read as letters
+// (kUnreadScore or better) and not cleanly: clean print reads each letter of a close pair
+// almost perfectly (scores adding to under kFlawedSum), and a span over them would make one
+// glyph of two ("at" read as m on a degraded page).
+constexpr int32_t kFlawedSum = 4;
 constexpr int32_t kNoLimit = 1 << 20;
 
 
@@ -53,7 +60,8 @@ struct Pass : ZrSegmentWork {
                int16_t joint = -1) {
     const bool as_glyph = merge_flag && classify && zr_spans_read_as_glyphs(data);
     int32_t must_beat = kNoLimit;
-    if (as_glyph && !broken_glyph(l, r, &must_beat) && (joint < 0 || !sign_drawn_apart(l, joint, r)))
+    bool one_code = false;
+    if (as_glyph && !broken_glyph(l, r, &must_beat, &one_code) && (joint < 0 || !sign_drawn_apart(l, joint, r)))
       classify = false;
     const int16_t n = zr_new_candidate(cands, l, r);
     if (n < 0) return -1;
@@ -76,7 +84,9 @@ struct Pass : ZrSegmentWork {
       for (int32_t i = 0; i < g.count; ++i)
         if (!zr_two_piece_mark(g.text + g.start[i])) g.score[i] = std::min(255, g.score[i] + 1);
       if (g.count > 0) c(n)->score = g.score[0];
-      if (c(n)->score > must_beat) {  // read as nothing, as a span not classified
+      const bool codes = g.count > 0 && g.text[g.start[0]] != 0 && g.text[g.start[0] + 1] != 0 &&
+                         !zr_two_piece_mark(g.text + g.start[0]);
+      if (c(n)->score > must_beat || (one_code && codes)) {  // read as nothing, as a span not classified
         glyph_candidates_clear(&g);
         c(n)->score = 255;
         c(n)->top = c(n)->bottom = 0;
@@ -90,28 +100,53 @@ struct Pass : ZrSegmentWork {
   }
   // Whether the pieces from l to r look like the parts of one broken glyph ("o" as "(" and
   // ")", "m" as "I" and "n"): they lie close together (no gap wider than a twelfth of the
-  // line height or kBrokenGap) and each is at least half as high as the span's ink. Read
+  // line height or kBrokenGap; up to a quarter of it for pieces read as flawed letters, see
+  // kFlawedSum) and each is at least half as high as the span's ink (or stands over or
+  // under the span's ink between two such pieces, see bridge_between_stems). Read
   // with the main tables, a span of two letters apart or of a letter and its apostrophe,
   // comma or period reads as one letter about as well as the pieces do, and would swallow
   // one of them. `must_beat`: the worst score the span's reading may keep (kNoLimit unless
-  // a gap is wider than the twelfth).
-  bool broken_glyph(int16_t l, int16_t r, int32_t* must_beat) {
-    int32_t top = 32767, bottom = -32768, shortest = 32767, sum = 0;
-    bool wide_gap = false;
+  // a gap is wider than the twelfth); `one_code`: the span must read as one code or a mark
+  // drawn as two pieces (pieces standing that far apart are no ligature: a photocopy's "ft"
+  // read "fi").
+  bool broken_glyph(int16_t l, int16_t r, int32_t* must_beat, bool* one_code) {
+    int32_t top = 32767, bottom = -32768, shortest = 32767, sum = 0, worst_tall = 0;
+    bool wide_gap = false, wider_gap = false, all_strokes = true;
     *must_beat = kNoLimit;
+    *one_code = false;
     for (int16_t x = l; x != r && x != -1; x = next(x)) {
-      if (x != l && b(x)->gap > kBrokenGap && 12 * b(x)->gap > line_height) return false;
-      wide_gap = wide_gap || (x != l && 12 * b(x)->gap > line_height);
+      if (x != l) {
+        const int32_t g = b(x)->gap;
+        if (g > kBrokenGap && 4 * g > line_height) return false;
+        wide_gap = wide_gap || 12 * g > line_height;
+        wider_gap = wider_gap || (g > kBrokenGap && 12 * g > line_height);
+      }
       const int16_t h = b(x)->first_cand;
       if (h < 0) return false;
       sum += c(h)->score;
+      if (2 * (c(h)->bottom - c(h)->top) >= line_height) worst_tall = std::max(worst_tall, c(h)->score);
+      all_strokes = all_strokes && plain_stroke(h);
       top = std::min<int32_t>(top, c(h)->top);
       bottom = std::max<int32_t>(bottom, c(h)->bottom);
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
-    const bool broken = (2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom)) && !dotted_letter(l, r);
+    if (wider_gap && (sum < kFlawedSum || worst_tall > kUnreadScore || all_strokes)) return false;
+    const bool broken = (2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom) ||
+                         bridge_between_stems(l, r, top, bottom)) &&
+                        !dotted_letter(l, r);
     if (broken && wide_gap) *must_beat = sum + kWideGapMargin;
+    *one_code = broken && wider_gap;
     return broken;
+  }
+  // Whether a candidate reads first as a plain stroke (l, I, 1, |, i, j, !): two strokes that
+  // far apart are two letters (an italic "ll" read U); a broken arch leaves its start on
+  // the stem before the break (an m read "n1", an n read "r1").
+  bool plain_stroke(int16_t h) {
+    const GlyphCandidates& g = c(h)->readings;
+    if (g.count == 0) return false;
+    const UCOD* t = g.text + g.start[0];
+    return t[1] == 0 && (t[0] == 'l' || t[0] == 'I' || t[0] == '1' || t[0] == '|' || t[0] == 'i' || t[0] == 'j' ||
+                         t[0] == '!');
   }
   // Whether a piece from l to r reads i or j and is drawn as one, its dot over a blank row
   // over a long stem: a whole letter that stands alone, never a fragment of a broken one (the
@@ -173,6 +208,26 @@ struct Pass : ZrSegmentWork {
     const int16_t letter = b(l)->first_cand, hook = b(m)->first_cand;
     return letter >= 0 && hook >= 0 && 5 * (c(hook)->bottom - top) <= 2 * (bottom - top) &&
            c(letter)->top < c(hook)->bottom;
+  }
+  // Whether the span is two pieces at least half its height with short pieces between
+  // them, each in the span's top or bottom third and reading as nothing: an arch or a bowl
+  // broken off both its stems (a thin n at 200 dpi read "ri", its arch a speck between the
+  // stems). A sign between two letters ("(_)", "l.l") reads as itself and stays apart.
+  bool bridge_between_stems(int16_t l, int16_t r, int32_t top, int32_t bottom) {
+    int16_t last = l;
+    for (int16_t x = next(l); x != r && x != -1; x = next(x)) last = x;
+    if (last == l || next(l) == last) return false;
+    const int32_t span = bottom - top;
+    for (int16_t x = l; x != r && x != -1; x = next(x)) {
+      const int16_t k = b(x)->first_cand;
+      if (k < 0) return false;
+      const int32_t t = c(k)->top - top, e = c(k)->bottom - top;
+      if (2 * (e - t) >= span) continue;
+      if (x == l || x == last) return false;
+      const bool top_third = 3 * e <= span, bottom_third = 3 * t >= 2 * span;
+      if ((!top_third && !bottom_third) || c(k)->score <= kUnreadScore) return false;
+    }
+    return true;
   }
   void link_behind_head(int16_t l, int16_t n) {
     SegmentBoundary* lb = b(l);

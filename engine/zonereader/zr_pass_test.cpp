@@ -226,6 +226,15 @@ class Passes : public ::testing::Test {
     ++b->cand_count;
     return n;
   }
+  // Classifier data with main tables alone: merged spans read as whole glyphs.
+  ClassifierData whole{};
+  ClassifierData& whole_glyph_data() {
+    whole = ClassifierData{};
+    whole.table_count = 1;
+    whole.tables = whole.table;
+    whole.table[0].kind = kFontKindMain;
+    return whole;
+  }
   int16_t bnd(int32_t k) {
     int16_t b = pool_first(bounds);
     for (int32_t i = 0; i < k; ++i) b = pool_next(bounds, b);
@@ -324,12 +333,9 @@ TEST_F(Passes, GapGroupsOfMoreThanFourPieces) {
 // across a gap wider than a broken glyph's when one group reads as nothing (the raised o and
 // bar of a number sign after its N); two groups that both read stay apart.
 TEST_F(Passes, GapGroupsOfASignDrawnApart) {
-  ClassifierData data{};
-  data.table_count = 1;
-  data.tables = data.table;
-  data.table[0].kind = kFontKindMain;
+  ClassifierData& data = whole_glyph_data();
   for (const int32_t second_score : {200, 30}) {
-    line({2, 2, 2, 2, 2}, {1, 1, 1, 3});
+    line({2, 2, 2, 2, 2}, {1, 1, 1, 4});
     for (int32_t k : {1, 2, 3}) zr_boundary(bounds, bnd(k))->gap = 0;
     zr_candidate(cands, zr_boundary(bounds, bnd(4))->first_cand)->score = second_score;
     ASSERT_EQ(zr_merge_gap_groups(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
@@ -340,42 +346,92 @@ TEST_F(Passes, GapGroupsOfASignDrawnApart) {
 }
 
 // The stand-in by width, a glyph of 7 to 14 columns (two pieces together) scoring
-// `g_pair_score`.
-int32_t g_pair_score = 30;
+// `g_pair_score`, one of up to 6 (a piece alone) read as `g_piece_text` scoring
+// `g_piece_score`.
+int32_t g_pair_score = 30, g_piece_score = 30;
+UCOD g_piece_text = 'r';
 int32_t read_pair_scoring(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
                           const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out,
                           int32_t* height) {
   read_by_width(at, d, r, s, g, img, rows, width, out, height);
   if (width > 6 && width <= 14) out->score[0] = g_pair_score;
+  if (width <= 6) {
+    out->text[0] = g_piece_text;
+    out->score[0] = g_piece_score;
+  }
   return 0;
 }
 
-// Read as whole glyphs, two pieces of a broken letter (each 4 columns, reading i at 30) two
-// white columns apart on a 12-row line (a lost hairline at 200 dpi, over the twelfth of the
-// line height) are read together, and the span stays only while it reads within 32 of the
-// pieces' 60; three columns apart they are two glyphs. One column apart the span stays
-// however it reads, as before.
-TEST_F(Passes, BrokenGlyphTwoColumnsApart) {
-  ClassifierData data{};
-  data.table_count = 1;
-  data.tables = data.table;
-  data.table[0].kind = kFontKindMain;
+// Read as whole glyphs, two pieces of a broken letter (each 4 columns) on a 12-row line are
+// read together two white columns apart (a lost hairline at 200 dpi, over the twelfth of the
+// line height), the span staying only while it reads within 32 of the pieces' scores. Three
+// columns apart (a quarter of the line height) they are one glyph only when both read as
+// letters, not cleanly, and not both as strokes: two clean letters (0 each), a piece read
+// as nothing (120) or two l's stay apart. Four columns apart they are two glyphs; one
+// column apart the span stays however it reads.
+TEST_F(Passes, BrokenGlyphColumnsApart) {
+  ClassifierData& data = whole_glyph_data();
   zr_classifier_run() = read_pair_scoring;
   struct Case {
-    int32_t space, pair_score;
+    int32_t space, piece_score, pair_score;
     bool kept;
+    UCOD piece_text = 'r';
   };
-  for (const Case& k : {Case{1, 150, true}, Case{2, 30, true}, Case{2, 91, true}, Case{2, 93, false},
-                        Case{3, 30, false}}) {
+  for (const Case& k : {Case{1, 30, 150, true}, Case{2, 30, 30, true}, Case{2, 30, 91, true},
+                        Case{2, 30, 93, false}, Case{2, 0, 30, true}, Case{3, 30, 30, true}, Case{3, 30, 93, false},
+                        Case{3, 0, 3, false}, Case{3, 120, 30, false}, Case{3, 30, 30, false, 'l'},
+                        Case{2, 30, 30, true, 'l'}, Case{4, 30, 30, false}}) {
     g_pair_score = k.pair_score;
+    g_piece_score = k.piece_score;
+    g_piece_text = k.piece_text;
     line({4, 4}, {k.space});
     ASSERT_EQ(zr_merge_adjacent(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
                                 l.words, bounds, pool_first(bounds), -1, cands, 0),
               0);
     EXPECT_EQ(list(0), k.kept ? (std::vector<int32_t>{1, 2}) : (std::vector<int32_t>{1}))
-        << k.space << " " << k.pair_score;
+        << k.space << " " << k.piece_score << " " << k.pair_score << " " << char(k.piece_text);
   }
-  g_pair_score = 30;
+  g_pair_score = g_piece_score = 30;
+  g_piece_text = 'r';
+}
+
+// The stand-in reading a glyph of up to 4 ink rows as a comma scoring `g_speck_score`, else by
+// width.
+int32_t g_speck_score = 200;
+int32_t read_short_as_comma(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                            const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
+                            GlyphCandidates* out, int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  if (rows <= 4 && out->count > 0) {
+    out->text[0] = ',';
+    out->score[0] = g_speck_score;
+  }
+  return 0;
+}
+
+// Two stems with a two-row scrap of their arch between them, alone in the gap (an n whose
+// arch broke off both stems at 200 dpi): read as whole glyphs, the three pieces are one
+// glyph when the scrap lies in the top or bottom third and reads as nothing; a scrap in the
+// middle rows, or one that reads as a sign, keeps the pieces apart.
+TEST_F(Passes, ArchBrokenOffBothStems) {
+  ClassifierData& data = whole_glyph_data();
+  zr_classifier_run() = read_short_as_comma;
+  struct Case {
+    int32_t scrap_row, scrap_score;
+    bool kept;
+  };
+  for (const Case& k : {Case{0, 200, true}, Case{10, 200, true}, Case{5, 200, false}, Case{0, 40, false}}) {
+    g_speck_score = k.scrap_score;
+    const int32_t y = body_top + k.scrap_row;
+    line({4, 4}, {5}, true, {{10, y}, {10, y + 1}});
+    ASSERT_EQ(pool_count(bounds), 4);
+    ASSERT_EQ(zr_merge_triples(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
+                               l.words, bounds, pool_first(bounds), -1, cands, 0),
+              0);
+    EXPECT_EQ(list(0), k.kept ? (std::vector<int32_t>{1, 3}) : (std::vector<int32_t>{1}))
+        << k.scrap_row << " " << k.scrap_score;
+  }
+  g_speck_score = 200;
 }
 
 // A piece drawn as an i (a dot over a blank row over a stem of two thirds of its ink or more)
