@@ -58,26 +58,56 @@ void whiten_ends(uint8_t* dst, const Axis& in, int32_t r) {
   }
 }
 
-// Writes output item o of every lane from source items through f(lane) -> value.
-template <typename F>
-void put_item(uint8_t* dst, const Axis& out, int32_t o, F f) {
-  for (int32_t l = 0; l < out.lanes; ++l) dst[static_cast<size_t>(o) * out.item + static_cast<size_t>(l) * out.lane] = f(l);
+// How an output item of an enlargement is made from source items i and j.
+enum class Blend { kCopy, kMean, kQuarter };  // i; (i + j) / 2; (i + 3 j) / 4, truncated
+
+inline uint8_t blend(Blend kind, uint8_t x, uint8_t y) {
+  switch (kind) {
+    case Blend::kMean: return static_cast<uint8_t>((x + y) >> 1);
+    case Blend::kQuarter: return static_cast<uint8_t>((x + 3 * y) >> 2);
+    default: return x;
+  }
 }
 
-uint8_t at(const uint8_t* src, const Axis& in, int32_t i, int32_t l) {
-  return src[static_cast<size_t>(i) * in.item + static_cast<size_t>(l) * in.lane];
+// Runs an enlargement given as `items(put)`, which calls put(o, kind, i, j) for every output
+// item. Lanes side by side are made a whole item at a time (loops the compiler runs many
+// bytes at once); lanes apart, one lane after another along its items.
+template <typename Items>
+void enlarge_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out, Items items) {
+  const int32_t lanes = in.lanes;
+  if (in.lane == 1 && out.lane == 1) {
+    items([&](int32_t o, Blend kind, int32_t i, int32_t j) {
+      const uint8_t* __restrict x = src + static_cast<size_t>(i) * in.item;
+      const uint8_t* __restrict y = src + static_cast<size_t>(j) * in.item;
+      uint8_t* __restrict d = dst + static_cast<size_t>(o) * out.item;
+      if (kind == Blend::kCopy) std::memcpy(d, x, static_cast<size_t>(lanes));
+      else if (kind == Blend::kMean)
+        for (int32_t l = 0; l < lanes; ++l) d[l] = static_cast<uint8_t>((x[l] + y[l]) >> 1);
+      else
+        for (int32_t l = 0; l < lanes; ++l) d[l] = static_cast<uint8_t>((x[l] + 3 * y[l]) >> 2);
+    });
+    return;
+  }
+  for (int32_t l = 0; l < lanes; ++l) {
+    const uint8_t* s = src + static_cast<size_t>(l) * in.lane;
+    uint8_t* d = dst + static_cast<size_t>(l) * out.lane;
+    items([&](int32_t o, Blend kind, int32_t i, int32_t j) {
+      const uint8_t x = s[static_cast<size_t>(i) * in.item], y = s[static_cast<size_t>(j) * in.item];
+      d[static_cast<size_t>(o) * out.item] = blend(kind, x, y);
+    });
+  }
 }
 
 // Doubling along an axis: item 2i = i, 2i + 1 = the mean of i and i + 1, the last two
 // both the last item.
 void double_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
-  for (int32_t i = 0; i < in.count; ++i) {
-    const bool last = i == in.count - 1;
-    put_item(dst, out, 2 * i, [&](int32_t l) { return at(src, in, i, l); });
-    put_item(dst, out, 2 * i + 1, [&](int32_t l) {
-      return last ? at(src, in, i, l) : static_cast<uint8_t>((at(src, in, i, l) + at(src, in, i + 1, l)) >> 1);
-    });
-  }
+  const int32_t n = in.count;
+  enlarge_axis(src, in, dst, out, [n](auto put) {
+    for (int32_t i = 0; i < n; ++i) {
+      put(2 * i, Blend::kCopy, i, i);
+      put(2 * i + 1, i == n - 1 ? Blend::kCopy : Blend::kMean, i, i == n - 1 ? i : i + 1);
+    }
+  });
 }
 
 int32_t three_halves_count(int32_t n) { return n % 2 ? 3 * n / 2 : 3 * n / 2 - 1; }
@@ -85,19 +115,17 @@ int32_t three_halves_count(int32_t n) { return n % 2 ? 3 * n / 2 : 3 * n / 2 - 1
 // Enlargement by 3/2 along an axis.
 void three_halves_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
   const int32_t n = in.count;
-  int32_t o = 0;
-  for (int32_t p = 0; p < (n - 1) / 2; ++p) {
-    const int32_t i = 2 * p;
-    put_item(dst, out, o++, [&](int32_t l) { return at(src, in, i, l); });
-    put_item(dst, out, o++, [&](int32_t l) {
-      return static_cast<uint8_t>((at(src, in, i, l) + 3 * at(src, in, i + 1, l)) >> 2);
-    });
-    put_item(dst, out, o++, [&](int32_t l) {
-      return static_cast<uint8_t>((3 * at(src, in, i + 1, l) + at(src, in, i + 2, l)) >> 2);
-    });
-  }
-  if (n % 2 == 0 && n >= 2) put_item(dst, out, o++, [&](int32_t l) { return at(src, in, n - 2, l); });
-  put_item(dst, out, o, [&](int32_t l) { return at(src, in, n - 1, l); });
+  enlarge_axis(src, in, dst, out, [n](auto put) {
+    int32_t o = 0;
+    for (int32_t p = 0; p < (n - 1) / 2; ++p) {
+      const int32_t i = 2 * p;
+      put(o++, Blend::kCopy, i, i);
+      put(o++, Blend::kQuarter, i, i + 1);
+      put(o++, Blend::kQuarter, i + 2, i + 1);
+    }
+    if (n % 2 == 0 && n >= 2) put(o++, Blend::kCopy, n - 2, n - 2);
+    put(o, Blend::kCopy, n - 1, n - 1);
+  });
 }
 
 // One step of a resampling: output item o of every lane set to 0 (kZero), to source
@@ -262,6 +290,41 @@ struct StepCache {
   }
 };
 
+// Turns a block of `rows` x `cols` bytes (rows `from` bytes apart) into `cols` rows of
+// `rows` bytes (`to` bytes apart): d[c * to + r] = s[r * from + c].
+void turn(const uint8_t* s, size_t from, int32_t rows, int32_t cols, uint8_t* d, size_t to) {
+  int32_t r = 0;
+#if defined(__SSE2__)
+  // Eight rows at a time, eight columns at a time through three rounds of interleaving.
+  for (; r + 8 <= rows; r += 8) {
+    const uint8_t* p = s + static_cast<size_t>(r) * from;
+    int32_t c = 0;
+    for (; c + 8 <= cols; c += 8) {
+      __m128i x[8];
+      for (int32_t k = 0; k < 8; ++k)
+        x[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + static_cast<size_t>(k) * from + c));
+      const __m128i t0 = _mm_unpacklo_epi8(x[0], x[1]), t1 = _mm_unpacklo_epi8(x[2], x[3]);
+      const __m128i t2 = _mm_unpacklo_epi8(x[4], x[5]), t3 = _mm_unpacklo_epi8(x[6], x[7]);
+      const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+      const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+      const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                            _mm_unpackhi_epi32(u1, u3)};
+      uint8_t* q = d + static_cast<size_t>(c) * to + r;
+      for (int32_t k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + static_cast<size_t>(2 * k) * to), v[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + static_cast<size_t>(2 * k + 1) * to), _mm_srli_si128(v[k], 8));
+      }
+    }
+    for (; c < cols; ++c)
+      for (int32_t k = 0; k < 8; ++k) d[static_cast<size_t>(c) * to + r + k] = p[static_cast<size_t>(k) * from + c];
+  }
+#endif
+  for (; r < rows; ++r) {
+    const uint8_t* p = s + static_cast<size_t>(r) * from;
+    for (int32_t c = 0; c < cols; ++c) d[static_cast<size_t>(c) * to + r] = p[c];
+  }
+}
+
 void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis& out) {
   const int32_t m = in.count, n = out.count;
   static StepCache cache;
@@ -283,16 +346,10 @@ void resample_axis(const uint8_t* src, const Axis& in, uint8_t* dst, const Axis&
   const int32_t lanes = in.lanes;
   if (in.item == 1 && out.item == 1 && static_cast<int64_t>(lanes) * (m > n ? m : n) <= kTurned) {
     static uint8_t a[kTurned], b[kTurned];
-    for (int32_t l = 0; l < lanes; ++l) {
-      const uint8_t* row = src + static_cast<size_t>(l) * in.lane;
-      for (int32_t i = 0; i < m; ++i) a[i * lanes + l] = row[i];
-    }
+    turn(src, in.lane, lanes, m, a, static_cast<size_t>(lanes));
     const Axis turned_in{m, lanes, static_cast<size_t>(lanes), 1}, turned_out{n, lanes, static_cast<size_t>(lanes), 1};
     steps_across_lanes<true>(steps, count, a, turned_in, b, turned_out);
-    for (int32_t l = 0; l < lanes; ++l) {
-      uint8_t* row = dst + static_cast<size_t>(l) * out.lane;
-      for (int32_t o = 0; o < n; ++o) row[o] = b[o * lanes + l];
-    }
+    turn(b, static_cast<size_t>(lanes), n, lanes, dst, out.lane);
     return;
   }
   steps_across_lanes<false>(steps, count, src, in, dst, out);

@@ -125,6 +125,27 @@ TEST(GreyFilter, ThreeHalves) {
   EXPECT_EQ(out, (Bytes{0, 100, 30, 100, 50, 100, 80, 100, 120, 100}));
 }
 
+TEST(GreyFilter, EnlargementsAlongEitherAxis) {
+  // Columns and rows are the same enlargement of the transposed image, for images of many
+  // rows and columns (rows enlarged whole at a time, columns row by row).
+  for (const auto& [h, w] : {std::pair<int32_t, int32_t>{5, 7}, {19, 6}, {8, 33}}) {
+    Bytes img(static_cast<size_t>(h * w));
+    for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>((i * 151 + i / 3) % 256);
+    const Bytes t = transpose(img, h, w);
+    Bytes by_cols(static_cast<size_t>(2 * h * w)), by_rows(by_cols.size());
+    ASSERT_EQ(gf_upscale_cols2(img.data(), h, w, by_cols.data()), 0);
+    ASSERT_EQ(gf_upscale_rows2(t.data(), w, h, by_rows.data()), 0);
+    EXPECT_EQ(by_cols, transpose(by_rows, 2 * w, h)) << h << "x" << w;
+    int32_t cw = 0, rh = 0;
+    ASSERT_EQ(gf_upscale_cols_3_2(img.data(), h, w, by_cols.data(), &cw), 0);
+    ASSERT_EQ(gf_upscale_rows_3_2(t.data(), w, h, by_rows.data(), &rh), 0);
+    ASSERT_EQ(cw, rh);
+    by_cols.resize(static_cast<size_t>(h * cw));
+    by_rows.resize(by_cols.size());
+    EXPECT_EQ(by_cols, transpose(by_rows, rh, h)) << h << "x" << w;
+  }
+}
+
 TEST(GreyFilter, AreaResampling) {
   Bytes out(8);
   // Same size copies.
