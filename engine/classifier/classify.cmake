@@ -7,6 +7,7 @@ glyph_engine_library(zel_classify
     ${CMAKE_CURRENT_LIST_DIR}/mark_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_shape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/quote_tie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/star_tie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wide_letters.cpp
   DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
@@ -18,6 +19,8 @@ if(NOT GLYPHORA_LIBFUZZER)
     DEPS zel_classify classdata_writer zel_testing)
   glyph_test(zel_mark_shape_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_shape_test.cpp DEPS zel_classify)
   glyph_test(zel_ordinal_offer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer_test.cpp
+    DEPS zel_classify zel_testing)
+  glyph_test(zel_quote_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/quote_tie_test.cpp
     DEPS zel_classify zel_testing)
   glyph_test(zel_star_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/star_tie_test.cpp
     DEPS zel_classify zel_testing)

@@ -13,6 +13,7 @@
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/ordinal_offer.h"
 #include "engine/classifier/packed_matcher.h"
+#include "engine/classifier/quote_tie.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/classifier/star_tie.h"
 #include "engine/classifier/ucod.h"
@@ -553,6 +554,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
     }
   }
   cls_settle_star_tie(bits, h, w, result);
+  cls_settle_quote_tie(bits, h, w, result);
   cls_offer_ordinals(bits, h, w, result);
   return 0;
 }

@@ -4,19 +4,18 @@
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/mark_ties.h"
 
-namespace {
-
-// Runs of ink in row y of a W-wide glyph.
-int32_t runs_in_row(const uint32_t* bits, int32_t words, int32_t w, int32_t y) {
+int32_t cls_row_runs(const uint32_t* row, int32_t x0, int32_t x1) {
   int32_t runs = 0;
   bool was = false;
-  for (int32_t x = 0; x < w; ++x) {
-    const bool on = glyph_bits::get_pixel(bits + y * words, x);
+  for (int32_t x = x0; x < x1; ++x) {
+    const bool on = glyph_bits::get_pixel(row, x);
     runs += on && !was;
     was = on;
   }
   return runs;
 }
+
+namespace {
 
 // Whether a row of the top quarter and one of the bottom quarter hold two runs of ink: a
 // worn dot's notch or speck parts one end of it at most.
@@ -25,8 +24,8 @@ bool arms_part(const uint32_t* bits, int32_t h, int32_t w) {
   const int32_t rows = (h + 3) / 4;
   bool top = false, bottom = false;
   for (int32_t k = 0; k < rows; ++k) {
-    top = top || runs_in_row(bits, words, w, k) >= 2;
-    bottom = bottom || runs_in_row(bits, words, w, h - 1 - k) >= 2;
+    top = top || cls_row_runs(bits + k * words, 0, w) >= 2;
+    bottom = bottom || cls_row_runs(bits + (h - 1 - k) * words, 0, w) >= 2;
   }
   return top && bottom;
 }

@@ -8,6 +8,9 @@
 
 #include "engine/classifier/glyph_request.h"
 
+// Runs of ink in columns [x0, x1) of one packed row.
+int32_t cls_row_runs(const uint32_t* row, int32_t x0, int32_t x1);
+
 // How far behind a period an asterisk may read and still be settled.
 constexpr int32_t kStarTie = 16;
 

@@ -1,0 +1,78 @@
+#include "engine/classifier/quote_tie.h"
+
+#include <algorithm>
+
+#include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/mark_ties.h"
+#include "engine/classifier/repertoire.h"
+#include "engine/classifier/star_tie.h"
+
+namespace {
+
+// One bar: columns [x0, x1). The width of its widest row of ink (0 when it is no bar): every
+// row it inks holds one run of ink there, it inks all rows but a quarter of the height at
+// most (a wedge-shaped quote's tapered foot), and the runs stand upright, their left and
+// right ends each within a pixel of one column (a chevron's, an arc's or a slanted stem's
+// runs wander across the columns).
+int32_t bar_width(const uint32_t* bits, int32_t words, int32_t h, int32_t x0, int32_t x1) {
+  int32_t inked = 0, widest = 0, lo_first = x1, hi_first = x0, lo_last = x1, hi_last = x0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = bits + y * words;
+    const int32_t runs = cls_row_runs(row, x0, x1);
+    if (runs > 1) return 0;
+    if (runs == 0) continue;
+    ++inked;
+    int32_t first = x0, last = x1 - 1;
+    while (!glyph_bits::get_pixel(row, first)) ++first;
+    while (!glyph_bits::get_pixel(row, last)) --last;
+    widest = std::max(widest, last - first + 1);
+    lo_first = std::min(lo_first, first), hi_first = std::max(hi_first, first);
+    lo_last = std::min(lo_last, last), hi_last = std::max(hi_last, last);
+  }
+  if (4 * inked < 3 * h || hi_first - lo_first > 1 || hi_last - lo_last > 1) return 0;
+  return widest;
+}
+
+bool two_bars(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  // Runs of inked columns: exactly two, a blank column or more between them.
+  int32_t start[3] = {}, end[3] = {}, runs = 0;
+  bool was = false;
+  for (int32_t x = 0; x < w; ++x) {
+    bool on = false;
+    for (int32_t y = 0; y < h && !on; ++y) on = glyph_bits::get_pixel(bits + y * words, x);
+    if (on && !was) {
+      if (runs == 2) return false;
+      start[runs] = x;
+    }
+    if (!on && was) end[runs++] = x;
+    was = on;
+  }
+  if (was) {
+    if (runs == 2) return false;
+    end[runs++] = w;
+  }
+  if (runs != 2) return false;
+  const int32_t a = bar_width(bits, words, h, start[0], end[0]), b = bar_width(bits, words, h, start[1], end[1]);
+  if (a == 0 || b == 0 || std::max(a, b) > 2 * std::min(a, b) + 1) return false;
+  // The quote's strokes stand close; the stems of a letter whose joins wore away (n, u, н,
+  // the sides of an o) stand a counter's width apart.
+  return start[1] - end[0] <= std::max(a, b) + 1;
+}
+
+}  // namespace
+
+void cls_settle_quote_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 3 || w < 3 || w > kClsMaxWidth || h > 2 * w || r->count < 1 ||
+      cls_single_code(r, 0) == '"')
+    return;
+  UCOD probe[2] = {'"', 0};
+  if (cs_map_to_char_filter(probe) != 1 || probe[0] != '"') return;
+  if (!two_bars(bits, h, w)) return;
+  int32_t listed = -1;
+  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kQuoteTie && listed < 0; ++i)
+    if (cls_single_code(r, i) == '"') listed = i;
+  if (listed < 0) return;
+  for (int32_t k = listed; k > 0; --k) cls_swap_answers(r, k - 1, k);
+}
