@@ -165,14 +165,16 @@ bool twin_case_mix(DecisionContext* ctx, const WordBuffer* buf) {
   return upper && lower && twin;
 }
 
+bool one_small_letter(DecisionContext* ctx, const WordCell& c) {
+  return c.text[0] && !c.text[1] && (dec_char_class(ctx, c.text[0]) & kCcLower);
+}
+
 // A capital a stored form puts between small letters where the page reads a small letter
 // is the lexicon's doing, not the page's: a compound ending that takes the capital for
 // another small letter ("-teilung" out of "darsteIlung", I taken for i) would turn the
 // page's right l into I. The page's letter stays there.
 void keep_page_small_letters(DecisionContext* ctx, WordBuffer* buf) {
-  auto small = [&](const WordCell& c) {
-    return c.text[0] && !c.text[1] && (dec_char_class(ctx, c.text[0]) & kCcLower);
-  };
+  auto small = [&](const WordCell& c) { return one_small_letter(ctx, c); };
   for (int32_t p = 1; p < buf->length; ++p) {
     WordCell& c = buf->cells[p];
     if (!c.text[0] || c.text[1] || !(dec_char_class(ctx, c.text[0]) & kCcUpper)) continue;
@@ -186,6 +188,40 @@ void keep_page_small_letters(DecisionContext* ctx, WordBuffer* buf) {
     c.variant_number = 0;
     ustr_copy(c.text, page);
   }
+}
+
+// When every exact stored form mixes the cases, a capital ending a run of small letters
+// that none of its element's readings offers in small ("apI-cache": the lexicon's "api"
+// through the capital I of apt's t) is the lexicon's guess: the element's reading of the
+// page run's start, a small letter, stands there again. A capital whose small letter the
+// element offers ("seCtions") is left to the case passes.
+bool keep_page_letter_of_foreign_capital(DecisionContext* ctx, WordBuffer* buf) {
+  bool changed = false;
+  auto small = [&](const WordCell& c) { return one_small_letter(ctx, c); };
+  for (int32_t p = 1; p < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!c.text[0] || c.text[1] || !(dec_char_class(ctx, c.text[0]) & kCcUpper) || !small(buf->cells[p - 1])) continue;
+    if (p + 1 < buf->length && (small(buf->cells[p + 1]) || (dec_char_class(ctx, buf->cells[p + 1].text[0]) & kCcLetter)))
+      continue;
+    uint8_t* e = el_get(c.element);
+    const ElementStats* stats = e ? el_stats(ctx, e) : nullptr;
+    if (!stats) continue;
+    const UCOD wanted = dec_lower(ctx, c.text[0]);
+    bool offered = false;
+    for (int32_t a = 0; a < el_alt_count(e) && !offered; ++a) {
+      const UCOD* t = el_alt_text(ctx, e, a);
+      offered = t && t[0] == wanted && !t[1];
+    }
+    const int32_t alt = stats->saved_cur_alt;
+    const UCOD* page = el_alt_text(ctx, e, alt);
+    if (offered || alt == c.reading_index || !page || !page[0] || page[1] || !(dec_char_class(ctx, page[0]) & kCcLower))
+      continue;
+    c.reading_index = static_cast<int16_t>(alt);
+    c.variant_number = 0;
+    ustr_copy(c.text, page);
+    changed = true;
+  }
+  return changed;
 }
 
 int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf) {
@@ -217,10 +253,13 @@ int32_t stored_forms_step(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
     return 0;
   }
   if (lex_pick_best_form(ctx, rec, buf)) return 1;
+  const bool kept = keep_page_letter_of_foreign_capital(ctx, buf);
   if (!lex_is_roman_ordinal(buf)) {
     buf->case_check = 1;
     wa_word_case_consistency(ctx, buf, rec);
   }
+  // The page's letter is no form's: the word's characters take the cells' texts here.
+  if (kept) wa_word_write_results(ctx, rec, buf);
   if (twin_case_mix(ctx, buf)) rec->flags_a &= ~word_a::kFormTextMask;
   return 0;
 }

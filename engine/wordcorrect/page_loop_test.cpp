@@ -536,10 +536,15 @@ TEST(PageLoop, StoredFormsCorrectWordsOfTheLexicon) {
       // A re-read word whose only form takes the page's small l for a capital I (the
       // lexicon's "tail", I standing for i): the re-read keeps the page's l.
       {"ta#l known", "#", "l:0 I:10 kind=2 short=0,1", "tall", true},
+      // Every form of "apt" takes the t for a capital I (the lexicon's "api") that ends the
+      // word's small letters, and no reading offers the small i: the page's t stays. A
+      // capital whose small letter is a reading of its element keeps to the case passes.
+      {"ap# known", "#", "t:0 l:10 I:12 kind=2 short=0,1,2", "apt", false},
+      {"ap# known", "#", "t:0 i:10 I:12 kind=2 short=0,1,2", "api", false},
   };
   for (const auto& c : cases) {
     WordFixture f;
-    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to", "NoScore", "tail", "hies"})), 0);
+    ASSERT_EQ(lexsearchtest::attach(f, english({"well", "known", "to", "NoScore", "tail", "hies", "api"})), 0);
     f.define(c.ch, c.element);
     auto& recs = f.page(c.page);
     // The zone reader's texts of the characters either side of a line end.
