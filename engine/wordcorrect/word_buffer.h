@@ -446,6 +446,11 @@ void wa_short_stroke_to_i(DecisionContext* ctx, WordBuffer* buf);
 // the stroke reads f (its element must offer it) and the mark is removed. An apostrophe set
 // after an l stands apart from it and reaches lower ("l'argument").
 void wa_broken_f_hooks(DecisionContext* ctx, WordBuffer* buf);
+// A word no lexicon knows whose touching one-letter cells are the pieces of a small letter
+// broken apart ("nieans", "contribittes", "ancl") reads that letter where the mended word,
+// and only one such word, is a lexicon word: the pair's first cell takes the letter and the
+// second is removed. Up to three letters a word.
+void wa_join_split_letters(DecisionContext* ctx, WordBuffer* buf);
 // 1 when the element's current reading counts as a stroke.
 int32_t wa_cell_stroke_like(DecisionContext* ctx, uint8_t* element, int32_t count);
 // Slash class 0-3 of the element.

@@ -7,12 +7,14 @@
 // writer of one character record.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/lex_search.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_steps.h"
 
@@ -582,6 +584,135 @@ void wa_broken_f_hooks(DecisionContext* ctx, WordBuffer* buf) {
   }
 }
 
+namespace {
+
+// Two one-code cells that one small letter broken apart reads (m as "rn" or "ni", n as "ri",
+// u as "it", d as "cl"), each pair with the letters it may stand for.
+struct SplitLetter {
+  UCOD first, second;
+  const char* letters;
+};
+constexpr SplitLetter kSplitLetters[] = {
+    {'r', 'n', "m"}, {'n', 'i', "m"}, {'n', 'l', "m"},  {'n', 'I', "m"},  {'n', '1', "m"}, {'i', 'n', "m"},
+    {'r', 'i', "n"}, {'r', 'l', "n"}, {'r', 'I', "n"},  {'i', 'l', "nu"}, {'i', 'i', "nu"}, {'l', 'l', "nuh"},
+    {'i', 't', "u"}, {'l', 't', "u"}, {'l', '1', "uh"}, {'1', 'l', "hu"}, {'c', 'l', "d"},
+};
+constexpr int32_t kSplitJoinsMax = 3;   // broken letters mended in one word
+constexpr int32_t kSplitGapPer = 8;     // pieces of one letter: a gap of at most 1/8 of their height,
+constexpr int32_t kSplitLevelPer = 6;   // and tops or bottoms level within 1/6 of it
+
+struct SplitSearch {
+  DecisionContext* ctx;
+  WordBuffer* buf;
+  int32_t first, last;                  // the word's letters: cells first .. last
+  int32_t x_height;
+  UCOD with[kWordCells];                // the letter a join gives at the pair's first cell (0 none)
+  UCOD found_with[kWordCells];
+  int32_t solutions = 0;
+  UCOD found_word[kWordTextSize];
+};
+
+// The word's small-letter spelling with the joins of `with`, into out; false when a cell
+// holds other than one letter (or a one standing for l).
+bool split_spelling(const SplitSearch& s, const UCOD* with, UCOD* out) {
+  int32_t k = 0;
+  for (int32_t p = s.first; p <= s.last; ++p) {
+    const UCOD* t = s.buf->cells[p].text;
+    UCOD c = with[p] ? with[p] : t[0];
+    if (with[p]) ++p;  // the pair's second cell is part of the letter
+    else if (!t[0] || t[1]) return false;
+    if (c == '1' || c == 'I') c = 'l';
+    c = dec_lower(s.ctx, c);
+    if (!(dec_char_class(s.ctx, c) & kCcLower) || k + 1 >= kWordTextSize) return false;
+    out[k++] = c;
+  }
+  out[k] = 0;
+  return k > 0;
+}
+
+bool known_word(DecisionContext* ctx, const UCOD* w) {
+  DecisionState* st = ctx->state;
+  const int32_t saved = st->current_lexicon;
+  bool known = false;
+  for (st->current_lexicon = 0; !known && st->current_lexicon < st->lexicon_count; ++st->current_lexicon)
+    known = lex_exact_word(ctx, w) == 1;
+  st->current_lexicon = saved;
+  return known;
+}
+
+// The two cells touch and stand on one base line: pieces of one glyph. The pieces of a
+// small letter without ascender (m, n, u) are also level at the top and no taller than the
+// word's small letters: an l or a dotted i beside them is a letter of its own ("kill", "uri").
+bool pieces_of_one(const WordCell& a, const WordCell& b, UCOD letter, int32_t x_height) {
+  const int32_t h = std::max(a.box[3] - a.box[1], b.box[3] - b.box[1]);
+  if (h <= 0 || a.box[2] <= a.box[0] || b.box[2] <= b.box[0]) return false;
+  const int32_t gap = b.box[0] - a.box[2];
+  if (gap * kSplitGapPer > h || std::abs(a.box[3] - b.box[3]) * kSplitLevelPer > h) return false;
+  if (letter != 'm' && letter != 'n' && letter != 'u') return true;
+  return std::abs(a.box[1] - b.box[1]) * kSplitLevelPer <= h && x_height > 0 && h * 4 <= x_height * 5;
+}
+
+void split_search(SplitSearch& s, int32_t from, int32_t joins) {
+  if (s.solutions > 1) return;
+  if (joins > 0) {
+    UCOD w[kWordTextSize];
+    if (split_spelling(s, s.with, w) && known_word(s.ctx, w)) {
+      if (s.solutions == 0 || ustr_differ(w, s.found_word)) ++s.solutions;
+      ustr_copy(s.found_word, w);
+      std::copy(std::begin(s.with), std::end(s.with), std::begin(s.found_with));
+    }
+  }
+  if (joins == kSplitJoinsMax) return;
+  for (int32_t p = from; p < s.last; ++p) {
+    const WordCell &a = s.buf->cells[p], &b = s.buf->cells[p + 1];
+    if (!a.text[0] || a.text[1] || !b.text[0] || b.text[1]) continue;
+    for (const SplitLetter& pair : kSplitLetters) {
+      if (pair.first != a.text[0] || pair.second != b.text[0]) continue;
+      for (const char* l = pair.letters; *l; ++l) {
+        const UCOD letter = static_cast<UCOD>(*l);
+        if (!dec_allowed(s.ctx, letter) || !pieces_of_one(a, b, letter, s.x_height)) continue;
+        s.with[p] = letter;
+        split_search(s, p + 2, joins + 1);
+        s.with[p] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void wa_join_split_letters(DecisionContext* ctx, WordBuffer* buf) {
+  if (!ctx->state->lexicon_count || buf->length < 3 || buf->length > kWordCells) return;
+  SplitSearch s{ctx, buf, 0, buf->length - 1, wa_word_x_height(ctx, buf), {}, {}, 0, {}};
+  // Marks before and after the letters stay as they are (quotes, a closing period).
+  auto letter_cell = [&](int32_t p) {
+    const UCOD* t = buf->cells[p].text;
+    return t[0] && (dec_char_class(ctx, t[0]) & kCcLetter || t[0] == '1');
+  };
+  while (s.first <= s.last && !letter_cell(s.first)) ++s.first;
+  while (s.last >= s.first && !letter_cell(s.last)) --s.last;
+  if (s.last - s.first < 2) return;
+  // Only a word of small letters (a capital may start it) that no lexicon knows.
+  for (int32_t p = s.first; p <= s.last; ++p) {
+    const UCOD* t = buf->cells[p].text;
+    if (!wa_has_element(buf->cells[p]) || wa_cell_type(buf->cells[p]) == cell_type::kFixed) return;
+    if (p > s.first && t[0] && (dec_char_class(ctx, t[0]) & kCcUpper) && t[0] != 'I') return;
+  }
+  UCOD plain[kWordTextSize];
+  if (!split_spelling(s, s.with, plain) || known_word(ctx, plain)) return;
+  split_search(s, s.first, 0);
+  if (s.solutions != 1) return;
+  for (int32_t p = s.first; p < s.last; ++p) {
+    if (!s.found_with[p]) continue;
+    WordCell &a = buf->cells[p], &b = buf->cells[p + 1];
+    a.text[0] = s.found_with[p];
+    a.text[1] = 0;
+    b.text[0] = 0;
+    wa_set_cell_type(b, cell_type::kRemoved);
+    ++p;
+  }
+}
+
 int32_t wa_word_finish(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t argument) {
   if (ctx->state->options & kDecOptWordRules) {
     wfix_apply_word_rules(ctx, buf, rec);
@@ -590,6 +721,7 @@ int32_t wa_word_finish(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* bu
                    (case_word_all_caps(ctx, buf) ? word_a::kAllCaps : 0);
   }
   if (rec->flags_a & word_a::kFormSearch) wa_i_to_dotted(ctx, buf);
+  wa_join_split_letters(ctx, buf);
   wa_short_stroke_to_i(ctx, buf);
   wa_broken_f_hooks(ctx, buf);
   wa_word_text(buf);

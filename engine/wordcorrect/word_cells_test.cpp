@@ -7,6 +7,7 @@
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/lex_search_testing.h"
 #include "engine/wordcorrect/word_buffer.h"
 
 using wctest::codes;
@@ -318,6 +319,40 @@ TEST_F(WordCells, HookAtAStrokesTopMakesAnF) {
     wa_broken_f_hooks(f.ctx(), buf);
     wa_word_text(f.ctx(), buf);
     EXPECT_EQ(str(buf->word_text), codes(c.expected)) << c.word << " " << c.stroke << " " << c.mark_left;
+  }
+}
+
+// Touching cells that a small letter broken in two reads ("nieans") mend into that letter
+// when the mended word, and it alone, is a lexicon word. Pieces apart, a tall l beside a
+// small-letter piece, a known word and a word two mendings fit stay as read.
+TEST_F(WordCells, BrokenSmallLetterMendedByTheLexicon) {
+  ASSERT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, {"means", "and", "kin", "burn", "bum", "bnt", "but"})), 0);
+  const struct {
+    const char* word;
+    int32_t gap_after;  // the cell followed by a gap of `gap` columns (others: 3)
+    int16_t gap;
+    const char* expected;
+  } cases[] = {
+      {"nieans", 0, 0, "means"},   {"ancl", 2, 1, "and"},       {"nieans", 0, 4, "nieans"},
+      {"kill", 2, 0, "kill"},      {"burn", 2, 0, "burn"},      {"biit", 1, 0, "biit"},
+  };
+  for (const auto& c : cases) {
+    auto& recs = f.page(c.word);
+    ASSERT_GE(build(recs[0]), 0);
+    // Small letters 20 high, ascenders 30, on one base line.
+    int16_t x = 10;
+    for (int32_t p = 0; p < buf->length; ++p) {
+      WordCell& cell = buf->cells[p];
+      const bool tall = std::string("bdhkl").find(static_cast<char>(cell.text[0])) != std::string::npos;
+      cell.box[0] = x;
+      cell.box[2] = static_cast<int16_t>(x + 8);
+      cell.box[1] = static_cast<int16_t>(tall ? 70 : 80);
+      cell.box[3] = 100;
+      x = static_cast<int16_t>(cell.box[2] + (p == c.gap_after ? c.gap : 3));
+    }
+    wa_join_split_letters(f.ctx(), buf);
+    wa_word_text(f.ctx(), buf);
+    EXPECT_EQ(str(buf->word_text), codes(c.expected)) << c.word << " " << c.gap;
   }
 }
 
