@@ -272,6 +272,18 @@ bool wfix_bracketed_one(WordBuffer* buf) {
   return changed;
 }
 
+// The element offers no letter but the strokes l, I and i, and no digit.
+bool bare_stroke(const uint8_t* e) {
+  for (int32_t i = 0; i < el_alt_count(e); ++i) {
+    const UCOD* t = el_stored_alt_text(e, i);
+    if (!t || !t[0] || t[1]) continue;
+    const UCOD c = t[0];
+    const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c > 127;
+    if (letter_or_digit && c != 'l' && c != 'I' && c != 'i') return false;
+  }
+  return true;
+}
+
 // A word of one stroke letter between '(' and ')' whose element reads '1' no worse than the
 // letter is the list number "(1)" (a serif one and l alike at small sizes); so is a lone l
 // (no word of the Latin-script languages; a lone I stays the pronoun). Whether it was.
@@ -284,7 +296,14 @@ bool bracketed_stroke_one(WordBuffer* buf) {
   if (!is_text(c.text, 'l') && !is_text(c.text, 'I')) return false;
   const uint8_t* e = element_of(c);
   const int32_t one = offered(e, '1'), letter = offered(e, c.text[0]);
-  if (one < 0 || letter < 0 || el_alt_score(e, one) > el_alt_score(e, letter)) return false;
+  if (letter < 0) return false;
+  if (one < 0) {
+    // A bare stroke (a one whose flag the print lost): an l between brackets when its
+    // element offers no one and no letter but the strokes l, I and i.
+    if (alone || !is_text(c.text, 'l') || !bare_stroke(e)) return false;
+  } else if (el_alt_score(e, one) > el_alt_score(e, letter)) {
+    return false;
+  }
   set_one(c, '1');
   return true;
 }
@@ -334,6 +353,12 @@ int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf) {
   if (!one) return 0;
   for (int32_t p = 0; p < buf->length; ++p)
     if (bracket(p) && (digit(p - 1) || digit(p + 1) || level(p))) set_one(buf->cells[p], '1');
+  return 1;
+}
+
+int32_t wfix_bracketed_stroke_one(DecisionContext* ctx, WordBuffer* buf) {
+  if (!dec_allowed(ctx, '1') || !bracketed_stroke_one(buf)) return 0;
+  wa_word_text(ctx, buf);
   return 1;
 }
 

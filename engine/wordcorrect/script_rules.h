@@ -35,6 +35,9 @@ int32_t wfix_bracket_digits(DecisionContext* ctx, WordBuffer* buf);
 // A ']' that no bracket can be (first before a digit, between digits) is a one, and then so
 // is every ']' beside a digit in the word (no '[' in it).
 int32_t wfix_bracket_ones(DecisionContext* ctx, WordBuffer* buf);
+// Only the list number "(1)" of a stroke between brackets, for a word the lexicon settled:
+// 1 when it changed the word.
+int32_t wfix_bracketed_stroke_one(DecisionContext* ctx, WordBuffer* buf);
 // A ',' after a digit or a letter, at the word's end or before a digit or a closing sign,
 // that does not reach below the word's base line and whose element reads '.' no worse is
 // the period (the geometric sans faces print a period that reads as a comma: "2,1", "GPL,").

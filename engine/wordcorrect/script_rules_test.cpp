@@ -167,7 +167,8 @@ TEST_F(ScriptRules, BracketOnesInDigitRuns) {
   WordBuffer* glued = make({{"", "(])"}});
   EXPECT_EQ(wfix_bracket_ones(f.ctx(), glued), 1);
   EXPECT_EQ(cells_of(glued), u"(1)|");
-  // A stroke letter alone in brackets that its element reads as '1' no worse.
+  // A stroke letter alone in brackets that its element reads as '1' no worse (or an l of a
+  // bare stroke).
   const struct {
     const char* stroke;
     const char* reading;
@@ -177,6 +178,10 @@ TEST_F(ScriptRules, BracketOnesInDigitRuns) {
       {"I:5 1:5", "I", u"(|1|)|"},
       {"l:0 1:20", "l", u"(|l|)|"},  // the one reads worse
       {"I:0 l:3", "I", u"(|I|)|"},   // no one offered
+      // An l whose element offers no one and no other letter: a bare stroke, the one of a
+      // print that lost its flag; beside a t it is a letter.
+      {"]:0 l:0 I:0 |:0", "l", u"(|1|)|"},
+      {"l:0 I:0 t:12", "l", u"(|l|)|"},
   };
   for (const auto& c : strokes) {
     WordBuffer* buf = make({{"", "("}, {c.stroke, c.reading}, {"", ")"}});

@@ -698,6 +698,7 @@ int32_t WordRules::run() {
 
 int32_t WordRules::pair_marks() {
   cell(buf_->length).text[0] = 0;
+  wfix_bracketed_stroke_one(ctx_, buf_);
   ustr_copy(signs_, kMarkSet);
   wfix_keep_allowed_codes(ctx_, signs_);
   copy_text();
