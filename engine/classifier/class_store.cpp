@@ -246,6 +246,135 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
   return done(Walk::kBuilt, true);
 }
 
+
+// The walk's first levels as one table, the top: its entries are the walk's nodes at depth
+// kTopDepth (or less, where they would be too many) and the classes above it, in walk order, each with every cell its road charges
+// down to it. The table holds, per cell of the sets, a bit set over the entries, so that a
+// search charges every entry at once in one pass over its charged cells: most nodes of the
+// first levels end, and a walk that visits them one by one takes a branch it cannot
+// foresee at each. A cell that a road charges twice (a node and a parent folded into it
+// may name one cell) is noted again as an extra. Layout, in 64-bit words: entries (low
+// 32 bits) and words (high); cells and extras; the cell table, cells x words; per entry,
+// its head's place in the walk (low 32 bits) and the nodes of its road at depths 1 and 2
+// (16 bits each; the entry's own node where the road has none); the extras, cell (low 32
+// bits) and entry (high).
+constexpr int32_t kTopDepth = 3;
+static_assert(kTopDepth >= 1 && kTopDepth <= 3, "an entry notes the nodes of its road at depths 1 and 2");
+// The most entries, in words of 64: the table's cost to a search grows with them.
+constexpr int32_t kTopMaxWords = 16;
+
+struct TopView {
+  int32_t entries, words, cells, extras;
+  const uint64_t* table;
+  const uint64_t* entry;
+  const uint64_t* extra;
+};
+
+TopView top_view(const uint64_t* top) {
+  TopView v;
+  v.entries = static_cast<int32_t>(top[0] & 0xFFFFFFFFu);
+  v.words = static_cast<int32_t>(top[0] >> 32);
+  v.cells = static_cast<int32_t>(top[1] & 0xFFFFFFFFu);
+  v.extras = static_cast<int32_t>(top[1] >> 32);
+  v.table = top + 2;
+  v.entry = v.table + static_cast<size_t>(v.cells) * static_cast<size_t>(v.words);
+  v.extra = v.entry + v.entries;
+  return v;
+}
+
+// The places in the walk of the top's entries at `depth` and of the nodes of their roads at
+// depths 1 and 2 (~0u for none), in walk order: their count, or -1 when there are more than
+// `most`.
+int32_t top_entries(const ClassTree* t, int32_t depth, int32_t most, uint32_t (*at_of)[3]) {
+  const int32_t classes = (t->node_count + 1) / 2;
+  uint32_t road[3] = {~0u, ~0u, ~0u};
+  int32_t n = 0;
+  for (uint32_t at = 0; at < static_cast<uint32_t>(t->walk_units);) {
+    const uint64_t head = t->walk[at];
+    const int32_t d = static_cast<int32_t>(head >> 56);
+    const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
+    if (d < depth && node >= classes) {
+      road[d] = at;
+      at += 1 + static_cast<uint32_t>(head >> 48 & 0xFF);
+      continue;
+    }
+    if (n == most) return -1;
+    at_of[n][0] = at;
+    at_of[n][1] = d > 1 ? road[1] : ~0u;
+    at_of[n][2] = d > 2 ? road[2] : ~0u;
+    ++n;
+    at = static_cast<uint32_t>(head);
+  }
+  return n;
+}
+
+// Builds t->top (left null when the walk has none or its entries are too many: the walk
+// alone gives the same answers). False when memory is short.
+bool build_top(ClassTree* t) {
+  if (!t->walk) return true;
+  constexpr int32_t kMost = 64 * kTopMaxWords;
+  auto* at_of = static_cast<uint32_t(*)[3]>(cd_block_alloc(static_cast<int32_t>(sizeof(uint32_t[3])) * kMost));
+  if (!at_of) return false;
+  int32_t n = -1;
+  for (int32_t depth = kTopDepth; depth >= 1 && n < 0; --depth) n = top_entries(t, depth, kMost, at_of);
+  const int32_t words = (n + 63) / 64, cells = t->walk_chunks * kWalkChunkCells;
+  // Every chunk of entry e's road.
+  auto road = [&](int32_t e, auto&& take) {
+    for (const uint32_t at : at_of[e]) {
+      if (at == ~0u) continue;
+      const int32_t chunks = static_cast<int32_t>(t->walk[at] >> 48 & 0xFF);
+      for (int32_t k = 1; k <= chunks; ++k) take(t->walk[at + k]);
+    }
+  };
+  // The extras first: cells a road names again.
+  uint64_t seen[kMaxWalkChunks] = {};
+  int64_t extras = 0;
+  for (int32_t e = 0; e < n; ++e) {
+    road(e, [&](uint64_t x) {
+      const uint64_t bits = x & kWalkChunkBits;
+      uint64_t& s = seen[x >> kWalkChunkCells];
+      extras += __builtin_popcountll(s & bits);
+      s |= bits;
+    });
+    road(e, [&](uint64_t x) { seen[x >> kWalkChunkCells] = 0; });
+  }
+  const int64_t size = 2 + static_cast<int64_t>(cells) * words + n + extras;
+  if (n <= 0 || 8 * size > 0x3FFFFFFF) {
+    cd_block_free(at_of);
+    return true;
+  }
+  auto* top = static_cast<uint64_t*>(cd_block_alloc(static_cast<int32_t>(8 * size)));
+  if (!top) {
+    cd_block_free(at_of);
+    return false;
+  }
+  std::memset(top, 0, static_cast<size_t>(8 * size));
+  top[0] = static_cast<uint64_t>(words) << 32 | static_cast<uint32_t>(n);
+  top[1] = static_cast<uint64_t>(extras) << 32 | static_cast<uint32_t>(cells);
+  uint64_t* table = top + 2;
+  uint64_t* entry = table + static_cast<size_t>(cells) * static_cast<size_t>(words);
+  uint64_t* extra = entry + n;
+  for (int32_t e = 0; e < n; ++e) {
+    const uint64_t bit = uint64_t{1} << (e % 64);
+    road(e, [&](uint64_t x) {
+      const int32_t c = static_cast<int32_t>(x >> kWalkChunkCells);
+      for (uint64_t m = x & kWalkChunkBits; m; m &= m - 1) {
+        const int32_t cell = c * kWalkChunkCells + __builtin_ctzll(m);
+        uint64_t& w = table[static_cast<size_t>(cell) * static_cast<size_t>(words) + static_cast<size_t>(e / 64)];
+        if (w & bit) *extra++ = static_cast<uint64_t>(e) << 32 | static_cast<uint32_t>(cell);
+        w |= bit;
+      }
+    });
+    auto node_at = [&](uint32_t at) { return t->walk[at] >> 32 & 0xFFFF; };
+    const uint64_t own = node_at(at_of[e][0]);
+    entry[e] = at_of[e][0] | (at_of[e][1] == ~0u ? own : node_at(at_of[e][1])) << 32 |
+               (at_of[e][2] == ~0u ? own : node_at(at_of[e][2])) << 48;
+  }
+  cd_block_free(at_of);
+  t->top = top;
+  return true;
+}
+
 }  // namespace
 
 ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class) {
@@ -411,6 +540,7 @@ int32_t cd_tree_free(ClassTree* t) {
   if (t->cost) cd_block_free(t->cost);
   if (t->active) cd_block_free(t->active);
   if (t->walk) cd_block_free(t->walk);
+  if (t->top) cd_block_free(t->top);
   cd_block_free(t);
   return 0;
 }
@@ -487,6 +617,11 @@ ClassTree* cd_read_class_tree(CdReader* r, CdReadFn read, int32_t classes, int32
   const Walk w = build_walk(t, 2 * grid_cells);
   if (w != Walk::kBuilt) {
     fail(w == Walk::kBadList ? 151 : 147);
+    cd_tree_free(t);
+    return nullptr;
+  }
+  if (!build_top(t)) {
+    fail(147);
     cd_tree_free(t);
     return nullptr;
   }
@@ -617,22 +752,18 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   return r - cc.unit * (counted + (kHw ? 0 : byte_sum(counts)));
 }
 
-// The walk: in pre-order, a node is charged with the budget its parent in the walk left
-// (kept per depth); a surviving node's first child is the next node of the stream, and a
-// node that ends goes on after its subtree. A node survives only when its parents did, so
-// the budget its parent left is the one last kept at the depth above it.
+// The walk from unit `at` to `end`: in pre-order, a node is charged with the budget its
+// parent in the walk left (kept per depth in `left`); a surviving node's first child is
+// the next node of the stream, and a node that ends goes on after its subtree. A node
+// survives only when its parents did, so the budget its parent left is the one last kept
+// at the depth above it. Answers the count of classes in `out`.
 template <bool kUnit, bool kHw = false>
-GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& charged, int32_t budget, int32_t* out) {
-  // A copy of its own: the stores to the walk and the out list leave it in registers.
-  const ChargedCells cc = charged;
+GLYPH_BITS_ALWAYS_INLINE int32_t walk_units(ClassTree* t, const ChargedCells& cc, uint32_t at, uint32_t end,
+                                            int32_t budget, int32_t* left, int32_t* out, int32_t found) {
   uint64_t* walk = t->walk;
-  const uint32_t end = static_cast<uint32_t>(t->walk_units);
   const int32_t classes = (t->node_count + 1) / 2;
   const uint8_t* active = t->active;
-  int32_t left[256];
-  left[0] = budget;
-  int32_t found = out[0];
-  for (uint32_t at = 0; at < end;) {
+  while (at < end) {
     const uint64_t head = walk[at];
     const int32_t n = static_cast<int32_t>(head >> 48 & 0xFF);
     const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
@@ -662,12 +793,92 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& charge
     }
     at = static_cast<uint32_t>(head);
   }
+  return found;
+}
+
+template <bool kUnit, bool kHw = false>
+GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& charged, int32_t budget, int32_t* out) {
+  // A copy of its own: the stores to the walk and the out list leave it in registers.
+  const ChargedCells cc = charged;
+  int32_t left[256];
+  left[0] = budget;
+  out[0] = walk_units<kUnit, kHw>(t, cc, 0, static_cast<uint32_t>(t->walk_units), budget, left, out, out[0]);
+}
+
+// The walk with its first levels charged through the top (build_top), every cheap cell
+// costing cc.unit; budget < 4 x unit, so that a road of four cheap cells has ended. The
+// entries' cheap cells are counted in three bit planes (1, 2 and 4 or more); the entries
+// that live, in walk order, go on as the walk would below them.
+template <bool kHw>
+GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged, int32_t budget, int32_t* out) {
+  const ChargedCells cc = charged;
+  const TopView v = top_view(t->top);
+  const int32_t words = v.words;
+  uint64_t ended[kTopMaxWords] = {}, one[kTopMaxWords] = {}, two[kTopMaxWords] = {}, four[kTopMaxWords] = {};
+  auto add = [&](int32_t w, uint64_t m) {
+    const uint64_t carry = one[w] & m;
+    one[w] ^= m;
+    four[w] |= two[w] & carry;
+    two[w] ^= carry;
+  };
+  for (int32_t c = 0; c < t->walk_chunks; ++c) {
+    for (uint64_t m = cc.dear[c]; m; m &= m - 1) {
+      const uint64_t* row = v.table + static_cast<size_t>(c * kWalkChunkCells + __builtin_ctzll(m)) * words;
+      for (int32_t w = 0; w < words; ++w) ended[w] |= row[w];
+    }
+    for (uint64_t m = cc.cheap[c]; m; m &= m - 1) {
+      const uint64_t* row = v.table + static_cast<size_t>(c * kWalkChunkCells + __builtin_ctzll(m)) * words;
+      for (int32_t w = 0; w < words; ++w) add(w, row[w]);
+    }
+  }
+  for (int32_t k = 0; k < v.extras; ++k) {
+    const int32_t cell = static_cast<int32_t>(v.extra[k] & 0xFFFFFFFFu), e = static_cast<int32_t>(v.extra[k] >> 32);
+    const int32_t c = cell / kWalkChunkCells, b = cell - c * kWalkChunkCells;
+    const uint64_t bit = uint64_t{1} << (e % 64);
+    if (cc.dear[c] >> b & 1) ended[e / 64] |= bit;
+    else if (cc.cheap[c] >> b & 1) add(e / 64, bit);
+  }
+  const int32_t classes = (t->node_count + 1) / 2;
+  const uint8_t* active = t->active;
+  int32_t left[256];
+  left[0] = budget;
+  int32_t found = out[0];
+  for (int32_t w = 0; w < words; ++w) {
+    const int32_t in_word = std::min(64, v.entries - 64 * w);
+    uint64_t live = ~(ended[w] | four[w]) & (in_word == 64 ? ~uint64_t{0} : (uint64_t{1} << in_word) - 1);
+    for (; live; live &= live - 1) {
+      const int32_t b = __builtin_ctzll(live);
+      const int32_t r = budget - cc.unit * static_cast<int32_t>((one[w] >> b & 1) + 2 * (two[w] >> b & 1));
+      if (r < 0) continue;
+      const uint64_t e = v.entry[64 * w + b];
+      const uint32_t at = static_cast<uint32_t>(e);
+      const uint64_t head = t->walk[at];
+      const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
+      if (!active[e >> 32 & 0xFFFF] || !active[e >> 48] || !active[node]) continue;
+      if (node < classes) {
+        out[1 + 2 * found] = node;
+        out[2 + 2 * found] = budget - r;
+        ++found;
+#if defined(__GNUC__)
+        if (cc.records)
+          for (int32_t q = 0; q < cc.record_size; q += 64) __builtin_prefetch(cc.records + node * cc.record_size + q);
+#endif
+        continue;
+      }
+      left[head >> 56] = r;
+      found = walk_units<true, kHw>(t, cc, at + 1 + static_cast<uint32_t>(head >> 48 & 0xFF),
+                                    static_cast<uint32_t>(head), budget, left, out, found);
+    }
+  }
   out[0] = found;
 }
 
 // The walk of equal-cost cells with the processor's bit count.
 GLYPH_BITS_HW_COUNT_FN void walk_tree_hw(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
   walk_tree<true, GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
+}
+GLYPH_BITS_HW_COUNT_FN void walk_top_hw(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
+  walk_top<GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
 }
 
 // A set of 64-bit words (cell k is bit k % 64 of word k / 64) as `chunks` chunks.
@@ -768,7 +979,11 @@ void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, cons
   uint64_t charged_chunks[kMaxChunks];
   for (int32_t c = 0; !unit && c < t->walk_chunks; ++c) charged_chunks[c] = dear_chunks[c] | cheap_chunks[c];
   const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, unit, records, record_size, charged_chunks};
-  if (unit && glyph_bits::has_hw_count()) walk_tree_hw(t, cc, budget, out);
+  // The top serves while a road of four cheap cells has ended (its counts stop at four).
+  const bool top = unit && t->top && budget < 4 * unit;
+  if (top && glyph_bits::has_hw_count()) walk_top_hw(t, cc, budget, out);
+  else if (top) walk_top<false>(t, cc, budget, out);
+  else if (unit && glyph_bits::has_hw_count()) walk_tree_hw(t, cc, budget, out);
   else if (unit) walk_tree<true>(t, cc, budget, out);
   else walk_tree<false>(t, cc, budget, out);
 }

@@ -48,6 +48,9 @@ struct ClassTree {
   int32_t walk_units;   // units of the walk
   int32_t walk_chunks;  // chunks of a full set
   int32_t bit_words;    // 64-bit words of a full set (cd_tree_set_words)
+  // Built with the walk, null when absent: the walk's first levels as one table charged
+  // at once (class_store.cpp, build_top).
+  uint64_t* top;
 };
 
 // A class record in the pool. 2 x H row words follow it (cd_class_words): the H rows of

@@ -324,23 +324,33 @@ TEST_F(ClassData, OneClassTableGivesItsClass) {
 }
 
 // The search walks its own pre-order copy of the tree with bit sets, nodes of few cells
-// folded into their children; on random trees, cell lists spanning several 64-cell words
-// (or, every other round, crowded into a few cells, so that a node and the parents folded
-// into it name the same cells), flags and cost maps it must give what the cell lists
-// themselves give.
+// folded into their children, its first levels charged at once through one table; on
+// random trees, cell lists spanning several 64-cell words (or, every other round, crowded
+// into a few cells, so that a node and the parents folded into it name the same cells),
+// flags and cost maps it must give what the cell lists themselves give. The last rounds
+// join wide trees evenly, so that their first levels hold hundreds of nodes.
 TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
   std::mt19937 rng(7);
-  constexpr int32_t kRows = 5, kCols = 14, kCells = 2 * kRows * kCols, kClasses = 40;
-  for (int32_t round = 0; round < 6; ++round) {
+  constexpr int32_t kRows = 5, kCols = 14, kCells = 2 * kRows * kCols;
+  for (int32_t round = 0; round < 8; ++round) {
+    const bool wide = round >= 6;
+    const int32_t class_count = wide ? 1500 : 40;
     File f;
     Section s;
     const std::vector<std::string> rows(kRows, std::string(kCols, '.'));
-    for (int32_t k = 0; k < kClasses; ++k) s.glyphs.push_back(glyph(std::string(1, static_cast<char>('a' + k % 26)), rows));
+    for (int32_t k = 0; k < class_count; ++k) s.glyphs.push_back(glyph(std::string(1, static_cast<char>('a' + k % 26)), rows));
     classdata::Tree t;
-    t.nodes.resize(2 * kClasses - 1);
+    t.nodes.resize(2 * class_count - 1);
     std::vector<int32_t> roots;
-    for (int32_t k = 0; k < kClasses; ++k) roots.push_back(k);
-    for (int32_t n = kClasses; n < 2 * kClasses - 1; ++n) {  // random joins: uneven depths
+    for (int32_t k = 0; k < class_count; ++k) roots.push_back(k);
+    for (int32_t n = class_count; n < 2 * class_count - 1; ++n) {  // random joins: uneven depths
+      if (wide) {  // the two oldest roots: even depths
+        t.nodes[n].first = roots[0];
+        t.nodes[n].second = roots[1];
+        roots.erase(roots.begin(), roots.begin() + 2);
+        roots.push_back(n);
+        continue;
+      }
       const size_t a = rng() % roots.size();
       t.nodes[n].first = roots[a];
       roots.erase(roots.begin() + static_cast<long>(a));
@@ -364,23 +374,24 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
     ASSERT_EQ(cd_lock(d), 0);
     ClassTree* tree = cd_store_tree(d->table[0].store);
     ASSERT_NE(tree->walk, nullptr);
+    ASSERT_NE(tree->top, nullptr);
     ClassTree lists = *tree;  // the same tree searched through its cell lists
     lists.walk = nullptr;
-    for (int32_t trial = 0; trial < 200; ++trial) {
-      for (int32_t n = 0; n < 2 * kClasses - 1; ++n) tree->active[n] = rng() % 8 != 0;
+    for (int32_t trial = 0; trial < (wide ? 40 : 200); ++trial) {
+      for (int32_t n = 0; n < 2 * class_count - 1; ++n) tree->active[n] = rng() % 8 != 0;
       cd_tree_activate_parents(tree, tree->active);
       std::vector<int32_t> cost(kCells);
       const bool grey = trial % 2;
       for (int32_t& c : cost) c = grey ? (rng() % 3 ? 0 : static_cast<int32_t>(rng() % 400)) : (rng() % 3 ? 0 : (rng() % 2 ? 1 : 4));
       const int32_t budget = grey ? 255 : static_cast<int32_t>(rng() % 6);
-      std::vector<int32_t> walked(1 + 2 * kClasses, 0), listed(1 + 2 * kClasses, 0);
+      std::vector<int32_t> walked(1 + 2 * class_count, 0), listed(1 + 2 * class_count, 0);
       ASSERT_EQ(cd_tree_search(tree, cost.data(), kCells, budget, walked.data()), 0);
       ASSERT_EQ(cd_tree_search(&lists, cost.data(), kCells, budget, listed.data()), 0);
       ASSERT_EQ(walked, listed) << "round " << round << " trial " << trial;
       // Each class's cost from its own road is the one the search gives it (-1 when it
       // gives none), in any order and with repeats.
       std::vector<int32_t> classes, expected;
-      for (int32_t k = kClasses - 1; k >= 0; k -= 1 + static_cast<int32_t>(rng() % 3)) {
+      for (int32_t k = class_count - 1; k >= 0; k -= 1 + static_cast<int32_t>(rng() % 3)) {
         classes.push_back(k);
         expected.push_back(-1);
         for (int32_t j = 0; j < walked[0]; ++j)
@@ -400,7 +411,7 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
           cheap[k / 64] |= static_cast<uint64_t>(cost[k] > 0 && cost[k] <= budget) << (k % 64);
         }
         const int32_t words = static_cast<int32_t>(dear.size());
-        std::vector<int32_t> charged(1 + 2 * kClasses, 0);
+        std::vector<int32_t> charged(1 + 2 * class_count, 0);
         ASSERT_EQ(cd_tree_search_charged(tree, dear.data(), cheap.data(), words, cost.data(), budget, charged.data()), 0);
         ASSERT_EQ(charged, listed) << "round " << round << " trial " << trial;
         ASSERT_EQ(cd_tree_search_charged(&lists, dear.data(), cheap.data(), words, cost.data(), budget, charged.data()),
@@ -415,7 +426,7 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
           dear[k / 64] |= static_cast<uint64_t>(cost[k] == 4) << (k % 64);
           cheap[k / 64] |= static_cast<uint64_t>(cost[k] == 1) << (k % 64);
         }
-        std::vector<int32_t> counted(1 + 2 * kClasses, 0);
+        std::vector<int32_t> counted(1 + 2 * class_count, 0);
         ASSERT_EQ(cd_tree_search_sets(tree, dear.data(), cheap.data(), 1, budget, counted.data()), 0);
         ASSERT_EQ(counted, listed) << "round " << round << " trial " << trial;
         ASSERT_EQ(cd_tree_search_sets(&lists, dear.data(), cheap.data(), 1, budget, counted.data()), -1);
