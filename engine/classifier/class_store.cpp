@@ -757,6 +757,18 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
 // the next node of the stream, and a node that ends goes on after its subtree. A node
 // survives only when its parents did, so the budget its parent left is the one last kept
 // at the depth above it. Answers the count of classes in `out`.
+// Lists a class the walk reached with its cost, and asks for its record while the walk goes on.
+GLYPH_BITS_ALWAYS_INLINE int32_t list_found(const ChargedCells& cc, int32_t* out, int32_t found, int32_t node,
+                                            int32_t cost) {
+  out[1 + 2 * found] = node;
+  out[2 + 2 * found] = cost;
+#if defined(__GNUC__)
+  if (cc.records)
+    for (int32_t b = 0; b < cc.record_size; b += 64) __builtin_prefetch(cc.records + node * cc.record_size + b);
+#endif
+  return found + 1;
+}
+
 template <bool kUnit, bool kHw = false>
 GLYPH_BITS_ALWAYS_INLINE int32_t walk_units(ClassTree* t, const ChargedCells& cc, uint32_t at, uint32_t end,
                                             int32_t budget, int32_t* left, int32_t* out, int32_t found) {
@@ -777,13 +789,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t walk_units(ClassTree* t, const ChargedCells& cc
       const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, left[depth - 1]);
       if (r >= 0) {
         if (node < classes) {
-          out[1 + 2 * found] = node;
-          out[2 + 2 * found] = budget - r;
-          ++found;
-#if defined(__GNUC__)
-          if (cc.records)
-            for (int32_t b = 0; b < cc.record_size; b += 64) __builtin_prefetch(cc.records + node * cc.record_size + b);
-#endif
+          found = list_found(cc, out, found, node, budget - r);
         } else {
           left[depth] = r;
         }
@@ -856,13 +862,7 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged
       const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
       if (!active[e >> 32 & 0xFFFF] || !active[e >> 48] || !active[node]) continue;
       if (node < classes) {
-        out[1 + 2 * found] = node;
-        out[2 + 2 * found] = budget - r;
-        ++found;
-#if defined(__GNUC__)
-        if (cc.records)
-          for (int32_t q = 0; q < cc.record_size; q += 64) __builtin_prefetch(cc.records + node * cc.record_size + q);
-#endif
+        found = list_found(cc, out, found, node, budget - r);
         continue;
       }
       left[head >> 56] = r;
