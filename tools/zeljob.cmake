@@ -49,9 +49,11 @@ if(NOT GLYPHORA_LIBFUZZER)
   endif()
   set(_job_test sh ${CMAKE_CURRENT_LIST_DIR}/zeljob_test.sh)
   if(GLYPHORA_I686)
-    # every Wine start of a 32-bit program may be emulated (minutes): one run, p01 only
+    # every Wine start of a 32-bit program may be emulated (minutes): one run, p01 only, and
+    # none of Wine's background services (a command-line program needs none; emulated they
+    # cost more CPU than the page)
     add_test(NAME zeljob_same COMMAND ${_job_test} same "${_corpus}" ${_job_run})
-    set_tests_properties(zeljob_same PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+    set_tests_properties(zeljob_same PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 ENVIRONMENT GLYPHORA_WINE_LEAN=1)
   else()
     add_test(NAME zeljob_errors COMMAND ${_job_test} errors ${_job_run})
     add_test(NAME zeljob_formats COMMAND ${_job_test} formats "${_corpus}" ${_job_run})

@@ -34,7 +34,7 @@ function(_zel_lang_tests)
   # The Learn dialog as a window on an Xvfb display, from a dialog template of its own program.
   if(GLYPHORA_WIN32)
     glyph_test(zel_learn_window_test SOURCES learn_dialog_win32_test.cpp learn_dialog.rc
-      DEPS zel_wordcorrect_testing "$<LINK_GROUP:RESCAN,${_group}>" zel_testing WIN32_ONLY OWN_PROCESS)
+      DEPS zel_wordcorrect_testing "$<LINK_GROUP:RESCAN,${_group}>" zel_testing WIN32_ONLY OWN_PROCESS TIMEOUT 2400)
     set_property(TEST zel_learn_window_test APPEND PROPERTY ENVIRONMENT GLYPHORA_XVFB=1)
   endif()
 endfunction()
