@@ -11,6 +11,7 @@
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
+#include "engine/testing/loaded_classifier.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
@@ -140,11 +141,9 @@ GlyphResult result_of(std::vector<std::pair<std::string, int32_t>> alts) {
   return r;
 }
 
-class Classify : public ::testing::Test {
+class Classify : public clstest::LoadedClassifier {
  protected:
   void SetUp() override {
-    zeltest::MovingAllocator::reset();
-    cd_set_cells(zeltest::MovingAllocator::table());
     classdata::File f;
     classdata::Section main;
     main.kind_flags = 0;
@@ -166,26 +165,7 @@ class Classify : public ::testing::Test {
         f.trailer.tables[static_cast<size_t>(at / 1280)][static_cast<size_t>(at % 1280)] =
             static_cast<int8_t>(k % 2 ? 32 : 0);
       }
-    data_ = cdtest::MemoryHost::load(cdtest::bytes_of(f));
-    ASSERT_NE(data_, nullptr);
-    filter_.assign(kUcodRange, 1);
-    ASSERT_EQ(cd_apply_char_filter(data_, filter_.data()), 0);
-    ASSERT_EQ(cd_lock(data_), 0);
-    std::memset(&req_, 0, sizeof(req_));
-    req_.tree_budget = 2;
-    req_.size_hint = 30;
-  }
-  void TearDown() override {
-    cs_set_char_filter(nullptr);
-    cd_unlock(data_);
-    cd_free(data_);
-    EXPECT_EQ(zeltest::MovingAllocator::live_blocks(), 0);
-    cd_set_cells(nullptr);
-  }
-  void refuse(UCOD code) {
-    filter_[code] = 0;
-    cs_set_char_filter(filter_.data());
-    cs_release_extended_filter();
+    load(f);
   }
   GlyphResult classify(const Img& im, int32_t* out_height = nullptr) {
     std::vector<uint32_t> b = im.bits();
@@ -204,9 +184,6 @@ class Classify : public ::testing::Test {
   }
   std::string flat_name_ = "-";
   std::vector<std::pair<std::string, Img>> extra_main_, extra_wide_;
-  ClassifierData* data_ = nullptr;
-  std::vector<uint8_t> filter_;
-  GlyphClassRequest req_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/glyph_art.h"
+#include "engine/testing/loaded_classifier.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
@@ -149,26 +150,16 @@ const std::vector<std::string> kTilde = {".....###......#.....", "....#####....#
                                          "...#.....####......."};
 
 // A file of one 30 x 24 main table holding A with a macron and A with a tilde.
-class SettleMarkPairs : public ::testing::Test {
+class SettleMarkPairs : public clstest::LoadedClassifier {
  protected:
   void SetUp() override {
-    zeltest::MovingAllocator::reset();
-    cd_set_cells(zeltest::MovingAllocator::table());
     classdata::File f;
     classdata::Section main;
     main.kind_flags = 0;
     main.glyphs = {reference(kMacronA, marked_a(kMacron)), reference(kTildeA, marked_a(kTilde))};
     f.sections = {main};
     f.trailer = cdtest::trailer(1);
-    data_ = cdtest::MemoryHost::load(cdtest::bytes_of(f));
-    ASSERT_NE(data_, nullptr);
-    ASSERT_EQ(cd_lock(data_), 0);
-  }
-  void TearDown() override {
-    cls_set_mark_ties(true);
-    cd_unlock(data_);
-    cd_free(data_);
-    cd_set_cells(nullptr);
+    load(f);
   }
   static classdata::Glyph reference(UCOD code, const Art& im) {
     return cdtest::reference_of(code, im.bits.data(), im.h, im.w);
@@ -179,7 +170,6 @@ class SettleMarkPairs : public ::testing::Test {
     return order(r);
   }
   static constexpr UCOD kMacronA = 256, kTildeA = 195;
-  ClassifierData* data_ = nullptr;
 };
 
 TEST_F(SettleMarkPairs, TheNearerMarkGoesFirst) {

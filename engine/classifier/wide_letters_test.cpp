@@ -13,6 +13,7 @@
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/glyph_art.h"
+#include "engine/testing/loaded_classifier.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {
@@ -48,11 +49,9 @@ Art round_o() {
               "##......##", "##......##", "##......##", "##......##", "##......##", "##......##", ".##....##.", "..######.."});
 }
 
-class WideLetters : public ::testing::Test {
+class WideLetters : public clstest::LoadedClassifier {
  protected:
   void SetUp() override {
-    zeltest::MovingAllocator::reset();
-    cd_set_cells(zeltest::MovingAllocator::table());
     classdata::File f;
     classdata::Section main;
     main.kind_flags = 0;
@@ -65,22 +64,7 @@ class WideLetters : public ::testing::Test {
     main.trees = {tree};
     f.sections = {main};
     f.trailer = cdtest::trailer(1);
-    data_ = cdtest::MemoryHost::load(cdtest::bytes_of(f));
-    ASSERT_NE(data_, nullptr);
-    filter_.assign(kUcodRange, 1);
-    ASSERT_EQ(cd_apply_char_filter(data_, filter_.data()), 0);
-    ASSERT_EQ(cd_lock(data_), 0);
-    std::memset(&req_, 0, sizeof(req_));
-    req_.tree_budget = 2;
-    req_.size_hint = 30;
-  }
-  void TearDown() override {
-    cls_set_mark_ties(true);
-    cs_set_char_filter(nullptr);
-    cd_unlock(data_);
-    cd_free(data_);
-    EXPECT_EQ(zeltest::MovingAllocator::live_blocks(), 0);
-    cd_set_cells(nullptr);
+    load(f);
   }
   static classdata::Glyph reference(UCOD code, const Art& im) {
     return cdtest::reference_of(code, im.bits.data(), im.h, im.w);
@@ -93,9 +77,6 @@ class WideLetters : public ::testing::Test {
     EXPECT_EQ(cls_classify_glyph(data_, &req_, 30, 24, g.grey.data(), g.bits.data(), g.h, g.w, &grey, &height), 0);
     return {packed.count ? packed.text[packed.offset[0]] : 0, grey.count ? grey.text[grey.offset[0]] : 0};
   }
-  ClassifierData* data_ = nullptr;
-  std::vector<uint8_t> filter_;
-  GlyphClassRequest req_;
 };
 
 TEST_F(WideLetters, TheLookFindsWhatTheTreeLeftOut) {
@@ -104,9 +85,7 @@ TEST_F(WideLetters, TheLookFindsWhatTheTreeLeftOut) {
   EXPECT_EQ(first(pair_of(kBowl)), (Pair{kOe, kOe}));
   EXPECT_EQ(first(round_o()), (Pair{'o', 'o'}));
   // A letter the filter refuses is not offered.
-  filter_[kAe] = 0;
-  cs_set_char_filter(filter_.data());
-  cs_release_extended_filter();
+  refuse(kAe);
   EXPECT_EQ(first(pair_of(kE)).first, kOe);
   // The generator's probes see what the tree offers alone.
   filter_[kAe] = 1;
