@@ -347,6 +347,9 @@ void build_tables(const std::map<int32_t, UniChar>& uni, Tables* t) {
       case '_': top = 13; bottom = 1; break;
       case '*': top = 3; bottom = 7; break;
       case '+': case '<': case '>': top = 5; bottom = 5; break;
+      // Guillemets stand between the x-height and the base line, like the angle brackets
+      // they are often cut into.
+      case 171: case 187: top = 5; bottom = 5; break;
       case '^': top = 3; bottom = 9; break;
       case 176: top = 3; bottom = 9; flag = 1; break;
       case 170: case 186: top = 3; bottom = 9; break;

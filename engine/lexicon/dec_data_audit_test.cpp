@@ -172,6 +172,11 @@ TEST_F(DecAudit, TwinsBasesAndHeights) {
   EXPECT_LT(dec_pair_class_b(ctx, 'g'), dec_pair_class_b(ctx, 'a'));
   EXPECT_EQ(dec_pair_class_a(ctx, '.'), 10);
   EXPECT_EQ(dec_pair_class_a(ctx, '_'), 13);
+  // Guillemets stand where the angle brackets do, not as tall as a capital.
+  for (int32_t g : {171, 187}) {
+    EXPECT_EQ(dec_pair_class_a(ctx, g), dec_pair_class_a(ctx, '>')) << g;
+    EXPECT_EQ(dec_pair_class_b(ctx, g), dec_pair_class_b(ctx, '>')) << g;
+  }
   EXPECT_EQ(s->tables->pair_a['t'] >> 4, 1) << "the 't' flag value";
   EXPECT_TRUE(dec_pair_test_flag(ctx, 'a') == 0);
   // A mark below a small letter leaves its top at its base letter's: the ogonek of ą ę

@@ -228,6 +228,27 @@ void short_glyph_keeps_t(DecisionContext* ctx, const PageWordRecord* rec, const 
       entries[a].score = (below_capitals || cc_all_lower(ctx, c.choices.readings[a].text)) ? t_score + 1 : t_score;
 }
 
+// Cells are measured in the frame of their word's own extent, and the size classes place
+// them in a frame of letters. In a word of signs alone ("».", "),") the frame is the signs'
+// own: a sign whose readings are all signs learns no sizes there (a guillemet beside a
+// period would be taught it is a low quote). A sign that may be a letter ("[" or "E") still
+// learns, as the letter's size is what tells them apart.
+bool letter_or_digit(DecisionContext* ctx, const UCOD* t) { return cc_has_letter(ctx, t) || cc_has_digit(ctx, t); }
+
+bool has_letter_or_digit(DecisionContext* ctx, const WordBuffer* buf) {
+  for (int32_t p = 0; p < buf->length; ++p) {
+    const WordCell& c = buf->cells[p];
+    if (wa_has_element(c) && letter_or_digit(ctx, c.text)) return true;
+  }
+  return false;
+}
+
+bool offers_letter_or_digit(DecisionContext* ctx, const WordCell& c, int32_t alts) {
+  for (int32_t a = 0; a < alts && a < kElAlts; ++a)
+    if (letter_or_digit(ctx, c.choices.readings[a].text)) return true;
+  return false;
+}
+
 bool dotless_language(const DecisionContext* ctx) {
   const int32_t l = ctx->state->language_index;
   return l == kLanguageTurkish || l == kLanguageKurdish;
@@ -397,7 +418,8 @@ void wchk_score_cell(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
       el_upd_cur_pair_votes(ctx, e, kElAdd, 1);
     }
     el_upd_cur_alt(e, kElSet, saved_alt);
-    if (buf->length > 1) wchk_update_adjustments(ctx, e, entries, buf, alts);
+    if (buf->length > 1 && (has_letter_or_digit(ctx, buf) || offers_letter_or_digit(ctx, c, alts)))
+      wchk_update_adjustments(ctx, e, entries, buf, alts);
   } else if (buf->length > 1) {
     for (int32_t a = 0; a < alts; ++a)
       if (entries[a].case_changes) el_upd_alt_recheck_votes(ctx, e, kElAdd, entries[a].case_total, a);

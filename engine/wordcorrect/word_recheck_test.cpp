@@ -288,3 +288,28 @@ TEST(WordRecheck, UpdateNormalisesToTheBestAlternativeAndMarksUnscoredOnes) {
 }
 
 }  // namespace
+
+TEST(WordRecheck, SignsAloneTeachNoSizesToReadingsThatAreAllSigns) {
+  const struct {
+    const char* layout;
+    const char* ch;
+    const char* reads;
+    int32_t position;
+    bool adjusted;
+  } cases[] = {
+      // A guillemet beside a period, measured in the frame of the two signs alone, is not
+      // taught that it is a low quote.
+      {"».", "»", "»:10 ,:12", 0, false},
+      // A letter in the word gives the frame: the same element learns.
+      {"a»", "»", "»:10 ,:12", 1, true},
+      // A sign that may be a letter learns beside signs alone: the letter's size tells.
+      {"[.", "[", "[:10 E:12", 0, true},
+  };
+  for (const auto& c : cases) {
+    WordFixture f;
+    PageWordRecord& rec = word(f, c.layout, {{c.ch, c.reads}});
+    wfix_word_recheck(f.ctx(), &rec, f.buffer());
+    uint8_t* e = element_of_char(f, c.position);
+    EXPECT_EQ((e[kElFlags] & kElFlagAdjust) != 0, c.adjusted) << c.layout;
+  }
+}
