@@ -336,6 +336,18 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 // the capital that makes the word capitalised stays one (a small form "plik" would make the
 // printed "Plik" small, and the small letter, sitting lower, would then pull the twins after
 // it up to capitals).
+// A capital with a mark the page chose for its element, where the form takes a plain
+// capital the classifier scored better ("Ûn" for "On"): the lexicon and the glyph's own
+// scores agree against the page choice.
+bool plainer_capital(DecisionContext* ctx, const uint8_t* e, int32_t cur, int32_t ri) {
+  const UCOD *now = el_alt_text(ctx, e, cur), *form = el_alt_text(ctx, e, ri);
+  if (!now || !form || !now[0] || now[1] || !form[0] || form[1]) return false;
+  const auto upper = [&](UCOD c) { return (dec_char_class(ctx, c) & kCcUpper) != 0; };
+  const auto marked = [&](UCOD c) { return (dec_code_flags(ctx, c) & reading_class::kAccented) != 0; };
+  return upper(now[0]) && upper(form[0]) && marked(now[0]) && !marked(form[0]) &&
+         el_alt_score(e, ri) < el_alt_score(e, cur);
+}
+
 bool changes_only_pairs(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n) {
   bool before_letters = true;
   for (int32_t i = 0; i < n && i < b->length; ++i) {
@@ -357,6 +369,7 @@ bool changes_only_pairs(DecisionContext* ctx, WordBuffer* b, const uint8_t* code
                                  !(dec_char_class(ctx, form[0]) & kCcUpper);
       if (folded && !loses_capital) continue;
       if (folded) return false;
+      if (first_letter && plainer_capital(ctx, e, cur, ri)) continue;
     }
     if (i == 0 || len < 2 || len != ustr_len(form) || !cc_all_letters(ctx, now) || !cc_all_letters(ctx, form))
       return false;

@@ -305,6 +305,7 @@ namespace {
 // Stored forms: the word "cot" of a page, its o also read a, looked up with the forms kept.
 class LexForms : public ::testing::Test {
  protected:
+  explicit LexForms(const wctest::DecisionData& data = wctest::DecisionData::latin()) : f(1, data) {}
   void SetUp() override {
     ASSERT_EQ(lex_candidates_create(f.ctx()), 0);
     ASSERT_EQ(lexsearchtest::attach(f, lexicon(1, kEnglish)), 0);
@@ -482,6 +483,52 @@ TEST_F(LexForms, CapitalisedWordCorrectsOnlyATouchingPair) {
       EXPECT_EQ(got, 0) << c.word;
     } else {
       EXPECT_EQ(got, 1) << c.word;
+      EXPECT_EQ(text, c.result) << c.word;
+    }
+  }
+}
+
+// The Latin subset with the capitals Û and Ô and their small letters.
+wctest::DecisionData with_marked_capitals() {
+  wctest::DecisionData d = wctest::DecisionData::latin();
+  const UCOD marked[][3] = {{0xDB, 0xFB, 'U'}, {0xD4, 0xF4, 'O'}};
+  for (const auto& pair : marked) {
+    const UCOD capital = pair[0], small = pair[1], base = pair[2];
+    d.code(capital) = {reading_class::kMarkAbove | reading_class::kAccented, kCcUpper | kCcVowel, small, capital, 0,
+                       base, 1, 4, 0};
+    d.code(small) = {reading_class::kAscender | reading_class::kAccented, kCcLower | kCcVowel, small, capital, 0,
+                     static_cast<UCOD>(base + 32), 3, 4, 0};
+  }
+  return d;
+}
+
+class LexFormsMarked : public LexForms {
+ protected:
+  LexFormsMarked() : LexForms(with_marked_capitals()) {}
+};
+
+// A capitalised word's marked capital gives way to the plain capital of a form where the
+// glyph's own scores prefer it ("Ûn" read for "On"), not where they rank it lower.
+TEST_F(LexFormsMarked, MarkedCapitalGivesWayToAPlainOneTheGlyphPrefers) {
+  f.define("Û", "Û:10 O:4");
+  f.define("Ô", "Ô:4 O:10");
+  const struct {
+    const char* word;
+    const char16_t* result;  // null: refused
+  } cases[] = {
+      {"Ûn", u"On"},
+      {"Ôn", nullptr},
+  };
+  for (const auto& c : cases) {
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored(c.word, &b);
+    ASSERT_EQ(b->length, 2) << c.word;
+    one_form(r, {1, 0});
+    const int32_t got = lex_correct_with_forms(f.ctx(), &r, b, 1);
+    std::u16string text;
+    for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
+    EXPECT_EQ(got, c.result ? 1 : 0) << c.word;
+    if (c.result) {
       EXPECT_EQ(text, c.result) << c.word;
     }
   }

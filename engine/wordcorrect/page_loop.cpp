@@ -569,7 +569,7 @@ int32_t pw_word_pass(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf,
       return 0;
     }
   }
-  if (length > 2 && !(s->options & kDecOptNoOwnLexicon)) {
+  if (length >= 2 && !(s->options & kDecOptNoOwnLexicon)) {
     const int32_t r = pw_correct_with_forms(ctx, rec, buf, 0);
     if (r < 0) return -1;
     if (r > 0) {
