@@ -470,11 +470,15 @@ int32_t line_word_gap(DecisionContext* ctx, PageWordRecord* r) {
 
 // The space before the closing mark b after R is a printed one: French sets it off, or the
 // gap is as wide as the line's own word gaps (three quarters of their median or more).
-bool space_before_mark(DecisionContext* ctx, PageWordRecord* r, const WordBuffer* buf, int32_t p, UCOD b) {
-  const UCOD mark[2] = {b, 0};
-  if (french_spaced_mark(ctx, mark, false)) return true;
+// The gap after cell p is a printed word space: at least 3/4 of R's line word gap.
+bool word_space_after(DecisionContext* ctx, PageWordRecord* r, const WordBuffer* buf, int32_t p) {
   const int32_t words = line_word_gap(ctx, r);
   return words > 0 && 4 * gap_value(ctx, buf->cells[p + 1].char_record) >= 3 * words;
+}
+
+bool space_before_mark(DecisionContext* ctx, PageWordRecord* r, const WordBuffer* buf, int32_t p, UCOD b) {
+  const UCOD mark[2] = {b, 0};
+  return french_spaced_mark(ctx, mark, false) || word_space_after(ctx, r, buf, p);
 }
 
 bool punct_rules(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf, int32_t p, BoundaryText* bt) {
@@ -500,7 +504,9 @@ bool punct_rules(DecisionContext* ctx, PageWordRecord* r, WordBuffer* buf, int32
   }
   if (attached) return true;
   const bool absent = !mk(k - 1) || wfix_is_leading_punct(ctx, prev);
-  if (absent && is_vwy(a) && ucod_in(b, {'a', 'e', 'o'})) return true;
+  // A kerned pair (Va, We, yo) cut apart joins, but not across a word space of the line: a
+  // one-letter word (French and Spanish y, Polish w, Czech v) before a word in a, e or o.
+  if (absent && is_vwy(a) && ucod_in(b, {'a', 'e', 'o'}) && !word_space_after(ctx, r, buf, p)) return true;
   if (absent && stroke_like(a) && (ucod_in(b, {',', '.', '/'}) || dec_fold(ctx, b) == 'o' || digit(ctx, b)))
     return true;
   if (absent && digit(ctx, a) && (ucod_in(b, {',', '.', '/'}) || digit(ctx, b))) return true;

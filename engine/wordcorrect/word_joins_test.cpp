@@ -77,6 +77,10 @@ TEST(WordJoins, BoundaryRules) {
       {"gap of 4 pixels", 1, "I saw the_dog", 2, {}, 0, "I saw the dog"},
       {"gap of 10 pixels", 1, "I saw the_dog", 8, {}, 0, "I saw the dog"},
       {"word space", 1, "I saw the dog", 1, {}, 0, "I saw the dog"},
+      // A kerned pair (y before e) joins across a gap too wide for the small-gap rule, but a
+      // one-letter word before a word space stays apart however the lexicon reads them joined.
+      {"kerned pair", 3, "il y_en a", 4, {"yen"}, 0, "il yen a"},
+      {"one-letter word before a word space", 3, "il y en a", 1, {"yen"}, 0, "il y en a"},
       // Marks standing apart, with a lexicon attached.
       {"opening mark", 1, "a ( word b", 1, {"word"}, 0, "a (word b"},
       {"opening mark far away", 1, "a (_word b", 30, {"word"}, 0, "a ( word b"},
@@ -115,13 +119,13 @@ TEST(WordJoins, BoundaryRules) {
   }
 }
 
-// Three words joined (a kerned capital W and a one-letter word before the lexicon word's
+// Three words joined (a kerned capital W close to a one-letter word before the lexicon word's
 // rest): the merge moves the earlier words' codes over the separators, the survivor spans
 // one run of codes behind filler tags, takes the line start and asks for a re-read; the
 // others are emptied.
 TEST(WordJoins, ThreeWordsMergeInTheStream) {
   WordFixture f(1);
-  Page page(f, "W a ter x", {"water"});
+  Page page(f, "W_a ter x", {"water"});
   auto& r = f.records();
   ASSERT_EQ(wjoin_word_step(f.ctx(), &r[0], f.buffer()), 1);
   EXPECT_EQ(r[0].code_count, 0);
