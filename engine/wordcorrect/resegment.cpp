@@ -453,6 +453,16 @@ void wseg_clear_cell_marks(WordBuffer* buf) {
   buf->position = static_cast<int16_t>(buf->length);
 }
 
+namespace {
+
+// A cell read as a figure: a digit, or a stroke (l, I, |) that the number around it makes a 1.
+bool figure_like(DecisionContext* ctx, const WordCell& cell) {
+  const UCOD x = cell.text[0];
+  return x && !cell.text[1] && (digit(ctx, x) || ucod_in(x, {'l', 'I', '|', kStrokeCode}));
+}
+
+}  // namespace
+
 int32_t wrs_boundary_forbidden(DecisionContext* ctx, WordBuffer* buf) {
   const int32_t c = buf->position;
   UCOD x = last_code(buf->cells[c].text);
@@ -466,6 +476,13 @@ int32_t wrs_boundary_forbidden(DecisionContext* ctx, WordBuffer* buf) {
   if (c + 1 >= buf->length) return 0;
   const UCOD y = buf->cells[c + 1].text[0];
   if (digit(ctx, x) && digit(ctx, y)) return 1;
+  // Tabular figures leave wide gaps beside a 1, whose stroke may still read as a letter
+  // ("l 999" for 1999): two figures with a true digit beside or between them are one number.
+  if (figure_like(ctx, buf->cells[c]) && figure_like(ctx, buf->cells[c + 1])) {
+    const bool before = c > 0 && digit(ctx, last_code(buf->cells[c - 1].text));
+    const bool after = c + 2 < buf->length && digit(ctx, buf->cells[c + 2].text[0]);
+    if (digit(ctx, x) || digit(ctx, y) || before || after) return 1;
+  }
   // A closing mark before an opening one: notation such as "<territory>[.<charset>", no words.
   if (ucod_in(x, {')', '>', ']', '}'}) && ucod_in(y, {'(', '<', '[', '{'})) return 1;
   return ucod_in(y, {')', ',', '-', '.', '/', ':', ';', ']', '}'}) ? 1 : 0;

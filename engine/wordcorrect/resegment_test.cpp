@@ -86,6 +86,8 @@ TEST(Resegment, ForbiddenBoundaries) {
   } cases[] = {
       {"a(b", 1, 1}, {"a-b", 1, 1}, {"a%b", 1, 1}, {"a'b", 1, 1},             // after these
       {"12", 0, 1},                                                            // two digits
+      {"l999", 0, 1}, {"9l99", 0, 1}, {"2ll0", 1, 1}, {"Il9", 0, 1},           // a 1 still read as a stroke
+      {"Ill", 0, 0}, {"all", 1, 0}, {"al9", 0, 0},                             // strokes among letters
       {"a)", 0, 1}, {"a,", 0, 1}, {"a-", 0, 1}, {"a.", 0, 1}, {"a%", 0, 1},   // before these
       {"a:", 0, 1}, {"a;", 0, 1},
       {">[", 0, 1}, {")(", 0, 1}, {"]<", 0, 1},                             // a closing and an opening mark
