@@ -171,6 +171,16 @@ void wfix_keep_allowed_codes(DecisionContext* ctx, UCOD* s) {
   s[k] = 0;
 }
 
+namespace {
+
+// The element's first reading is a lone slash, scored no worse than reading `own`.
+bool slash_first(DecisionContext* ctx, const uint8_t* e, int32_t own) {
+  const UCOD* first = el_alt_text(ctx, e, 0);
+  return first && first[0] == '/' && !first[1] && el_alt_score(e, 0) <= el_alt_score(e, own);
+}
+
+}  // namespace
+
 int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf) {
   const int32_t margin = ctx->state->param_block_b[20];
   int32_t changed = 0;
@@ -185,6 +195,15 @@ int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf) {
     for (int32_t k = 0; own >= 0 && k < n; ++k) {
       const UCOD before = k > 0 ? c.text[k - 1] : prev;
       const UCOD after = k + 1 < n ? c.text[k + 1] : p + 1 < buf->length ? buf->cells[p + 1].text[0] : 0;
+      // Between capitals ("GNU/Linux", "TCP/IP") a stroke or capital read where the glyph's
+      // own best reading is a slash, scored no worse, is that slash: no letter stands there.
+      if (n == 1 && is_upper(ctx, before) && is_upper(ctx, after) &&
+          (is_upper(ctx, c.text[0]) || any_of(c.text[0], {'l', '|', '1'})) && slash_first(ctx, e, own)) {
+        c.text[0] = '/';
+        wa_set_cell_type(c, cell_type::kKept);
+        changed = 1;
+        continue;
+      }
       // A capital I is a stroke, whose reading the stroke passes decide.
       if (!is_upper(ctx, c.text[k]) || c.text[k] == 'I' || !is_lower(ctx, before) || !is_lower(ctx, after)) continue;
       UCOD slashed[kCellTextSize];

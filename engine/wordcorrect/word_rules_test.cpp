@@ -457,6 +457,14 @@ TEST(WordRules, CapitalBetweenSmallLettersOfferingASlash) {
       {{big_p, {"Z:10 /:12", "Z"}, p}, u"PZp"},      // a capital before it
       {{a, {"Z:10 z:12", "Z"}, p}, u"aZp"},          // no slash offered
       {{a, {"I:10 /:12", "I"}, p}, u"aIp"},          // a stroke: the stroke passes decide
+      // Between capitals a stroke or capital whose glyph reads best as a slash is the slash
+      // ("GNU/Linux" read "GNUILinux" at 200 dpi, "GNUZLinux" in an italic).
+      {{{"U:10", "U"}, {"/:0 l:0 I:0", "I"}, {"L:10", "L"}}, u"U/L"},
+      {{{"U:10", "U"}, {"/:4 Z:6", "Z"}, {"L:10", "L"}}, u"U/L"},
+      {{{"U:10", "U"}, {"/:0 l:0", "l"}, {"L:10", "L"}}, u"U/L"},
+      {{{"U:10", "U"}, {"I:0 /:0", "I"}, {"L:10", "L"}}, u"UIL"},  // the slash not first
+      {{{"U:10", "U"}, {"/:8 I:2", "I"}, {"L:10", "L"}}, u"UIL"},  // the slash scored worse
+      {{a, {"/:0 l:0", "l"}, p}, u"alp"},                         // small letters: an l stays
   };
   for (const auto& c : cases) {
     WordFixture f(kEng, rule_data());
