@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "engine/classifier/accents.h"
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/mark_ties.h"
@@ -282,6 +284,105 @@ void cls_settle_joined_arm(const uint8_t* grey, const uint32_t* bits, int32_t h,
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kArmTie; ++j) {
     if (cls_single_code(r, j) != kSmallR) continue;
     if (ink_pieces(grey, bits, h, w, kJoinGrey) != 1) return;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}
+
+namespace {
+
+constexpr int32_t kDiaeresisType = 3;  // the accent type of the diaeresis (accents.h)
+// Runs of ink a row of the dots may hold: worn dots break into pieces.
+constexpr int32_t kDotRuns = 4;
+
+// The runs of ink of row y, at most `most` (their first and last columns); the count, or
+// most + 1 when there are more.
+int32_t row_runs(const uint32_t* row, int32_t w, int32_t most, int32_t* first, int32_t* last) {
+  int32_t n = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    if (!glyph_bits::get_pixel(row, x)) continue;
+    if (x == 0 || !glyph_bits::get_pixel(row, x - 1)) {
+      if (n == most) return most + 1;
+      first[n++] = x;
+    }
+    last[n - 1] = x;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || h > kMaxRows || w < 5 || w > kMaxCols) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t first[kDotRuns], last[kDotRuns];
+  auto runs = [&](int32_t y) { return row_runs(bits + y * words, w, kDotRuns, first, last); };
+  int32_t top = 0;
+  while (top < h && runs(top) == 0) ++top;
+  // The mark's rows: from the top, rows of a few runs no wider than a third of the glyph,
+  // up to a blank row (a mark apart) or the body's first row. The rows of two runs give
+  // each dot's columns.
+  int32_t lo[2] = {kMaxCols, kMaxCols}, hi[2] = {-1, -1};
+  int32_t end = top, n = 0;
+  for (; end < h; ++end) {
+    n = runs(end);
+    if (n == 0 || n > kDotRuns) break;
+    bool narrow = true;
+    for (int32_t k = 0; k < n; ++k) narrow = narrow && 3 * (last[k] - first[k] + 1) <= w;
+    if (!narrow) break;
+    if (n == 2)
+      for (int32_t k = 0; k < 2; ++k) lo[k] = std::min(lo[k], first[k]), hi[k] = std::max(hi[k], last[k]);
+  }
+  if (end - top < 2 || 2 * end > h || hi[0] < 0 || hi[0] + 1 >= lo[1]) return false;
+  if (n != 0) {
+    // Dots joined to the body stand on its top: one run at least half the glyph wide under
+    // both of them (a roof's apex, a caron's point, a breve's or a tilde's middle are
+    // narrower), and no blank row under it in the upper half (a mark's own wide row).
+    if (n != 1 || 2 * (last[0] - first[0] + 1) < w || first[0] > lo[0] || last[0] < hi[1]) return false;
+    for (int32_t y = end + 1; 2 * y <= h; ++y)
+      if (runs(y) == 0) return false;
+  }
+  // Each run lies in one dot's columns (widened by a pixel) and leaves the columns between
+  // them blank (a roof's apex or a breve's bowl crosses them); each dot's first and last
+  // rows and the doubled middles of its ink there.
+  int32_t from[2] = {-1, -1}, to[2] = {-1, -1}, mid_top[2] = {0, 0}, mid_end[2] = {0, 0};
+  for (int32_t y = top; y < end; ++y) {
+    const int32_t m = runs(y);
+    int32_t l[2] = {kMaxCols, kMaxCols}, r[2] = {-1, -1};
+    for (int32_t k = 0; k < m; ++k) {
+      int32_t side = -1;
+      for (int32_t d = 0; d < 2; ++d)
+        if (first[k] >= lo[d] - 1 && last[k] <= hi[d] + 1) side = d;
+      if (side < 0 || (first[k] <= lo[1] - 1 && last[k] >= hi[0] + 1)) return false;
+      l[side] = std::min(l[side], first[k]);
+      r[side] = std::max(r[side], last[k]);
+    }
+    for (int32_t d = 0; d < 2; ++d) {
+      if (r[d] < 0) continue;
+      if (from[d] < 0) from[d] = y, mid_top[d] = l[d] + r[d];
+      to[d] = y;
+      mid_end[d] = l[d] + r[d];
+    }
+  }
+  // Each dot holds two rows at least: a row alone tells no dot from a worn stroke's end.
+  if (to[0] - from[0] < 1 || to[1] - from[1] < 1) return false;
+  // Side by side: the dots start and end within a row of each other (a worn tilde's halves
+  // stand one above the other, and a caron's arms reach down to its point).
+  if (std::abs(from[0] - from[1]) > 1 || std::abs(to[0] - to[1]) > 1) return false;
+  // Upright: legs that lean together by more than a pixel are a roof's or a caron's.
+  const int32_t lean = (mid_end[0] - mid_top[0]) - (mid_end[1] - mid_top[1]);
+  return lean >= -2 && lean <= 2;
+}
+
+void cls_settle_mark_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (bend_of(first) == kNoBend) return;
+  UCOD dots = 0;
+  if (cls_accent_compose(cs_base_letter(first), kDiaeresisType, &dots) != 0 || dots == 0) return;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kDotsTie; ++j) {
+    if (cls_single_code(r, j) != dots) continue;
+    if (!cls_two_dots_above(bits, h, w)) return;
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }

@@ -41,3 +41,16 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
 // an arm and its stem), the r goes first. The caron's apostrophe never joins its stem.
 constexpr int32_t kArmTie = 16;
 void cls_settle_joined_arm(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// Close readings of one base letter, the first with a mark of one stroke above (circumflex,
+// caron, tilde, macron ...), a later one with the diaeresis (Ê and Ë, ê and ë): the
+// diaeresis goes first when the glyph's mark is two dots side by side, each upright. A
+// thickened print joins the dots to a capital's top, so no gap parts a mark to read apart,
+// and the whole glyph meets a roof's references nearly as well as the dots'. Ink above the
+// body that stays in two apart columns from its top row to the body has no roof's apex,
+// no caron's point and no bar across; legs that lean together are a worn roof's or caron's.
+// The answers within `kDotsTie` of the first take part; the scores keep their places.
+constexpr int32_t kDotsTie = 48;
+void cls_settle_mark_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the packed glyph's mark above its body is two upright dots side by side.
+bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w);

@@ -166,4 +166,70 @@ TEST(SettleJoinedArm, AnArmJoinedToItsStemIsAnR) {
   EXPECT_EQ(codes(r), (std::vector<UCOD>{kLCaron, kR}));
 }
 
+// A capital E under the mark rows given (twelve columns).
+Art e_under(const std::vector<std::string>& mark) {
+  std::vector<std::string> rows = mark;
+  for (const char* r : {"############", "##..........", "##..........", "##########..", "##..........",
+                        "##..........", "##..........", "############"})
+    rows.push_back(r);
+  return Art(rows);
+}
+
+TEST(TwoDotsAbove, DotsApartFromRoofsCaronsAndWornMarks) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> mark;
+    bool dots;
+  } cases[] = {
+      {"dots joined to the top bar", {"..##....##..", "..##....##..", "..##....##.."}, true},
+      {"dots apart over a blank row", {"..##....##..", "..##....##..", "............"}, true},
+      {"a worn dot in pieces", {"..###...##..", "..#.#...##..", "..###...##.."}, true},
+      {"a roof", {".....##.....", "....#..#....", "...#....#..."}, false},
+      {"a roof worn at its apex", {".....##.....", "....#.##....", "...#....#..."}, false},
+      {"a caron on the bar", {"..##....##..", "...##..##...", "....####...."}, false},
+      {"a breve's bowl over a blank row", {"..#......#..", "..##....##..", "..########..", "............"}, false},
+      {"a tilde's halves one above the other", {"...##.......", "..####...#..", "..##########"}, false},
+      {"legs leaning apart", {"....#..#....", "...#....#...", "..#......#.."}, false},
+      {"one dot", {"....##......", "....##......", "....##......"}, false},
+  };
+  for (const Case& c : cases) {
+    const Art g = e_under(c.mark);
+    EXPECT_EQ(cls_two_dots_above(g.bits.data(), g.h, g.w), c.dots) << c.what;
+  }
+  EXPECT_FALSE(cls_two_dots_above(nullptr, 12, 12));
+}
+
+TEST(SettleMarkDots, TheDiaeresisTakesATieOverTwoDots) {
+  constexpr UCOD kE = 'E', kECirc = 202, kEUml = 203, kECaron = 282, kEGrave = 200;
+  const Art dots = e_under({"..##....##..", "..##....##..", "..##....##.."});
+  const Art roof = e_under({".....##.....", "....#..#....", "...#....#..."});
+  struct Case {
+    const char* what;
+    const Art* glyph;
+    std::vector<UCOD> in;
+    std::vector<int32_t> scores;
+    std::vector<UCOD> out;
+  } cases[] = {
+      {"circumflex first", &dots, {kECirc, kECaron, kEUml}, {3, 6, 40}, {kEUml, kECirc, kECaron}},
+      {"caron first", &dots, {kECaron, kEUml}, {0, 0}, {kEUml, kECaron}},
+      {"beyond the tie", &dots, {kECirc, kEUml}, {3, 3 + kDotsTie + 1}, {kECirc, kEUml}},
+      {"a roof", &roof, {kECirc, kEUml}, {0, 0}, {kECirc, kEUml}},
+      {"a plain letter first", &dots, {kE, kEUml}, {0, 0}, {kE, kEUml}},
+      {"no diaeresis among the answers", &dots, {kECirc, kEGrave}, {0, 0}, {kECirc, kEGrave}},
+  };
+  for (const Case& c : cases) {
+    GlyphResult r = tied(c.in);
+    for (size_t i = 0; i < c.scores.size(); ++i) r.score[i] = c.scores[i];
+    cls_settle_mark_dots(c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(codes(r), c.out) << c.what;
+    EXPECT_EQ(r.score[0], c.scores[0]) << c.what;  // the scores keep their places
+  }
+  // Turned off for the data generator's probes.
+  cls_set_mark_ties(false);
+  GlyphResult r = tied({kECirc, kEUml});
+  cls_settle_mark_dots(dots.bits.data(), dots.h, dots.w, &r);
+  EXPECT_EQ(codes(r), (std::vector<UCOD>{kECirc, kEUml}));
+  cls_set_mark_ties(true);
+}
+
 }  // namespace
