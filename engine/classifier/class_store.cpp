@@ -698,7 +698,8 @@ struct ChargedCells {
 // no cost is negative, as costs only lower it, and the same budget left when it is not
 // negative. With kUnit (every cheap cell costs cc.unit) the cheap cells are counted without
 // a branch per cell; else their costs are taken one by one, until the budget is spent.
-template <bool kUnit, bool kHw = false>
+// kOne: cc.unit is 1 (the packed matcher's cost map), so that a count needs no product.
+template <bool kUnit, bool kHw = false, bool kOne = false>
 GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const ChargedCells& cc, int32_t r) {
   // Most sets the search reaches hold no charged cell or a dear one: one pass tells,
   // ending at the first dear cell. A chunk's place (its top byte) falls outside the
@@ -739,7 +740,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
     if (kUnit && kHw) {
       // Ended as soon as the cheap cells overrun the budget: a node that ends mostly ends
       // at its first chunks, not after all of them.
-      r -= cc.unit * __builtin_popcountll(x & cheap[c]);
+      r -= (kOne ? 1 : cc.unit) * __builtin_popcountll(x & cheap[c]);
       if (r < 0) return r;
     } else {
       counts += byte_counts(x & cheap[c]);
@@ -769,7 +770,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t list_found(const ChargedCells& cc, int32_t* out
   return found + 1;
 }
 
-template <bool kUnit, bool kHw = false>
+template <bool kUnit, bool kHw = false, bool kOne = false>
 GLYPH_BITS_ALWAYS_INLINE int32_t walk_units(ClassTree* t, const ChargedCells& cc, uint32_t at, uint32_t end,
                                             int32_t budget, int32_t* left, int32_t* out, int32_t found) {
   uint64_t* walk = t->walk;
@@ -786,7 +787,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t walk_units(ClassTree* t, const ChargedCells& cc
       // it lies away from the stream the memory system fetches ahead.
       __builtin_prefetch(walk + static_cast<uint32_t>(head));
 #endif
-      const int32_t r = charge_chunks<kUnit, kHw>(walk + at + 1, n, cc, left[depth - 1]);
+      const int32_t r = charge_chunks<kUnit, kHw, kOne>(walk + at + 1, n, cc, left[depth - 1]);
       if (r >= 0) {
         if (node < classes) {
           found = list_found(cc, out, found, node, budget - r);
@@ -814,8 +815,8 @@ GLYPH_BITS_ALWAYS_INLINE void walk_tree(ClassTree* t, const ChargedCells& charge
 // The walk with its first levels charged through the top (build_top), every cheap cell
 // costing cc.unit; budget < 4 x unit, so that a road of four cheap cells has ended. The
 // entries' cheap cells are counted in three bit planes (1, 2 and 4 or more); the entries
-// that live, in walk order, go on as the walk would below them.
-template <bool kHw>
+// that live, in walk order, go on as the walk would below them. kOne: cc.unit is 1.
+template <bool kHw, bool kOne = false>
 GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged, int32_t budget, int32_t* out) {
   const ChargedCells cc = charged;
   const TopView v = top_view(t->top);
@@ -854,7 +855,7 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged
     uint64_t live = ~(ended[w] | four[w]) & (in_word == 64 ? ~uint64_t{0} : (uint64_t{1} << in_word) - 1);
     for (; live; live &= live - 1) {
       const int32_t b = __builtin_ctzll(live);
-      const int32_t r = budget - cc.unit * static_cast<int32_t>((one[w] >> b & 1) + 2 * (two[w] >> b & 1));
+      const int32_t r = budget - (kOne ? 1 : cc.unit) * static_cast<int32_t>((one[w] >> b & 1) + 2 * (two[w] >> b & 1));
       if (r < 0) continue;
       const uint64_t e = v.entry[64 * w + b];
       const uint32_t at = static_cast<uint32_t>(e);
@@ -866,8 +867,8 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged
         continue;
       }
       left[head >> 56] = r;
-      found = walk_units<true, kHw>(t, cc, at + 1 + static_cast<uint32_t>(head >> 48 & 0xFF),
-                                    static_cast<uint32_t>(head), budget, left, out, found);
+      found = walk_units<true, kHw, kOne>(t, cc, at + 1 + static_cast<uint32_t>(head >> 48 & 0xFF),
+                                          static_cast<uint32_t>(head), budget, left, out, found);
     }
   }
   out[0] = found;
@@ -878,7 +879,8 @@ GLYPH_BITS_HW_COUNT_FN void walk_tree_hw(ClassTree* t, const ChargedCells& cc, i
   walk_tree<true, GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
 }
 GLYPH_BITS_HW_COUNT_FN void walk_top_hw(ClassTree* t, const ChargedCells& cc, int32_t budget, int32_t* out) {
-  walk_top<GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
+  if (cc.unit == 1) walk_top<GLYPH_BITS_HW_COUNT != 0, true>(t, cc, budget, out);
+  else walk_top<GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
 }
 
 // A set of 64-bit words (cell k is bit k % 64 of word k / 64) as `chunks` chunks.

@@ -348,9 +348,11 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
   // pass) can change nothing and is not compared: costs at the limit or above are never
   // voted, whatever they are.
   constexpr int32_t kAhead = 4;
+  int32_t least = 32767;  // the least tree cost of a candidate
   for (int32_t k = 0; k < n; ++k) {
     // The records lie apart in the pool: the rows of a later candidate are fetched early.
     if (k + kAhead < n && w * pairs[2 * (k + kAhead) + 1] < limit) recs.prefetch(pairs[2 * (k + kAhead)]);
+    if (pairs[2 * k + 1] < least) least = pairs[2 * k + 1];
     int32_t base = w * pairs[2 * k + 1];
     if (base >= limit) {
       costs[k] = base;
@@ -365,7 +367,11 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
   }
   if (r < 2 * c && c < 2 * r) {
     int32_t won = 0;
-    for (int32_t s = 1; s <= 8; ++s) {
+    // A shifted comparison costs its tree cost's share and 1 more: once that of the least
+    // tree cost is no longer below the best cost (which only falls), no candidate can win
+    // in the shifts left, and the glyph is not shifted for them.
+    const int32_t least_base = w * least + 1;
+    for (int32_t s = 1; s <= 8 && least_base < best; ++s) {
       cls_shift_glyph(gp, r, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
         int32_t base = w * pairs[2 * k + 1] + 1;
