@@ -7,6 +7,7 @@ glyph_engine_library(zel_classify
     ${CMAKE_CURRENT_LIST_DIR}/mark_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_shape.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/letter_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/quote_tie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/star_tie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wide_letters.cpp
@@ -15,6 +16,7 @@ glyph_engine_library(zel_classify
 if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(zel_classify_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/classify_test.cpp
     DEPS zel_classify classdata_writer zel_testing)
+  glyph_test(zel_letter_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/letter_ties_test.cpp DEPS zel_classify)
   glyph_test(zel_mark_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_ties_test.cpp
     DEPS zel_classify classdata_writer zel_testing)
   glyph_test(zel_mark_shape_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mark_shape_test.cpp DEPS zel_classify)

@@ -9,6 +9,7 @@
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_thin.h"
 #include "engine/classifier/grey_matcher.h"
+#include "engine/classifier/letter_ties.h"
 #include "engine/classifier/mark_shape.h"
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/ordinal_offer.h"
@@ -556,6 +557,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   }
   cls_settle_star_tie(bits, h, w, result);
   cls_settle_quote_tie(bits, h, w, result);
+  cls_settle_letter_ties(bits, h, w, result);
   cls_offer_ordinals(bits, h, w, result);
   return 0;
 }

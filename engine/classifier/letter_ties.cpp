@@ -1,0 +1,195 @@
+#include "engine/classifier/letter_ties.h"
+
+#include <algorithm>
+
+#include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/mark_ties.h"
+#include "engine/classifier/star_tie.h"
+
+namespace {
+
+bool ink(const uint32_t* bits, int32_t words, int32_t y, int32_t x) {
+  return glyph_bits::get_pixel(bits + y * words, x) != 0;
+}
+
+// First and last inked columns of row y within [x0, x1); false for a row without ink there.
+bool row_span(const uint32_t* bits, int32_t words, int32_t y, int32_t x0, int32_t x1, int32_t* first, int32_t* last) {
+  int32_t a = x0;
+  while (a < x1 && !ink(bits, words, y, a)) ++a;
+  if (a == x1) return false;
+  int32_t b = x1 - 1;
+  while (!ink(bits, words, y, b)) --b;
+  *first = a;
+  *last = b;
+  return true;
+}
+
+// Rightmost run of ink in row y: [*start, *end]; false for a blank row.
+bool last_run(const uint32_t* bits, int32_t words, int32_t w, int32_t y, int32_t* start, int32_t* end) {
+  int32_t x = w - 1;
+  while (x >= 0 && !ink(bits, words, y, x)) --x;
+  if (x < 0) return false;
+  *end = x;
+  while (x > 0 && ink(bits, words, y, x - 1)) --x;
+  *start = x;
+  return true;
+}
+
+// First and last inked rows (false without ink).
+bool inked_rows(const uint32_t* bits, int32_t words, int32_t h, int32_t* top, int32_t* bottom) {
+  int32_t a = 0, b = h - 1;
+  auto blank = [&](int32_t y) {
+    for (int32_t k = 0; k < words; ++k)
+      if (bits[y * words + k]) return false;
+    return true;
+  };
+  while (a < h && blank(a)) ++a;
+  if (a == h) return false;
+  while (blank(b)) --b;
+  *top = a;
+  *bottom = b;
+  return true;
+}
+
+using Test = bool (*)(const uint32_t*, int32_t, int32_t);
+
+struct LetterPair {
+  UCOD read, letter;
+  Test shows;
+};
+
+constexpr UCOD kTCaron = 0x164;  // Ť
+
+const LetterPair kPairs[] = {
+    {'"', 'n', cls_has_shoulder}, {'b', 'h', cls_has_open_foot}, {']', 'J', cls_has_hook_left},
+    {'|', 'J', cls_has_hook_left}, {kTCaron, 't', cls_has_stem_through},
+};
+
+}  // namespace
+
+bool cls_has_shoulder(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 4 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  // Two runs of inked columns: the bars.
+  int32_t starts[2] = {}, ends[2] = {}, runs = 0;
+  bool was = false;
+  for (int32_t x = 0; x <= w; ++x) {
+    bool on = false;
+    for (int32_t y = 0; x < w && y < h && !on; ++y) on = ink(bits, words, y, x);
+    if (on && !was) {
+      if (runs == 2) return false;
+      starts[runs] = x;
+    }
+    if (!on && was) ends[runs++] = x;
+    was = on;
+  }
+  if (runs != 2) return false;
+  // The right bar's body: its columns over the middle third of the rows, each a single run.
+  const int32_t x0 = starts[1], x1 = ends[1];
+  int32_t body_first = x1, body_last = x0 - 1;
+  for (int32_t y = h / 3; y < h - h / 3; ++y) {
+    int32_t a = 0, b = 0;
+    if (!row_span(bits, words, y, x0, x1, &a, &b) || cls_row_runs(bits + y * words, x0, x1) != 1) return false;
+    body_first = std::min(body_first, a);
+    body_last = std::max(body_last, b);
+  }
+  if (body_first > body_last) return false;
+  // Its top rows: the shoulder reaches left, a wedge's or a slanted stroke's head right.
+  const int32_t top = std::max<int32_t>(2, h / 5);
+  bool left = false;
+  for (int32_t y = 0; y < top; ++y) {
+    int32_t a = 0, b = 0;
+    if (!row_span(bits, words, y, x0, x1, &a, &b)) continue;
+    if (b > body_last) return false;
+    left = left || a < body_first;
+  }
+  if (!left) return false;
+  // Its foot keeps the stem's width (a serif widens it); a quote's stroke tapers there.
+  int32_t widest = 0;
+  for (int32_t y = h / 3; y < h - h / 3; ++y) {
+    int32_t a = 0, b = 0;
+    row_span(bits, words, y, x0, x1, &a, &b);
+    widest = std::max(widest, b - a + 1);
+  }
+  int32_t foot = h - 1, a = 0, b = 0;
+  while (foot > 0 && !row_span(bits, words, foot, x0, x1, &a, &b)) --foot;
+  return b - a + 1 >= widest;
+}
+
+bool cls_has_open_foot(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 4 || w < 4 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, bottom = 0;
+  if (!inked_rows(bits, words, h, &top, &bottom) || bottom - top < 3) return false;
+  for (int32_t y = bottom; y > bottom - 2; --y) {
+    int32_t start = 0, end = 0;
+    if (cls_row_runs(bits + y * words, 0, w) < 2 || !last_run(bits, words, w, y, &start, &end) || end < w - 1)
+      return false;
+  }
+  return true;
+}
+
+bool cls_has_hook_left(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 3 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t s0 = 0, s1 = 0;
+  if (!last_run(bits, words, w, h / 2, &s0, &s1)) return false;
+  const int32_t quarter = (h + 3) / 4;
+  bool hook = false;
+  for (int32_t y = h - quarter; y < h; ++y) {
+    int32_t a = 0, b = 0;
+    if (!row_span(bits, words, y, 0, w, &a, &b)) continue;
+    if (b > s1 + 1) return false;
+    hook = hook || a <= s0 - 2;
+  }
+  if (!hook) return false;
+  // The head: one run per row, reaching no further left than a pixel past the stem and no
+  // wider than it and a serif (a slanted bracket's bar starts right of the stem's middle
+  // column, so it is measured by its width too).
+  for (int32_t y = 0; y < quarter; ++y) {
+    int32_t a = 0, b = 0;
+    if (!row_span(bits, words, y, 0, w, &a, &b)) continue;
+    if (cls_row_runs(bits + y * words, 0, w) > 1 || a < s0 - 1 || b - a > s1 - s0 + 2) return false;
+  }
+  return true;
+}
+
+bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h <= 0 || w <= 0 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, bottom = 0;
+  if (!inked_rows(bits, words, h, &top, &bottom)) return false;
+  // The bar: the first of the widest rows.
+  int32_t bar = top, widest = -1;
+  for (int32_t y = top; y <= bottom; ++y) {
+    int32_t a = 0, b = 0;
+    if (!row_span(bits, words, y, 0, w, &a, &b)) return false;  // a blank row parts a mark
+    if (b - a > widest) widest = b - a, bar = y;
+  }
+  if (bar - top < 2) return false;
+  int32_t a = 0, b = 0;
+  row_span(bits, words, bar - 1, 0, w, &a, &b);
+  const int32_t neck = b - a + 1;
+  // Above it a stem: one run per row, none wider than the row on the bar by more than a
+  // pixel (a caron's arms part, or widen towards its top where print thickened them).
+  for (int32_t y = top; y < bar; ++y) {
+    row_span(bits, words, y, 0, w, &a, &b);
+    if (cls_row_runs(bits + y * words, 0, w) != 1 || b - a + 1 > neck + 1) return false;
+  }
+  return true;
+}
+
+void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  for (const LetterPair& p : kPairs) {
+    if (p.read != first) continue;
+    int32_t listed = -1;
+    for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kLetterTie && listed < 0; ++i)
+      if (cls_single_code(r, i) == p.letter) listed = i;
+    if (listed < 0 || !p.shows(bits, h, w)) continue;
+    for (int32_t k = listed; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}

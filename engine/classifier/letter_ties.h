@@ -1,0 +1,39 @@
+// Near ties between a worn letter and a sign or another letter, settled by a stroke the
+// matchers scarcely charge.
+//
+// Thinned print loses hairlines (an arch, a bowl's foot, a crossbar's join) and the matchers
+// leave out the pixels next to a reference's edges, so the worn letter meets a sign's or
+// another letter's references as well as its own, and the votes order them. The glyph often
+// still shows the part that tells them apart: the shoulder an n's arch leaves on its right
+// stem, the open foot of an h's leg, the hook of a J's foot, a t's stem running through its
+// bar where a caron would stand apart.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/glyph_request.h"
+
+// How far behind the first answer the letter may read and still be settled.
+constexpr int32_t kLetterTie = 16;
+
+// Shape tests on a packed glyph (H x W, rows of ceil(W / 32) words), exposed for tests.
+// The right one of two bars carries an arch's shoulder: in its top rows ink reaches left of
+// the bar's body (its columns over the middle rows), never right of it, and its lowest row
+// is as wide as the body's widest row (a quote's stroke tapers to its foot). At least 8 rows.
+bool cls_has_shoulder(const uint32_t* bits, int32_t h, int32_t w);
+// The foot is open at the right edge: the two lowest inked rows each hold two runs of ink
+// or more, the last reaching the right edge (an h's leg; a b's bowl turns in to its stem).
+bool cls_has_open_foot(const uint32_t* bits, int32_t h, int32_t w);
+// The foot hooks left: the stem is the rightmost run of the middle row; in the bottom
+// quarter ink reaches two pixels or more left of it and none beyond its right side, and in
+// the top quarter every row is one run no wider than the stem and two pixels (a bracket's
+// bar is wider).
+bool cls_has_hook_left(const uint32_t* bits, int32_t h, int32_t w);
+// A stem runs up through the bar: no blank row, and every row above the widest one is a
+// single run no wider than the row next to it (plus a pixel): no caron stands above.
+bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w);
+
+// The pairs settled: a double quote read before n with a shoulder; b before h with an open
+// foot; a bracket or bar before J with a foot hooking left; Ť before t with a stem through
+// its bar. The letter, listed within `kLetterTie` of the first answer, goes first (the
+// scores keep their places). Off with the mark ties (the generator's probes).
+void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

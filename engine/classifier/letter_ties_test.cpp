@@ -1,0 +1,94 @@
+#include "engine/classifier/letter_ties.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/classifier/answer_list_testing.h"
+#include "engine/classifier/glyph_test_image.h"
+#include "engine/classifier/mark_ties.h"
+
+namespace {
+
+using List = clstest::AnswerList;
+
+constexpr UCOD kTCaron = 0x164;  // Ť
+
+List settle(const glyphtest::Image& glyph, const List& in) {
+  GlyphResult r = clstest::answers(in);
+  cls_settle_letter_ties(glyph.data(), glyph.rows, glyph.width, &r);
+  return clstest::order(r);
+}
+
+TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
+  // A thinned serif n: its arch gone but for the shoulder on the right stem, feet serifed.
+  const glyphtest::Image n = glyphtest::from_picture(
+      {"#....##.", "##....#.", "#.....#.", "#.....#.", "#.....#.", "#.....#.", "#.....#.", "#.....#.", "#.....#.",
+       "##...###"});
+  // A double quote of wedges: the strokes narrow to their feet.
+  const glyphtest::Image quote = glyphtest::from_picture(
+      {"###..###", "###..###", "##...###", "##...##.", "##...##.", "##...##.", "#....##.", "#....#..", "#....#.."});
+  // A sans quote: bars of even width, no shoulder.
+  const glyphtest::Image bars = glyphtest::from_picture(
+      {"##...##", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##"});
+  // An h whose shoulder wore thin: the leg runs down to the right edge.
+  const glyphtest::Image h = glyphtest::from_picture(
+      {"#.......", "#.......", "#.......", "#.......", "#..###..", "##...##.", "#.....##", "#.....##", "#.....##",
+       "#.....##", "#.....##", "##....##", "##....##"});
+  // A b whose bowl's foot wore away: the bowl turns in short of the right edge.
+  const glyphtest::Image b = glyphtest::from_picture(
+      {"##......", "##......", "##......", "##......", "##.####.", "###...##", "##.....#", "##.....#", "##.....#",
+       "##....##", "##...##.", "##..##..", "##.##..."});
+  // A J's foot hooks left under a head no wider than its stem and a serif.
+  const glyphtest::Image j = glyphtest::from_picture(
+      {"..###", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "#..##", "##.##",
+       "####."});
+  // A bracket: its head is a bar as long as its foot.
+  const glyphtest::Image bracket = glyphtest::from_picture(
+      {"#####", "#####", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "#####",
+       "#####"});
+  // A slanted bracket: the head's bar starts right of the stem's middle column.
+  const glyphtest::Image slanted = glyphtest::from_picture(
+      {"....#####", "....#####", "....##...", "...##....", "...##....", "...##....", "..##.....", "..##.....",
+       "..##.....", ".##......", ".##......", "#####....", "#####...."});
+  // A t whose stem rises through its bar, and a T whose thickened caron joined the bar.
+  const glyphtest::Image t = glyphtest::from_picture(
+      {"...##...", "...##...", "...##...", "..###...", "########", "...##...", "...##...", "...##...", "...##...",
+       "...##..."});
+  const glyphtest::Image caron = glyphtest::from_picture(
+      {"#.....#.", "##...##.", ".##.##..", "..###...", "########", "...##...", "...##...", "...##...", "...##...",
+       "...##..."});
+  const glyphtest::Image apart = glyphtest::from_picture(
+      {"..#.#...", "...#....", "........", "########", "...##...", "...##...", "...##...", "...##...", "...##..."});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"n shoulder", &n, {{'"', 2}, {'u', 3}, {'n', 4}}, {{'n', 2}, {'"', 3}, {'u', 4}}},
+      {"n beyond the tie", &n, {{'"', 0}, {'n', kLetterTie + 1}}, {{'"', 0}, {'n', kLetterTie + 1}}},
+      {"quote wedges", &quote, {{'"', 0}, {'n', 3}}, {{'"', 0}, {'n', 3}}},
+      {"quote bars", &bars, {{'"', 0}, {'n', 3}}, {{'"', 0}, {'n', 3}}},
+      {"h open foot", &h, {{'b', 1}, {'h', 6}}, {{'h', 1}, {'b', 6}}},
+      {"b bowl", &b, {{'b', 0}, {'h', 0}}, {{'b', 0}, {'h', 0}}},
+      {"J hook", &j, {{']', 0}, {'|', 1}, {'J', 2}}, {{'J', 0}, {']', 1}, {'|', 2}}},
+      {"J not listed", &j, {{']', 0}, {'|', 1}}, {{']', 0}, {'|', 1}}},
+      {"bracket", &bracket, {{']', 0}, {'J', 2}}, {{']', 0}, {'J', 2}}},
+      {"slanted bracket", &slanted, {{']', 0}, {'J', 2}}, {{']', 0}, {'J', 2}}},
+      {"t through its bar", &t, {{kTCaron, 1}, {'t', 8}}, {{'t', 1}, {kTCaron, 8}}},
+      {"caron joined", &caron, {{kTCaron, 0}, {'t', 0}}, {{kTCaron, 0}, {'t', 0}}},
+      {"caron apart", &apart, {{kTCaron, 0}, {'t', 0}}, {{kTCaron, 0}, {'t', 0}}},
+      {"other first answer", &h, {{'k', 0}, {'h', 1}}, {{'k', 0}, {'h', 1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
+  // Off for the generator's probes.
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(h, {{'b', 1}, {'h', 6}}), (List{{'b', 1}, {'h', 6}}));
+  cls_set_mark_ties(true);
+  // No image, or one too small to show a shape: nothing moves.
+  GlyphResult r = clstest::answers({{'b', 1}, {'h', 6}});
+  cls_settle_letter_ties(nullptr, 13, 8, &r);
+  EXPECT_EQ(clstest::order(r), (List{{'b', 1}, {'h', 6}}));
+  const glyphtest::Image speck = glyphtest::from_picture({"#.#", "#.#"});
+  EXPECT_EQ(settle(speck, {{'b', 1}, {'h', 6}}), (List{{'b', 1}, {'h', 6}}));
+}
+
+}  // namespace
