@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "data/decision/decision_build.h"
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "decgen: %s\n", error.c_str());
     return 1;
   }
-  const std::string tmp = std::string(argv[2]) + ".tmp";
+  // Each process writes its own temporary file: builds sharing the data cache may run this at once.
+  const std::string tmp = std::string(argv[2]) + "." + std::to_string(getpid()) + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "data/lexicon/affixes.h"
 #include "data/lexicon/lex_writer.h"
@@ -271,7 +272,8 @@ int main(int argc, char** argv) {
       if (!e.codes.empty()) words.push_back(std::move(e.codes));
     bytes = lexwriter::build(words, opt, {}, &rep);
   }
-  const std::string tmp = out + ".tmp";
+  // Each process writes its own temporary file: builds sharing the data cache may run this at once.
+  const std::string tmp = out + "." + std::to_string(getpid()) + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
