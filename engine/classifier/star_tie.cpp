@@ -1,5 +1,7 @@
 #include "engine/classifier/star_tie.h"
 
+#include <vector>
+
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/mark_ties.h"
@@ -17,17 +19,70 @@ int32_t cls_row_runs(const uint32_t* row, int32_t x0, int32_t x1) {
 
 namespace {
 
-// Whether a row of the top quarter and one of the bottom quarter hold two runs of ink: a
-// worn dot's notch or speck parts one end of it at most.
-bool arms_part(const uint32_t* bits, int32_t h, int32_t w) {
+// The width of a packed row's ink from its first to its last pixel; false when the row has
+// no ink or more than one run.
+bool one_run(const uint32_t* row, int32_t w, int32_t* width) {
+  if (cls_row_runs(row, 0, w) != 1) return false;
+  int32_t first = 0, last = w - 1;
+  while (!glyph_bits::get_pixel(row, first)) ++first;
+  while (!glyph_bits::get_pixel(row, last)) --last;
+  *width = last - first + 1;
+  return true;
+}
+
+// Whether one end of the glyph shows an asterisk's arms: a row of its quarter holds two runs
+// of ink (two arms parting), or its end row is a lone upright arm, one run narrower than a
+// quarter of the glyph's width, over a row of that quarter at least three times as wide (the
+// arms across). A worn dot's notch or speck parts one end of it at most; a dot's end row narrows
+// by a pixel or two a row, not from a spike to its full width.
+enum class Arms { kNone, kParting, kSpike };
+Arms arms_at(const uint32_t* bits, int32_t h, int32_t w, bool top) {
   const int32_t words = glyph_bits::words_for(w);
   const int32_t rows = (h + 3) / 4;
-  bool top = false, bottom = false;
-  for (int32_t k = 0; k < rows; ++k) {
-    top = top || cls_row_runs(bits + k * words, 0, w) >= 2;
-    bottom = bottom || cls_row_runs(bits + (h - 1 - k) * words, 0, w) >= 2;
+  auto row = [&](int32_t k) { return bits + (top ? k : h - 1 - k) * words; };
+  for (int32_t k = 0; k < rows; ++k)
+    if (cls_row_runs(row(k), 0, w) >= 2) return Arms::kParting;
+  int32_t spike = 0;
+  if (!top || !one_run(row(0), w, &spike) || 4 * spike >= w) return Arms::kNone;
+  for (int32_t k = 1; k < rows; ++k) {
+    int32_t across = 0;
+    if (one_run(row(k), w, &across) && across >= 3 * spike) return Arms::kSpike;
   }
-  return top && bottom;
+  return Arms::kNone;
+}
+
+// Whether a blank pixel of the glyph is closed in by ink (4-connected blanks that reach no
+// edge): a ring's hole, which a worn degree sign keeps and an asterisk, all arms, has not.
+bool has_hole(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  std::vector<uint8_t> open(static_cast<size_t>(h * w), 0);
+  std::vector<int32_t> stack;
+  auto blank = [&](int32_t y, int32_t x) { return !glyph_bits::get_pixel(bits + y * words, x); };
+  auto reach = [&](int32_t y, int32_t x) {
+    if (y < 0 || x < 0 || y >= h || x >= w || open[static_cast<size_t>(y * w + x)] || !blank(y, x)) return;
+    open[static_cast<size_t>(y * w + x)] = 1;
+    stack.push_back(y * w + x);
+  };
+  for (int32_t x = 0; x < w; ++x) reach(0, x), reach(h - 1, x);
+  for (int32_t y = 0; y < h; ++y) reach(y, 0), reach(y, w - 1);
+  while (!stack.empty()) {
+    const int32_t at = stack.back();
+    stack.pop_back();
+    const int32_t y = at / w, x = at % w;
+    reach(y - 1, x), reach(y + 1, x), reach(y, x - 1), reach(y, x + 1);
+  }
+  for (int32_t y = 1; y + 1 < h; ++y)
+    for (int32_t x = 1; x + 1 < w; ++x)
+      if (blank(y, x) && !open[static_cast<size_t>(y * w + x)]) return true;
+  return false;
+}
+
+// Whether both ends of the glyph show arms. A spike may be a speck on a ring (a worn degree
+// sign): an end that shows only a spike needs a glyph without a hole.
+bool arms_part(const uint32_t* bits, int32_t h, int32_t w) {
+  const Arms top = arms_at(bits, h, w, true), bottom = arms_at(bits, h, w, false);
+  if (top == Arms::kNone || bottom == Arms::kNone) return false;
+  return (top == Arms::kParting && bottom == Arms::kParting) || !has_hole(bits, h, w);
 }
 
 }  // namespace

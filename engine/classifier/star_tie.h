@@ -2,7 +2,8 @@
 //
 // Scaled to the grid, a small asterisk is a blob much like a period's, and the matchers read
 // the period as well or a little better. A period is a round dot: every row of it is one run
-// of ink. The asterisk's arms leave rows of two runs where they part near its top and foot.
+// of ink. The asterisk's arms leave rows of two runs where they part near its top and foot,
+// or, where an arm stands upright, a lone spike over the arms across.
 #pragma once
 #include <cstdint>
 
@@ -15,7 +16,9 @@ int32_t cls_row_runs(const uint32_t* row, int32_t x0, int32_t x1);
 constexpr int32_t kStarTie = 16;
 
 // A period read first, an asterisk within `kStarTie` behind it, and a glyph at least 5 by 5
-// with a row of two runs of ink in its top quarter and one in its bottom quarter: the
-// asterisk goes first (the scores keep their places). Off with the mark ties (the
-// generator's probes).
+// whose top quarter and bottom quarter each show arms: a row of two runs of ink, or an end
+// row of one run narrower than a quarter of the glyph's width with a row of that quarter at
+// least three times as wide (then the glyph may enclose no blank: a worn degree sign's ring
+// with a speck): the asterisk goes first (the scores keep their places). Off with the mark
+// ties (the generator's probes).
 void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

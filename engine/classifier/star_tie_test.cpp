@@ -27,6 +27,15 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
   // A worn dot: a notch and a speck at its foot, none at its top.
   const glyphtest::Image worn = glyphtest::from_picture(
       {".######.", "########", "########", "########", "########", "########", "###.##.#", "......#."});
+  // Worn asterisks of a face whose top arm stands upright: a lone spike over the arms
+  // across, the feet parting below.
+  const glyphtest::Image spiked = glyphtest::from_picture({"..#..", ".###.", "#####", "####.", "####.", "#..#."});
+  // A worn degree sign with a speck on its top and a notch at its foot: a spike and a
+  // parting, but a ring.
+  const glyphtest::Image ring = glyphtest::from_picture(
+      {"..#....", "..###..", ".#####.", "##...##", "##...##", "##...##", ".##.###", "..###..", "...#..."});
+  // A dot whose top narrows row by row.
+  const glyphtest::Image round = glyphtest::from_picture({"..##..", ".####.", "######", "######", ".####.", "#.##.#"});
   const glyphtest::Image tiny = glyphtest::from_picture({"#.#.", "####", "####", "#.#."});
   struct Case {
     const char* what;
@@ -34,6 +43,9 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
     List in, out;
   } cases[] = {
       {"asterisk read as a period", &star, {{'.', 0}, {'#', 1}, {'*', 2}}, {{'*', 0}, {'.', 1}, {'#', 2}}},
+      {"upright top arm", &spiked, {{'.', 0}, {'*', 2}}, {{'*', 0}, {'.', 2}}},
+      {"ring with a speck", &ring, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
+      {"dot narrowing to its top", &round, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"round dot", &dot, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"worn dot", &worn, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"beyond the tie", &star, {{'.', 0}, {'*', kStarTie + 1}}, {{'.', 0}, {'*', kStarTie + 1}}},
