@@ -647,6 +647,17 @@ int32_t lex_exact_word(DecisionContext* ctx, const UCOD* s) {
   return n >= 0 && ends(word_at(t, n)) ? 1 : 0;
 }
 
+bool lex_known_word(DecisionContext* ctx, const UCOD* s) {
+  if (!ctx || !ctx->state) return false;
+  DecisionState* st = ctx->state;
+  const int32_t saved = st->current_lexicon;
+  bool known = false;
+  for (st->current_lexicon = 0; !known && st->current_lexicon < st->lexicon_count; ++st->current_lexicon)
+    known = lex_exact_word(ctx, s) == 1;
+  st->current_lexicon = saved;
+  return known;
+}
+
 int32_t lex_walk_to_break(const LexiconTrie* t, int32_t n, const UCOD* s) {
   for (; *s; ++s) {
     if (*s == kBreak) return n;

@@ -25,6 +25,8 @@ int32_t lex_walk(const LexiconTrie* trie, int32_t node, const UCOD* s);
 // 1 when the code string (small letters, as the tries hold them) is a word of the current
 // slot, spelled exactly: no variants, joints or compounds.
 int32_t lex_exact_word(DecisionContext* ctx, const UCOD* s);
+// lex_exact_word over every attached lexicon slot.
+bool lex_known_word(DecisionContext* ctx, const UCOD* s);
 // As lex_walk, but stops at code 27 (the line-end hyphen mark) and returns the node
 // reached there; -1 when the string ends without it.
 int32_t lex_walk_to_break(const LexiconTrie* trie, int32_t node, const UCOD* s);

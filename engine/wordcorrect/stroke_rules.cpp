@@ -14,7 +14,9 @@
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/lex_search.h"
 #include "engine/wordcorrect/page_words.h"
+#include "engine/zonereader/bank_set.h"
 
 namespace {
 
@@ -490,14 +492,90 @@ bool bar_on_line(DecisionContext* ctx, WordBuffer* buf, int32_t p) {
   return refs > 0;
 }
 
+// Whether the page's face prints its l apart from a bar or slash: of the glyphs whose
+// elements the page's lexicon words read as a stroke letter, fewer than a quarter have a
+// bar or slash as their element's best reading. In a plain sans face the l is a bar.
+bool letter_strokes_unlike_signs(DecisionContext* ctx, UCOD sign) {
+  uint16_t n = 0;
+  if (bank_class_count(&n) < 0) return false;
+  int32_t letters = 0, signs = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    int16_t id = -1;
+    if (bank_class_id_at(i, &id) < 0) return false;
+    const uint8_t* e = el_get(id);
+    if (!e) continue;
+    bool confirmed = false;
+    for (int32_t a = 0; a < el_alt_count(e) && !confirmed; ++a) {
+      const UCOD* t = el_alt_text(ctx, e, a);
+      confirmed = t && t[0] && !t[1] && stroke_like(t[0]) && el_alt_obs_count(e, a) + el_alt_lex_votes(ctx, e, a) > 0;
+    }
+    if (!confirmed) continue;
+    const UCOD* first = el_alt_text(ctx, e, 0);
+    const int32_t uses = std::max(1, el_use_count(e));
+    letters += uses;
+    if (first && first[0] == sign && !first[1]) signs += uses;
+  }
+  return letters > 0 && signs * 4 < letters;
+}
+
+// The sign a stroke cell between two small letters stands for, else 0: its glyph's own best
+// reading is a bar or a slash, scored no worse than the cell's reading, no lexicon word of
+// the page ever read the element as a stroke letter, the page's confirmed l's do not read
+// as that sign, and the letters around it joined by an l make no lexicon word. A stroke
+// letter that the classifier takes for a bar is confirmed by the words it stands in
+// ("insta/led" is "installed"); a printed sign between words ("archive|directory",
+// "debian/control") is not.
+UCOD sign_stroke(DecisionContext* ctx, WordBuffer* buf, int32_t p) {
+  if (p <= 0 || p + 1 >= buf->length) return 0;
+  WordCell& c = buf->cells[p];
+  const uint8_t* e = changeable(c);
+  const UCOD k = single(c);
+  if (!e || !(stroke_like(k) || k == '|') || !small_letter(ctx, last_code(buf->cells[p - 1].text)) ||
+      !small_letter(ctx, buf->cells[p + 1].text[0]))
+    return 0;
+  const UCOD* first = el_alt_text(ctx, e, 0);
+  if (!first || !(first[0] == '|' || first[0] == '/') || first[1] || !allowed(ctx, first[0])) return 0;
+  int32_t own = -1;
+  for (int32_t i = 0; i < el_alt_count(e); ++i) {
+    const UCOD* t = el_alt_text(ctx, e, i);
+    if (!t || !t[0] || t[1]) continue;
+    if (t[0] == k && own < 0) own = i;
+    if (stroke_like(t[0]) && el_alt_obs_count(e, i) + el_alt_lex_votes(ctx, e, i) > 0) return 0;
+  }
+  if (own < 0 || el_alt_score(e, 0) > el_alt_score(e, own) || !letter_strokes_unlike_signs(ctx, first[0])) return 0;
+  UCOD word[kWordTextSize];
+  int32_t from = p, to = p;
+  while (from > 0 && small_letter(ctx, single(buf->cells[from - 1]))) --from;
+  while (to + 1 < buf->length && small_letter(ctx, single(buf->cells[to + 1]))) ++to;
+  if (to - from + 1 >= kWordTextSize) return 0;
+  int32_t n = 0;
+  for (int32_t q = from; q <= to; ++q) word[n++] = q == p ? 'l' : dec_lower(ctx, single(buf->cells[q]));
+  word[n] = 0;
+  return lex_known_word(ctx, word) ? 0 : first[0];
+}
+
 }  // namespace
+
+int32_t wfix_stroke_signs(DecisionContext* ctx, WordBuffer* buf) {
+  int32_t changed = 0;
+  for (int32_t p = 1; p + 1 < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    const UCOD sign = sign_stroke(ctx, buf, p);
+    if (!sign || single(c) == sign) continue;
+    c.text[0] = sign;
+    wa_set_cell_type(c, cell_type::kKept);
+    ++changed;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
 
 int32_t wfix_bar_letters(DecisionContext* ctx, WordBuffer* buf) {
   int32_t changed = 0;
   for (int32_t p = 0; p < buf->length; ++p) {
     WordCell& c = buf->cells[p];
     uint8_t* e = changeable(c);
-    if (!e || single(c) != '|' || !bar_on_line(ctx, buf, p)) continue;
+    if (!e || single(c) != '|' || !bar_on_line(ctx, buf, p) || sign_stroke(ctx, buf, p)) continue;
     const UCOD prev = p > 0 ? last_code(buf->cells[p - 1].text) : 0;
     const UCOD next = p + 1 < buf->length ? buf->cells[p + 1].text[0] : 0;
     const bool start = !prev || wfix_not_alnum(ctx, prev);

@@ -32,6 +32,11 @@ int32_t wfix_stroke_word(DecisionContext* ctx, UCOD* copy, PageWordRecord* rec, 
 // a bar lower than the stroke after it starting "Il". Non-zero when a cell changed (the
 // word text is rebuilt).
 int32_t wfix_bar_letters(DecisionContext* ctx, WordBuffer* buf);
+// A stroke between two small letters whose glyph reads best as a bar or slash, where no
+// lexicon word of the page confirms its element as a letter and the letters around it
+// joined by an l make no word, is that sign ("archive|directory", "debian/control"). The
+// number of cells changed (the word text is rebuilt).
+int32_t wfix_stroke_signs(DecisionContext* ctx, WordBuffer* buf);
 // A word of one bar no taller than the tall letters of the words around it (a printed bar
 // reaches from above the capitals to below the line) is the capital I in languages with
 // the one-letter word i. 1 when changed.

@@ -630,16 +630,6 @@ bool split_spelling(const SplitSearch& s, const UCOD* with, UCOD* out) {
   return k > 0;
 }
 
-bool known_word(DecisionContext* ctx, const UCOD* w) {
-  DecisionState* st = ctx->state;
-  const int32_t saved = st->current_lexicon;
-  bool known = false;
-  for (st->current_lexicon = 0; !known && st->current_lexicon < st->lexicon_count; ++st->current_lexicon)
-    known = lex_exact_word(ctx, w) == 1;
-  st->current_lexicon = saved;
-  return known;
-}
-
 // The two cells touch and stand on one base line: pieces of one glyph. The pieces of a
 // small letter without ascender (m, n, u) are also level at the top and no taller than the
 // word's small letters: an l or a dotted i beside them is a letter of its own ("kill", "uri").
@@ -656,7 +646,7 @@ void split_search(SplitSearch& s, int32_t from, int32_t joins) {
   if (s.solutions > 1) return;
   if (joins > 0) {
     UCOD w[kWordTextSize];
-    if (split_spelling(s, s.with, w) && known_word(s.ctx, w)) {
+    if (split_spelling(s, s.with, w) && lex_known_word(s.ctx, w)) {
       if (s.solutions == 0 || ustr_differ(w, s.found_word)) ++s.solutions;
       ustr_copy(s.found_word, w);
       std::copy(std::begin(s.with), std::end(s.with), std::begin(s.found_with));
@@ -699,7 +689,7 @@ void wa_join_split_letters(DecisionContext* ctx, WordBuffer* buf) {
     if (p > s.first && t[0] && (dec_char_class(ctx, t[0]) & kCcUpper) && t[0] != 'I') return;
   }
   UCOD plain[kWordTextSize];
-  if (!split_spelling(s, s.with, plain) || known_word(ctx, plain)) return;
+  if (!split_spelling(s, s.with, plain) || lex_known_word(ctx, plain)) return;
   split_search(s, s.first, 0);
   if (s.solutions != 1) return;
   for (int32_t p = s.first; p < s.last; ++p) {

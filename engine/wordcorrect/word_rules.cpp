@@ -670,6 +670,7 @@ int32_t WordRules::run() {
   wfix_wide_stroke(ctx_, buf_);
   wa_word_text(ctx_, buf_);
   wfix_bar_brackets(ctx_, buf_);
+  wfix_stroke_signs(ctx_, buf_);
   wfix_bar_letters(ctx_, buf_);
   wfix_lone_bar(ctx_, buf_);
   wfix_inner_close_bracket(ctx_, buf_);

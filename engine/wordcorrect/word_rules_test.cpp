@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/lexicon/el_access.h"
+#include "engine/lexicon/lex_search_testing.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/stroke_rules.h"
 #include "engine/wordcorrect/word_rules.h"
@@ -24,7 +25,8 @@ constexpr int32_t kEng = 1, kGrm = 2, kFrn = 3, kItl = 5, kDut = 10, kGrk = 17, 
 // The Latin test data with the signs only the word rules produce.
 wctest::DecisionData rule_data() {
   wctest::DecisionData d = wctest::DecisionData::latin();
-  for (UCOD c : {UCOD(171), UCOD(187), UCOD('%'), UCOD('<'), UCOD('>'), UCOD('['), UCOD(']'), UCOD(927), UCOD(921)}) {
+  for (UCOD c : {UCOD(171), UCOD(187), UCOD('%'), UCOD('<'), UCOD('>'), UCOD('['), UCOD(']'), UCOD('|'), UCOD(927),
+                 UCOD(921)}) {
     d.code(c).shape = 0x0004;
     d.code(c).cls = 0x02;
     d.code(c).pair_a = 5;
@@ -398,6 +400,41 @@ TEST(WordRules, BarLetters) {
     }
     wfix_bar_letters(f.ctx(), buf);
     EXPECT_EQ(joined(buf), codes(c.result)) << c.text << " " << c.language;
+  }
+}
+
+TEST(WordRules, StrokeSigns) {
+  // A stroke between small letters whose element reads a bar or slash first. The page's
+  // other stroke elements, confirmed as l by lexicon words, read `page_l` first.
+  const std::string confirmed_l = "l:0 |:0 obs=4,0 use=6", confirmed_bar = "|:0 l:0 obs=0,4 use=6";
+  const struct {
+    const char* text;
+    std::string stroke;  // the element of the cell at `at`
+    int32_t at;
+    std::string page_l;
+    const char* result;
+  } cases[] = {
+      {"archiveldirectory", "|:0 l:0 I:3", 7, confirmed_l, "archive|directory"},
+      {"archive|directory", "|:0 l:0 I:3", 7, confirmed_l, "archive|directory"},
+      {"debianlcontrol", "/:0 l:0 I:0", 6, confirmed_l, "debian/control"},
+      {"installed", "/:0 l:0", 6, confirmed_l, "installed"},              // a lexicon word with l
+      {"conflicts", "|:0 l:0 obs=0,1", 4, confirmed_l, "conflicts"},      // read as l in a lexicon word
+      {"archiveldirectory", "|:4 l:0", 7, confirmed_l, "archiveldirectory"},  // the bar scores worse
+      {"archiveldirectory", "|:0 l:0", 7, confirmed_bar, "archiveldirectory"},  // the face's l reads as a bar
+      {"archiveldirectory", "|:0 l:0", 7, "", "archiveldirectory"},      // no l confirmed on the page
+      {"ARCHIVElDIRECTORY", "|:0 l:0", 7, confirmed_l, "ARCHIVElDIRECTORY"},  // not between small letters
+  };
+  for (const auto& c : cases) {
+    WordFixture f(kEng, rule_data());
+    ASSERT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, {"installed", "archive", "directory"})), 0);
+    if (!c.page_l.empty()) f.element(c.page_l);
+    WordBuffer* buf = f.buffer();
+    std::vector<CellSpec> cells = word(c.text);
+    cells[c.at].element = c.stroke;
+    f.fill(buf, cells);
+    wfix_stroke_signs(f.ctx(), buf);
+    wfix_bar_letters(f.ctx(), buf);
+    EXPECT_EQ(joined(buf), codes(c.result)) << c.text << " " << c.stroke << " " << c.page_l;
   }
 }
 
