@@ -393,6 +393,35 @@ int32_t alt_merge_costs(DecisionContext* ctx, int32_t score, int32_t obs, int32_
   return static_cast<int32_t>(rf);
 }
 
+namespace {
+
+// A reading that both the glyph's scores and the page's words support is not ranked behind
+// one that neither does: when the best-scored reading was read in a lexicon word of the
+// page, a reading no word confirmed that scores kConfirmedLead or more worse costs more
+// than it, whatever the size and pair columns say (a thickened f, read as f in a word and
+// scored far ahead, lost to a capital I with an acute of its height: "Íor" for "for").
+constexpr int32_t kConfirmedLead = 32;  // classifier score units
+
+int32_t times_confirmed(DecisionContext* ctx, const uint8_t* e, int32_t alt) {
+  return el_alt_obs_count(e, alt) + el_alt_lex_votes(ctx, e, alt);
+}
+
+void confirmed_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTable* table, int32_t n) {
+  int32_t sure = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (sure < 0 || table->e[i].score < table->e[sure].score) sure = i;
+  if (sure < 0 || times_confirmed(ctx, e, table->e[sure].alt) <= 0) return;
+  const CandidateEntry& s = table->e[sure];
+  for (int32_t i = 0; i < n; ++i) {
+    CandidateEntry& x = table->e[i];
+    if (i == sure || x.cost > s.cost || x.score < s.score + kConfirmedLead || times_confirmed(ctx, e, x.alt) > 0)
+      continue;
+    x.cost = s.cost + 1;
+  }
+}
+
+}  // namespace
+
 int32_t alt_rank_candidates(DecisionContext* ctx, uint8_t* e, CandidateTable* table) {
   int32_t f = el_flags(e);
   const int32_t n = std::min(el_alt_count(e), kCandidates);
@@ -444,6 +473,7 @@ int32_t alt_rank_candidates(DecisionContext* ctx, uint8_t* e, CandidateTable* ta
       table->e[1].cost = 0;
     }
   }
+  confirmed_reading_first(ctx, e, table, n);
   std::stable_sort(table->e, table->e + n, [](const CandidateEntry& x, const CandidateEntry& y) {
     return x.cost != y.cost ? x.cost < y.cost : x.alt < y.alt;
   });

@@ -64,6 +64,30 @@ TEST_F(Candidates, WithoutColumnsTheScoreRanksAndTiesKeepAlternativeOrder) {
   EXPECT_EQ(el_cur_alt(e), 0);  // the fill leaves the element as it was
 }
 
+TEST_F(Candidates, AConfirmedBestScoredReadingIsNotRankedBehindAnUnconfirmedWorseOne) {
+  // A thickened f: its size column (the adjustment, counted per glyph) favours the capital
+  // with an acute, its score and one lexicon word of the page favour the f.
+  const struct {
+    const char* element;
+    int32_t first;  // alternative ranked first
+  } cases[] = {
+      {"Í:54 f:0 í:40 flags=16 use=19 obs=0,1,0", 1},
+      {"Í:54 f:0 í:40 flags=16 use=19 obs=0,0,0", 0},  // no word read the f
+      {"Í:54 f:0 í:40 flags=16 use=19 obs=1,1,0", 0},  // a word read the capital too
+      {"Í:20 f:0 í:40 flags=16 use=19 obs=0,1,0", 0},  // the capital scores close to the f
+  };
+  f.state()->param_block_a[4] = 255;  // the size column's full weight
+  for (const auto& c : cases) {
+    uint8_t* e = el(c.element);
+    el_upd_alt_adjust(e, kElSet, 0, 0);
+    el_upd_alt_adjust(e, kElSet, 19, 1);
+    el_upd_alt_adjust(e, kElSet, 19, 2);
+    CandidateTable t;
+    rank(e, &t);
+    EXPECT_EQ(t.e[0].alt, c.first) << c.element;
+  }
+}
+
 TEST_F(Candidates, ShapeBitsOfTheDecisionAndRawTexts) {
   CandidateTable t;
   rank(el(",:1 \\1:2 ab:3 42:4 ':5"), &t);
