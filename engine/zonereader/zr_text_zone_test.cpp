@@ -301,9 +301,9 @@ TEST_F(TextZone, RoundDotBeforeALinesTextIsABullet) {
 
 // A comma or period standing alone as a word right after a word whose letters end in one
 // is dirt; after a word without letters it stays. A quote opens or closes the word it
-// touches: one standing alone as a line's first word is dirt ("' erreur"); one set before
-// the word, or alone after it, stays. A period ends its word: alone as a line's first word
-// it is dirt too; set before the word (".bashrc") it stays.
+// touches: one standing alone as a line's first or last word is dirt ("' erreur",
+// "binário. '"); one set before or after the word stays. A period ends its word: alone as a
+// line's first word it is dirt too; set before the word (".bashrc") it stays.
 TEST_F(TextZone, LoneMarksAreDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
   const struct {
@@ -315,7 +315,9 @@ TEST_F(TextZone, LoneMarksAreDirt) {
       {"after a mark alone", {4, 4}, {30}, {u",", u","}},
       {"a quote alone first", {3, 12, 12}, {30, 3}, {u"", u"a", u"a"}},
       {"a quote before the word", {3, 12, 12}, {3, 3}, {u"'", u"a", u"a"}},
-      {"a quote alone last", {12, 12, 3}, {3, 30}, {u"a", u"a", u"'"}},
+      {"a quote alone last", {12, 12, 3}, {3, 30}, {u"a", u"a", u""}},
+      {"a quote after the word", {12, 12, 3}, {3, 3}, {u"a", u"a", u"'"}},
+      {"a quote alone inside the line", {12, 12, 3, 12}, {3, 30, 30}, {u"a", u"a", u"'", u"a"}},
       {"a period alone first", {6, 12, 12}, {30, 3}, {u"", u"a", u"a"}},
       {"a period before the word", {6, 12, 12}, {3, 3}, {u".", u"a", u"a"}},
   };
