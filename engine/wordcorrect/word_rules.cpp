@@ -22,6 +22,7 @@
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/lex_search.h"
 #include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/stroke_rules.h"
 
@@ -485,6 +486,41 @@ int32_t wfix_inner_close_bracket(DecisionContext* ctx, WordBuffer* buf) {
   return changed;
 }
 
+int32_t wfix_inner_open_bracket(DecisionContext* ctx, WordBuffer* buf) {
+  int32_t changed = 0;
+  for (int32_t p = 0; p + 1 < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!one_code(c.text, '[') || !is_lower(ctx, buf->cells[p + 1].text[0]) || !allowed(ctx, 'l')) continue;
+    bool closed = false;
+    for (int32_t q = p + 1; q < buf->length && !closed; ++q)
+      for (const UCOD* t = buf->cells[q].text; *t && !closed; ++t) closed = *t == ']';
+    const uint8_t* e = element_of(c);
+    const int32_t l = e ? alt_with_code(ctx, e, 'l') : -1, open = e ? alt_with_code(ctx, e, '[') : -1;
+    if (closed || l < 0 || open < 0 || el_alt_score(e, l) > el_alt_score(e, open)) continue;
+    const UCOD* prev = p > 0 ? buf->cells[p - 1].text : nullptr;
+    const UCOD before = prev && prev[0] ? prev[ustr_len(prev) - 1] : 0;
+    if (!is_lower(ctx, before)) {
+      // Starting a word, the l must make a lexicon word of the letters it opens ("[es" is
+      // "les"); "[option" opens a bracket that a later word closes.
+      if (before && is_letter(ctx, before)) continue;
+      UCOD word[kWordTextSize];
+      int32_t n = 0;
+      word[n++] = 'l';
+      for (int32_t q = p + 1; q < buf->length && n + 1 < kWordTextSize; ++q) {
+        const UCOD t = buf->cells[q].text[0];
+        if (!is_letter(ctx, t) || buf->cells[q].text[1]) break;
+        word[n++] = dec_lower(ctx, t);
+      }
+      word[n] = 0;
+      if (!lex_known_word(ctx, word)) continue;
+    }
+    c.text[0] = 'l';
+    changed = 1;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
 int32_t wfix_slash_by_height(DecisionContext* ctx, WordBuffer* buf) {
   const int32_t d_max = ctx->state->candidate_limits[0][1];
   const int32_t half = (d_max + 1) / 2;
@@ -674,6 +710,7 @@ int32_t WordRules::run() {
   wfix_bar_letters(ctx_, buf_);
   wfix_lone_bar(ctx_, buf_);
   wfix_inner_close_bracket(ctx_, buf_);
+  wfix_inner_open_bracket(ctx_, buf_);
   wfix_bracket_balance(ctx_, buf_, rec_);
   wfix_paired_i_marks(ctx_, buf_);
   wfix_firm_word(ctx_, buf_);

@@ -51,6 +51,22 @@ std::u16string joined(const WordBuffer* buf) {
   return s;
 }
 
+// The English word `text`, its cell at `at` given `element`, after `rules`, with a lexicon
+// of `words` attached and `page` (unless empty) one more element of the page.
+std::u16string after_rules(const char* text, int32_t at, const std::string& element,
+                           const std::vector<std::string>& words, void (*rules)(DecisionContext*, WordBuffer*),
+                           const std::string& page = "") {
+  WordFixture f(kEng, rule_data());
+  EXPECT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, words)), 0);
+  if (!page.empty()) f.element(page);
+  WordBuffer* buf = f.buffer();
+  std::vector<CellSpec> cells = word(text);
+  cells[at].element = element;
+  f.fill(buf, cells);
+  rules(f.ctx(), buf);
+  return joined(buf);
+}
+
 struct Row {
   const char* what;
   int32_t language;
@@ -306,8 +322,10 @@ TEST(WordRules, BracketBalance) {
   }
 }
 
-TEST(WordRules, InnerCloseBracket) {
-  // The cell read ']' is the one at index `at` of `text`; its element offers `element`.
+TEST(WordRules, InnerBrackets) {
+  // The cell read as a bracket is the one at index `at` of `text`; its element offers
+  // `element`. A ']' closing nothing takes its element's first reading when that is one
+  // letter or digit; a '[' that nothing closes takes an l offered as well.
   const struct {
     const char* text;
     int32_t at;
@@ -321,16 +339,22 @@ TEST(WordRules, InnerCloseBracket) {
       {"a].", 1, "1:10 ]:20", "a]."},    // no letter or digit after it
       {"a]b", 1, "]:10 1:20", "a]b"},    // the zone reader's first reading is the bracket
       {"a]b", 1, "):10 ]:20", "a]b"},    // nor a letter or digit
+      {"manipu[e", 6, "|:0 [:0 l:0", "manipule"},
+      {"[es", 0, "|:0 [:0 l:0", "les"},          // the l makes a lexicon word
+      {"'[es", 1, "[:0 l:0", "'les"},
+      {"[option", 0, "|:0 [:0 l:0", "[option"},  // no word: a bracket a later word closes
+      {"a[i]", 1, "[:0 l:0", "a[i]"},            // closed in the word
+      {"manipu[e", 6, "[:0 l:5", "manipu[e"},    // the l scores worse
+      {"manipu[e", 6, "[:0 (:0", "manipu[e"},    // no l offered
+      {"manipu[E", 6, "[:0 l:0", "manipu[E"},    // no small letter after it
   };
-  for (const auto& c : cases) {
-    WordFixture f(kEng, rule_data());
-    WordBuffer* buf = f.buffer();
-    std::vector<CellSpec> cells = word(c.text);
-    cells[c.at].element = c.element;
-    f.fill(buf, cells);
-    wfix_inner_close_bracket(f.ctx(), buf);
-    EXPECT_EQ(joined(buf), codes(c.result)) << c.text << " " << c.element;
-  }
+  const auto rules = [](DecisionContext* ctx, WordBuffer* buf) {
+    wfix_inner_close_bracket(ctx, buf);
+    wfix_inner_open_bracket(ctx, buf);
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(after_rules(c.text, c.at, c.element, {"les", "manipule"}, rules), codes(c.result))
+        << c.text << " " << c.element;
 }
 
 TEST(WordRules, BarBrackets) {
@@ -424,18 +448,14 @@ TEST(WordRules, StrokeSigns) {
       {"archiveldirectory", "|:0 l:0", 7, "", "archiveldirectory"},      // no l confirmed on the page
       {"ARCHIVElDIRECTORY", "|:0 l:0", 7, confirmed_l, "ARCHIVElDIRECTORY"},  // not between small letters
   };
-  for (const auto& c : cases) {
-    WordFixture f(kEng, rule_data());
-    ASSERT_EQ(lexsearchtest::attach(f, lexsearchtest::lexicon(1, {"installed", "archive", "directory"})), 0);
-    if (!c.page_l.empty()) f.element(c.page_l);
-    WordBuffer* buf = f.buffer();
-    std::vector<CellSpec> cells = word(c.text);
-    cells[c.at].element = c.stroke;
-    f.fill(buf, cells);
-    wfix_stroke_signs(f.ctx(), buf);
-    wfix_bar_letters(f.ctx(), buf);
-    EXPECT_EQ(joined(buf), codes(c.result)) << c.text << " " << c.stroke << " " << c.page_l;
-  }
+  const auto rules = [](DecisionContext* ctx, WordBuffer* buf) {
+    wfix_stroke_signs(ctx, buf);
+    wfix_bar_letters(ctx, buf);
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(after_rules(c.text, c.at, c.stroke, {"installed", "archive", "directory"}, rules, c.page_l),
+              codes(c.result))
+        << c.text << " " << c.stroke << " " << c.page_l;
 }
 
 TEST(WordRules, LoneBar) {
