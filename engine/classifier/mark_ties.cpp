@@ -19,7 +19,7 @@ struct MarkPair {
 };
 
 constexpr int32_t kZoneRows = 256;  // rows of the largest glyph classified
-constexpr MarkZone kB = MarkZone::kBelow, kS = MarkZone::kStroke, kO = MarkZone::kOrdinal;
+constexpr MarkZone kB = MarkZone::kBelow, kS = MarkZone::kStroke, kO = MarkZone::kOrdinal, kA = MarkZone::kBeside;
 
 // Letters whose mark touches or hangs under the body (the accent split takes the marks
 // apart from the body above it).
@@ -30,6 +30,7 @@ const MarkPair kPairs[] = {
     {'l', 316, kB}, {'L', 321, kS}, {'l', 322, kS}, {'N', 325, kB}, {'n', 326, kB}, {'R', 342, kB},
     {'r', 343, kB}, {'S', 350, kB}, {'s', 351, kB}, {'T', 354, kB}, {'t', 355, kB}, {'U', 370, kB},
     {'u', 371, kB}, {'S', 536, kB}, {'s', 537, kB}, {'T', 538, kB}, {'t', 539, kB},
+    {'d', 271, kA}, {'L', 317, kA}, {'l', 318, kA}, {'t', 357, kA},
 };
 
 bool ink(const uint32_t* bits, int32_t words, int32_t y, int32_t x) {
@@ -68,15 +69,16 @@ bool mark_below(const uint32_t* bits, int32_t words, int32_t h, int32_t w, int32
   int32_t last = h - 1;
   while (last >= from && row_blank(bits, words, last)) --last;
   // The foot is looked for from a little above the zone: a serif sits on the base line.
+  // It is the lowest of the widest rows: a stem as wide as its foot runs down to it.
   int32_t fresh = 0, foot = from, foot_ink = 0;
   for (int32_t y = std::max(0, from - std::max(1, h / 10)); y < from; ++y) {
     const int32_t n = row_ink(bits, words, y);
-    if (n > foot_ink) foot_ink = n, foot = y;
+    if (n >= foot_ink) foot_ink = n, foot = y;
   }
   for (int32_t y = from; y <= last; ++y) {
     if (row_blank(bits, words, y)) return true;
     const int32_t n = row_ink(bits, words, y);
-    if (n > foot_ink) foot_ink = n, foot = y;
+    if (n >= foot_ink) foot_ink = n, foot = y;
     for (int32_t x = 0; x < w; ++x) {
       if (!ink(bits, words, y, x)) continue;
       bool led = false;
@@ -124,6 +126,22 @@ bool bar_under(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
   return y >= 0;
 }
 
+// The apostrophe beside an ascender within rows [from, to): rows whose ink, after the
+// first run (the stem with any serif on its left), starts again right of a blank column,
+// two or more rows of them. A plain stem, its serifs and a d's bowl (left of the stem)
+// keep one run or lie left of it.
+bool ink_beside(const uint32_t* bits, int32_t words, int32_t w, int32_t from, int32_t to) {
+  int32_t rows = 0;
+  for (int32_t y = from; y < to; ++y) {
+    int32_t x = 0;
+    while (x < w && !ink(bits, words, y, x)) ++x;
+    while (x < w && ink(bits, words, y, x)) ++x;
+    while (x < w && !ink(bits, words, y, x)) ++x;
+    if (x < w) ++rows;
+  }
+  return rows >= 2;
+}
+
 // Upper and lower extents of a code in the first language group that has it.
 bool code_extent(const ClassifierData* d, UCOD code, int32_t* upper, int32_t* lower) {
   if (!d || code >= kUcodRange) return false;
@@ -162,6 +180,14 @@ void zone_rows(const ClassifierData* d, const MarkPair& pair, int32_t h, int32_t
         *to = 2 * h / 5;
         if (pair.plain != 'H' && known && code_extent(d, 'x', &ux, &lx) && up > ux) *to = h * (up - ux) / (up + lp);
       }
+      return;
+    }
+    case MarkZone::kBeside: {
+      // Above the x-height (the bowl of d, the bar of t), the top third without extents.
+      int32_t ux = 0, lx = 0;
+      *from = 0;
+      *to = h / 3;
+      if (known && code_extent(d, 'x', &ux, &lx) && up > ux) *to = h * (up - ux) / (up + lp) - 1;
       return;
     }
     default:
@@ -470,6 +496,8 @@ bool cls_mark_ink(MarkZone zone, const uint32_t* bits, int32_t h, int32_t w, int
       return stroke_across(bits, words, h, from, to);
     case MarkZone::kOrdinal:
       return bar_under(bits, words, h, w);
+    case MarkZone::kBeside:
+      return ink_beside(bits, words, w, from, to);
     default:
       return false;
   }
@@ -534,6 +562,24 @@ bool settle_worn_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r)
   return false;
 }
 
+// The plain letter first and its form with the apostrophe caron level with it (within
+// `kMarkLevel`), where the glyph shows the apostrophe beside the ascender: the marked form
+// goes first (the scores keep their places). The matchers scarcely charge a small mark
+// that stands a column from the stem, so L meets an Ľ as well as Ľ's own references.
+bool raise_marked(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  const UCOD plain = cls_single_code(r, 0);
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkLevel; ++j) {
+    const MarkPair* pair = find_pair(plain, cls_single_code(r, j));
+    if (!pair || pair->zone != MarkZone::kBeside) continue;
+    int32_t from = 0, to = h;
+    zone_rows(d, *pair, h, &from, &to);
+    if (!cls_mark_ink(pair->zone, bits, h, w, from, to)) return false;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -541,9 +587,11 @@ void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t
   const UCOD marked = cls_single_code(r, 0);
   if (!marked) return;
   if (settle_worn_bar(bits, h, w, r)) return;
+  if (raise_marked(d, bits, h, w, r)) return;
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkTie; ++j) {
     const MarkPair* pair = find_pair(cls_single_code(r, j), marked);
     if (!pair) continue;
+    if (pair->zone == MarkZone::kBeside) continue;  // an apostrophe worn into its stem leaves none
     int32_t from = 0, to = h;
     zone_rows(d, *pair, h, &from, &to);
     if (cls_mark_ink(pair->zone, bits, h, w, from, to)) return;
@@ -675,7 +723,10 @@ bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
 // right of where the zone begins (a cedilla leaving the foot, or the foot's own hook) and
 // the last row starts at least two pixels left of the farthest such edge, the tail's tip
 // running back under the stem. A stem's foot hook runs on to the right and ends there; a
-// foot serif is the widest row and nothing hangs under it.
+// foot serif is the widest row and nothing hangs under it. On a narrow glyph (a small t)
+// the tip's row may span half the width; it is still a tip when it lies under the rows
+// above it: its right end left of theirs, or no further right and its left end at most a
+// pixel left of the zone's first row (a serif spreads the foot to both sides).
 bool tail_turns_back(const uint32_t* bits, int32_t words, int32_t h, int32_t w, int32_t from) {
   from = std::max(from, 0);
   int32_t last = h - 1;
@@ -685,16 +736,25 @@ bool tail_turns_back(const uint32_t* bits, int32_t words, int32_t h, int32_t w, 
       if (ink(bits, words, y, x)) return x;
     return w;
   };
+  auto right = [&](int32_t y) {
+    for (int32_t x = w - 1; x >= 0; --x)
+      if (ink(bits, words, y, x)) return x;
+    return -1;
+  };
   if (last - from < 3) return false;
   const int32_t start = left(from);
-  int32_t far = start;
+  int32_t far = start, far_right = right(from);
   for (int32_t y = from + 1; y < last; ++y) {
     const int32_t l = left(y);
     if (l == w) return false;  // a blank row: a mark apart, told by the other tests
     far = std::max(far, l);
+    far_right = std::max(far_right, right(y));
   }
   const int32_t tip = left(last);
-  return far >= start + 1 && tip + 2 <= far && 2 * row_extent(bits, words, w, last) <= w;
+  if (far < start + 1 || tip + 2 > far) return false;
+  if (2 * row_extent(bits, words, w, last) <= w) return true;
+  const int32_t tip_right = right(last);
+  return tip_right < far_right || (tip_right == far_right && tip + 1 >= start);
 }
 
 // Whether a blank row parts ink below from the body in rows [from, h).

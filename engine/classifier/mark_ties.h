@@ -13,7 +13,7 @@
 #include "engine/classifier/glyph_request.h"
 
 // Where a marked letter's mark lies relative to its plain letter's body.
-enum class MarkZone : uint8_t { kNone, kBelow, kStroke, kOrdinal };
+enum class MarkZone : uint8_t { kNone, kBelow, kStroke, kOrdinal, kBeside };
 
 // The zone of `marked`'s mark when `plain` is the letter under it, kNone for other pairs.
 MarkZone cls_mark_zone(UCOD plain, UCOD marked);
@@ -21,12 +21,16 @@ MarkZone cls_mark_zone(UCOD plain, UCOD marked);
 // Whether the packed glyph (H x W) has the ink of a mark of `zone` in rows [from, to): for
 // kBelow, under the body's foot (rows from `from` to the bottom), ink apart from the body,
 // turning off the stem or narrower than the foot; for kStroke, rows wider than the stem;
-// for kOrdinal (rows not used), a bar under a blank row at the foot.
+// for kOrdinal (rows not used), a bar under a blank row at the foot; for kBeside (the
+// caron drawn as an apostrophe by an ascender: Ľ ď ľ ť), ink right of the stem and apart
+// from it in two rows or more.
 bool cls_mark_ink(MarkZone zone, const uint32_t* bits, int32_t h, int32_t w, int32_t from, int32_t to);
 
 // Marked first, its plain letter tied within `kMarkTie` behind it, and no ink of the mark:
-// the plain letter goes first (the scores keep their places). `d` gives the extents that
-// place the zone (null: fixed shares of the height).
+// the plain letter goes first (the scores keep their places). The apostrophe caron (Ľ ď ľ
+// ť) works the other way only: the plain letter first, its marked form level with it
+// (`kMarkLevel`) and the apostrophe's ink beside the stem puts the marked form first.
+// `d` gives the extents that place the zone (null: fixed shares of the height).
 constexpr int32_t kMarkTie = 16;
 void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 

@@ -38,6 +38,23 @@ Art ell(const std::vector<std::string>& middle) {
   return Art(rows);
 }
 
+// A T of 20 rows whose stem is four pixels wide down to row 15, then `foot` (4 rows).
+Art wide_stem_tee(const std::vector<std::string>& foot) {
+  std::vector<std::string> rows = {"############"};
+  while (rows.size() < 16) rows.push_back("....####....");
+  for (const std::string& r : foot) rows.push_back(r);
+  return Art(rows);
+}
+
+// An L of 15 rows whose first rows are `top`.
+Art apostrophe_l(const std::vector<std::string>& top) {
+  std::vector<std::string> rows = top;
+  while (rows.size() < 13) rows.push_back("##....");
+  rows.push_back("######");
+  rows.push_back("######");
+  return Art(rows);
+}
+
 TEST(MarkInk, EachZoneSeesItsMarkAndNotTheBody) {
   struct Case {
     const char* what;
@@ -61,6 +78,18 @@ TEST(MarkInk, EachZoneSeesItsMarkAndNotTheBody) {
       {"ordinal bar", MarkZone::kOrdinal, Art({".###.", "#..##", ".####", "##.##", ".##.#", ".....", "#####"}), 0, 7, true},
       {"small a alone", MarkZone::kOrdinal, Art({".###.", "#..##", ".####", "##.##", ".##.#"}), 0, 5, false},
       {"a with a speck under it", MarkZone::kOrdinal, Art({".###.", "#..##", ".####", "##.##", ".##.#", ".....", "..#.."}), 0, 7,
+       false},
+      // A 20-row T whose stem is as wide as its foot, a tail hanging under it: the foot is
+      // the lowest of the widest rows, not the first.
+      {"tail under a stem as wide as its foot", MarkZone::kBelow, wide_stem_tee({".....#......", ".....##.....", "......#.....",
+       "......##...."}), 16, 20, true},
+      {"stem as wide as its foot", MarkZone::kBelow, wide_stem_tee({"....####....", "....####....", "....####....",
+       "....####...."}), 16, 20, false},
+      {"apostrophe beside the stem", MarkZone::kBeside, apostrophe_l({"##..##", "##..##", "##..#.", "##....", "##...."}), 0, 5,
+       true},
+      {"stem with a serif", MarkZone::kBeside, apostrophe_l({"####..", ".##...", ".##...", ".##...", ".##..."}), 0, 5, false},
+      {"one speck beside", MarkZone::kBeside, apostrophe_l({"##....", "##..#.", "##....", "##....", "##...."}), 0, 5, false},
+      {"apostrophe below the zone", MarkZone::kBeside, apostrophe_l({"##....", "##....", "##..##", "##..##", "##...."}), 0, 2,
        false},
   };
   for (const Case& c : cases)
@@ -100,6 +129,27 @@ TEST(SettleMarkTies, PlainLetterTakesATieWithoutTheMark) {
     GlyphResult r = answers(c.in);
     cls_settle_mark_ties(nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
     EXPECT_EQ(order(r), c.out) << c.what;
+  }
+  // An L level with its apostrophe form takes it when the apostrophe stands apart beside
+  // the stem; an Ľ read first is never put behind L (its apostrophe may have worn into the
+  // stem).
+  const Art apostrophe = apostrophe_l({"##..##", "##..##", "##..#.", "##....", "##...."});
+  const Art ell_plain = apostrophe_l({});
+  const List beside[][2] = {
+      {{{'L', 0}, {317, 0}}, {{317, 0}, {'L', 0}}},
+      {{{'L', 0}, {'I', 0}, {317, 0}}, {{317, 0}, {'L', 0}, {'I', 0}}},
+      {{{'L', 0}, {317, 1}}, {{'L', 0}, {317, 1}}},
+      {{{317, 0}, {'L', 0}}, {{317, 0}, {'L', 0}}},
+  };
+  for (const auto& c : beside) {
+    GlyphResult r = answers(c[0]);
+    cls_settle_mark_ties(nullptr, apostrophe.bits.data(), apostrophe.h, apostrophe.w, &r);
+    EXPECT_EQ(order(r), c[1]);
+  }
+  for (const List& in : {List{{'L', 0}, {317, 0}}, List{{317, 0}, {'L', 0}}}) {
+    GlyphResult r = answers(in);
+    cls_settle_mark_ties(nullptr, ell_plain.bits.data(), ell_plain.h, ell_plain.w, &r);
+    EXPECT_EQ(order(r), in);
   }
   // An l level with its stroked form takes the stroke's worn ends; a straight or a
   // slanting stem, or a stroke reading behind it, leaves the l first.
@@ -209,6 +259,14 @@ Art small_t(const std::vector<std::string>& foot) {
   return Art(rows);
 }
 
+// A t of 20 rows, five pixels wide, whose stem ends in `foot`.
+Art narrow_t(const std::vector<std::string>& foot) {
+  std::vector<std::string> rows = {".##..", ".##..", "#####"};
+  while (rows.size() + foot.size() < 20) rows.push_back(".##..");
+  for (const std::string& r : foot) rows.push_back(r);
+  return Art(rows);
+}
+
 // A one-storey a (a bowl with its stem on the right) of 12 rows over `tail`.
 Art bowl_a(const std::vector<std::string>& tail) {
   std::vector<std::string> rows = {"...#####.##.", ".###...####.", "##.......##.", "##.......##.", "##.......##.",
@@ -237,6 +295,10 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
   const Art small_curl_q = bowl_a({".........##.", ".........#..", ".........#..", ".........###"});
   const Art straight_q = bowl_a({"..........##", "..........##", "..........##", "..........##", "..........##"});
   const Art ordinal = bowl_a({"............", "############"});
+  // A t five pixels wide: the cedilla's tip spans more than half of it but lies under the
+  // rows above; a foot serif spreads past the stem on both sides.
+  const Art narrow_cedilla = narrow_t({".####", "..##.", "..###", "...##", ".###."});
+  const Art narrow_serif = narrow_t({"..##.", "...##", "..##.", "..##.", "#####"});
   struct Case {
     const char* what;
     const Art* glyph;
@@ -263,6 +325,8 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
        {{'t', 0}, {'x', 1}, {355, 30}}},
       {"listed too far down: moved up", &cedilla_t, {{'t', 0}, {'x', 1}, {'y', 30}, {'e', 40}, {355, 90}},
        {{'t', 0}, {'x', 1}, {355, 16}, {'y', 30}, {'e', 40}}},
+      {"cedilla under a narrow t", &narrow_cedilla, {{'t', 0}, {355, 0}}, {{355, 0}, {'t', 0}}},
+      {"foot serif under a narrow t", &narrow_serif, {{'t', 0}, {355, 0}}, {{'t', 0}, {355, 0}}},
       {"poor reading of the body", &cedilla_t, {{'t', 60}}, {{'t', 60}}},
       {"not a plain letter", &cedilla_t, {{'x', 0}}, {{'x', 0}}},
   };
