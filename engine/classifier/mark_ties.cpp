@@ -794,14 +794,33 @@ void cls_insert_answer(GlyphResult* r, int32_t at, int32_t drop, UCOD code, int3
   *r = out;
 }
 
-void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+namespace {
+
+// The mark-below offer for the first answer of `r`, when it reads well; null for others.
+const BelowOffer* offer_for(const uint32_t* bits, int32_t h, int32_t w, const GlyphResult* r) {
   if (!g_mark_ties || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 1 ||
       r->score[0] > kClsGoodScore)
-    return;
+    return nullptr;
   const UCOD read = cls_single_code(r, 0);
-  const BelowOffer* offer = nullptr;
   for (const BelowOffer& o : kBelowOffers)
-    if (o.read == read) offer = &o;
+    if (o.read == read) return &o;
+  return nullptr;
+}
+
+// The marked form of `offer` the character filter takes: the comma form when a blank row
+// parts the mark from the body (`apart`), else the cedilla or ogonek; the other one when
+// the filter leaves that out; 0 when it takes neither.
+UCOD below_form(const BelowOffer& offer, bool apart) {
+  UCOD probe[2] = {apart ? offer.comma : offer.cedilla, 0};
+  if (cs_map_to_char_filter(probe) == 1) return probe[0];
+  probe[0] = apart ? offer.cedilla : offer.comma;
+  return cs_map_to_char_filter(probe) == 1 ? probe[0] : 0;
+}
+
+}  // namespace
+
+void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  const BelowOffer* offer = offer_for(bits, h, w, r);
   if (!offer) return;
   const int32_t words = glyph_bits::words_for(w);
   if (bar_under(bits, words, h, w)) return;  // an ordinal's bar, no mark below
@@ -821,13 +840,8 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
       if (!cls_mark_ink(MarkZone::kBelow, bits, h, w, from, to)) return;
     }
   }
-  const bool apart = mark_apart(bits, words, h, from);
-  UCOD probe[2] = {apart ? offer->comma : offer->cedilla, 0};
-  if (cs_map_to_char_filter(probe) != 1) {
-    probe[0] = apart ? offer->cedilla : offer->comma;
-    if (cs_map_to_char_filter(probe) != 1) return;
-  }
-  const UCOD marked = probe[0];
+  const UCOD marked = below_form(*offer, mark_apart(bits, words, h, from));
+  if (!marked) return;
   int32_t drop = -1;
   for (int32_t i = 1; i < r->count && drop < 0; ++i)
     if (cls_single_code(r, i) == marked) {
@@ -847,4 +861,28 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
   while (at < r->count && at != drop && r->score[at] <= want) ++at;
   if (at > 2) return;
   cls_insert_answer(r, at, drop, marked, want, r->style_a[0], r->style_b[0], r->extent[0]);
+}
+
+void cls_settle_turned_tails(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  const BelowOffer* offer = offer_for(bits, h, w, r);
+  if (!offer) return;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t from = h - (h + 3) / 4;
+  if (offer->tail == Tail::kCurl) {
+    if (!tail_curls(bits, words, h, w)) return;
+  } else if (offer->read == 't' || offer->read == 'T') {
+    const MarkPair* pair = find_pair(offer->read, offer->cedilla);
+    int32_t to = h;
+    if (!pair) return;
+    zone_rows(d, *pair, h, &from, &to);
+    if (!tail_turns_back(bits, words, h, w, from)) return;
+  } else {
+    return;
+  }
+  const UCOD marked = below_form(*offer, mark_apart(bits, words, h, from));
+  if (!marked) return;
+  int32_t drop = -1;
+  for (int32_t i = 1; i < r->count && drop < 0; ++i)
+    if (cls_single_code(r, i) == marked) drop = i;
+  cls_insert_answer(r, 0, drop, marked, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
 }

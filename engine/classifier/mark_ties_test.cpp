@@ -335,6 +335,29 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
     cls_offer_marks_below(nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
     EXPECT_EQ(order(r), c.out) << c.what;
   }
+  // A tail that turns back under a t's stem or curls under a q's puts the marked letter
+  // first with the body's score; a foot's hook, a straight descender, a comma apart (the
+  // offer's case) or a poor reading of the body leave the order alone.
+  struct TailCase {
+    const char* what;
+    const Art* glyph;
+    List in, out;
+  } tails[] = {
+      {"joined cedilla turning back", &joined_t, {{'t', 0}, {'x', 40}}, {{355, 0}, {'t', 0}, {'x', 40}}},
+      {"listed behind: moved", &joined_t, {{'t', 0}, {'x', 10}, {355, 16}}, {{355, 0}, {'t', 0}, {'x', 10}}},
+      {"narrow t", &narrow_cedilla, {{'t', 3}}, {{355, 3}, {'t', 3}}},
+      {"curled q", &curled_q, {{'q', 2}, {261, 48}}, {{261, 2}, {'q', 2}}},
+      {"t ending in a hook", &plain_t, {{'t', 0}, {355, 16}}, {{'t', 0}, {355, 16}}},
+      {"foot serif", &narrow_serif, {{'t', 0}}, {{'t', 0}}},
+      {"straight q", &straight_q, {{'q', 2}}, {{'q', 2}}},
+      {"comma apart", &comma_t, {{'t', 0}}, {{'t', 0}}},
+      {"poor reading", &joined_t, {{'t', 60}}, {{'t', 60}}},
+  };
+  for (const TailCase& c : tails) {
+    GlyphResult r = answers(c.in);
+    cls_settle_turned_tails(nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(order(r), c.out) << c.what;
+  }
   // The comma form only where the filter takes it, else the cedilla form; neither: nothing.
   filter[539] = 0;
   GlyphResult r = answers({{'t', 0}});
@@ -344,11 +367,16 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
   r = answers({{'t', 0}});
   cls_offer_marks_below(nullptr, cedilla_t.bits.data(), cedilla_t.h, cedilla_t.w, &r);
   EXPECT_EQ(order(r), (List{{'t', 0}}));
+  r = answers({{'t', 0}});
+  cls_settle_turned_tails(nullptr, joined_t.bits.data(), joined_t.h, joined_t.w, &r);
+  EXPECT_EQ(order(r), (List{{'t', 0}}));
   // Off for the generator's probes.
   filter[355] = 1;
   cls_set_mark_ties(false);
   r = answers({{'t', 0}});
   cls_offer_marks_below(nullptr, cedilla_t.bits.data(), cedilla_t.h, cedilla_t.w, &r);
+  EXPECT_EQ(order(r), (List{{'t', 0}}));
+  cls_settle_turned_tails(nullptr, joined_t.bits.data(), joined_t.h, joined_t.w, &r);
   EXPECT_EQ(order(r), (List{{'t', 0}}));
   cls_set_mark_ties(true);
   cs_set_char_filter(nullptr);
