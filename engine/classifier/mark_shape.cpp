@@ -378,12 +378,23 @@ void cls_settle_mark_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResul
   if (!cls_mark_ties_on() || !bits || r->count < 2) return;
   const UCOD first = cls_single_code(r, 0);
   if (bend_of(first) == kNoBend) return;
+  const UCOD base = cs_base_letter(first);
   UCOD dots = 0;
-  if (cls_accent_compose(cs_base_letter(first), kDiaeresisType, &dots) != 0 || dots == 0) return;
+  if (cls_accent_compose(base, kDiaeresisType, &dots) != 0 || dots == 0) return;
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kDotsTie; ++j) {
     if (cls_single_code(r, j) != dots) continue;
     if (!cls_two_dots_above(bits, h, w)) return;
+    // From beyond the first three the diaeresis pushes one of them out: the last of them
+    // with a one-stroke mark on the same letter (the dots belie it; the first answer at
+    // most), rather than the third.
+    int32_t out = 2;
+    if (j > 2)
+      for (int32_t k = 0; k < 3; ++k) {
+        const UCOD code = cls_single_code(r, k);
+        if (bend_of(code) != kNoBend && cs_base_letter(code) == base) out = k;
+      }
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    for (int32_t k = out + 1; k < 3; ++k) cls_swap_answers(r, k, k + 1);
     return;
   }
 }

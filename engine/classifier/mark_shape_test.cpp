@@ -216,6 +216,11 @@ TEST(SettleMarkDots, TheDiaeresisTakesATieOverTwoDots) {
       {"a roof", &roof, {kECirc, kEUml}, {0, 0}, {kECirc, kEUml}},
       {"a plain letter first", &dots, {kE, kEUml}, {0, 0}, {kE, kEUml}},
       {"no diaeresis among the answers", &dots, {kECirc, kEGrave}, {0, 0}, {kECirc, kEGrave}},
+      // From fourth place the diaeresis pushes out the last one-stroke mark of the first
+      // three, not whatever stood third.
+      {"from fourth: the last marked one out", &dots, {kECirc, kECaron, kE, kEUml}, {3, 6, 8, 20},
+       {kEUml, kECirc, kE, kECaron}},
+      {"from fourth: the first out", &dots, {kECirc, 'F', kE, kEUml}, {3, 6, 8, 20}, {kEUml, 'F', kE, kECirc}},
   };
   for (const Case& c : cases) {
     GlyphResult r = tied(c.in);

@@ -693,13 +693,16 @@ constexpr int32_t kBelowOfferCost = 16;
 
 // The tail under the body: the rows from the bottom up that hold one run no wider than a
 // quarter of the glyph (at least 3 pixels), a third of the height at most. It curls when its
-// run's middle moves left and then comes back further right than where it began (an
+// run's middle moves left and then comes back at least as far right as where it began (an
 // ogonek's hook, at small sizes a pixel past its stem); a descender runs straight or slants
-// one way, and a foot serif widens it on both sides.
-bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
+// one way, and a foot serif widens it on both sides. `hooked` (may be null) tells whether
+// its last two rows also reach right of every row above them, as an ogonek's tip does; a
+// descender wavering by a pixel curls by the middles alone.
+bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w, bool* hooked = nullptr) {
+  if (hooked) *hooked = false;
   int32_t last = h - 1;
   while (last >= 0 && row_blank(bits, words, last)) --last;
-  int32_t mid[kZoneRows];
+  int32_t mid[kZoneRows], right[kZoneRows];
   int32_t n = 0;
   const int32_t widest = std::max(3, w / 4);
   for (int32_t y = last; y >= 0 && n < kZoneRows; --y) {
@@ -710,13 +713,20 @@ bool tail_curls(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
         r = x;
       }
     if (runs != 1 || r - l + 1 > widest) break;
+    right[n] = r;
     mid[n++] = l + r;  // doubled middle
   }
   if (n < 3 || 3 * n > h) return false;
   // mid[n - 1] is the tail's first row, mid[0] its last.
   int32_t least = mid[n - 1];
   for (int32_t k = 0; k < n; ++k) least = std::min(least, mid[k]);
-  return mid[n - 1] - least >= 1 && mid[0] - least >= 2 && mid[0] > mid[n - 1];
+  const bool curls = mid[n - 1] - least >= 1 && mid[0] - least >= 2 && mid[0] >= mid[n - 1];
+  if (curls && hooked) {
+    int32_t above = 0;
+    for (int32_t k = 2; k < n; ++k) above = std::max(above, right[k]);
+    *hooked = std::max(right[0], right[1]) > above;
+  }
+  return curls;
 }
 
 // A hook under a stem's foot that turns back: in rows [from, h) the ink's left edge moves
@@ -869,7 +879,8 @@ void cls_settle_turned_tails(const ClassifierData* d, const uint32_t* bits, int3
   const int32_t words = glyph_bits::words_for(w);
   int32_t from = h - (h + 3) / 4;
   if (offer->tail == Tail::kCurl) {
-    if (!tail_curls(bits, words, h, w)) return;
+    bool hooked = false;
+    if (!tail_curls(bits, words, h, w, &hooked) || !hooked) return;
   } else if (offer->read == 't' || offer->read == 'T') {
     const MarkPair* pair = find_pair(offer->read, offer->cedilla);
     int32_t to = h;

@@ -56,13 +56,14 @@ constexpr int32_t kMarkLevel = 0;
 void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // A t or T read first (with a good score) whose tail under the stem turns back under it
-// (a cedilla's hook), or a q whose short tail curls back to the right (an ogonek): the
-// letter with the mark below goes first with the body's score, the plain letter after it;
-// the comma form when a blank row parts the mark, as the character filter allows. A foot's
-// hook runs on to the right and a descender runs straight, so the tail's turn is the
-// mark's own; the references of a face whose plain letter ends in a straight stem meet
-// such a glyph better than those of the marked letter do. Runs after the grey tie is
-// settled by the packed twin, whose raw reading knows nothing of the tail.
+// (a cedilla's hook), or a q whose short tail curls back to the right and ends reaching
+// right of the rows above it (an ogonek): the letter with the mark below goes first with
+// the body's score, the plain letter after it; the comma form when a blank row parts the
+// mark, as the character filter allows. A foot's hook runs on to the right and a
+// descender runs straight, so the tail's turn is the mark's own; the references of a face
+// whose plain letter ends in a straight stem meet such a glyph better than those of the
+// marked letter do. Runs after the grey tie is settled by the packed twin, whose raw
+// reading knows nothing of the tail.
 void cls_settle_turned_tails(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // The settling is on unless turned off. The data generator's probe rounds turn it off: they

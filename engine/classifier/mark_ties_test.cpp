@@ -293,6 +293,10 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
   const Art plain_a = bowl_a({});
   const Art curled_q = bowl_a({".........##.", "........##..", "........##..", "..........##"});
   const Art small_curl_q = bowl_a({".........##.", ".........#..", ".........#..", ".........###"});
+  const Art back_q = bowl_a({"..........#.", ".........##.", "........##..", ".........###"});
+  // A descender wavering by a pixel, its end worn to its right half: it curls by the
+  // middles of its rows, but its end reaches no further right than the rows above.
+  const Art waver_q = bowl_a({"..........##", ".........##.", "..........##", "..........##", "...........#"});
   const Art straight_q = bowl_a({"..........##", "..........##", "..........##", "..........##", "..........##"});
   const Art ordinal = bowl_a({"............", "############"});
   // A t five pixels wide: the cedilla's tip spans more than half of it but lies under the
@@ -347,7 +351,9 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
       {"listed behind: moved", &joined_t, {{'t', 0}, {'x', 10}, {355, 16}}, {{355, 0}, {'t', 0}, {'x', 10}}},
       {"narrow t", &narrow_cedilla, {{'t', 3}}, {{355, 3}, {'t', 3}}},
       {"curled q", &curled_q, {{'q', 2}, {261, 48}}, {{261, 2}, {'q', 2}}},
+      {"q whose tail comes back under where it began", &back_q, {{'q', 2}}, {{261, 2}, {'q', 2}}},
       {"t ending in a hook", &plain_t, {{'t', 0}, {355, 16}}, {{'t', 0}, {355, 16}}},
+      {"q whose descender wavers", &waver_q, {{'q', 0}, {261, 16}}, {{'q', 0}, {261, 16}}},
       {"foot serif", &narrow_serif, {{'t', 0}}, {{'t', 0}}},
       {"straight q", &straight_q, {{'q', 2}}, {{'q', 2}}},
       {"comma apart", &comma_t, {{'t', 0}}, {{'t', 0}}},
