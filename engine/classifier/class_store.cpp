@@ -166,7 +166,7 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
     if (!grow(own, own_room, own_used + count)) return done(Walk::kNoMemory);
     own_at[node] = own_used;
     for (int32_t j = 0; j < count; ++j) {
-      own[own_used++] = full[0][touched[j]] | static_cast<uint64_t>(touched[j]) << kWalkChunkCells;
+      own[own_used++] = cd_make_chunk(touched[j], full[0][touched[j]]);
       full[0][touched[j]] = 0;
     }
   }
@@ -210,16 +210,17 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
         const int32_t from = l > 0 ? chain[l - 1] : node;
         for (int32_t j = 0; j < own_chunks[from]; ++j) {
           const uint64_t x = own[own_at[from] + j];
-          const int32_t c = static_cast<int32_t>(x >> kWalkChunkCells);
+          const int32_t c = static_cast<int32_t>(cd_chunk_place(x));
+          const uint64_t cells = cd_chunk_cells(x);
           int32_t copy = 0;
-          while (full[copy][c] & x) ++copy;
+          while (full[copy][c] & cells) ++copy;
           if (full[copy][c] == 0) units[used++] = static_cast<uint64_t>(copy) << 8 | static_cast<uint64_t>(c);
-          full[copy][c] |= x & kWalkChunkBits;
+          full[copy][c] |= cells;
         }
       }
       for (int32_t u = start; u < used; ++u) {
         const int32_t copy = static_cast<int32_t>(units[u] >> 8), c = static_cast<int32_t>(units[u] & 0xFF);
-        units[u] = full[copy][c] | static_cast<uint64_t>(c) << kWalkChunkCells;
+        units[u] = cd_make_chunk(static_cast<uint32_t>(c), full[copy][c]);
         full[copy][c] = 0;
       }
     }
@@ -260,8 +261,9 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
 // bits) and entry (high).
 constexpr int32_t kTopDepth = 3;
 static_assert(kTopDepth >= 1 && kTopDepth <= 3, "an entry notes the nodes of its road at depths 1 and 2");
-// The most entries, in words of 64: the table's cost to a search grows with them.
-constexpr int32_t kTopMaxWords = 16;
+// The most entries, in words of 64: the table's cost to a search grows with them, but
+// below 2048 entries it costs less than visiting the nodes of the largest trees' third level.
+constexpr int32_t kTopMaxWords = 32;
 
 struct TopView {
   int32_t entries, words, cells, extras;
@@ -331,12 +333,12 @@ bool build_top(ClassTree* t) {
   int64_t extras = 0;
   for (int32_t e = 0; e < n; ++e) {
     road(e, [&](uint64_t x) {
-      const uint64_t bits = x & kWalkChunkBits;
-      uint64_t& s = seen[x >> kWalkChunkCells];
+      const uint64_t bits = cd_chunk_cells(x);
+      uint64_t& s = seen[cd_chunk_place(x)];
       extras += __builtin_popcountll(s & bits);
       s |= bits;
     });
-    road(e, [&](uint64_t x) { seen[x >> kWalkChunkCells] = 0; });
+    road(e, [&](uint64_t x) { seen[cd_chunk_place(x)] = 0; });
   }
   const int64_t size = 2 + static_cast<int64_t>(cells) * words + n + extras;
   if (n <= 0 || 8 * size > 0x3FFFFFFF) {
@@ -357,8 +359,8 @@ bool build_top(ClassTree* t) {
   for (int32_t e = 0; e < n; ++e) {
     const uint64_t bit = uint64_t{1} << (e % 64);
     road(e, [&](uint64_t x) {
-      const int32_t c = static_cast<int32_t>(x >> kWalkChunkCells);
-      for (uint64_t m = x & kWalkChunkBits; m; m &= m - 1) {
+      const int32_t c = static_cast<int32_t>(cd_chunk_place(x));
+      for (uint64_t m = cd_chunk_cells(x); m; m &= m - 1) {
         const int32_t cell = c * kWalkChunkCells + __builtin_ctzll(m);
         uint64_t& w = table[static_cast<size_t>(cell) * static_cast<size_t>(words) + static_cast<size_t>(e / 64)];
         if (w & bit) *extra++ = static_cast<uint64_t>(e) << 32 | static_cast<uint32_t>(cell);
@@ -702,8 +704,8 @@ struct ChargedCells {
 template <bool kUnit, bool kHw = false, bool kOne = false>
 GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const ChargedCells& cc, int32_t r) {
   // Most sets the search reaches hold no charged cell or a dear one: one pass tells,
-  // ending at the first dear cell. A chunk's place (its top byte) falls outside the
-  // charged sets' chunks, whose top bytes are clear. The chunk that ends a node moves to
+  // ending at the first dear cell. A chunk's place (its low byte) falls outside the
+  // charged sets' chunks, whose low bytes are clear. The chunk that ends a node moves to
   // the front of its set: the cells that end a node for one glyph mostly end it for the
   // next, and the order of a set's chunks changes no answer.
   uint64_t counts = 0;
@@ -713,16 +715,21 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   if constexpr (!kUnit) {
     const uint64_t* charged = cc.charged;
     for (int32_t k = 0; k < n; ++k) {
-      const uint64_t x = set[k];
-      const uint32_t c = static_cast<uint32_t>(x >> kWalkChunkCells);
-      if (!(x & charged[c])) continue;
+      uint64_t x = set[k];
+      if (!(x & charged[cd_chunk_place(x)])) continue;
+#if defined(__GNUC__)
+      // The place is taken again below: the scan of the chunks that meet no charged cell
+      // (most of them) then keeps nothing else in registers.
+      __asm__("" : "+r"(x));
+#endif
+      const uint32_t c = cd_chunk_place(x);
       if (x & dear[c]) {
         set[k] = set[0];
         set[0] = x;
         return -1;
       }
       const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
-      for (uint64_t m = x & cheap[c]; m; m &= m - 1) {
+      for (uint64_t m = cd_chunk_cells(x & cheap[c]); m; m &= m - 1) {
         r -= costs[__builtin_ctzll(m)];
         if (r < 0) return r;
       }
@@ -731,7 +738,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   }
   for (int32_t k = 0; k < n; ++k) {
     const uint64_t x = set[k];
-    const uint32_t c = static_cast<uint32_t>(x >> kWalkChunkCells);
+    const uint32_t c = cd_chunk_place(x);
     if (x & dear[c]) {
       set[k] = set[0];
       set[0] = x;
@@ -829,11 +836,11 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged
     two[w] ^= carry;
   };
   for (int32_t c = 0; c < t->walk_chunks; ++c) {
-    for (uint64_t m = cc.dear[c]; m; m &= m - 1) {
+    for (uint64_t m = cd_chunk_cells(cc.dear[c]); m; m &= m - 1) {
       const uint64_t* row = v.table + static_cast<size_t>(c * kWalkChunkCells + __builtin_ctzll(m)) * words;
       for (int32_t w = 0; w < words; ++w) ended[w] |= row[w];
     }
-    for (uint64_t m = cc.cheap[c]; m; m &= m - 1) {
+    for (uint64_t m = cd_chunk_cells(cc.cheap[c]); m; m &= m - 1) {
       const uint64_t* row = v.table + static_cast<size_t>(c * kWalkChunkCells + __builtin_ctzll(m)) * words;
       for (int32_t w = 0; w < words; ++w) add(w, row[w]);
     }
@@ -842,8 +849,8 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged
     const int32_t cell = static_cast<int32_t>(v.extra[k] & 0xFFFFFFFFu), e = static_cast<int32_t>(v.extra[k] >> 32);
     const int32_t c = cell / kWalkChunkCells, b = cell - c * kWalkChunkCells;
     const uint64_t bit = uint64_t{1} << (e % 64);
-    if (cc.dear[c] >> b & 1) ended[e / 64] |= bit;
-    else if (cc.cheap[c] >> b & 1) add(e / 64, bit);
+    if (cd_chunk_cells(cc.dear[c]) >> b & 1) ended[e / 64] |= bit;
+    else if (cd_chunk_cells(cc.cheap[c]) >> b & 1) add(e / 64, bit);
   }
   const int32_t classes = (t->node_count + 1) / 2;
   const uint8_t* active = t->active;
@@ -883,13 +890,14 @@ GLYPH_BITS_HW_COUNT_FN void walk_top_hw(ClassTree* t, const ChargedCells& cc, in
   else walk_top<GLYPH_BITS_HW_COUNT != 0>(t, cc, budget, out);
 }
 
-// A set of 64-bit words (cell k is bit k % 64 of word k / 64) as `chunks` chunks.
+// A set of 64-bit words (cell k is bit k % 64 of word k / 64) as `chunks` chunks' cells, at
+// their places in a chunk (the low byte clear).
 void chunk_set(const uint64_t* set, int32_t words, int32_t chunks, uint64_t* out) {
   for (int32_t c = 0; c < chunks; ++c) {
     const int32_t bit = kWalkChunkCells * c, w = bit >> 6, off = bit & 63;
     uint64_t v = set[w] >> off;
     if (off > 64 - kWalkChunkCells && w + 1 < words) v |= set[w + 1] << (64 - off);
-    out[c] = v & kWalkChunkBits;
+    out[c] = cd_make_chunk(0, v & kWalkChunkBits);
   }
 }
 }  // namespace

@@ -20,7 +20,8 @@ struct ClassTreeNode {
 // each a head unit and then the nonzero 56-cell chunks of its cell set:
 //   head:  bits 0..31 the unit after the node's subtree, 32..47 the node, 48..55 the number
 //          of chunks that follow, 56..63 its depth in the walk (1 for the first level);
-//   chunk: bits 0..55 cells 56 k .. 56 k + 55 of the cost map, bits 56..63 k.
+//   chunk: bits 0..7 k, bits 8..63 cells 56 k .. 56 k + 55 of the cost map (the place in
+//          the low byte: a search reads it without a shift).
 // A chunk names its own place, so a search reads one stream; a surviving node's first
 // child follows it, and a node that ends goes on after its subtree. A node of few cells
 // is left out, its cells charged with each of its children's (a class's road passes one
@@ -28,6 +29,10 @@ struct ClassTreeNode {
 // place. A search moves the chunk that ended a node to the front of the node's chunks.
 constexpr int32_t kWalkChunkCells = 56;
 constexpr uint64_t kWalkChunkBits = (uint64_t{1} << kWalkChunkCells) - 1;
+// A chunk's place, its cells (cell i of the chunk at bit i) and the chunk of both.
+inline uint32_t cd_chunk_place(uint64_t x) { return static_cast<uint32_t>(x & 0xFF); }
+inline uint64_t cd_chunk_cells(uint64_t x) { return x >> 8; }
+inline uint64_t cd_make_chunk(uint32_t place, uint64_t cells) { return cells << 8 | place; }
 
 struct ClassTree {
   // The 32-byte file header; only node_count and cell_bytes are used.

@@ -85,6 +85,8 @@ const int8_t kMatchShifts[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1
 namespace {
 
 constexpr int32_t kMaxGlyphWords = 512;
+// The most candidates of one match: a pool's classes are numbered in 16 bits.
+constexpr int32_t kMaxCandidates = 32768;
 
 ClsBankFind g_bank_find = nullptr;
 
@@ -342,6 +344,15 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
   CandidateRecords recs;
   if (cls_candidate_records(store, list, &recs) != 0) return -1;
   auto class_rows = [&](int32_t k) { return recs.rows(pairs[2 * k]); };
+  // Each candidate's rows and its shifted comparisons' base cost (its tree cost's share
+  // and 1), found once for every pass over the candidates.
+  static const uint32_t* rows_at[kMaxCandidates];
+  static int32_t shifted_base[kMaxCandidates];
+  if (n > kMaxCandidates) return -1;
+  for (int32_t k = 0; k < n; ++k) {
+    rows_at[k] = class_rows(k);
+    shifted_base[k] = w * pairs[2 * k + 1] + 1;
+  }
   ClsShiftedGlyph sg;
   cls_shift_glyph(gp, r, 0, 0, &sg);
   // A candidate whose base cost alone reaches the limit (or the best cost, in the shift
@@ -358,7 +369,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
       costs[k] = base;
       continue;
     }
-    costs[k] = base + cls_count_shifted<Count>(sg, class_rows(k), r, limit - base);
+    costs[k] = base + cls_count_shifted<Count>(sg, rows_at[k], r, limit - base);
     if (costs[k] < best) {
       best = costs[k];
       *best_class = pairs[2 * k];
@@ -373,14 +384,35 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
     const int32_t least_base = w * least + 1;
     for (int32_t s = 1; s <= 8 && least_base < best; ++s) {
       cls_shift_glyph(gp, r, kMatchShifts[s][0], kMatchShifts[s][1], &sg);
-      for (int32_t k = 0; k < n; ++k) {
-        int32_t base = w * pairs[2 * k + 1] + 1;
-        if (base >= best) continue;
-        const int32_t count = cls_count_shifted<Count, 2>(sg, class_rows(k), r, best - base);
-        if (base + count < best) {
-          best = base + count;
+      auto offer = [&](int32_t k, int32_t cost) {
+        if (cost < best) {
+          best = cost;
           *best_class = pairs[2 * k];
           won = s;
+        }
+      };
+      // The shifted glyph's first row pair is held for every candidate: it ends most of
+      // their comparisons before any other row is read.
+      const int32_t j0 = sg.first;
+      if (sg.end - j0 >= 2) {
+        uint64_t g0 = 0, p0 = 0;
+        std::memcpy(&g0, sg.g + j0, sizeof g0);
+        std::memcpy(&p0, sg.p + j0, sizeof p0);
+        for (int32_t k = 0; k < n; ++k) {
+          const int32_t base = shifted_base[k];
+          if (base >= best) continue;
+          const uint32_t* rows = rows_at[k];
+          uint64_t cg = 0, cp = 0;
+          std::memcpy(&cg, rows + j0, sizeof cg);
+          std::memcpy(&cp, rows + r + j0, sizeof cp);
+          const int32_t first = Count::count((g0 ^ cg) & p0 & cp);
+          if (first >= best - base) continue;
+          offer(k, base + cls_count_shifted<Count, 2>(sg, rows, r, best - base, j0 + 2, first));
+        }
+      } else {
+        for (int32_t k = 0; k < n; ++k) {
+          const int32_t base = shifted_base[k];
+          if (base < best) offer(k, base + cls_count_shifted<Count, 2>(sg, rows_at[k], r, best - base));
         }
       }
     }
@@ -388,9 +420,9 @@ GLYPH_BITS_ALWAYS_INLINE int32_t record_costs(ClassStore* store, const uint32_t*
       if (best + 16 < limit) limit = best + 16;
       cls_shift_glyph(gp, r, kMatchShifts[won][0], kMatchShifts[won][1], &sg);
       for (int32_t k = 0; k < n; ++k) {
-        int32_t base = w * pairs[2 * k + 1] + 1;
+        const int32_t base = shifted_base[k];
         if (base >= limit) continue;
-        const int32_t count = cls_count_shifted<Count>(sg, class_rows(k), r, limit - base);
+        const int32_t count = cls_count_shifted<Count>(sg, rows_at[k], r, limit - base);
         if (base + count < costs[k]) costs[k] = base + count;
       }
     }

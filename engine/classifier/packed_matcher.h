@@ -61,11 +61,10 @@ void cls_shift_glyph(const uint32_t* glyph_planes, int32_t r, int32_t row_shift,
 // their limit within the first rows, and one well-predicted test of four rows costs less
 // than a mispredicted exit from a loop of one or two.
 // Step is the rows counted between checks (2 or 4); a count at the limit or above differs
-// with it.
+// with it. `from` and `count` go on with a count already taken over rows s.first .. from - 1.
 template <typename Count = glyph_bits::TableCount, int32_t Step = 4>
 GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, const uint32_t* cls, int32_t r,
-                                                   int32_t limit) {
-  int32_t count = 0;
+                                                   int32_t limit, int32_t from = -1, int32_t count = 0) {
   const uint32_t* plane = cls + r;
   auto row = [&](int32_t j) { return Count::count((s.g[j] ^ cls[j]) & s.p[j] & plane[j]); };
   // Two rows at a time as one 64-bit word (the rows of each array lie side by side).
@@ -77,7 +76,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t cls_count_shifted(const ClsShiftedGlyph& s, con
   auto rows2 = [&](int32_t j) {
     return Count::count((pair(s.g + j) ^ pair(cls + j)) & pair(s.p + j) & pair(plane + j));
   };
-  int32_t j = s.first;
+  int32_t j = from < 0 ? s.first : from;
   for (; j + Step <= s.end; j += Step) {
     count += Step == 4 ? rows2(j) + rows2(j + 2) : rows2(j);
     if (count >= limit) return count;

@@ -116,6 +116,15 @@ TEST(MismatchKernels, MatchThePixelModel) {
       int32_t got = -1;
       cls_count_mismatches(g.data(), c.data(), r, rs, cs, 1 << 30, &got);
       ASSERT_EQ(got, want) << r << "x" << w << " shift " << s;
+      // A count taken up after its first rows, from what they counted, is the whole count.
+      ClsShiftedGlyph sg;
+      cls_shift_glyph(g.data(), r, rs, cs, &sg);
+      for (int32_t from = sg.first, head = 0; from <= sg.end; from += 2) {
+        ASSERT_EQ((cls_count_shifted<glyph_bits::TableCount, 2>(sg, c.data(), r, 1 << 30, from, head)), want)
+            << r << "x" << w << " shift " << s << " from " << from;
+        for (int32_t j = from; j < from + 2 && j < sg.end; ++j)
+          head += glyph_bits::count32((sg.g[j] ^ c[static_cast<size_t>(j)]) & sg.p[j] & c[static_cast<size_t>(r + j)]);
+      }
       cls_grey_mismatch_cost(&maps, g.data(), c.data(), r, w, rs, cs, 1 << 30, &got);
       ASSERT_EQ(got, want_grey + want_grey2) << r << "x" << w << " shift " << s;
       // With a limit the grey cost is exact up to it and above it beyond.
