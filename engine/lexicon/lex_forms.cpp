@@ -284,6 +284,17 @@ bool tall_reading_on_short_t(DecisionContext* ctx, const PageWordRecord* rec, co
          wchk_tall_reading_on_short_t(ctx, rec, h, ch->readings[from], ch->readings[to]);
 }
 
+// The form reads cell `c` as a capital I right after a small letter of its reading of
+// `before`, in a language without the dotless ı: matched without case, the form takes a
+// dotless stroke for an i ("apI-gel" for the printed "apt-get", the lexicon's "api"). Where
+// the dotless ı is a letter, the capital I is its twin and stays open to forms.
+bool stroke_for_dotted_i(DecisionContext* ctx, const WordCell& before, const WordCell& c) {
+  constexpr UCOD kDotlessI = 0x131;
+  const ChoiceReading *a = reading(ctx, before), *r = reading(ctx, c);
+  if (!a || !r || !a->text[0] || r->text[0] != 'I' || r->text[1] || dec_allowed(ctx, kDotlessI)) return false;
+  return (dec_char_class(ctx, a->text[ustr_len(a->text) - 1]) & kCcLower) != 0;
+}
+
 bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, const uint8_t* codes, int32_t n) {
   if (n <= 1 || b->length <= 1) return false;
   set_cells(b, codes, n);
@@ -294,6 +305,7 @@ bool form_fits_correction(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
     uint8_t* e = el_get(b->cells[i].element);
     if (!e) return false;
     const int32_t ri = codes[i] & 7;
+    if (ri != el_cur_alt(e) && i > 0 && stroke_for_dotted_i(ctx, b->cells[i - 1], b->cells[i])) return false;
     if (!in_shortlist(e, ri)) {
       UCOD t[kElReadingCodes + 1];
       cell_variant_text(ctx, b->cells[i], t);

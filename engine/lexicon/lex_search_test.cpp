@@ -449,6 +449,36 @@ TEST_F(LexForms, CorrectionKeepsASureLetter) {
   }
 }
 
+// A correction does not read a stroke as the capital I after a small letter where the
+// language has no dotless i: matched without case, the I spells a dotted i the glyph lacks
+// ("apt-get" corrected to "apI-gel" for the lexicon's "api"). Where the dotless i is a
+// letter, the capital I is its twin and the form is taken.
+TEST_F(LexForms, CorrectionTakesNoCapitalIAfterASmallLetter) {
+  constexpr UCOD kDotlessI = 0x131;
+  const struct {
+    std::string x;          // the readings of the word's x
+    bool dotless;           // the dotless i allowed
+    const char16_t* result;
+  } cases[] = {
+      {"x:2 I:2", false, u"cxt"},
+      {"x:2 i:2", false, u"cit"},
+      {"x:2 I:2", true, u"cIt"},
+  };
+  for (const auto& c : cases) {
+    f.allow(kDotlessI, c.dotless);
+    f.define("x", c.x);
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored("cxt", &b);
+    ASSERT_EQ(b->length, 3) << c.x;
+    one_form(r, {0, 1, 0});
+    lex_correct_with_forms(f.ctx(), &r, b, 1);
+    std::u16string text;
+    for (int32_t i = 0; i < b->length; ++i) text += wctest::str(b->cells[i].text);
+    EXPECT_EQ(text, c.result) << c.x << " " << c.dotless;
+    lex_free_forms(f.ctx(), &r);
+  }
+}
+
 // A capitalised word keeps its letters against the forms (a name stays as printed), but for
 // a touching pair read as one glyph, which may take another pair its element offers ("ff"
 // read for the joined "ft" of "Software").
