@@ -52,6 +52,15 @@ bool inked_rows(const uint32_t* bits, int32_t words, int32_t h, int32_t* top, in
   return true;
 }
 
+// Whether the glyph has ink and no blank row parts it.
+bool one_band(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
+  int32_t top = 0, bottom = 0, a = 0, b = 0;
+  if (!inked_rows(bits, words, h, &top, &bottom)) return false;
+  for (int32_t y = top; y <= bottom; ++y)
+    if (!row_span(bits, words, y, 0, w, &a, &b)) return false;
+  return true;
+}
+
 using Test = bool (*)(const uint32_t*, int32_t, int32_t);
 
 struct LetterPair {
@@ -61,9 +70,12 @@ struct LetterPair {
 
 constexpr UCOD kTCaron = 0x164;  // Ť
 
+constexpr UCOD kOrdinalO = 0xBA;  // º
+
 const LetterPair kPairs[] = {
-    {'"', 'n', cls_has_shoulder}, {'b', 'h', cls_has_open_foot}, {']', 'J', cls_has_hook_left},
-    {'|', 'J', cls_has_hook_left}, {kTCaron, 't', cls_has_stem_through},
+    {'"', 'n', cls_has_shoulder},      {'b', 'h', cls_has_open_foot},     {']', 'J', cls_has_hook_left},
+    {'|', 'J', cls_has_hook_left},     {'q', 'g', cls_has_tail_left},     {'1', 't', cls_has_foot_right},
+    {'[', 't', cls_has_foot_right},    {kOrdinalO, 'q', cls_has_tail_right}, {kTCaron, 't', cls_has_stem_through},
 };
 
 }  // namespace
@@ -130,7 +142,7 @@ bool cls_has_open_foot(const uint32_t* bits, int32_t h, int32_t w) {
   return true;
 }
 
-bool cls_has_hook_left(const uint32_t* bits, int32_t h, int32_t w) {
+bool cls_has_tail_left(const uint32_t* bits, int32_t h, int32_t w) {
   if (!bits || h < 8 || w < 3 || w > kClsMaxWidth) return false;
   const int32_t words = glyph_bits::words_for(w);
   int32_t s0 = 0, s1 = 0;
@@ -143,7 +155,15 @@ bool cls_has_hook_left(const uint32_t* bits, int32_t h, int32_t w) {
     if (b > s1 + 1) return false;
     hook = hook || a <= s0 - 2;
   }
-  if (!hook) return false;
+  return hook;
+}
+
+bool cls_has_hook_left(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!cls_has_tail_left(bits, h, w)) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t s0 = 0, s1 = 0;
+  last_run(bits, words, w, h / 2, &s0, &s1);
+  const int32_t quarter = (h + 3) / 4;
   // The head: one run per row, reaching no further left than a pixel past the stem and no
   // wider than it and a serif (a slanted bracket's bar starts right of the stem's middle
   // column, so it is measured by its width too).
@@ -151,6 +171,44 @@ bool cls_has_hook_left(const uint32_t* bits, int32_t h, int32_t w) {
     int32_t a = 0, b = 0;
     if (!row_span(bits, words, y, 0, w, &a, &b)) continue;
     if (cls_row_runs(bits + y * words, 0, w) > 1 || a < s0 - 1 || b - a > s1 - s0 + 2) return false;
+  }
+  return true;
+}
+
+bool cls_has_foot_right(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 3 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t s0 = 0, s1 = 0, a = 0, b = 0;
+  const int32_t mid = h / 2;
+  if (!row_span(bits, words, mid, 0, w, &a, &b) || cls_row_runs(bits + mid * words, 0, w) != 1) return false;
+  s0 = a, s1 = b;
+  const int32_t quarter = (h + 3) / 4;
+  bool right = false;
+  for (int32_t y = h - quarter; y < h; ++y) {
+    if (!row_span(bits, words, y, 0, w, &a, &b)) continue;
+    if (a < s0) return false;
+    right = right || b > s1;
+  }
+  if (!right) return false;
+  // The lowest row lifts off the stem's left side: a curl turns away from it, where a 1
+  // worn to the right half of its foot serif still stands on the stem.
+  int32_t foot = h - 1;
+  while (foot > mid && !row_span(bits, words, foot, 0, w, &a, &b)) --foot;
+  if (a <= s0) return false;
+  // The head stays on the stem: a bracket's bar runs right there too.
+  for (int32_t y = 0; y < quarter; ++y)
+    if (row_span(bits, words, y, 0, w, &a, &b) && b > s1 + 1) return false;
+  return true;
+}
+
+bool cls_has_tail_right(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 4 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  if (!one_band(bits, words, h, w)) return false;
+  const int32_t quarter = (h + 3) / 4;
+  for (int32_t y = h - quarter; y < h; ++y) {
+    int32_t a = 0, b = 0;
+    if (row_span(bits, words, y, 0, w, &a, &b) && 2 * a < w) return false;
   }
   return true;
 }

@@ -28,12 +28,26 @@ bool cls_has_open_foot(const uint32_t* bits, int32_t h, int32_t w);
 // the top quarter every row is one run no wider than the stem and two pixels (a bracket's
 // bar is wider).
 bool cls_has_hook_left(const uint32_t* bits, int32_t h, int32_t w);
+// The foot's tail alone (no test of the head): a g's descender turning left under its
+// bowl, where a q's foot runs straight or is serifed on both sides.
+bool cls_has_tail_left(const uint32_t* bits, int32_t h, int32_t w);
+// The foot turns right: the middle row is one run (the stem); in the bottom quarter no ink
+// lies left of it and some lies right of it, the lowest row starts right of the stem's left
+// side, and in the top quarter no ink lies more than a pixel right of it (a t's curled foot;
+// a 1's serif spreads both ways, or stands on the stem where only its right half is left; a
+// bracket's head runs right too).
+bool cls_has_foot_right(const uint32_t* bits, int32_t h, int32_t w);
+// A tail hangs at the right: no blank row, and the bottom quarter's ink lies in the right
+// half (a q's stem under its bowl; an ordinal's bar stands under a blank row, a bare ring
+// has ink across its foot).
+bool cls_has_tail_right(const uint32_t* bits, int32_t h, int32_t w);
 // A stem runs up through the bar: no blank row, and every row above the widest one is a
 // single run no wider than the row next to it (plus a pixel): no caron stands above.
 bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w);
 
 // The pairs settled: a double quote read before n with a shoulder; b before h with an open
-// foot; a bracket or bar before J with a foot hooking left; Ť before t with a stem through
-// its bar. The letter, listed within `kLetterTie` of the first answer, goes first (the
+// foot; a bracket or bar before J with a foot hooking left; q before g with a tail turning
+// left; 1 or [ before t with a foot turning right; º before q with a tail at the right; Ť
+// before t with a stem through its bar. The letter, listed within `kLetterTie` of the first answer, goes first (the
 // scores keep their places). Off with the mark ties (the generator's probes).
 void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

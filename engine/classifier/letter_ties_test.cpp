@@ -11,6 +11,7 @@ namespace {
 using List = clstest::AnswerList;
 
 constexpr UCOD kTCaron = 0x164;  // Ť
+constexpr UCOD kOrdinalO = 0xBA;  // º
 
 List settle(const glyphtest::Image& glyph, const List& in) {
   GlyphResult r = clstest::answers(in);
@@ -58,6 +59,28 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
        "...##..."});
   const glyphtest::Image apart = glyphtest::from_picture(
       {"..#.#...", "...#....", "........", "########", "...##...", "...##...", "...##...", "...##...", "...##..."});
+  // A single-storey g whose descender turns left, and a q whose foot is serifed both ways.
+  const glyphtest::Image g = glyphtest::from_picture(
+      {".####.##", "##..####", "#.....##", "#.....##", "#.....##", "##...###", ".####.##", "......##", "......##",
+       "......##", ".######."});
+  const glyphtest::Image q = glyphtest::from_picture(
+      {".####.##", "##..####", "#.....##", "#.....##", "#.....##", "##...###", ".####.##", "......##", "......##",
+       "......##", "....####"});
+  // A t whose bar wore away: its foot curls right; a 1's serif spreads both ways.
+  const glyphtest::Image curl = glyphtest::from_picture(
+      {".##..", "###..", "###..", ".##..", ".##..", ".##..", ".##..", ".##..", ".##..", ".###.", "..###"});
+  const glyphtest::Image one = glyphtest::from_picture(
+      {"..##.", ".###.", "#.##.", "..##.", "..##.", "..##.", "..##.", "..##.", "..##.", "..##.", "#####"});
+  // A 1 worn to the right half of its foot serif: the foot stands on the stem.
+  const glyphtest::Image half_serif = glyphtest::from_picture(
+      {".##.", "###.", ".##.", ".##.", ".##.", ".##.", ".##.", ".###", ".###"});
+  const glyphtest::Image open_bracket = glyphtest::from_picture(
+      {"####", "####", "##..", "##..", "##..", "##..", "##..", "##..", "##..", "####", "####"});
+  // A q's stem hangs at the right under its bowl; an ordinal's bar stands under a blank row.
+  const glyphtest::Image tail = glyphtest::from_picture(
+      {".####.#", "#....##", "#.....#", "#.....#", "#....##", ".####.#", "......#", "......#"});
+  const glyphtest::Image ordinal = glyphtest::from_picture(
+      {".###.", "#...#", "#...#", "#...#", "#...#", ".###.", ".....", "#####"});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -76,6 +99,15 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
       {"t through its bar", &t, {{kTCaron, 1}, {'t', 8}}, {{'t', 1}, {kTCaron, 8}}},
       {"caron joined", &caron, {{kTCaron, 0}, {'t', 0}}, {{kTCaron, 0}, {'t', 0}}},
       {"caron apart", &apart, {{kTCaron, 0}, {'t', 0}}, {{kTCaron, 0}, {'t', 0}}},
+      {"g tail", &g, {{'q', 3}, {'g', 9}}, {{'g', 3}, {'q', 9}}},
+      {"q serifs", &q, {{'q', 3}, {'g', 9}}, {{'q', 3}, {'g', 9}}},
+      {"t curl", &curl, {{'1', 0}, {'t', 0}}, {{'t', 0}, {'1', 0}}},
+      {"t curl under a bracket", &curl, {{'[', 0}, {'I', 0}, {'t', 1}}, {{'t', 0}, {'[', 0}, {'I', 1}}},
+      {"1 serif", &one, {{'1', 0}, {'t', 0}}, {{'1', 0}, {'t', 0}}},
+      {"1 half serif", &half_serif, {{'1', 0}, {'t', 0}}, {{'1', 0}, {'t', 0}}},
+      {"bracket head", &open_bracket, {{'[', 0}, {'t', 0}}, {{'[', 0}, {'t', 0}}},
+      {"q tail", &tail, {{kOrdinalO, 14}, {'q', 21}}, {{'q', 14}, {kOrdinalO, 21}}},
+      {"ordinal bar", &ordinal, {{kOrdinalO, 14}, {'q', 21}}, {{kOrdinalO, 14}, {'q', 21}}},
       {"other first answer", &h, {{'k', 0}, {'h', 1}}, {{'k', 0}, {'h', 1}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
