@@ -57,21 +57,6 @@ bool same_text(const GlyphResult* a, int32_t i, const GlyphResult* b, int32_t j)
   return std::memcmp(a->text + a->offset[i], b->text + b->offset[j], sizeof(UCOD) * static_cast<size_t>(n)) == 0;
 }
 
-// First and one past the last inked rows of a packed image (0, 0 without ink).
-void ink_rows(const uint32_t* bits, int32_t h, int32_t words, int32_t* first, int32_t* end) {
-  *first = 0;
-  *end = 0;
-  bool any = false;
-  for (int32_t y = 0; y < h; ++y) {
-    bool ink = false;
-    for (int32_t k = 0; k < words && !ink; ++k) ink = bits[y * words + k] != 0;
-    if (!ink) continue;
-    if (!any) *first = y;
-    any = true;
-    *end = y + 1;
-  }
-}
-
 // The period of a glyph too small to hold anything else.
 void tiny_period(int32_t h, GlyphResult* r) {
   UCOD text[2] = {'.', 0};
@@ -354,20 +339,19 @@ uint32_t* cls_crop_columns(int32_t start, int32_t end, const uint32_t* bits, int
       dst[k] = v & glyph_bits::top_bits(left);
     }
   }
-  ink_rows(out, h, dw, first_row, end_row);
-  if (*end_row == 0) return nullptr;
-  return out + *first_row * dw;
+  int32_t first = 0, last = 0;
+  if (!glyph_bits::inked_rows(out, h, dw, &first, &last)) return nullptr;
+  *first_row = first;
+  *end_row = last + 1;
+  return out + first * dw;
 }
 
 int32_t cls_has_top_gap(const uint32_t* bits, int32_t h, int32_t w) {
   const int32_t words = words_for(w);
   const int32_t r0 = h / 8, r1 = 3 * h / 8;
   if (r0 >= r1) return 1;
-  for (int32_t r = r0; r < r1; ++r) {
-    bool ink = false;
-    for (int32_t k = 0; k < words && !ink; ++k) ink = bits[r * words + k] != 0;
-    if (!ink) return 1;
-  }
+  for (int32_t r = r0; r < r1; ++r)
+    if (glyph_bits::row_blank(bits, words, r)) return 1;
   return 0;
 }
 

@@ -25,6 +25,19 @@ int32_t count_range(const uint32_t* row, int32_t x0, int32_t n) {
   return total;
 }
 
+bool inked_rows(const uint32_t* image, int32_t rows, int32_t words, int32_t* first, int32_t* last) {
+  int32_t a = 0, b = rows - 1;
+  while (a < rows && row_blank(image, words, a)) ++a;
+  if (a >= rows) {
+    *first = *last = -1;
+    return false;
+  }
+  while (row_blank(image, words, b)) --b;
+  *first = a;
+  *last = b;
+  return true;
+}
+
 void set_range(uint32_t* row, int32_t x0, int32_t n) {
   while (n > 0) {
     int32_t off = x0 & 31;

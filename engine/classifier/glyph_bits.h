@@ -52,6 +52,23 @@ inline uint32_t pixel_bit(int32_t x) { return 0x80000000u >> (x & 31); }
 inline bool get_pixel(const uint32_t* row, int32_t x) { return (row[x >> 5] & pixel_bit(x)) != 0; }
 inline void set_pixel(uint32_t* row, int32_t x) { row[x >> 5] |= pixel_bit(x); }
 
+// Pixel (x, y) of an image whose rows are `words` words each.
+inline bool ink(const uint32_t* image, int32_t words, int32_t y, int32_t x) {
+  return get_pixel(image + y * words, x);
+}
+
+// Whether row y of such an image holds no ink.
+inline bool row_blank(const uint32_t* image, int32_t words, int32_t y) {
+  const uint32_t* row = image + y * words;
+  for (int32_t k = 0; k < words; ++k)
+    if (row[k]) return false;
+  return true;
+}
+
+// First and last inked rows of an image of `rows` rows of `words` words; false (both -1)
+// without ink.
+bool inked_rows(const uint32_t* image, int32_t rows, int32_t words, int32_t* first, int32_t* last);
+
 // Every pixel takes the value of its left neighbour (0 enters at the left).
 inline void shift_right1(const uint32_t* src, uint32_t* dst, int32_t words) {
   uint32_t carry = 0;
@@ -76,5 +93,7 @@ int32_t count_range(const uint32_t* row, int32_t x0, int32_t n);
 void set_range(uint32_t* row, int32_t x0, int32_t n);
 // Black pixels of all words of a block of rows.
 int32_t count_words(const uint32_t* rows, int32_t words);
+// Black pixels of row y of an image whose rows are `words` words each.
+inline int32_t row_ink(const uint32_t* image, int32_t words, int32_t y) { return count_words(image + y * words, words); }
 
 }  // namespace glyph_bits

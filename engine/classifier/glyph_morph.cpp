@@ -15,10 +15,6 @@ bool outside_limits(int32_t rows, int32_t width) {
   return rows < 0 || rows > kMaxRows || width <= 0 || words_for(width) > kMaxWords;
 }
 
-int32_t row_count(const uint32_t* image, int32_t y, int32_t wpr) {
-  return glyph_bits::count_words(image + y * wpr, wpr);
-}
-
 }  // namespace
 
 int32_t gm_dilate6(const uint32_t* src, uint32_t* dst, int32_t rows, int32_t width) {
@@ -122,7 +118,7 @@ int32_t gm_ink_cluster_over(const uint32_t* image, int32_t rows, int32_t width, 
   int32_t wpr = words_for(width);
   int32_t sum = 0, gap = 0;
   for (int32_t y = 0; y < rows; ++y) {
-    int32_t c = row_count(image, y, wpr);
+    int32_t c = glyph_bits::row_ink(image, wpr, y);
     if (c) {
       sum += c;
       gap = 0;
@@ -132,17 +128,6 @@ int32_t gm_ink_cluster_over(const uint32_t* image, int32_t rows, int32_t width, 
     }
   }
   return 1;
-}
-
-static bool ink_rows(const uint32_t* image, int32_t rows, int32_t wpr, int32_t* first, int32_t* last) {
-  *first = -1;
-  *last = -1;
-  for (int32_t y = 0; y < rows; ++y)
-    if (row_count(image, y, wpr)) {
-      if (*first < 0) *first = y;
-      *last = y;
-    }
-  return *first >= 0;
 }
 
 static void clear_rows(uint32_t* image, int32_t wpr, int32_t from, int32_t to_incl) {
@@ -157,7 +142,7 @@ static int32_t stray_gap_row(const uint32_t* image, int32_t wpr, int32_t from, i
                              int32_t g, int32_t limit, int32_t none) {
   int32_t sum = 0, gap = 0, at = none;
   for (int32_t y = from; y != to + step; y += step) {
-    int32_t c = row_count(image, y, wpr);
+    int32_t c = glyph_bits::row_ink(image, wpr, y);
     if (c) {
       sum += c;
       gap = 0;
@@ -174,7 +159,7 @@ int32_t gm_trim_stray_rows(uint32_t* image, int32_t rows, int32_t width, int32_t
   if (width <= 0 || q <= 0) return -1;
   int32_t wpr = words_for(width);
   int32_t i, j;
-  if (!ink_rows(image, rows, wpr, &i, &j)) return -1;
+  if (!glyph_bits::inked_rows(image, rows, wpr, &i, &j)) return -1;
   int32_t limit = (j + 1 - i) / q;
   // From each end towards the body: the body starts after the last gap of g or more
   // empty rows met before the ink sum passes the limit.
@@ -190,10 +175,10 @@ int32_t gm_trim_stray_rows(uint32_t* image, int32_t rows, int32_t width, int32_t
 int32_t gm_trim_bottom_rows(uint32_t* image, int32_t rows, int32_t width, int32_t g, int32_t limit) {
   int32_t wpr = words_for(width);
   int32_t first, last;
-  if (width <= 0 || !ink_rows(image, rows, wpr, &first, &last)) return -1;
+  if (width <= 0 || !glyph_bits::inked_rows(image, rows, wpr, &first, &last)) return -1;
   int32_t f = last + 1, sum = 0, gap = 0, empty = 0;
   for (int32_t y = last; y >= first; --y) {
-    int32_t c = row_count(image, y, wpr);
+    int32_t c = glyph_bits::row_ink(image, wpr, y);
     if (c) {
       sum += c;
       gap = 0;
@@ -215,7 +200,7 @@ int32_t gm_boldness(const uint32_t* image, int32_t rows, int32_t width, uint8_t*
   if (outside_limits(rows, width)) return -1;
   int32_t wpr = words_for(width);
   int32_t total = 0, core = 0;
-  for (int32_t y = 2; y <= rows - 3; ++y) total += row_count(image, y, wpr);
+  for (int32_t y = 2; y <= rows - 3; ++y) total += glyph_bits::row_ink(image, wpr, y);
   uint32_t a[kMaxWords], l[kMaxWords], r[kMaxWords];
   for (int32_t y = 3; y <= rows - 4; ++y) {
     for (int32_t k = 0; k < wpr; ++k)

@@ -9,9 +9,7 @@
 
 namespace {
 
-bool ink(const uint32_t* bits, int32_t words, int32_t y, int32_t x) {
-  return glyph_bits::get_pixel(bits + y * words, x) != 0;
-}
+using glyph_bits::ink;
 
 // First and last inked columns of row y within [x0, x1); false for a row without ink there.
 bool row_span(const uint32_t* bits, int32_t words, int32_t y, int32_t x0, int32_t x1, int32_t* first, int32_t* last) {
@@ -36,26 +34,10 @@ bool last_run(const uint32_t* bits, int32_t words, int32_t w, int32_t y, int32_t
   return true;
 }
 
-// First and last inked rows (false without ink).
-bool inked_rows(const uint32_t* bits, int32_t words, int32_t h, int32_t* top, int32_t* bottom) {
-  int32_t a = 0, b = h - 1;
-  auto blank = [&](int32_t y) {
-    for (int32_t k = 0; k < words; ++k)
-      if (bits[y * words + k]) return false;
-    return true;
-  };
-  while (a < h && blank(a)) ++a;
-  if (a == h) return false;
-  while (blank(b)) --b;
-  *top = a;
-  *bottom = b;
-  return true;
-}
-
 // Whether the glyph has ink and no blank row parts it.
 bool one_band(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
   int32_t top = 0, bottom = 0, a = 0, b = 0;
-  if (!inked_rows(bits, words, h, &top, &bottom)) return false;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &bottom)) return false;
   for (int32_t y = top; y <= bottom; ++y)
     if (!row_span(bits, words, y, 0, w, &a, &b)) return false;
   return true;
@@ -133,7 +115,7 @@ bool cls_has_open_foot(const uint32_t* bits, int32_t h, int32_t w) {
   if (!bits || h < 4 || w < 4 || w > kClsMaxWidth) return false;
   const int32_t words = glyph_bits::words_for(w);
   int32_t top = 0, bottom = 0;
-  if (!inked_rows(bits, words, h, &top, &bottom) || bottom - top < 3) return false;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &bottom) || bottom - top < 3) return false;
   for (int32_t y = bottom; y > bottom - 2; --y) {
     int32_t start = 0, end = 0;
     if (cls_row_runs(bits + y * words, 0, w) < 2 || !last_run(bits, words, w, y, &start, &end) || end < w - 1)
@@ -217,7 +199,7 @@ bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w) {
   if (!bits || h <= 0 || w <= 0 || w > kClsMaxWidth) return false;
   const int32_t words = glyph_bits::words_for(w);
   int32_t top = 0, bottom = 0;
-  if (!inked_rows(bits, words, h, &top, &bottom)) return false;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &bottom)) return false;
   // The bar: the first of the widest rows.
   int32_t bar = top, widest = -1;
   for (int32_t y = top; y <= bottom; ++y) {

@@ -33,9 +33,7 @@ const MarkPair kPairs[] = {
     {'d', 271, kA}, {'L', 317, kA}, {'l', 318, kA}, {'t', 357, kA},
 };
 
-bool ink(const uint32_t* bits, int32_t words, int32_t y, int32_t x) {
-  return glyph_bits::get_pixel(bits + y * words, x) != 0;
-}
+using glyph_bits::ink;
 
 // Longest run of ink in row y.
 int32_t longest_run(const uint32_t* bits, int32_t words, int32_t w, int32_t y) {
@@ -47,17 +45,8 @@ int32_t longest_run(const uint32_t* bits, int32_t words, int32_t w, int32_t y) {
   return best;
 }
 
-bool row_blank(const uint32_t* bits, int32_t words, int32_t y) {
-  for (int32_t k = 0; k < words; ++k)
-    if (bits[y * words + k]) return false;
-  return true;
-}
-
-int32_t row_ink(const uint32_t* bits, int32_t words, int32_t y) {
-  int32_t n = 0;
-  for (int32_t k = 0; k < words; ++k) n += glyph_bits::count32(bits[y * words + k]);
-  return n;
-}
+using glyph_bits::row_blank;
+using glyph_bits::row_ink;
 
 // A mark under the body in rows [from, h): a blank row with ink below it (a comma or a
 // cedilla apart from the body); ink that the row above does not lead into (no ink of the

@@ -83,17 +83,10 @@ const uint32_t* zr_ink_row_range(const uint32_t* image, int32_t rows, int32_t wi
                                  int32_t* end_row) {
   if (!image || width <= 0) return nullptr;
   const int32_t words = words_for(width);
-  int32_t a = -1, b = -1;
-  for (int32_t y = 0; y < rows; ++y) {
-    bool ink = false;
-    for (int32_t k = 0; k < words && !ink; ++k) ink = image[y * words + k] != 0;
-    if (!ink) continue;
-    if (a < 0) a = y;
-    b = y + 1;
-  }
-  if (a < 0) return nullptr;
+  int32_t a = 0, b = 0;
+  if (!glyph_bits::inked_rows(image, rows, words, &a, &b)) return nullptr;
   *first_row = a;
-  *end_row = b;
+  *end_row = b + 1;
   return image + a * words;
 }
 
