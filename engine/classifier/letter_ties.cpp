@@ -58,6 +58,7 @@ const LetterPair kPairs[] = {
     {'"', 'n', cls_has_shoulder},      {'b', 'h', cls_has_open_foot},     {']', 'J', cls_has_hook_left},
     {'|', 'J', cls_has_hook_left},     {'q', 'g', cls_has_tail_left},     {'1', 't', cls_has_foot_right},
     {'[', 't', cls_has_foot_right},    {kOrdinalO, 'q', cls_has_tail_right}, {kTCaron, 't', cls_has_stem_through},
+    {'h', 'b', cls_has_bowl_foot},
 };
 
 }  // namespace
@@ -193,6 +194,32 @@ bool cls_has_tail_right(const uint32_t* bits, int32_t h, int32_t w) {
     if (row_span(bits, words, y, 0, w, &a, &b) && 2 * a < w) return false;
   }
   return true;
+}
+
+bool cls_has_bowl_foot(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 4 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, bottom = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &bottom)) return false;
+  // How far the right stroke reaches from the row's first ink (a slant moves both alike);
+  // -1 for a row of one run.
+  auto reach = [&](int32_t y) {
+    int32_t f = 0, l = 0, s = 0, e = 0;
+    if (cls_row_runs(bits + y * words, 0, w) < 2 || !row_span(bits, words, y, 0, w, &f, &l)) return -1;
+    last_run(bits, words, w, y, &s, &e);
+    return e - f;
+  };
+  // The right stroke's lowest row: the last one holding two runs or more.
+  int32_t y = bottom;
+  while (y > top && reach(y) < 0) --y;
+  const int32_t mid = top + (bottom - top) / 2;
+  if (y - 2 <= mid) return false;
+  int32_t widest = -1;
+  for (int32_t r = mid; r <= y; ++r) widest = std::max(widest, reach(r));
+  // Its two lowest rows fall two pixels or more short of the widest, and it steps back out
+  // going up.
+  const int32_t r0 = reach(y), r1 = reach(y - 1), r2 = reach(y - 2);
+  return r0 >= 0 && r1 >= r0 && r2 >= r1 && r1 <= widest - 2;
 }
 
 bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w) {

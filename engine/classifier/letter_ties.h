@@ -44,10 +44,16 @@ bool cls_has_tail_right(const uint32_t* bits, int32_t h, int32_t w);
 // A stem runs up through the bar: no blank row, and every row above the widest one is a
 // single run no wider than the row next to it (plus a pixel): no caron stands above.
 bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w);
+// A bowl's foot turning in: the right stroke's lowest two rows (the last with two runs of
+// ink, in the lower half) reach two pixels or more less far from the row's first ink than
+// its widest row there, and it steps back out going up (a b whose bowl lost its base; an
+// h's leg runs straight down, a slant moves the stem and the leg alike).
+bool cls_has_bowl_foot(const uint32_t* bits, int32_t h, int32_t w);
 
 // The pairs settled: a double quote read before n with a shoulder; b before h with an open
 // foot; a bracket or bar before J with a foot hooking left; q before g with a tail turning
 // left; 1 or [ before t with a foot turning right; º before q with a tail at the right; Ť
-// before t with a stem through its bar. The letter, listed within `kLetterTie` of the first answer, goes first (the
-// scores keep their places). Off with the mark ties (the generator's probes).
+// before t with a stem through its bar; h before b with a bowl's foot turning in. The
+// letter, listed within `kLetterTie` of the first answer, goes first (the scores keep their
+// places). Off with the mark ties (the generator's probes).
 void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -38,6 +38,18 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
   const glyphtest::Image b = glyphtest::from_picture(
       {"##......", "##......", "##......", "##......", "##.####.", "###...##", "##.....#", "##.....#", "##.....#",
        "##....##", "##...##.", "##..##..", "##.##..."});
+  // A b whose bowl lost its base: the bowl's lowest rows turn in towards the stem.
+  const glyphtest::Image bowl = glyphtest::from_picture(
+      {"##......", "##......", "##......", "##.####.", "###...##", "##.....#", "##.....#", "##.....#", "##.....#",
+       "##....##", "##..##..", "##.##...", "##......"});
+  // A slanted h: stem and leg move left together, the leg as far from the stem in every row.
+  const glyphtest::Image slanted_h = glyphtest::from_picture(
+      {"...##....", "...##....", "...##.###", "..###..##", "..##...##", "..##...##", ".##...##.", ".##...##.",
+       ".##...##.", "##...##..", "##...##..", "##...##.."});
+  // An h whose leg lost the corner of its last row alone.
+  const glyphtest::Image corner = glyphtest::from_picture(
+      {"##......", "##......", "##......", "##.####.", "###...##", "##....##", "##....##", "##....##", "##....##",
+       "##....##", "##....##", "##....#."});
   // A J's foot hooks left under a head no wider than its stem and a serif.
   const glyphtest::Image j = glyphtest::from_picture(
       {"..###", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "...##", "#..##", "##.##",
@@ -92,6 +104,10 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
       {"quote bars", &bars, {{'"', 0}, {'n', 3}}, {{'"', 0}, {'n', 3}}},
       {"h open foot", &h, {{'b', 1}, {'h', 6}}, {{'h', 1}, {'b', 6}}},
       {"b bowl", &b, {{'b', 0}, {'h', 0}}, {{'b', 0}, {'h', 0}}},
+      {"b bowl's foot turning in", &bowl, {{'h', 0}, {'b', 2}}, {{'b', 0}, {'h', 2}}},
+      {"h leg", &h, {{'h', 0}, {'b', 2}}, {{'h', 0}, {'b', 2}}},
+      {"h slanted", &slanted_h, {{'h', 0}, {'b', 2}}, {{'h', 0}, {'b', 2}}},
+      {"h worn corner", &corner, {{'h', 0}, {'b', 2}}, {{'h', 0}, {'b', 2}}},
       {"J hook", &j, {{']', 0}, {'|', 1}, {'J', 2}}, {{'J', 0}, {']', 1}, {'|', 2}}},
       {"J not listed", &j, {{']', 0}, {'|', 1}}, {{']', 0}, {'|', 1}}},
       {"bracket", &bracket, {{']', 0}, {'J', 2}}, {{']', 0}, {'J', 2}}},
