@@ -4,6 +4,7 @@ glyph_engine_library(zel_classify
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/classify.cpp
     ${CMAKE_CURRENT_LIST_DIR}/accent_split.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bracket_tie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dollar_tie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mark_shape.cpp
@@ -17,6 +18,8 @@ glyph_engine_library(zel_classify
 if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(zel_classify_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/classify_test.cpp
     DEPS zel_classify classdata_writer zel_testing)
+  glyph_test(zel_bracket_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/bracket_tie_test.cpp
+    DEPS zel_classify zel_testing)
   glyph_test(zel_dollar_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dollar_tie_test.cpp
     DEPS zel_classify zel_testing)
   glyph_test(zel_letter_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/letter_ties_test.cpp DEPS zel_classify)

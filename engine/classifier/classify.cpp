@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/classifier/accent_split.h"
+#include "engine/classifier/bracket_tie.h"
 #include "engine/classifier/dollar_tie.h"
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/glyph_bits.h"
@@ -544,6 +545,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_star_tie(bits, h, w, result);
   cls_settle_quote_tie(bits, h, w, result);
   cls_settle_dollar_tie(bits, h, w, result);
+  cls_settle_bracket_tie(grey, bits, h, w, result);
   cls_settle_letter_ties(bits, h, w, result);
   cls_offer_ordinals(bits, h, w, result);
   return 0;

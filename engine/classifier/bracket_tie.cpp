@@ -1,0 +1,121 @@
+#include "engine/classifier/bracket_tie.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_bits.h"
+#include "engine/classifier/mark_ties.h"
+#include "engine/classifier/repertoire.h"
+
+namespace {
+
+// In pixels past the stem's fitted edge: each end's arm reaches `kArmReach` at least and one
+// of them `kArmClear` (a flared stem, as a sans l or I, swells by a pixel at most); the ink
+// past the other edge stays within `kArmStray` at both ends.
+constexpr double kArmReach = 1.0;
+constexpr double kArmClear = 1.5;
+constexpr double kArmStray = 0.5;
+
+// The glyph's ink as one byte a pixel: the packed bits, and with a grey image its pixels darker than
+// `kBracketArmGrey` as well.
+std::vector<uint8_t> ink_of(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  std::vector<uint8_t> ink(static_cast<size_t>(h * w), 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t at = static_cast<size_t>(y * w + x);
+      ink[at] = glyph_bits::get_pixel(bits + y * words, x) || (grey && grey[at] < kBracketArmGrey);
+    }
+  return ink;
+}
+
+struct Line {
+  double at_mean = 0, slope = 0, y_mean = 0;
+  double at(int32_t y) const { return at_mean + slope * (y - y_mean); }
+};
+
+// The least-squares line x = f(y) through the points.
+Line fit(const std::vector<int32_t>& ys, const std::vector<int32_t>& xs) {
+  Line line;
+  const double n = static_cast<double>(ys.size());
+  for (size_t i = 0; i < ys.size(); ++i) line.y_mean += ys[i] / n, line.at_mean += xs[i] / n;
+  double vy = 0, cov = 0;
+  for (size_t i = 0; i < ys.size(); ++i) {
+    vy += (ys[i] - line.y_mean) * (ys[i] - line.y_mean);
+    cov += (ys[i] - line.y_mean) * (xs[i] - line.at_mean);
+  }
+  line.slope = vy > 0 ? cov / vy : 0;
+  return line;
+}
+
+// How far the ink touching the stem reaches past its left and right edges in rows [y0, y1).
+struct Reach {
+  double left = 0, right = 0;
+};
+Reach reach(const std::vector<uint8_t>& ink, int32_t w, const Line& left, const Line& right, int32_t y0, int32_t y1) {
+  Reach r;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* row = ink.data() + static_cast<size_t>(y * w);
+    const double l = left.at(y), rt = right.at(y);
+    for (int32_t x = 0; x < w;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const int32_t a = x;
+      while (x < w && row[x]) ++x;
+      const int32_t c = x - 1;
+      if (c >= l - 1 && a <= rt + 1) r.left = std::max(r.left, l - a), r.right = std::max(r.right, c - rt);
+    }
+  }
+  return r;
+}
+
+// '[' when the arms stand out to the right at both ends, ']' to the left, else 0.
+UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w) {
+  std::vector<int32_t> ys, lefts, rights;
+  for (int32_t y = h / 4; y < h - h / 4; ++y) {
+    const uint8_t* row = ink.data() + static_cast<size_t>(y * w);
+    int32_t runs = 0, a = 0, c = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      if (row[x] && (x == 0 || !row[x - 1])) ++runs, a = x;
+      if (row[x]) c = x;
+    }
+    if (runs != 1) continue;
+    ys.push_back(y), lefts.push_back(a), rights.push_back(c);
+  }
+  if (static_cast<int32_t>(ys.size()) < std::max(3, h / 4)) return 0;
+  const Line left = fit(ys, lefts), right = fit(ys, rights);
+  const int32_t band = std::max(2, (h + 5) / 6);
+  const Reach top = reach(ink, w, left, right, 0, band), foot = reach(ink, w, left, right, h - band, h);
+  auto arms = [](double top_out, double foot_out, double top_in, double foot_in) {
+    return std::min(top_out, foot_out) >= kArmReach && std::max(top_out, foot_out) >= kArmClear &&
+           std::max(top_in, foot_in) <= kArmStray;
+  };
+  if (arms(top.right, foot.right, top.left, foot.left)) return '[';
+  if (arms(top.left, foot.left, top.right, foot.right)) return ']';
+  return 0;
+}
+
+}  // namespace
+
+void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 12 || w < 3 || w > kClsMaxWidth || h < 2 * w || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (first != '|' && first != '/') return;
+  int32_t listed[2] = {-1, -1};  // '[' and ']'
+  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kBracketTie; ++i) {
+    const UCOD c = cls_single_code(r, i);
+    if (c == '[' && listed[0] < 0) listed[0] = i;
+    if (c == ']' && listed[1] < 0) listed[1] = i;
+  }
+  if (listed[0] < 0 && listed[1] < 0) return;
+  const UCOD side = arms_side(ink_of(grey, bits, h, w), h, w);
+  if (side == 0) return;
+  const int32_t at = listed[side == ']'];
+  if (at < 0) return;
+  UCOD probe[2] = {side, 0};
+  if (cs_map_to_char_filter(probe) != 1 || probe[0] != side) return;
+  for (int32_t k = at; k > 0; --k) cls_swap_answers(r, k - 1, k);
+}

@@ -1,0 +1,28 @@
+// A bracket read as a bar or a slash settled by its arms.
+//
+// Worn, a square bracket's arms shrink to a pixel or two at its ends, and the matchers read
+// the stem alone: a bar or a slash, tied with the bracket. The arms that are left still stand
+// out of the stem on one side only, the right for an opening bracket and the left for a
+// closing one, at the top and at the foot alike; a bar's or a slash's ends stay within the
+// stem or swell to both sides. The stem may slant (an italic face): its edges are the straight
+// lines fitted through its middle rows.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/glyph_request.h"
+
+// How far behind a bar or a slash the bracket may read and still be settled.
+constexpr int32_t kBracketTie = 8;
+// Grey levels below this count as ink where the grey entry looks for the arms (0 black).
+constexpr uint8_t kBracketArmGrey = 192;
+
+// A bar or a slash read first and a square bracket within `kBracketTie` behind it, on a glyph
+// at least 3 wide, 12 high and twice as high as wide whose arms stand out: the edges of
+// the stem (its middle half's rows of one run, at least a quarter of the height and three
+// rows) fitted as straight lines, the runs touching the stem in the top and in the bottom
+// sixth (two rows at least) reach a pixel or more past one edge at both ends, and no more
+// than a pixel past the other edge at either end. The bracket of that side goes first (the
+// scores keep their places). With a grey image (the grey entry) its pixels darker than
+// `kBracketArmGrey` count as ink too. Only when the character filter takes the bracket. Off
+// with the mark ties (the generator's probes).
+void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

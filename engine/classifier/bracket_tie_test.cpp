@@ -1,0 +1,106 @@
+#include "engine/classifier/bracket_tie.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/classifier/answer_list_testing.h"
+#include "engine/classifier/glyph_test_image.h"
+#include "engine/classifier/mark_ties.h"
+#include "engine/classifier/repertoire.h"
+#include "engine/testing/moving_allocator.h"
+
+namespace {
+
+using List = clstest::AnswerList;
+using Picture = std::vector<std::string>;
+
+// A picture's ink: '#' black in the packed glyph, '+' a grey the binarisation dropped.
+struct Glyph {
+  glyphtest::Image bits;
+  std::vector<uint8_t> grey;
+};
+Glyph glyph(const Picture& rows) {
+  Picture black = rows;
+  Glyph g;
+  for (std::string& row : black)
+    for (char& c : row) {
+      g.grey.push_back(c == '#' ? 0 : c == '+' ? 128 : 255);
+      if (c == '+') c = '.';
+    }
+  g.bits = glyphtest::from_picture(black);
+  return g;
+}
+
+List settle(const Glyph& g, bool with_grey, const List& in) {
+  GlyphResult r = clstest::answers(in);
+  cls_settle_bracket_tie(with_grey ? g.grey.data() : nullptr, g.bits.data(), g.bits.rows, g.bits.width, &r);
+  return clstest::order(r);
+}
+
+// A stem of `rows` rows, `ends` drawn over its first and last row.
+Picture stem(const std::string& middle, const std::string& top, const std::string& foot, int rows = 14) {
+  Picture p(static_cast<size_t>(rows), middle);
+  p.front() = top;
+  p.back() = foot;
+  return p;
+}
+
+TEST(SettleBracketTie, ArmsOnOneSideAtBothEndsMakeTheBracket) {
+  std::vector<uint8_t> filter(kUcodRange, 0);
+  for (UCOD c : std::vector<UCOD>{'[', ']', '|', '/', 'l', 'I'}) filter[c] = 1;
+  zeltest::MovingAllocator::reset();
+  cd_set_cells(zeltest::MovingAllocator::table());
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  const Glyph open = glyph(stem("##..", "####", "####"));
+  const Glyph close = glyph(stem("..##", "####", "####"));
+  const Glyph bar = glyph(stem(".##.", ".##.", ".##."));
+  // A sans l whose stem flares by a pixel at its ends.
+  const Glyph flared = glyph(stem(".##.", "###.", "###."));
+  // Serifs to both sides, as an I's.
+  const Glyph serifs = glyph(stem(".##.", "####", "####"));
+  // Only the top shows an arm.
+  const Glyph one_end = glyph(stem("##..", "####", "##.."));
+  // A worn opening bracket whose arms survive only as grey.
+  const Glyph grey_arms = glyph(stem("##..", "##++", "##++"));
+  // An italic opening bracket: the stem slants, the arms stand to its right.
+  const Glyph italic = glyph({"....####", "....##..", "....##..", "...##...", "...##...", "...##...", "..##....",
+                              "..##....", "..##....", ".##.....", ".##.....", ".##.....", "##......", "##......",
+                              "##......", "####...."});
+  const Glyph short_one = glyph(stem("##..", "####", "####", 10));
+  struct Case {
+    const char* what;
+    const Glyph* glyph;
+    bool grey;
+    List in, out;
+  } cases[] = {
+      {"opening bracket read as a bar", &open, false, {{'|', 0}, {'l', 0}, {'[', 0}}, {{'[', 0}, {'|', 0}, {'l', 0}}},
+      {"closing bracket", &close, false, {{'|', 0}, {'[', 2}, {']', 3}}, {{']', 0}, {'|', 2}, {'[', 3}}},
+      {"arms the other way", &close, false, {{'|', 0}, {'[', 2}}, {{'|', 0}, {'[', 2}}},
+      {"beyond the tie", &open, false, {{'|', 0}, {'[', kBracketTie + 1}}, {{'|', 0}, {'[', kBracketTie + 1}}},
+      {"not a bar first", &open, false, {{'l', 0}, {'[', 0}}, {{'l', 0}, {'[', 0}}},
+      {"plain bar", &bar, false, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
+      {"flared stem", &flared, false, {{'|', 0}, {']', 0}}, {{'|', 0}, {']', 0}}},
+      {"serifs to both sides", &serifs, false, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
+      {"arm at one end", &one_end, false, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
+      {"arms in the grey", &grey_arms, true, {{'|', 0}, {'[', 1}}, {{'[', 0}, {'|', 1}}},
+      {"packed entry sees no grey", &grey_arms, false, {{'|', 0}, {'[', 1}}, {{'|', 0}, {'[', 1}}},
+      {"italic bracket read as a slash", &italic, false, {{'/', 0}, {'[', 4}}, {{'[', 0}, {'/', 4}}},
+      {"too short to tell", &short_one, false, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.grey, c.in), c.out) << c.what;
+  // Only where the filter takes the bracket; off for the generator's probes.
+  filter['['] = 0;
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  EXPECT_EQ(settle(open, false, {{'|', 0}, {'[', 0}}), (List{{'|', 0}, {'[', 0}}));
+  filter['['] = 1;
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(open, false, {{'|', 0}, {'[', 0}}), (List{{'|', 0}, {'[', 0}}));
+  cls_set_mark_ties(true);
+  cs_set_char_filter(nullptr);
+  cd_set_cells(nullptr);
+}
+
+}  // namespace
