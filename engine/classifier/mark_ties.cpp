@@ -551,13 +551,13 @@ bool settle_worn_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r)
   return false;
 }
 
-// The plain letter first and its form with the apostrophe caron level with it (within
-// `kMarkLevel`), where the glyph shows the apostrophe beside the ascender: the marked form
-// goes first (the scores keep their places). The matchers scarcely charge a small mark
-// that stands a column from the stem, so L meets an Ľ as well as Ľ's own references.
+// The plain letter first and its form with the apostrophe caron close behind (within
+// `kApostropheTie`), where the glyph shows the apostrophe beside the ascender: the marked
+// form goes first (the scores keep their places). The matchers scarcely charge a small mark
+// that stands a column from the stem, so L meets an Ľ nearly as well as Ľ's own references.
 bool raise_marked(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   const UCOD plain = cls_single_code(r, 0);
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkLevel; ++j) {
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kApostropheTie; ++j) {
     const MarkPair* pair = find_pair(plain, cls_single_code(r, j));
     if (!pair || pair->zone != MarkZone::kBeside) continue;
     int32_t from = 0, to = h;

@@ -28,10 +28,11 @@ bool cls_mark_ink(MarkZone zone, const uint32_t* bits, int32_t h, int32_t w, int
 
 // Marked first, its plain letter tied within `kMarkTie` behind it, and no ink of the mark:
 // the plain letter goes first (the scores keep their places). The apostrophe caron (Ľ ď ľ
-// ť) works the other way only: the plain letter first, its marked form level with it
-// (`kMarkLevel`) and the apostrophe's ink beside the stem puts the marked form first.
-// `d` gives the extents that place the zone (null: fixed shares of the height).
+// ť) works the other way only: the plain letter first, its marked form within
+// `kApostropheTie` of it and the apostrophe's ink beside the stem puts the marked form
+// first. `d` gives the extents that place the zone (null: fixed shares of the height).
 constexpr int32_t kMarkTie = 16;
+constexpr int32_t kApostropheTie = 8;
 void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // Near ties between two marked forms of one base letter whose marks stand apart above the

@@ -130,15 +130,16 @@ TEST(SettleMarkTies, PlainLetterTakesATieWithoutTheMark) {
     cls_settle_mark_ties(nullptr, c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
     EXPECT_EQ(order(r), c.out) << c.what;
   }
-  // An L level with its apostrophe form takes it when the apostrophe stands apart beside
-  // the stem; an Ľ read first is never put behind L (its apostrophe may have worn into the
-  // stem).
+  // An L with its apostrophe form close behind takes it when the apostrophe stands apart
+  // beside the stem; an Ľ read first is never put behind L (its apostrophe may have worn
+  // into the stem).
   const Art apostrophe = apostrophe_l({"##..##", "##..##", "##..#.", "##....", "##...."});
   const Art ell_plain = apostrophe_l({});
   const List beside[][2] = {
       {{{'L', 0}, {317, 0}}, {{317, 0}, {'L', 0}}},
       {{{'L', 0}, {'I', 0}, {317, 0}}, {{317, 0}, {'L', 0}, {'I', 0}}},
-      {{{'L', 0}, {317, 1}}, {{'L', 0}, {317, 1}}},
+      {{{'L', 0}, {317, kApostropheTie}}, {{317, 0}, {'L', kApostropheTie}}},
+      {{{'L', 0}, {317, kApostropheTie + 1}}, {{'L', 0}, {317, kApostropheTie + 1}}},
       {{{317, 0}, {'L', 0}}, {{317, 0}, {'L', 0}}},
   };
   for (const auto& c : beside) {
