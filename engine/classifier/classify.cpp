@@ -510,7 +510,6 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_mark_ties(data, bits, h, w, result);
   cls_settle_mark_pairs(data, gh, gw, bits, h, w, result);
   cls_settle_mark_bends(grey, bits, h, w, result);
-  cls_settle_mark_dots(bits, h, w, result);
   cls_settle_joined_arm(grey, bits, h, w, result);
   cls_offer_marks_below(data, bits, h, w, result);
   if (cls_look_for_wide_letters(data, req, gh, gw, bits, h, w, result) != 0) return fail(84);
@@ -542,6 +541,8 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
     }
   }
   cls_settle_turned_tails(data, bits, h, w, result);
+  cls_settle_tonos_dots(bits, h, w, result);
+  cls_settle_mark_dots(bits, h, w, result);
   cls_settle_star_tie(bits, h, w, result);
   cls_settle_quote_tie(bits, h, w, result);
   cls_settle_dollar_tie(bits, h, w, result);

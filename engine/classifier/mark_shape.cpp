@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/classifier/accent_split.h"
 #include "engine/classifier/accents.h"
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
@@ -334,6 +335,9 @@ bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w) {
       for (int32_t k = 0; k < 2; ++k) lo[k] = std::min(lo[k], first[k]), hi[k] = std::max(hi[k], last[k]);
   }
   if (end - top < 2 || 2 * end > h || hi[0] < 0 || hi[0] + 1 >= lo[1]) return false;
+  // The body's top row blurred where the dots stand on it may keep a notch between them:
+  // two wide runs there, and the body's one run under them.
+  if (n == 2 && end + 1 < h) n = runs(end + 1);
   if (n != 0) {
     // Dots joined to the body stand on its top: one run at least half the glyph wide under
     // both of them (a roof's apex, a caron's point, a breve's or a tilde's middle are
@@ -345,7 +349,7 @@ bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w) {
   // Each run lies in one dot's columns (widened by a pixel) and leaves the columns between
   // them blank (a roof's apex or a breve's bowl crosses them); each dot's first and last
   // rows and the doubled middles of its ink there.
-  int32_t from[2] = {-1, -1}, to[2] = {-1, -1}, mid_top[2] = {0, 0}, mid_end[2] = {0, 0};
+  int32_t from[2] = {-1, -1}, to[2] = {-1, -1}, mid_top[2] = {0, 0}, mid_end[2] = {0, 0}, mid_before[2] = {0, 0};
   for (int32_t y = top; y < end; ++y) {
     const int32_t m = runs(y);
     int32_t l[2] = {kMaxCols, kMaxCols}, r[2] = {-1, -1};
@@ -361,6 +365,7 @@ bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w) {
       if (r[d] < 0) continue;
       if (from[d] < 0) from[d] = y, mid_top[d] = l[d] + r[d];
       to[d] = y;
+      mid_before[d] = mid_end[d];
       mid_end[d] = l[d] + r[d];
     }
   }
@@ -369,7 +374,12 @@ bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w) {
   // Side by side: the dots start and end within a row of each other (a worn tilde's halves
   // stand one above the other, and a caron's arms reach down to its point).
   if (std::abs(from[0] - from[1]) > 1 || std::abs(to[0] - to[1]) > 1) return false;
-  // Upright: legs that lean together by more than a pixel are a roof's or a caron's.
+  // Upright: legs that lean together by more than a pixel are a roof's or a caron's. Dots
+  // joined to the body blur into its top in their last row, which is left out when they
+  // keep two rows above it.
+  if (n != 0)
+    for (int32_t d = 0; d < 2; ++d)
+      if (to[d] - from[d] >= 2) mid_end[d] = mid_before[d];
   const int32_t lean = (mid_end[0] - mid_top[0]) - (mid_end[1] - mid_top[1]);
   return lean >= -2 && lean <= 2;
 }
@@ -396,5 +406,53 @@ void cls_settle_mark_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResul
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     for (int32_t k = out + 1; k < 3; ++k) cls_swap_answers(r, k, k + 1);
     return;
+  }
+}
+
+namespace {
+
+// The tonos form and the form with the dialytika and the tonos of one Greek letter.
+struct TonosDots {
+  UCOD tonos, dots;
+};
+constexpr TonosDots kTonosDots[] = {{0x03CD, 0x03B0}, {0x03AF, 0x0390}};
+
+}  // namespace
+
+bool cls_dots_beside_tonos(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || h > kMaxRows || w < 3 || w > kMaxCols) return false;
+  int32_t e = 0, b = 0, g = 0;
+  cls_accent_rows(bits, h, w, &e, &b, &g);
+  if (e < 2 || b <= e || 4 * g > w) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t first[kDotRuns], last[kDotRuns];
+  int32_t top = 0;
+  while (top < e && row_runs(bits + top * words, w, kDotRuns, first, last) == 0) ++top;
+  // A tonos is one stroke, steep and narrow: each row holds one run, and the mark is taller
+  // than it is wide. The dots beside it leave a row of two runs or more, or, joined to the
+  // stroke by a thickened print, widen the mark to five columns and more than its rows.
+  int32_t lo = kMaxCols, hi = -1;
+  bool apart = false;
+  for (int32_t y = top; y < e; ++y) {
+    const int32_t n = row_runs(bits + y * words, w, kDotRuns, first, last);
+    if (n > kDotRuns) return false;
+    apart = apart || n >= 2;
+    if (n > 0) lo = std::min(lo, first[0]), hi = std::max(hi, last[n - 1]);
+  }
+  const int32_t wide = hi - lo + 1;
+  return apart || (wide >= 5 && wide > e - top);
+}
+
+void cls_settle_tonos_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  for (const TonosDots& p : kTonosDots) {
+    if (p.tonos != first) continue;
+    for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kTonosDotsTie; ++j) {
+      if (cls_single_code(r, j) != p.dots) continue;
+      if (!cls_dots_beside_tonos(bits, h, w)) return;
+      for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+      return;
+    }
   }
 }

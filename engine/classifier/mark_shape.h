@@ -50,7 +50,19 @@ void cls_settle_joined_arm(const uint8_t* grey, const uint32_t* bits, int32_t h,
 // body that stays in two apart columns from its top row to the body has no roof's apex,
 // no caron's point and no bar across; legs that lean together are a worn roof's or caron's.
 // The answers within `kDotsTie` of the first take part; the scores keep their places.
+// Runs after a grey tie is settled by the packed twin, which reads the joined dots as the
+// roof's references do.
 constexpr int32_t kDotsTie = 48;
 void cls_settle_mark_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 // Whether the packed glyph's mark above its body is two upright dots side by side.
 bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w);
+
+// A Greek letter read with the tonos (ύ ί) and its form with the dialytika and the tonos
+// (ΰ ΐ) within `kTonosDotsTie`: the latter goes first when the mark above the body keeps
+// ink beside the tonos (a dot apart from it, or dots joined to it that widen the mark).
+// The split reads the whole mark as a tonos nearly as well, and the packed twin knows no
+// reference of ΰ or ΐ.
+constexpr int32_t kTonosDotsTie = 8;
+void cls_settle_tonos_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the packed glyph's mark above its body keeps dots beside a tonos.
+bool cls_dots_beside_tonos(const uint32_t* bits, int32_t h, int32_t w);

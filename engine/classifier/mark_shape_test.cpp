@@ -184,12 +184,17 @@ TEST(TwoDotsAbove, DotsApartFromRoofsCaronsAndWornMarks) {
       {"dots joined to the top bar", {"..##....##..", "..##....##..", "..##....##.."}, true},
       {"dots apart over a blank row", {"..##....##..", "..##....##..", "............"}, true},
       {"a worn dot in pieces", {"..###...##..", "..#.#...##..", "..###...##.."}, true},
+      {"dots blurred into the bar in their last row", {"..##....##..", "..##....##..", "..##....##..", "...##..##..."},
+       true},
+      {"dots on the bar's notched first row", {"..##....##..", "..##....##..", "..##....##..", ".#####.####."}, true},
+      {"a caron on the bar's notched first row", {"..##....##..", "...##..##...", ".#####.####."}, false},
       {"a roof", {".....##.....", "....#..#....", "...#....#..."}, false},
       {"a roof worn at its apex", {".....##.....", "....#.##....", "...#....#..."}, false},
       {"a caron on the bar", {"..##....##..", "...##..##...", "....####...."}, false},
       {"a breve's bowl over a blank row", {"..#......#..", "..##....##..", "..########..", "............"}, false},
       {"a tilde's halves one above the other", {"...##.......", "..####...#..", "..##########"}, false},
       {"legs leaning apart", {"....#..#....", "...#....#...", "..#......#.."}, false},
+      {"long legs leaning apart", {"....#..#....", "...#....#...", "..#......#..", ".#........#."}, false},
       {"one dot", {"....##......", "....##......", "....##......"}, false},
   };
   for (const Case& c : cases) {
@@ -234,6 +239,58 @@ TEST(SettleMarkDots, TheDiaeresisTakesATieOverTwoDots) {
   GlyphResult r = tied({kECirc, kEUml});
   cls_settle_mark_dots(dots.bits.data(), dots.h, dots.w, &r);
   EXPECT_EQ(codes(r), (std::vector<UCOD>{kECirc, kEUml}));
+  cls_set_mark_ties(true);
+}
+
+TEST(DotsBesideTonos, DotsLeftAndRightOfTheStroke) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> mark;
+    bool dots;
+  } cases[] = {
+      {"a steep tonos", {".....##..", "....##...", "....#....", "...##...."}, false},
+      {"a thick tonos", {"....###..", "....###..", "...###...", "...##...."}, false},
+      {"dots apart from the tonos", {".....##..", "....##...", ".##.#..##", ".##....##"}, true},
+      {"dots joined to it by a thickened print", {"....##...", "..######.", "..######.", "....##..."}, true},
+      {"one dot left of it", {".....##..", "....##...", ".##.#....", ".##......"}, true},
+  };
+  for (const Case& c : cases) {
+    const Glyph g(c.mark);
+    EXPECT_EQ(cls_dots_beside_tonos(g.bits.data(), g.h, g.w), c.dots) << c.what;
+  }
+  EXPECT_FALSE(cls_dots_beside_tonos(nullptr, 12, 12));
+}
+
+TEST(SettleTonosDots, TheDialytikaWithTonosTakesATieOverDotsBesideIt) {
+  constexpr UCOD kUpsTonos = 0x03CD, kUpsBoth = 0x03B0, kUpsDots = 0x03CB, kIotaTonos = 0x03AF, kIotaBoth = 0x0390;
+  const Glyph dots({".....##..", "....##...", ".##.#..##", ".##....##"});
+  const Glyph tonos({".....##..", "....##...", "....#....", "...##...."});
+  struct Case {
+    const char* what;
+    const Glyph* glyph;
+    std::vector<UCOD> in;
+    std::vector<int32_t> scores;
+    std::vector<UCOD> out;
+  } cases[] = {
+      {"upsilon", &dots, {kUpsTonos, kUpsDots, kUpsBoth}, {0, 2, 4}, {kUpsBoth, kUpsTonos, kUpsDots}},
+      {"iota", &dots, {kIotaTonos, kIotaBoth}, {3, 3}, {kIotaBoth, kIotaTonos}},
+      {"within the tie", &dots, {kUpsTonos, kUpsBoth}, {3, 3 + kTonosDotsTie}, {kUpsBoth, kUpsTonos}},
+      {"beyond the tie", &dots, {kUpsTonos, kUpsBoth}, {3, 4 + kTonosDotsTie}, {kUpsTonos, kUpsBoth}},
+      {"a tonos alone", &tonos, {kUpsTonos, kUpsBoth}, {0, 0}, {kUpsTonos, kUpsBoth}},
+      {"the dots alone first", &dots, {kUpsDots, kUpsBoth}, {0, 0}, {kUpsDots, kUpsBoth}},
+      {"another letter's form", &dots, {kUpsTonos, kIotaBoth}, {0, 0}, {kUpsTonos, kIotaBoth}},
+  };
+  for (const Case& c : cases) {
+    GlyphResult r = tied(c.in);
+    for (size_t i = 0; i < c.scores.size(); ++i) r.score[i] = c.scores[i];
+    cls_settle_tonos_dots(c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(codes(r), c.out) << c.what;
+    EXPECT_EQ(r.score[0], c.scores[0]) << c.what;  // the scores keep their places
+  }
+  cls_set_mark_ties(false);
+  GlyphResult r = tied({kUpsTonos, kUpsBoth});
+  cls_settle_tonos_dots(dots.bits.data(), dots.h, dots.w, &r);
+  EXPECT_EQ(codes(r), (std::vector<UCOD>{kUpsTonos, kUpsBoth}));
   cls_set_mark_ties(true);
 }
 
