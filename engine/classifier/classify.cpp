@@ -543,6 +543,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_turned_tails(data, bits, h, w, result);
   cls_settle_tonos_dots(bits, h, w, result);
   cls_settle_mark_dots(bits, h, w, result);
+  cls_settle_joined_stroke(bits, h, w, result);
   cls_settle_star_tie(bits, h, w, result);
   cls_settle_quote_tie(bits, h, w, result);
   cls_settle_dollar_tie(bits, h, w, result);

@@ -456,3 +456,61 @@ void cls_settle_tonos_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResu
     }
   }
 }
+
+bool cls_one_stroke_above(const uint32_t* bits, int32_t h, int32_t w, int32_t* shift) {
+  *shift = 0;
+  if (!bits || h < 8 || h > kMaxRows || w < 5 || w > kMaxCols) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t first[kDotRuns], last[kDotRuns];
+  auto runs = [&](int32_t y) { return row_runs(bits + y * words, w, kDotRuns, first, last); };
+  int32_t top = 0;
+  while (top < h && runs(top) == 0) ++top;
+  // The mark's rows: one narrow run each, down to the body's first row (one run half the
+  // glyph wide or more); a blank row parts a mark that the bends judge.
+  int32_t mid_top = 0, mid = 0, dir = 0, end = top;
+  for (; end < h; ++end) {
+    const int32_t n = runs(end);
+    if (n != 1) return false;
+    const int32_t len = last[0] - first[0] + 1;
+    if (2 * len >= w) break;
+    if (3 * len > w) return false;
+    const int32_t m = first[0] + last[0];
+    if (end == top) {
+      mid_top = mid = m;
+      continue;
+    }
+    // One way down: a roof or a caron worn to a blob turns back or stands still.
+    const int32_t step = m - mid;
+    if (step != 0) {
+      const int32_t d = step > 0 ? 1 : -1;
+      if (dir != 0 && d != dir) return false;
+      dir = d;
+    }
+    mid = m;
+  }
+  if (end - top < 3 || 2 * end > h || end >= h) return false;
+  *shift = mid - mid_top;
+  return *shift >= 4 || *shift <= -4;
+}
+
+void cls_settle_joined_stroke(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  const Bend b0 = bend_of(first);
+  if (b0 != kCircumflex && b0 != kCaron) return;
+  const UCOD base = folded_base(first);
+  int32_t shift = 0;
+  bool measured = false;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kStrokeTie; ++j) {
+    const UCOD code = cls_single_code(r, j);
+    const Bend b = bend_of(code);
+    if ((b != kAcute && b != kGrave) || folded_base(code) != base) continue;
+    if (!measured) {
+      measured = true;
+      if (!cls_one_stroke_above(bits, h, w, &shift)) return;
+    }
+    if ((b == kAcute) != (shift < 0)) continue;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}

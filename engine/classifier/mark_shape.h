@@ -66,3 +66,14 @@ constexpr int32_t kTonosDotsTie = 8;
 void cls_settle_tonos_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 // Whether the packed glyph's mark above its body keeps dots beside a tonos.
 bool cls_dots_beside_tonos(const uint32_t* bits, int32_t h, int32_t w);
+
+// A letter read first with a mark of two legs (circumflex, caron) whose form with the
+// acute or the grave is within `kStrokeTie`: the latter goes first when the mark joined
+// to the body's top is one stroke, a narrow run in each row moving one way down the rows
+// by two pixels or more (left for the acute, right for the grave). A thickened print
+// joins such a mark to a capital's top, where the bends find no mark apart to measure.
+constexpr int32_t kStrokeTie = 16;
+void cls_settle_joined_stroke(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the packed glyph's mark joined to its body is one slanting stroke; `shift` gets
+// the doubled middle's move from its first row to its last.
+bool cls_one_stroke_above(const uint32_t* bits, int32_t h, int32_t w, int32_t* shift);

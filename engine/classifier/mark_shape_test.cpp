@@ -294,4 +294,66 @@ TEST(SettleTonosDots, TheDialytikaWithTonosTakesATieOverDotsBesideIt) {
   cls_set_mark_ties(true);
 }
 
+TEST(OneStrokeAbove, ASlantingStrokeJoinedToTheTop) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> mark;
+    bool stroke;
+    int32_t way;  // -1 down to the left (acute), 1 down to the right (grave)
+  } cases[] = {
+      {"an acute", {"........##..", ".......##...", "......##....", ".....##....."}, true, -1},
+      {"a grave", {"...##.......", "....##......", ".....##.....", "......##...."}, true, 1},
+      {"a steep acute", {"........##..", ".......##...", ".......##...", "......##...."}, true, -1},
+      {"a stroke moving one pixel", {".......##...", ".......##...", "......##....", "......##...."}, false, 0},
+      {"a roof", {".....##.....", "....####....", "...##..##..."}, false, 0},
+      {"a roof worn to a blob", {"....###.....", "....####....", "....####...."}, false, 0},
+      {"a stroke that turns back", {"......##....", ".......##...", "......##....", ".....##....."}, false, 0},
+      {"a mark apart", {"........##..", ".......##...", "......##....", "............"}, false, 0},
+      {"two rows", {".......##...", "......##...."}, false, 0},
+  };
+  for (const Case& c : cases) {
+    const Art g = e_under(c.mark);
+    int32_t shift = 0;
+    EXPECT_EQ(cls_one_stroke_above(g.bits.data(), g.h, g.w, &shift), c.stroke) << c.what;
+    if (c.stroke) {
+      EXPECT_EQ(shift > 0 ? 1 : -1, c.way) << c.what;
+    }
+  }
+  int32_t shift = 0;
+  EXPECT_FALSE(cls_one_stroke_above(nullptr, 12, 12, &shift));
+}
+
+TEST(SettleJoinedStroke, TheAcuteOrGraveTakesATieOverOneStroke) {
+  constexpr UCOD kECirc = 202, kEAcute = 201, kEGrave = 200, kECaron = 282, kEUml = 203;
+  const Art acute = e_under({"........##..", ".......##...", "......##....", ".....##....."});
+  const Art roof = e_under({".....##.....", "....####....", "...##..##..."});
+  struct Case {
+    const char* what;
+    const Art* glyph;
+    std::vector<UCOD> in;
+    std::vector<int32_t> scores;
+    std::vector<UCOD> out;
+  } cases[] = {
+      {"circumflex first", &acute, {kECirc, kEGrave, kEAcute}, {0, 2, 3}, {kEAcute, kECirc, kEGrave}},
+      {"caron first", &acute, {kECaron, kEAcute}, {0, 0}, {kEAcute, kECaron}},
+      {"within the tie", &acute, {kECirc, kEAcute}, {3, 3 + kStrokeTie}, {kEAcute, kECirc}},
+      {"beyond the tie", &acute, {kECirc, kEAcute}, {3, 4 + kStrokeTie}, {kECirc, kEAcute}},
+      {"the stroke leans the other way", &acute, {kECirc, kEGrave}, {0, 0}, {kECirc, kEGrave}},
+      {"a roof", &roof, {kECirc, kEAcute}, {0, 0}, {kECirc, kEAcute}},
+      {"a one-stroke mark first", &acute, {kEUml, kEAcute}, {0, 0}, {kEUml, kEAcute}},
+  };
+  for (const Case& c : cases) {
+    GlyphResult r = tied(c.in);
+    for (size_t i = 0; i < c.scores.size(); ++i) r.score[i] = c.scores[i];
+    cls_settle_joined_stroke(c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(codes(r), c.out) << c.what;
+    EXPECT_EQ(r.score[0], c.scores[0]) << c.what;  // the scores keep their places
+  }
+  cls_set_mark_ties(false);
+  GlyphResult r = tied({kECirc, kEAcute});
+  cls_settle_joined_stroke(acute.bits.data(), acute.h, acute.w, &r);
+  EXPECT_EQ(codes(r), (std::vector<UCOD>{kECirc, kEAcute}));
+  cls_set_mark_ties(true);
+}
+
 }  // namespace
