@@ -696,6 +696,18 @@ struct ChargedCells {
   const uint64_t* charged = nullptr;
 };
 
+// A word read from memory once more, where the compiler would keep the value it read
+// before (and a copy of it through the test that read it).
+GLYPH_BITS_ALWAYS_INLINE uint64_t reread(const uint64_t* p) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t v;
+  __asm__("movq %1, %0" : "=r"(v) : "m"(*p));
+  return v;
+#else
+  return *p;
+#endif
+}
+
 // Budget left after charging the `n` chunks of a node's set: the same sign as charge() when
 // no cost is negative, as costs only lower it, and the same budget left when it is not
 // negative. With kUnit (every cheap cell costs cc.unit) the cheap cells are counted without
@@ -715,13 +727,10 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
   if constexpr (!kUnit) {
     const uint64_t* charged = cc.charged;
     for (int32_t k = 0; k < n; ++k) {
-      uint64_t x = set[k];
-      if (!(x & charged[cd_chunk_place(x)])) continue;
-#if defined(__GNUC__)
-      // The place is taken again below: the scan of the chunks that meet no charged cell
-      // (most of them) then keeps nothing else in registers.
-      __asm__("" : "+r"(x));
-#endif
+      if (!(set[k] & charged[cd_chunk_place(set[k])])) continue;
+      // The chunk is read again here: the scan of the chunks that meet no charged cell
+      // (most of them) then keeps nothing in registers beyond its test.
+      const uint64_t x = reread(set + k);
       const uint32_t c = cd_chunk_place(x);
       if (x & dear[c]) {
         set[k] = set[0];
@@ -730,7 +739,7 @@ GLYPH_BITS_ALWAYS_INLINE int32_t charge_chunks(uint64_t* set, int32_t n, const C
       }
       const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
       for (uint64_t m = cd_chunk_cells(x & cheap[c]); m; m &= m - 1) {
-        r -= costs[__builtin_ctzll(m)];
+        r -= costs[glyph_bits::low_bit(m)];
         if (r < 0) return r;
       }
     }

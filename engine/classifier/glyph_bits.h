@@ -42,6 +42,20 @@ struct HwCount {
 using HwCount = TableCount;
 #endif
 
+// The place of the lowest set bit of a nonzero word, as an index. On x86-64 the
+// instruction's 64-bit result is the index itself, where __builtin_ctzll's int costs a
+// cleared register and a sign extension in every loop that visits bits one by one (tzcnt
+// runs as bsf on processors without it: the same answer for a nonzero word).
+GLYPH_BITS_ALWAYS_INLINE uint64_t low_bit(uint64_t m) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t i;
+  __asm__("tzcnt %1, %0" : "=r"(i) : "r"(m) : "cc");
+  return i;
+#else
+  return static_cast<uint64_t>(__builtin_ctzll(m));
+#endif
+}
+
 inline int32_t words_for(int32_t width) { return (width + 31) / 32; }
 
 // The top n bits of a word (n from 0 to 32).

@@ -43,6 +43,17 @@ void reduce_blocks(const uint32_t* src, int32_t src_words, int32_t w1, int32_t h
   }
   for (int32_t j = 0; j < h1; ++j) {
     uint32_t* orow = out + j * out_words;
+    if (t == 1) {
+      // At a threshold of one pixel a block is black when any of its pixels is: the rows
+      // of its band are ORed once and each block tests its columns there.
+      uint32_t any[kMaxWords] = {};
+      for (int32_t y = g_vstart[j]; y < g_vstart[j + 1]; ++y)
+        for (int32_t k = 0; k < src_words; ++k) any[k] |= src[y * src_words + k];
+      for (int32_t i = 0; i < w1; ++i)
+        if (mask[i] ? (any[word[i]] & mask[i]) != 0 : count_range(any, g_hstart[i], g_hsteps[i]) > 0)
+          orow[i >> 5] |= glyph_bits::pixel_bit(i);
+      continue;
+    }
     for (int32_t i = 0; i < w1; ++i) {
       int32_t count = 0;
       if (mask[i]) {

@@ -115,7 +115,7 @@ struct ClsGreyCosts {
 void cls_grey_costs(const GreyCompareMaps* maps, int32_t r, int32_t row_length, ClsGreyCosts* out);
 // A shifted glyph readied for grey costs: for class row j, the bits where the glyph is black
 // (ink, anywhere in the row) and where it is white within its plane (background), and where the
-// glyph row's costs start (ClsGreyCosts), less the column shift.
+// glyph row's costs start (ClsGreyCosts), less the column shift (consecutive rows' 64 apart).
 struct ClsGreyShifted {
   uint32_t ink[kClsMaxGridRows], background[kClsMaxGridRows];
   int32_t at[kClsMaxGridRows];
@@ -133,7 +133,16 @@ GLYPH_BITS_ALWAYS_INLINE int32_t add_row_costs(const int16_t* at, uint64_t m, in
   // bit's index.
   __asm__("" : "+r"(at));
 #endif
-  for (; m; m &= m - 1) sum += at[static_cast<size_t>(__builtin_ctzll(m))];
+  for (; m; m &= m - 1) sum += at[glyph_bits::low_bit(m)];
+  return sum;
+}
+// The same for a word known to hold a mismatch bit: no test before the first.
+GLYPH_BITS_ALWAYS_INLINE int32_t add_some_row_costs(const int16_t* at, uint64_t m, int32_t sum) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(at));
+#endif
+  do sum += at[glyph_bits::low_bit(m)];
+  while (m &= m - 1);
   return sum;
 }
 inline int32_t add_row_costs(const int16_t* at, uint32_t ink, uint32_t background, int32_t sum) {
@@ -162,9 +171,12 @@ inline int32_t cls_grey_cost_ready(const ClsGreyCosts& costs, const ClsGreyShift
     alignas(16) uint64_t rows4[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(rows4), _mm_unpacklo_epi32(ink, background));
     _mm_store_si128(reinterpret_cast<__m128i*>(rows4 + 2), _mm_unpackhi_epi32(ink, background));
+    // The glyph rows of class rows j .. j + 3 follow one another: their costs lie 64 apart.
+    // A row not clear has a mismatch bit.
+    const int16_t* at = costs.cost + s.at[j];
     for (uint32_t rows = ~static_cast<uint32_t>(clear) & 0xFu; rows; rows &= rows - 1) {
-      const int32_t t = __builtin_ctz(rows);
-      sum = cls_grey_detail::add_row_costs(costs.cost + s.at[j + t], rows4[t], sum);
+      const uint64_t t = glyph_bits::low_bit(rows);
+      sum = cls_grey_detail::add_some_row_costs(at + 64 * t, rows4[t], sum);
       if (sum > limit) return sum;
     }
   }
