@@ -228,13 +228,29 @@ bool lone_letter_for_digit(DecisionContext* ctx, WordBuffer* b, const uint8_t* c
   return page && page[0] && cc_all_digits(ctx, page) && cc_all_letters(ctx, form);
 }
 
+// A touching pair of letters read as one glyph offers another pair that differs from its
+// reading in one letter and scores within kPairLead of it: where the crossbars of f and t
+// join, one glyph class holds both "ff" and "ft", and the shortlist keeping only the first
+// does not make the second less likely ("affer" went to "offer", taking the o of a page's a,
+// instead of "after").
+constexpr int32_t kPairLead = 16;  // classifier score units
+
+bool other_letter_pair(DecisionContext* ctx, const uint8_t* e, int32_t ri) {
+  const int32_t cur = el_cur_alt(e);
+  const UCOD *now = el_alt_text(ctx, e, cur), *form = el_alt_text(ctx, e, ri);
+  if (el_kind(e) != 2 || !now || !form || ustr_len(now) != 2 || ustr_len(form) != 2 || !cc_all_letters(ctx, now) ||
+      !cc_all_letters(ctx, form) || (now[0] != form[0]) == (now[1] != form[1]))
+    return false;
+  return el_alt_score(e, ri) <= el_alt_score(e, cur) + kPairLead;
+}
+
 bool form_fits(DecisionContext* ctx, WordBuffer* b, const uint8_t* codes, int32_t n, int32_t no_mark) {
   const bool any_reading = (ctx->state->search_options & lexfmt::kOptSkipShortlist) != 0;
   for (int32_t i = 0; i < n && i < b->length; ++i) {
     uint8_t* e = el_get(b->cells[i].element);
     if (!e) return false;
     if (!no_mark && el_flagged_mark(ctx, e)) return false;
-    if (!in_shortlist(e, codes[i] & 7) && !any_reading) return false;
+    if (!in_shortlist(e, codes[i] & 7) && !any_reading && !other_letter_pair(ctx, e, codes[i] & 7)) return false;
   }
   if (lone_letter_for_digit(ctx, b, codes, n)) return false;
   set_cells(b, codes, n);

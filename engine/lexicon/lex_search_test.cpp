@@ -479,6 +479,31 @@ TEST_F(LexForms, CorrectionTakesNoCapitalIAfterASmallLetter) {
   }
 }
 
+// A stored form may take a touching pair's other pair outside the shortlist when it differs
+// in one letter and scores close ("after" for the joined "ft" read "ff", not "offer").
+TEST_F(LexForms, StoredFormTakesACloseOtherLetterPair) {
+  const struct {
+    const char* pair;  // the element of Q
+    int32_t collected;
+  } cases[] = {
+      {"ff:54 ft:64", 1},
+      {"ff:54 ft:70", 1},
+      {"ff:54 ft:71", 0},  // too far behind
+      {"ff:54 tt:60", 0},  // two letters differ
+      {"ff:54 f.:60", 0},  // not a letter pair
+      {"f:54 t:60", 0},    // one letter: the shortlist decides
+  };
+  for (const auto& c : cases) {
+    f.define("Q", c.pair);
+    WordBuffer* b = nullptr;
+    PageWordRecord& r = stored("aQer", &b);
+    ASSERT_EQ(b->length, 4) << c.pair;
+    one_form(r, {0, 1, 0, 0});
+    EXPECT_EQ(lex_collect_forms(f.ctx(), &r, b, nullptr, 1), c.collected) << c.pair;
+    lex_free_forms(f.ctx(), &r);
+  }
+}
+
 // A capitalised word keeps its letters against the forms (a name stays as printed), but for
 // a touching pair read as one glyph, which may take another pair its element offers ("ff"
 // read for the joined "ft" of "Software").
