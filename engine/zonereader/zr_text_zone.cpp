@@ -192,6 +192,23 @@ bool bullet_dot(const PieceCandidate* c, int32_t cols, int32_t base, int32_t h, 
          3 * (next->bottom - next->top) >= 2 * h;
 }
 
+// Drops the first code of the candidate's first reading, with its part; the next part's
+// offset is then taken from the candidate's left.
+void drop_first_code(GlyphCandidates* r) {
+  const int32_t s = r->start[0];
+  int32_t n = 0;
+  while (r->text[s + n]) ++n;
+  const int32_t lead = r->x_offset[s] + r->part_width[s];
+  for (int32_t k = 0; k < n; ++k) {
+    r->text[s + k] = r->text[s + k + 1];
+    r->x_offset[s + k] = r->x_offset[s + k + 1];
+    r->part_width[s + k] = r->part_width[s + k + 1];
+    r->part_top[s + k] = r->part_top[s + k + 1];
+    r->part_bottom[s + k] = r->part_bottom[s + k + 1];
+  }
+  r->x_offset[s] = int8_t(std::clamp<int32_t>(r->x_offset[s] + lead, -128, 127));
+}
+
 // The last glyph read in a segment, for the marks that start the next one.
 struct LastGlyph {
   UCOD code = 0;
@@ -208,12 +225,14 @@ struct LastGlyph {
 // x-height: a blob read as a dash, no wider than twice its height, wholly below the base
 // line is dirt too ("-ein"); a thin stroke there is an
 // underscore, and one between two letters that lies below both of them is read as one
-// ("(en_US)"). An apostrophe or grave high up is a short stroke: a dot there under a sixth of
-// the letter height is dirt ("'Pour"), unless it touches the glyph before it (the hook of
-// an f broken off); one wholly below the base line is dirt wherever it stands ("command'e").
-// A comma ends a word too: one low between two letters of a word ("remplacée,s") is dirt;
-// high there it is an apostrophe and stays. A period is set right after its letter:
-// one between two letters whose gap to the next is under half its gap from the one before,
+// ("(en_US)"). An apostrophe or grave high up is a short stroke: a dot read as one, under a
+// sixth of the letter height, its foot over two fifths of that height above the base line,
+// is dirt ("'Pour", and "GNU`General": no quote stands that low), unless it touches the
+// glyph before it (the hook of an f broken off); one wholly below the base line is dirt
+// wherever it stands ("command'e"). A comma ends a word too: one low between two letters of
+// a word ("remplacée,s") is dirt, unless it is a whole comma, its tail well below the base
+// line (words set solid after it: "altdev,libreadline2"); high there it is an apostrophe and
+// stays. A period is set right after its letter: one between two letters whose gap to the next is under half its gap from the one before,
 // that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
 // centred in its cell by a fixed pitch has both gaps alike and stays. One that starts its
 // segment and reaches into the columns of the letter after it, no paper between, is dirt on
@@ -244,6 +263,11 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       UCOD* t = c->readings.text + c->readings.start[0];
       const PieceCandidate* next = zr_chosen_candidate(bounds, cands, e);
       const bool between = zr_letter_code(first_code(prev)) && zr_letter_code(first_code(next));
+      // A period read glued before a letter at the segment's start, the letter's part reaching
+      // back into its columns, is that letter's foot cut off (the slanted f of an oblique
+      // face: ".fi") or dirt on it (".any"), as a period alone there would be.
+      if (!prev && t[0] == '.' && zr_letter_code(t[1]) && c->readings.x_offset[c->readings.start[0] + 1] < 0)
+        drop_first_code(&c->readings);
       // A bullet keeps no other reading: the decision stage, which has no code for it, would
       // take one of them (a 200 dpi bullet came out 't').
       if ((t[0] == '.' || t[0] == kBullet) && !t[1]) {
@@ -255,12 +279,17 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       }
       // Dirt floating over the line: a small glyph whose foot stands higher above the base
       // line than the letters are tall is wholly above them, where no printed mark stands (a
-      // quote or a raised figure reaches down to the tops of the letters). So is a stray blob.
+      // quote or a raised figure reaches down to the tops of the letters). So is a stray blob,
+      // an asterisk wholly below the base line whatever its width (an asterisk is raised:
+      // "when*started"), and a blob under a third of the letter height with no letter within
+      // reach to give it a base line (a speck far out in the margin).
       if (t[0] && !t[1] && 5 * (c->bottom - c->top) < 2 * h) {
         const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
         const int32_t base = local_base_line(comps, x0, x1, h);
-        if ((base >= 0 && 4 * (base - c->bottom) > 5 * h) ||
-            stray_blob(t[0], c->bottom - c->top, x1 - x0, c->top, c->bottom, base, beside_height(prev, next, h)))
+        const int32_t rows = c->bottom - c->top;
+        if ((base >= 0 && 4 * (base - c->bottom) > 5 * h) || (t[0] == '*' && base >= 0 && c->top >= base) ||
+            (base < 0 && 3 * rows <= h && 3 * (x1 - x0) <= h) ||
+            stray_blob(t[0], rows, x1 - x0, c->top, c->bottom, base, beside_height(prev, next, h)))
           zr_make_speck(c, x1 - x0, c->top, c->bottom);
       }
       // A square bracket reaches below the base line, as far as the descenders. One read
@@ -283,6 +312,9 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
         const bool on_next = !prev && next && zr_letter_code(first_code(next)) && gap_after < 0;
+        // A comma's tail reaches below the base line: one a third of the letter height tall,
+        // a quarter of it below that line, is printed ("altdev,libreadline2"), not dirt.
+        const bool whole_comma = 3 * (c->bottom - c->top) >= h && 4 * (c->bottom - base) >= h;
         // Periods in a row, level and close, are an ellipsis ("[,...]"): they stay where the
         // letters around them put the base line below them (brackets and descenders).
         const auto level_period = [&](const PieceCandidate* o, int32_t gap) {
@@ -312,10 +344,10 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
                                   : next_segment && 3 * (next_segment->bottom - next_segment->top) >= 2 * h &&
                                         level(next_segment->bottom);
         const bool on_foot = (p && close && level(foot)) || (mark_on(p) && level(foot) && next_on);
-        if (quote      ? base >= 0 && ((2 * (base - c->bottom) > h && 6 * (c->bottom - c->top) < h &&
+        if (quote      ? base >= 0 && ((5 * (base - c->bottom) > 2 * h && 6 * (c->bottom - c->top) < h &&
                                        (!prev || gap_before > 1)) || c->top >= base)
             : dash     ? base >= 0 && c->top >= base && x1 - x0 <= 2 * (c->bottom - c->top)
-            : comma  ? base >= 0 && 2 * (base - c->top) < h
+            : comma  ? base >= 0 && 2 * (base - c->top) < h && !whole_comma
                      : base < 0 || (4 * (base - c->bottom) > h && !in_row) || (c->top >= base && !on_foot) || leaning ||
                        tall || on_next)
           zr_make_speck(c, x1 - x0, c->top, c->bottom);

@@ -237,30 +237,77 @@ int32_t record_readings(const AllocatorTable*, ZrGlyphCallback, void*, GlyphBank
 }  // namespace
 
 // A comma ends its word: one low between two letters of a word is dirt and left out; high
-// there it is an apostrophe and stays, and so does a comma after the word's last letter.
+// there it is an apostrophe and stays, and so does a comma after the word's last letter, and
+// a whole comma, a third of the letter height tall with its tail a quarter of it below the
+// base line, between words set solid ("altdev,libreadline2").
 TEST_F(TextZone, LowCommaInsideAWordIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
   const struct {
     const char* name;
-    int32_t mark_top, next_width;
+    int32_t mark_top, mark_rows, next_width;
     std::vector<std::u16string> want;
   } cases[] = {
-      {"low, between letters", 36, 12, {u"a", u"a", u"", u"a"}},
-      {"high, between letters", 10, 12, {u"a", u"a", u",", u"a"}},
-      {"low, after the last letter", 36, 0, {u"a", u"a", u","}},
+      {"low, between letters", 36, 9, 12, {u"a", u"a", u"", u"a"}},
+      {"high, between letters", 10, 9, 12, {u"a", u"a", u",", u"a"}},
+      {"low, after the last letter", 36, 9, 0, {u"a", u"a", u","}},
+      {"a whole comma between letters", 37, 11, 12, {u"a", u"a", u",", u"a"}},
+      {"a tall blob on the base line", 30, 11, 12, {u"a", u"a", u"", u"a"}},
   };
   for (const auto& c : cases) {
-    // Letters rows 10..39, the mark 4 columns wide and 9 rows high, 3 columns apart.
+    // Letters rows 10..39, the mark 4 columns wide, 3 columns apart.
     LineImage l = zrtest::blank_line(50, 100);
     int32_t x = 4;
     for (int32_t w : {12, 12, 4, c.next_width}) {
       const bool mark = w == 4;
-      l.fill(x, w, mark ? c.mark_top : 10, mark ? c.mark_top + 9 : 40);
+      l.fill(x, w, mark ? c.mark_top : 10, mark ? c.mark_top + c.mark_rows : 40);
       x += w + 3;
     }
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
     EXPECT_EQ(g_read, c.want) << c.name;
+  }
+}
+
+// Reads as read_components, then the glyph at column g_glued_at as ".a": a period part of 4
+// columns, then a letter part at g_glued_offset columns from it.
+int32_t g_glued_at = 0, g_glued_offset = 0;
+int32_t read_glued_period(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data, DecisionContext* dc,
+                          GlyphClassRequest* request, const uint8_t* grey, const uint32_t* image, int32_t rows,
+                          int32_t words, const WordSegment* segment, RecordPool* bounds, RecordPool** out,
+                          int32_t* score) {
+  if (read_components(at, banks, data, dc, request, grey, image, rows, words, segment, bounds, out, score) != 0) return -1;
+  for (int16_t b = pool_first(bounds); zr_boundary(bounds, b)->chosen_next != -1; b = zr_boundary(bounds, b)->chosen_next) {
+    if (zr_boundary(bounds, b)->right_start != g_glued_at) continue;
+    GlyphCandidates& r = zr_candidate(*out, zr_boundary(bounds, b)->first_cand)->readings;
+    const UCOD text[] = {'.', 'a', 0};
+    for (int32_t k = 0; k < 3; ++k) r.text[k] = text[k];
+    r.x_offset[0] = 0, r.x_offset[1] = int8_t(g_glued_offset);
+    r.part_width[0] = 4, r.part_width[1] = 12;
+  }
+  return 0;
+}
+
+// A period read glued before a letter at a word's start, the letter reaching back into its
+// columns, is dropped: the foot of a slanted f cut off (".first") or dirt on the letter
+// (".any"); one standing apart from the letter, or glued inside a word, stays.
+TEST_F(TextZone, GluedPeriodUnderTheFirstLetterIsDropped) {
+  zr_segment_stages() = {chain_of_components, read_glued_period, record_readings};
+  const struct {
+    int32_t at, offset;  // the glued glyph's first column, the letter part's offset
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {4, -1, {u"a", u"a", u"a"}},
+      {4, 2, {u".a", u"a", u"a"}},
+      {19, -1, {u"a", u".a", u"a"}},
+  };
+  for (const auto& c : cases) {
+    // Three glyphs rows 10..39 at columns 4-15, 19-30 and 34-45.
+    LineImage l = zrtest::blank_line(50, 60);
+    for (const int32_t x : {4, 19, 34}) l.fill(x, 12, 10, 40);
+    g_glued_at = c.at, g_glued_offset = c.offset;
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.at << " " << c.offset;
+    EXPECT_EQ(g_read, c.want) << c.at << " " << c.offset;
   }
 }
 
@@ -397,6 +444,36 @@ TEST_F(TextZone, StrayBlobOffTheLineIsDirt) {
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.name;
     EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.want, u"a"})) << c.name;
+  }
+}
+
+// An asterisk is raised: one read wholly below the base line is dirt however wide it is
+// ("when*started", where the stray-blob test leaves blobs over a third of the letter height
+// wide alone). A blob under a third of the letter height with no letter within reach is dirt
+// whatever it reads as; one near the letters is left to the other tests.
+TEST_F(TextZone, WideAsteriskBelowTheLineAndLoneSpeckAreDirt) {
+  zr_segment_stages() = {chain_of_components, read_components, record_readings};
+  const struct {
+    int32_t letters_top, x, top, rows;  // the mark is 7 columns wide (read '*')
+    std::u16string want;
+  } cases[] = {
+      {20, 40, 41, 3, u""},    // below the base line, over a third of the letter height wide
+      {20, 40, 36, 4, u"*"},   // on the base line
+      {10, 140, 30, 4, u""},   // far from the letters
+      {10, 40, 30, 4, u"*"},   // near them in the x-height, a blob of its own size
+  };
+  for (const auto& c : cases) {
+    // Letters rows letters_top..39 at columns 4-15, 19-30, and 55-66 when the mark stands
+    // near them.
+    LineImage l = zrtest::blank_line(50, 160);
+    for (const int32_t x : {4, 19}) l.fill(x, 12, c.letters_top, 40);
+    if (c.x < 55) l.fill(55, 12, c.letters_top, 40);
+    l.fill(c.x, 7, c.top, c.top + c.rows);
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.x << " " << c.top;
+    std::vector<std::u16string> want{u"a", u"a", c.want};
+    if (c.x < 55) want.push_back(u"a");
+    EXPECT_EQ(g_read, want) << c.x << " " << c.top;
   }
 }
 
@@ -657,9 +734,10 @@ TEST_F(TextZone, ColonOfACommaUnderASpeckReadsComma) {
 }
 
 // An apostrophe is a stroke high up: a dot there read as one, under a sixth of the letter
-// height, is dirt ("'Pour"); a taller one stays, and so does a dot touching the glyph before
-// it (the hook of an f broken off its stem). A mark read as one wholly below the base line is
-// dirt too ("command'e", "déterminés'").
+// height, its foot over two fifths of it above the base line, is dirt ("'Pour", "GNU`General");
+// a taller one stays, and so does a dot touching the glyph before it (the hook of an f broken
+// off its stem). A mark read as one wholly below the base line is dirt too ("command'e",
+// "déterminés'").
 TEST_F(TextZone, DotReadAsAnApostropheIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
   const struct {
@@ -672,6 +750,8 @@ TEST_F(TextZone, DotReadAsAnApostropheIsDirt) {
       {"a dot touching the letter before", 42, 10, 3, {u"a", u"a", u"'"}},
       {"a dot below the base line", 42, 41, 4, {u"a", u"a", u""}},
       {"a dot on the base line", 42, 37, 4, {u"a", u"a", u"'"}},
+      {"a dot in the x-height", 44, 24, 3, {u"a", u"a", u""}},
+      {"a dot just under half the height", 44, 26, 3, {u"a", u"a", u"'"}},
   };
   for (const auto& c : cases) {
     // Letters rows 10..39 at columns 10-21 and 26-37 (or 29-40 with the mark last).
