@@ -235,8 +235,8 @@ struct LastGlyph {
 // stays. A period is set right after its letter: one between two letters whose gap to the next is under half its gap from the one before,
 // that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
 // centred in its cell by a fixed pitch has both gaps alike and stays. One that starts its
-// segment and reaches into the columns of the letter after it, no paper between, is dirt on
-// that letter's foot (".work"; the dot of ".bashrc" stands apart). A period is about a
+// segment and reaches into the columns of the letter after it or up to them, no paper
+// between, is dirt on that letter's foot (".work", ".un"; the dot of ".bashrc" stands apart). A period is about a
 // quarter of the letter height: a blob read as one but over two fifths of it is dirt. A
 // period or comma standing alone as a word right after a word whose letters end in one
 // (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods), and so is a
@@ -311,7 +311,7 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
-        const bool on_next = !prev && next && zr_letter_code(first_code(next)) && gap_after < 0;
+        const bool on_next = !prev && next && zr_letter_code(first_code(next)) && gap_after <= 0;
         // A comma's tail reaches below the base line: one a third of the letter height tall,
         // a quarter of it below that line, is printed ("altdev,libreadline2"), not dirt.
         const bool whole_comma = 3 * (c->bottom - c->top) >= h && 4 * (c->bottom - base) >= h;

@@ -504,8 +504,8 @@ TEST_F(TextZone, PeriodsInARowStayAboveTheBaseLine) {
   }
 }
 
-// A period that starts a word and reaches into the columns of the letter after it, paper
-// not between them, is dirt on that letter's foot (".work"); one standing apart before the
+// A period that starts a word and reaches into the columns of the letter after it or up to
+// them, paper not between them, is dirt on that letter's foot (".work"); one standing apart before the
 // letter stays (".bashrc").
 TEST_F(TextZone, PeriodReachingUnderTheNextLetterIsDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
@@ -515,6 +515,7 @@ TEST_F(TextZone, PeriodReachingUnderTheNextLetterIsDirt) {
     std::u16string mark;
   } cases[] = {
       {"reaching under the letter", 67, u""},
+      {"touching the letter's columns", 65, u""},
       {"apart before it", 62, u"."},
   };
   for (const auto& c : cases) {
