@@ -192,6 +192,13 @@ bool bullet_dot(const PieceCandidate* c, int32_t cols, int32_t base, int32_t h, 
          3 * (next->bottom - next->top) >= 2 * h;
 }
 
+// Letters whose arm or top stands out to the right over the base line: a period set after
+// one is kerned under it ("f.", "T.").
+bool tucks_under(UCOD u) {
+  static constexpr UCOD kOverhang[] = {'f', 'r', 'v', 'w', 'y', 'F', 'P', 'T', 'V', 'W', 'Y', '7'};
+  return std::find(std::begin(kOverhang), std::end(kOverhang), u) != std::end(kOverhang);
+}
+
 // Drops the first code of the candidate's first reading, with its part; the next part's
 // offset is then taken from the candidate's left.
 void drop_first_code(GlyphCandidates* r) {
@@ -236,7 +243,9 @@ struct LastGlyph {
 // that gap over a fifth of the letter height, is dirt in a word space ("the.item"); a period
 // centred in its cell by a fixed pitch has both gaps alike and stays. One that starts its
 // segment and reaches into the columns of the letter after it or up to them, no paper
-// between, is dirt on that letter's foot (".work", ".un"; the dot of ".bashrc" stands apart). A period is about a
+// between, is dirt on that letter's foot (".work", ".un"; the dot of ".bashrc" stands apart);
+// so is one between two letters that reaches back into the columns of the letter before it
+// ("de.letion"), save after a letter whose arm a period is kerned under ("f.", "T."). A period is about a
 // quarter of the letter height: a blob read as one but over two fifths of it is dirt. A
 // period or comma standing alone as a word right after a word whose letters end in one
 // (`after_mark`: "façons. .") is dirt as well ("[. . .]" keeps its periods), and so is a
@@ -311,7 +320,8 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
         const int32_t gap_after = zr_boundary(bounds, e)->right_start - x1;
         const bool leaning = between && 2 * gap_after < gap_before && 5 * gap_before > h;
         const bool tall = 5 * (c->bottom - c->top) > 2 * h;
-        const bool on_next = !prev && next && zr_letter_code(first_code(next)) && gap_after <= 0;
+        const bool on_next = (!prev && next && zr_letter_code(first_code(next)) && gap_after <= 0) ||
+                             (between && gap_before < 0 && t[0] == '.' && !tucks_under(first_code(prev)));
         // A comma's tail reaches below the base line: one a third of the letter height tall,
         // a quarter of it below that line, is printed ("altdev,libreadline2"), not dirt.
         const bool whole_comma = 3 * (c->bottom - c->top) >= h && 4 * (c->bottom - base) >= h;

@@ -382,6 +382,45 @@ TEST_F(TextZone, LoneMarksAreDirt) {
   }
 }
 
+// Reads as read_components, then the glyph starting at column g_period_at as a period on
+// rows 35..39 (the fake reader would count the ink of a letter it overlaps as its own).
+int32_t g_period_at = 0;
+int32_t read_period_rows(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data, DecisionContext* dc,
+                         GlyphClassRequest* request, const uint8_t* grey, const uint32_t* image, int32_t rows,
+                         int32_t words, const WordSegment* segment, RecordPool* bounds, RecordPool** out,
+                         int32_t* score) {
+  if (read_components(at, banks, data, dc, request, grey, image, rows, words, segment, bounds, out, score) != 0) return -1;
+  for (int16_t b = pool_first(bounds); zr_boundary(bounds, b)->chosen_next != -1; b = zr_boundary(bounds, b)->chosen_next) {
+    if (zr_boundary(bounds, b)->right_start != g_period_at) continue;
+    PieceCandidate* c = zr_candidate(*out, zr_boundary(bounds, b)->first_cand);
+    c->top = 35, c->bottom = 40;
+    c->readings.text[0] = '.';
+  }
+  return 0;
+}
+
+// A period between two letters that reaches back into the columns of the letter before it
+// is dirt on that letter ("de.letion"); one set after the letter's ink stays.
+TEST_F(TextZone, PeriodUnderTheLetterBeforeIsDirt) {
+  zr_segment_stages() = {chain_of_components, read_period_rows, record_readings};
+  const struct {
+    int32_t period_x;  // the letter before ends at column 30, its foot at 26
+    std::u16string mark;
+  } cases[] = {{29, u""}, {32, u"."}};
+  for (const auto& c : cases) {
+    LineImage l = zrtest::blank_line(50, 60);
+    l.fill(4, 12, 10, 40);
+    l.fill(19, 12, 10, 30);
+    l.fill(19, 8, 30, 40);
+    l.fill(c.period_x, 5, 35, 40);
+    l.fill(40, 12, 10, 40);
+    g_period_at = c.period_x;
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.period_x;
+    EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.mark, u"a"})) << c.period_x;
+  }
+}
+
 // A period is set right after its letter. One between two letters that sits nearer the
 // next letter than half its distance from the one before stands in a word space: dirt. So
 // is one standing alone in a word space nearer the word after it than half its gap from the
