@@ -268,30 +268,38 @@ TEST_F(TextZone, LowCommaInsideAWordIsDirt) {
   }
 }
 
-// Reads as read_components, then the glyph at column g_glued_at as ".a": a period part of 4
-// columns, then a letter part at g_glued_offset columns from it.
-int32_t g_glued_at = 0, g_glued_offset = 0;
-int32_t read_glued_period(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data, DecisionContext* dc,
-                          GlyphClassRequest* request, const uint8_t* grey, const uint32_t* image, int32_t rows,
-                          int32_t words, const WordSegment* segment, RecordPool* bounds, RecordPool** out,
-                          int32_t* score) {
+// Reads as read_components, then hands the candidate of the glyph starting at column
+// g_patch_at to g_patch, a test's change of its reading.
+int32_t g_patch_at = 0;
+void (*g_patch)(PieceCandidate*) = nullptr;
+int32_t read_patched(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data, DecisionContext* dc,
+                     GlyphClassRequest* request, const uint8_t* grey, const uint32_t* image, int32_t rows,
+                     int32_t words, const WordSegment* segment, RecordPool* bounds, RecordPool** out,
+                     int32_t* score) {
   if (read_components(at, banks, data, dc, request, grey, image, rows, words, segment, bounds, out, score) != 0) return -1;
-  for (int16_t b = pool_first(bounds); zr_boundary(bounds, b)->chosen_next != -1; b = zr_boundary(bounds, b)->chosen_next) {
-    if (zr_boundary(bounds, b)->right_start != g_glued_at) continue;
-    GlyphCandidates& r = zr_candidate(*out, zr_boundary(bounds, b)->first_cand)->readings;
-    const UCOD text[] = {'.', 'a', 0};
-    for (int32_t k = 0; k < 3; ++k) r.text[k] = text[k];
-    r.x_offset[0] = 0, r.x_offset[1] = int8_t(g_glued_offset);
-    r.part_width[0] = 4, r.part_width[1] = 12;
-  }
+  for (int16_t b = pool_first(bounds); zr_boundary(bounds, b)->chosen_next != -1; b = zr_boundary(bounds, b)->chosen_next)
+    if (zr_boundary(bounds, b)->right_start == g_patch_at && g_patch)
+      g_patch(zr_candidate(*out, zr_boundary(bounds, b)->first_cand));
   return 0;
+}
+
+// The glued reading ".a": a period part of 4 columns, then a letter part g_glued_offset
+// columns from it.
+int32_t g_glued_offset = 0;
+void glued_period(PieceCandidate* c) {
+  GlyphCandidates& r = c->readings;
+  const UCOD text[] = {'.', 'a', 0};
+  for (int32_t k = 0; k < 3; ++k) r.text[k] = text[k];
+  r.x_offset[0] = 0, r.x_offset[1] = int8_t(g_glued_offset);
+  r.part_width[0] = 4, r.part_width[1] = 12;
 }
 
 // A period read glued before a letter at a word's start, the letter reaching back into its
 // columns, is dropped: the foot of a slanted f cut off (".first") or dirt on the letter
 // (".any"); one standing apart from the letter, or glued inside a word, stays.
 TEST_F(TextZone, GluedPeriodUnderTheFirstLetterIsDropped) {
-  zr_segment_stages() = {chain_of_components, read_glued_period, record_readings};
+  zr_segment_stages() = {chain_of_components, read_patched, record_readings};
+  g_patch = glued_period;
   const struct {
     int32_t at, offset;  // the glued glyph's first column, the letter part's offset
     std::vector<std::u16string> want;
@@ -304,7 +312,7 @@ TEST_F(TextZone, GluedPeriodUnderTheFirstLetterIsDropped) {
     // Three glyphs rows 10..39 at columns 4-15, 19-30 and 34-45.
     LineImage l = zrtest::blank_line(50, 60);
     for (const int32_t x : {4, 19, 34}) l.fill(x, 12, 10, 40);
-    g_glued_at = c.at, g_glued_offset = c.offset;
+    g_patch_at = c.at, g_glued_offset = c.offset;
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.at << " " << c.offset;
     EXPECT_EQ(g_read, c.want) << c.at << " " << c.offset;
@@ -382,27 +390,18 @@ TEST_F(TextZone, LoneMarksAreDirt) {
   }
 }
 
-// Reads as read_components, then the glyph starting at column g_period_at as a period on
-// rows 35..39 (the fake reader would count the ink of a letter it overlaps as its own).
-int32_t g_period_at = 0;
-int32_t read_period_rows(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data, DecisionContext* dc,
-                         GlyphClassRequest* request, const uint8_t* grey, const uint32_t* image, int32_t rows,
-                         int32_t words, const WordSegment* segment, RecordPool* bounds, RecordPool** out,
-                         int32_t* score) {
-  if (read_components(at, banks, data, dc, request, grey, image, rows, words, segment, bounds, out, score) != 0) return -1;
-  for (int16_t b = pool_first(bounds); zr_boundary(bounds, b)->chosen_next != -1; b = zr_boundary(bounds, b)->chosen_next) {
-    if (zr_boundary(bounds, b)->right_start != g_period_at) continue;
-    PieceCandidate* c = zr_candidate(*out, zr_boundary(bounds, b)->first_cand);
-    c->top = 35, c->bottom = 40;
-    c->readings.text[0] = '.';
-  }
-  return 0;
+// A period on rows 35..39 (the fake reader would count the ink of a letter it overlaps as
+// its own).
+void period_rows(PieceCandidate* c) {
+  c->top = 35, c->bottom = 40;
+  c->readings.text[0] = '.';
 }
 
 // A period between two letters that reaches back into the columns of the letter before it
 // is dirt on that letter ("de.letion"); one set after the letter's ink stays.
 TEST_F(TextZone, PeriodUnderTheLetterBeforeIsDirt) {
-  zr_segment_stages() = {chain_of_components, read_period_rows, record_readings};
+  zr_segment_stages() = {chain_of_components, read_patched, record_readings};
+  g_patch = period_rows;
   const struct {
     int32_t period_x;  // the letter before ends at column 30, its foot at 26
     std::u16string mark;
@@ -414,7 +413,7 @@ TEST_F(TextZone, PeriodUnderTheLetterBeforeIsDirt) {
     l.fill(19, 8, 30, 40);
     l.fill(c.period_x, 5, 35, 40);
     l.fill(40, 12, 10, 40);
-    g_period_at = c.period_x;
+    g_patch_at = c.period_x;
     g_read.clear();
     EXPECT_EQ(read(l), 0) << c.period_x;
     EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", u"a", c.mark, u"a"})) << c.period_x;
