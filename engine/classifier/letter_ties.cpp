@@ -43,31 +43,9 @@ bool one_band(const uint32_t* bits, int32_t words, int32_t h, int32_t w) {
   return true;
 }
 
-using Test = bool (*)(const uint32_t*, int32_t, int32_t);
-
-struct LetterPair {
-  UCOD read, letter;
-  Test shows;
-};
-
-constexpr UCOD kTCaron = 0x164;  // Ť
-
-constexpr UCOD kOrdinalO = 0xBA;  // º
-
-const LetterPair kPairs[] = {
-    {'"', 'n', cls_has_shoulder},      {'b', 'h', cls_has_open_foot},     {']', 'J', cls_has_hook_left},
-    {'|', 'J', cls_has_hook_left},     {'q', 'g', cls_has_tail_left},     {'1', 't', cls_has_foot_right},
-    {'[', 't', cls_has_foot_right},    {kOrdinalO, 'q', cls_has_tail_right}, {kTCaron, 't', cls_has_stem_through},
-    {'h', 'b', cls_has_bowl_foot},
-};
-
-}  // namespace
-
-bool cls_has_shoulder(const uint32_t* bits, int32_t h, int32_t w) {
-  if (!bits || h < 8 || w < 4 || w > kClsMaxWidth) return false;
-  const int32_t words = glyph_bits::words_for(w);
-  // Two runs of inked columns: the bars.
-  int32_t starts[2] = {}, ends[2] = {}, runs = 0;
+// Whether the inked columns form exactly two runs (the bars): [starts[i], ends[i]).
+bool two_bars(const uint32_t* bits, int32_t words, int32_t h, int32_t w, int32_t starts[2], int32_t ends[2]) {
+  int32_t runs = 0;
   bool was = false;
   for (int32_t x = 0; x <= w; ++x) {
     bool on = false;
@@ -79,7 +57,36 @@ bool cls_has_shoulder(const uint32_t* bits, int32_t h, int32_t w) {
     if (!on && was) ends[runs++] = x;
     was = on;
   }
-  if (runs != 2) return false;
+  return runs == 2;
+}
+
+using Test = bool (*)(const uint32_t*, int32_t, int32_t);
+
+struct LetterPair {
+  UCOD read, letter;
+  Test shows;
+  int32_t tie = kLetterTie;
+};
+
+constexpr UCOD kTCaron = 0x164;  // Ť
+
+constexpr UCOD kOrdinalO = 0xBA;  // º
+
+const LetterPair kPairs[] = {
+    {'"', 'n', cls_has_shoulder},      {'b', 'h', cls_has_open_foot},     {']', 'J', cls_has_hook_left},
+    {'|', 'J', cls_has_hook_left},     {'q', 'g', cls_has_tail_left},     {'1', 't', cls_has_foot_right},
+    {'[', 't', cls_has_foot_right},    {kOrdinalO, 'q', cls_has_tail_right}, {kTCaron, 't', cls_has_stem_through},
+    {'h', 'b', cls_has_bowl_foot},     {'"', 'H', cls_has_serif_feet},    {'\\', 'N', cls_has_corner_stems, kLetterTieWide},
+    {'H', 'B', cls_has_waist},
+};
+
+}  // namespace
+
+bool cls_has_shoulder(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 4 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t starts[2] = {}, ends[2] = {};
+  if (!two_bars(bits, words, h, w, starts, ends)) return false;
   // The right bar's body: its columns over the middle third of the rows, each a single run.
   const int32_t x0 = starts[1], x1 = ends[1];
   int32_t body_first = x1, body_last = x0 - 1;
@@ -222,6 +229,63 @@ bool cls_has_bowl_foot(const uint32_t* bits, int32_t h, int32_t w) {
   return r0 >= 0 && r1 >= r0 && r2 >= r1 && r1 <= widest - 2;
 }
 
+bool cls_has_serif_feet(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 5 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t starts[2] = {}, ends[2] = {}, top = 0, bottom = 0;
+  if (!two_bars(bits, words, h, w, starts, ends) || !glyph_bits::inked_rows(bits, h, words, &top, &bottom)) return false;
+  const int32_t third = (bottom - top + 1) / 3;
+  for (int32_t i = 0; i < 2; ++i) {
+    // The bar's narrowest row over the middle third, and the wider of its two lowest rows.
+    int32_t narrow = w, foot = 0;
+    for (int32_t y = top; y <= bottom; ++y) {
+      int32_t a = 0, b = 0;
+      if (!row_span(bits, words, y, starts[i], ends[i], &a, &b)) return false;
+      if (y >= top + third && y <= bottom - third) narrow = std::min(narrow, b - a + 1);
+      if (y >= bottom - 1) foot = std::max(foot, b - a + 1);
+    }
+    if (foot <= narrow) return false;
+  }
+  return true;
+}
+
+bool cls_has_corner_stems(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 6 || w > kClsMaxWidth || 2 * w < h) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  const int32_t quarter = (h + 3) / 4;
+  bool top_right = false, bottom_left = false;
+  for (int32_t y = 0; y < quarter; ++y) {
+    int32_t start = 0, end = 0;
+    top_right = top_right || (cls_row_runs(bits + y * words, 0, w) >= 2 && last_run(bits, words, w, y, &start, &end) &&
+                              end == w - 1);
+  }
+  for (int32_t y = h - quarter; y < h; ++y) {
+    int32_t a = 0, b = 0;
+    bottom_left = bottom_left ||
+                  (cls_row_runs(bits + y * words, 0, w) >= 2 && row_span(bits, words, y, 0, w, &a, &b) && a <= 1);
+  }
+  return top_right && bottom_left;
+}
+
+bool cls_has_waist(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 12 || w < 6 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, bottom = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &bottom)) return false;
+  // How far a row's ink reaches from its first pixel (a slant moves both ends alike).
+  auto reach = [&](int32_t y) {
+    int32_t a = 0, b = 0;
+    return row_span(bits, words, y, 0, w, &a, &b) ? b - a : -1;
+  };
+  const int32_t n = bottom - top + 1;
+  const int32_t upper = top + n / 8, waist = top + 3 * n / 8, lower = top + 5 * n / 8, foot = bottom - n / 8;
+  int32_t up = -1, narrow = w, low = -1;
+  for (int32_t y = upper; y < waist; ++y) up = std::max(up, reach(y));
+  for (int32_t y = waist; y <= lower; ++y) narrow = std::min(narrow, reach(y));
+  for (int32_t y = lower + 1; y <= foot; ++y) low = std::max(low, reach(y));
+  return narrow >= 0 && up >= narrow + 2 && low >= narrow + 2;
+}
+
 bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w) {
   if (!bits || h <= 0 || w <= 0 || w > kClsMaxWidth) return false;
   const int32_t words = glyph_bits::words_for(w);
@@ -253,7 +317,7 @@ void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphRes
   for (const LetterPair& p : kPairs) {
     if (p.read != first) continue;
     int32_t listed = -1;
-    for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kLetterTie && listed < 0; ++i)
+    for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + p.tie && listed < 0; ++i)
       if (cls_single_code(r, i) == p.letter) listed = i;
     if (listed < 0 || !p.shows(bits, h, w)) continue;
     for (int32_t k = listed; k > 0; --k) cls_swap_answers(r, k - 1, k);

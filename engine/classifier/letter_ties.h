@@ -14,6 +14,9 @@
 
 // How far behind the first answer the letter may read and still be settled.
 constexpr int32_t kLetterTie = 16;
+// The same for a backslash before N: a stroke alone matches the N's diagonal far better
+// than the N's worn stems and feet do.
+constexpr int32_t kLetterTieWide = 48;
 
 // Shape tests on a packed glyph (H x W, rows of ceil(W / 32) words), exposed for tests.
 // The right one of two bars carries an arch's shoulder: in its top rows ink reaches left of
@@ -49,11 +52,25 @@ bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w);
 // its widest row there, and it steps back out going up (a b whose bowl lost its base; an
 // h's leg runs straight down, a slant moves the stem and the leg alike).
 bool cls_has_bowl_foot(const uint32_t* bits, int32_t h, int32_t w);
+// Two bars of the full height whose feet spread: each bar's wider lowest row is wider than
+// its narrowest row over the middle third (an H whose crossbar wore away keeps its foot
+// serifs; a quote's strokes keep their width or taper to their feet).
+bool cls_has_serif_feet(const uint32_t* bits, int32_t h, int32_t w);
+// Stems' ends in the corners a diagonal leaves empty: in the top quarter a row of two runs
+// or more whose last reaches the right edge, in the bottom quarter one whose first starts
+// within a pixel of the left edge; and the glyph is at least half as wide as it is tall (an
+// N whose stems wore to their ends; a backslash is a lone, narrow stroke).
+bool cls_has_corner_stems(const uint32_t* bits, int32_t h, int32_t w);
+// A waist between two bowls: how far each row's ink reaches from its first pixel falls two
+// pixels or more over the middle quarter of the rows below its most in the quarter above
+// and in the quarter below (a B whose bowls' joins wore away; an H's stems run straight).
+bool cls_has_waist(const uint32_t* bits, int32_t h, int32_t w);
 
 // The pairs settled: a double quote read before n with a shoulder; b before h with an open
 // foot; a bracket or bar before J with a foot hooking left; q before g with a tail turning
 // left; 1 or [ before t with a foot turning right; º before q with a tail at the right; Ť
-// before t with a stem through its bar; h before b with a bowl's foot turning in. The
-// letter, listed within `kLetterTie` of the first answer, goes first (the scores keep their
-// places). Off with the mark ties (the generator's probes).
+// before t with a stem through its bar; h before b with a bowl's foot turning in; a double
+// quote before H with serifed feet; a backslash before N with its stems' ends in the
+// corners (within `kLetterTieWide`); H before B with a waist. The letter, listed within
+// `kLetterTie` of the first answer, goes first (the scores keep their places). Off with the mark ties (the generator's probes).
 void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -93,6 +93,25 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
       {".####.#", "#....##", "#.....#", "#.....#", "#....##", ".####.#", "......#", "......#"});
   const glyphtest::Image ordinal = glyphtest::from_picture(
       {".###.", "#...#", "#...#", "#...#", "#...#", ".###.", ".....", "#####"});
+  // An H whose crossbar wore away: two bars whose feet keep their serifs.
+  const glyphtest::Image serif_h = glyphtest::from_picture(
+      {"###....###", ".##....##.", ".##....##.", ".##....##.", ".##....##.", ".##....##.", ".##....##.", ".##....##.",
+       ".##....##.", "###....###"});
+  // An N whose stems wore to their ends: the diagonal, a stub at the top right and at the
+  // bottom left; a backslash is the stroke alone.
+  const glyphtest::Image worn_n = glyphtest::from_picture(
+      {"##.......#", "###......#", ".##.......", "..##......", "...##.....", "....##....", ".....##...", "......##..",
+       "#......##.", "#.......##"});
+  const glyphtest::Image backslash = glyphtest::from_picture(
+      {"##....", "##....", ".##...", ".##...", "..##..", "..##..", "...##.", "...##.", "....##", "....##"});
+  // A B whose bowls lost their joins to the stem: the bowls' outer edge narrows to a waist;
+  // an H's stems run straight.
+  const glyphtest::Image waist = glyphtest::from_picture(
+      {"##.......", "##....##.", "##.....##", "##.....##", "##.....##", "##....##.", "##..##...", "##..##...",
+       "##...##..", "##....##.", "##.....##", "##.....##", "##.....##", "##....##.", "##.......", "##......."});
+  const glyphtest::Image straight_h = glyphtest::from_picture(
+      {"##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "#########", "#########",
+       "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##"});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -124,6 +143,14 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
       {"bracket head", &open_bracket, {{'[', 0}, {'t', 0}}, {{'[', 0}, {'t', 0}}},
       {"q tail", &tail, {{kOrdinalO, 14}, {'q', 21}}, {{'q', 14}, {kOrdinalO, 21}}},
       {"ordinal bar", &ordinal, {{kOrdinalO, 14}, {'q', 21}}, {{kOrdinalO, 14}, {'q', 21}}},
+      {"H serif feet", &serif_h, {{'"', 0}, {'H', 3}}, {{'H', 0}, {'"', 3}}},
+      {"quote wedges not H", &quote, {{'"', 0}, {'H', 3}}, {{'"', 0}, {'H', 3}}},
+      {"quote bars not H", &bars, {{'"', 0}, {'H', 3}}, {{'"', 0}, {'H', 3}}},
+      {"N stems' ends", &worn_n, {{'\\', 20}, {'N', 20 + kLetterTieWide}}, {{'N', 20}, {'\\', 20 + kLetterTieWide}}},
+      {"N beyond the wide tie", &worn_n, {{'\\', 0}, {'N', kLetterTieWide + 1}}, {{'\\', 0}, {'N', kLetterTieWide + 1}}},
+      {"backslash", &backslash, {{'\\', 0}, {'N', 3}}, {{'\\', 0}, {'N', 3}}},
+      {"B waist", &waist, {{'H', 9}, {'B', 22}}, {{'B', 9}, {'H', 22}}},
+      {"H straight", &straight_h, {{'H', 9}, {'B', 22}}, {{'H', 9}, {'B', 22}}},
       {"other first answer", &h, {{'k', 0}, {'h', 1}}, {{'k', 0}, {'h', 1}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
