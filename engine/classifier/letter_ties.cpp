@@ -77,7 +77,8 @@ const LetterPair kPairs[] = {
     {'|', 'J', cls_has_hook_left},     {'q', 'g', cls_has_tail_left},     {'1', 't', cls_has_foot_right},
     {'[', 't', cls_has_foot_right},    {kOrdinalO, 'q', cls_has_tail_right}, {kTCaron, 't', cls_has_stem_through},
     {'h', 'b', cls_has_bowl_foot},     {'"', 'H', cls_has_serif_feet},    {'\\', 'N', cls_has_corner_stems, kLetterTieWide},
-    {'H', 'B', cls_has_waist},
+    {'H', 'B', cls_has_waist},         {'E', 'F', cls_has_open_base, kLetterTieWide},
+    {'0', 'n', cls_has_straight_stem},
 };
 
 }  // namespace
@@ -284,6 +285,38 @@ bool cls_has_waist(const uint32_t* bits, int32_t h, int32_t w) {
   for (int32_t y = waist; y <= lower; ++y) narrow = std::min(narrow, reach(y));
   for (int32_t y = lower + 1; y <= foot; ++y) low = std::max(low, reach(y));
   return narrow >= 0 && up >= narrow + 2 && low >= narrow + 2;
+}
+
+bool cls_has_open_base(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 6 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, bottom = 0, a = 0, b = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &bottom)) return false;
+  // The top arm reaches the right quarter; the two lowest rows end short of the middle.
+  if (!row_span(bits, words, top, 0, w, &a, &b) || 4 * b < 3 * (w - 1)) return false;
+  for (int32_t y = bottom; y > bottom - 2; --y)
+    if (!row_span(bits, words, y, 0, w, &a, &b) || 2 * b >= w) return false;
+  return true;
+}
+
+bool cls_has_straight_stem(const uint32_t* bits, int32_t h, int32_t w) {
+  if (!bits || h < 8 || w < 5 || w > kClsMaxWidth) return false;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t starts[2] = {}, ends[2] = {};
+  if (!two_bars(bits, words, h, w, starts, ends)) return false;
+  // The left bar's first and last inked rows start within a pixel of its leftmost column.
+  int32_t first = -1, last = -1, left = w, a = 0, b = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    if (!row_span(bits, words, y, starts[0], ends[0], &a, &b)) continue;
+    if (first < 0) first = y;
+    last = y;
+    left = std::min(left, a);
+  }
+  if (first < 0 || last - first < h / 2) return false;
+  row_span(bits, words, first, starts[0], ends[0], &a, &b);
+  if (a > left + 1) return false;
+  row_span(bits, words, last, starts[0], ends[0], &a, &b);
+  return a <= left + 1;
 }
 
 bool cls_has_stem_through(const uint32_t* bits, int32_t h, int32_t w) {

@@ -14,8 +14,9 @@
 
 // How far behind the first answer the letter may read and still be settled.
 constexpr int32_t kLetterTie = 16;
-// The same for a backslash before N: a stroke alone matches the N's diagonal far better
-// than the N's worn stems and feet do.
+// The same for a backslash before N and an E before F: a stroke alone matches the N's
+// diagonal far better than the N's worn stems and feet do, and an E's references cover an
+// F's arms and stem whole.
 constexpr int32_t kLetterTieWide = 48;
 
 // Shape tests on a packed glyph (H x W, rows of ceil(W / 32) words), exposed for tests.
@@ -65,12 +66,21 @@ bool cls_has_corner_stems(const uint32_t* bits, int32_t h, int32_t w);
 // pixels or more over the middle quarter of the rows below its most in the quarter above
 // and in the quarter below (a B whose bowls' joins wore away; an H's stems run straight).
 bool cls_has_waist(const uint32_t* bits, int32_t h, int32_t w);
+// A base left open: the top row reaches the right quarter of the width, the two lowest
+// rows end short of the middle (an F's foot serif; an E's lower arm runs out as far as its
+// top arm).
+bool cls_has_open_base(const uint32_t* bits, int32_t h, int32_t w);
+// Two bars, the left one straight: its first and last inked rows, at least half the
+// height apart, start within a pixel of its leftmost column (an n whose arch wore away; a
+// zero's sides curve in towards its top and foot).
+bool cls_has_straight_stem(const uint32_t* bits, int32_t h, int32_t w);
 
 // The pairs settled: a double quote read before n with a shoulder; b before h with an open
 // foot; a bracket or bar before J with a foot hooking left; q before g with a tail turning
 // left; 1 or [ before t with a foot turning right; º before q with a tail at the right; Ť
 // before t with a stem through its bar; h before b with a bowl's foot turning in; a double
 // quote before H with serifed feet; a backslash before N with its stems' ends in the
-// corners (within `kLetterTieWide`); H before B with a waist. The letter, listed within
+// corners (within `kLetterTieWide`); H before B with a waist; E before F with an open
+// base (within `kLetterTieWide`); 0 before n with a straight stem. The letter, listed within
 // `kLetterTie` of the first answer, goes first (the scores keep their places). Off with the mark ties (the generator's probes).
 void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

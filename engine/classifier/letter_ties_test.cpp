@@ -112,6 +112,20 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
   const glyphtest::Image straight_h = glyphtest::from_picture(
       {"##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "#########", "#########",
        "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##", "##.....##"});
+  // An F: its foot serif ends short of the middle; an E's lower arm runs out to the right.
+  const glyphtest::Image f = glyphtest::from_picture(
+      {"##########", ".##.....##", ".##......#", ".##..#....", ".#####....", ".##..#....", ".##.......", ".##.......",
+       "####......"});
+  const glyphtest::Image e = glyphtest::from_picture(
+      {"##########", ".##.....##", ".##......#", ".##..#....", ".#####....", ".##..#....", ".##......#", ".##.....##",
+       "##########"});
+  // An n whose arch wore away: the left stem runs straight; a zero's sides curve in.
+  const glyphtest::Image worn_arch = glyphtest::from_picture(
+      {"......###.", "##......##", "##.......#", "##.......#", "##.......#", "##.......#", "##.......#", "##.......#",
+       "##.......#"});
+  const glyphtest::Image zero = glyphtest::from_picture(
+      {"..##...##.", ".##.....##", "##.......#", "##.......#", "##.......#", "##.......#", "##.......#", ".##.....##",
+       "..##...##."});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -151,6 +165,10 @@ TEST(SettleLetterTies, WornLettersTakeTheirTieWhereTheGlyphShowsThem) {
       {"backslash", &backslash, {{'\\', 0}, {'N', 3}}, {{'\\', 0}, {'N', 3}}},
       {"B waist", &waist, {{'H', 9}, {'B', 22}}, {{'B', 9}, {'H', 22}}},
       {"H straight", &straight_h, {{'H', 9}, {'B', 22}}, {{'H', 9}, {'B', 22}}},
+      {"F open base", &f, {{'E', 11}, {'F', 11 + kLetterTieWide}}, {{'F', 11}, {'E', 11 + kLetterTieWide}}},
+      {"E lower arm", &e, {{'E', 11}, {'F', 41}}, {{'E', 11}, {'F', 41}}},
+      {"n straight stem", &worn_arch, {{'0', 12}, {'n', 21}}, {{'n', 12}, {'0', 21}}},
+      {"zero curves", &zero, {{'0', 12}, {'n', 21}}, {{'0', 12}, {'n', 21}}},
       {"other first answer", &h, {{'k', 0}, {'h', 1}}, {{'k', 0}, {'h', 1}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
