@@ -71,8 +71,11 @@ void cls_settle_quote_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResul
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != '"') return;
   if (!two_bars(bits, h, w)) return;
   int32_t listed = -1;
-  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kQuoteTie && listed < 0; ++i)
+  for (int32_t i = 1; i < r->count && listed < 0; ++i)
     if (cls_single_code(r, i) == '"') listed = i;
-  if (listed < 0) return;
+  if (listed < 0) {
+    cls_insert_answer(r, 0, -1, '"', r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+    return;
+  }
   for (int32_t k = listed; k > 0; --k) cls_swap_answers(r, k - 1, k);
 }

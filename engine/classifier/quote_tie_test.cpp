@@ -57,8 +57,8 @@ TEST(SettleQuoteTie, TwoBarsApartReadAsTheQuote) {
     List in, out;
   } cases[] = {
       {"listed behind", &quote, {{kPe, 0}, {'u', 2}, {'"', 5}}, {{'"', 0}, {kPe, 2}, {'u', 5}}},
-      {"not listed", &quote, {{kPe, 0}, {'u', 2}}, {{kPe, 0}, {'u', 2}}},
-      {"beyond the tie", &quote, {{kPe, 0}, {'"', kQuoteTie + 1}}, {{kPe, 0}, {'"', kQuoteTie + 1}}},
+      {"not listed", &quote, {{kPe, 0}, {'u', 2}}, {{'"', 0}, {kPe, 0}, {'u', 2}}},
+      {"far behind", &quote, {{kPe, 0}, {'u', 2}, {'"', 40}}, {{'"', 0}, {kPe, 2}, {'u', 40}}},
       {"narrowing feet", &wedges, {{'u', 3}, {'"', 9}}, {{'"', 3}, {'u', 9}}},
       {"already first", &quote, {{'"', 0}, {kPe, 2}}, {{'"', 0}, {kPe, 2}}},
       {"joined at the top", &pe, {{kPe, 0}, {'"', 5}}, {{kPe, 0}, {'"', 5}}},
