@@ -119,3 +119,17 @@ void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != side) return;
   for (int32_t k = at; k > 0; --k) cls_swap_answers(r, k - 1, k);
 }
+
+void cls_offer_square_bracket(GlyphResult* r) {
+  if (!cls_mark_ties_on() || r->count < 4) return;
+  const UCOD first = cls_single_code(r, 0);
+  const UCOD square = first == '(' || first == '{' ? '[' : first == ')' || first == '}' ? ']' : 0;
+  const UCOD third = cls_single_code(r, 2);
+  if (square == 0 || (third != '|' && third != '/')) return;
+  for (int32_t i = 1; i < r->count; ++i) {
+    if (cls_single_code(r, i) != square) continue;
+    if (i < 3 || r->score[i] > r->score[2] + kSquareThirdTie) return;
+    for (int32_t k = i; k > 2; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}

@@ -26,3 +26,15 @@ constexpr uint8_t kBracketArmGrey = 192;
 // `kBracketArmGrey` count as ink too. Only when the character filter takes the bracket. Off
 // with the mark ties (the generator's probes).
 void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// How far behind the third answer a square bracket may read and still be put third.
+constexpr int32_t kSquareThirdTie = 16;
+
+// A round or curly bracket read first, a bar or a slash third, and the square bracket of the
+// same side listed later within `kSquareThirdTie` of the third answer: the square bracket
+// goes third (the scores keep their places). Some sans faces draw square brackets with
+// rounded corners, and worn ones lose their corners: the matchers read them as parentheses
+// and braces, and the square bracket, tied with them, fell behind the bare stem. A letter
+// read third keeps its place (a J or a j read as a parenthesis). Off with the mark ties (the
+// generator's probes).
+void cls_offer_square_bracket(GlyphResult* result);

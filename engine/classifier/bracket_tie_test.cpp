@@ -103,4 +103,31 @@ TEST(SettleBracketTie, ArmsOnOneSideAtBothEndsMakeTheBracket) {
   cd_set_cells(nullptr);
 }
 
+TEST(OfferSquareBracket, TakesThirdPlaceFromABareStemBehindAParenthesis) {
+  struct Case {
+    const char* what;
+    List in, out;
+  } cases[] = {
+      {"opening", {{'(', 0}, {'{', 0}, {'|', 0}, {'[', 0}}, {{'(', 0}, {'{', 0}, {'[', 0}, {'|', 0}}},
+      {"closing behind a brace", {{'}', 0}, {')', 2}, {'/', 4}, {'l', 5}, {']', 9}},
+       {{'}', 0}, {')', 2}, {']', 4}, {'/', 5}, {'l', 9}}},
+      {"the other side only", {{'(', 0}, {'{', 0}, {'|', 0}, {']', 0}}, {{'(', 0}, {'{', 0}, {'|', 0}, {']', 0}}},
+      {"already in the first three", {{')', 0}, {']', 0}, {'|', 0}, {'}', 0}}, {{')', 0}, {']', 0}, {'|', 0}, {'}', 0}}},
+      {"a letter third", {{')', 0}, {'j', 0}, {'J', 0}, {']', 0}}, {{')', 0}, {'j', 0}, {'J', 0}, {']', 0}}},
+      {"beyond the tie", {{'(', 0}, {'{', 0}, {'|', 4}, {'[', 4 + kSquareThirdTie + 1}},
+       {{'(', 0}, {'{', 0}, {'|', 4}, {'[', 4 + kSquareThirdTie + 1}}},
+      {"not a bracket first", {{'l', 0}, {'(', 0}, {'|', 0}, {'[', 0}}, {{'l', 0}, {'(', 0}, {'|', 0}, {'[', 0}}},
+  };
+  for (const Case& c : cases) {
+    GlyphResult r = clstest::answers(c.in);
+    cls_offer_square_bracket(&r);
+    EXPECT_EQ(clstest::order(r), c.out) << c.what;
+  }
+  cls_set_mark_ties(false);
+  GlyphResult r = clstest::answers({{'(', 0}, {'{', 0}, {'|', 0}, {'[', 0}});
+  cls_offer_square_bracket(&r);
+  EXPECT_EQ(clstest::order(r), (List{{'(', 0}, {'{', 0}, {'|', 0}, {'[', 0}}));
+  cls_set_mark_ties(true);
+}
+
 }  // namespace
