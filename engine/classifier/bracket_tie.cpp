@@ -16,6 +16,10 @@ namespace {
 constexpr double kArmReach = 1.0;
 constexpr double kArmClear = 1.5;
 constexpr double kArmStray = 0.5;
+// On a glyph read as a slash, an arm reaching this far past the edge at one end settles the
+// side alone: a slanted bracket's foot arm merges with the stem's slope. A bar read with one
+// arm may be a letter (a 1's flag, a г's arm), so it needs both.
+constexpr double kArmLone = 2.5;
 
 // The glyph's ink as one byte a pixel: the packed bits, and with a grey image its pixels darker than
 // `kBracketArmGrey` as well.
@@ -72,8 +76,9 @@ Reach reach(const std::vector<uint8_t>& ink, int32_t w, const Line& left, const 
   return r;
 }
 
-// '[' when the arms stand out to the right at both ends, ']' to the left, else 0.
-UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w) {
+// '[' when the arms stand out to the right at both ends, ']' to the left, else 0; `slash`: the
+// glyph was read as a slash, where one long arm will do.
+UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w, bool slash) {
   std::vector<int32_t> ys, lefts, rights;
   for (int32_t y = h / 4; y < h - h / 4; ++y) {
     const uint8_t* row = ink.data() + static_cast<size_t>(y * w);
@@ -89,9 +94,14 @@ UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w) {
   const Line left = fit(ys, lefts), right = fit(ys, rights);
   const int32_t band = std::max(2, (h + 5) / 6);
   const Reach top = reach(ink, w, left, right, 0, band), foot = reach(ink, w, left, right, h - band, h);
-  auto arms = [](double top_out, double foot_out, double top_in, double foot_in) {
-    return std::min(top_out, foot_out) >= kArmReach && std::max(top_out, foot_out) >= kArmClear &&
-           std::max(top_in, foot_in) <= kArmStray;
+  // A lone arm counts only on ink unbroken from top to foot: an accent stands apart.
+  bool lone = slash;
+  for (int32_t y = 0; y < h && lone; ++y)
+    lone = std::find(ink.begin() + y * w, ink.begin() + (y + 1) * w, 1) != ink.begin() + (y + 1) * w;
+  auto arms = [lone](double top_out, double foot_out, double top_in, double foot_in) {
+    if (std::max(top_in, foot_in) > kArmStray) return false;
+    if (lone && std::max(top_out, foot_out) >= kArmLone) return true;
+    return std::min(top_out, foot_out) >= kArmReach && std::max(top_out, foot_out) >= kArmClear;
   };
   if (arms(top.right, foot.right, top.left, foot.left)) return '[';
   if (arms(top.left, foot.left, top.right, foot.right)) return ']';
@@ -111,7 +121,7 @@ void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h
     if (c == ']' && listed[1] < 0) listed[1] = i;
   }
   if (listed[0] < 0 && listed[1] < 0) return;
-  const UCOD side = arms_side(ink_of(grey, bits, h, w), h, w);
+  const UCOD side = arms_side(ink_of(grey, bits, h, w), h, w, first == '/');
   if (side == 0) return;
   const int32_t at = listed[side == ']'];
   if (at < 0) return;

@@ -20,8 +20,9 @@ constexpr uint8_t kBracketArmGrey = 192;
 // at least 3 wide, 12 high and twice as high as wide whose arms stand out: the edges of
 // the stem (its middle half's rows of one run, at least a quarter of the height and three
 // rows) fitted as straight lines, the runs touching the stem in the top and in the bottom
-// sixth (two rows at least) reach a pixel or more past one edge at both ends, and no more
-// than a pixel past the other edge at either end. The bracket of that side goes first (the
+// sixth (two rows at least) reach a pixel or more past one edge at both ends (or, read as a
+// slash and unbroken from top to foot, 2.5 pixels at one end), and no more than half a pixel
+// past the other edge at either end. The bracket of that side goes first (the
 // scores keep their places). With a grey image (the grey entry) its pixels darker than
 // `kBracketArmGrey` count as ink too. Only when the character filter takes the bracket. Off
 // with the mark ties (the generator's probes).

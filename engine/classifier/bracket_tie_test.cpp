@@ -69,6 +69,16 @@ TEST(SettleBracketTie, ArmsOnOneSideAtBothEndsMakeTheBracket) {
                               "..##....", "..##....", ".##.....", ".##.....", ".##.....", "##......", "##......",
                               "##......", "####...."});
   const Glyph short_one = glyph(stem("##..", "####", "####", 10));
+  // A slanted closing bracket whose foot arm merged with the stem: a long top arm only.
+  const Glyph slanted_top = glyph({"..#####.", ".....##.", ".....##.", "....##..", "....##..", "....##..", "...##...",
+                                   "...##...", "...##...", "..##....", "..##....", "..##....", ".##.....", ".##.....",
+                                   "##......", "##......"});
+  // A bar with a long arm at the top only.
+  const Glyph bar_top = glyph(stem("##...", "#####", "##..."));
+  // The same with a blank row under the arm: an accent over a stroke.
+  const Glyph apart = glyph({"..#####.", "........", ".....##.", "....##..", "....##..", "....##..", "...##...",
+                             "...##...", "...##...", "..##....", "..##....", "..##....", ".##.....", ".##.....",
+                             "##......", "##......"});
   struct Case {
     const char* what;
     const Glyph* glyph;
@@ -88,6 +98,9 @@ TEST(SettleBracketTie, ArmsOnOneSideAtBothEndsMakeTheBracket) {
       {"packed entry sees no grey", &grey_arms, false, {{'|', 0}, {'[', 1}}, {{'|', 0}, {'[', 1}}},
       {"italic bracket read as a slash", &italic, false, {{'/', 0}, {'[', 4}}, {{'[', 0}, {'/', 4}}},
       {"too short to tell", &short_one, false, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
+      {"slash with one long arm", &slanted_top, false, {{'/', 0}, {']', 3}}, {{']', 0}, {'/', 3}}},
+      {"bar with one long arm", &bar_top, false, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
+      {"arm apart from the stroke", &apart, false, {{'/', 0}, {']', 3}}, {{'/', 0}, {']', 3}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.grey, c.in), c.out) << c.what;
   // Only where the filter takes the bracket; off for the generator's probes.
