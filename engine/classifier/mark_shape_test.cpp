@@ -61,6 +61,34 @@ std::vector<UCOD> codes(const GlyphResult& r) {
   return out;
 }
 
+// One row of a settle step's table: an answer list with its scores and the order it must come out in.
+template <class G>
+struct SettleCase {
+  const char* what;
+  const G* glyph;
+  std::vector<UCOD> in;
+  std::vector<int32_t> scores;
+  std::vector<UCOD> out;
+};
+
+// Runs a settle step over its table: each list comes out in the order given and the scores keep their
+// places; with the mark ties off (the generator's probes) the step leaves the first case's list alone.
+template <class G>
+void expect_settles(void (*step)(const uint32_t*, int32_t, int32_t, GlyphResult*),
+                    const std::vector<SettleCase<G>>& cases) {
+  const auto settled = [&](const SettleCase<G>& c) {
+    GlyphResult r = tied(c.in);
+    for (size_t i = 0; i < c.scores.size(); ++i) r.score[i] = c.scores[i];
+    step(c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
+    EXPECT_EQ(r.score[0], c.scores[0]) << c.what;
+    return codes(r);
+  };
+  for (const SettleCase<G>& c : cases) EXPECT_EQ(settled(c), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settled(cases.front()), cases.front().in) << "mark ties off";
+  cls_set_mark_ties(true);
+}
+
 TEST(SettleMarkBends, EachMarkTakesATieByItsCourse) {
   const std::vector<UCOD> all = {kAMacron, kABreve, kATilde, kACirc, kAAcute};
   struct Case {
@@ -265,13 +293,7 @@ TEST(SettleTonosDots, TheDialytikaWithTonosTakesATieOverDotsBesideIt) {
   constexpr UCOD kUpsTonos = 0x03CD, kUpsBoth = 0x03B0, kUpsDots = 0x03CB, kIotaTonos = 0x03AF, kIotaBoth = 0x0390;
   const Glyph dots({".....##..", "....##...", ".##.#..##", ".##....##"});
   const Glyph tonos({".....##..", "....##...", "....#....", "...##...."});
-  struct Case {
-    const char* what;
-    const Glyph* glyph;
-    std::vector<UCOD> in;
-    std::vector<int32_t> scores;
-    std::vector<UCOD> out;
-  } cases[] = {
+  expect_settles<Glyph>(cls_settle_tonos_dots, {
       {"upsilon", &dots, {kUpsTonos, kUpsDots, kUpsBoth}, {0, 2, 4}, {kUpsBoth, kUpsTonos, kUpsDots}},
       {"iota", &dots, {kIotaTonos, kIotaBoth}, {3, 3}, {kIotaBoth, kIotaTonos}},
       {"within the tie", &dots, {kUpsTonos, kUpsBoth}, {3, 3 + kTonosDotsTie}, {kUpsBoth, kUpsTonos}},
@@ -279,19 +301,7 @@ TEST(SettleTonosDots, TheDialytikaWithTonosTakesATieOverDotsBesideIt) {
       {"a tonos alone", &tonos, {kUpsTonos, kUpsBoth}, {0, 0}, {kUpsTonos, kUpsBoth}},
       {"the dots alone first", &dots, {kUpsDots, kUpsBoth}, {0, 0}, {kUpsDots, kUpsBoth}},
       {"another letter's form", &dots, {kUpsTonos, kIotaBoth}, {0, 0}, {kUpsTonos, kIotaBoth}},
-  };
-  for (const Case& c : cases) {
-    GlyphResult r = tied(c.in);
-    for (size_t i = 0; i < c.scores.size(); ++i) r.score[i] = c.scores[i];
-    cls_settle_tonos_dots(c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
-    EXPECT_EQ(codes(r), c.out) << c.what;
-    EXPECT_EQ(r.score[0], c.scores[0]) << c.what;  // the scores keep their places
-  }
-  cls_set_mark_ties(false);
-  GlyphResult r = tied({kUpsTonos, kUpsBoth});
-  cls_settle_tonos_dots(dots.bits.data(), dots.h, dots.w, &r);
-  EXPECT_EQ(codes(r), (std::vector<UCOD>{kUpsTonos, kUpsBoth}));
-  cls_set_mark_ties(true);
+  });
 }
 
 TEST(OneStrokeAbove, ASlantingStrokeJoinedToTheTop) {
@@ -327,13 +337,7 @@ TEST(SettleJoinedStroke, TheAcuteOrGraveTakesATieOverOneStroke) {
   constexpr UCOD kECirc = 202, kEAcute = 201, kEGrave = 200, kECaron = 282, kEUml = 203;
   const Art acute = e_under({"........##..", ".......##...", "......##....", ".....##....."});
   const Art roof = e_under({".....##.....", "....####....", "...##..##..."});
-  struct Case {
-    const char* what;
-    const Art* glyph;
-    std::vector<UCOD> in;
-    std::vector<int32_t> scores;
-    std::vector<UCOD> out;
-  } cases[] = {
+  expect_settles<Art>(cls_settle_joined_stroke, {
       {"circumflex first", &acute, {kECirc, kEGrave, kEAcute}, {0, 2, 3}, {kEAcute, kECirc, kEGrave}},
       {"caron first", &acute, {kECaron, kEAcute}, {0, 0}, {kEAcute, kECaron}},
       {"within the tie", &acute, {kECirc, kEAcute}, {3, 3 + kStrokeTie}, {kEAcute, kECirc}},
@@ -341,19 +345,7 @@ TEST(SettleJoinedStroke, TheAcuteOrGraveTakesATieOverOneStroke) {
       {"the stroke leans the other way", &acute, {kECirc, kEGrave}, {0, 0}, {kECirc, kEGrave}},
       {"a roof", &roof, {kECirc, kEAcute}, {0, 0}, {kECirc, kEAcute}},
       {"a one-stroke mark first", &acute, {kEUml, kEAcute}, {0, 0}, {kEUml, kEAcute}},
-  };
-  for (const Case& c : cases) {
-    GlyphResult r = tied(c.in);
-    for (size_t i = 0; i < c.scores.size(); ++i) r.score[i] = c.scores[i];
-    cls_settle_joined_stroke(c.glyph->bits.data(), c.glyph->h, c.glyph->w, &r);
-    EXPECT_EQ(codes(r), c.out) << c.what;
-    EXPECT_EQ(r.score[0], c.scores[0]) << c.what;  // the scores keep their places
-  }
-  cls_set_mark_ties(false);
-  GlyphResult r = tied({kECirc, kEAcute});
-  cls_settle_joined_stroke(acute.bits.data(), acute.h, acute.w, &r);
-  EXPECT_EQ(codes(r), (std::vector<UCOD>{kECirc, kEAcute}));
-  cls_set_mark_ties(true);
+  });
 }
 
 }  // namespace
