@@ -11,6 +11,7 @@ glyph_engine_library(zel_classify
     ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/letter_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/quote_tie.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sign_ties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/star_tie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wide_letters.cpp
   DEPS zel_glyphops zel_classdata zel_ucod zel_binarize)
@@ -29,6 +30,8 @@ if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(zel_ordinal_offer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ordinal_offer_test.cpp
     DEPS zel_classify zel_testing)
   glyph_test(zel_quote_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/quote_tie_test.cpp
+    DEPS zel_classify zel_testing)
+  glyph_test(zel_sign_ties_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sign_ties_test.cpp
     DEPS zel_classify zel_testing)
   glyph_test(zel_star_tie_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/star_tie_test.cpp
     DEPS zel_classify zel_testing)

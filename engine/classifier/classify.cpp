@@ -18,6 +18,7 @@
 #include "engine/classifier/packed_matcher.h"
 #include "engine/classifier/quote_tie.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/classifier/sign_ties.h"
 #include "engine/classifier/star_tie.h"
 #include "engine/classifier/ucod.h"
 #include "engine/classifier/wide_letters.h"
@@ -416,6 +417,8 @@ int32_t classify_flat(ClassifierData* data, GlyphClassRequest* req, const uint8_
     if (classify_pieces(data, req, 12, 24, grey, bits, h, w, &second) != 0) return fail(84);
     if (second.count > 0) merge_into(result, &second);
   }
+  cls_settle_equals_sign(bits, h, w, result);
+  cls_settle_tilde(bits, h, w, result);
   return 0;
 }
 
@@ -547,6 +550,8 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_star_tie(bits, h, w, result);
   cls_settle_quote_tie(bits, h, w, result);
   cls_settle_dollar_tie(bits, h, w, result);
+  cls_settle_equals_sign(bits, h, w, result);
+  cls_settle_tilde(bits, h, w, result);
   cls_settle_bracket_tie(grey, bits, h, w, result);
   cls_offer_square_bracket(result);
   cls_settle_letter_ties(bits, h, w, result);

@@ -1,0 +1,32 @@
+// Equals signs and tildes settled by the shape of their bars.
+//
+// Worn print breaks an equals sign's bars into grey with specks of ink beside them: scaled
+// to the grid, what is left reads as a colon or a degree sign, or as nothing at all. A glyph
+// whose ink is two wide flat bars, one over the other with a blank row between them, is an
+// equals sign whatever the references say.
+//
+// A small tilde is a short thick bar whose wave is a row's shift: the pieces of a flat glyph
+// read it as an underscore or a hyphen. Its top row of ink leans left and its bottom row leans
+// right (the wave's crest and trough); a flat bar's end rows span it evenly.
+#pragma once
+#include <cstdint>
+
+#include "engine/classifier/glyph_request.h"
+
+// A glyph at least 6 wide and 3 high read as nothing, or first as a colon, semicolon,
+// period, hyphen, underscore or degree sign, whose ink is two bars: the rows holding ink
+// fall into exactly two runs apart from specks (runs of rows none of which holds over 2
+// pixels), each run has a row inked across at least 4/5 of the width, spans at least 5/2 of
+// its rows of over 2 pixels from its first to its last inked column and holds at most two
+// rows more than those. Then the equals
+// sign goes first: listed, it moves up (the scores keep their places); else it is put in
+// first at the first answer's score (at kClsGoodScore when there was no answer). Only when
+// the character filter takes it. Off with the mark ties (the generator's probes).
+void cls_settle_equals_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// An underscore or hyphen read first with the tilde listed, on a glyph at least 6 wide and
+// 2 high, at most 5 times as wide as high, whose top and bottom rows of over 2 pixels each
+// hold under 4/5 of the width, the top row's ink centred left of 9/20 of the width and the
+// bottom row's right of 11/20: the tilde goes first (the scores keep their places). Off with
+// the mark ties.
+void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -1,0 +1,131 @@
+#include "engine/classifier/sign_ties.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/classifier/answer_list_testing.h"
+#include "engine/classifier/classify.h"
+#include "engine/classifier/glyph_test_image.h"
+#include "engine/classifier/mark_ties.h"
+#include "engine/classifier/repertoire.h"
+#include "engine/testing/moving_allocator.h"
+
+namespace {
+
+using List = clstest::AnswerList;
+
+constexpr UCOD kDegree = 0xB0;
+
+List settle_equals(const glyphtest::Image& glyph, const List& in) {
+  GlyphResult r = clstest::answers(in);
+  cls_settle_equals_sign(glyph.data(), glyph.rows, glyph.width, &r);
+  return clstest::order(r);
+}
+
+List settle_tilde(const glyphtest::Image& glyph, const List& in) {
+  GlyphResult r = clstest::answers(in);
+  cls_settle_tilde(glyph.data(), glyph.rows, glyph.width, &r);
+  return clstest::order(r);
+}
+
+class SignTies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    filter_.assign(kUcodRange, 0);
+    for (UCOD c : std::vector<UCOD>{'=', '~', ':', ';', '.', '-', '_', 'z', '#', kDegree}) filter_[c] = 1;
+    zeltest::MovingAllocator::reset();
+    cd_set_cells(zeltest::MovingAllocator::table());
+    ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
+  }
+  void TearDown() override {
+    cls_set_mark_ties(true);
+    cs_set_char_filter(nullptr);
+    cd_set_cells(nullptr);
+  }
+  std::vector<uint8_t> filter_;
+};
+
+// A worn equals sign: specks of its bars' grey edges beside them, one bar broken.
+const glyphtest::Image& worn_equals() {
+  static const glyphtest::Image img = glyphtest::from_picture({
+      "...#..#.......",
+      "##############",
+      ".########.###.",
+      "....#..#......",
+      "..............",
+      "..............",
+      "..............",
+      "##.###.#######",
+  });
+  return img;
+}
+
+TEST_F(SignTies, EqualsSignFromTwoBars) {
+  // A plus-minus sign: its stem runs on from the upper bar.
+  const glyphtest::Image plus_minus = glyphtest::from_picture(
+      {"....##....", "....##....", "##########", "....##....", "....##....", "..........", "##########"});
+  // A degree sign whose sides wore to grey: the ring's top and foot rows stand out past the bars.
+  const glyphtest::Image ring = glyphtest::from_picture(
+      {".######.", "#......#", "........", "........", "#......#", ".######."});
+  // A colon: two dots, no wider than high.
+  const glyphtest::Image colon = glyphtest::from_picture(
+      {"..###...", "..###...", "..###...", "........", "........", "..###...", "..###...", "..###..."});
+  const glyphtest::Image three = glyphtest::from_picture(
+      {"########", "........", "########", "........", "########"});
+  const glyphtest::Image one = glyphtest::from_picture({"########", "########", "........", "...#...."});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"read as nothing", &worn_equals(), {}, {{'=', kClsGoodScore}}},
+      {"read as a colon", &worn_equals(), {{':', 60}}, {{'=', 60}, {':', 60}}},
+      {"listed behind", &worn_equals(), {{kDegree, 8}, {'=', 30}, {':', 40}}, {{'=', 8}, {kDegree, 30}, {':', 40}}},
+      {"read as a letter", &worn_equals(), {{'z', 8}, {'=', 30}}, {{'z', 8}, {'=', 30}}},
+      {"plus minus", &plus_minus, {{':', 8}}, {{':', 8}}},
+      {"worn ring", &ring, {{kDegree, 8}, {'=', 30}}, {{kDegree, 8}, {'=', 30}}},
+      {"colon", &colon, {{':', 0}, {'=', 30}}, {{':', 0}, {'=', 30}}},
+      {"three bars", &three, {{'-', 0}}, {{'-', 0}}},
+      {"one bar and a speck", &one, {{'-', 0}}, {{'-', 0}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle_equals(*c.glyph, c.in), c.out) << c.what;
+  // Only where the filter takes the sign; off for the generator's probes.
+  filter_['='] = 0;
+  ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
+  EXPECT_EQ(settle_equals(worn_equals(), {{':', 8}}), (List{{':', 8}}));
+  filter_['='] = 1;
+  ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle_equals(worn_equals(), {{':', 8}}), (List{{':', 8}}));
+}
+
+TEST_F(SignTies, TildeFromItsWave) {
+  // Crest left, trough right, a speck under the trough.
+  const glyphtest::Image tilde = glyphtest::from_picture(
+      {"##.####.#..", "###########", ".#....####.", "........#.."});
+  const glyphtest::Image bar = glyphtest::from_picture({"..#....#...", "###########", "###########"});
+  // A bar slanting up to the right, as an italic hyphen does: the wave's way turned over.
+  const glyphtest::Image italic = glyphtest::from_picture({"....#######", "###########", "#######...."});
+  // A long dash on a skewed line: far wider than a tilde.
+  const glyphtest::Image skewed = glyphtest::from_picture(
+      {"##########..........", "####################", "..........##########"});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"underscore first", &tilde, {{'_', 50}, {'-', 130}, {'~', 150}}, {{'~', 50}, {'_', 130}, {'-', 150}}},
+      {"hyphen first", &tilde, {{'-', 16}, {'~', 20}}, {{'~', 16}, {'-', 20}}},
+      {"not listed", &tilde, {{'_', 50}, {'-', 60}}, {{'_', 50}, {'-', 60}}},
+      {"other first", &tilde, {{kDegree, 50}, {'~', 60}}, {{kDegree, 50}, {'~', 60}}},
+      {"flat bar", &bar, {{'_', 0}, {'~', 20}}, {{'_', 0}, {'~', 20}}},
+      {"italic hyphen", &italic, {{'-', 0}, {'~', 20}}, {{'-', 0}, {'~', 20}}},
+      {"skewed dash", &skewed, {{'-', 0}, {'~', 20}}, {{'-', 0}, {'~', 20}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle_tilde(*c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle_tilde(tilde, {{'_', 0}, {'~', 20}}), (List{{'_', 0}, {'~', 20}}));
+}
+
+}  // namespace
