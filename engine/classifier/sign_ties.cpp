@@ -1,6 +1,7 @@
 #include "engine/classifier/sign_ties.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
@@ -95,6 +96,59 @@ int32_t listed(const GlyphResult* r, UCOD code) {
   return -1;
 }
 
+// Which way a pair of chevrons points: -1 left, 1 right, 0 when the glyph is none. The rows of
+// two runs from the first to the last fall into a top quarter, middle rows and a bottom
+// quarter; each run's mean start in the middle must lie a pixel or more past its means in
+// both quarters, the same way for both runs.
+int32_t chevrons_point(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  std::vector<int32_t> ys, starts;  // per row of two runs: its row, its runs' starts
+  int32_t inked = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = bits + y * words;
+    int32_t runs = 0, s[2] = {0, 0};
+    bool was = false;
+    for (int32_t x = 0; x < w; ++x) {
+      const bool on = glyph_bits::get_pixel(row, x);
+      if (on && !was) {
+        if (runs < 2) s[runs] = x;
+        ++runs;
+      }
+      was = on;
+    }
+    inked += runs > 0;
+    if (runs != 2) continue;
+    ys.push_back(y);
+    starts.push_back(s[0]);
+    starts.push_back(s[1]);
+  }
+  const int32_t n = static_cast<int32_t>(ys.size());
+  if (n < 4 || 4 * n < 3 * inked) return 0;
+  const int32_t y0 = ys.front(), span = ys.back() - y0 + 1, q = std::max(1, span / 4);
+  int32_t way = 0;
+  for (int32_t run = 0; run < 2; ++run) {
+    int32_t sum[3] = {}, count[3] = {};  // top quarter, middle, bottom quarter
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t at = ys[static_cast<size_t>(i)] - y0, part = at < q ? 0 : at >= span - q ? 2 : 1;
+      sum[part] += starts[static_cast<size_t>(2 * i + run)];
+      ++count[part];
+    }
+    if (count[0] == 0 || count[1] == 0 || count[2] == 0) return 0;
+    // Middle mean at least a pixel left (right) of an end's mean, in integers.
+    auto left_of = [&](int32_t end) { return sum[1] * count[end] <= (sum[end] - count[end]) * count[1]; };
+    auto right_of = [&](int32_t end) { return sum[1] * count[end] >= (sum[end] + count[end]) * count[1]; };
+    const int32_t this_way = left_of(0) && left_of(2) ? -1 : right_of(0) && right_of(2) ? 1 : 0;
+    if (this_way == 0 || (run == 1 && this_way != way)) return 0;
+    way = this_way;
+  }
+  return way;
+}
+
+bool is_letter(UCOD c) {
+  if (c >= 0xC0) return true;
+  return ((c | 32) >= 'a' && (c | 32) <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA;
+}
+
 }  // namespace
 
 void cls_settle_equals_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -117,4 +171,20 @@ void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r
   if (first != '_' && first != '-') return;
   const int32_t at = listed(r, '~');
   if (at > 0 && waves(bits, h, w)) move_first(r, at);
+}
+
+void cls_settle_guillemets(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 4 || w < 4 || w > kClsMaxWidth || r->count < 2 ||
+      is_letter(r->text[r->offset[0]]))
+    return;
+  const int32_t way = chevrons_point(bits, h, w);
+  if (way == 0) return;
+  const UCOD sign = way < 0 ? '<' : '>';
+  for (int32_t i = 1; i < r->count; ++i) {
+    const UCOD* t = r->text + r->offset[i];
+    if (t[0] == sign && t[1] == sign && t[2] == 0) {
+      move_first(r, i);
+      return;
+    }
+  }
 }

@@ -5,6 +5,10 @@
 // whose ink is two wide flat bars, one over the other with a blank row between them, is an
 // equals sign whatever the references say.
 //
+// A guillemet pair is two chevrons side by side: rows of two runs of ink, both runs moving
+// out and back together down the glyph (left for "<<", right for ">>"). Worn or small, the
+// pair reads as a period, an asterisk or a quote.
+//
 // A small tilde is a short thick bar whose wave is a row's shift: the pieces of a flat glyph
 // read it as an underscore or a hyphen. Its top row of ink leans left and its bottom row leans
 // right (the wave's crest and trough); a flat bar's end rows span it evenly.
@@ -30,3 +34,10 @@ void cls_settle_equals_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphRes
 // bottom row's right of 11/20: the tilde goes first (the scores keep their places). Off with
 // the mark ties.
 void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// A glyph at least 4 by 4, three quarters of whose inked rows (4 at least) hold exactly two
+// runs of ink, the first answer no letter: where both runs start, on the mean over those
+// rows, at least a pixel further left in the middle rows than in the top quarter and in the
+// bottom quarter of them, "<<" goes first when listed; a pixel further right, ">>" (the scores
+// keep their places). Off with the mark ties.
+void cls_settle_guillemets(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/classifier/answer_list_testing.h"
@@ -126,6 +128,58 @@ TEST_F(SignTies, TildeFromItsWave) {
   for (const Case& c : cases) EXPECT_EQ(settle_tilde(*c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
   EXPECT_EQ(settle_tilde(tilde, {{'_', 0}, {'~', 20}}), (List{{'_', 0}, {'~', 20}}));
+}
+
+// Answer lists whose texts may run to several codes ("<<").
+using Texts = std::vector<std::pair<std::u16string, int32_t>>;
+
+Texts settle_guillemets(const glyphtest::Image& glyph, const Texts& in) {
+  GlyphResult r;
+  cls_result_clear(&r);
+  int32_t at = 0;
+  for (const auto& [text, score] : in) {
+    const int32_t i = r.count++;
+    r.offset[i] = at;
+    for (char16_t c : text) r.text[at++] = static_cast<UCOD>(c);
+    r.text[at++] = 0;
+    r.score[i] = score;
+    r.style_a[i] = r.style_b[i] = r.extent[i] = 0;
+  }
+  cls_settle_guillemets(glyph.data(), glyph.rows, glyph.width, &r);
+  Texts out;
+  for (int32_t i = 0; i < r.count; ++i) {
+    std::u16string t;
+    for (const UCOD* c = r.text + r.offset[i]; *c; ++c) t += static_cast<char16_t>(*c);
+    out.push_back({t, r.score[i]});
+  }
+  return out;
+}
+
+TEST_F(SignTies, GuillemetsFromTheirChevrons) {
+  // A worn left-pointing pair with a blob row in the middle.
+  const glyphtest::Image left = glyphtest::from_picture(
+      {"..##..##", ".##..##.", "##..##..", "########", "##..##..", ".##..##.", "..##..##"});
+  const glyphtest::Image right = glyphtest::from_picture(
+      {"##..##..", ".##..##.", "..##..##", ".##..##.", "##..##.."});
+  // Upright stems (н, п, ") and a K, whose stem stands while its arms move.
+  const glyphtest::Image stems = glyphtest::from_picture({"##..##", "##..##", "######", "##..##", "##..##"});
+  const glyphtest::Image k = glyphtest::from_picture({"##..##", "##.##.", "####..", "##.##.", "##..##"});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    Texts in, out;
+  } cases[] = {
+      {"left pair read as a period", &left, {{u".", 0}, {u"*", 4}, {u"<<", 9}}, {{u"<<", 0}, {u".", 4}, {u"*", 9}}},
+      {"right pair read as a quote", &right, {{u"\"", 0}, {u">>", 9}}, {{u">>", 0}, {u"\"", 9}}},
+      {"pointing the other way", &right, {{u".", 0}, {u"<<", 9}}, {{u".", 0}, {u"<<", 9}}},
+      {"not listed", &left, {{u".", 0}, {u"*", 4}}, {{u".", 0}, {u"*", 4}}},
+      {"a letter first", &left, {{u"\u03B1", 0}, {u"<<", 4}}, {{u"\u03B1", 0}, {u"<<", 4}}},
+      {"stems", &stems, {{u"\"", 0}, {u"<<", 4}, {u">>", 6}}, {{u"\"", 0}, {u"<<", 4}, {u">>", 6}}},
+      {"K", &k, {{u".", 0}, {u"<<", 4}, {u">>", 6}}, {{u".", 0}, {u"<<", 4}, {u">>", 6}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle_guillemets(*c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle_guillemets(left, {{u".", 0}, {u"<<", 9}}), (Texts{{u".", 0}, {u"<<", 9}}));
 }
 
 }  // namespace
