@@ -12,6 +12,7 @@
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
+#include "engine/lexicon/el_page_letter.h"
 #include "engine/lexicon/el_twin_case.h"
 #include "engine/zonereader/bank_set.h"
 
@@ -549,6 +550,7 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   const int32_t w = s->page_word_count;
   s->progress_total = static_cast<uint16_t>(s->learning == 1 ? w / 20 + 1 : (w / 20) * 2 + 2);
   if (s->options & kDecOptElementTexts) return 1;
+  el_settle_page_letters(ctx, cursor, end);
   if (progress_or_stop(ctx) != 0) return -2;
   dec_build_word_records(ctx);
   const int32_t r = dec_line_driver(ctx);

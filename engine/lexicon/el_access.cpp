@@ -179,6 +179,18 @@ ElementChoices* el_choices_at(DecisionContext* ctx, int32_t h) {
   return ctx && ctx->state ? row_at<ElementChoices>(ctx->state->element_choices, ctx, h) : nullptr;
 }
 
+int32_t el_class_ids(std::vector<int16_t>* ids) {
+  uint16_t classes = 0;
+  bank_class_count(&classes);
+  ids->assign(classes, -1);
+  int32_t top = -1;
+  for (int32_t i = 0; i < classes; ++i) {
+    bank_class_id_at(i, &(*ids)[i]);
+    if ((*ids)[i] > top) top = (*ids)[i];
+  }
+  return top;
+}
+
 void el_save_cur_alt(DecisionContext* ctx, uint8_t* e) {
   if (ElementStats* r = el_stats(ctx, e)) r->saved_cur_alt = static_cast<uint8_t>(cur(e));
 }

@@ -9,6 +9,7 @@
 // 0xFFFF.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/lexicon/dec_state.h"
 
@@ -101,6 +102,8 @@ struct ElementChoices {
 // ---- access and page set-up ----
 uint8_t* el_get(int32_t handle);  // locked entry of the class, null when missing
 void el_release(uint8_t* e);
+// The ids of the current bank set's classes, in bank order; the highest id (-1 without any).
+int32_t el_class_ids(std::vector<int16_t>* ids);
 void el_save_cur_alt(DecisionContext* ctx, uint8_t* e);
 void el_index_texts(DecisionContext* ctx, uint8_t* e);
 void el_fill_empty(uint8_t* e);

@@ -6,7 +6,6 @@
 
 #include "engine/frame/result_stream.h"
 #include "engine/lexicon/el_access.h"
-#include "engine/zonereader/bank_set.h"
 
 namespace {
 
@@ -149,14 +148,8 @@ int32_t el_twin_case_vote(const TwinGlyph* line, int32_t n, int32_t i) {
 }
 
 void el_settle_twin_case(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
-  uint16_t classes = 0;
-  bank_class_count(&classes);
-  std::vector<int16_t> ids(classes);
-  int32_t top_id = -1;
-  for (int32_t i = 0; i < classes; ++i) {
-    bank_class_id_at(i, &ids[i]);
-    top_id = std::max<int32_t>(top_id, ids[i]);
-  }
+  std::vector<int16_t> ids;
+  const int32_t top_id = el_class_ids(&ids);
   if (top_id < 0) return;
   std::vector<TwinElement> twins(top_id + 1);
   std::vector<int8_t> roles(top_id + 1, kTwinOther);

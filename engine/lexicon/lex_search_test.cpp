@@ -13,6 +13,7 @@
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/el_page_letter.h"
 #include "engine/lexicon/lex_load.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_search.h"
@@ -839,6 +840,39 @@ TEST(LexFormSpelling, TakesTheUmlautTheLexiconFoundUnlessThePlainWordIsKnown) {
     for (int32_t k = 0; k < b->length; ++k) text += wctest::str(b->cells[k].text);
     EXPECT_EQ(text, c.spelled);
     lex_candidates_free(f.ctx());
+  }
+}
+
+// A glyph class read as no letter (a bold a read "I1") takes the one small letter that makes
+// most of its words lexicon words, where its own reading makes none and no other letter comes
+// near; the capital in words of capitals.
+TEST_F(LexSearch, PageLetterForAClassReadAsNoLetter) {
+  attach(lexicon(1, kEnglish));
+  const struct {
+    const char* page;
+    const char* q;         // the readings of Q
+    const char16_t* text;  // Q's reading after the page pass
+  } cases[] = {
+      {"dQg rQd bQQk", "I1:154 i1:160", u"o"},
+      {"dQg rQd bQQk", "0:24", u"o"},     // a digit among letters
+      {"dQg rQd bQQk", "x:150", u"o"},    // a letter read far off
+      {"DQG RQD BQQK", "I1:154", u"O"},
+      {"dQg rQd bQQk", "x:20", u"x"},     // a letter read well
+      {"dQg rQd bQQk", "e:150", u"e"},    // its own reading makes "red"
+      {"dQg rQd bQQk", "I1:154 o:170", u"I1"},  // offered: the lexicon choices weigh it
+      {"dQg rQd bQQk", "<<:0", u"<<"},    // signs only
+      {"dQg the", "I1:154", u"I1"},       // one word
+      {"cQt rQd", "I1:154", u"I1"},       // cot rod, but cat cut red
+      {"1QQQ dQg bQQk 2Q 3Q", "9:0", u"9"},  // most of its words are numbers
+  };
+  for (const auto& c : cases) {
+    f.define("Q", c.q);
+    f.page(c.page);
+    const int16_t q = f.element_of(f.word_chars()[0][1]);  // every page starts "?Q"
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_page_letters(f.ctx(), s + 2, s + 2 + s[0]);
+    const uint8_t* e = f.entry(q);
+    EXPECT_EQ(wctest::str(el_alt_text(f.ctx(), e, el_cur_alt(e))), c.text) << c.page << " " << c.q;
   }
 }
 

@@ -1,0 +1,176 @@
+// Letters for glyph classes the classifier could not read: a class of a face the classifier
+// knows badly (a bold italic a read "tI" in one word, "I1" or "0" in the next) gets no letter
+// reading at all, so no lexicon form can mend it. The page holds the answer: every word the
+// class stands in is read with each small letter of the run's character set put in its
+// place, and a letter that turns several of those words into lexicon words, where the
+// class's own reading makes none, becomes the class's only reading (as a user's text would).
+#include "engine/lexicon/el_page_letter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/frame/result_stream.h"
+#include "engine/lexicon/dec_strings.h"
+#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_tables.h"
+#include "engine/lexicon/el_access.h"
+#include "engine/lexicon/lex_search.h"
+
+namespace {
+
+constexpr int32_t kMaxWordCells = 48, kMaxTokenCodes = 63;
+
+struct PageWord {
+  std::vector<int16_t> ids;  // element of each cell
+};
+
+bool is_letter(const DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & (kCcLower | kCcUpper)) != 0; }
+
+// A class in doubt: a one-letter reading scored far off; a digit; a reading of several
+// codes scored far off, or one mixing letters or digits with other signs ("I1", "fJ,").
+// Readings of signs only (",", "<<") are left to the sign rules.
+bool in_doubt(DecisionContext* ctx, const uint8_t* e) {
+  if (el_alt_count(e) == 0) return false;
+  const UCOD* t = el_alt_text(ctx, e, el_cur_alt(e));
+  if (!t || !t[0]) return false;
+  int32_t letters = 0, digits = 0, n = 0;
+  for (; t[n]; ++n) {
+    if (is_letter(ctx, t[n])) ++letters;
+    else if (dec_char_class(ctx, t[n]) & kCcDigit) ++digits;
+  }
+  if (letters + digits == 0) return false;
+  if (el_cur_score(e) >= kPageLetterDoubtScore) return true;
+  return n == 1 ? digits == 1 : letters < n;
+}
+
+// The letter run holding cell `at` of the word, with the cells of class `id` read as `x`
+// (0: as their own reading), in small letters; false when it holds a non-letter next to `at`,
+// or is shorter than three letters.
+bool token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, UCOD x, UCOD* out) {
+  UCOD text[kMaxWordCells * 4 + 1];
+  int32_t n = 0, from = -1, to = -1;
+  for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) {
+    const int32_t start = n;
+    if (w.ids[i] == id && x) {
+      text[n++] = x;
+    } else {
+      const uint8_t* e = el_get(w.ids[i]);
+      const UCOD* t = e ? el_alt_text(ctx, e, el_cur_alt(e)) : nullptr;
+      for (int32_t k = 0; t && t[k] && k < 4; ++k) text[n++] = t[k];
+    }
+    if (i == at) from = start, to = n;
+  }
+  if (from < 0 || to <= from) return false;
+  for (int32_t k = from; k < to; ++k)
+    if (!is_letter(ctx, text[k])) return false;
+  while (from > 0 && is_letter(ctx, text[from - 1])) --from;
+  while (to < n && is_letter(ctx, text[to])) ++to;
+  if (to - from < 3 || to - from > kMaxTokenCodes) return false;
+  // At least two letters of the run come from other classes.
+  int32_t own_cells = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) own_cells += w.ids[i] == id ? 1 : 0;
+  if (x && to - from - own_cells < 2) return false;
+  for (int32_t k = from; k < to; ++k) out[k - from] = dec_lower(ctx, text[k]);
+  out[to - from] = 0;
+  return true;
+}
+
+// True when one of the class's readings is the letter (either case): the lexicon choices
+// already weigh it.
+bool offered(DecisionContext* ctx, const uint8_t* e, UCOD x) {
+  for (int32_t a = 0; a < el_alt_count(e); ++a) {
+    const UCOD* t = el_alt_text(ctx, e, a);
+    if (t && t[0] && !t[1] && dec_lower(ctx, t[0]) == x) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  if (!ctx->state->lexicon_count) return;
+  std::vector<int16_t> ids;
+  const int32_t top_id = el_class_ids(&ids);
+  if (top_id < 0) return;
+  std::vector<char> doubt(top_id + 1, 0);
+  bool any = false;
+  for (int16_t id : ids) {
+    const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+    if (e && in_doubt(ctx, e)) doubt[id] = 1, any = true;
+  }
+  if (!any) return;
+  // The page's words as runs of elements between tags.
+  EngineInstance* ins = dec_engine(ctx);
+  std::vector<PageWord> words(1);
+  std::vector<std::vector<int32_t>> where(top_id + 1);  // words holding each class in doubt
+  while (p < end) {
+    int32_t length = 1;
+    const uint16_t w = dec_stream_item(&p, 0, 1, &length);
+    p += std::min<std::ptrdiff_t>(length, end - p);
+    if (w & 0x8000) {
+      if (!words.back().ids.empty()) words.emplace_back();
+      continue;
+    }
+    const int32_t id = res_char_element(ins, static_cast<int16_t>(w));
+    if (id < 0 || id > top_id || words.back().ids.size() >= kMaxWordCells) continue;
+    PageWord& pw = words.back();
+    if (doubt[id] && (where[id].empty() || where[id].back() != static_cast<int32_t>(words.size()) - 1))
+      where[id].push_back(static_cast<int32_t>(words.size()) - 1);
+    pw.ids.push_back(static_cast<int16_t>(id));
+  }
+  const CharTables* tables = dec_tables(ctx);
+  std::vector<UCOD> letters;
+  for (int32_t c = 0; c < kDecCodes; ++c)
+    if ((tables->cls[c] & kCcLower) && dec_allowed(ctx, c) && dec_lower(ctx, c) == c) letters.push_back(static_cast<UCOD>(c));
+  UCOD token[kMaxTokenCodes + 1];
+  for (int32_t id = 0; id <= top_id; ++id) {
+    if (!doubt[id] || where[id].size() < 2) continue;
+    std::vector<int32_t> hits(letters.size(), 0);
+    int32_t own = 0, placed = 0, capital_words = 0;
+    for (int32_t wi : where[id]) {
+      const PageWord& w = words[wi];
+      int32_t at = 0;
+      while (w.ids[at] != id) ++at;
+      if (token_with(ctx, w, at, static_cast<int16_t>(id), 0, token) && lex_known_word(ctx, token)) ++own;
+      bool placed_here = false;
+      for (size_t li = 0; li < letters.size(); ++li) {
+        if (!token_with(ctx, w, at, static_cast<int16_t>(id), letters[li], token)) continue;
+        placed_here = true;
+        if (lex_known_word(ctx, token)) ++hits[li];
+      }
+      if (!placed_here) continue;
+      ++placed;
+      // The case: capital in a word of capitals, else small.
+      bool small_seen = false, capital_seen = false;
+      for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) {
+        if (w.ids[i] == id) continue;
+        const uint8_t* e = el_get(w.ids[i]);
+        const UCOD* t = e ? el_alt_text(ctx, e, el_cur_alt(e)) : nullptr;
+        const uint16_t cls = t && t[0] ? dec_char_class(ctx, t[0]) : 0;
+        if (cls & kCcLower) small_seen = true;
+        if ((cls & kCcUpper) && i > 0) capital_seen = true;
+      }
+      if (capital_seen && !small_seen) ++capital_words;
+    }
+    if (letters.empty()) continue;
+    const size_t best = static_cast<size_t>(std::max_element(hits.begin(), hits.end()) - hits.begin());
+    int32_t h2 = 0;
+    for (size_t li = 0; li < letters.size(); ++li)
+      if (li != best) h2 = std::max(h2, hits[li]);
+    const int32_t h = hits[best];
+    // Most of the class's words made lexicon words, none by its own reading, and no other
+    // letter near.
+    if (h < 2 || own > 0 || 2 * h < static_cast<int32_t>(where[id].size()) || h < 2 * h2 + 1) continue;
+    uint8_t* e = el_get(id);
+    if (!e || offered(ctx, e, letters[best])) continue;
+    UCOD text[2] = {letters[best], 0};
+    if (capital_words * 2 > placed) text[0] = dec_upper(ctx, text[0]);
+    el_upd_kind(ctx, e, kElSet, 5);
+    el_set_user_text(ctx, e, kElSet, text);
+    el_index_texts(ctx, e);
+    if (ElementChoices* r = el_choices(ctx, e)) {
+      lex_element_choices(ctx, e, r);
+      alt_classify_candidates(ctx, e, r);
+    }
+  }
+}

@@ -1,0 +1,14 @@
+// Letters for glyph classes the classifier could not read, taken from the lexicon words the
+// page's other letters make around them (see el_page_letter.cpp).
+#pragma once
+#include <cstdint>
+
+#include "engine/lexicon/dec_page.h"
+
+// A one-letter reading scored this far off (or worse) leaves its class in doubt.
+constexpr int32_t kPageLetterDoubtScore = 100;
+
+// Over the page's stream [p, end): a class in doubt that stands in two or more words and
+// whose own reading makes none of them a lexicon word takes the one small letter (capital
+// among capitals) that makes most of them lexicon words, when no other letter comes near.
+void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
