@@ -1156,7 +1156,8 @@ bool WordRules::stroke_pairs() {
 // The number of a section or list item at a line's start ("1.", "1.8.", "1.8.1."): figures
 // each followed by a period, the last period perhaps left off. A stroke or round letter, or a
 // B, read for a figure there ("I.B.I." for "1.8.1.", "l." for "1.") becomes the digit when its
-// element scores that digit no worse than the letter: a letter's own shape scores better.
+// element scores that digit no worse than the letter: a letter's own shape scores better. A
+// bare stroke (l, ] or |) whose element offers no digit at all is the one.
 bool WordRules::section_number() {
   const int32_t count = buf_->length;
   if (!rec_ || !(rec_->flags_a & word_a::kLineStart) || count < 2 || count > 8) return false;
@@ -1183,8 +1184,15 @@ bool WordRules::section_number() {
       if (is_digit(ctx_, a[0]) && allowed(ctx_, a[0]) && (best < 0 || el_alt_score(e, i) < el_alt_score(e, best)))
         best = i;
     }
-    if (own < 0 || best < 0 || el_alt_score(e, best) > el_alt_score(e, own)) return false;
-    digits[p] = el_alt_text(ctx_, e, best)[0];
+    if (own < 0) return false;
+    if (best < 0) {
+      // A bare stroke no digit is offered for: a one whose flag the print lost.
+      if (!any_of(t[0], {'l', ']', '|'}) || !allowed(ctx_, '1')) return false;
+      digits[p] = '1';
+    } else {
+      if (el_alt_score(e, best) > el_alt_score(e, own)) return false;
+      digits[p] = el_alt_text(ctx_, e, best)[0];
+    }
     letters = true;
   }
   if (!letters) return false;

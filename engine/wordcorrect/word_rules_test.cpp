@@ -185,6 +185,9 @@ TEST(WordRules, SectionNumbersAtALinesStart) {
       {"an I scored better than 1", kEng, {roman, dot}, "I.", start},
       {"a letter without a digit", kEng, {{"A:10", "A"}, dot, eight, dot}, "A.B.", start},
       {"two figures in a cell", kEng, {{"lI:10 11:10", "lI"}, dot}, "lI.", start},
+      {"l. of a bare stroke, no digit offered", kEng, {{"]:0 l:0 I:0 |:0", "l"}, dot}, "1.", start},
+      {"]. of a bare stroke, no digit offered", kEng, {{"]:0 l:0 I:0", "]"}, dot}, "1.", start},
+      {"I. with no digit offered", kEng, {{"I:0 l:0 |:0", "I"}, dot}, "I.", start},
   });
 }
 
