@@ -7,6 +7,7 @@
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
+#include "engine/classifier/star_tie.h"
 
 namespace {
 
@@ -144,6 +145,22 @@ int32_t chevrons_point(const uint32_t* bits, int32_t h, int32_t w) {
   return way;
 }
 
+// Whether the glyph's lowest inked rows, a quarter of its height at most, stand apart from
+// ink above them by blank rows, and a row of its top quarter holds two runs of ink.
+bool hook_and_dot(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t y = h - 1;
+  while (y >= 0 && glyph_bits::row_blank(bits, words, y)) --y;
+  const int32_t last = y;
+  while (y >= 0 && !glyph_bits::row_blank(bits, words, y)) --y;
+  if (y < 0 || last - y > h / 4) return false;
+  while (y >= 0 && glyph_bits::row_blank(bits, words, y)) --y;
+  if (y < 0) return false;
+  for (int32_t k = 0; k < (h + 3) / 4; ++k)
+    if (cls_row_runs(bits + k * words, 0, w) >= 2) return true;
+  return false;
+}
+
 bool is_letter(UCOD c) {
   if (c >= 0xC0) return true;
   return ((c | 32) >= 'a' && (c | 32) <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA;
@@ -187,4 +204,13 @@ void cls_settle_guillemets(const uint32_t* bits, int32_t h, int32_t w, GlyphResu
       return;
     }
   }
+}
+
+void cls_settle_question_mark(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 8 || w < 1 || w > kClsMaxWidth || r->count < 2 || cls_single_code(r, 0) != '/')
+    return;
+  int32_t at = -1;
+  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kQuestionTie && at < 0; ++i)
+    if (cls_single_code(r, i) == '?') at = i;
+  if (at > 0 && hook_and_dot(bits, h, w)) move_first(r, at);
 }

@@ -9,6 +9,9 @@
 // out and back together down the glyph (left for "<<", right for ">>"). Worn or small, the
 // pair reads as a period, an asterisk or a quote.
 //
+// A worn question mark whose hook's foot wore away keeps a slanted stroke and its dot: it reads
+// as a slash. A slash has no dot under it, nor a hook parting its top rows.
+//
 // A small tilde is a short thick bar whose wave is a row's shift: the pieces of a flat glyph
 // read it as an underscore or a hyphen. Its top row of ink leans left and its bottom row leans
 // right (the wave's crest and trough); a flat bar's end rows span it evenly.
@@ -41,3 +44,13 @@ void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r
 // bottom quarter of them, "<<" goes first when listed; a pixel further right, ">>" (the scores
 // keep their places). Off with the mark ties.
 void cls_settle_guillemets(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// How far behind a slash read first the question mark may read and still be settled.
+constexpr int32_t kQuestionTie = 16;
+
+// A slash read first, the question mark within kQuestionTie behind it, on a glyph at least 8
+// high whose lowest inked rows (a quarter of the height at most) stand apart from the ink
+// above them by a blank row (the dot) and a row of whose top quarter holds two runs of ink
+// (the hook): the question mark goes first (the scores keep their places). Off with the mark
+// ties.
+void cls_settle_question_mark(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -19,15 +19,11 @@ using List = clstest::AnswerList;
 
 constexpr UCOD kDegree = 0xB0;
 
-List settle_equals(const glyphtest::Image& glyph, const List& in) {
+// One settle step run on a glyph and an answer list of one-code answers.
+using Step = void (*)(const uint32_t*, int32_t, int32_t, GlyphResult*);
+List settle(Step step, const glyphtest::Image& glyph, const List& in) {
   GlyphResult r = clstest::answers(in);
-  cls_settle_equals_sign(glyph.data(), glyph.rows, glyph.width, &r);
-  return clstest::order(r);
-}
-
-List settle_tilde(const glyphtest::Image& glyph, const List& in) {
-  GlyphResult r = clstest::answers(in);
-  cls_settle_tilde(glyph.data(), glyph.rows, glyph.width, &r);
+  step(glyph.data(), glyph.rows, glyph.width, &r);
   return clstest::order(r);
 }
 
@@ -91,15 +87,15 @@ TEST_F(SignTies, EqualsSignFromTwoBars) {
       {"three bars", &three, {{'-', 0}}, {{'-', 0}}},
       {"one bar and a speck", &one, {{'-', 0}}, {{'-', 0}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(settle_equals(*c.glyph, c.in), c.out) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_equals_sign, *c.glyph, c.in), c.out) << c.what;
   // Only where the filter takes the sign; off for the generator's probes.
   filter_['='] = 0;
   ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
-  EXPECT_EQ(settle_equals(worn_equals(), {{':', 8}}), (List{{':', 8}}));
+  EXPECT_EQ(settle(cls_settle_equals_sign, worn_equals(), {{':', 8}}), (List{{':', 8}}));
   filter_['='] = 1;
   ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
   cls_set_mark_ties(false);
-  EXPECT_EQ(settle_equals(worn_equals(), {{':', 8}}), (List{{':', 8}}));
+  EXPECT_EQ(settle(cls_settle_equals_sign, worn_equals(), {{':', 8}}), (List{{':', 8}}));
 }
 
 TEST_F(SignTies, TildeFromItsWave) {
@@ -125,9 +121,9 @@ TEST_F(SignTies, TildeFromItsWave) {
       {"italic hyphen", &italic, {{'-', 0}, {'~', 20}}, {{'-', 0}, {'~', 20}}},
       {"skewed dash", &skewed, {{'-', 0}, {'~', 20}}, {{'-', 0}, {'~', 20}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(settle_tilde(*c.glyph, c.in), c.out) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_tilde, *c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
-  EXPECT_EQ(settle_tilde(tilde, {{'_', 0}, {'~', 20}}), (List{{'_', 0}, {'~', 20}}));
+  EXPECT_EQ(settle(cls_settle_tilde, tilde, {{'_', 0}, {'~', 20}}), (List{{'_', 0}, {'~', 20}}));
 }
 
 // Answer lists whose texts may run to several codes ("<<").
@@ -180,6 +176,33 @@ TEST_F(SignTies, GuillemetsFromTheirChevrons) {
   for (const Case& c : cases) EXPECT_EQ(settle_guillemets(*c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
   EXPECT_EQ(settle_guillemets(left, {{u".", 0}, {u"<<", 9}}), (Texts{{u".", 0}, {u"<<", 9}}));
+}
+
+TEST_F(SignTies, QuestionMarkFromHookAndDot) {
+  // The hook's arc parts the top rows; its foot wore away; the dot stands apart.
+  const glyphtest::Image question = glyphtest::from_picture(
+      {".##..##", ".##...#", ".....##", "....##.", "...##..", "..##...", "..#....", ".......", ".##....", ".##...."});
+  // A slash with a speck under it: no hook.
+  const glyphtest::Image slash = glyphtest::from_picture(
+      {".....##", ".....##", "....##.", "....##.", "...##..", "..##...", "..##...", ".......", ".#.....", "......."});
+  // The hook with no dot under it.
+  const glyphtest::Image no_dot = glyphtest::from_picture(
+      {".##..##", ".##...#", ".....##", "....##.", "...##..", "..##...", "..#....", "..#....", ".##....", ".##...."});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"tied", &question, {{'/', 0}, {'?', 0}, {':', 10}}, {{'?', 0}, {'/', 0}, {':', 10}}},
+      {"within the tie", &question, {{'/', 4}, {':', 10}, {'?', 20}}, {{'?', 4}, {'/', 10}, {':', 20}}},
+      {"too far behind", &question, {{'/', 4}, {'?', 21}}, {{'/', 4}, {'?', 21}}},
+      {"other first", &question, {{'7', 0}, {'?', 1}}, {{'7', 0}, {'?', 1}}},
+      {"slash and speck", &slash, {{'/', 0}, {'?', 2}}, {{'/', 0}, {'?', 2}}},
+      {"no dot", &no_dot, {{'/', 0}, {'?', 2}}, {{'/', 0}, {'?', 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_question_mark, *c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(cls_settle_question_mark, question, {{'/', 0}, {'?', 0}}), (List{{'/', 0}, {'?', 0}}));
 }
 
 }  // namespace
