@@ -143,3 +143,63 @@ void cls_offer_square_bracket(GlyphResult* r) {
     return;
   }
 }
+
+namespace {
+
+// The mean of `edge` over rows [h * from / 100, h * to / 100) (one row at least) that hold ink;
+// false when none does.
+bool band_mean(const std::vector<int32_t>& edge, int32_t h, int32_t from, int32_t to, double* mean) {
+  const int32_t y0 = h * from / 100, y1 = std::max(h * to / 100, y0 + 1);
+  int32_t n = 0, sum = 0;
+  for (int32_t y = y0; y < y1 && y < h; ++y)
+    if (edge[static_cast<size_t>(y)] >= 0) ++n, sum += edge[static_cast<size_t>(y)];
+  if (n == 0) return false;
+  *mean = static_cast<double>(sum) / n;
+  return true;
+}
+
+}  // namespace
+
+void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 10 || w < 2 || w > kClsMaxWidth || h < 2 * w || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  const UCOD round = first == '{' ? '(' : first == '}' ? ')' : 0;
+  if (round == 0) return;
+  int32_t at = -1;
+  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kRoundBracketTie && at < 0; ++i)
+    if (cls_single_code(r, i) == round) at = i;
+  if (at < 0) return;
+  // Each row's outer and inner edge, as distances from the side the bracket opens away from
+  // (the left for an opening one); -1 on a blank row. `width`: the row's ink.
+  const int32_t words = glyph_bits::words_for(w);
+  const size_t rows = static_cast<size_t>(h);
+  std::vector<int32_t> outer(rows, -1), inner(rows, -1), width(rows, 0);
+  std::vector<int32_t> inked;
+  for (int32_t y = 0; y < h; ++y) {
+    int32_t lo = -1, hi = -1, n = 0;
+    for (int32_t x = 0; x < w; ++x)
+      if (glyph_bits::get_pixel(bits + y * words, x)) {
+        if (lo < 0) lo = x;
+        hi = x, ++n;
+      }
+    if (n == 0) continue;
+    inked.push_back(y);
+    width[static_cast<size_t>(y)] = n;
+    outer[static_cast<size_t>(y)] = round == '(' ? lo : w - 1 - hi;
+    inner[static_cast<size_t>(y)] = round == '(' ? hi : w - 1 - lo;
+  }
+  if (inked.size() < 4) return;
+  auto at_row = [&](size_t i) { return width[static_cast<size_t>(inked[i])]; };
+  const size_t last = inked.size() - 1;
+  if (std::max(at_row(0), at_row(1)) + std::max(at_row(last), at_row(last - 1)) > 4) return;
+  double bend = 0;
+  for (const std::vector<int32_t>* edge : {&outer, &inner}) {
+    double top = 0, upper = 0, lower = 0, foot = 0;
+    if (!band_mean(*edge, h, 8, 20, &top) || !band_mean(*edge, h, 30, 42, &upper) ||
+        !band_mean(*edge, h, 58, 70, &lower) || !band_mean(*edge, h, 80, 92, &foot))
+      return;
+    bend += (top - upper) + (foot - lower);
+  }
+  if (bend * 100 < 18.0 * h) return;
+  for (int32_t k = at; k > 0; --k) cls_swap_answers(r, k - 1, k);
+}

@@ -39,3 +39,17 @@ constexpr int32_t kSquareThirdTie = 16;
 // read third keeps its place (a J or a j read as a parenthesis). Off with the mark ties (the
 // generator's probes).
 void cls_offer_square_bracket(GlyphResult* result);
+
+// How far behind a curly bracket the round one of its side may read and still be settled.
+constexpr int32_t kRoundBracketTie = 16;
+
+// A curly bracket read first, the round bracket of its side listed within `kRoundBracketTie`,
+// on a glyph at least 10 high and twice as high as wide with thin ends (its two top rows and
+// its two foot rows hold 4 pixels of ink at most, the wider row of each pair counted): when
+// both edges bend all along, the round bracket goes first (the scores keep their places). A
+// small worn parenthesis picks up a speck at mid-height that the matchers take for a brace's
+// point; a brace's edges run straight between its hooks and its point. The bend is how far
+// each edge moves in, at the top and at the foot, from the end rows (8 to 20 % of the height)
+// to the rows next to the middle (30 to 42 %), the four summed: 18 % of the height at least.
+// Off with the mark ties (the generator's probes).
+void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

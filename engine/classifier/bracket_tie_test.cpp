@@ -143,4 +143,53 @@ TEST(OfferSquareBracket, TakesThirdPlaceFromABareStemBehindAParenthesis) {
   cls_set_mark_ties(true);
 }
 
+Picture mirrored(Picture p) {
+  for (std::string& row : p) row.assign(row.rbegin(), row.rend());
+  return p;
+}
+
+TEST(SettleRoundBracket, ABendingGlyphReadAsABraceIsAParenthesis) {
+  // A small worn parenthesis with a speck at mid-height, read as a brace.
+  const Picture paren = {"....#", "...#.", "..##.", "..##.", "..#..", ".##..", ".##..", ".##..", ".###.", "###..",
+                         ".##..", ".##..", ".##..", ".###.", ".##..", "..#..", "..##.", "..##.", "...#.", "....#"};
+  // A brace of the same size: straight between its hooks and its point.
+  const Picture brace = {"...##", "..###", "..##.", "..##.", "..##.", "..##.", "..##.", "...#.",
+                         ".#.#.", ".##..", "###..", "###..", ".##..", ".##..", "..##.", "..##.",
+                         "..##.", "..##.", "..###", "..##.", "..###", "...##"};
+  // A closing brace whose stems bend, with long flat hooks.
+  const Picture hooked = {"#####.....", "#####.....", "....##....", ".....##...", "......#...", "......#...",
+                          ".....##...", ".....##.#.", "......##..", ".......#.#", ".......###", ".......##.",
+                          "....####..", ".....##...", ".....##...", ".....##...", ".....##...", ".....##...",
+                          "..#.##....", "######....", ".####....."};
+  const Picture short_paren(paren.begin() + 6, paren.end() - 5);
+  struct Case {
+    const char* what;
+    Picture picture;
+    List in, out;
+  } cases[] = {
+      {"parenthesis read as a brace", paren, {{'{', 0}, {'(', 0}, {'[', 15}}, {{'(', 0}, {'{', 0}, {'[', 15}}},
+      {"listed further down", paren, {{'{', 0}, {'[', 0}, {'(', kRoundBracketTie}},
+       {{'(', 0}, {'{', 0}, {'[', kRoundBracketTie}}},
+      {"closing side", mirrored(paren), {{'}', 0}, {')', 0}, {'|', 0}}, {{')', 0}, {'}', 0}, {'|', 0}}},
+      {"the other side only", paren, {{'{', 0}, {')', 0}}, {{'{', 0}, {')', 0}}},
+      {"beyond the tie", paren, {{'{', 0}, {'(', kRoundBracketTie + 1}}, {{'{', 0}, {'(', kRoundBracketTie + 1}}},
+      {"not a brace first", paren, {{'[', 0}, {'(', 0}}, {{'[', 0}, {'(', 0}}},
+      {"brace", brace, {{'{', 0}, {'(', 0}}, {{'{', 0}, {'(', 0}}},
+      {"brace with flat hooks", hooked, {{'}', 0}, {')', 0}}, {{'}', 0}, {')', 0}}},
+      {"too short to tell", short_paren, {{'{', 0}, {'(', 0}}, {{'{', 0}, {'(', 0}}},
+  };
+  for (const Case& c : cases) {
+    const glyphtest::Image bits = glyphtest::from_picture(c.picture);
+    GlyphResult r = clstest::answers(c.in);
+    cls_settle_round_bracket(bits.data(), bits.rows, bits.width, &r);
+    EXPECT_EQ(clstest::order(r), c.out) << c.what;
+  }
+  cls_set_mark_ties(false);
+  const glyphtest::Image bits = glyphtest::from_picture(paren);
+  GlyphResult r = clstest::answers({{'{', 0}, {'(', 0}});
+  cls_settle_round_bracket(bits.data(), bits.rows, bits.width, &r);
+  EXPECT_EQ(clstest::order(r), (List{{'{', 0}, {'(', 0}}));
+  cls_set_mark_ties(true);
+}
+
 }  // namespace
