@@ -158,6 +158,20 @@ bool band_mean(const std::vector<int32_t>& edge, int32_t h, int32_t from, int32_
   return true;
 }
 
+// The first answer after the first that reads `code`, listed within `tie` of the first's score;
+// -1 when none does.
+int32_t listed_within(const GlyphResult* r, UCOD code, int32_t tie) {
+  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + tie; ++i)
+    if (cls_single_code(r, i) == code) return i;
+  return -1;
+}
+
+// Moves answer `at` to the front, the answers before it one place down (the scores keep their
+// places).
+void to_front(GlyphResult* r, int32_t at) {
+  for (int32_t k = at; k > 0; --k) cls_swap_answers(r, k - 1, k);
+}
+
 }  // namespace
 
 void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -165,9 +179,7 @@ void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
   const UCOD first = cls_single_code(r, 0);
   const UCOD round = first == '{' ? '(' : first == '}' ? ')' : 0;
   if (round == 0) return;
-  int32_t at = -1;
-  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kRoundBracketTie && at < 0; ++i)
-    if (cls_single_code(r, i) == round) at = i;
+  const int32_t at = listed_within(r, round, kRoundBracketTie);
   if (at < 0) return;
   // Each row's outer and inner edge, as distances from the side the bracket opens away from
   // (the left for an opening one); -1 on a blank row. `width`: the row's ink.
@@ -201,5 +213,35 @@ void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
     bend += (top - upper) + (foot - lower);
   }
   if (bend * 100 < 18.0 * h) return;
-  for (int32_t k = at; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  to_front(r, at);
+}
+
+void cls_settle_flat_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 16 || w < 2 || w > kClsMaxWidth || h < 2 * w || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  const UCOD square = first == '(' ? '[' : first == ')' ? ']' : 0;
+  if (square == 0) return;
+  const int32_t at = listed_within(r, square, kFlatBracketTie);
+  if (at < 0) return;
+  // Each row's outer edge as a distance from the glyph's outer side; -1 on a blank row.
+  const int32_t words = glyph_bits::words_for(w);
+  std::vector<int32_t> outer(static_cast<size_t>(h), -1);
+  int32_t outermost = w;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t at_x = square == '[' ? x : w - 1 - x;
+      if (glyph_bits::get_pixel(bits + y * words, at_x)) {
+        outer[static_cast<size_t>(y)] = x;
+        break;
+      }
+    }
+    if (outer[static_cast<size_t>(y)] >= 0) outermost = std::min(outermost, outer[static_cast<size_t>(y)]);
+  }
+  int32_t run = 0, longest = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    run = outer[static_cast<size_t>(y)] == outermost ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  if (10 * longest < 7 * h) return;
+  to_front(r, at);
 }

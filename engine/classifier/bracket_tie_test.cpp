@@ -192,4 +192,40 @@ TEST(SettleRoundBracket, ABendingGlyphReadAsABraceIsAParenthesis) {
   cls_set_mark_ties(true);
 }
 
+TEST(SettleFlatBracket, AStraightStemReadAsAParenthesisIsASquareBracket) {
+  // A sans square bracket with rounded corners, read as a parenthesis.
+  const Picture square = {"...#", "..##", ".##.", "##..", "##..", "#...", "#...", "#...", "#...", "#...",
+                          "#...", "#...", "#...", "#...", "#...", "##..", "##..", ".##.", "..##", "...#"};
+  // A narrow parenthesis: its outer edge stands in one column over its middle only.
+  const Picture paren = {"...#", "...#", "..#.", "..#.", ".##.", ".#..", "##..", "##..", "##..", "##..", "##..",
+                         "##..", "##..", "##..", "##..", "##..", ".#..", ".##.", ".##.", "..#.", "...#", "...#"};
+  const Picture short_square(square.begin() + 2, square.end() - 3);
+  struct Case {
+    const char* what;
+    Picture picture;
+    List in, out;
+  } cases[] = {
+      {"square bracket read as a parenthesis", square, {{'(', 0}, {'{', 0}, {'[', 0}},
+       {{'[', 0}, {'(', 0}, {'{', 0}}},
+      {"closing side", mirrored(square), {{')', 0}, {']', kFlatBracketTie}}, {{']', 0}, {')', kFlatBracketTie}}},
+      {"the other side only", square, {{'(', 0}, {']', 0}}, {{'(', 0}, {']', 0}}},
+      {"beyond the tie", square, {{'(', 0}, {'[', kFlatBracketTie + 1}}, {{'(', 0}, {'[', kFlatBracketTie + 1}}},
+      {"not a parenthesis first", square, {{'{', 0}, {'[', 0}}, {{'{', 0}, {'[', 0}}},
+      {"parenthesis", paren, {{'(', 0}, {'[', 0}}, {{'(', 0}, {'[', 0}}},
+      {"too short to tell", short_square, {{'(', 0}, {'[', 0}}, {{'(', 0}, {'[', 0}}},
+  };
+  for (const Case& c : cases) {
+    const glyphtest::Image bits = glyphtest::from_picture(c.picture);
+    GlyphResult r = clstest::answers(c.in);
+    cls_settle_flat_bracket(bits.data(), bits.rows, bits.width, &r);
+    EXPECT_EQ(clstest::order(r), c.out) << c.what;
+  }
+  cls_set_mark_ties(false);
+  const glyphtest::Image bits = glyphtest::from_picture(square);
+  GlyphResult r = clstest::answers({{'(', 0}, {'[', 0}});
+  cls_settle_flat_bracket(bits.data(), bits.rows, bits.width, &r);
+  EXPECT_EQ(clstest::order(r), (List{{'(', 0}, {'[', 0}}));
+  cls_set_mark_ties(true);
+}
+
 }  // namespace
