@@ -78,6 +78,9 @@ constexpr uint32_t kFoldedNode = 0xFFFFFFFFu;  // walk_at of a node not in the w
 constexpr int32_t kFoldChunks = 4;
 // The most copies of one cell a set takes from a node and the nodes folded into it.
 constexpr int32_t kMaxCopies = kFoldChunks + 1;
+// The most words of a search's sets over the cost map, and chunks of them.
+constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
+constexpr int32_t kMaxChunks = (64 * kMaxBitWords + kWalkChunkCells - 1) / kWalkChunkCells;
 
 // The search walk (see class_store.h): the nodes in pre-order with their cell lists as
 // bit sets, of which only the nonzero chunks are kept (a set covers a small part of the
@@ -284,6 +287,17 @@ TopView top_view(const uint64_t* top) {
   return v;
 }
 
+// Calls `fn(w, b)` for each entry 64 w + b of the top that neither met a dear cell (`ended`)
+// nor counted four (`four`), in walk order.
+template <typename Fn>
+GLYPH_BITS_ALWAYS_INLINE void each_live_entry(const TopView& v, const uint64_t* ended, const uint64_t* four, Fn&& fn) {
+  for (int32_t w = 0; w < v.words; ++w) {
+    const int32_t in_word = std::min(64, v.entries - 64 * w);
+    uint64_t live = ~(ended[w] | four[w]) & (in_word == 64 ? ~uint64_t{0} : (uint64_t{1} << in_word) - 1);
+    for (; live; live &= live - 1) fn(w, __builtin_ctzll(live));
+  }
+}
+
 // The places in the walk of the top's entries at `depth` and of the nodes of their roads at
 // depths 1 and 2 (~0u for none), in walk order: their count, or -1 when there are more than
 // `most`.
@@ -340,7 +354,8 @@ bool build_top(ClassTree* t) {
     });
     road(e, [&](uint64_t x) { seen[cd_chunk_place(x)] = 0; });
   }
-  const int64_t size = 2 + static_cast<int64_t>(cells) * words + n + extras;
+  // (Four spare words at the end: a search reads the table's rows four words at a time.)
+  const int64_t size = 2 + static_cast<int64_t>(cells) * words + n + extras + 4;
   if (n <= 0 || 8 * size > 0x3FFFFFFF) {
     cd_block_free(at_of);
     return true;
@@ -866,27 +881,170 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged
   int32_t left[256];
   left[0] = budget;
   int32_t found = out[0];
-  for (int32_t w = 0; w < words; ++w) {
-    const int32_t in_word = std::min(64, v.entries - 64 * w);
-    uint64_t live = ~(ended[w] | four[w]) & (in_word == 64 ? ~uint64_t{0} : (uint64_t{1} << in_word) - 1);
-    for (; live; live &= live - 1) {
-      const int32_t b = __builtin_ctzll(live);
-      const int32_t r = budget - (kOne ? 1 : cc.unit) * static_cast<int32_t>((one[w] >> b & 1) + 2 * (two[w] >> b & 1));
-      if (r < 0) continue;
-      const uint64_t e = v.entry[64 * w + b];
-      const uint32_t at = static_cast<uint32_t>(e);
-      const uint64_t head = t->walk[at];
-      const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
-      if (!active[e >> 32 & 0xFFFF] || !active[e >> 48] || !active[node]) continue;
-      if (node < classes) {
-        found = list_found(cc, out, found, node, budget - r);
-        continue;
-      }
-      left[head >> 56] = r;
-      found = walk_units<true, kHw, kOne>(t, cc, at + 1 + static_cast<uint32_t>(head >> 48 & 0xFF),
-                                          static_cast<uint32_t>(head), budget, left, out, found);
+  each_live_entry(v, ended, four, [&](int32_t w, int32_t b) {
+    const int32_t r = budget - (kOne ? 1 : cc.unit) * static_cast<int32_t>((one[w] >> b & 1) + 2 * (two[w] >> b & 1));
+    if (r < 0) return;
+    const uint64_t e = v.entry[64 * w + b];
+    const uint32_t at = static_cast<uint32_t>(e);
+    const uint64_t head = t->walk[at];
+    const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF);
+    if (!active[e >> 32 & 0xFFFF] || !active[e >> 48] || !active[node]) return;
+    if (node < classes) {
+      found = list_found(cc, out, found, node, budget - r);
+      return;
+    }
+    left[head >> 56] = r;
+    found = walk_units<true, kHw, kOne>(t, cc, at + 1 + static_cast<uint32_t>(head >> 48 & 0xFF),
+                                        static_cast<uint32_t>(head), budget, left, out, found);
+  });
+  out[0] = found;
+}
+
+// The walk with its first levels sifted through the top where the cheap cells' costs differ
+// (the grey matcher's cost map). Each cheap cell counts floor(cost / step) in the planes, step
+// the least with 4 x step > budget: an entry whose count reaches four (or that meets a dear
+// cell) costs more than the budget and ends, as it would in the walk. The roads of the entries
+// left are charged in full, each node once (entries of one road come one after another), and
+// the walk goes on below them as walk_top's.
+template <bool kHw>
+GLYPH_BITS_ALWAYS_INLINE void walk_top_varied(ClassTree* t, const ChargedCells& charged, int32_t budget, int32_t* out) {
+  const ChargedCells cc = charged;
+  const TopView v = top_view(t->top);
+  const int32_t words = v.words, step = budget / 4 + 1;
+  auto units = [&](int32_t cost) { return (cost >= step) + (cost >= 2 * step) + (cost >= 3 * step); };
+  // The table rows of the dear cells, of the cheap ones of one or three steps and of those of
+  // two or more.
+  int32_t dear_rows[kMaxChunks * kWalkChunkCells], odd_rows[kMaxChunks * kWalkChunkCells],
+      heavy_rows[kMaxChunks * kWalkChunkCells];
+  int32_t dear = 0, odd = 0, heavy = 0;
+  for (int32_t c = 0; c < t->walk_chunks; ++c) {
+    for (uint64_t m = cd_chunk_cells(cc.dear[c]); m; m &= m - 1)
+      dear_rows[dear++] = (c * kWalkChunkCells + __builtin_ctzll(m)) * words;
+    const int32_t* costs = cc.cost_map + kWalkChunkCells * c;
+    for (uint64_t m = cd_chunk_cells(cc.cheap[c]); m; m &= m - 1) {
+      const int32_t b = __builtin_ctzll(m), row = (c * kWalkChunkCells + b) * words, u = units(costs[b]);
+      odd_rows[odd] = row;
+      heavy_rows[heavy] = row;
+      odd += u & 1;
+      heavy += u >> 1;
     }
   }
+  uint64_t ended[kTopMaxWords], one[kTopMaxWords], two[kTopMaxWords], four[kTopMaxWords];
+  // Four words of the entries' counts at a time, made in registers over all the rows (the
+  // table ends in four spare words for the rows read past their end).
+#if defined(__SSE2__)
+  for (int32_t w = 0; w < words; w += 4) {
+    const uint64_t* table = v.table + w;
+    auto at = [&](int32_t row, int32_t half) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + row + 2 * half));
+    };
+    __m128i e0 = _mm_setzero_si128(), e1 = e0, o0 = e0, o1 = e0, d0 = e0, d1 = e0, f0 = e0, f1 = e0;
+    for (int32_t k = 0; k < dear; ++k) {
+      e0 = _mm_or_si128(e0, at(dear_rows[k], 0));
+      e1 = _mm_or_si128(e1, at(dear_rows[k], 1));
+    }
+    auto add = [](__m128i x, __m128i& o, __m128i& d, __m128i& f) {
+      const __m128i carry = _mm_and_si128(o, x);
+      o = _mm_xor_si128(o, x);
+      f = _mm_or_si128(f, _mm_and_si128(d, carry));
+      d = _mm_xor_si128(d, carry);
+    };
+    auto add_two = [](__m128i x, __m128i& d, __m128i& f) {
+      f = _mm_or_si128(f, _mm_and_si128(d, x));
+      d = _mm_xor_si128(d, x);
+    };
+    for (int32_t k = 0; k < odd; ++k) {
+      add(at(odd_rows[k], 0), o0, d0, f0);
+      add(at(odd_rows[k], 1), o1, d1, f1);
+    }
+    for (int32_t k = 0; k < heavy; ++k) {
+      add_two(at(heavy_rows[k], 0), d0, f0);
+      add_two(at(heavy_rows[k], 1), d1, f1);
+    }
+    auto put = [&](uint64_t* to, __m128i x0, __m128i x1) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w), x0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w + 2), x1);
+    };
+    put(ended, e0, e1);
+    put(one, o0, o1);
+    put(two, d0, d1);
+    put(four, f0, f1);
+  }
+#else
+  for (int32_t w = 0; w < words; ++w) {
+    const uint64_t* table = v.table + w;
+    uint64_t e = 0, o = 0, d = 0, f = 0;
+    for (int32_t k = 0; k < dear; ++k) e |= table[dear_rows[k]];
+    for (int32_t k = 0; k < odd; ++k) {
+      const uint64_t x = table[odd_rows[k]], carry = o & x;
+      o ^= x;
+      f |= d & carry;
+      d ^= carry;
+    }
+    for (int32_t k = 0; k < heavy; ++k) {
+      f |= d & table[heavy_rows[k]];
+      d ^= table[heavy_rows[k]];
+    }
+    ended[w] = e;
+    one[w] = o;
+    two[w] = d;
+    four[w] = f;
+  }
+#endif
+  for (int32_t k = 0; k < v.extras; ++k) {
+    const int32_t cell = static_cast<int32_t>(v.extra[k] & 0xFFFFFFFFu), e = static_cast<int32_t>(v.extra[k] >> 32);
+    const int32_t c = cell / kWalkChunkCells, b = cell - c * kWalkChunkCells, w = e / 64;
+    const uint64_t bit = uint64_t{1} << (e % 64);
+    if (cd_chunk_cells(cc.dear[c]) >> b & 1) ended[w] |= bit;
+    const int32_t u = cd_chunk_cells(cc.cheap[c]) >> b & 1 ? units(cc.cost_map[cell]) : 0;
+    if (u & 1) {
+      const uint64_t carry = one[w] & bit;
+      one[w] ^= bit;
+      four[w] |= two[w] & carry;
+      two[w] ^= carry;
+    }
+    if (u >> 1) {
+      four[w] |= two[w] & bit;
+      two[w] ^= bit;
+    }
+  }
+  const int32_t classes = (t->node_count + 1) / 2;
+  const uint8_t* active = t->active;
+  uint64_t* walk = t->walk;
+  int32_t left[256];
+  left[0] = budget;
+  // The budget left by the last road node charged at depths 1 and 2.
+  int32_t road_node[3] = {-1, -1, -1}, road_left[3] = {budget, budget, budget};
+  auto road = [&](int32_t d, int32_t node, int32_t r) {
+    if (road_node[d] != node) {
+      road_node[d] = node;
+      uint64_t* head = walk + t->walk_at[node];
+      road_left[d] = charge_chunks<false, kHw>(head + 1, static_cast<int32_t>(*head >> 48 & 0xFF), cc, r);
+    }
+    return road_left[d];
+  };
+  int32_t found = out[0];
+  each_live_entry(v, ended, four, [&](int32_t w, int32_t b) {
+    const uint64_t e = v.entry[64 * w + b];
+    const uint32_t at = static_cast<uint32_t>(e);
+    const uint64_t head = walk[at];
+    const int32_t node = static_cast<int32_t>(head >> 32 & 0xFFFF), depth = static_cast<int32_t>(head >> 56);
+    const int32_t first = static_cast<int32_t>(e >> 32 & 0xFFFF), second = static_cast<int32_t>(e >> 48);
+    if (!active[first] || !active[second] || !active[node]) return;
+    int32_t r = budget;
+    if (depth > 1 && (r = road(1, first, r)) < 0) return;
+    if (depth > 2 && (r = road(2, second, r)) < 0) return;
+    const int32_t n = static_cast<int32_t>(head >> 48 & 0xFF);
+    r = charge_chunks<false, kHw>(walk + at + 1, n, cc, r);
+    if (r < 0) return;
+    if (node < classes) {
+      found = list_found(cc, out, found, node, budget - r);
+      return;
+    }
+    left[depth] = r;
+    found = walk_units<false, kHw>(t, cc, at + 1 + static_cast<uint32_t>(n), static_cast<uint32_t>(head), budget,
+                                   left, out, found);
+  });
   out[0] = found;
 }
 
@@ -986,8 +1144,6 @@ bool cost_map_sets(const ClassTree* t, const int32_t* cost_map, int32_t cells, i
   return true;
 }
 
-constexpr int32_t kMaxBitWords = 2 * kCdMaxGlyphHeight * kCdMaxGlyphWidth / 64 + 1;
-constexpr int32_t kMaxChunks = (64 * kMaxBitWords + kWalkChunkCells - 1) / kWalkChunkCells;
 
 // The walk's search once the charged cells are known (as sets of the tree's bit words).
 void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, const int32_t* cost_map, int32_t unit,
@@ -1000,6 +1156,10 @@ void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, cons
   const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, unit, records, record_size, charged_chunks};
   // The top serves while a road of four cheap cells has ended (its counts stop at four).
   const bool top = unit && t->top && budget < 4 * unit;
+  if (!unit && t->top && cost_map) {
+    walk_top_varied<false>(t, cc, budget, out);
+    return;
+  }
   if (top && glyph_bits::has_hw_count()) walk_top_hw(t, cc, budget, out);
   else if (top) walk_top<false>(t, cc, budget, out);
   else if (unit && glyph_bits::has_hw_count()) walk_tree_hw(t, cc, budget, out);

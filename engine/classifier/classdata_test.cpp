@@ -383,7 +383,8 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
       std::vector<int32_t> cost(kCells);
       const bool grey = trial % 2;
       for (int32_t& c : cost) c = grey ? (rng() % 3 ? 0 : static_cast<int32_t>(rng() % 400)) : (rng() % 3 ? 0 : (rng() % 2 ? 1 : 4));
-      const int32_t budget = grey ? 255 : static_cast<int32_t>(rng() % 6);
+      // Grey budgets of every size: the top sifts cheap cells by steps of a quarter budget.
+      const int32_t budget = grey ? static_cast<int32_t>(rng() % 400) : static_cast<int32_t>(rng() % 6);
       std::vector<int32_t> walked(1 + 2 * class_count, 0), listed(1 + 2 * class_count, 0);
       ASSERT_EQ(cd_tree_search(tree, cost.data(), kCells, budget, walked.data()), 0);
       ASSERT_EQ(cd_tree_search(&lists, cost.data(), kCells, budget, listed.data()), 0);
