@@ -199,7 +199,8 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
   MarkShape shape;
   bool measured = false;
   double least = 0;
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kBendTie; ++j) {
+  const int32_t reach = grey ? kBendTie : kBendFarTie;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + reach; ++j) {
     const UCOD code = cls_single_code(r, j);
     const Bend b = bend_of(code);
     if (b == kNoBend || b == b0 || b == best || folded_base(code) != base) continue;
@@ -208,6 +209,7 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
       if (!cls_mark_shape(grey, bits, h, w, &shape) || !shape.fitted || shape.cols < 4) return;
       least = misfit(shape, b0);
     }
+    if (r->score[j] - r->score[0] > kBendTie && (misfit(shape, b0) < kFarMisfit || misfit(shape, b) > 0)) continue;
     const double m = misfit(shape, b) + kBendMargin + (r->score[j] - r->score[0]) * kBendPerScore;
     if (m <= least) least = m, pick = j, best = b;
   }
@@ -274,6 +276,9 @@ int32_t ink_pieces(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t
 }
 
 constexpr UCOD kSmallR = 'r';
+constexpr UCOD kSmallEth = 0x00F0;
+constexpr UCOD kCapitalOSlash = 0x00D8;
+constexpr UCOD kSmallOSlash = 0x00F8;
 constexpr UCOD kSmallLCaron = 0x013E;
 
 }  // namespace
@@ -311,15 +316,36 @@ int32_t row_runs(const uint32_t* row, int32_t w, int32_t most, int32_t* first, i
   return n;
 }
 
+// The runs of ink of a packed glyph's rows, read from the top by the tests of a mark
+// joined to the body: runs(y) counts row y's runs (kDotRuns + 1 for more) and leaves their
+// columns in `first` and `last`.
+struct RowRuns {
+  const uint32_t* bits = nullptr;
+  int32_t words = 0, w = 0;
+  int32_t first[kDotRuns] = {}, last[kDotRuns] = {};
+  int32_t operator()(int32_t y) { return row_runs(bits + y * words, w, kDotRuns, first, last); }
+};
+
+// Sets `runs` up on an H x W glyph and `top` to its first inked row; false for a glyph too
+// small (or too large) to hold a mark worth reading.
+bool runs_from_top(const uint32_t* bits, int32_t h, int32_t w, RowRuns* runs, int32_t* top) {
+  if (!bits || h < 8 || h > kMaxRows || w < 5 || w > kMaxCols) return false;
+  runs->bits = bits;
+  runs->words = glyph_bits::words_for(w);
+  runs->w = w;
+  *top = 0;
+  while (*top < h && (*runs)(*top) == 0) ++*top;
+  return true;
+}
+
 }  // namespace
 
 bool cls_two_dots_above(const uint32_t* bits, int32_t h, int32_t w) {
-  if (!bits || h < 8 || h > kMaxRows || w < 5 || w > kMaxCols) return false;
-  const int32_t words = glyph_bits::words_for(w);
-  int32_t first[kDotRuns], last[kDotRuns];
-  auto runs = [&](int32_t y) { return row_runs(bits + y * words, w, kDotRuns, first, last); };
+  RowRuns runs;
   int32_t top = 0;
-  while (top < h && runs(top) == 0) ++top;
+  if (!runs_from_top(bits, h, w, &runs, &top)) return false;
+  const int32_t* first = runs.first;
+  const int32_t* last = runs.last;
   // The mark's rows: from the top, rows of a few runs no wider than a third of the glyph,
   // up to a blank row (a mark apart) or the body's first row. The rows of two runs give
   // each dot's columns.
@@ -459,12 +485,11 @@ void cls_settle_tonos_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResu
 
 bool cls_one_stroke_above(const uint32_t* bits, int32_t h, int32_t w, int32_t* shift) {
   *shift = 0;
-  if (!bits || h < 8 || h > kMaxRows || w < 5 || w > kMaxCols) return false;
-  const int32_t words = glyph_bits::words_for(w);
-  int32_t first[kDotRuns], last[kDotRuns];
-  auto runs = [&](int32_t y) { return row_runs(bits + y * words, w, kDotRuns, first, last); };
+  RowRuns runs;
   int32_t top = 0;
-  while (top < h && runs(top) == 0) ++top;
+  if (!runs_from_top(bits, h, w, &runs, &top)) return false;
+  const int32_t* first = runs.first;
+  const int32_t* last = runs.last;
   // The mark's rows: one narrow run each, down to the body's first row (one run half the
   // glyph wide or more); a blank row parts a mark that the bends judge.
   int32_t mid_top = 0, mid = 0, dir = 0, end = top;
@@ -510,6 +535,41 @@ void cls_settle_joined_stroke(const uint32_t* bits, int32_t h, int32_t w, GlyphR
       if (!cls_one_stroke_above(bits, h, w, &shift)) return;
     }
     if ((b == kAcute) != (shift < 0)) continue;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}
+
+bool cls_eth_stroke_above(const uint32_t* bits, int32_t h, int32_t w) {
+  RowRuns runs;
+  int32_t top = 0;
+  if (!runs_from_top(bits, h, w, &runs, &top)) return false;
+  // Down from the top to the body's first row (a run half the glyph wide or more); the
+  // last row narrower than a third of the glyph shows where the stroke comes down.
+  int32_t lo = -1, hi = -1, y = top;
+  for (; y < h; ++y) {
+    const int32_t n = runs(y);
+    if (n == 0 || n > kDotRuns) return false;  // a mark apart (the split reads it), or noise
+    const int32_t l = runs.first[0], r = runs.last[n - 1];
+    if (2 * (r - l + 1) >= w) break;
+    if (3 * (r - l + 1) < w) lo = l, hi = r;
+  }
+  if (lo < 0 || y - top < 2 || 2 * y > h) return false;
+  // Right of the middle: a roof's legs stand either side of it, a tilde's or a macron's
+  // ends as well, and an eth's stroke runs down into the bowl's right shoulder.
+  return lo + hi >= w + 1;
+}
+
+void cls_settle_eth(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  // An O with a mark above. The slashed O's stroke crosses its body; a tilde joined to the
+  // body comes down right of the middle as the eth's stroke does, so both are left alone.
+  if (first == kCapitalOSlash || first == kSmallOSlash || first == 'O' || first == 'o') return;
+  if (folded_base(first) != 'o' || bend_of(first) == kTilde) return;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kEthTie; ++j) {
+    if (cls_single_code(r, j) != kSmallEth) continue;
+    if (!cls_eth_stroke_above(bits, h, w)) return;
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }

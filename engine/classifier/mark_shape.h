@@ -33,6 +33,11 @@ bool cls_mark_shape(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_
 constexpr double kBendMargin = 4.0;
 constexpr double kBendPerScore = 0.125;
 constexpr int32_t kBendTie = 48;
+// On the packed entry a thickened mark can cost its own references more: answers up to
+// `kBendFarTie` behind take part too when the first answer's mark misfits the glyph's by
+// `kFarMisfit` or more and theirs fits it at least as well as a usual mark of its kind.
+constexpr int32_t kBendFarTie = 96;
+constexpr double kFarMisfit = 10.0;
 void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // An r read as an l with a caron (its arm apart from the stem on a packed glyph, as the
@@ -77,3 +82,14 @@ void cls_settle_joined_stroke(const uint32_t* bits, int32_t h, int32_t w, GlyphR
 // Whether the packed glyph's mark joined to its body is one slanting stroke; `shift` gets
 // the doubled middle's move from its first row to its last.
 bool cls_one_stroke_above(const uint32_t* bits, int32_t h, int32_t w, int32_t* shift);
+
+// An O with a mark above read first, the eth (ð) within `kEthTie`: the eth goes first when
+// the ink above the body has no blank row under it and comes down right of the glyph's
+// middle, as the eth's stroke runs into its bowl's right shoulder. A mark above an O stands
+// over its middle (a roof's legs either side); joined to the body by a thickened print, it
+// meets the whole glyph's references as well as the eth's do. A joined tilde comes down
+// right of the middle too: the tilde forms keep their place.
+constexpr int32_t kEthTie = 16;
+void cls_settle_eth(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the packed glyph's ink above its body is one stroke joined to it right of the middle.
+bool cls_eth_stroke_above(const uint32_t* bits, int32_t h, int32_t w);

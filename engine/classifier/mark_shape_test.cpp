@@ -151,6 +151,24 @@ TEST(SettleMarkBends, FromBeyondTheFirstThreeItPushesOutTheWorstFit) {
   EXPECT_EQ(codes(r).size(), 4u);
 }
 
+TEST(SettleMarkBends, OnPackedPrintAPlainMisfitReachesFurther) {
+  // A thickened wave (as printed) read as a bar with its tilde beyond the tie: the packed
+  // entry takes the tilde (the bar plainly misfits, the wave fits); the grey entry keeps the
+  // tie's reach; a bar's own course keeps the bar first.
+  const Glyph thick({"....+##########...", "...+###########...", "...+##########+...", "....#+...+###+...."});
+  auto settled = [](const Glyph& g, bool grey, int32_t behind) {
+    GlyphResult r = tied({kAMacron, kATilde});
+    r.score[1] = behind;
+    cls_settle_mark_bends(grey ? g.grey.data() : nullptr, g.bits.data(), g.h, g.w, &r);
+    return codes(r)[0];
+  };
+  EXPECT_EQ(settled(thick, false, kBendTie + 1), kATilde);
+  EXPECT_EQ(settled(thick, false, kBendFarTie), kATilde);
+  EXPECT_EQ(settled(thick, false, kBendFarTie + 1), kAMacron);
+  EXPECT_EQ(settled(thick, true, kBendTie + 1), kAMacron);
+  EXPECT_EQ(settled(kMacron, false, kBendTie + 1), kAMacron);
+}
+
 using clstest::Art;
 
 // An r or an l with a caron: a stem of 12 rows under the top rows given.
@@ -345,6 +363,52 @@ TEST(SettleJoinedStroke, TheAcuteOrGraveTakesATieOverOneStroke) {
       {"the stroke leans the other way", &acute, {kECirc, kEGrave}, {0, 0}, {kECirc, kEGrave}},
       {"a roof", &roof, {kECirc, kEAcute}, {0, 0}, {kECirc, kEAcute}},
       {"a one-stroke mark first", &acute, {kEUml, kEAcute}, {0, 0}, {kEUml, kEAcute}},
+  });
+}
+
+// A round body of 12 rows under the rows given (an o's or an eth's bowl).
+Art bowl_under(const std::vector<std::string>& top) {
+  std::vector<std::string> rows = top;
+  for (const char* r : {"....#######..", "..#########..", ".###.....###.", ".##.......###", "##.........##",
+                        "##.........##", "##.........##", "##.........##", ".##.......##.", ".###.....###.",
+                        "..#########..", "....#####...."})
+    rows.push_back(r);
+  return Art(rows);
+}
+
+TEST(EthStrokeAbove, AStrokeComingDownRightOfTheMiddle) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> top;
+    bool eth;
+  } cases[] = {
+      {"an eth's crossed stroke", {"....##.##....", ".....###.....", "....#####....", "........##..."}, true},
+      {"a stroke in one run", {".....##......", "......##.....", ".......##....", "........##..."}, true},
+      {"a joined roof", {".....###.....", "....##.##....", "...##...##..."}, false},
+      {"a roof worn to a blob", {".....###.....", ".....####....", "....#####...."}, false},
+      {"a stroke left of the middle", {"........##...", ".......##....", "......##.....", ".....##......"}, false},
+      {"a mark apart", {".....##......", "......##.....", ".......##....", "............."}, false},
+      {"one row", {"........##..."}, false},
+  };
+  for (const Case& c : cases) {
+    const Art g = bowl_under(c.top);
+    EXPECT_EQ(cls_eth_stroke_above(g.bits.data(), g.h, g.w), c.eth) << c.what;
+  }
+  EXPECT_FALSE(cls_eth_stroke_above(nullptr, 16, 13));
+}
+
+TEST(SettleEth, TheEthTakesATieOverAMarkedO) {
+  constexpr UCOD kEth = 240, kOCirc = 212, kOGrave = 210, kOSmallAcute = 243, kOTilde = 213, kOSlash = 216;
+  const Art eth = bowl_under({"....##.##....", ".....###.....", "....#####....", "........##..."});
+  const Art roof = bowl_under({".....###.....", "....##.##....", "...##...##..."});
+  expect_settles<Art>(cls_settle_eth, {
+      {"circumflex first", &eth, {kOCirc, kOGrave, kEth}, {0, 0, 0}, {kEth, kOCirc, kOGrave}},
+      {"a small o's form first", &eth, {kOSmallAcute, kEth}, {2, 2 + kEthTie}, {kEth, kOSmallAcute}},
+      {"beyond the tie", &eth, {kOCirc, kEth}, {2, 3 + kEthTie}, {kOCirc, kEth}},
+      {"a roof", &roof, {kOCirc, kEth}, {0, 0}, {kOCirc, kEth}},
+      {"a tilde's form first", &eth, {kOTilde, kEth}, {0, 0}, {kOTilde, kEth}},
+      {"the slashed O first", &eth, {kOSlash, kEth}, {0, 0}, {kOSlash, kEth}},
+      {"a plain O first", &eth, {'O', kEth}, {0, 0}, {'O', kEth}},
   });
 }
 
