@@ -277,6 +277,8 @@ int32_t ink_pieces(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t
 
 constexpr UCOD kSmallR = 'r';
 constexpr UCOD kSmallEth = 0x00F0;
+constexpr UCOD kCapitalB = 'B';
+constexpr UCOD kSharpS = 0x00DF;
 constexpr UCOD kCapitalOSlash = 0x00D8;
 constexpr UCOD kSmallOSlash = 0x00F8;
 constexpr UCOD kSmallLCaron = 0x013E;
@@ -570,6 +572,35 @@ void cls_settle_eth(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) 
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kEthTie; ++j) {
     if (cls_single_code(r, j) != kSmallEth) continue;
     if (!cls_eth_stroke_above(bits, h, w)) return;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}
+
+bool cls_arched_top(const uint32_t* bits, int32_t h, int32_t w) {
+  RowRuns runs;
+  int32_t top = 0;
+  if (!runs_from_top(bits, h, w, &runs, &top) || top + 5 > h) return false;
+  // The top row a stroke across (three pixels or more: no speck of noise), starting two
+  // pixels or more right of where the four rows under it reach left: the top bends down
+  // into the stem. A B's stem stands straight up into its top bar, or leans (italic) a
+  // pixel a row at most.
+  const int32_t n = runs(top);
+  if (n == 0 || runs.last[std::min(n, kDotRuns) - 1] - runs.first[0] + 1 < 3) return false;
+  const int32_t left = runs.first[0];
+  int32_t least = w;
+  for (int32_t y = top + 1; y < top + 5; ++y) {
+    if (runs(y) == 0) return false;
+    least = std::min(least, runs.first[0]);
+  }
+  return left - least >= 2;
+}
+
+void cls_settle_sharp_s(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2 || cls_single_code(r, 0) != kCapitalB) return;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kSharpSTie; ++j) {
+    if (cls_single_code(r, j) != kSharpS) continue;
+    if (!cls_arched_top(bits, h, w)) return;
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }

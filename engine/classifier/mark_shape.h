@@ -93,3 +93,11 @@ constexpr int32_t kEthTie = 16;
 void cls_settle_eth(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 // Whether the packed glyph's ink above its body is one stroke joined to it right of the middle.
 bool cls_eth_stroke_above(const uint32_t* bits, int32_t h, int32_t w);
+
+// A B read first, the sharp s (ß) within `kSharpSTie`: ß goes first when the glyph's top is
+// an arch, its top row starting right of where the rows under it reach left. Thinned print
+// wears away a B's bars and leaves a stem and two bowls, as ß has; its arch remains.
+constexpr int32_t kSharpSTie = 16;
+void cls_settle_sharp_s(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the packed glyph's top row bends down into its stem on the left.
+bool cls_arched_top(const uint32_t* bits, int32_t h, int32_t w);

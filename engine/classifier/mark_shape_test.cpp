@@ -412,4 +412,29 @@ TEST(SettleEth, TheEthTakesATieOverAMarkedO) {
   });
 }
 
+TEST(SettleSharpS, TheSharpSTakesATieOverAnArchedB) {
+  constexpr UCOD kSharp = 0xDF;
+  // Worn print: a stem and two bowls, the bars gone; ß keeps its arch over the stem.
+  const std::vector<std::string> bowls = {"###......###..", "###......###..", "###.....###...", "###..#####....",
+                                          "###......####.", "###.......###.", "###.......###.", "###......####.",
+                                          "###...#####..."};
+  std::vector<std::string> arch = {"....######....", "..###....###..", ".###......###.", ".###......###."};
+  std::vector<std::string> square = {"###########...", "###......###..", "###......###..", "###......###.."};
+  std::vector<std::string> italic = {"...########...", "...###....###.", "..###.....###.", "..###.....###.",
+                                     "..###.....###."};
+  std::vector<std::string> speck = {"....##........", "###......###..", "###......###..", "###......###.."};
+  for (auto* top : {&arch, &square, &italic, &speck}) top->insert(top->end(), bowls.begin(), bowls.end());
+  const Art s(arch), b(square), leaning(italic), specked(speck);
+  EXPECT_TRUE(cls_arched_top(s.bits.data(), s.h, s.w));
+  expect_settles<Art>(cls_settle_sharp_s, {
+      {"an arch", &s, {'B', kSharp}, {0, 0}, {kSharp, 'B'}},
+      {"within the tie", &s, {'B', '8', kSharp}, {2, 2, 2 + kSharpSTie}, {kSharp, 'B', '8'}},
+      {"beyond the tie", &s, {'B', kSharp}, {2, 3 + kSharpSTie}, {'B', kSharp}},
+      {"a square top", &b, {'B', kSharp}, {0, 0}, {'B', kSharp}},
+      {"a leaning stem", &leaning, {'B', kSharp}, {0, 0}, {'B', kSharp}},
+      {"a speck over the stem", &specked, {'B', kSharp}, {0, 0}, {'B', kSharp}},
+      {"another letter first", &s, {'R', kSharp}, {0, 0}, {'R', kSharp}},
+  });
+}
+
 }  // namespace
