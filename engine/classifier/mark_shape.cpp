@@ -279,6 +279,7 @@ constexpr UCOD kSmallR = 'r';
 constexpr UCOD kSmallEth = 0x00F0;
 constexpr UCOD kCapitalB = 'B';
 constexpr UCOD kSharpS = 0x00DF;
+constexpr UCOD kCapitalARing = 0x00C5, kSmallARing = 0x00E5, kCapitalURing = 0x016E, kSmallURing = 0x016F;
 constexpr UCOD kCapitalOSlash = 0x00D8;
 constexpr UCOD kSmallOSlash = 0x00F8;
 constexpr UCOD kSmallLCaron = 0x013E;
@@ -601,6 +602,53 @@ void cls_settle_sharp_s(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kSharpSTie; ++j) {
     if (cls_single_code(r, j) != kSharpS) continue;
     if (!cls_arched_top(bits, h, w)) return;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}
+
+bool cls_ring_above(const uint32_t* bits, int32_t h, int32_t w) {
+  RowRuns runs;
+  int32_t top = 0;
+  if (!runs_from_top(bits, h, w, &runs, &top)) return false;
+  // The mark: from the top down to a blank row, with the body under it, in the upper half.
+  int32_t end = top;
+  while (end < h && runs(end) != 0) ++end;
+  int32_t body = end;
+  while (body < h && runs(body) == 0) ++body;
+  if (end == top || body >= h || 2 * end > h) return false;
+  // A hole: a row of two runs whose gap a run covers in a row above and in a row below.
+  auto covered = [&](int32_t from, int32_t to, int32_t g0, int32_t g1) {
+    for (int32_t y = from; y < to; ++y) {
+      const int32_t n = std::min(runs(y), kDotRuns);
+      for (int32_t k = 0; k < n; ++k)
+        if (runs.first[k] <= g0 && runs.last[k] >= g1) return true;
+    }
+    return false;
+  };
+  for (int32_t y = top + 1; y + 1 < end; ++y) {
+    if (runs(y) != 2) continue;
+    const int32_t g0 = runs.last[0] + 1, g1 = runs.first[1] - 1;
+    if (covered(top, y, g0, g1) && covered(y + 1, end, g0, g1)) return true;
+  }
+  return false;
+}
+
+void cls_settle_ring(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (bend_of(first) == kNoBend) return;
+  UCOD ring = 0;
+  switch (cs_base_letter(first)) {
+    case 'A': ring = kCapitalARing; break;
+    case 'a': ring = kSmallARing; break;
+    case 'U': ring = kCapitalURing; break;
+    case 'u': ring = kSmallURing; break;
+    default: return;
+  }
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kRingTie; ++j) {
+    if (cls_single_code(r, j) != ring) continue;
+    if (!cls_ring_above(bits, h, w)) return;
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }

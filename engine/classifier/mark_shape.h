@@ -101,3 +101,12 @@ constexpr int32_t kSharpSTie = 16;
 void cls_settle_sharp_s(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 // Whether the packed glyph's top row bends down into its stem on the left.
 bool cls_arched_top(const uint32_t* bits, int32_t h, int32_t w);
+
+// A letter read first with a mark of one stroke above (acute, grave, circumflex, tilde,
+// macron, breve, caron), its form with the ring (Å å Ů ů) within `kRingTie`: the ring goes
+// first when the mark apart above the body is closed round a hole. Thickened print fills a
+// small ring's references' edges, so a roof or a blob meets the glyph nearly as well.
+constexpr int32_t kRingTie = 64;
+void cls_settle_ring(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the packed glyph's mark apart above its body holds a hole.
+bool cls_ring_above(const uint32_t* bits, int32_t h, int32_t w);

@@ -437,4 +437,23 @@ TEST(SettleSharpS, TheSharpSTakesATieOverAnArchedB) {
   });
 }
 
+TEST(SettleRing, TheRingTakesATieOverAClosedMark) {
+  constexpr UCOD kACircAbove = 194, kARing = 197, kUDiaeresis = 220, kURing = 366, kUAcute = 218;
+  // A mark apart over a block body (Glyph): a ring, a roof, double strokes leaning together.
+  const Glyph ring({"....####....", "...##..##...", "...##..##...", "....####...."});
+  const Glyph roof({".....##.....", "....####....", "...##..##...", "..##....##.."});
+  const Glyph cup({"...##..##...", "...##..##...", "....####...."});
+  EXPECT_TRUE(cls_ring_above(ring.bits.data(), ring.h, ring.w));
+  EXPECT_FALSE(cls_ring_above(roof.bits.data(), roof.h, roof.w));
+  EXPECT_FALSE(cls_ring_above(cup.bits.data(), cup.h, cup.w)) << "open above";
+  expect_settles<Glyph>(cls_settle_ring, {
+      {"a roof read", &ring, {kACircAbove, kARing}, {0, 18}, {kARing, kACircAbove}},
+      {"beyond the tie", &ring, {kACircAbove, kARing}, {0, 1 + kRingTie}, {kACircAbove, kARing}},
+      {"a U's acute read", &ring, {kUAcute, 'U', kURing}, {0, 0, 0}, {kURing, kUAcute, 'U'}},
+      {"a real roof", &roof, {kACircAbove, kARing}, {0, 0}, {kACircAbove, kARing}},
+      {"dots read first", &ring, {kUDiaeresis, kURing}, {0, 0}, {kUDiaeresis, kURing}},
+      {"another base letter", &ring, {kACircAbove, kURing}, {0, 0}, {kACircAbove, kURing}},
+  });
+}
+
 }  // namespace
