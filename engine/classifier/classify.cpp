@@ -547,9 +547,11 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_tonos_dots(bits, h, w, result);
   cls_settle_mark_dots(bits, h, w, result);
   cls_settle_joined_stroke(bits, h, w, result);
+  cls_settle_joined_caron(bits, h, w, result);
   cls_settle_eth(bits, h, w, result);
   cls_settle_sharp_s(bits, h, w, result);
   cls_settle_ring(bits, h, w, result);
+  cls_settle_barred_d(bits, h, w, result);
   cls_settle_star_tie(bits, h, w, result);
   cls_settle_quote_tie(bits, h, w, result);
   cls_settle_dollar_tie(bits, h, w, result);

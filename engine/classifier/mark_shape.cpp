@@ -279,6 +279,7 @@ constexpr UCOD kSmallR = 'r';
 constexpr UCOD kSmallEth = 0x00F0;
 constexpr UCOD kCapitalB = 'B';
 constexpr UCOD kSharpS = 0x00DF;
+constexpr UCOD kSmallD = 'd', kSmallDStroke = 0x0111;
 constexpr UCOD kCapitalARing = 0x00C5, kSmallARing = 0x00E5, kCapitalURing = 0x016E, kSmallURing = 0x016F;
 constexpr UCOD kCapitalOSlash = 0x00D8;
 constexpr UCOD kSmallOSlash = 0x00F8;
@@ -339,6 +340,18 @@ bool runs_from_top(const uint32_t* bits, int32_t h, int32_t w, RowRuns* runs, in
   *top = 0;
   while (*top < h && (*runs)(*top) == 0) ++*top;
   return true;
+}
+
+// Moves the one-code answer `code`, when it is listed within `tie` of the first answer, to
+// the first place if `holds()` (asked only then); the scores keep their places.
+template <class Test>
+void raise_listed(GlyphResult* r, UCOD code, int32_t tie, Test holds) {
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + tie; ++j) {
+    if (cls_single_code(r, j) != code) continue;
+    if (!holds()) return;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
 }
 
 }  // namespace
@@ -570,12 +583,7 @@ void cls_settle_eth(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) 
   // body comes down right of the middle as the eth's stroke does, so both are left alone.
   if (first == kCapitalOSlash || first == kSmallOSlash || first == 'O' || first == 'o') return;
   if (folded_base(first) != 'o' || bend_of(first) == kTilde) return;
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kEthTie; ++j) {
-    if (cls_single_code(r, j) != kSmallEth) continue;
-    if (!cls_eth_stroke_above(bits, h, w)) return;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
-    return;
-  }
+  raise_listed(r, kSmallEth, kEthTie, [&] { return cls_eth_stroke_above(bits, h, w); });
 }
 
 bool cls_arched_top(const uint32_t* bits, int32_t h, int32_t w) {
@@ -599,12 +607,7 @@ bool cls_arched_top(const uint32_t* bits, int32_t h, int32_t w) {
 
 void cls_settle_sharp_s(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || r->count < 2 || cls_single_code(r, 0) != kCapitalB) return;
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kSharpSTie; ++j) {
-    if (cls_single_code(r, j) != kSharpS) continue;
-    if (!cls_arched_top(bits, h, w)) return;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
-    return;
-  }
+  raise_listed(r, kSharpS, kSharpSTie, [&] { return cls_arched_top(bits, h, w); });
 }
 
 bool cls_ring_above(const uint32_t* bits, int32_t h, int32_t w) {
@@ -646,9 +649,72 @@ void cls_settle_ring(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r)
     case 'u': ring = kSmallURing; break;
     default: return;
   }
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kRingTie; ++j) {
-    if (cls_single_code(r, j) != ring) continue;
-    if (!cls_ring_above(bits, h, w)) return;
+  raise_listed(r, ring, kRingTie, [&] { return cls_ring_above(bits, h, w); });
+}
+
+bool cls_bar_across_ascender(const uint32_t* bits, int32_t h, int32_t w) {
+  RowRuns runs;
+  int32_t top = 0;
+  if (!runs_from_top(bits, h, w, &runs, &top)) return false;
+  // The extent of each row in the upper 45 % of the ink: the ascender over the bowl.
+  const int32_t rows = (h - top) * 45 / 100;
+  if (rows < 5) return false;
+  int32_t wide[kMaxRows], order[kMaxRows];
+  for (int32_t k = 0; k < rows; ++k) {
+    const int32_t n = runs(top + k);
+    if (n == 0 || n > kDotRuns) return false;
+    wide[k] = order[k] = runs.last[n - 1] - runs.first[0] + 1;
+  }
+  std::nth_element(order, order + rows / 2, order + rows);
+  const int32_t stem = order[rows / 2];
+  // A bar: a row two pixels or more wider than the stem, under two rows of the stem's own
+  // width (a top serif or a flag widens row by row from the top), and the stem again one
+  // or two rows under it (a bowl's top stays wide).
+  for (int32_t i = 2; i + 1 < rows; ++i) {
+    if (wide[i] < stem + 2 || std::abs(wide[i - 1] - stem) > 1 || std::abs(wide[i - 2] - stem) > 1) continue;
+    if (wide[i + 1] <= stem + 1 || (i + 2 < rows && wide[i + 2] <= stem + 1)) return true;
+  }
+  return false;
+}
+
+void cls_settle_barred_d(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2 || cls_single_code(r, 0) != kSmallD) return;
+  raise_listed(r, kSmallDStroke, kBarTie, [&] { return cls_bar_across_ascender(bits, h, w); });
+}
+
+bool cls_vee_above(const uint32_t* bits, int32_t h, int32_t w) {
+  RowRuns runs;
+  int32_t top = 0;
+  if (!runs_from_top(bits, h, w, &runs, &top) || runs(top) != 2) return false;
+  const int32_t left = runs.first[0], right = runs.last[1];
+  // Down to the body's first row (one run half the glyph wide or more): rows of the two
+  // legs, then rows of one run between the legs' outer edges (the point), never the legs
+  // again. A roof starts with one run; dots keep two runs down to the body.
+  bool point = false;
+  int32_t y = top + 1;
+  for (; y < h; ++y) {
+    const int32_t n = runs(y);
+    if (n == 0 || n > 2) return false;
+    if (n == 1 && 2 * (runs.last[0] - runs.first[0] + 1) >= w) break;
+    if (n == 2) {
+      if (point) return false;
+      continue;
+    }
+    if (runs.first[0] <= left || runs.last[0] >= right) return false;
+    point = true;
+  }
+  return point && y < h && 2 * y <= h;
+}
+
+void cls_settle_joined_caron(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (bend_of(first) != kCircumflex) return;
+  const UCOD base = folded_base(first);
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kStrokeTie; ++j) {
+    const UCOD code = cls_single_code(r, j);
+    if (bend_of(code) != kCaron || folded_base(code) != base) continue;
+    if (!cls_vee_above(bits, h, w)) return;
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }

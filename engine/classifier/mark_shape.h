@@ -110,3 +110,20 @@ constexpr int32_t kRingTie = 64;
 void cls_settle_ring(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 // Whether the packed glyph's mark apart above its body holds a hole.
 bool cls_ring_above(const uint32_t* bits, int32_t h, int32_t w);
+
+// A d read first, the d with stroke (đ) within `kBarTie`: đ goes first when a bar crosses
+// the ascender, a row two pixels wider than the stem between rows of the stem's width. The
+// matchers scarcely charge a thin bar that touches the stem, so the plain d meets such a
+// glyph as well as đ does.
+constexpr int32_t kBarTie = 8;
+void cls_settle_barred_d(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether a bar crosses the stem in the upper part of the packed glyph.
+bool cls_bar_across_ascender(const uint32_t* bits, int32_t h, int32_t w);
+
+// A letter read first with the circumflex, its caron form within `kStrokeTie`: the caron goes
+// first when the mark joined to the body's top is a vee, two legs apart in its top row that
+// meet in one run above the body. Joined to a capital's top by a thickened print, a caron
+// leaves no mark apart for the bends to measure.
+void cls_settle_joined_caron(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the packed glyph's mark joined to its body is a vee.
+bool cls_vee_above(const uint32_t* bits, int32_t h, int32_t w);

@@ -456,4 +456,47 @@ TEST(SettleRing, TheRingTakesATieOverAClosedMark) {
   });
 }
 
+TEST(SettleBarredD, TheStrokedDTakesATieOverABarAcrossTheAscender) {
+  constexpr UCOD kDStroke = 0x111;
+  // A d's ascender of 7 rows over its bowl; row 2 or 3 of the ascender as given.
+  auto d_with = [](const std::string& row, int32_t at) {
+    std::vector<std::string> rows(7, ".......##.");
+    rows[0] = "......###.";
+    rows[static_cast<size_t>(at)] = row;
+    for (const char* r : {"..#######.", ".##....##.", "##.....##.", "##.....##.", "##.....##.", "##.....##.",
+                          "##.....##.", ".##....##.", "..########"})
+      rows.push_back(r);
+    return Art(rows);
+  };
+  const Art barred = d_with("....######", 3), plain = d_with(".......##.", 3), flag = d_with("....#####.", 1),
+            bump = d_with("......###.", 3);
+  EXPECT_TRUE(cls_bar_across_ascender(barred.bits.data(), barred.h, barred.w));
+  EXPECT_FALSE(cls_bar_across_ascender(flag.bits.data(), flag.h, flag.w)) << "a flag at the top";
+  EXPECT_FALSE(cls_bar_across_ascender(bump.bits.data(), bump.h, bump.w)) << "a pixel's bump";
+  expect_settles<Art>(cls_settle_barred_d, {
+      {"a bar", &barred, {'d', kDStroke}, {0, 0}, {kDStroke, 'd'}},
+      {"within the tie", &barred, {'d', 'a', kDStroke}, {1, 1, 1 + kBarTie}, {kDStroke, 'd', 'a'}},
+      {"beyond the tie", &barred, {'d', kDStroke}, {1, 2 + kBarTie}, {'d', kDStroke}},
+      {"no bar", &plain, {'d', kDStroke}, {0, 0}, {'d', kDStroke}},
+      {"another letter first", &barred, {'a', kDStroke}, {0, 0}, {'a', kDStroke}},
+  });
+}
+
+TEST(SettleJoinedCaron, TheCaronTakesATieOverAJoinedVee) {
+  constexpr UCOD kECirc = 202, kECaron = 282, kEAcute = 201, kCCaron = 268;
+  const Art vee = e_under({"..##.....##.", "...###.##...", "....####....", ".....##....."});
+  const Art roof = e_under({".....##.....", "....####....", "...##..##..."});
+  const Art dots = e_under({"..##....##..", "..##....##..", "..##....##.."});
+  EXPECT_TRUE(cls_vee_above(vee.bits.data(), vee.h, vee.w));
+  EXPECT_FALSE(cls_vee_above(roof.bits.data(), roof.h, roof.w));
+  EXPECT_FALSE(cls_vee_above(dots.bits.data(), dots.h, dots.w));
+  expect_settles<Art>(cls_settle_joined_caron, {
+      {"a vee", &vee, {kECirc, kEAcute, kECaron}, {0, 5, 13}, {kECaron, kECirc, kEAcute}},
+      {"beyond the tie", &vee, {kECirc, kECaron}, {0, 1 + kStrokeTie}, {kECirc, kECaron}},
+      {"a roof", &roof, {kECirc, kECaron}, {0, 0}, {kECirc, kECaron}},
+      {"two dots", &dots, {kECirc, kECaron}, {0, 0}, {kECirc, kECaron}},
+      {"another letter's caron", &vee, {kECirc, kCCaron}, {0, 0}, {kECirc, kCCaron}},
+  });
+}
+
 }  // namespace
