@@ -750,7 +750,10 @@ bool tail_turns_back(const uint32_t* bits, int32_t words, int32_t h, int32_t w, 
     far_right = std::max(far_right, right(y));
   }
   const int32_t tip = left(last);
-  if (far < start + 1 || tip + 2 > far) return false;
+  // Back two pixels under the stem, or one when the tail first ran out two from the zone's
+  // first row (a worn stem's edge wavers by one pixel both ways).
+  const int32_t out = far - start, back = far - tip;
+  if (out < 1 || back < 1 || (back < 2 && out < 2)) return false;
   if (2 * row_extent(bits, words, w, last) <= w) return true;
   const int32_t tip_right = right(last);
   return tip_right < far_right || (tip_right == far_right && tip + 1 >= start);

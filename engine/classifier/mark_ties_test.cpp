@@ -304,6 +304,10 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
   // rows above; a foot serif spreads past the stem on both sides.
   const Art narrow_cedilla = narrow_t({".####", "..##.", "..###", "...##", ".###."});
   const Art narrow_serif = narrow_t({"..##.", "...##", "..##.", "..##.", "#####"});
+  // A cedilla that runs out two pixels from the stem and comes back one; a worn stem whose
+  // edge wavers a pixel both ways.
+  const Art short_turn_t = small_t({"...###...", "....###..", ".....##..", ".....##..", "....##..."});
+  const Art waver_t = small_t({"....##...", "...##....", "....##...", "...##....", "....##..."});
   struct Case {
     const char* what;
     const Art* glyph;
@@ -356,6 +360,8 @@ TEST(OfferMarksBelow, AMarkHangingUnderTheBodyIsOffered) {
       {"t ending in a hook", &plain_t, {{'t', 0}, {355, 16}}, {{'t', 0}, {355, 16}}},
       {"q whose descender wavers", &waver_q, {{'q', 0}, {261, 16}}, {{'q', 0}, {261, 16}}},
       {"foot serif", &narrow_serif, {{'t', 0}}, {{'t', 0}}},
+      {"back a pixel after running out two", &short_turn_t, {{'t', 0}, {355, 0}}, {{355, 0}, {'t', 0}}},
+      {"a stem wavering a pixel", &waver_t, {{'t', 0}, {355, 0}}, {{'t', 0}, {355, 0}}},
       {"straight q", &straight_q, {{'q', 2}}, {{'q', 2}}},
       {"comma apart", &comma_t, {{'t', 0}}, {{'t', 0}}},
       {"poor reading", &joined_t, {{'t', 60}}, {{'t', 60}}},
