@@ -552,6 +552,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_sharp_s(bits, h, w, result);
   cls_settle_ring(bits, h, w, result);
   cls_settle_barred_d(bits, h, w, result);
+  cls_settle_arched_body(bits, h, w, result);
   cls_settle_star_tie(bits, h, w, result);
   cls_settle_quote_tie(bits, h, w, result);
   cls_settle_dollar_tie(bits, h, w, result);

@@ -280,6 +280,7 @@ constexpr UCOD kSmallEth = 0x00F0;
 constexpr UCOD kCapitalB = 'B';
 constexpr UCOD kSharpS = 0x00DF;
 constexpr UCOD kSmallD = 'd', kSmallDStroke = 0x0111;
+constexpr UCOD kSmallU = 'u', kSmallN = 'n';
 constexpr UCOD kCapitalARing = 0x00C5, kSmallARing = 0x00E5, kCapitalURing = 0x016E, kSmallURing = 0x016F;
 constexpr UCOD kCapitalOSlash = 0x00D8;
 constexpr UCOD kSmallOSlash = 0x00F8;
@@ -340,6 +341,17 @@ bool runs_from_top(const uint32_t* bits, int32_t h, int32_t w, RowRuns* runs, in
   *top = 0;
   while (*top < h && (*runs)(*top) == 0) ++*top;
   return true;
+}
+
+// The mark apart at the top of an H-row glyph whose runs are read from `top`: `end` one past
+// its last row and `body` the first inked row under the blank band. False when no band parts
+// a mark in the upper half from a body under it.
+bool mark_apart_from_body(RowRuns& runs, int32_t h, int32_t top, int32_t* end, int32_t* body) {
+  *end = top;
+  while (*end < h && runs(*end) != 0) ++*end;
+  *body = *end;
+  while (*body < h && runs(*body) == 0) ++*body;
+  return *end > top && *body < h && 2 * *end <= h;
 }
 
 // Moves the one-code answer `code`, when it is listed within `tie` of the first answer, to
@@ -614,12 +626,8 @@ bool cls_ring_above(const uint32_t* bits, int32_t h, int32_t w) {
   RowRuns runs;
   int32_t top = 0;
   if (!runs_from_top(bits, h, w, &runs, &top)) return false;
-  // The mark: from the top down to a blank row, with the body under it, in the upper half.
-  int32_t end = top;
-  while (end < h && runs(end) != 0) ++end;
-  int32_t body = end;
-  while (body < h && runs(body) == 0) ++body;
-  if (end == top || body >= h || 2 * end > h) return false;
+  int32_t end = 0, body = 0;
+  if (!mark_apart_from_body(runs, h, top, &end, &body)) return false;
   // A hole: a row of two runs whose gap a run covers in a row above and in a row below.
   auto covered = [&](int32_t from, int32_t to, int32_t g0, int32_t g1) {
     for (int32_t y = from; y < to; ++y) {
@@ -715,6 +723,32 @@ void cls_settle_joined_caron(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
     const UCOD code = cls_single_code(r, j);
     if (bend_of(code) != kCaron || folded_base(code) != base) continue;
     if (!cls_vee_above(bits, h, w)) return;
+    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    return;
+  }
+}
+
+bool cls_arch_under_mark(const uint32_t* bits, int32_t h, int32_t w) {
+  RowRuns runs;
+  int32_t top = 0;
+  if (!runs_from_top(bits, h, w, &runs, &top)) return false;
+  // A mark apart, then the body's first two rows.
+  int32_t end = 0, body = 0;
+  if (!mark_apart_from_body(runs, h, top, &end, &body) || body + 1 >= h) return false;
+  // An n's arch: its top row one run across three fifths of the glyph or more, and the row
+  // under it as wide. A u's stems stand apart up to its top.
+  if (runs(body) != 1 || 5 * (runs.last[0] - runs.first[0] + 1) < 3 * w) return false;
+  const int32_t n = runs(body + 1);
+  return n >= 1 && n <= kDotRuns && 5 * (runs.last[n - 1] - runs.first[0] + 1) >= 3 * w;
+}
+
+void cls_settle_arched_body(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || r->count < 2) return;
+  if (cs_base_letter(cls_single_code(r, 0)) != kSmallU) return;
+  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kArchTie; ++j) {
+    const UCOD code = cls_single_code(r, j);
+    if (code == kSmallN || cs_base_letter(code) != kSmallN) continue;
+    if (!cls_arch_under_mark(bits, h, w)) return;
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }

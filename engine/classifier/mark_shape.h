@@ -127,3 +127,11 @@ bool cls_bar_across_ascender(const uint32_t* bits, int32_t h, int32_t w);
 void cls_settle_joined_caron(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 // Whether the packed glyph's mark joined to its body is a vee.
 bool cls_vee_above(const uint32_t* bits, int32_t h, int32_t w);
+
+// A u with a mark above read first, an n with a mark above within `kArchTie`: the n's form
+// goes first when the body under the mark apart starts with an arch, two rows of one run
+// across three fifths of the glyph (a u's stems stand apart up to its top).
+constexpr int32_t kArchTie = 16;
+void cls_settle_arched_body(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+// Whether the body under the packed glyph's mark apart starts with an arch.
+bool cls_arch_under_mark(const uint32_t* bits, int32_t h, int32_t w);

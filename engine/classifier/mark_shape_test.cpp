@@ -499,4 +499,27 @@ TEST(SettleJoinedCaron, TheCaronTakesATieOverAJoinedVee) {
   });
 }
 
+TEST(SettleArchedBody, AnNsArchUnderTheMark) {
+  constexpr UCOD kUGrave = 249, kNTilde = 241, kUCirc = 251;
+  // A small letter of 8 rows under a mark apart: an n (arched top) or a u (stems apart).
+  auto under_tilde = [](const std::vector<std::string>& body) {
+    std::vector<std::string> rows = {"..###.....", ".#######..", "....####..", "..........", ".........."};
+    rows.insert(rows.end(), body.begin(), body.end());
+    return Art(rows);
+  };
+  const Art n = under_tilde({"########..", "###..###..", "##....##..", "##....##..", "##....##..", "##....##..",
+                             "##....##..", "##....##.."});
+  const Art u = under_tilde({"##....##..", "##....##..", "##....##..", "##....##..", "##....##..", "##....##..",
+                             "###..###..", "########.."});
+  EXPECT_TRUE(cls_arch_under_mark(n.bits.data(), n.h, n.w));
+  EXPECT_FALSE(cls_arch_under_mark(u.bits.data(), u.h, u.w));
+  expect_settles<Art>(cls_settle_arched_body, {
+      {"an arch", &n, {kUGrave, kNTilde}, {14, 18}, {kNTilde, kUGrave}},
+      {"beyond the tie", &n, {kUGrave, kNTilde}, {0, 1 + kArchTie}, {kUGrave, kNTilde}},
+      {"stems apart", &u, {kUGrave, kNTilde}, {0, 0}, {kUGrave, kNTilde}},
+      {"the plain n", &n, {kUGrave, 'n'}, {0, 0}, {kUGrave, 'n'}},
+      {"a u's form behind", &n, {kUGrave, kUCirc}, {0, 0}, {kUGrave, kUCirc}},
+  });
+}
+
 }  // namespace
