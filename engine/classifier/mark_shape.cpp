@@ -354,16 +354,22 @@ bool mark_apart_from_body(RowRuns& runs, int32_t h, int32_t top, int32_t* end, i
   return *end > top && *body < h && 2 * *end <= h;
 }
 
-// Moves the one-code answer `code`, when it is listed within `tie` of the first answer, to
-// the first place if `holds()` (asked only then); the scores keep their places.
-template <class Test>
-void raise_listed(GlyphResult* r, UCOD code, int32_t tie, Test holds) {
+// Moves the first one-code answer listed within `tie` of the first answer that `wanted`
+// takes to the first place if `holds()` (asked only then); the scores keep their places.
+template <class Want, class Test>
+void raise_listed_if(GlyphResult* r, int32_t tie, Want wanted, Test holds) {
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + tie; ++j) {
-    if (cls_single_code(r, j) != code) continue;
+    if (!wanted(cls_single_code(r, j))) continue;
     if (!holds()) return;
     for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
     return;
   }
+}
+
+// The same for the one answer `code`.
+template <class Test>
+void raise_listed(GlyphResult* r, UCOD code, int32_t tie, Test holds) {
+  raise_listed_if(r, tie, [code](UCOD c) { return c == code; }, holds);
 }
 
 }  // namespace
@@ -500,15 +506,11 @@ bool cls_dots_beside_tonos(const uint32_t* bits, int32_t h, int32_t w) {
 void cls_settle_tonos_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || r->count < 2) return;
   const UCOD first = cls_single_code(r, 0);
-  for (const TonosDots& p : kTonosDots) {
-    if (p.tonos != first) continue;
-    for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kTonosDotsTie; ++j) {
-      if (cls_single_code(r, j) != p.dots) continue;
-      if (!cls_dots_beside_tonos(bits, h, w)) return;
-      for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  for (const TonosDots& p : kTonosDots)
+    if (p.tonos == first) {
+      raise_listed(r, p.dots, kTonosDotsTie, [&] { return cls_dots_beside_tonos(bits, h, w); });
       return;
     }
-  }
 }
 
 bool cls_one_stroke_above(const uint32_t* bits, int32_t h, int32_t w, int32_t* shift) {
@@ -719,13 +721,9 @@ void cls_settle_joined_caron(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
   const UCOD first = cls_single_code(r, 0);
   if (bend_of(first) != kCircumflex) return;
   const UCOD base = folded_base(first);
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kStrokeTie; ++j) {
-    const UCOD code = cls_single_code(r, j);
-    if (bend_of(code) != kCaron || folded_base(code) != base) continue;
-    if (!cls_vee_above(bits, h, w)) return;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
-    return;
-  }
+  raise_listed_if(
+      r, kStrokeTie, [&](UCOD c) { return bend_of(c) == kCaron && folded_base(c) == base; },
+      [&] { return cls_vee_above(bits, h, w); });
 }
 
 bool cls_arch_under_mark(const uint32_t* bits, int32_t h, int32_t w) {
@@ -745,11 +743,7 @@ bool cls_arch_under_mark(const uint32_t* bits, int32_t h, int32_t w) {
 void cls_settle_arched_body(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || r->count < 2) return;
   if (cs_base_letter(cls_single_code(r, 0)) != kSmallU) return;
-  for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kArchTie; ++j) {
-    const UCOD code = cls_single_code(r, j);
-    if (code == kSmallN || cs_base_letter(code) != kSmallN) continue;
-    if (!cls_arch_under_mark(bits, h, w)) return;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
-    return;
-  }
+  raise_listed_if(
+      r, kArchTie, [](UCOD c) { return c != kSmallN && cs_base_letter(c) == kSmallN; },
+      [&] { return cls_arch_under_mark(bits, h, w); });
 }
