@@ -4,9 +4,12 @@
 // class stands in is read with each small letter of the run's character set put in its
 // place, and a letter that turns several of those words into lexicon words, where the
 // class's own reading makes none, becomes the class's only reading (as a user's text would).
+// A glyph the classifier rejected outright gets its letters at the page's end, word by word,
+// from the lexicon words its neighbours admit and its box (below).
 #include "engine/lexicon/el_page_letter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/frame/result_stream.h"
@@ -172,5 +175,151 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
       lex_element_choices(ctx, e, r);
       alt_classify_candidates(ctx, e, r);
     }
+  }
+}
+
+// ---- glyphs the classifier rejected ----
+//
+// A rejected glyph inside a word is most often letters the classifier does not know joined
+// into one shape (an italic "nfi", a narrow "ffi"). At the page's end, with every other
+// reading settled, the lexicon words that the word's letters around it admit name what it may
+// be: fills of one to three small letters. The glyph's box rules out the fills that do not
+// fit: their letters' widths on this page must add up near its width, a letter reaching over
+// the x-height (an ascender, a dot, a mark) must find ink there, and ink there must be such a
+// letter's, a descender must find ink under the base line. Only a fill left alone is taken.
+
+namespace {
+
+constexpr int32_t kMaxFill = 3;     // letters one rejected glyph may stand for
+constexpr int32_t kMinAround = 4;   // letters of the word around it
+constexpr size_t kMaxFills = 256;   // lexicon fills looked at; more leave the glyph as it is
+// The fill's width (the sum of its letters' mean widths on the page) over the glyph's: joined
+// letters overlap (an italic fi loses a third of its width), so the band reaches above 1.
+constexpr double kWidthLow = 0.7, kWidthHigh = 1.7;
+
+struct Glyph {
+  int16_t ch;
+  UCOD text[kCharTextSize];
+  int16_t value;
+  int16_t box[4];  // x0, y0, x1, y1
+};
+
+bool rejected(const Glyph& g) { return g.text[0] == kElSubstitute && !g.text[1]; }
+
+bool all_letters(DecisionContext* ctx, const UCOD* t) {
+  if (!t[0]) return false;
+  for (; *t; ++t)
+    if (!is_letter(ctx, *t)) return false;
+  return true;
+}
+
+// Small letters reaching over the x-height (ascenders, dots, marks above) and under the base line.
+bool reaches_above(DecisionContext* ctx, UCOD c) {
+  if (c < 128) return std::strchr("bdfhijklt", c) != nullptr;
+  return dec_base_letter(ctx, c) != 0 && !(dec_code_flags(ctx, c) & kShapeBelow);
+}
+bool reaches_below(DecisionContext* ctx, UCOD c) {
+  if (c < 128) return std::strchr("gjpqy", c) != nullptr;
+  return (dec_code_flags(ctx, c) & kShapeBelow) != 0;
+}
+
+// Letters of x-height alone: their boxes give a word's x-height line and base line.
+bool x_height_letter(const Glyph& g) {
+  return g.text[0] && g.text[0] < 128 && !g.text[1] && std::strchr("acemnorsuvwxz", g.text[0]);
+}
+
+int32_t median(std::vector<int32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The page's words as glyphs between tags (a joined word's removed separators stay inside).
+std::vector<std::vector<Glyph>> page_glyphs(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  EngineInstance* ins = dec_engine(ctx);
+  std::vector<std::vector<Glyph>> words(1);
+  while (p < end) {
+    int32_t length = 1;
+    const uint16_t w = dec_stream_item(&p, 0, 1, &length);
+    p += std::min<std::ptrdiff_t>(length, end - p);
+    if (w & 0x8000) {
+      if (w != 0x8010 && !words.back().empty()) words.emplace_back();
+      continue;
+    }
+    Glyph g{};
+    g.ch = static_cast<int16_t>(w);
+    if (res_char_text_value(ins, g.ch, g.text, &g.value) < 0 || (g.value & kCharRemoved)) continue;
+    if (res_char_box(ins, g.ch, g.box) < 0 || words.back().size() >= kMaxWordCells) continue;
+    words.back().push_back(g);
+  }
+  return words;
+}
+
+// The one fill of the rejected glyph w[at] the lexicon and the glyph's box admit; empty when
+// none or several.
+std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, int32_t at,
+                           const std::vector<double>& widths) {
+  std::vector<UCOD> prefix, suffix;
+  std::vector<int32_t> tops, bottoms;
+  const auto take = [&](const Glyph& g, std::vector<UCOD>* out, bool front) {
+    std::vector<UCOD> lower;
+    for (const UCOD* t = g.text; *t; ++t) lower.push_back(dec_lower(ctx, *t));
+    out->insert(front ? out->begin() : out->end(), lower.begin(), lower.end());
+    if (x_height_letter(g)) tops.push_back(g.box[1]), bottoms.push_back(g.box[3]);
+  };
+  for (int32_t i = at - 1; i >= 0 && all_letters(ctx, w[i].text); --i) take(w[i], &prefix, true);
+  for (size_t i = at + 1; i < w.size() && all_letters(ctx, w[i].text); ++i) take(w[i], &suffix, false);
+  if (prefix.empty() || static_cast<int32_t>(prefix.size() + suffix.size()) < kMinAround || tops.empty()) return {};
+  const Glyph& r = w[at];
+  const int32_t xtop = median(tops), base = median(bottoms), quarter = (base - xtop) / 4;
+  const bool above = r.box[1] < xtop - quarter, below = r.box[3] > base + quarter;
+  const double width = r.box[2] - r.box[0];
+  prefix.push_back(0), suffix.push_back(0);
+  const auto fills = lex_gap_fills(ctx, prefix.data(), suffix.data(), kMaxFill, kMaxFills);
+  if (fills.size() >= kMaxFills || width <= 0) return {};
+  std::vector<UCOD> pick;
+  int32_t fitting = 0;
+  for (const auto& f : fills) {
+    double x = 0;
+    bool up = false, down = false;
+    for (UCOD c : f) {
+      x += widths[c < widths.size() ? c : 0];
+      up = up || reaches_above(ctx, c);
+      down = down || reaches_below(ctx, c);
+    }
+    if (up == above && (below || !down) && x >= kWidthLow * width && x <= kWidthHigh * width) ++fitting, pick = f;
+  }
+  return fitting == 1 ? pick : std::vector<UCOD>{};
+}
+
+}  // namespace
+
+void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  if (!ctx->state->lexicon_count) return;
+  std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
+  if (std::none_of(words.begin(), words.end(),
+                   [](const std::vector<Glyph>& w) { return std::any_of(w.begin(), w.end(), rejected); }))
+    return;
+  // Mean widths of the page's small letters read alone (entry 0: of them all, for the
+  // letters the page does not show).
+  std::vector<double> sum(kDecCodes, 0.0), widths(kDecCodes, 0.0);
+  std::vector<int32_t> count(kDecCodes, 0);
+  for (const auto& w : words)
+    for (const Glyph& g : w)
+      if (g.text[0] && !g.text[1] && g.text[0] < kDecCodes && (dec_char_class(ctx, g.text[0]) & kCcLower)) {
+        sum[g.text[0]] += g.box[2] - g.box[0], ++count[g.text[0]];
+        sum[0] += g.box[2] - g.box[0], ++count[0];
+      }
+  if (!count[0]) return;
+  for (int32_t c = 0; c < kDecCodes; ++c) widths[c] = sum[count[c] ? c : 0] / count[count[c] ? c : 0];
+  for (const auto& w : words) {
+    int32_t at = -1, rejects = 0;
+    for (size_t i = 0; i < w.size(); ++i)
+      if (rejected(w[i])) ++rejects, at = static_cast<int32_t>(i);
+    if (rejects != 1) continue;
+    const std::vector<UCOD> fill = fill_for(ctx, w, at, widths);
+    if (fill.empty()) continue;
+    UCOD text[kMaxFill + 1] = {};
+    std::copy(fill.begin(), fill.end(), text);
+    res_char_set_text_value(dec_engine(ctx), w[at].ch, text, w[at].value);
   }
 }

@@ -6,6 +6,7 @@
 // language-group members add the hyphen, slash and apostrophe joints.
 #include "engine/lexicon/lex_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -656,6 +657,49 @@ bool lex_known_word(DecisionContext* ctx, const UCOD* s) {
     known = lex_exact_word(ctx, s) == 1;
   st->current_lexicon = saved;
   return known;
+}
+
+namespace {
+
+// Depth-first over the letter children of `node`: at each depth from 1 to `left` the suffix
+// is walked, and a word end after it adds the letters taken so far.
+void gap_walk(DecisionContext* ctx, const LexiconTrie* t, int32_t node, const UCOD* suffix, int32_t left,
+              std::vector<UCOD>* taken, std::vector<std::vector<UCOD>>* out, size_t limit) {
+  const uint16_t* n = t->nodes;
+  const int32_t count = (n[node] & lexfmt::kCountMask) >> lexfmt::kCountShift;
+  const int32_t top = t->spare_index + 2;
+  for (int32_t k = node + 1; k < top && (count ? k <= node + count : n[k] != 0) && out->size() < limit; ++k) {
+    const int32_t child = n[k];
+    if (child >= top) continue;
+    const UCOD c = code_of(n[child]);
+    if (!(dec_char_class(ctx, c) & (kCcLower | kCcUpper))) continue;
+    taken->push_back(c);
+    const int32_t m = lex_walk(t, child, suffix);
+    if (m >= 0 && ends(word_at(t, m)) &&
+        std::find(out->begin(), out->end(), *taken) == out->end())
+      out->push_back(*taken);
+    if (left > 1) gap_walk(ctx, t, child, suffix, left - 1, taken, out, limit);
+    taken->pop_back();
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<UCOD>> lex_gap_fills(DecisionContext* ctx, const UCOD* prefix, const UCOD* suffix,
+                                              int32_t max_gap, size_t limit) {
+  std::vector<std::vector<UCOD>> out;
+  if (!ctx || !ctx->state || !prefix || !prefix[0] || !suffix || max_gap < 1) return out;
+  DecisionState* st = ctx->state;
+  const int32_t saved = st->current_lexicon;
+  std::vector<UCOD> taken;
+  for (st->current_lexicon = 0; st->current_lexicon < st->lexicon_count; ++st->current_lexicon) {
+    const LexiconTrie* t = trie_of(ctx, prefix[0]);
+    if (!t || !t->nodes) continue;
+    const int32_t n = lex_walk(t, 0, prefix + 1);
+    if (n >= 0) gap_walk(ctx, t, n, suffix, max_gap, &taken, &out, limit);
+  }
+  st->current_lexicon = saved;
+  return out;
 }
 
 int32_t lex_walk_to_break(const LexiconTrie* t, int32_t n, const UCOD* s) {

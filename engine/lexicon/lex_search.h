@@ -14,7 +14,9 @@
 // emission (-2: the candidate list is full). Nothing is allocated; the recursion is bounded
 // by the word length, the try counts and the capped variant counts.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/lexicon/lex_readings.h"
 
@@ -27,6 +29,11 @@ int32_t lex_walk(const LexiconTrie* trie, int32_t node, const UCOD* s);
 int32_t lex_exact_word(DecisionContext* ctx, const UCOD* s);
 // lex_exact_word over every attached lexicon slot.
 bool lex_known_word(DecisionContext* ctx, const UCOD* s);
+// The fills of 1 to `max_gap` letters that make prefix + fill + suffix a word of some attached
+// lexicon slot, spelled exactly (small letters, as the tries hold them; the prefix holds at
+// least one letter). Each fill once, in trie order; at most `limit` are kept.
+std::vector<std::vector<UCOD>> lex_gap_fills(DecisionContext* ctx, const UCOD* prefix, const UCOD* suffix,
+                                              int32_t max_gap, size_t limit);
 // As lex_walk, but stops at code 27 (the line-end hyphen mark) and returns the node
 // reached there; -1 when the string ends without it.
 int32_t lex_walk_to_break(const LexiconTrie* trie, int32_t node, const UCOD* s);

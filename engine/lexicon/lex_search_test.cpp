@@ -876,4 +876,47 @@ TEST_F(LexSearch, PageLetterForAClassReadAsNoLetter) {
   }
 }
 
+// A glyph the classifier rejected, inside a word, takes the one fill of up to three letters
+// that makes the word a lexicon word and fits the glyph's box: the fill's letters as wide as
+// the glyph (as the page prints them, joined letters narrower), a letter reaching over the
+// x-height where the glyph has ink there and only then, a descender where it has ink below.
+TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
+  attach(lexicon(1, {"office", "darts", "dares", "darks", "coats", "croats", "cat", "cot", "carts", "drape",
+                     "drake", "blue", "clue"}));
+  const struct {
+    const char* page;
+    int32_t at;             // the rejected glyph; its box is the font model's for the letter there
+    int16_t width;          // its box's width (letters are 10 wide)
+    const char16_t* text;   // its text after the pass
+  } cases[] = {
+      {"oflce", 2, 16, u"fi"},       // joined letters (l: a box with ink above, n with none)
+      {"darns", 3, 10, u"e"},        // no ink above: neither t nor k
+      {"darls", 3, 10, u"\x1f"},     // ink above: t or k
+      {"cnats", 1, 10, u"o"},        // "ro" (croats) too wide
+      {"cnats", 1, 20, u"ro"},       // "o" (coats) too narrow
+      {"draye", 3, 10, u"p"},        // ink below: p, and k wants ink above
+      {"drane", 3, 10, u"\x1f"},     // no ink below for p
+      {"cnt", 1, 10, u"\x1f"},       // too few letters around
+      {"nlue", 0, 10, u"\x1f"},      // no letter before it
+  };
+  for (const auto& c : cases) {
+    f.page(c.page);
+    const std::vector<int16_t>& chars = f.word_chars()[0];
+    for (size_t i = 0; i < chars.size(); ++i) f.set_text(chars[i], std::string(1, c.page[i]), 0);
+    f.set_text(chars[c.at], "\\31;", 0);
+    f.set_width(chars[c.at], c.width);
+    const uint16_t* s = f.state()->stream_words;
+    el_fill_unreadable(f.ctx(), s + 2, s + 2 + s[0]);
+    EXPECT_EQ(f.text_of(chars[c.at]), c.text) << c.page << " " << c.width;
+  }
+  // A second rejected glyph in the word leaves both ("carts" would take the t).
+  f.page("xcarxs");
+  const std::vector<int16_t>& two = f.word_chars()[0];
+  const char* texts[] = {"\\31;", "c", "a", "r", "\\31;", "s"};
+  for (size_t i = 0; i < two.size(); ++i) f.set_text(two[i], texts[i], 0);
+  const uint16_t* s = f.state()->stream_words;
+  el_fill_unreadable(f.ctx(), s + 2, s + 2 + s[0]);
+  EXPECT_EQ(f.text_of(two[4]), u"\x1f");
+}
+
 }  // namespace
