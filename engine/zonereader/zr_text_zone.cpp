@@ -255,7 +255,8 @@ struct LastGlyph {
 // (`line_empty`: no glyph of the line kept yet; updated here). A quote opens or closes the
 // word it touches: one standing alone as the first word of a line, a word space before the
 // next, or as its last word, a word space after the one before, is dirt ("' erreur",
-// "binário. '"). Whether the segment's letters end in a period or comma it keeps.
+// "binário. '"), and so is a comma under a third of the letter height standing so
+// (", ficheiro"). Whether the segment's letters end in a period or comma it keeps.
 // `last_glyph` carries the last glyph read from one segment to the marks that start the
 // next; `next_segment` is the next segment's first component, null for none.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
@@ -377,7 +378,10 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
   const bool opens_line = *line_empty;
   *line_empty = opens_line && kept == 0;
   const UCOD last = prev && prev->readings.text[prev->readings.start[0] + 1] == 0 ? first_code(prev) : 0;
-  const bool lone_quote = (last == '\'' || last == '`') && kept == 1 &&
+  // A comma under a third of the letter height is no whole comma: alone there it is a speck
+  // as a quote is (a closing quote read as a comma at a line's end is taller).
+  const bool small_comma = last == ',' && 3 * (prev->bottom - prev->top) < h;
+  const bool lone_quote = (last == '\'' || last == '`' || small_comma) && kept == 1 &&
                           ((space_before < 0 && space_after >= 0) || (space_before >= 0 && space_after < 0));
   if (last != '.' && last != ',' && !lone_quote) return false;
   const bool leaning = last == '.' && space_before > 0 && space_after >= 0 && 2 * space_after < space_before &&
