@@ -13,11 +13,17 @@
 // Penalty of an offered ordinal over the reading of the letter.
 constexpr int32_t kOrdinalOfferCost = 16;
 
-// A single-code first answer with a good score that reads as the ordinal's letter (a for ª;
-// o, O, 0 or ° for º), when the character filter takes the ordinal: an ordinal listed within
-// the offer's cost moves up to the third place (the scores keep their places), and one not
-// listed is put in by score, at the letter's score and `kOrdinalOfferCost`, when that is
-// among the first three. º puts only another form of the ring out of the first three (o, O,
-// 0 and ° are one shape told apart by size and place), unless the glyph has the ordinal's bar
-// under a blank row. Off with the mark ties (the generator's probes).
+// A glyph whose ink is a small letter over a bar (a blank gap no deeper than half the letter,
+// a row of the letter holding two runs of ink): both ordinals go right behind the first answer,
+// whatever it reads (the other one behind an ordinal read first), when the character filter
+// takes them. Else a single-code first answer with a good score that reads as the ordinal's
+// letter (a for ª; o, O, 0 or ° for º), when the filter takes the ordinal: an ordinal listed
+// within the offer's cost moves up to the third place (the scores keep their places), and one
+// not listed is put in by score, at the letter's score and `kOrdinalOfferCost`, when that is
+// among the first three; ª goes third at the latest (tied with the answer it pushes down). º
+// puts only another form of the ring out of the first three (o, O, 0 and ° are one shape told
+// apart by size and place), or a slashed o when the degree sign reads among the first two,
+// unless the glyph has the ordinal's bar under a blank row. A ring read first whose rows all end
+// in one column on the right, with a round left side (the single-storey a's stem), takes ª
+// third instead. Off with the mark ties (the generator's probes).
 void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -33,6 +33,12 @@ TEST(OfferOrdinals, TheOrdinalJoinsTheFirstThreeOfItsLetter) {
       {".####.", "##..##", "##..##", "##..##", "##..##", ".####."});
   const glyphtest::Image barred = glyphtest::from_picture(
       {".####.", "##..##", "##..##", "##..##", "##..##", ".####.", "......", "######"});
+  // A bar too far under the ring for an ordinal's (a serif foot, a stray rule): the ring's
+  // offer still takes it for the ordinal's bar.
+  const glyphtest::Image far_bar = glyphtest::from_picture(
+      {".####.", "##..##", "##..##", ".####.", "......", "......", "......", "######"});
+  const glyphtest::Image stem_right = glyphtest::from_picture(
+      {"..#####", ".##..##", "##...##", "##...##", "##...##", ".##..##", "..#####"});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -40,15 +46,23 @@ TEST(OfferOrdinals, TheOrdinalJoinsTheFirstThreeOfItsLetter) {
   } cases[] = {
       {"put in after a", &ring, {{'a', 0}}, {{'a', 0}, {kOrdA, 16}}},
       {"put in by score", &ring, {{'a', 4}, {'c', 14}, {'o', 25}}, {{'a', 4}, {'c', 14}, {kOrdA, 20}, {'o', 25}}},
-      {"better answers fill the first three", &ring, {{'a', 0}, {'x', 5}, {'y', 10}}, {{'a', 0}, {'x', 5}, {'y', 10}}},
+      {"third at the latest, tied", &ring, {{'a', 0}, {'x', 5}, {'y', 10}}, {{'a', 0}, {'x', 5}, {kOrdA, 10}, {'y', 10}}},
       {"listed among the first three already", &ring, {{'o', 0}, {kOrdO, 30}}, {{'o', 0}, {kOrdO, 30}}},
       {"tied behind the ring's forms: third", &ring, {{'o', 0}, {'O', 0}, {'0', 0}, {kOrdO, 0}, {kDegree, 9}},
        {{'o', 0}, {'O', 0}, {kOrdO, 0}, {'0', 0}, {kDegree, 9}}},
       {"read as the degree sign", &ring, {{kDegree, 2}, {'o', 3}}, {{kDegree, 2}, {'o', 3}, {kOrdO, 18}}},
       {"another shape keeps the third place", &ring, {{'o', 0}, {'O', 0}, {kSlashedO, 20}},
        {{'o', 0}, {'O', 0}, {kSlashedO, 20}}},
-      {"unless the glyph has the bar", &barred, {{'o', 0}, {'O', 0}, {kSlashedO, 20}},
+      {"unless the glyph has the bar", &far_bar, {{'o', 0}, {'O', 0}, {kSlashedO, 20}},
        {{'o', 0}, {'O', 0}, {kOrdO, 16}, {kSlashedO, 20}}},
+      {"a small ring puts the slashed o out", &ring, {{'o', 0}, {kDegree, 0}, {kSlashedO, 0}, {'0', 0}, {kOrdO, 4}},
+       {{'o', 0}, {kDegree, 0}, {kOrdO, 0}, {kSlashedO, 0}, {'0', 4}}},
+      {"a letter over the bar: both ordinals", &barred, {{'o', 0}, {'O', 0}, {kSlashedO, 20}},
+       {{'o', 0}, {kOrdA, 0}, {kOrdO, 0}, {'O', 0}, {kSlashedO, 20}}},
+      {"whatever it reads", &barred, {{'x', 66}}, {{'x', 66}, {kOrdA, 82}, {kOrdO, 82}}},
+      {"the other one behind an ordinal", &barred, {{kOrdA, 0}, {'o', 5}}, {{kOrdA, 0}, {kOrdO, 5}, {'o', 5}}},
+      {"a ring with a stem on the right: the a's ordinal", &stem_right, {{kDegree, 33}, {'o', 44}, {kOrdO, 49}, {'0', 51}},
+       {{kDegree, 33}, {'o', 44}, {kOrdA, 49}, {kOrdO, 49}, {'0', 51}}},
       {"listed beyond the offer's cost: moved up", &ring, {{'a', 0}, {'c', 4}, {'x', 20}, {kOrdA, 40}},
        {{'a', 0}, {'c', 4}, {kOrdA, 16}, {'x', 20}}},
       {"poor reading of the letter", &ring, {{'a', 60}}, {{'a', 60}}},
