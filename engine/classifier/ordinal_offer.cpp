@@ -5,7 +5,7 @@
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/mark_ties.h"
-#include "engine/classifier/repertoire.h"
+#include "engine/classifier/sign_ties.h"
 #include "engine/classifier/star_tie.h"
 
 namespace {
@@ -23,11 +23,6 @@ const OrdinalOffer kOrdinalOffers[] = {
     {'a', kOrdA, false}, {'o', kOrdO, true}, {'O', kOrdO, true}, {'0', kOrdO, true}, {kDegree, kOrdO, true}};
 
 bool ring_form(UCOD c) { return c == 'o' || c == 'O' || c == '0' || c == kDegree; }
-
-bool filter_takes(UCOD code) {
-  UCOD probe[2] = {code, 0};
-  return cs_map_to_char_filter(probe) == 1 && probe[0] == code;
-}
 
 int32_t listed_at(const GlyphResult* r, UCOD code) {
   for (int32_t i = 0; i < r->count; ++i)
@@ -111,7 +106,7 @@ void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
     // Both ordinals right behind the first answer (one of them when it is the first).
     int32_t at = 1;
     for (UCOD ordinal : {kOrdA, kOrdO})
-      if (ordinal != read && filter_takes(ordinal)) raise_to(r, at++, ordinal, want);
+      if (ordinal != read && cls_filter_takes(ordinal)) raise_to(r, at++, ordinal, want);
     return;
   }
   if (r->score[0] > kClsGoodScore) return;
@@ -119,12 +114,12 @@ void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   for (const OrdinalOffer& o : kOrdinalOffers)
     if (o.read == read) offer = &o;
   if (!offer) return;
-  if (offer->ring && filter_takes(kOrdA) && stem_on_right(bits, h, w)) {
+  if (offer->ring && cls_filter_takes(kOrdA) && stem_on_right(bits, h, w)) {
     raise_to(r, 2, kOrdA, want);
     return;
   }
   const UCOD ordinal = offer->ordinal;
-  if (!filter_takes(ordinal)) return;
+  if (!cls_filter_takes(ordinal)) return;
   const int32_t listed = listed_at(r, ordinal);
   if (listed >= 1 && listed <= 2) return;
   // The answer a ring's ordinal would put out of the first three: only another form of the

@@ -14,11 +14,7 @@ namespace {
 // Pixels of ink a speck row holds at most.
 constexpr int32_t kSpeck = 2;
 
-// Whether the character filter takes `code` as itself.
-bool takes(UCOD code) {
-  UCOD probe[2] = {code, 0};
-  return cs_map_to_char_filter(probe) == 1 && probe[0] == code;
-}
+bool takes(UCOD code) { return cls_filter_takes(code); }
 
 // The first inked column of a row, and the count and sum of the columns of its ink.
 struct RowInk {
@@ -63,11 +59,12 @@ bool two_bars(const uint32_t* bits, int32_t h, int32_t w) {
   return bars == 2;
 }
 
-// Where a colon, a degree sign or a bar's pieces stand for a worn equals sign.
+// Where a colon, a degree sign or a bar's pieces stand for a worn equals sign, or the serifs of
+// an I with no stem between them.
 bool reads_as_broken_bars(const GlyphResult* r) {
   if (r->count == 0) return true;
   const UCOD c = cls_single_code(r, 0);
-  return c == ':' || c == ';' || c == '.' || c == '-' || c == '_' || c == 0xB0;
+  return c == 'I' || c == ':' || c == ';' || c == '.' || c == '-' || c == '_' || c == 0xB0;
 }
 
 // Whether the glyph's top row of over kSpeck pixels leans left and its bottom one right,
@@ -161,6 +158,72 @@ bool hook_and_dot(const uint32_t* bits, int32_t h, int32_t w) {
   return false;
 }
 
+// Runs of ink of a row, the first `max` of them kept (the last slot takes the last run):
+// their count.
+struct Run {
+  int32_t from, to;  // first and last column
+};
+int32_t row_spans(const uint32_t* row, int32_t w, Run* out, int32_t max) {
+  int32_t n = 0;
+  for (int32_t x = 0; x < w;) {
+    if (!glyph_bits::get_pixel(row, x)) {
+      ++x;
+      continue;
+    }
+    const int32_t from = x;
+    while (x < w && glyph_bits::get_pixel(row, x)) ++x;
+    out[std::min(n, max - 1)] = {from, x - 1};
+    ++n;
+  }
+  return n;
+}
+
+// Whether the glyph is a dot over a hook turned over: the top rows (a quarter of the height at
+// most, no wider than half the glyph) stand apart; the body under them, half the height or
+// more with one blank row at most, starts in one narrow run (the stem), holds one run a row
+// down its upper half and two runs somewhere in its lower half, the first such row under a
+// row of one run that lies over its left run, not its right (the stroke comes down the left
+// side of the bowl and ends in the tip on the right), and ends in one run (the bowl's foot).
+// A j's or an L's stem stands over the right run or no bowl opens at all; a letter's bowl or
+// fork under a mark parts in its upper half.
+bool dot_over_hook(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (h < 8 || !glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  Run runs[3];
+  int32_t y = top, left = w, right = -1;
+  for (; y < h && !glyph_bits::row_blank(bits, words, y); ++y) {
+    const int32_t n = row_spans(bits + y * words, w, runs, 3);
+    left = std::min(left, runs[0].from);
+    right = std::max(right, runs[std::min(n, 3) - 1].to);
+  }
+  if (y - top > h / 4 || y > foot || 2 * (right - left + 1) > w) return false;
+  while (glyph_bits::row_blank(bits, words, y)) ++y;
+  const int32_t body = y;
+  if (foot - body + 1 < h / 2) return false;
+  int32_t blank = 0, parted = -1;
+  const int32_t mid = (body + foot + 1) / 2;
+  for (y = body; y <= foot; ++y) {
+    const int32_t n = row_spans(bits + y * words, w, runs, 3);
+    blank += n == 0;
+    if (n > 2 || (n == 2 && y < mid) || blank > 1) return false;
+    if (y == body && (n != 1 || runs[0].to - runs[0].from + 1 > std::max(2, w / 3))) return false;
+    if (n == 2 && parted < 0) parted = y;
+  }
+  if (parted < 0 || row_spans(bits + foot * words, w, runs, 3) != 1) return false;
+  Run two[2], above[1];
+  row_spans(bits + parted * words, w, two, 2);
+  if (row_spans(bits + (parted - 1) * words, w, above, 1) != 1) return false;
+  return above[0].from <= two[0].to && above[0].to >= two[0].from && above[0].to < two[1].from;
+}
+
+// What an inverted question mark reads as: a semicolon, an i, or a small letter whose mark
+// stands for the dot.
+bool reads_as_inverted_question(UCOD c) {
+  return c == ';' || c == 'i' || c == 0x17C || c == 0x17E || c == 0x10D || c == 0x107 || c == 0xEA || c == 0xE8 ||
+         c == 0xBA;
+}
+
 bool is_letter(UCOD c) {
   if (c >= 0xC0) return true;
   return ((c | 32) >= 'a' && (c | 32) <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA;
@@ -213,4 +276,23 @@ void cls_settle_question_mark(const uint32_t* bits, int32_t h, int32_t w, GlyphR
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kQuestionTie && at < 0; ++i)
     if (cls_single_code(r, i) == '?') at = i;
   if (at > 0 && hook_and_dot(bits, h, w)) move_first(r, at);
+}
+
+bool cls_filter_takes(UCOD code) {
+  UCOD probe[2] = {code, 0};
+  return cs_map_to_char_filter(probe) == 1 && probe[0] == code;
+}
+
+void cls_settle_inverted_question(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  constexpr UCOD kInvertedQuestion = 0xBF;
+  if (!cls_mark_ties_on() || !bits || h < 8 || w < 1 || w > kClsMaxWidth || r->count < 1) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (!reads_as_inverted_question(first) || (first != ';' && r->score[0] < kInvertedQuestionSure) ||
+      !takes(kInvertedQuestion) || !dot_over_hook(bits, h, w))
+    return;
+  const int32_t at = listed(r, kInvertedQuestion);
+  if (at > 0)
+    move_first(r, at);
+  else
+    cls_insert_answer(r, 0, -1, kInvertedQuestion, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
 }

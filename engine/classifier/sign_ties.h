@@ -12,6 +12,10 @@
 // A worn question mark whose hook's foot wore away keeps a slanted stroke and its dot: it reads
 // as a slash. A slash has no dot under it, nor a hook parting its top rows.
 //
+// An inverted question mark is a dot over a hook turned over: its dot reads as a letter's
+// mark, so the glyph reads as a small letter with a mark (z with a dot, c with a caron, e with
+// a circumflex), an i or a semicolon.
+//
 // A small tilde is a short thick bar whose wave is a row's shift: the pieces of a flat glyph
 // read it as an underscore or a hyphen. Its top row of ink leans left and its bottom row leans
 // right (the wave's crest and trough); a flat bar's end rows span it evenly.
@@ -54,3 +58,22 @@ constexpr int32_t kQuestionTie = 16;
 // (the hook): the question mark goes first (the scores keep their places). Off with the mark
 // ties.
 void cls_settle_question_mark(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// Whether the character filter takes `code` as itself.
+bool cls_filter_takes(UCOD code);
+
+// A first answer this good keeps its place before an inverted question mark (a letter read
+// near exactly); a semicolon read first gives way whatever its score.
+constexpr int32_t kInvertedQuestionSure = 4;
+
+// A semicolon, an i, or one of z with a dot or caron, c with a caron or acute, e with a
+// circumflex or grave and the ordinal o read first (a letter at kInvertedQuestionSure or worse),
+// on a glyph at least 8 high whose top rows (a quarter of the height at most, no wider than half
+// the glyph) stand apart over a body of half the height or more, one blank row in it at most,
+// which starts in one run no wider than a third of the glyph (2 pixels at least), holds one run
+// a row in its upper half, parts in two runs somewhere in its lower half (three nowhere) with
+// the row over the first such row one run lying over the left run and wholly left of the right
+// one, and ends in one run: the inverted question mark goes first (listed, it moves up and the
+// scores keep their places; else it is put in at the first answer's score). Only when the
+// character filter takes it. Off with the mark ties.
+void cls_settle_inverted_question(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

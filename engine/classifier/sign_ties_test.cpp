@@ -17,7 +17,7 @@ namespace {
 
 using List = clstest::AnswerList;
 
-constexpr UCOD kDegree = 0xB0;
+constexpr UCOD kDegree = 0xB0, kInverted = 0xBF, kZDot = 0x17C;
 
 // One settle step run on a glyph and an answer list of one-code answers.
 using Step = void (*)(const uint32_t*, int32_t, int32_t, GlyphResult*);
@@ -31,7 +31,8 @@ class SignTies : public ::testing::Test {
  protected:
   void SetUp() override {
     filter_.assign(kUcodRange, 0);
-    for (UCOD c : std::vector<UCOD>{'=', '~', ':', ';', '.', '-', '_', 'z', '#', kDegree}) filter_[c] = 1;
+    for (UCOD c : std::vector<UCOD>{'=', '~', ':', ';', '.', '-', '_', 'z', '#', 'i', 'j', 'I', kDegree, kInverted, kZDot})
+      filter_[c] = 1;
     zeltest::MovingAllocator::reset();
     cd_set_cells(zeltest::MovingAllocator::table());
     ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
@@ -72,6 +73,9 @@ TEST_F(SignTies, EqualsSignFromTwoBars) {
   const glyphtest::Image three = glyphtest::from_picture(
       {"########", "........", "########", "........", "########"});
   const glyphtest::Image one = glyphtest::from_picture({"########", "########", "........", "...#...."});
+  // An I's serifs, its thin stem (speck rows) between them.
+  const glyphtest::Image stemmed_i = glyphtest::from_picture(
+      {"########", "...##...", "...##...", "...##...", "...##...", "########"});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -81,6 +85,8 @@ TEST_F(SignTies, EqualsSignFromTwoBars) {
       {"read as a colon", &worn_equals(), {{':', 60}}, {{'=', 60}, {':', 60}}},
       {"listed behind", &worn_equals(), {{kDegree, 8}, {'=', 30}, {':', 40}}, {{'=', 8}, {kDegree, 30}, {':', 40}}},
       {"read as a letter", &worn_equals(), {{'z', 8}, {'=', 30}}, {{'z', 8}, {'=', 30}}},
+      {"read as an I with no stem", &worn_equals(), {{'I', 158}}, {{'=', 158}, {'I', 158}}},
+      {"an I with its stem", &stemmed_i, {{'I', 0}}, {{'I', 0}}},
       {"plus minus", &plus_minus, {{':', 8}}, {{':', 8}}},
       {"worn ring", &ring, {{kDegree, 8}, {'=', 30}}, {{kDegree, 8}, {'=', 30}}},
       {"colon", &colon, {{':', 0}, {'=', 30}}, {{':', 0}, {'=', 30}}},
@@ -203,6 +209,40 @@ TEST_F(SignTies, QuestionMarkFromHookAndDot) {
   for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_question_mark, *c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
   EXPECT_EQ(settle(cls_settle_question_mark, question, {{'/', 0}, {'?', 0}}), (List{{'/', 0}, {'?', 0}}));
+}
+
+TEST_F(SignTies, InvertedQuestionFromDotAndHook) {
+  const glyphtest::Image inverted = glyphtest::from_picture(
+      {"....##....", "....##....", "..........", "....##....", "....##....", "...##.....", "..##......", ".##.......",
+       "##.....##.", "##.....##.", ".##...##..", "..#####..."});
+  // A j: the stem comes down over the right run, the tail curls up on the left.
+  const glyphtest::Image j = glyphtest::from_picture(
+      {".......##.", ".......##.", "..........", ".......##.", ".......##.", ".......##.", ".......##.", ".......##.",
+       "##.....##.", "##.....##.", ".##...##..", "..#####..."});
+  // A z with a dot: the body starts in a bar.
+  const glyphtest::Image z_dot = glyphtest::from_picture(
+      {"....##....", "....##....", "..........", "##########", "......##..", ".....##...", "....##....", "...##.....",
+       "..##......", ".##.......", "##........", "##########"});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"read as a semicolon", &inverted, {{';', 0}, {'i', 7}}, {{kInverted, 0}, {';', 0}, {'i', 7}}},
+      {"read as a letter with a dot", &inverted, {{kZDot, 10}, {kInverted, 80}}, {{kInverted, 10}, {kZDot, 80}}},
+      {"a letter read near exactly", &inverted, {{kZDot, 3}, {'i', 9}}, {{kZDot, 3}, {'i', 9}}},
+      {"read as another letter", &inverted, {{'j', 10}}, {{'j', 10}}},
+      {"a j", &j, {{'i', 10}}, {{'i', 10}}},
+      {"a z with a dot", &z_dot, {{kZDot, 10}}, {{kZDot, 10}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_inverted_question, *c.glyph, c.in), c.out) << c.what;
+  filter_[kInverted] = 0;
+  ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
+  EXPECT_EQ(settle(cls_settle_inverted_question, inverted, {{';', 0}}), (List{{';', 0}}));
+  filter_[kInverted] = 1;
+  ASSERT_EQ(cs_set_char_filter(filter_.data()), 0);
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(cls_settle_inverted_question, inverted, {{';', 0}}), (List{{';', 0}}));
 }
 
 }  // namespace
