@@ -217,6 +217,49 @@ bool dot_over_hook(const uint32_t* bits, int32_t h, int32_t w) {
   return above[0].from <= two[0].to && above[0].to >= two[0].from && above[0].to < two[1].from;
 }
 
+// The ink of a band of rows: its first and last columns, and whether it touches the left
+// quarter, the middle half and the right quarter of the width.
+struct Band {
+  int32_t first, last;
+  bool left = false, middle = false, right = false;
+};
+Band band_ink(const uint32_t* bits, int32_t words, int32_t w, int32_t y0, int32_t y1) {
+  Band b{w, -1};
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if (!glyph_bits::ink(bits, words, y, x)) continue;
+      b.first = std::min(b.first, x);
+      b.last = std::max(b.last, x);
+      if (4 * x < w)
+        b.left = true;
+      else if (4 * x > 3 * w - 4)
+        b.right = true;
+      else
+        b.middle = true;
+    }
+  return b;
+}
+
+// Whether the glyph's ink points as `sign` does ('^', '<' or '>'), by the quarters of its inked
+// rows: a caret's top quarter lies in the middle half of the width and its bottom quarter in
+// both outer quarters and not between; a chevron's top and bottom quarters lie in the half it
+// opens to while its middle rows reach the outer quarter it points to. A degree sign's ring
+// has ink at its middle top and bottom and across its middle rows.
+bool points_as(const uint32_t* bits, int32_t h, int32_t w, UCOD sign) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (h < 5 || w < 5 || !glyph_bits::inked_rows(bits, h, words, &top, &foot) || foot - top + 1 < 4) return false;
+  const int32_t q = std::max(1, (foot - top + 4) / 4);
+  const Band head = band_ink(bits, words, w, top, top + q - 1), tail = band_ink(bits, words, w, foot - q + 1, foot);
+  if (head.last < 0 || tail.last < 0) return false;
+  if (sign == '^')
+    return !head.left && !head.right && tail.left && tail.right && !tail.middle;
+  const Band mid = band_ink(bits, words, w, top + q, foot - q);
+  if (mid.last < 0) return false;
+  if (sign == '<') return 2 * std::min(head.first, tail.first) >= w && mid.left;
+  return 2 * std::max(head.last, tail.last) <= w - 1 && mid.right;
+}
+
 // What an inverted question mark reads as: a semicolon, an i, or a small letter whose mark
 // stands for the dot.
 bool reads_as_inverted_question(UCOD c) {
@@ -295,4 +338,17 @@ void cls_settle_inverted_question(const uint32_t* bits, int32_t h, int32_t w, Gl
     move_first(r, at);
   else
     cls_insert_answer(r, 0, -1, kInvertedQuestion, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+}
+
+void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 5 || w < 5 || w > kClsMaxWidth || r->count < 2 ||
+      cls_single_code(r, 0) != 0xB0)
+    return;
+  for (int32_t i = 1; i < r->count && i <= kPointedSignPlaces; ++i) {
+    const UCOD c = cls_single_code(r, i);
+    if ((c == '^' || c == '<' || c == '>') && points_as(bits, h, w, c)) {
+      move_first(r, i);
+      return;
+    }
+  }
 }

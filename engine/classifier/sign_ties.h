@@ -16,6 +16,10 @@
 // mark, so the glyph reads as a small letter with a mark (z with a dot, c with a caron, e with
 // a circumflex), an i or a semicolon.
 //
+// A worn caret or angle bracket keeps specks of its strokes: scaled to the grid they read as a
+// degree sign. Where the specks lie tells them apart: a caret's top in the middle and its feet
+// at both sides, a chevron's ends on one side and its point on the other.
+//
 // A small tilde is a short thick bar whose wave is a row's shift: the pieces of a flat glyph
 // read it as an underscore or a hyphen. Its top row of ink leans left and its bottom row leans
 // right (the wave's crest and trough); a flat bar's end rows span it evenly.
@@ -77,3 +81,14 @@ constexpr int32_t kInvertedQuestionSure = 4;
 // scores keep their places; else it is put in at the first answer's score). Only when the
 // character filter takes it. Off with the mark ties.
 void cls_settle_inverted_question(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// How far down the answers a pointed sign may be listed and still be settled.
+constexpr int32_t kPointedSignPlaces = 3;
+
+// The degree sign read first, on a glyph at least 5 by 5 of 4 inked rows or more, with '^', '<'
+// or '>' listed within kPointedSignPlaces behind it: the first of them listed whose shape the
+// quarters of the inked rows show goes first (the scores keep their places). A caret: the top
+// quarter's ink within the middle half of the width, the bottom quarter's in both outer
+// quarters and not between. '<': the top and bottom quarters' ink in the right half, the
+// middle rows' reaching the left quarter ('>' the mirror image). Off with the mark ties.
+void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

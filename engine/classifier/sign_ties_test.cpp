@@ -245,4 +245,29 @@ TEST_F(SignTies, InvertedQuestionFromDotAndHook) {
   EXPECT_EQ(settle(cls_settle_inverted_question, inverted, {{';', 0}}), (List{{';', 0}}));
 }
 
+TEST_F(SignTies, PointedSignsFromWhereTheirInkLies) {
+  const glyphtest::Image caret = glyphtest::from_picture(
+      {"...#...", "..#.#..", "..#.#..", ".#...#.", ".#...#.", "#.....#"});
+  const glyphtest::Image ring = glyphtest::from_picture(
+      {".####.", "#....#", "#....#", "#....#", "#....#", ".####."});
+  const glyphtest::Image less = glyphtest::from_picture(
+      {"......##", "....##..", "..##....", "##......", "..##....", "....##..", "......##"});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"caret", &caret, {{kDegree, 4}, {'^', 17}}, {{'^', 4}, {kDegree, 17}}},
+      {"less-than sign", &less, {{kDegree, 14}, {'/', 18}, {'<', 22}}, {{'<', 14}, {kDegree, 18}, {'/', 22}}},
+      {"the other way", &less, {{kDegree, 14}, {'>', 18}}, {{kDegree, 14}, {'>', 18}}},
+      {"a ring", &ring, {{kDegree, 4}, {'^', 17}, {'<', 20}}, {{kDegree, 4}, {'^', 17}, {'<', 20}}},
+      {"listed too far down", &caret, {{kDegree, 4}, {'*', 8}, {'/', 9}, {'.', 10}, {'^', 17}},
+       {{kDegree, 4}, {'*', 8}, {'/', 9}, {'.', 10}, {'^', 17}}},
+      {"not read as the degree sign", &caret, {{'.', 4}, {'^', 5}}, {{'.', 4}, {'^', 5}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_pointed_sign, *c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(cls_settle_pointed_sign, caret, {{kDegree, 4}, {'^', 17}}), (List{{kDegree, 4}, {'^', 17}}));
+}
+
 }  // namespace
