@@ -562,6 +562,9 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_question_mark(bits, h, w, result);
   cls_settle_inverted_question(bits, h, w, result);
   cls_settle_pointed_sign(bits, h, w, result);
+  cls_settle_broken_slash(bits, h, w, result);
+  cls_settle_caret(bits, h, w, result);
+  cls_settle_pound_sign(bits, h, w, result);
   cls_settle_bracket_tie(grey, bits, h, w, result);
   cls_settle_round_bracket(bits, h, w, result);
   cls_settle_flat_bracket(bits, h, w, result);

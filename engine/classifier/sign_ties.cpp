@@ -242,8 +242,9 @@ Band band_ink(const uint32_t* bits, int32_t words, int32_t w, int32_t y0, int32_
 
 // Whether the glyph's ink points as `sign` does ('^', '<' or '>'), by the quarters of its inked
 // rows: a caret's top quarter lies in the middle half of the width and its bottom quarter in
-// both outer quarters and not between; a chevron's top and bottom quarters lie in the half it
-// opens to while its middle rows reach the outer quarter it points to. A degree sign's ring
+// both outer quarters and not between; a chevron's middle rows reach the outer quarter it points
+// to while its top and bottom quarters lie in the half it opens to, or touch the outer quarter
+// there and not the other, short of the middle's reach. A degree sign's ring
 // has ink at its middle top and bottom and across its middle rows.
 bool points_as(const uint32_t* bits, int32_t h, int32_t w, UCOD sign) {
   const int32_t words = glyph_bits::words_for(w);
@@ -256,8 +257,89 @@ bool points_as(const uint32_t* bits, int32_t h, int32_t w, UCOD sign) {
     return !head.left && !head.right && tail.left && tail.right && !tail.middle;
   const Band mid = band_ink(bits, words, w, top + q, foot - q);
   if (mid.last < 0) return false;
-  if (sign == '<') return 2 * std::min(head.first, tail.first) >= w && mid.left;
-  return 2 * std::max(head.last, tail.last) <= w - 1 && mid.right;
+  if (sign == '<')
+    return mid.left && (2 * std::min(head.first, tail.first) >= w ||
+                        (head.right && tail.right && !head.left && !tail.left && mid.first < std::min(head.first, tail.first)));
+  return mid.right && (2 * std::max(head.last, tail.last) <= w - 1 ||
+                       (head.left && tail.left && !head.right && !tail.right && mid.last > std::max(head.last, tail.last)));
+}
+
+// Whether the glyph is a slash broken by wear: at least 8 high and 3 wide, one blank row between
+// its first and last inked rows, every inked row's ink
+// spanning half the width at most, each row's middle no more than a pixel right of the one
+// above it, the last lying half the width or more left of the first.
+bool broken_slash(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (h < 8 || w < 3 || !glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  int32_t blank = 0, first_mid2 = -1, mid2 = -1;  // twice a row's middle column
+  for (int32_t y = top; y <= foot; ++y) {
+    const RowInk r = row_ink(bits + y * words, w);
+    if (r.count == 0) {
+      ++blank;
+      continue;
+    }
+    if (2 * (r.last - r.first + 1) > w) return false;
+    const int32_t m2 = r.first + r.last;
+    if (mid2 >= 0 && m2 > mid2 + 2) return false;
+    if (first_mid2 < 0) first_mid2 = m2;
+    mid2 = m2;
+  }
+  return blank == 1 && first_mid2 - mid2 >= w;
+}
+
+// What a broken slash reads as: an i-like letter whose dot or accent is the slash's top.
+bool reads_as_broken_slash(UCOD c) {
+  return c == ';' || c == 'i' || c == 0xEF || c == 0x3AF || c == 0x3CA || c == 0x456 || c == 0x407;
+}
+
+// Whether the glyph is a caret standing on its legs: 8 inked rows or more, at least 7 wide, the
+// top inked row one run no wider than a fifth of the glyph with its middle in the middle third,
+// the foot row inked in both outer quarters. The Cyrillic el's top is a bar or its left leg
+// hooks in.
+bool caret_apex(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (w < 7 || !glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  int32_t inked = 0;
+  for (int32_t y = top; y <= foot; ++y) inked += !glyph_bits::row_blank(bits, words, y);
+  if (inked < 8 || cls_row_runs(bits + top * words, 0, w) != 1) return false;
+  const RowInk t = row_ink(bits + top * words, w);
+  if (5 * (t.last - t.first + 1) > w || 3 * (t.first + t.last) < 2 * w || 3 * (t.first + t.last) > 4 * w) return false;
+  const RowInk b = row_ink(bits + foot * words, w);
+  const int32_t side = (w + 3) / 4;
+  return b.first < side && b.last >= w - side;
+}
+
+// Whether the glyph is drawn as a pound sign: at least 10 high and 6 wide, its foot row one run
+// across two thirds of the width or more (the base), a row within the middle half of its inked
+// rows one run across half the width or more (the crossbar) with narrow rows (a third of the
+// width at most, or blank) right above it and after it, and over it a row of two runs (the arc
+// and its tip) under a top row of one run starting right of the left quarter. A plus-minus
+// sign's stem has no arc; letters with a bar and a base read as themselves.
+bool pound_shape(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (h < 10 || w < 6 || !glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  Run run[1];
+  auto width = [&](int32_t y) {  // the one run's width, 0 when blank, w when more runs
+    const int32_t n = row_spans(bits + y * words, w, run, 1);
+    return n == 0 ? 0 : n > 1 ? w : run[0].to - run[0].from + 1;
+  };
+  auto one_run = [&](int32_t y) { return row_spans(bits + y * words, w, run, 1) == 1; };
+  if (!one_run(foot) || 3 * width(foot) < 2 * w) return false;
+  const int32_t span = foot - top + 1;
+  int32_t cross = -1;
+  for (int32_t y = top + span / 4; y <= top + 3 * span / 4 && cross < 0; ++y)
+    if (one_run(y) && 2 * width(y) >= w) cross = y;
+  if (cross < 0) return false;
+  int32_t below = cross;
+  while (below < foot && one_run(below) && 2 * width(below) >= w) ++below;
+  if (below >= foot || 3 * width(below) > w || cross - 1 <= top || 3 * width(cross - 1) > w) return false;
+  if (!one_run(top) || 4 * run[0].from < w) return false;
+  for (int32_t y = top; y < cross; ++y)
+    if (row_spans(bits + y * words, w, run, 1) == 2) return true;
+  return false;
 }
 
 // What an inverted question mark reads as: a semicolon, an i, or a small letter whose mark
@@ -351,4 +433,40 @@ void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
       return;
     }
   }
+}
+
+void cls_settle_broken_slash(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 8 || w < 3 || w > kClsMaxWidth || r->count < 1 ||
+      !reads_as_broken_slash(cls_single_code(r, 0)) || !takes('/') || !broken_slash(bits, h, w))
+    return;
+  const int32_t at = listed(r, '/');
+  if (at > 0)
+    move_first(r, at);
+  else
+    cls_insert_answer(r, 0, -1, '/', r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+}
+
+void cls_settle_caret(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 8 || w < 7 || w > kClsMaxWidth || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (first != 0x41B && first != 0x43B) return;
+  int32_t at = -1;
+  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kCaretTie && at < 0; ++i)
+    if (cls_single_code(r, i) == '^') at = i;
+  if (at > 0 && caret_apex(bits, h, w)) move_first(r, at);
+}
+
+void cls_settle_pound_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  constexpr UCOD kPound = 0xA3;
+  if (!cls_mark_ties_on() || !bits || h < 10 || w < 6 || w > kClsMaxWidth ||
+      (r->count > 0 && r->score[0] <= kPoundPoorScore) || !takes(kPound) || !pound_shape(bits, h, w))
+    return;
+  const int32_t at = listed(r, kPound);
+  if (at == 0) return;
+  if (at > 0)
+    move_first(r, at);
+  else if (r->count > 0)
+    cls_insert_answer(r, 0, -1, kPound, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+  else
+    cls_insert_answer(r, 0, -1, kPound, kClsGoodScore, 0, 0, h);
 }

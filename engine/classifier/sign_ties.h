@@ -20,6 +20,14 @@
 // degree sign. Where the specks lie tells them apart: a caret's top in the middle and its feet
 // at both sides, a chevron's ends on one side and its point on the other.
 //
+// A slash broken by wear: its top piece reads as the dot or accent of an i.
+//
+// A caret reads as the Cyrillic el, whose legs spread alike; but the el's top is a bar or a
+// joint, not a point.
+//
+// A pound sign that no reference matches well is told by its parts: an arc over a crossbar and
+// a base.
+//
 // A small tilde is a short thick bar whose wave is a row's shift: the pieces of a flat glyph
 // read it as an underscore or a hyphen. Its top row of ink leans left and its bottom row leans
 // right (the wave's crest and trough); a flat bar's end rows span it evenly.
@@ -89,6 +97,38 @@ constexpr int32_t kPointedSignPlaces = 3;
 // or '>' listed within kPointedSignPlaces behind it: the first of them listed whose shape the
 // quarters of the inked rows show goes first (the scores keep their places). A caret: the top
 // quarter's ink within the middle half of the width, the bottom quarter's in both outer
-// quarters and not between. '<': the top and bottom quarters' ink in the right half, the
-// middle rows' reaching the left quarter ('>' the mirror image). Off with the mark ties.
+// quarters and not between. '<': the middle rows' ink reaching the left quarter, the top and
+// bottom quarters' in the right half, or in the right quarter and not the left, both starting
+// right of where the middle rows' starts ('>' the mirror image). Off with the mark ties.
 void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// A semicolon, an i, or one of i with diaeresis, Greek iota with tonos or dialytika and
+// Cyrillic i or yi read first, on a glyph at least 8 high and 3 wide that is a slash with one
+// break (one blank row between its first and last inked rows, each inked row's ink no wider than
+// half the glyph and its middle at most a pixel right of the row above's, the foot's middle half
+// the width or more left of the top's): the slash goes first (listed, it moves up and the scores
+// keep their places; else it is put in at the first answer's score). Only when the character
+// filter takes it. Off with the mark ties.
+void cls_settle_broken_slash(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// How far behind an el the caret may read and still be settled.
+constexpr int32_t kCaretTie = 16;
+
+// The Cyrillic el (either case) read first, the caret within kCaretTie behind it, on a glyph at
+// least 8 high and 7 wide of 8 inked rows or more whose top inked row is one run no wider than
+// a fifth of the glyph, its middle within the middle third, and whose foot row is inked in both
+// outer quarters: the caret goes first (the scores keep their places). Off with the mark ties.
+void cls_settle_caret(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// A first answer worse than this reads nothing well.
+constexpr int32_t kPoundPoorScore = 160;
+
+// No answer, or a first answer worse than kPoundPoorScore, on a glyph at least 10 high and 6
+// wide drawn as a pound sign: the foot row one run across two thirds of the width or more, a
+// row within the middle half of the inked rows one run across half the width or more with
+// rows a third of the width wide at most (or blank) right above it and after its run of such
+// rows, a row of two runs above it, and the top row one run starting right of the left quarter.
+// Then the pound sign goes first (listed, it moves up and the scores keep their places; else it
+// is put in at the first answer's score, at kClsGoodScore when there was none). Only when the
+// character filter takes it. Off with the mark ties.
+void cls_settle_pound_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -17,7 +17,8 @@ namespace {
 
 using List = clstest::AnswerList;
 
-constexpr UCOD kDegree = 0xB0, kInverted = 0xBF, kZDot = 0x17C;
+constexpr UCOD kDegree = 0xB0, kInverted = 0xBF, kZDot = 0x17C, kIotaTonos = 0x3AF, kEl = 0x41B, kCyrA = 0x410,
+                kPound = 0xA3, kICircumflex = 0xEE;
 
 // One settle step run on a glyph and an answer list of one-code answers.
 using Step = void (*)(const uint32_t*, int32_t, int32_t, GlyphResult*);
@@ -31,7 +32,7 @@ class SignTies : public ::testing::Test {
  protected:
   void SetUp() override {
     filter_.assign(kUcodRange, 0);
-    for (UCOD c : std::vector<UCOD>{'=', '~', ':', ';', '.', '-', '_', 'z', '#', 'i', 'j', 'I', kDegree, kInverted, kZDot})
+    for (UCOD c : std::vector<UCOD>{'=', '~', ':', ';', '.', '-', '_', 'z', '#', 'i', 'j', 'I', '/', kDegree, kInverted, kZDot, kIotaTonos, kPound})
       filter_[c] = 1;
     zeltest::MovingAllocator::reset();
     cd_set_cells(zeltest::MovingAllocator::table());
@@ -252,6 +253,9 @@ TEST_F(SignTies, PointedSignsFromWhereTheirInkLies) {
       {".####.", "#....#", "#....#", "#....#", "#....#", ".####."});
   const glyphtest::Image less = glyphtest::from_picture(
       {"......##", "....##..", "..##....", "##......", "..##....", "....##..", "......##"});
+  // A worn greater-than sign whose lower arm reaches past the middle of the width.
+  const glyphtest::Image greater = glyphtest::from_picture(
+      {"#.......", "..#.....", "....#...", "......#.", "......##", "......#.", "....#...", ".#......"});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -259,6 +263,7 @@ TEST_F(SignTies, PointedSignsFromWhereTheirInkLies) {
   } cases[] = {
       {"caret", &caret, {{kDegree, 4}, {'^', 17}}, {{'^', 4}, {kDegree, 17}}},
       {"less-than sign", &less, {{kDegree, 14}, {'/', 18}, {'<', 22}}, {{'<', 14}, {kDegree, 18}, {'/', 22}}},
+      {"greater-than sign, worn", &greater, {{kDegree, 3}, {'>', 3}}, {{'>', 3}, {kDegree, 3}}},
       {"the other way", &less, {{kDegree, 14}, {'>', 18}}, {{kDegree, 14}, {'>', 18}}},
       {"a ring", &ring, {{kDegree, 4}, {'^', 17}, {'<', 20}}, {{kDegree, 4}, {'^', 17}, {'<', 20}}},
       {"listed too far down", &caret, {{kDegree, 4}, {'*', 8}, {'/', 9}, {'.', 10}, {'^', 17}},
@@ -268,6 +273,73 @@ TEST_F(SignTies, PointedSignsFromWhereTheirInkLies) {
   for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_pointed_sign, *c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
   EXPECT_EQ(settle(cls_settle_pointed_sign, caret, {{kDegree, 4}, {'^', 17}}), (List{{kDegree, 4}, {'^', 17}}));
+}
+
+TEST_F(SignTies, SlashFromItsBrokenStroke) {
+  const glyphtest::Image broken = glyphtest::from_picture(
+      {"....##", "...##.", "......", "..##..", "..##..", ".##...", ".##...", "##....", "##...."});
+  const glyphtest::Image whole = glyphtest::from_picture(
+      {"....##", "...##.", "...##.", "..##..", "..##..", ".##...", ".##...", "##....", "##...."});
+  const glyphtest::Image dotted_i = glyphtest::from_picture(
+      {"..##..", "......", "..##..", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"read as an iota with tonos", &broken, {{kIotaTonos, 0}}, {{'/', 0}, {kIotaTonos, 0}}},
+      {"listed behind a semicolon", &broken, {{';', 0}, {'/', 30}}, {{'/', 0}, {';', 30}}},
+      {"read as another letter", &broken, {{'j', 0}}, {{'j', 0}}},
+      {"no break", &whole, {{';', 0}}, {{';', 0}}},
+      {"an upright i", &dotted_i, {{'i', 0}}, {{'i', 0}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_broken_slash, *c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(cls_settle_broken_slash, broken, {{';', 0}}), (List{{';', 0}}));
+}
+
+TEST_F(SignTies, CaretFromItsPoint) {
+  const glyphtest::Image caret = glyphtest::from_picture(
+      {"....#....", "...###...", "...#.#...", "..##.##..", "..#...#..", ".##...##.", ".#.....#.", "##.....##"});
+  const glyphtest::Image el = glyphtest::from_picture(
+      {"..#######", "..#.....#", "..#.....#", "..#.....#", "..#.....#", ".##.....#", ".#......#", "##......#"});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"read as an el", &caret, {{kEl, 0}, {'^', 3}}, {{'^', 0}, {kEl, 3}}},
+      {"an el", &el, {{kEl, 0}, {'^', 3}}, {{kEl, 0}, {'^', 3}}},
+      {"beyond the tie", &caret, {{kEl, 0}, {'^', kCaretTie + 1}}, {{kEl, 0}, {'^', kCaretTie + 1}}},
+      {"read as another letter", &caret, {{kCyrA, 0}, {'^', 3}}, {{kCyrA, 0}, {'^', 3}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_caret, *c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(cls_settle_caret, caret, {{kEl, 0}, {'^', 3}}), (List{{kEl, 0}, {'^', 3}}));
+}
+
+TEST_F(SignTies, PoundSignFromItsParts) {
+  const glyphtest::Image pound = glyphtest::from_picture(
+      {"....#####...", "...##...##..", "..##.....#..", "..##........", "..##........", "..##........",
+       "#########...", "#########...", "..##........", "..##........", "..##........", ".##.........",
+       "############", "############"});
+  const glyphtest::Image plus_minus = glyphtest::from_picture(
+      {".....##.....", ".....##.....", ".....##.....", "############", ".....##.....", ".....##.....",
+       ".....##.....", "............", "############", "############"});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"read poorly", &pound, {{kICircumflex, 212}}, {{kPound, 212}, {kICircumflex, 212}}},
+      {"read as nothing", &pound, {}, {{kPound, kClsGoodScore}}},
+      {"read as itself", &pound, {{kPound, 200}}, {{kPound, 200}}},
+      {"read well", &pound, {{'L', kPoundPoorScore}}, {{'L', kPoundPoorScore}}},
+      {"plus-minus sign", &plus_minus, {{'=', 200}}, {{'=', 200}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_pound_sign, *c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle(cls_settle_pound_sign, pound, {}), List{});
 }
 
 }  // namespace

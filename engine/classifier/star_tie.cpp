@@ -85,6 +85,22 @@ bool arms_part(const uint32_t* bits, int32_t h, int32_t w) {
   return (top == Arms::kParting && bottom == Arms::kParting) || !has_hole(bits, h, w);
 }
 
+// Whether the glyph's top inked row holds exactly two runs of ink with `kStarArmsApart` blank
+// pixels or more between them: the tips of two arms, where a worn dot's notch is a pixel wide.
+bool arms_apart_at_top(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  const uint32_t* row = bits + top * words;
+  if (cls_row_runs(row, 0, w) != 2) return false;
+  int32_t x = 0;
+  while (!glyph_bits::get_pixel(row, x)) ++x;
+  while (glyph_bits::get_pixel(row, x)) ++x;
+  int32_t gap = 0;
+  for (; !glyph_bits::get_pixel(row, x); ++x) ++gap;
+  return gap >= kStarArmsApart;
+}
+
 }  // namespace
 
 void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -93,6 +109,6 @@ void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult
   int32_t star = -1;
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kStarTie && star < 0; ++i)
     if (cls_single_code(r, i) == '*') star = i;
-  if (star < 0 || !arms_part(bits, h, w)) return;
+  if (star < 0 || !(arms_part(bits, h, w) || arms_apart_at_top(bits, h, w))) return;
   for (int32_t k = star; k > 0; --k) cls_swap_answers(r, k - 1, k);
 }

@@ -15,10 +15,14 @@ int32_t cls_row_runs(const uint32_t* row, int32_t x0, int32_t x1);
 // How far behind a period an asterisk may read and still be settled.
 constexpr int32_t kStarTie = 16;
 
+// Blank pixels between two arms' tips in the top row at least.
+constexpr int32_t kStarArmsApart = 2;
+
 // A period read first, an asterisk within `kStarTie` behind it, and a glyph at least 5 by 5
 // whose top quarter and bottom quarter each show arms: a row of two runs of ink, or an end
 // row of one run narrower than a quarter of the glyph's width with a row of that quarter at
 // least three times as wide (then the glyph may enclose no blank: a worn degree sign's ring
-// with a speck): the asterisk goes first (the scores keep their places). Off with the mark
-// ties (the generator's probes).
+// with a speck); or whose top inked row holds two runs `kStarArmsApart` pixels apart or more:
+// the asterisk goes first (the scores keep their places). Off with the mark ties (the
+// generator's probes).
 void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -37,6 +37,9 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
   // A dot whose top narrows row by row.
   const glyphtest::Image round = glyphtest::from_picture({"..##..", ".####.", "######", "######", ".####.", "#.##.#"});
   const glyphtest::Image tiny = glyphtest::from_picture({"#.#.", "####", "####", "#.#."});
+  // Two arms' tips apart in the top row over a blob; a dot notched by a pixel.
+  const glyphtest::Image tips = glyphtest::from_picture({".#..#.", ".####.", "#.###.", "######", ".####.", ".####."});
+  const glyphtest::Image notched = glyphtest::from_picture({"###.###", "#######", "#######", "#######", ".#####."});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -46,6 +49,8 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
       {"upright top arm", &spiked, {{'.', 0}, {'*', 2}}, {{'*', 0}, {'.', 2}}},
       {"ring with a speck", &ring, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"dot narrowing to its top", &round, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
+      {"arms' tips apart at the top", &tips, {{'.', 4}, {'*', 10}}, {{'*', 4}, {'.', 10}}},
+      {"notched dot", &notched, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"round dot", &dot, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"worn dot", &worn, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"beyond the tie", &star, {{'.', 0}, {'*', kStarTie + 1}}, {{'.', 0}, {'*', kStarTie + 1}}},
