@@ -1,6 +1,7 @@
 #include "engine/classifier/sign_ties.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/classifier/classify.h"
@@ -94,6 +95,18 @@ int32_t listed(const GlyphResult* r, UCOD code) {
   return -1;
 }
 
+// Puts `code` first: listed, it moves up (the scores keep their places); else it goes in at the
+// first answer's score, at kClsGoodScore when there was no answer (then its extent is `h`).
+void put_first(GlyphResult* r, UCOD code, int32_t h) {
+  const int32_t at = listed(r, code);
+  if (at > 0)
+    move_first(r, at);
+  else if (at < 0 && r->count > 0)
+    cls_insert_answer(r, 0, -1, code, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+  else if (at < 0)
+    cls_insert_answer(r, 0, -1, code, kClsGoodScore, 0, 0, h);
+}
+
 // Which way a pair of chevrons points: -1 left, 1 right, 0 when the glyph is none. The rows of
 // two runs from the first to the last fall into a top quarter, middle rows and a bottom
 // quarter; each run's mean start in the middle must lie a pixel or more past its means in
@@ -185,8 +198,9 @@ int32_t row_spans(const uint32_t* row, int32_t w, Run* out, int32_t max) {
 // row of one run that lies over its left run, not its right (the stroke comes down the left
 // side of the bowl and ends in the tip on the right), and ends in one run (the bowl's foot).
 // A j's or an L's stem stands over the right run or no bowl opens at all; a letter's bowl or
-// fork under a mark parts in its upper half.
-bool dot_over_hook(const uint32_t* bits, int32_t h, int32_t w) {
+// fork under a mark parts in its upper half. `over_stem` tells whether the dot's middle lies
+// within a pixel and a half of the stem's.
+bool dot_over_hook(const uint32_t* bits, int32_t h, int32_t w, bool* over_stem) {
   const int32_t words = glyph_bits::words_for(w);
   int32_t top = 0, foot = 0;
   if (h < 8 || !glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
@@ -208,6 +222,7 @@ bool dot_over_hook(const uint32_t* bits, int32_t h, int32_t w) {
     blank += n == 0;
     if (n > 2 || (n == 2 && y < mid) || blank > 1) return false;
     if (y == body && (n != 1 || runs[0].to - runs[0].from + 1 > std::max(2, w / 3))) return false;
+    if (y == body) *over_stem = std::abs(left + right - runs[0].from - runs[0].to) <= 3;
     if (n == 2 && parted < 0) parted = y;
   }
   if (parted < 0 || row_spans(bits + foot * words, w, runs, 3) != 1) return false;
@@ -360,14 +375,7 @@ void cls_settle_equals_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphRes
   if (!cls_mark_ties_on() || !bits || h < 3 || w < 6 || w > kClsMaxWidth || !reads_as_broken_bars(r) ||
       !takes('=') || !two_bars(bits, h, w))
     return;
-  const int32_t at = listed(r, '=');
-  if (at > 0) {
-    move_first(r, at);
-  } else if (r->count > 0) {
-    cls_insert_answer(r, 0, -1, '=', r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
-  } else {
-    cls_insert_answer(r, 0, -1, '=', kClsGoodScore, 0, 0, h);
-  }
+  put_first(r, '=', h);
 }
 
 void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -412,14 +420,13 @@ void cls_settle_inverted_question(const uint32_t* bits, int32_t h, int32_t w, Gl
   constexpr UCOD kInvertedQuestion = 0xBF;
   if (!cls_mark_ties_on() || !bits || h < 8 || w < 1 || w > kClsMaxWidth || r->count < 1) return;
   const UCOD first = cls_single_code(r, 0);
-  if (!reads_as_inverted_question(first) || (first != ';' && r->score[0] < kInvertedQuestionSure) ||
-      !takes(kInvertedQuestion) || !dot_over_hook(bits, h, w))
+  bool over_stem = false;
+  if (!reads_as_inverted_question(first) || !takes(kInvertedQuestion) || !dot_over_hook(bits, h, w, &over_stem))
     return;
-  const int32_t at = listed(r, kInvertedQuestion);
-  if (at > 0)
-    move_first(r, at);
-  else
-    cls_insert_answer(r, 0, -1, kInvertedQuestion, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+  // A z's dot stands over the middle of its body, not over a stem at its corner.
+  const bool dotted_z = first == 0x17C || first == 0x17E;
+  if (first != ';' && r->score[0] < kInvertedQuestionSure && !(dotted_z && over_stem)) return;
+  put_first(r, kInvertedQuestion, h);
 }
 
 void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -439,11 +446,7 @@ void cls_settle_broken_slash(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
   if (!cls_mark_ties_on() || !bits || h < 8 || w < 3 || w > kClsMaxWidth || r->count < 1 ||
       !reads_as_broken_slash(cls_single_code(r, 0)) || !takes('/') || !broken_slash(bits, h, w))
     return;
-  const int32_t at = listed(r, '/');
-  if (at > 0)
-    move_first(r, at);
-  else
-    cls_insert_answer(r, 0, -1, '/', r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+  put_first(r, '/', h);
 }
 
 void cls_settle_caret(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -461,12 +464,5 @@ void cls_settle_pound_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResu
   if (!cls_mark_ties_on() || !bits || h < 10 || w < 6 || w > kClsMaxWidth ||
       (r->count > 0 && r->score[0] <= kPoundPoorScore) || !takes(kPound) || !pound_shape(bits, h, w))
     return;
-  const int32_t at = listed(r, kPound);
-  if (at == 0) return;
-  if (at > 0)
-    move_first(r, at);
-  else if (r->count > 0)
-    cls_insert_answer(r, 0, -1, kPound, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
-  else
-    cls_insert_answer(r, 0, -1, kPound, kClsGoodScore, 0, 0, h);
+  put_first(r, kPound, h);
 }

@@ -79,7 +79,9 @@ bool cls_filter_takes(UCOD code);
 constexpr int32_t kInvertedQuestionSure = 4;
 
 // A semicolon, an i, or one of z with a dot or caron, c with a caron or acute, e with a
-// circumflex or grave and the ordinal o read first (a letter at kInvertedQuestionSure or worse),
+// circumflex or grave and the ordinal o read first (a letter at kInvertedQuestionSure or worse;
+// a z with a dot or caron at any score when the dot's middle lies within a pixel and a half of
+// the stem's),
 // on a glyph at least 8 high whose top rows (a quarter of the height at most, no wider than half
 // the glyph) stand apart over a body of half the height or more, one blank row in it at most,
 // which starts in one run no wider than a third of the glyph (2 pixels at least), holds one run

@@ -216,6 +216,9 @@ TEST_F(SignTies, InvertedQuestionFromDotAndHook) {
   const glyphtest::Image inverted = glyphtest::from_picture(
       {"....##....", "....##....", "..........", "....##....", "....##....", "...##.....", "..##......", ".##.......",
        "##.....##.", "##.....##.", ".##...##..", "..#####..."});
+  const glyphtest::Image dot_aside = glyphtest::from_picture(
+      {".......##.", ".......##.", "..........", "....##....", "....##....", "...##.....", "..##......", ".##.......",
+       "##.....##.", "##.....##.", ".##...##..", "..#####..."});
   // A j: the stem comes down over the right run, the tail curls up on the left.
   const glyphtest::Image j = glyphtest::from_picture(
       {".......##.", ".......##.", "..........", ".......##.", ".......##.", ".......##.", ".......##.", ".......##.",
@@ -231,7 +234,9 @@ TEST_F(SignTies, InvertedQuestionFromDotAndHook) {
   } cases[] = {
       {"read as a semicolon", &inverted, {{';', 0}, {'i', 7}}, {{kInverted, 0}, {';', 0}, {'i', 7}}},
       {"read as a letter with a dot", &inverted, {{kZDot, 10}, {kInverted, 80}}, {{kInverted, 10}, {kZDot, 80}}},
-      {"a letter read near exactly", &inverted, {{kZDot, 3}, {'i', 9}}, {{kZDot, 3}, {'i', 9}}},
+      {"a letter read near exactly", &inverted, {{'i', 3}, {kZDot, 9}}, {{'i', 3}, {kZDot, 9}}},
+      {"a dotted z read near exactly, the dot over the stem", &inverted, {{kZDot, 3}}, {{kInverted, 3}, {kZDot, 3}}},
+      {"the dot off the stem", &dot_aside, {{kZDot, 3}}, {{kZDot, 3}}},
       {"read as another letter", &inverted, {{'j', 10}}, {{'j', 10}}},
       {"a j", &j, {{'i', 10}}, {{'i', 10}}},
       {"a z with a dot", &z_dot, {{kZDot, 10}}, {{kZDot, 10}}},
