@@ -245,3 +245,71 @@ void cls_settle_flat_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
   if (10 * longest < 7 * h) return;
   to_front(r, at);
 }
+
+namespace {
+
+// The first and last inked column of row y; false on a blank row.
+bool row_extent(const uint32_t* bits, int32_t words, int32_t w, int32_t y, int32_t* lo, int32_t* hi) {
+  *lo = -1;
+  for (int32_t x = 0; x < w; ++x)
+    if (glyph_bits::get_pixel(bits + y * words, x)) {
+      if (*lo < 0) *lo = x;
+      *hi = x;
+    }
+  return *lo >= 0;
+}
+
+}  // namespace
+
+void cls_settle_split_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 12 || w < 2 || w > kClsMaxWidth || 2 * h < 7 * w || r->count < 1) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (first == 0 || cs_base_letter(first) == 0) return;
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t y0 = 0, y1 = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &y0, &y1)) return;
+  const int32_t inked = y1 - y0 + 1;
+  // The one gap of blank rows between y0 and y1: [g0, g1).
+  int32_t g0 = -1, g1 = -1;
+  for (int32_t y = y0; y <= y1; ++y) {
+    if (!glyph_bits::row_blank(bits, words, y)) continue;
+    if (g0 >= 0 && g1 != y) return;  // a second gap
+    if (g0 < 0) g0 = y;
+    g1 = y + 1;
+  }
+  if (g0 < 0 || g1 - g0 > 2) return;
+  const int32_t piece = std::min(g0 - y0, y1 - g1 + 1);
+  if (piece < 4 || 5 * piece < inked) return;
+  int32_t alo = 0, ahi = 0, blo = 0, bhi = 0;
+  row_extent(bits, words, w, g0 - 1, &alo, &ahi);
+  row_extent(bits, words, w, g1, &blo, &bhi);
+  if (alo > bhi + 1 || blo > ahi + 1) return;
+  // Twice the middle of the first, the middle and the last row (the row under the gap when
+  // the middle one is blank).
+  auto mid2 = [&](int32_t y) {
+    int32_t lo = 0, hi = 0;
+    row_extent(bits, words, w, y, &lo, &hi);
+    return lo + hi;
+  };
+  int32_t ym = (y0 + y1) / 2;
+  if (glyph_bits::row_blank(bits, words, ym)) ym = g1;
+  const int32_t top = mid2(y0), middle = mid2(ym), foot = mid2(y1);
+  const UCOD round = top > middle + 2 && foot > middle + 2 ? '(' : top < middle - 2 && foot < middle - 2 ? ')' : 0;
+  if (round == 0) return;
+  int32_t both = 0, either = 0;
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const bool a = glyph_bits::get_pixel(bits + y * words, x), b = glyph_bits::get_pixel(bits + (y0 + y1 - y) * words, x);
+      both += a && b;
+      either += a || b;
+    }
+  if (10 * both < 7 * either) return;
+  UCOD probe[2] = {round, 0};
+  if (cs_map_to_char_filter(probe) != 1 || probe[0] != round) return;
+  for (int32_t i = 1; i < r->count; ++i)
+    if (cls_single_code(r, i) == round) {
+      to_front(r, i);
+      return;
+    }
+  cls_insert_answer(r, 0, -1, round, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+}

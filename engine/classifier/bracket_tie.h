@@ -65,3 +65,15 @@ constexpr int32_t kFlatBracketTie = 8;
 // a parenthesis's outer edge curves, and stands in its outermost column over a shorter run. Off
 // with the mark ties (the generator's probes).
 void cls_settle_flat_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// A glyph read first as a letter with a mark, at least 12 high and 3.5 times as high as wide,
+// whose ink is broken in two by one gap of one or two blank rows: when the two pieces join
+// across the gap (their rows next to it overlap or touch), each holds a fifth of the inked
+// height and four rows at least, both ends lie more than a pixel to one side of the middle
+// row, and the glyph matches its own image turned upside down over 70 % of its ink (the
+// pixels both share against those either holds), the round bracket that opens away from
+// that side goes first, put in at the first answer's score when it was not listed. A worn
+// parenthesis broken at a quarter of its height reads as a letter under an accent (ί); a
+// letter's mark and body are no mirror of each other. Only when the character filter takes
+// the bracket. Off with the mark ties (the generator's probes).
+void cls_settle_split_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -228,4 +228,56 @@ TEST(SettleFlatBracket, AStraightStemReadAsAParenthesisIsASquareBracket) {
   cls_set_mark_ties(true);
 }
 
+TEST(SettleSplitBracket, AParenthesisBrokenInTwoReadAsAMarkedLetterIsTheParenthesis) {
+  std::vector<uint8_t> filter(kUcodRange, 0);
+  for (UCOD c : std::vector<UCOD>{'(', ')', 943, 953}) filter[c] = 1;
+  zeltest::MovingAllocator::reset();
+  cd_set_cells(zeltest::MovingAllocator::table());
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  // A worn parenthesis (a mono face at 29 px) broken by a blank row at a quarter of its
+  // height, read as an iota under a tonos.
+  const Picture split = {"....+##", "...+##+", "...###.", "..+##+.", ".+###..", ".+##+..", ".###...", "+++....",
+                         "+##+...", "###....", "###....", "###....", "+#+....", "##+....", "##+....", "##+....",
+                         "###....", "###....", "###....", "+##+...", "+##+...", ".###...", ".+#++..", ".+###..",
+                         "..+##+.", "...#+#.", "...+##+", "....+##"};
+  // An iota under a tonos at the same size: mark and body are no mirror of each other.
+  const Picture iota = {"...+##..", "...###..", "..+##+..", "..+##+..", "..+##...", "..+#+...", "..#.....",
+                        "........", ".+##+...", ".+###...", ".+###...", ".+###...", ".+###...", ".+###...",
+                        ".+###...", "#+###...", ".+###...", ".+###...", ".+###...", ".+###...", ".+###...",
+                        ".++##...", ".+###...", ".+###+..", "..#####+", "..+#####", "...+####", "......#."};
+  Picture whole = split;
+  whole[7] = "+##....";
+  const List read = {{943, 1}};
+  struct Case {
+    const char* what;
+    Picture picture;
+    List in, out;
+  } cases[] = {
+      {"broken parenthesis", split, read, {{'(', 1}, {943, 1}}},
+      {"listed behind", split, {{943, 1}, {953, 9}, {'(', 40}}, {{'(', 1}, {943, 9}, {953, 40}}},
+      {"closing side", mirrored(split), read, {{')', 1}, {943, 1}}},
+      {"marked letter", iota, read, read},
+      {"unbroken", whole, read, read},
+      {"no marked letter first", split, {{953, 1}}, {{953, 1}}},
+  };
+  for (const Case& c : cases) {
+    const glyphtest::Image bits = glyphtest::from_picture(c.picture);
+    GlyphResult r = clstest::answers(c.in);
+    cls_settle_split_bracket(bits.data(), bits.rows, bits.width, &r);
+    EXPECT_EQ(clstest::order(r), c.out) << c.what;
+  }
+  const glyphtest::Image bits = glyphtest::from_picture(split);
+  GlyphResult r = clstest::answers(read);
+  cls_set_mark_ties(false);
+  cls_settle_split_bracket(bits.data(), bits.rows, bits.width, &r);
+  cls_set_mark_ties(true);
+  EXPECT_EQ(clstest::order(r), read);
+  filter['('] = 0;
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  cls_settle_split_bracket(bits.data(), bits.rows, bits.width, &r);
+  EXPECT_EQ(clstest::order(r), read);
+  cs_set_char_filter(nullptr);
+  cd_set_cells(nullptr);
+}
+
 }  // namespace
