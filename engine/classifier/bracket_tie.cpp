@@ -76,9 +76,10 @@ Reach reach(const std::vector<uint8_t>& ink, int32_t w, const Line& left, const 
   return r;
 }
 
-// '[' when the arms stand out to the right at both ends, ']' to the left, else 0; `slash`: the
-// glyph was read as a slash, where one long arm will do.
-UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w, bool slash) {
+// The stem's edges: the straight lines fitted through the left and right ends of the rows of
+// one run in the glyph's middle half; false when fewer than a quarter of the rows (three at
+// least) hold one run.
+bool stem_edges(const std::vector<uint8_t>& ink, int32_t h, int32_t w, Line* left, Line* right) {
   std::vector<int32_t> ys, lefts, rights;
   for (int32_t y = h / 4; y < h - h / 4; ++y) {
     const uint8_t* row = ink.data() + static_cast<size_t>(y * w);
@@ -90,9 +91,21 @@ UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w, bool slash
     if (runs != 1) continue;
     ys.push_back(y), lefts.push_back(a), rights.push_back(c);
   }
-  if (static_cast<int32_t>(ys.size()) < std::max(3, h / 4)) return 0;
-  const Line left = fit(ys, lefts), right = fit(ys, rights);
-  const int32_t band = std::max(2, (h + 5) / 6);
+  if (static_cast<int32_t>(ys.size()) < std::max(3, h / 4)) return false;
+  *left = fit(ys, lefts);
+  *right = fit(ys, rights);
+  return true;
+}
+
+// Rows of the top and the foot band where the arms are looked for.
+int32_t arm_band(int32_t h) { return std::max(2, (h + 5) / 6); }
+
+// '[' when the arms stand out to the right at both ends, ']' to the left, else 0; `slash`: the
+// glyph was read as a slash, where one long arm will do.
+UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w, bool slash) {
+  Line left, right;
+  if (!stem_edges(ink, h, w, &left, &right)) return 0;
+  const int32_t band = arm_band(h);
   const Reach top = reach(ink, w, left, right, 0, band), foot = reach(ink, w, left, right, h - band, h);
   // A lone arm counts only on ink unbroken from top to foot: an accent stands apart.
   bool lone = slash;
@@ -312,4 +325,24 @@ void cls_settle_split_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
       return;
     }
   cls_insert_answer(r, 0, -1, round, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
+}
+
+void cls_settle_top_arm(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h < 12 || w < 3 || w > kClsMaxWidth || h < 3 * w || r->count < 2) return;
+  if (cls_single_code(r, 0) != '|') return;
+  const int32_t at = listed_within(r, '[', kTopArmTie);
+  if (at < 0) return;
+  const std::vector<uint8_t> ink = ink_of(nullptr, bits, h, w);
+  Line left, right;
+  if (!stem_edges(ink, h, w, &left, &right)) return;
+  const int32_t band = arm_band(h);
+  const Reach top = reach(ink, w, left, right, 0, band), foot = reach(ink, w, left, right, h - band, h);
+  if (top.right < kArmLone || top.left > kArmStray || foot.left > kArmStray) return;
+  const int32_t y0 = static_cast<int32_t>(std::find(ink.begin(), ink.end(), 1) - ink.begin()) / w;
+  if (y0 >= h) return;
+  const int32_t x0 = static_cast<int32_t>(std::find(ink.begin() + y0 * w, ink.end(), 1) - ink.begin()) - y0 * w;
+  if (x0 > left.at(y0) + 0.5) return;
+  UCOD probe[2] = {'[', 0};
+  if (cs_map_to_char_filter(probe) != 1 || probe[0] != '[') return;
+  to_front(r, at);
 }

@@ -280,4 +280,52 @@ TEST(SettleSplitBracket, AParenthesisBrokenInTwoReadAsAMarkedLetterIsTheParenthe
   cd_set_cells(nullptr);
 }
 
+TEST(SettleTopArm, ABarWithASquareTopArmIsAnOpeningBracket) {
+  std::vector<uint8_t> filter(kUcodRange, 0);
+  for (UCOD c : std::vector<UCOD>{'[', '|', 'l'}) filter[c] = 1;
+  zeltest::MovingAllocator::reset();
+  cd_set_cells(zeltest::MovingAllocator::table());
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  // A small serif bracket whose thin foot arm the packed image lost.
+  const Picture bracket = stem("##...", "#####", "##...", 19);
+  // A worn sans I with its acute joined to the stem's top: the mark leaves the corner bare.
+  const Picture joined = {"..####", ".####.", "###...", "###...", "###...", "###...", "###...", "###...",
+                          "###...", "###...", "###...", "###...", "###...", "###...", "###...", "###...",
+                          "###...", "###...", "###...", "###...", "###...", "###...", "###...", "###..."};
+  // A stroke with a flag at the top and a foot serif to its left.
+  const Picture footed = stem(".##...", ".#####", "####..", 19);
+  const Picture stout = stem("##...", "#####", "##...", 14);
+  const List read = {{'|', 0}, {'[', 12}};
+  struct Case {
+    const char* what;
+    Picture picture;
+    List in, out;
+  } cases[] = {
+      {"top arm only", bracket, read, {{'[', 0}, {'|', 12}}},
+      {"beyond the tie", bracket, {{'|', 0}, {'[', kTopArmTie + 1}}, {{'|', 0}, {'[', kTopArmTie + 1}}},
+      {"mark joined to the stem", joined, read, read},
+      {"foot serif to the left", footed, read, read},
+      {"too stout to tell", stout, read, read},
+      {"not a bar first", bracket, {{'l', 0}, {'[', 12}}, {{'l', 0}, {'[', 12}}},
+  };
+  for (const Case& c : cases) {
+    const glyphtest::Image bits = glyphtest::from_picture(c.picture);
+    GlyphResult r = clstest::answers(c.in);
+    cls_settle_top_arm(bits.data(), bits.rows, bits.width, &r);
+    EXPECT_EQ(clstest::order(r), c.out) << c.what;
+  }
+  const glyphtest::Image bits = glyphtest::from_picture(bracket);
+  GlyphResult r = clstest::answers(read);
+  cls_set_mark_ties(false);
+  cls_settle_top_arm(bits.data(), bits.rows, bits.width, &r);
+  cls_set_mark_ties(true);
+  EXPECT_EQ(clstest::order(r), read);
+  filter['['] = 0;
+  ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
+  cls_settle_top_arm(bits.data(), bits.rows, bits.width, &r);
+  EXPECT_EQ(clstest::order(r), read);
+  cs_set_char_filter(nullptr);
+  cd_set_cells(nullptr);
+}
+
 }  // namespace
