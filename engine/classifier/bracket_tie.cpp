@@ -329,7 +329,8 @@ void cls_settle_split_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
 
 void cls_settle_top_arm(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || h < 12 || w < 3 || w > kClsMaxWidth || h < 3 * w || r->count < 2) return;
-  if (cls_single_code(r, 0) != '|') return;
+  const UCOD first = cls_single_code(r, 0);
+  if (first != '|' && first != 'I' && first != 921 && first != 1030) return;
   const int32_t at = listed_within(r, '[', kTopArmTie);
   if (at < 0) return;
   const std::vector<uint8_t> ink = ink_of(nullptr, bits, h, w);

@@ -81,12 +81,14 @@ void cls_settle_split_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
 // How far behind a bar the opening square bracket may read and still be settled by its top arm.
 constexpr int32_t kTopArmTie = 16;
 
-// A bar read first and the opening square bracket within `kTopArmTie` behind it, on a glyph at
+// A bar or a capital I (Latin, Greek, Cyrillic) read first and the opening square bracket within
+// `kTopArmTie` behind it, on a glyph at
 // least 3 wide, 12 high and three times as high as wide: when the ink of the top band (as the
 // bar-or-slash step measures it) reaches 2.5 pixels or more past the stem's right edge, no more
 // than half a pixel past its left edge at the top and at the foot, and the top row starts at the
 // stem's left edge (a square corner), the bracket goes first (the scores keep their places).
-// Small serif square brackets lose their thin foot arm in the packed image; a letter's mark
+// Small serif square brackets lose their thin foot arm in the packed image (and worn larger
+// ones in the grey entry's image, read as an I); an I's serifs stand to both sides; a letter's mark
 // joined to a stem (a worn Í) leaves the stem's corner bare. Packed ink only. Only when the
 // character filter takes the bracket. Off with the mark ties (the generator's probes).
 void cls_settle_top_arm(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -282,7 +282,7 @@ TEST(SettleSplitBracket, AParenthesisBrokenInTwoReadAsAMarkedLetterIsTheParenthe
 
 TEST(SettleTopArm, ABarWithASquareTopArmIsAnOpeningBracket) {
   std::vector<uint8_t> filter(kUcodRange, 0);
-  for (UCOD c : std::vector<UCOD>{'[', '|', 'l'}) filter[c] = 1;
+  for (UCOD c : std::vector<UCOD>{'[', '|', 'l', 1030}) filter[c] = 1;
   zeltest::MovingAllocator::reset();
   cd_set_cells(zeltest::MovingAllocator::table());
   ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
@@ -306,6 +306,7 @@ TEST(SettleTopArm, ABarWithASquareTopArmIsAnOpeningBracket) {
       {"mark joined to the stem", joined, read, read},
       {"foot serif to the left", footed, read, read},
       {"too stout to tell", stout, read, read},
+      {"capital I first", bracket, {{1030, 0}, {'[', 12}}, {{'[', 0}, {1030, 12}}},
       {"not a bar first", bracket, {{'l', 0}, {'[', 12}}, {{'l', 0}, {'[', 12}}},
   };
   for (const Case& c : cases) {
