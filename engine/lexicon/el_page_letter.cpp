@@ -9,6 +9,7 @@
 #include "engine/lexicon/el_page_letter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -186,7 +187,8 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
 // be: fills of one to three small letters. The glyph's box rules out the fills that do not
 // fit: their letters' widths on this page must add up near its width, a letter reaching over
 // the x-height (an ascender, a dot, a mark) must find ink there, and ink there must be such a
-// letter's, a descender must find ink under the base line. Only a fill left alone is taken.
+// letter's, a descender must find ink under the base line. Of the fills left, one much nearer
+// the glyph's width than the rest is taken, or none.
 
 namespace {
 
@@ -196,6 +198,8 @@ constexpr size_t kMaxFills = 256;   // lexicon fills looked at; more leave the g
 // The fill's width (the sum of its letters' mean widths on the page) over the glyph's: joined
 // letters overlap (an italic fi loses a third of its width), so the band reaches above 1.
 constexpr double kWidthLow = 0.7, kWidthHigh = 1.7;
+constexpr double kJoinedWidth = 1.3;  // the ratio joined letters leave (0.9 to 1.55 seen)
+constexpr double kWidthMargin = 0.15;  // log-scale lead over the next fitting fill
 
 struct Glyph {
   int16_t ch;
@@ -276,8 +280,10 @@ std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, in
   prefix.push_back(0), suffix.push_back(0);
   const auto fills = lex_gap_fills(ctx, prefix.data(), suffix.data(), kMaxFill, kMaxFills);
   if (fills.size() >= kMaxFills || width <= 0) return {};
-  std::vector<UCOD> pick;
-  int32_t fitting = 0;
+  // Of several fills that fit, one nearer the glyph's width than the others by a clear margin
+  // is taken (the distance on a log scale from the width one letter, or joined letters, leave).
+  const std::vector<UCOD>* pick = nullptr;
+  double best = 1e9, second = 1e9;
   for (const auto& f : fills) {
     double x = 0;
     bool up = false, down = false;
@@ -286,9 +292,12 @@ std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, in
       up = up || reaches_above(ctx, c);
       down = down || reaches_below(ctx, c);
     }
-    if (up == above && (below || !down) && x >= kWidthLow * width && x <= kWidthHigh * width) ++fitting, pick = f;
+    if (up != above || (down && !below) || x < kWidthLow * width || x > kWidthHigh * width) continue;
+    const double off = std::fabs(std::log(x / (width * (f.size() > 1 ? kJoinedWidth : 1.0))));
+    if (off < best) second = best, best = off, pick = &f;
+    else second = std::min(second, off);
   }
-  return fitting == 1 ? pick : std::vector<UCOD>{};
+  return pick && second - best >= kWidthMargin ? *pick : std::vector<UCOD>{};
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr int32_t kPageLetterDoubtScore = 100;
 void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
 
 // At the page's end, over the stream [p, end): a glyph the classifier rejected, standing
-// between letters of a word, takes the one fill of one to three small letters that makes the
-// word a lexicon word and fits the glyph's width and its reach above and below the letters.
+// between letters of a word, takes the fill of one to three small letters that makes the word
+// a lexicon word and fits the glyph's width and its reach above and below the letters (of
+// several, one much nearer its width; else none).
 void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

@@ -876,10 +876,11 @@ TEST_F(LexSearch, PageLetterForAClassReadAsNoLetter) {
   }
 }
 
-// A glyph the classifier rejected, inside a word, takes the one fill of up to three letters
-// that makes the word a lexicon word and fits the glyph's box: the fill's letters as wide as
-// the glyph (as the page prints them, joined letters narrower), a letter reaching over the
-// x-height where the glyph has ink there and only then, a descender where it has ink below.
+// A glyph the classifier rejected, inside a word, takes the fill of up to three letters that
+// makes the word a lexicon word and fits the glyph's box: the fill's letters as wide as the
+// glyph (as the page prints them, joined letters narrower), a letter reaching over the
+// x-height where the glyph has ink there and only then, a descender where it has ink below;
+// of several, one much nearer the glyph's width, else none.
 TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
   attach(lexicon(1, {"office", "darts", "dares", "darks", "coats", "croats", "cat", "cot", "carts", "drape",
                      "drake", "blue", "clue"}));
@@ -894,6 +895,7 @@ TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
       {"darls", 3, 10, u"\x1f"},     // ink above: t or k
       {"cnats", 1, 10, u"o"},        // "ro" (croats) too wide
       {"cnats", 1, 20, u"ro"},       // "o" (coats) too narrow
+      {"cnats", 1, 14, u"ro"},       // both fit, "ro" much nearer as joined letters
       {"draye", 3, 10, u"p"},        // ink below: p, and k wants ink above
       {"drane", 3, 10, u"\x1f"},     // no ink below for p
       {"cnt", 1, 10, u"\x1f"},       // too few letters around
