@@ -154,12 +154,20 @@ UCOD first_code(const PieceCandidate* c) { return c && c->readings.count > 0 ? c
 // dashes, accents, degree and ordinal signs) have rules of their own. `h` is the lower of
 // the line's typical height and that of the taller glyph beside the blob (beside a picture
 // the line's typical height is not the letters').
-bool stray_blob(UCOD code, int32_t rows, int32_t width, int32_t top, int32_t bottom, int32_t base, int32_t h) {
+bool small_mark_code(UCOD code) {
   static constexpr UCOD kSmallMarks[] = {'.', ',', '\'', '`', '"', '-', '_', '~', '^', 0xA8, 0xAA, 0xB0, 0xB4,
                                          0xB8, 0xBA, 0x2C6, 0x2DB, 0x2DC, 0x2018, 0x2019, 0x201C, 0x201D};
-  if (base < 0 || rows <= 0 || width <= 0 || 3 * rows > h || 3 * width > h || rows > 2 * width || width > 2 * rows)
-    return false;
-  if (std::find(std::begin(kSmallMarks), std::end(kSmallMarks), code) != std::end(kSmallMarks)) return false;
+  return std::find(std::begin(kSmallMarks), std::end(kSmallMarks), code) != std::end(kSmallMarks);
+}
+
+// A blob no taller or wider than a third of the letter height `h`, neither side over twice the
+// other.
+bool small_blob(int32_t rows, int32_t width, int32_t h) {
+  return rows > 0 && width > 0 && 3 * rows <= h && 3 * width <= h && rows <= 2 * width && width <= 2 * rows;
+}
+
+bool stray_blob(UCOD code, int32_t rows, int32_t width, int32_t top, int32_t bottom, int32_t base, int32_t h) {
+  if (base < 0 || !small_blob(rows, width, h) || small_mark_code(code)) return false;
   return top >= base || 4 * (base - bottom) > h;
 }
 
@@ -256,7 +264,7 @@ struct LastGlyph {
 // word it touches: one standing alone as the first word of a line, a word space before the
 // next, or as its last word, a word space after the one before, is dirt ("' erreur",
 // "binário. '"), and so is a comma under a third of the letter height standing so
-// (", ficheiro"). Whether the segment's letters end in a period or comma it keeps.
+// (", ficheiro") or any other blob that small, save an asterisk opening a line. Whether the segment's letters end in a period or comma it keeps.
 // `last_glyph` carries the last glyph read from one segment to the marks that start the
 // next; `next_segment` is the next segment's first component, null for none.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
@@ -381,8 +389,15 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
   // A comma under a third of the letter height is no whole comma: alone there it is a speck
   // as a quote is (a closing quote read as a comma at a line's end is taller).
   const bool small_comma = last == ',' && 3 * (prev->bottom - prev->top) < h;
-  const bool lone_quote = (last == '\'' || last == '`' || small_comma) && kept == 1 &&
-                          ((space_before < 0 && space_after >= 0) || (space_before >= 0 && space_after < 0));
+  // A small blob read as a figure, letter or sign other than those marks prints nothing
+  // standing alone at a line's end ("code *"), nor at its start, save an asterisk there
+  // (a list's bullet): "4 unique".
+  const int32_t last_cols = prev ? zr_boundary(bounds, prev_to)->left_end - zr_boundary(bounds, prev_from)->right_start : 0;
+  const bool blob = last && !small_mark_code(last) && small_blob(prev->bottom - prev->top, last_cols, h);
+  const bool lone_quote = kept == 1 && (((last == '\'' || last == '`' || small_comma || (blob && last != '*')) &&
+                                         space_before < 0 && space_after >= 0) ||
+                                        ((last == '\'' || last == '`' || small_comma || blob) && space_before >= 0 &&
+                                         space_after < 0));
   if (last != '.' && last != ',' && !lone_quote) return false;
   const bool leaning = last == '.' && space_before > 0 && space_after >= 0 && 2 * space_after < space_before &&
                        5 * space_before > h;

@@ -357,15 +357,17 @@ TEST_F(TextZone, RoundDotBeforeALinesTextIsABullet) {
 // A comma or period standing alone as a word right after a word whose letters end in one
 // is dirt; after a word without letters it stays. A quote opens or closes the word it
 // touches: one standing alone as a line's first or last word is dirt ("' erreur",
-// "binário. '"); one set before or after the word stays. So does a small comma alone there
-// (", ficheiro"); a whole comma stays. A period ends its word: alone as a line's first word it
-// is dirt too; set before the word (".bashrc") it stays.
+// "binário. '"); one set before or after the word stays. A small comma standing alone so is
+// dirt too (", ficheiro"), and so is any small blob alone last ("code *") or first, save an
+// asterisk (a bullet); a whole comma stays. A period ends its word: alone as a line's first
+// word it is dirt too; set before the word (".bashrc") it stays.
 TEST_F(TextZone, LoneMarksAreDirt) {
   zr_segment_stages() = {chain_of_components, read_components, record_readings};
   const struct {
     const char* name;
     std::vector<int32_t> widths, spaces;  // 12: a letter, 4: a low mark, 3: a quote, 6: a period,
-                                          // 2: a comma a third of the letters' height
+                                          // 2: a comma a third of the letters' height, 7: a small
+                                          // blob read '*'
     std::vector<std::u16string> want;
   } cases[] = {
       {"after letters", {12, 12, 4, 4}, {3, 3, 30}, {u"a", u"a", u",", u""}},
@@ -380,13 +382,16 @@ TEST_F(TextZone, LoneMarksAreDirt) {
       {"a small comma alone first", {4, 12, 12}, {30, 3}, {u"", u"a", u"a"}},
       {"a small comma alone last", {12, 12, 4}, {3, 30}, {u"a", u"a", u""}},
       {"a whole comma alone last", {12, 12, 2}, {3, 30}, {u"a", u"a", u","}},
+      {"a small blob alone last", {12, 12, 7}, {3, 30}, {u"a", u"a", u""}},
+      {"an asterisk alone first", {7, 12, 12}, {30, 3}, {u"*", u"a", u"a"}},
   };
   for (const auto& c : cases) {
     LineImage l = zrtest::blank_line(50, 120);
     int32_t x = 4;
     for (size_t i = 0; i < c.widths.size(); ++i) {
       const int32_t w = c.widths[i];  // 6: a period on the base line
-      l.fill(x, w, w == 4 ? 36 : w == 6 ? 35 : w == 2 ? 30 : 10, w == 4 ? 45 : w == 3 ? 19 : w == 2 ? 41 : 40);
+      l.fill(x, w, w == 4 ? 36 : w == 6 ? 35 : w == 2 ? 30 : w == 7 ? 12 : 10,
+             w == 4 ? 45 : w == 3 ? 19 : w == 2 ? 41 : w == 7 ? 19 : 40);
       x += w + (i < c.spaces.size() ? c.spaces[i] : 0);
     }
     g_read.clear();
