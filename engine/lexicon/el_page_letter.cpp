@@ -187,8 +187,9 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
 // be: fills of one to three small letters. The glyph's box rules out the fills that do not
 // fit: their letters' widths on this page must add up near its width, a letter reaching over
 // the x-height (an ascender, a dot, a mark) must find ink there, and ink there must be such a
-// letter's, a descender must find ink under the base line. Of the fills left, one much nearer
-// the glyph's width than the rest is taken, or none.
+// letter's, a descender must find ink under the base line; a glyph short of the x-height is no
+// letters at all. Of the fills left, one much nearer the glyph's width than the rest is taken,
+// or none.
 
 namespace {
 
@@ -275,6 +276,8 @@ std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, in
   if (prefix.empty() || static_cast<int32_t>(prefix.size() + suffix.size()) < kMinAround || tops.empty()) return {};
   const Glyph& r = w[at];
   const int32_t xtop = median(tops), base = median(bottoms), quarter = (base - xtop) / 4;
+  // Every letter reaches the x-height: a glyph lower down (an underscore, a speck) is none.
+  if (r.box[1] > xtop + quarter) return {};
   const bool above = r.box[1] < xtop - quarter, below = r.box[3] > base + quarter;
   const double width = r.box[2] - r.box[0];
   prefix.push_back(0), suffix.push_back(0);

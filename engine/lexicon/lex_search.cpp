@@ -692,11 +692,32 @@ std::vector<std::vector<UCOD>> lex_gap_fills(DecisionContext* ctx, const UCOD* p
   DecisionState* st = ctx->state;
   const int32_t saved = st->current_lexicon;
   std::vector<UCOD> taken;
-  for (st->current_lexicon = 0; st->current_lexicon < st->lexicon_count; ++st->current_lexicon) {
-    const LexiconTrie* t = trie_of(ctx, prefix[0]);
-    if (!t || !t->nodes) continue;
-    const int32_t n = lex_walk(t, 0, prefix + 1);
-    if (n >= 0) gap_walk(ctx, t, n, suffix, max_gap, &taken, &out, limit);
+  for (int32_t pass = 0; pass < 2 && out.empty(); ++pass) {
+    for (st->current_lexicon = 0; st->current_lexicon < st->lexicon_count; ++st->current_lexicon) {
+      const LexiconTrie* t = trie_of(ctx, prefix[0]);
+      const LexiconSlot* slot = lex_current_slot(ctx);
+      if (!t || !t->nodes || !slot) continue;
+      const int32_t n = lex_walk(t, 0, prefix + 1);
+      if (n < 0) continue;
+      if (pass == 0) {
+        gap_walk(ctx, t, n, suffix, max_gap, &taken, &out, limit);
+        continue;
+      }
+      // A compound: the fill ends a first part before a lexicon word of three letters or more,
+      // or before a linking letter and such a word ("Ko?gurationsliste": -s- and "liste").
+      if (!slot->compound) continue;
+      const int32_t len = slen(suffix);
+      for (int32_t k = len - 3; k >= 0; --k) {
+        const bool whole = lex_exact_word(ctx, suffix + k) == 1;
+        const bool linked = k > 0 && k + 4 <= len &&
+                            lex_is_linking_letter(ctx, lex_current_type(ctx), suffix[k - 1], suffix[k]) &&
+                            lex_exact_word(ctx, suffix + k + 1) == 1;
+        if (!whole && !linked) continue;
+        std::vector<UCOD> head(suffix, suffix + k);
+        head.push_back(0);
+        gap_walk(ctx, t, n, head.data(), max_gap, &taken, &out, limit);
+      }
+    }
   }
   st->current_lexicon = saved;
   return out;

@@ -31,7 +31,9 @@ int32_t lex_exact_word(DecisionContext* ctx, const UCOD* s);
 bool lex_known_word(DecisionContext* ctx, const UCOD* s);
 // The fills of 1 to `max_gap` letters that make prefix + fill + suffix a word of some attached
 // lexicon slot, spelled exactly (small letters, as the tries hold them; the prefix holds at
-// least one letter). Each fill once, in trie order; at most `limit` are kept.
+// least one letter). Each fill once, in trie order; at most `limit` are kept. When none makes a
+// whole word, a slot of compounds gives the fills that end a first part of the word before a
+// lexicon word of three letters or more, or before a linking letter and such a word.
 std::vector<std::vector<UCOD>> lex_gap_fills(DecisionContext* ctx, const UCOD* prefix, const UCOD* suffix,
                                               int32_t max_gap, size_t limit);
 // As lex_walk, but stops at code 27 (the line-end hyphen mark) and returns the node

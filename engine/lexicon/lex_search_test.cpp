@@ -883,7 +883,7 @@ TEST_F(LexSearch, PageLetterForAClassReadAsNoLetter) {
 // of several, one much nearer the glyph's width, else none.
 TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
   attach(lexicon(1, {"office", "darts", "dares", "darks", "coats", "croats", "cat", "cot", "carts", "drape",
-                     "drake", "blue", "clue"}));
+                     "drake", "blue", "clue", "crate"}));
   const struct {
     const char* page;
     int32_t at;             // the rejected glyph; its box is the font model's for the letter there
@@ -900,6 +900,7 @@ TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
       {"drane", 3, 10, u"\x1f"},     // no ink below for p
       {"cnt", 1, 10, u"\x1f"},       // too few letters around
       {"nlue", 0, 10, u"\x1f"},      // no letter before it
+      {"cr.te", 2, 10, u"\x1f"},     // short of the x-height (a low speck): no "a"
   };
   for (const auto& c : cases) {
     f.page(c.page);
@@ -919,6 +920,33 @@ TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
   const uint16_t* s = f.state()->stream_words;
   el_fill_unreadable(f.ctx(), s + 2, s + 2 + s[0]);
   EXPECT_EQ(f.text_of(two[4]), u"\x1f");
+}
+
+// The fills of a gap make whole lexicon words; where none does, a lexicon of compounds gives
+// those that end a first part before a lexicon word, or before a linking s and one.
+TEST_F(LexSearch, GapFillsEndACompoundsFirstPart) {
+  const struct {
+    uint8_t compound;
+    const char *prefix, *suffix;
+    std::set<std::u16string> fills;
+  } cases[] = {
+      {1, "ar", "eit", {u"b"}},           // a whole word
+      {1, "ar", "eitsamt", {u"b"}},       // arbeit -s- amt
+      {1, "hau", "garten", {u"s"}},       // haus garten
+      {1, "ga", "tenhaus", {u"r"}},       // garten haus
+      {1, "ga", "tenxhaus", {}},          // x links nothing
+      {0, "ar", "eitsamt", {}},           // no compounds
+  };
+  for (const auto& c : cases) {
+    attach(lexicon(2, {"arbeit", "amt", "haus", "garten"}, 0, c.compound));
+    std::vector<UCOD> prefix(c.prefix, c.prefix + std::strlen(c.prefix));
+    std::vector<UCOD> suffix(c.suffix, c.suffix + std::strlen(c.suffix));
+    prefix.push_back(0), suffix.push_back(0);
+    std::set<std::u16string> got;
+    for (const auto& fill : lex_gap_fills(f.ctx(), prefix.data(), suffix.data(), 3, 64))
+      got.emplace(fill.begin(), fill.end());
+    EXPECT_EQ(got, c.fills) << c.prefix << "_" << c.suffix << " " << int(c.compound);
+  }
 }
 
 }  // namespace
