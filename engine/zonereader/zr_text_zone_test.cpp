@@ -367,7 +367,7 @@ TEST_F(TextZone, LoneMarksAreDirt) {
     const char* name;
     std::vector<int32_t> widths, spaces;  // 12: a letter, 4: a low mark, 3: a quote, 6: a period,
                                           // 2: a comma a third of the letters' height, 7: a small
-                                          // blob read '*'
+                                          // blob read '*' on the base line
     std::vector<std::u16string> want;
   } cases[] = {
       {"after letters", {12, 12, 4, 4}, {3, 3, 30}, {u"a", u"a", u",", u""}},
@@ -390,8 +390,8 @@ TEST_F(TextZone, LoneMarksAreDirt) {
     int32_t x = 4;
     for (size_t i = 0; i < c.widths.size(); ++i) {
       const int32_t w = c.widths[i];  // 6: a period on the base line
-      l.fill(x, w, w == 4 ? 36 : w == 6 ? 35 : w == 2 ? 30 : w == 7 ? 12 : 10,
-             w == 4 ? 45 : w == 3 ? 19 : w == 2 ? 41 : w == 7 ? 19 : 40);
+      l.fill(x, w, w == 4 ? 36 : w == 6 ? 35 : w == 2 ? 30 : w == 7 ? 33 : 10,
+             w == 4 ? 45 : w == 3 ? 19 : w == 2 ? 41 : 40);
       x += w + (i < c.spaces.size() ? c.spaces[i] : 0);
     }
     g_read.clear();
