@@ -81,6 +81,23 @@ int32_t third_fit(int32_t h, int32_t w, int32_t gw, int32_t th, int32_t tw) {
   return 0;
 }
 
+// Once a main table reads a grey glyph at least half as wide as tall as a letter or digit
+// within this score, the short tables (under kShortTable rows) are not read: their coarse
+// grids squeeze its shape towards their references' and offer look-alikes that score as
+// well, so skipping them reads more grey glyphs right, in less time.
+constexpr int32_t kGreyReadWell = 16;
+constexpr int32_t kShortTable = 20;
+
+bool letter_or_digit(UCOD c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x386 && c <= 0x3FF && c != 0x387) ||
+         (c >= 0x400 && c <= 0x52F);
+}
+
+bool grey_read_well(const GlyphResult* r, int32_t h, int32_t w) {
+  return r->count > 0 && r->score[0] <= kGreyReadWell && 2 * w >= h && letter_or_digit(r->text[r->offset[0]]);
+}
+
 void fix_127(uint8_t* p, int32_t n) {
   // Every byte is stored, so that the loop runs many bytes at a time.
   for (int32_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] + (p[i] == 127));
@@ -213,6 +230,9 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
   for (int32_t t = 0; t < data->table_count; ++t) {
     FontTable* ft = &data->tables[t];
     if ((ft->kind & ~3u) != static_cast<uint16_t>(req->kind)) continue;
+    if (grey && req->kind == static_cast<int16_t>(kFontKindMain) && ft->height < kShortTable &&
+        grey_read_well(result, h, w))
+      continue;
     int32_t fits = req->grey_mode == 0 ? cls_grid_fits(h, w, gh, gw, ft) : cls_grid_fits_grey(h, w, gh, gw, ft);
     if (!fits) continue;
     // A named reading finds nothing in a table none of whose classes the grey reads offered.
