@@ -264,7 +264,8 @@ struct LastGlyph {
 // word it touches: one standing alone as the first word of a line, a word space before the
 // next, or as its last word, a word space after the one before, is dirt ("' erreur",
 // "binário. '"), and so is a comma under a third of the letter height standing so
-// (", ficheiro") or any other blob that small, save an asterisk opening a line. Whether the segment's letters end in a period or comma it keeps.
+// (", ficheiro") or any other blob that small, save an asterisk opening a line. Whether
+// the segment's letters end in a period or comma it keeps.
 // `last_glyph` carries the last glyph read from one segment to the marks that start the
 // next; `next_segment` is the next segment's first component, null for none.
 bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* comps, int32_t h, bool after_mark,
