@@ -140,7 +140,7 @@ void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h
   if (at < 0) return;
   UCOD probe[2] = {side, 0};
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != side) return;
-  for (int32_t k = at; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  cls_raise_answer(r, at, 0);
 }
 
 void cls_offer_square_bracket(GlyphResult* r) {
@@ -152,7 +152,7 @@ void cls_offer_square_bracket(GlyphResult* r) {
   for (int32_t i = 1; i < r->count; ++i) {
     if (cls_single_code(r, i) != square) continue;
     if (i < 3 || r->score[i] > r->score[2] + kSquareThirdTie) return;
-    for (int32_t k = i; k > 2; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, i, 2);
     return;
   }
 }
@@ -177,12 +177,6 @@ int32_t listed_within(const GlyphResult* r, UCOD code, int32_t tie) {
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + tie; ++i)
     if (cls_single_code(r, i) == code) return i;
   return -1;
-}
-
-// Moves answer `at` to the front, the answers before it one place down (the scores keep their
-// places).
-void to_front(GlyphResult* r, int32_t at) {
-  for (int32_t k = at; k > 0; --k) cls_swap_answers(r, k - 1, k);
 }
 
 }  // namespace
@@ -226,7 +220,7 @@ void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
     bend += (top - upper) + (foot - lower);
   }
   if (bend * 100 < 18.0 * h) return;
-  to_front(r, at);
+  cls_raise_answer(r, at, 0);
 }
 
 void cls_settle_flat_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -256,7 +250,7 @@ void cls_settle_flat_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
     longest = std::max(longest, run);
   }
   if (10 * longest < 7 * h) return;
-  to_front(r, at);
+  cls_raise_answer(r, at, 0);
 }
 
 namespace {
@@ -321,7 +315,7 @@ void cls_settle_split_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != round) return;
   for (int32_t i = 1; i < r->count; ++i)
     if (cls_single_code(r, i) == round) {
-      to_front(r, i);
+      cls_raise_answer(r, i, 0);
       return;
     }
   cls_insert_answer(r, 0, -1, round, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
@@ -345,5 +339,5 @@ void cls_settle_top_arm(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   if (x0 > left.at(y0) + 0.5) return;
   UCOD probe[2] = {'[', 0};
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != '[') return;
-  to_front(r, at);
+  cls_raise_answer(r, at, 0);
 }

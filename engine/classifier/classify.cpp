@@ -603,6 +603,10 @@ void cls_swap_answers(GlyphResult* result, int32_t i, int32_t j) {
   std::swap(result->extent[i], result->extent[j]);
 }
 
+void cls_raise_answer(GlyphResult* result, int32_t from, int32_t to) {
+  for (int32_t k = from; k > to; --k) cls_swap_answers(result, k - 1, k);
+}
+
 void cls_fill_from_twin(GlyphResult* result, const GlyphResult* twin) {
   int32_t at = 0;
   for (int32_t i = 0; i < result->count; ++i) at = std::max(at, result->offset[i] + text_len(result, i) + 1);

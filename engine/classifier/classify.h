@@ -47,6 +47,9 @@ int32_t cls_drop_filtered_alts(GlyphResult* result);
 void cls_settle_grey_tie(GlyphResult* result, const GlyphResult* twin);
 // Swaps answers i and j of a result but not their scores (the scores keep their places).
 void cls_swap_answers(GlyphResult* result, int32_t i, int32_t j);
+// Moves answer `from` up to place `to`, the answers between one place down (the scores keep
+// their places).
+void cls_raise_answer(GlyphResult* result, int32_t from, int32_t to);
 // Appends the packed twin's answers that a grey reading lacks after its own, in the twin's
 // order, while room lasts; each scores its twin score, but no better than the grey
 // reading's last answer, so the grey answers keep their places.

@@ -53,5 +53,5 @@ void cls_settle_dollar_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResu
     if (cls_single_code(r, i) == '$') listed = i;
   if (listed < 0) return;
   if (stub_rows(bits, h, w, true) < kDollarStubRows || stub_rows(bits, h, w, false) < kDollarStubRows) return;
-  for (int32_t k = listed; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  cls_raise_answer(r, listed, 0);
 }

@@ -353,7 +353,7 @@ void cls_settle_letter_ties(const uint32_t* bits, int32_t h, int32_t w, GlyphRes
     for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + p.tie && listed < 0; ++i)
       if (cls_single_code(r, i) == p.letter) listed = i;
     if (listed < 0 || !p.shows(bits, h, w)) continue;
-    for (int32_t k = listed; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, listed, 0);
     return;
   }
 }

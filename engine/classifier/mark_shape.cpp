@@ -227,7 +227,7 @@ void cls_settle_mark_bends(const uint8_t* grey, const uint32_t* bits, int32_t h,
       if (m > worst) worst = m, out = j;
     }
   }
-  for (int32_t k = pick; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  cls_raise_answer(r, pick, 0);
   for (int32_t k = out + 1; k < 3; ++k) cls_swap_answers(r, k, k + 1);
 }
 
@@ -295,7 +295,7 @@ void cls_settle_joined_arm(const uint8_t* grey, const uint32_t* bits, int32_t h,
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kArmTie; ++j) {
     if (cls_single_code(r, j) != kSmallR) continue;
     if (ink_pieces(grey, bits, h, w, kJoinGrey) != 1) return;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, j, 0);
     return;
   }
 }
@@ -361,7 +361,7 @@ void raise_listed_if(GlyphResult* r, int32_t tie, Want wanted, Test holds) {
   for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + tie; ++j) {
     if (!wanted(cls_single_code(r, j))) continue;
     if (!holds()) return;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, j, 0);
     return;
   }
 }
@@ -463,7 +463,7 @@ void cls_settle_mark_dots(const uint32_t* bits, int32_t h, int32_t w, GlyphResul
         const UCOD code = cls_single_code(r, k);
         if (bend_of(code) != kNoBend && cs_base_letter(code) == base) out = k;
       }
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, j, 0);
     for (int32_t k = out + 1; k < 3; ++k) cls_swap_answers(r, k, k + 1);
     return;
   }
@@ -565,7 +565,7 @@ void cls_settle_joined_stroke(const uint32_t* bits, int32_t h, int32_t w, GlyphR
       if (!cls_one_stroke_above(bits, h, w, &shift)) return;
     }
     if ((b == kAcute) != (shift < 0)) continue;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, j, 0);
     return;
   }
 }

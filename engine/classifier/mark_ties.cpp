@@ -500,6 +500,12 @@ UCOD cls_single_code(const GlyphResult* r, int32_t i) {
   return t[0] && !t[1] ? t[0] : 0;
 }
 
+int32_t cls_listed_at(const GlyphResult* r, UCOD code) {
+  for (int32_t i = 0; i < r->count; ++i)
+    if (cls_single_code(r, i) == code) return i;
+  return -1;
+}
+
 namespace {
 
 // The slanted bar of an l or L with a stroke, worn to its ends: in the stem's middle rows a
@@ -544,7 +550,7 @@ bool settle_worn_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r)
     for (int32_t j = 1; j < r->count && r->score[j] <= r->score[0] + kMarkLevel; ++j) {
       if (cls_single_code(r, j) != p.marked) continue;
       if (!slanted_bar(bits, glyph_bits::words_for(w), h, w)) return false;
-      for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+      cls_raise_answer(r, j, 0);
       return true;
     }
   }
@@ -563,7 +569,7 @@ bool raise_marked(const ClassifierData* d, const uint32_t* bits, int32_t h, int3
     int32_t from = 0, to = h;
     zone_rows(d, *pair, h, &from, &to);
     if (!cls_mark_ink(pair->zone, bits, h, w, from, to)) return false;
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, j, 0);
     return true;
   }
   return false;
@@ -585,7 +591,7 @@ void cls_settle_mark_ties(const ClassifierData* d, const uint32_t* bits, int32_t
     zone_rows(d, *pair, h, &from, &to);
     if (cls_mark_ink(pair->zone, bits, h, w, from, to)) return;
     // The plain letter goes first; the answers between move down one, the scores stay.
-    for (int32_t k = j; k > 0; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, j, 0);
     return;
   }
 }
@@ -615,7 +621,7 @@ void cls_settle_mark_pairs(const ClassifierData* d, int32_t gh, int32_t gw, cons
   for (int32_t k = 1; k < n; ++k)
     if (gain[k] != kNoMark && gain[k] > most) most = gain[k], pick = at[k];
   if (pick == 0) return;
-  for (int32_t k = pick; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  cls_raise_answer(r, pick, 0);
 }
 
 namespace {
@@ -850,7 +856,7 @@ void cls_offer_marks_below(const ClassifierData* d, const uint32_t* bits, int32_
       // Level with the body's reading: a thickened print joined the mark to the body and
       // the matchers charged neither form for it, so the mark's ink decides.
       if (r->score[i] <= r->score[0] + kMarkLevel) {
-        for (int32_t k = i; k > 0; --k) cls_swap_answers(r, k - 1, k);
+        cls_raise_answer(r, i, 0);
         return;
       }
       if (i <= 2) return;

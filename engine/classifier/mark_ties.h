@@ -75,6 +75,8 @@ bool cls_mark_ties_on();
 
 // The code of answer i of `r` when it is one code, else 0.
 UCOD cls_single_code(const GlyphResult* r, int32_t i);
+// The first answer that reads `code` alone; -1 when none does.
+int32_t cls_listed_at(const GlyphResult* r, UCOD code);
 
 // Puts the one-code answer `code` at index `at` of `r` with `score` and the styles and extent
 // given, leaving out the answer at `drop` (-1: none); the answers from `at` on move down one,

@@ -24,20 +24,14 @@ const OrdinalOffer kOrdinalOffers[] = {
 
 bool ring_form(UCOD c) { return c == 'o' || c == 'O' || c == '0' || c == kDegree; }
 
-int32_t listed_at(const GlyphResult* r, UCOD code) {
-  for (int32_t i = 0; i < r->count; ++i)
-    if (cls_single_code(r, i) == code) return i;
-  return -1;
-}
-
 // Puts `code` at place `at` unless it is listed before it: listed later, it moves up (the
 // scores keep their places); not listed, it goes in with the score of the answer it pushes
 // down (tied with it), at most `want`, or behind the last answer at `want`.
 void raise_to(GlyphResult* r, int32_t at, UCOD code, int32_t want) {
-  const int32_t listed = listed_at(r, code);
+  const int32_t listed = cls_listed_at(r, code);
   if (listed >= 0 && listed <= at) return;
   if (listed > at) {
-    for (int32_t k = listed; k > at; --k) cls_swap_answers(r, k - 1, k);
+    cls_raise_answer(r, listed, at);
     return;
   }
   at = std::min(at, r->count);
@@ -120,7 +114,7 @@ void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   }
   const UCOD ordinal = offer->ordinal;
   if (!cls_filter_takes(ordinal)) return;
-  const int32_t listed = listed_at(r, ordinal);
+  const int32_t listed = cls_listed_at(r, ordinal);
   if (listed >= 1 && listed <= 2) return;
   // The answer a ring's ordinal would put out of the first three: only another form of the
   // ring, or a slashed o when the degree sign reads among the first two (a small ring),

@@ -77,5 +77,5 @@ void cls_settle_quote_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResul
     cls_insert_answer(r, 0, -1, '"', r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
     return;
   }
-  for (int32_t k = listed; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  cls_raise_answer(r, listed, 0);
 }

@@ -84,23 +84,12 @@ bool waves(const uint32_t* bits, int32_t h, int32_t w) {
   return 20 * t.sum < 9 * t.count * (w - 1) && 20 * b.sum > 11 * b.count * (w - 1);
 }
 
-// Moves answer `i` first (the scores keep their places).
-void move_first(GlyphResult* r, int32_t i) {
-  for (int32_t k = i; k > 0; --k) cls_swap_answers(r, k - 1, k);
-}
-
-int32_t listed(const GlyphResult* r, UCOD code) {
-  for (int32_t i = 0; i < r->count; ++i)
-    if (cls_single_code(r, i) == code) return i;
-  return -1;
-}
-
 // Puts `code` first: listed, it moves up (the scores keep their places); else it goes in at the
 // first answer's score, at kClsGoodScore when there was no answer (then its extent is `h`).
 void put_first(GlyphResult* r, UCOD code, int32_t h) {
-  const int32_t at = listed(r, code);
+  const int32_t at = cls_listed_at(r, code);
   if (at > 0)
-    move_first(r, at);
+    cls_raise_answer(r, at, 0);
   else if (at < 0 && r->count > 0)
     cls_insert_answer(r, 0, -1, code, r->score[0], r->style_a[0], r->style_b[0], r->extent[0]);
   else if (at < 0)
@@ -382,8 +371,8 @@ void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r
   if (!cls_mark_ties_on() || !bits || h < 2 || w < 6 || w > kClsMaxWidth || w > 5 * h || r->count < 2) return;
   const UCOD first = cls_single_code(r, 0);
   if (first != '_' && first != '-') return;
-  const int32_t at = listed(r, '~');
-  if (at > 0 && waves(bits, h, w)) move_first(r, at);
+  const int32_t at = cls_listed_at(r, '~');
+  if (at > 0 && waves(bits, h, w)) cls_raise_answer(r, at, 0);
 }
 
 void cls_settle_guillemets(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
@@ -396,7 +385,7 @@ void cls_settle_guillemets(const uint32_t* bits, int32_t h, int32_t w, GlyphResu
   for (int32_t i = 1; i < r->count; ++i) {
     const UCOD* t = r->text + r->offset[i];
     if (t[0] == sign && t[1] == sign && t[2] == 0) {
-      move_first(r, i);
+      cls_raise_answer(r, i, 0);
       return;
     }
   }
@@ -408,7 +397,7 @@ void cls_settle_question_mark(const uint32_t* bits, int32_t h, int32_t w, GlyphR
   int32_t at = -1;
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kQuestionTie && at < 0; ++i)
     if (cls_single_code(r, i) == '?') at = i;
-  if (at > 0 && hook_and_dot(bits, h, w)) move_first(r, at);
+  if (at > 0 && hook_and_dot(bits, h, w)) cls_raise_answer(r, at, 0);
 }
 
 bool cls_filter_takes(UCOD code) {
@@ -436,7 +425,7 @@ void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
   for (int32_t i = 1; i < r->count && i <= kPointedSignPlaces; ++i) {
     const UCOD c = cls_single_code(r, i);
     if ((c == '^' || c == '<' || c == '>') && points_as(bits, h, w, c)) {
-      move_first(r, i);
+      cls_raise_answer(r, i, 0);
       return;
     }
   }
@@ -456,7 +445,7 @@ void cls_settle_caret(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r
   int32_t at = -1;
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kCaretTie && at < 0; ++i)
     if (cls_single_code(r, i) == '^') at = i;
-  if (at > 0 && caret_apex(bits, h, w)) move_first(r, at);
+  if (at > 0 && caret_apex(bits, h, w)) cls_raise_answer(r, at, 0);
 }
 
 void cls_settle_pound_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {

@@ -110,5 +110,5 @@ void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kStarTie && star < 0; ++i)
     if (cls_single_code(r, i) == '*') star = i;
   if (star < 0 || !(arms_part(bits, h, w) || arms_apart_at_top(bits, h, w))) return;
-  for (int32_t k = star; k > 0; --k) cls_swap_answers(r, k - 1, k);
+  cls_raise_answer(r, star, 0);
 }
