@@ -78,6 +78,10 @@ struct Item {
   int32_t size;  // pixel size it was rendered at
   const glyphgen::Font* face;
   int32_t kept;  // its ink as a percentage of the clean rendering's (same face, code and size)
+  // An ordinal indicator the face draws without its bar (its clean rendering is one piece): a
+  // raised small a or o, which only its place on the line tells from the letter, so what counts
+  // for the letter counts for it, as for a Greek or Cyrillic letter's size twin.
+  bool raised_letter = false;
 };
 
 ClassifierData* g_data = nullptr;
@@ -157,12 +161,13 @@ std::vector<UCOD> answer_of(uint16_t code) {
   return out;
 }
 
-// True when an answer text counts for `code`: its own text, or a shape an isolated glyph
+// True when an answer text counts for the glyph: its own text, or a shape an isolated glyph
 // cannot tell from it (the generator's rule for its probes).
-bool is_hit(uint16_t code, const UCOD* t) {
+bool is_hit(const Item& it, const UCOD* t) {
   std::vector<uint16_t> answer;
   for (; *t; ++t) answer.push_back(*t);
-  return glyphgen::reads_as(code, answer);
+  if (it.raised_letter && glyphgen::reads_as(it.code == 170 ? 'a' : 'o', answer)) return true;
+  return glyphgen::reads_as(it.code, answer);
 }
 
 const char* group_of(uint16_t code) {
@@ -286,6 +291,7 @@ bool load(const std::string& name) {
     for (uint16_t code : g_set->repertoire)
       for (int32_t size : glyphgen::held_out_sizes()) {
         int32_t clean_ink = 0, clean_pieces = 0;
+        bool raised_letter = false;
         for (int32_t k = 0; k < looks; ++k) {
           Item it{code, {}, k, size, &f, 100};
           const glyphgen::Degrade d =
@@ -294,6 +300,11 @@ bool load(const std::string& name) {
           int32_t ink = 0;
           for (uint32_t word : it.s.bits) ink += glyph_bits::count32(word);
           if (k == 0) clean_ink = ink;
+          if (k == 0 && (code == 170 || code == 186)) {
+            double run = 0;
+            raised_letter = pieces_of(it.s, &run) == 1;
+          }
+          it.raised_letter = raised_letter;
           if (clean_ink > 0) it.kept = static_cast<int32_t>(100LL * ink / clean_ink);
           if (ink_out) {
             double run = 0;
@@ -390,7 +401,7 @@ void report(bool grey, const char* how = "") {
     if (list_miss(grey, it.look)) {
       const UCOD* t = r.text + r.offset[0];
       bool ok = false;
-      for (int32_t i = 0; i < r.count && i < g_miss_rank; ++i) ok = ok || is_hit(it.code, r.text + r.offset[i]);
+      for (int32_t i = 0; i < r.count && i < g_miss_rank; ++i) ok = ok || is_hit(it, r.text + r.offset[i]);
       if (!ok)
         std::printf("  miss [%s] %u (%dx%d) -> %u score %d, then %u score %d  %s %d  kept %d%%\n", key.c_str(), it.code, it.s.h, it.s.w,
                     r.count ? t[0] : 0, r.count ? r.score[0] : -1, r.count > 1 ? r.text[r.offset[1]] : 0,
@@ -409,7 +420,7 @@ void report(bool grey, const char* how = "") {
       }
     }
     for (int32_t i = 0; i < r.count && i < 3; ++i) {
-      if (is_hit(it.code, r.text + r.offset[i])) {
+      if (is_hit(it, r.text + r.offset[i])) {
         if (i == 0) ++c.top1;
         ++c.top3;
         if (kept) {
@@ -419,7 +430,7 @@ void report(bool grey, const char* how = "") {
         break;
       }
     }
-    if (g_top > 0 && (r.count == 0 || !is_hit(it.code, r.text + r.offset[0]))) {
+    if (g_top > 0 && (r.count == 0 || !is_hit(it, r.text + r.offset[0]))) {
       std::string read;
       for (const UCOD* t = r.text + r.offset[0]; r.count && *t; ++t) read += (read.empty() ? "" : "+") + code_text(*t);
       Miss& m = c.misses[{it.code, r.count ? read : "nothing"}];
@@ -456,6 +467,10 @@ void report(bool grey, const char* how = "") {
                   100.0 * kv.second.kept_top1 / kv.second.kept_n, 100.0 * kv.second.kept_top3 / kv.second.kept_n);
     print_misses(kv.second.misses);
   }
+  const auto raised = std::count_if(g_items.begin(), g_items.end(), [](const Item& it) { return it.raised_letter; });
+  if (raised > 0)
+    std::printf("  %ld ordinal indicators drawn without their bar: what counts for their small letter counts for them\n",
+                static_cast<long>(raised));
   if (!failed.empty()) {
     std::printf("  failed classifications (code x count):");
     for (const auto& kv : failed) std::printf(" %u x %d", kv.first, kv.second);
