@@ -225,6 +225,60 @@ int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf) {
 
 namespace {
 
+// The reading of element e that holds exactly `text`: its index, or -1.
+int32_t own_reading(DecisionContext* ctx, const uint8_t* e, const UCOD* text) {
+  for (int32_t i = 0; e && i < el_alt_count(e); ++i)
+    if (!ustr_differ(el_alt_text(ctx, e, i), text)) return i;
+  return -1;
+}
+
+// The guillemet the glyph of cell c is a half of: the cell shows one letter, and the
+// element's best-scored reading is a lone bracket or angle of one side, ahead of that letter
+// by margin or more. 0 when it is no half.
+UCOD guillemet_half(DecisionContext* ctx, const WordCell& c, int32_t margin) {
+  const uint8_t* e = element_of(c);
+  if (!e || !c.text[0] || c.text[1] || !is_letter(ctx, c.text[0])) return 0;
+  const int32_t own = own_reading(ctx, e, c.text);
+  if (own < 0) return 0;
+  int32_t best = 0;
+  for (int32_t i = 1; i < el_alt_count(e); ++i)
+    if (el_alt_score(e, i) < el_alt_score(e, best)) best = i;
+  const UCOD* t = el_alt_text(ctx, e, best);
+  if (!t || !t[0] || t[1] || el_alt_score(e, best) + margin > el_alt_score(e, own)) return 0;
+  if (any_of(t[0], {'(', '<'})) return kLeftGuillemet;
+  if (any_of(t[0], {')', '>'})) return kRightGuillemet;
+  return 0;
+}
+
+}  // namespace
+
+int32_t wfix_split_guillemet(DecisionContext* ctx, WordBuffer* buf) {
+  const int32_t margin = ctx->state->param_block_b[20];
+  int32_t changed = 0;
+  for (int32_t p = 0; p + 1 < buf->length; ++p) {
+    WordCell &a = buf->cells[p], &b = buf->cells[p + 1];
+    const UCOD g = guillemet_half(ctx, a, margin);
+    if (!g || guillemet_half(ctx, b, margin) != g || !allowed(ctx, g)) continue;
+    // The pair stands alone: no letter touches it on either side.
+    const WordCell* before = p > 0 ? &buf->cells[p - 1] : nullptr;
+    const WordCell* after = p + 2 < buf->length ? &buf->cells[p + 2] : nullptr;
+    const auto letter_at = [&](const WordCell* c, bool last) {
+      const int32_t n = c ? ustr_len(c->text) : 0;
+      return n > 0 && is_letter(ctx, c->text[last ? n - 1 : 0]);
+    };
+    if (letter_at(before, true) || letter_at(after, false)) continue;
+    a.text[0] = g;
+    wa_set_cell_type(a, cell_type::kKept);
+    cell_set_code(b, 0, 0);
+    changed = 1;
+    ++p;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
+namespace {
+
 // Gives every cell for which pick(p) names a code that one code and keeps the cell; 1 when
 // one changed (the word's text rebuilt).
 template <typename Pick>
@@ -698,6 +752,7 @@ int32_t WordRules::run() {
   wfix_keep_allowed_codes(ctx_, signs_);
   copy_text();
   // Degree-slash, brackets, script and code-lexicon rules.
+  if (wfix_split_guillemet(ctx_, buf_)) copy_text();
   wfix_capital_slash(ctx_, buf_);
   wfix_degree_slash(ctx_, buf_);
   wfix_low_hyphen(ctx_, buf_);

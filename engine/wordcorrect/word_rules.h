@@ -28,6 +28,11 @@ void wfix_keep_allowed_codes(DecisionContext* ctx, UCOD* s);
 // slash: a '/' touching the letter before it takes that letter's foot into its box and
 // reads 'Z' ("apt/preferences" read "aptZpreferences"). The cell is kept; 1 when one changed.
 int32_t wfix_capital_slash(DecisionContext* ctx, WordBuffer* buf);
+// A guillemet cut into its two halves and shown as two letters ("KK" for «): two cells of
+// one letter each, with no letter beside them, whose glyphs' best-scored readings are
+// opening (or closing) brackets or angles, ahead of the letter by entry 20 of parameter
+// block B or more, become the guillemet when the character set allows it. 1 when one changed.
+int32_t wfix_split_guillemet(DecisionContext* ctx, WordBuffer* buf);
 // The oval of a digit zero stands a third taller than wide or more; a letter o or O, even
 // of a condensed face, is about as wide as tall.
 inline bool wfix_narrow_round(int32_t width, int32_t height) { return width > 0 && width * 4 < height * 3; }

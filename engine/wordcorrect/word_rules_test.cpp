@@ -501,6 +501,23 @@ TEST(WordRules, DegreeSlashAndSplitSigns) {
   EXPECT_EQ(wctest::cell_texts(buf), u"'|'|");
 }
 
+// A guillemet cut into two halves that the page's choice shows as letters ("KK" for «,
+// whose glyph reads best as '(').
+TEST(WordRules, GuillemetCutIntoTwoLetters) {
+  const CellSpec open{"(:0 <:10 K:60", "K"}, close{"):0 >:10 c:60", "c"}, near{"(:0 K:10", "K"};
+  const CellSpec a{"a:10", "a"}, bracket{"(:10", "("}, dash{"-:10", "-"};
+  run_rows({
+      {"alone", kFrn, {open, open}, "«"},
+      {"after a bracket", kFrn, {bracket, open, open}, "(«"},
+      {"closing, before a dash", kFrn, {close, close, dash}, "»-"},
+      {"a letter after it", kFrn, {open, open, a}, "KKa"},
+      {"a letter before it", kFrn, {a, open, open}, "aKK"},
+      {"halves of two sides", kFrn, {open, close}, "Kc"},
+      {"the letter scored near the bracket", kFrn, {near, near}, "KK"},
+      {"one half", kFrn, {bracket, open}, "(K"},
+  });
+}
+
 // A capital glued between small letters whose element offers the slash in its place nearly
 // as well: a '/' that took the foot of the 't' before it ("apt/preferences" read
 // "aptZpreferences"), read in one cell with the 't' or in its own.
