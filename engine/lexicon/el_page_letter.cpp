@@ -4,11 +4,14 @@
 // class stands in is read with each small letter of the run's character set put in its
 // place, and a letter that turns several of those words into lexicon words, where the
 // class's own reading makes none, becomes the class's only reading (as a user's text would).
+// A class read as joined letters ("tt", "if") that the classifier never saw in that join (an
+// "ff") is read the same way with joined letters in its place.
 // A glyph the classifier rejected outright gets its letters at the page's end, word by word,
 // from the lexicon words its neighbours admit and its box (below).
 #include "engine/lexicon/el_page_letter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -48,15 +51,15 @@ bool in_doubt(DecisionContext* ctx, const uint8_t* e) {
 }
 
 // The letter run holding cell `at` of the word, with the cells of class `id` read as `x`
-// (0: as their own reading), in small letters; false when it holds a non-letter next to `at`,
-// or is shorter than three letters.
-bool token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, UCOD x, UCOD* out) {
+// (null: as their own reading), in small letters; false when it holds a non-letter next to
+// `at`, or is shorter than three letters.
+bool token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out) {
   UCOD text[kMaxWordCells * 4 + 1];
   int32_t n = 0, from = -1, to = -1;
   for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) {
     const int32_t start = n;
     if (w.ids[i] == id && x) {
-      text[n++] = x;
+      for (int32_t k = 0; x[k] && k < 4; ++k) text[n++] = x[k];
     } else {
       const uint8_t* e = el_get(w.ids[i]);
       const UCOD* t = e ? el_alt_text(ctx, e, el_cur_alt(e)) : nullptr;
@@ -71,9 +74,9 @@ bool token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id,
   while (to < n && is_letter(ctx, text[to])) ++to;
   if (to - from < 3 || to - from > kMaxTokenCodes) return false;
   // At least two letters of the run come from other classes.
-  int32_t own_cells = 0;
-  for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) own_cells += w.ids[i] == id ? 1 : 0;
-  if (x && to - from - own_cells < 2) return false;
+  int32_t own_codes = 0;
+  for (int32_t i = 0; x && i < static_cast<int32_t>(w.ids.size()); ++i) own_codes += w.ids[i] == id ? ustr_len(x) : 0;
+  if (x && to - from - own_codes < 2) return false;
   for (int32_t k = from; k < to; ++k) out[k - from] = dec_lower(ctx, text[k]);
   out[to - from] = 0;
   return true;
@@ -89,6 +92,87 @@ bool offered(DecisionContext* ctx, const uint8_t* e, UCOD x) {
   return false;
 }
 
+// Gives the class `text` as its only reading, as a user's text would.
+void settle_class(DecisionContext* ctx, uint8_t* e, const UCOD* text) {
+  el_upd_kind(ctx, e, kElSet, 5);
+  el_set_user_text(ctx, e, kElSet, text);
+  el_index_texts(ctx, e);
+  if (ElementChoices* r = el_choices(ctx, e)) {
+    lex_element_choices(ctx, e, r);
+    alt_classify_candidates(ctx, e, r);
+  }
+}
+
+// Letters whose tops touch in print ("ff", "ft", "fi", "tt"): two or three of them joined are
+// one shape to the classifier, which may know it only as other joined letters ("tt" or "II"
+// for an "ff" it never saw).
+constexpr char kJoiningLetters[] = "filt";
+
+bool joining_letters(const UCOD* t) {
+  const int32_t n = ustr_len(t);
+  if (n < 2 || n > 3) return false;
+  for (int32_t k = 0; k < n; ++k)
+    if (t[k] >= 128 || !std::strchr(kJoiningLetters, t[k])) return false;
+  return true;
+}
+
+// A class the classifier read as joined letters: one of its readings near its best is two or
+// three of them (a "rt" whose far-off readings include "fi" is no such class).
+constexpr int32_t kJoinedNear = 32;  // classifier score units behind the best reading
+
+bool joined_class(DecisionContext* ctx, const uint8_t* e) {
+  int32_t best = 255;
+  for (int32_t a = 0; a < el_alt_count(e); ++a) best = std::min(best, el_alt_score(e, a));
+  for (int32_t a = 0; a < el_alt_count(e); ++a)
+    if (el_alt_score(e, a) <= best + kJoinedNear && joining_letters(el_alt_text(ctx, e, a))) return true;
+  return false;
+}
+
+// How many of the class's words the reading `x` makes lexicon words.
+int32_t words_made(DecisionContext* ctx, const std::vector<PageWord>& words, const std::vector<int32_t>& where,
+                   int16_t id, const UCOD* x) {
+  UCOD token[kMaxTokenCodes + 1];
+  int32_t made = 0;
+  for (int32_t wi : where) {
+    const PageWord& w = words[wi];
+    int32_t at = 0;
+    while (w.ids[at] != id) ++at;
+    if (token_with(ctx, w, at, id, x, token) && lex_known_word(ctx, token)) ++made;
+  }
+  return made;
+}
+
+// A class read as joined letters takes the joined letters it was not offered (two of them,
+// or "ffi", "ffl") that alone make every one of its words (two or more) a lexicon word, where
+// none of its own readings does: "ff" read "tt" makes "otter" of "offer", but not "effect".
+void settle_joined_letters(DecisionContext* ctx, const std::vector<PageWord>& words,
+                           const std::vector<int32_t>& where, int16_t id) {
+  uint8_t* e = el_get(id);
+  if (!e || where.size() < 2) return;
+  int32_t own = 0;
+  for (int32_t a = 0; a < el_alt_count(e); ++a)
+    own = std::max(own, words_made(ctx, words, where, id, el_alt_text(ctx, e, a)));
+  std::vector<std::array<UCOD, 4>> tries;
+  for (const char* a = kJoiningLetters; *a; ++a)
+    for (const char* b = kJoiningLetters; *b; ++b) tries.push_back({UCOD(*a), UCOD(*b), 0, 0});
+  tries.push_back({'f', 'f', 'i', 0});
+  tries.push_back({'f', 'f', 'l', 0});
+  int32_t h = 0, h2 = 0;
+  const UCOD* best = nullptr;
+  for (const auto& t : tries) {
+    if (!dec_allowed(ctx, t[0]) || !dec_allowed(ctx, t[1]) || (t[2] && !dec_allowed(ctx, t[2]))) continue;
+    bool offered_here = false;
+    for (int32_t a = 0; a < el_alt_count(e) && !offered_here; ++a)
+      offered_here = !ustr_differ(el_alt_text(ctx, e, a), t.data());
+    if (offered_here) continue;
+    const int32_t made = words_made(ctx, words, where, id, t.data());
+    if (made > h) h2 = h, h = made, best = t.data();
+    else h2 = std::max(h2, made);
+  }
+  if (!best || h < 2 || h < static_cast<int32_t>(where.size()) || own >= h || h2 >= h) return;
+  settle_class(ctx, e, best);
+}
+
 }  // namespace
 
 void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
@@ -96,11 +180,12 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
   std::vector<int16_t> ids;
   const int32_t top_id = el_class_ids(&ids);
   if (top_id < 0) return;
-  std::vector<char> doubt(top_id + 1, 0);
+  std::vector<char> doubt(top_id + 1, 0), joined(top_id + 1, 0);
   bool any = false;
   for (int16_t id : ids) {
     const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
     if (e && in_doubt(ctx, e)) doubt[id] = 1, any = true;
+    else if (e && joined_class(ctx, e)) joined[id] = 1, any = true;
   }
   if (!any) return;
   // The page's words as runs of elements between tags.
@@ -118,7 +203,8 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     const int32_t id = res_char_element(ins, static_cast<int16_t>(w));
     if (id < 0 || id > top_id || words.back().ids.size() >= kMaxWordCells) continue;
     PageWord& pw = words.back();
-    if (doubt[id] && (where[id].empty() || where[id].back() != static_cast<int32_t>(words.size()) - 1))
+    const int32_t here = static_cast<int32_t>(words.size()) - 1;
+    if ((doubt[id] || joined[id]) && (where[id].empty() || where[id].back() != here))
       where[id].push_back(static_cast<int32_t>(words.size()) - 1);
     pw.ids.push_back(static_cast<int16_t>(id));
   }
@@ -128,6 +214,7 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     if ((tables->cls[c] & kCcLower) && dec_allowed(ctx, c) && dec_lower(ctx, c) == c) letters.push_back(static_cast<UCOD>(c));
   UCOD token[kMaxTokenCodes + 1];
   for (int32_t id = 0; id <= top_id; ++id) {
+    if (joined[id]) settle_joined_letters(ctx, words, where[id], static_cast<int16_t>(id));
     if (!doubt[id] || where[id].size() < 2) continue;
     std::vector<int32_t> hits(letters.size(), 0);
     int32_t own = 0, placed = 0, capital_words = 0;
@@ -135,10 +222,11 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
       const PageWord& w = words[wi];
       int32_t at = 0;
       while (w.ids[at] != id) ++at;
-      if (token_with(ctx, w, at, static_cast<int16_t>(id), 0, token) && lex_known_word(ctx, token)) ++own;
+      if (token_with(ctx, w, at, static_cast<int16_t>(id), nullptr, token) && lex_known_word(ctx, token)) ++own;
       bool placed_here = false;
       for (size_t li = 0; li < letters.size(); ++li) {
-        if (!token_with(ctx, w, at, static_cast<int16_t>(id), letters[li], token)) continue;
+        const UCOD x[2] = {letters[li], 0};
+        if (!token_with(ctx, w, at, static_cast<int16_t>(id), x, token)) continue;
         placed_here = true;
         if (lex_known_word(ctx, token)) ++hits[li];
       }
@@ -169,13 +257,7 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     if (!e || offered(ctx, e, letters[best])) continue;
     UCOD text[2] = {letters[best], 0};
     if (capital_words * 2 > placed) text[0] = dec_upper(ctx, text[0]);
-    el_upd_kind(ctx, e, kElSet, 5);
-    el_set_user_text(ctx, e, kElSet, text);
-    el_index_texts(ctx, e);
-    if (ElementChoices* r = el_choices(ctx, e)) {
-      lex_element_choices(ctx, e, r);
-      alt_classify_candidates(ctx, e, r);
-    }
+    settle_class(ctx, e, text);
   }
 }
 
@@ -308,6 +390,7 @@ std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, in
 void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
   if (!ctx->state->lexicon_count) return;
   std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
+
   if (std::none_of(words.begin(), words.end(),
                    [](const std::vector<Glyph>& w) { return std::any_of(w.begin(), w.end(), rejected); }))
     return;

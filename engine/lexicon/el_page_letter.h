@@ -11,6 +11,9 @@ constexpr int32_t kPageLetterDoubtScore = 100;
 // Over the page's stream [p, end): a class in doubt that stands in two or more words and
 // whose own reading makes none of them a lexicon word takes the one small letter (capital
 // among capitals) that makes most of them lexicon words, when no other letter comes near.
+// A class with joined letters among its readings near its best ("tt", "if") takes the two
+// joined letters (or "ffi", "ffl") it was not offered that alone make all its words (two or
+// more) lexicon words, where none of its readings does.
 void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
 
 // At the page's end, over the stream [p, end): a glyph the classifier rejected, standing

@@ -40,6 +40,18 @@ class LexSearch : public ::testing::Test {
   WordBuffer* word(const std::vector<std::string>& positions) { return lexsearchtest::word(f, positions); }
   std::set<std::u16string> found(WordBuffer* b) { return lexsearchtest::found(f, b); }
 
+  // The reading of the class Q (defined by `q`) after the page letters of `page`, whose
+  // first word starts "?Q".
+  std::u16string page_letter(const char* page, const char* q) {
+    f.define("Q", q);
+    f.page(page);
+    const int16_t id = f.element_of(f.word_chars()[0][1]);
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_page_letters(f.ctx(), s + 2, s + 2 + s[0]);
+    const uint8_t* e = f.entry(id);
+    return wctest::str(el_alt_text(f.ctx(), e, el_cur_alt(e)));
+  }
+
   int32_t lookup(WordBuffer* b, int32_t flags = 0x6008) {
     lex_reset_candidates(f.ctx());
     return lex_lookup_all(f.ctx(), nullptr, b, 0, flags, 0, 0);
@@ -865,15 +877,29 @@ TEST_F(LexSearch, PageLetterForAClassReadAsNoLetter) {
       {"cQt rQd", "I1:154", u"I1"},       // cot rod, but cat cut red
       {"1QQQ dQg bQQk 2Q 3Q", "9:0", u"9"},  // most of its words are numbers
   };
-  for (const auto& c : cases) {
-    f.define("Q", c.q);
-    f.page(c.page);
-    const int16_t q = f.element_of(f.word_chars()[0][1]);  // every page starts "?Q"
-    const uint16_t* s = f.state()->stream_words;
-    el_settle_page_letters(f.ctx(), s + 2, s + 2 + s[0]);
-    const uint8_t* e = f.entry(q);
-    EXPECT_EQ(wctest::str(el_alt_text(f.ctx(), e, el_cur_alt(e))), c.text) << c.page << " " << c.q;
-  }
+  for (const auto& c : cases) EXPECT_EQ(page_letter(c.page, c.q), c.text) << c.page << " " << c.q;
+}
+
+// A class read as joined letters ("tt" for an "ff" the classifier never saw) takes the joined
+// letters that alone make every one of its words a lexicon word.
+TEST_F(LexSearch, JoinedLettersThatMakeEveryWordOfTheClass) {
+  attach(lexicon(1, {"offer", "otter", "effect", "often", "after", "ill"}));
+  const struct {
+    const char* page;
+    const char* q;         // the readings of Q
+    const char16_t* text;  // Q's reading after the page pass
+  } cases[] = {
+      {"oQer oQer eQect", "II:0 tt:6", u"ff"},   // tt makes otter twice, not effect
+      {"oQer eQect", "tt:0", u"ff"},
+      {"oQer oQer", "tt:0", u"tt"},              // otter: its own reading makes them all
+      {"oQer eQect xQz", "tt:0", u"tt"},         // not every word
+      {"oQer", "tt:0", u"tt"},                   // one word
+      {"oQer eQect", "tt:0 ff:40", u"tt"},       // offered: the lexicon choices weigh it
+      {"oQer eQect", "oo:0", u"oo"},             // no joined letters among its readings
+      {"oQer eQect", "rt:0 tt:60", u"rt"},       // joined letters only far behind its best
+      {"oQen aQer", "tt:0", u"ft"},              // often, after
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_letter(c.page, c.q), c.text) << c.page << " " << c.q;
 }
 
 // A glyph the classifier rejected, inside a word, takes the fill of up to three letters that
