@@ -562,6 +562,7 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   // The line driver leaves the lexicons unlocked.
   lex_lock_all(ctx);
   el_fill_unreadable(ctx, cursor, end);
+  el_settle_stroke_words(ctx, cursor, end);
   lex_unlock_all(ctx);
   if (progress_or_stop(ctx) != 0) return -2;
   if (normalise_kinds(ctx) != 0) return -1;

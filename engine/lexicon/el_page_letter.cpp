@@ -7,7 +7,8 @@
 // A class read as joined letters ("tt", "if") that the classifier never saw in that join (an
 // "ff") is read the same way with joined letters in its place.
 // A glyph the classifier rejected outright gets its letters at the page's end, word by word,
-// from the lexicon words its neighbours admit and its box (below).
+// from the lexicon words its neighbours admit and its box, and a word whose strokes were read
+// as the wrong one of I and l is spelt by the lexicon there too (below).
 #include "engine/lexicon/el_page_letter.h"
 
 #include <algorithm>
@@ -390,7 +391,6 @@ std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, in
 void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
   if (!ctx->state->lexicon_count) return;
   std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
-
   if (std::none_of(words.begin(), words.end(),
                    [](const std::vector<Glyph>& w) { return std::any_of(w.begin(), w.end(), rejected); }))
     return;
@@ -416,5 +416,125 @@ void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t*
     UCOD text[kMaxFill + 1] = {};
     std::copy(fill.begin(), fill.end(), text);
     res_char_set_text_value(dec_engine(ctx), w[at].ch, text, w[at].value);
+  }
+}
+
+// ---- strokes read as the wrong stroke letter ----
+//
+// A capital I and a small l are one stroke in many faces, and a bar or a one differs little
+// from them: the page's choices and the word rules settle each stroke by its neighbours, and
+// now and then settle it wrongly ("AIgorithmus", "Ilame", "chaîne-de-Ia-version"). At the
+// page's end a run of letters that is no lexicon word, whose strokes read another of the two
+// letters nearly as well, takes the one spelling of its strokes that makes it a lexicon word.
+
+namespace {
+
+constexpr int32_t kMaxStrokes = 3;    // strokes of one run tried together
+constexpr int32_t kStrokeNear = 32;   // classifier score units behind the stroke's own reading
+
+bool stroke_code(UCOD c) { return c == 'I' || c == 'l' || c == '1' || c == '|'; }
+
+// The stroke letters (I, l) the glyph's class reads nearly as well as its text, its text first.
+std::vector<UCOD> stroke_readings(DecisionContext* ctx, const Glyph& g) {
+  std::vector<UCOD> out{g.text[0]};
+  const int32_t id = res_char_element(dec_engine(ctx), g.ch);
+  const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+  if (!e) return out;
+  int32_t own = 255;
+  for (int32_t a = 0; a < el_alt_count(e); ++a) {
+    const UCOD* t = el_alt_text(ctx, e, a);
+    if (t && t[0] == g.text[0] && !t[1]) own = std::min(own, el_alt_score(e, a));
+  }
+  for (UCOD c : {UCOD('I'), UCOD('l')}) {
+    if (c == g.text[0] || !dec_allowed(ctx, c)) continue;
+    for (int32_t a = 0; a < el_alt_count(e); ++a) {
+      const UCOD* t = el_alt_text(ctx, e, a);
+      if (t && t[0] == c && !t[1] && el_alt_score(e, a) <= own + kStrokeNear) {
+        out.push_back(c);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// The one spelling of the run's strokes that makes it a lexicon word (a capital I inside it
+// only among capitals), as the codes of the run; empty when none or several.
+std::vector<UCOD> stroke_spelling(DecisionContext* ctx, const std::vector<UCOD>& run,
+                                  const std::vector<std::vector<UCOD>>& options) {
+  std::vector<int32_t> at;
+  for (size_t k = 0; k < run.size(); ++k)
+    if (options[k].size() > 1) at.push_back(static_cast<int32_t>(k));
+  if (at.empty() || at.size() > kMaxStrokes) return {};
+  std::vector<UCOD> found, word(run);
+  std::vector<UCOD> low(run.size() + 1, 0);
+  bool several = false;
+  std::vector<size_t> pick(at.size(), 0);
+  for (;;) {
+    for (size_t i = 0; i < at.size(); ++i) word[at[i]] = options[at[i]][pick[i]];
+    // A capital I inside a word only among capitals.
+    bool small = false, inner_i = false;
+    for (size_t k = 0; k < word.size(); ++k) {
+      small = small || (dec_char_class(ctx, word[k]) & kCcLower);
+      inner_i = inner_i || (k > 0 && word[k] == 'I');
+    }
+    const bool fits = !(inner_i && small);
+    if (fits) {
+      for (size_t k = 0; k < word.size(); ++k) low[k] = dec_lower(ctx, word[k]);
+      if (lex_known_word(ctx, low.data())) {
+        if (!found.empty()) several = true;
+        found = word;
+      }
+    }
+    size_t i = 0;
+    while (i < at.size() && ++pick[i] == options[at[i]].size()) pick[i++] = 0;
+    if (i == at.size()) break;
+  }
+  return several ? std::vector<UCOD>{} : found;
+}
+
+}  // namespace
+
+void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  if (!ctx->state->lexicon_count) return;
+  const std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
+  for (const auto& w : words) {
+    // Runs of one-code glyphs: letters, and strokes between or beside them.
+    for (size_t from = 0; from < w.size();) {
+      size_t to = from;
+      while (to < w.size() && w[to].text[0] && !w[to].text[1] &&
+             (stroke_code(w[to].text[0]) || (dec_char_class(ctx, w[to].text[0]) & (kCcLower | kCcUpper))))
+        ++to;
+      if (to == from) {
+        ++from;
+        continue;
+      }
+      std::vector<UCOD> run;
+      std::vector<std::vector<UCOD>> options;
+      int32_t others = 0;  // letters that are no stroke
+      for (size_t k = from; k < to; ++k) {
+        run.push_back(w[k].text[0]);
+        options.push_back(stroke_code(w[k].text[0]) ? stroke_readings(ctx, w[k]) : std::vector<UCOD>{w[k].text[0]});
+        others += stroke_code(w[k].text[0]) ? 0 : 1;
+      }
+      // The run is a whole word: no letter of a glyph of several codes touches it.
+      const auto letters_in = [&](size_t k) {
+        for (const UCOD* t = w[k].text; *t; ++t)
+          if (dec_char_class(ctx, *t) & (kCcLower | kCcUpper)) return true;
+        return false;
+      };
+      const bool whole = (from == 0 || !letters_in(from - 1)) && (to == w.size() || !letters_in(to));
+      std::vector<UCOD> low(run.size() + 1, 0);
+      for (size_t k = 0; k < run.size(); ++k) low[k] = dec_lower(ctx, run[k]);
+      if (whole && run.size() >= 2 && others >= 1 && !lex_known_word(ctx, low.data())) {
+        const std::vector<UCOD> spelt = stroke_spelling(ctx, run, options);
+        for (size_t k = 0; k < spelt.size(); ++k) {
+          if (spelt[k] == run[k]) continue;
+          const UCOD text[2] = {spelt[k], 0};
+          res_char_set_text_value(dec_engine(ctx), w[from + k].ch, text, w[from + k].value);
+        }
+      }
+      from = to;
+    }
   }
 }

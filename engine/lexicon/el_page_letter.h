@@ -21,3 +21,8 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
 // a lexicon word and fits the glyph's width and its reach above and below the letters (of
 // several, one much nearer its width; else none).
 void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
+
+// At the page's end, over the stream [p, end): a run of letters and strokes that is no lexicon
+// word, whose strokes (I, l, 1, |) read another of I and l nearly as well, takes the one
+// spelling of its strokes that makes it a lexicon word ("AIgorithmus" -> "Algorithmus").
+void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

@@ -948,6 +948,41 @@ TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
   EXPECT_EQ(f.text_of(two[4]), u"\x1f");
 }
 
+// A word that is no lexicon word takes the one spelling of its strokes, among the stroke
+// letters their glyphs read nearly as well, that makes it one.
+TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
+  attach(lexicon(1, {"algorithm", "la", "ill", "ial", "lal", "aia", "link"}));
+  const struct {
+    const char* page;   // Q is the stroke; X a glyph read "xy"
+    const char* q;      // Q's readings, the first its text
+    const char16_t* text;
+  } cases[] = {
+      {"AQgorithm", "I:0 l:0", u"Algorithm"},
+      {"Qa", "I:0 l:0", u"la"},
+      {"aQgorithm", "1:0 l:10", u"algorithm"},   // a one
+      {"AQgorithm", "I:0 l:60", u"AIgorithm"},   // l read far behind
+      {"QaQ", "I:0 l:0", u"IaI"},                // two spellings: ial, lal
+      {"Qll", "I:0 l:0", u"Ill"},                // a word as it stands
+      {"QaX", "I:0 l:0", u"Iaxy"},               // not the whole word
+      {"aQa", "l:0 I:0", u"ala"},                // no capital I inside a word of small letters (aia)
+      {"LQnk", "l:0 I:0", u"Llnk"},              // nor after a capital before small ones (link)
+  };
+  for (const auto& c : cases) {
+    f.define("Q", c.q);
+    f.page(c.page);
+    const std::vector<int16_t>& chars = f.word_chars()[0];
+    std::u16string text;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      const char k = c.page[i];
+      f.set_text(chars[i], k == 'Q' ? std::string(1, c.q[0]) : k == 'X' ? "xy" : std::string(1, k), 0);
+    }
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_stroke_words(f.ctx(), s + 2, s + 2 + s[0]);
+    for (int16_t ch : chars) text += f.text_of(ch);
+    EXPECT_EQ(text, c.text) << c.page << " " << c.q;
+  }
+}
+
 // The fills of a gap make whole lexicon words; where none does, a lexicon of compounds gives
 // those that end a first part before a lexicon word, or before a linking s and one.
 TEST_F(LexSearch, GapFillsEndACompoundsFirstPart) {
