@@ -2,6 +2,7 @@
 #include "engine/zonereader/zr_merge.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/classifier/glyph_bits.h"
 #include "engine/frame/err.h"
@@ -23,7 +24,9 @@ constexpr int32_t kWideGapMargin = 32;
 // the line height apart may still be one glyph, but only where they read as letters
 // (kUnreadScore or better) and not cleanly: clean print reads each letter of a close pair
 // almost perfectly (scores adding to under kFlawedSum), and a span over them would make one
-// glyph of two ("at" read as m on a degraded page).
+// glyph of two ("at" read as m on a degraded page). Pieces that make a small letter of
+// x-height with nothing over it may read cleanly, even as two plain strokes
+// (Pass::within_x_height).
 constexpr int32_t kFlawedSum = 4;
 constexpr int32_t kNoLimit = 1 << 20;
 
@@ -101,7 +104,7 @@ struct Pass : ZrSegmentWork {
   // Whether the pieces from l to r look like the parts of one broken glyph ("o" as "(" and
   // ")", "m" as "I" and "n"): they lie close together (no gap wider than a twelfth of the
   // line height or kBrokenGap; up to a quarter of it for pieces read as flawed letters, see
-  // kFlawedSum) and each is at least half as high as the span's ink (or stands over or
+  // kFlawedSum, or making a small letter of x-height) and each is at least half as high as the span's ink (or stands over or
   // under the span's ink between two such pieces, see bridge_between_stems). Read
   // with the main tables, a span of two letters apart or of a letter and its apostrophe,
   // comma or period reads as one letter about as well as the pieces do, and would swallow
@@ -130,13 +133,54 @@ struct Pass : ZrSegmentWork {
       bottom = std::max<int32_t>(bottom, c(h)->bottom);
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
-    if (wider_gap && (sum < kFlawedSum || worst_tall > kUnreadScore || all_strokes)) return false;
+    if (wider_gap && (worst_tall > kUnreadScore ||
+                      ((sum < kFlawedSum || all_strokes) && !within_x_height(l, r, top, bottom))))
+      return false;
     const bool broken = (2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom) ||
                          bridge_between_stems(l, r, top, bottom)) &&
                         !dotted_letter(l, r);
     if (broken && wide_gap) *must_beat = sum + kWideGapMargin;
     *one_code = broken && wider_gap;
     return broken;
+  }
+  // Whether the span l..r (ink rows top..bottom) is a small letter of x-height broken apart:
+  // no taller and standing no higher than the nearest small letter on each side that reads
+  // well alone (no ascender: "ll" and "nl" stand over the x-height; no descender), with no
+  // ink over it (an i's dot makes its stroke a letter of its own, "in" is no m). Thin print
+  // at 200 dpi breaks an n into two plain strokes and an m into an n and a stroke that read
+  // well apart. False when the segment has no such letter to measure by.
+  bool within_x_height(int16_t l, int16_t r, int32_t top, int32_t bottom) {
+    static const UCOD kSmall[] = {'a', 'e', 'm', 'n', 'r', 'u', 'c', 'o', 's', 'v', 'w', 'x', 'z', 0};
+    constexpr int32_t kGoodLetter = 40;
+    int16_t left_ref = -1, right_ref = -1;
+    int32_t left_at = -1, right_at = 1 << 20;
+    for (int16_t x = pool_first(bounds); x != -1; x = next(x)) {
+      for (int16_t h = b(x)->first_cand; h != -1; h = c(h)->next_cand) {
+        const PieceCandidate* k = c(h);
+        const bool before = order[k->right] <= order[l], beyond = order[k->left] >= order[r];
+        if ((!before && !beyond) || k->score > kGoodLetter || k->readings.count == 0) continue;
+        const UCOD* t = k->readings.text + k->readings.start[0];
+        bool small = false;
+        for (const UCOD* s = kSmall; *s && !small; ++s) small = t[0] == *s && t[1] == 0;
+        if (!small) continue;
+        if (before && b(k->right)->left_end > left_at) left_ref = h, left_at = b(k->right)->left_end;
+        if (beyond && b(k->left)->right_start < right_at) right_ref = h, right_at = b(k->left)->right_start;
+      }
+    }
+    if (left_ref < 0 && right_ref < 0) return false;
+    // A sixth of the letter's height: its overshoot; twice that for skew between the letters.
+    for (int16_t ref : {left_ref, right_ref}) {
+      if (ref < 0) continue;
+      const int32_t h = c(ref)->bottom - c(ref)->top, tol = std::max(1, h / 6);
+      if (bottom - top > h + tol || std::abs(top - c(ref)->top) > 2 * tol) return false;
+    }
+    // Over it, up to half its height (the row right over it may hold the next letter's
+    // serif on a skewed line).
+    const int32_t x0 = std::max<int32_t>(0, b(l)->right_start), x1 = std::min<int32_t>(32 * words, b(r)->left_end);
+    for (int32_t y = std::max<int32_t>(0, top - (bottom - top) / 2); y < top - 1; ++y)
+      for (int32_t x = x0; x < x1; ++x)
+        if (zr_line_pixel(image + static_cast<size_t>(y) * words, words, x)) return false;
+    return true;
   }
   // Whether a candidate reads first as a plain stroke (l, I, 1, |, i, j, !): two strokes that
   // far apart are two letters (an italic "ll" read U); a broken arch leaves its start on

@@ -395,6 +395,44 @@ TEST_F(Passes, BrokenGlyphColumnsApart) {
   g_piece_text = 'r';
 }
 
+// Two plain strokes three columns apart (over the twelfth of the 12-row line), each read
+// cleanly as l, are one small letter broken apart (an n whose arch thin print lost at
+// 200 dpi) when they stand within the x-height of a small letter read well beside them (an
+// o) with no ink over them; a stroke reaching over the x-height (the ascender of an l) or
+// ink over a stroke that is none of the pieces' (a dot drawn in after the chain was built)
+// keeps them apart.
+TEST_F(Passes, StrokesWithinTheXHeight) {
+  ClassifierData& data = whole_glyph_data();
+  zr_classifier_run() = read_pair_scoring;
+  g_piece_text = 'l';
+  g_piece_score = 0;
+  const int32_t stroke = 4 + 16 + 4;  // first column of the first stroke
+  std::vector<std::pair<int32_t, int32_t>> ascender;
+  for (int32_t y = 0; y < body_top; ++y)
+    for (int32_t x = stroke; x < stroke + 4; ++x) ascender.push_back({x, y});
+  struct Case {
+    const std::vector<std::pair<int32_t, int32_t>>* pixels;
+    bool dot, joined;
+  };
+  const std::vector<std::pair<int32_t, int32_t>> none;
+  for (const Case& k : {Case{&none, false, true}, Case{&ascender, false, false}, Case{&none, true, false}}) {
+    line({16, 4, 4}, {4, 3}, true, *k.pixels);
+    if (k.dot) l.set(stroke + 1, 1);
+    for (auto pass : {zr_merge_adjacent, zr_merge_triples})
+      ASSERT_EQ(pass(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows, l.words, bounds,
+                     pool_first(bounds), -1, cands, 0),
+                0);
+    bool joined = false;  // a candidate from the first stroke to the end of the second
+    for (int16_t b = pool_first(bounds); b != -1; b = pool_next(bounds, b))
+      for (int16_t c = zr_boundary(bounds, b)->first_cand; c != -1; c = zr_candidate(cands, c)->next_cand)
+        joined = joined || (zr_boundary(bounds, b)->right_start == stroke &&
+                            zr_boundary(bounds, zr_candidate(cands, c)->right)->left_end == stroke + 11);
+    EXPECT_EQ(joined, k.joined) << k.pixels->size() << " " << k.dot;
+  }
+  g_piece_score = 30;
+  g_piece_text = 'r';
+}
+
 // The stand-in reading a glyph of up to 4 ink rows as a comma scoring `g_speck_score`, else by
 // width.
 int32_t g_speck_score = 200;
