@@ -1,5 +1,6 @@
 #include "engine/classifier/font_select.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -84,9 +85,17 @@ int32_t third_fit(int32_t h, int32_t w, int32_t gw, int32_t th, int32_t tw) {
 // Once a main table reads a grey glyph at least half as wide as tall as a letter or digit
 // within this score, the short tables (under kShortTable rows) are not read: their coarse
 // grids squeeze its shape towards their references' and offer look-alikes that score as
-// well, so skipping them reads more grey glyphs right, in less time.
+// well, so skipping them reads more grey glyphs right, in less time. The tall tables after
+// the first are read only where the first answers hold what their narrower grids set
+// apart (decided_later): an accented letter, or both letters of a pair below.
 constexpr int32_t kGreyReadWell = 16;
 constexpr int32_t kShortTable = 20;
+
+// The pairs the tall tables after the first decide (looked for in the first four answers):
+// γ Υ, θ 0, 6 ό, 5 Ѕ, 5 ѕ, b h.
+constexpr UCOD kDecidedLater[][2] = {{947, 933}, {952, '0'}, {'6', 972}, {'5', 1029}, {'5', 1109}, {'b', 'h'}};
+constexpr int32_t kPairAnswers = 4;
+constexpr int32_t kAccentAnswers = 3;
 
 bool letter_or_digit(UCOD c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -96,6 +105,21 @@ bool letter_or_digit(UCOD c) {
 
 bool grey_read_well(const GlyphResult* r, int32_t h, int32_t w) {
   return r->count > 0 && r->score[0] <= kGreyReadWell && 2 * w >= h && letter_or_digit(r->text[r->offset[0]]);
+}
+
+// Whether the answers so far need the tall tables after the first (see kDecidedLater).
+bool decided_later(const GlyphResult* r) {
+  UCOD first[kPairAnswers] = {};
+  for (int32_t i = 0; i < r->count && i < kPairAnswers; ++i) {
+    const UCOD* t = r->text + r->offset[i];
+    if (t[1]) continue;
+    first[i] = t[0];
+    if (i < kAccentAnswers && cs_base_letter(t[0]) != 0) return true;
+  }
+  auto has = [&first](UCOD c) { return std::find(first, first + kPairAnswers, c) != first + kPairAnswers; };
+  for (const auto& pair : kDecidedLater)
+    if (has(pair[0]) && has(pair[1])) return true;
+  return false;
 }
 
 void fix_127(uint8_t* p, int32_t n) {
@@ -230,8 +254,8 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
   for (int32_t t = 0; t < data->table_count; ++t) {
     FontTable* ft = &data->tables[t];
     if ((ft->kind & ~3u) != static_cast<uint16_t>(req->kind)) continue;
-    if (grey && req->kind == static_cast<int16_t>(kFontKindMain) && ft->height < kShortTable &&
-        grey_read_well(result, h, w))
+    if (grey && req->kind == static_cast<int16_t>(kFontKindMain) && grey_read_well(result, h, w) &&
+        (ft->height < kShortTable || !decided_later(result)))
       continue;
     int32_t fits = req->grey_mode == 0 ? cls_grid_fits(h, w, gh, gw, ft) : cls_grid_fits_grey(h, w, gh, gw, ft);
     if (!fits) continue;
