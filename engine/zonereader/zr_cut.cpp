@@ -53,6 +53,31 @@ void keep_columns(uint32_t* row, int32_t n_words, int32_t s, int32_t e) {
   }
 }
 
+// Clears ink standing far over a glyph's body: a top cluster of rows no more than a third of
+// the body's height and a quarter of its ink, with empty rows under it for at least half of
+// the body's height. Dirt of a thin or worn print stuck to a letter by the column merge
+// reads as an i's dot ("un" read "ôn"); a true dot or accent sits close over its letter,
+// and the marks of a few rows keep their dots (":", ";").
+void clear_far_top_speck(uint32_t* bits, int32_t rows, int32_t ws) {
+  auto ink = [&](int32_t y) {
+    int32_t n = 0;
+    for (int32_t j = 0; j < ws; ++j) n += __builtin_popcount(bits[static_cast<size_t>(y) * ws + j]);
+    return n;
+  };
+  int32_t top = 0, last = rows - 1;
+  while (top < rows && ink(top) == 0) ++top;
+  while (last > top && ink(last) == 0) --last;
+  int32_t gap_first = top, cluster_ink = 0, body_ink = 0;
+  for (int32_t n; gap_first <= last && (n = ink(gap_first)) > 0; ++gap_first) cluster_ink += n;
+  int32_t body = gap_first;
+  while (body <= last && ink(body) == 0) ++body;
+  if (body > last) return;
+  for (int32_t y = body; y <= last; ++y) body_ink += ink(y);
+  const int32_t cluster = gap_first - top, gap = body - gap_first, height = last + 1 - body;
+  if (height >= 6 && 2 * gap >= height && 3 * cluster <= height && 4 * cluster_ink <= body_ink)
+    std::memset(bits + static_cast<size_t>(top) * ws, 0, static_cast<size_t>(gap_first - top) * ws * 4);
+}
+
 int32_t grow(const AllocatorTable* at, void** p, int32_t* capacity, int32_t needed) {
   if (needed <= *capacity && *p) return 0;
   void* q = *p ? eng_block_realloc(at, *p, needed) : eng_block_alloc(at, needed);
@@ -521,6 +546,7 @@ int32_t zr_crop_piece(const AllocatorTable* at, const uint8_t* grey, const uint3
   gm_trim_stray_rows(crop->bits, rows, span, 2, 8);
   static const int32_t kBottomTrims[4][2] = {{2, 4}, {3, 6}, {4, 8}, {5, 10}};
   for (const auto& t : kBottomTrims) gm_trim_bottom_rows(crop->bits, rows, span, t[0], t[1]);
+  clear_far_top_speck(crop->bits, rows, ws);
   int32_t lo = span, hi = -1;
   for (int32_t y = 0; y < rows; ++y) {
     const uint32_t* row = crop->bits + static_cast<size_t>(y) * ws;

@@ -213,6 +213,52 @@ TEST_F(CutTest, GreyGapsGetTheirClearance) {
   pool_destroy(comps);
 }
 
+// Dirt standing far over a letter is cleared from its crop; a dot or mark close over its
+// body, or one as heavy as the body it stands over, is kept.
+TEST_F(CutTest, CropClearsDirtFarOverTheBody) {
+  const std::string e(16, '.');
+  const std::vector<std::string> u = {"..##......##....", "..##......##....", "..##......##....",
+                                      "..##......##....", "..##......##....", "..##......##....",
+                                      "..###....###....", "...########.....", "....#####.#....."};
+  const std::vector<std::string> stroke(9, "......##........");
+  struct Case {
+    const char* name;
+    std::vector<std::string> top;   // rows over the body
+    std::vector<std::string> body;
+    bool cleared;
+  } cases[] = {
+      {"speck far over a u", {"......##........", "......##........", e, e, e, e, e}, u, true},
+      {"dot close over a stroke", {"......##........", "......##........", e, e}, stroke, false},
+      {"speck close over a u", {"......##........", e, e, e}, u, false},
+      {"a semicolon's dot", {"......##........", "......##........", e, e, e},
+       {"......##........", "......##........", "......##........", ".......#........", ".......#........",
+        "......#........."},
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> pic(c.top);
+    pic.insert(pic.end(), c.body.begin(), c.body.end());
+    const int32_t rows = static_cast<int32_t>(pic.size()), top_rows = static_cast<int32_t>(c.top.size());
+    Line line(pic);
+    WordSegment seg;
+    RecordPool* comps = components(rows, {{2, 12, 0, int16_t(rows), 0, {}, {}}}, &seg);
+    RecordPool* b = zr_build_boundary_chain(at(), nullptr, line.bits.data(), rows, 1, &seg, comps);
+    ASSERT_NE(b, nullptr);
+    const auto v = chain(b);
+    zr_boundary(b, v[0])->right_start = 0;
+    zr_boundary(b, v[1])->left_end = 16;
+    ZrCrop crop;
+    ASSERT_EQ(zr_crop_piece(at(), nullptr, line.bits.data(), rows, 1, b, v[0], v[1], &crop), 0) << c.name;
+    uint32_t over = 0, body = 0;
+    for (int32_t y = 0; y < rows; ++y) (y < top_rows ? over : body) |= crop.bits[y];
+    EXPECT_EQ(over == 0, c.cleared) << c.name;
+    EXPECT_NE(body, 0u) << c.name;
+    zr_crop_free(at(), &crop);
+    pool_destroy(b);
+    pool_destroy(comps);
+  }
+}
+
 TEST_F(CutTest, CropFollowsTheInsetsTrimsAndLeftAligns) {
   Line line({
       "......................................",
