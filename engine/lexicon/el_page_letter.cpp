@@ -4,7 +4,7 @@
 // class stands in is read with each small letter of the run's character set put in its
 // place, and a letter that turns several of those words into lexicon words, where the
 // class's own reading makes none, becomes the class's only reading (as a user's text would).
-// A class read as joined letters ("tt", "if") that the classifier never saw in that join (an
+// A class read as joined letters ("tt") that the classifier never saw in that join (an
 // "ff") is read the same way with joined letters in its place.
 // A glyph the classifier rejected outright gets its letters at the page's end, word by word,
 // from the lexicon words its neighbours admit and its box, and a word whose strokes were read
@@ -104,17 +104,19 @@ void settle_class(DecisionContext* ctx, uint8_t* e, const UCOD* text) {
   }
 }
 
-// Letters whose tops touch in print ("ff", "ft", "fi", "tt"): two or three of them joined are
-// one shape to the classifier, which may know it only as other joined letters ("tt" or "II"
-// for an "ff" it never saw).
-constexpr char kJoiningLetters[] = "filt";
+// Letters whose tops touch in print (the joins a ligature is made for: "ff", "fi", "ft", "tt"):
+// two or three of them joined are one shape to the classifier, which may know it only as
+// other joined letters ("tt" or "II" for an "ff" it never saw). Strokes joined at the top
+// without an f or t ("ll", "tl") are more often a broken h or n.
+constexpr const char* kJoins[] = {"ff", "fi", "fl", "ft", "tt", "ffi", "ffl"};
 
 bool joining_letters(const UCOD* t) {
-  const int32_t n = ustr_len(t);
-  if (n < 2 || n > 3) return false;
-  for (int32_t k = 0; k < n; ++k)
-    if (t[k] >= 128 || !std::strchr(kJoiningLetters, t[k])) return false;
-  return true;
+  for (const char* j : kJoins) {
+    int32_t k = 0;
+    while (j[k] && t && t[k] == static_cast<UCOD>(j[k])) ++k;
+    if (!j[k] && t && !t[k]) return true;
+  }
+  return false;
 }
 
 // A class the classifier read as joined letters: one of its readings near its best is two or
@@ -143,9 +145,9 @@ int32_t words_made(DecisionContext* ctx, const std::vector<PageWord>& words, con
   return made;
 }
 
-// A class read as joined letters takes the joined letters it was not offered (two of them,
-// or "ffi", "ffl") that alone make every one of its words (two or more) a lexicon word, where
-// none of its own readings does: "ff" read "tt" makes "otter" of "offer", but not "effect".
+// A class read as joined letters takes the joined letters it was not offered that alone make
+// every one of its words (two or more) a lexicon word, where none of its own readings does:
+// "ff" read "tt" makes "otter" of "offer", but not "effect".
 void settle_joined_letters(DecisionContext* ctx, const std::vector<PageWord>& words,
                            const std::vector<int32_t>& where, int16_t id) {
   uint8_t* e = el_get(id);
@@ -154,10 +156,11 @@ void settle_joined_letters(DecisionContext* ctx, const std::vector<PageWord>& wo
   for (int32_t a = 0; a < el_alt_count(e); ++a)
     own = std::max(own, words_made(ctx, words, where, id, el_alt_text(ctx, e, a)));
   std::vector<std::array<UCOD, 4>> tries;
-  for (const char* a = kJoiningLetters; *a; ++a)
-    for (const char* b = kJoiningLetters; *b; ++b) tries.push_back({UCOD(*a), UCOD(*b), 0, 0});
-  tries.push_back({'f', 'f', 'i', 0});
-  tries.push_back({'f', 'f', 'l', 0});
+  for (const char* j : kJoins) {
+    std::array<UCOD, 4> t{};
+    for (int32_t k = 0; j[k]; ++k) t[k] = static_cast<UCOD>(j[k]);
+    tries.push_back(t);
+  }
   int32_t h = 0, h2 = 0;
   const UCOD* best = nullptr;
   for (const auto& t : tries) {
@@ -419,78 +422,96 @@ void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t*
   }
 }
 
-// ---- strokes read as the wrong stroke letter ----
+// ---- strokes and joined letters read as the wrong ones ----
 //
 // A capital I and a small l are one stroke in many faces, and a bar or a one differs little
 // from them: the page's choices and the word rules settle each stroke by its neighbours, and
-// now and then settle it wrongly ("AIgorithmus", "Ilame", "chaîne-de-Ia-version"). At the
+// now and then settle it wrongly ("AIgorithmus", "Ilame", "chaîne-de-Ia-version"). Joined
+// letters are as close to each other ("fi" and "ft" in an italic "Eigenschaften"). At the
 // page's end a run of letters that is no lexicon word, whose strokes read another of the two
-// letters nearly as well, takes the one spelling of its strokes that makes it a lexicon word.
+// letters (or whose joined letters read other joined letters) nearly as well, takes the one
+// spelling that makes it a lexicon word.
 
 namespace {
 
-constexpr int32_t kMaxStrokes = 3;    // strokes of one run tried together
-constexpr int32_t kStrokeNear = 32;   // classifier score units behind the stroke's own reading
+using Codes = std::vector<UCOD>;
+
+constexpr int32_t kMaxStrokes = 3;    // glyphs of one run tried together
+constexpr int32_t kStrokeNear = 32;   // classifier score units behind the glyph's own reading
 
 bool stroke_code(UCOD c) { return c == 'I' || c == 'l' || c == '1' || c == '|'; }
 
-// The stroke letters (I, l) the glyph's class reads nearly as well as its text, its text first.
-std::vector<UCOD> stroke_readings(DecisionContext* ctx, const Glyph& g) {
-  std::vector<UCOD> out{g.text[0]};
+Codes codes_of(const UCOD* t) {
+  Codes c;
+  for (; t && *t; ++t) c.push_back(*t);
+  return c;
+}
+
+bool stroke_text(const Codes& t) { return t.size() == 1 && stroke_code(t[0]); }
+
+bool letter_text(DecisionContext* ctx, const Codes& t) {
+  for (UCOD c : t)
+    if (!(dec_char_class(ctx, c) & (kCcLower | kCcUpper))) return false;
+  return !t.empty();
+}
+
+// The readings the glyph may take, its text first: for a stroke the stroke letters (I, l),
+// for joined letters other joined letters, that its class reads nearly as well as its text.
+std::vector<Codes> near_readings(DecisionContext* ctx, const Glyph& g) {
+  const Codes text = codes_of(g.text);
+  std::vector<Codes> out{text};
+  const bool stroke = stroke_text(text), joined = joining_letters(g.text);
   const int32_t id = res_char_element(dec_engine(ctx), g.ch);
   const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
-  if (!e) return out;
+  if (!e || (!stroke && !joined)) return out;
   int32_t own = 255;
+  for (int32_t a = 0; a < el_alt_count(e); ++a)
+    if (codes_of(el_alt_text(ctx, e, a)) == text) own = std::min(own, el_alt_score(e, a));
   for (int32_t a = 0; a < el_alt_count(e); ++a) {
     const UCOD* t = el_alt_text(ctx, e, a);
-    if (t && t[0] == g.text[0] && !t[1]) own = std::min(own, el_alt_score(e, a));
-  }
-  for (UCOD c : {UCOD('I'), UCOD('l')}) {
-    if (c == g.text[0] || !dec_allowed(ctx, c)) continue;
-    for (int32_t a = 0; a < el_alt_count(e); ++a) {
-      const UCOD* t = el_alt_text(ctx, e, a);
-      if (t && t[0] == c && !t[1] && el_alt_score(e, a) <= own + kStrokeNear) {
-        out.push_back(c);
-        break;
-      }
-    }
+    const Codes c = codes_of(t);
+    if (el_alt_score(e, a) > own + kStrokeNear || std::find(out.begin(), out.end(), c) != out.end()) continue;
+    bool usable = true;
+    for (UCOD x : c) usable = usable && dec_allowed(ctx, x);
+    if (!usable) continue;
+    if ((stroke && c.size() == 1 && (c[0] == 'I' || c[0] == 'l')) || (joined && joining_letters(t))) out.push_back(c);
   }
   return out;
 }
 
-// The one spelling of the run's strokes that makes it a lexicon word (a capital I inside it
-// only among capitals), as the codes of the run; empty when none or several.
-std::vector<UCOD> stroke_spelling(DecisionContext* ctx, const std::vector<UCOD>& run,
-                                  const std::vector<std::vector<UCOD>>& options) {
-  std::vector<int32_t> at;
-  for (size_t k = 0; k < run.size(); ++k)
-    if (options[k].size() > 1) at.push_back(static_cast<int32_t>(k));
+// The one choice of readings that makes the run a lexicon word (a capital I inside it only
+// among capitals), one index per glyph; empty when none or several.
+std::vector<size_t> run_spelling(DecisionContext* ctx, const std::vector<std::vector<Codes>>& options) {
+  std::vector<size_t> at;
+  for (size_t k = 0; k < options.size(); ++k)
+    if (options[k].size() > 1) at.push_back(k);
   if (at.empty() || at.size() > kMaxStrokes) return {};
-  std::vector<UCOD> found, word(run);
-  std::vector<UCOD> low(run.size() + 1, 0);
+  std::vector<size_t> pick(options.size(), 0), found;
   bool several = false;
-  std::vector<size_t> pick(at.size(), 0);
   for (;;) {
-    for (size_t i = 0; i < at.size(); ++i) word[at[i]] = options[at[i]][pick[i]];
-    // A capital I inside a word only among capitals.
+    Codes word;
+    for (size_t k = 0; k < options.size(); ++k) {
+      const Codes& c = options[k][pick[k]];
+      word.insert(word.end(), c.begin(), c.end());
+    }
     bool small = false, inner_i = false;
     for (size_t k = 0; k < word.size(); ++k) {
       small = small || (dec_char_class(ctx, word[k]) & kCcLower);
       inner_i = inner_i || (k > 0 && word[k] == 'I');
     }
-    const bool fits = !(inner_i && small);
-    if (fits) {
-      for (size_t k = 0; k < word.size(); ++k) low[k] = dec_lower(ctx, word[k]);
-      if (lex_known_word(ctx, low.data())) {
-        if (!found.empty()) several = true;
-        found = word;
+    if (!(inner_i && small)) {
+      for (UCOD& c : word) c = dec_lower(ctx, c);
+      word.push_back(0);
+      if (lex_known_word(ctx, word.data())) {
+        several = several || !found.empty();
+        found = pick;
       }
     }
     size_t i = 0;
-    while (i < at.size() && ++pick[i] == options[at[i]].size()) pick[i++] = 0;
+    while (i < at.size() && ++pick[at[i]] == options[at[i]].size()) pick[at[i++]] = 0;
     if (i == at.size()) break;
   }
-  return several ? std::vector<UCOD>{} : found;
+  return several ? std::vector<size_t>{} : found;
 }
 
 }  // namespace
@@ -499,39 +520,41 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
   if (!ctx->state->lexicon_count) return;
   const std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
   for (const auto& w : words) {
-    // Runs of one-code glyphs: letters, and strokes between or beside them.
+    // Runs of glyphs read as letters, and strokes between or beside them.
+    const auto in_run = [&](size_t k) {
+      const Codes t = codes_of(w[k].text);
+      return stroke_text(t) || letter_text(ctx, t);
+    };
     for (size_t from = 0; from < w.size();) {
       size_t to = from;
-      while (to < w.size() && w[to].text[0] && !w[to].text[1] &&
-             (stroke_code(w[to].text[0]) || (dec_char_class(ctx, w[to].text[0]) & (kCcLower | kCcUpper))))
-        ++to;
+      while (to < w.size() && in_run(to)) ++to;
       if (to == from) {
         ++from;
         continue;
       }
-      std::vector<UCOD> run;
-      std::vector<std::vector<UCOD>> options;
-      int32_t others = 0;  // letters that are no stroke
+      std::vector<std::vector<Codes>> options;
+      Codes low;
+      int32_t others = 0;  // glyphs that are no stroke
       for (size_t k = from; k < to; ++k) {
-        run.push_back(w[k].text[0]);
-        options.push_back(stroke_code(w[k].text[0]) ? stroke_readings(ctx, w[k]) : std::vector<UCOD>{w[k].text[0]});
-        others += stroke_code(w[k].text[0]) ? 0 : 1;
+        options.push_back(near_readings(ctx, w[k]));
+        for (const UCOD* t = w[k].text; *t; ++t) low.push_back(dec_lower(ctx, *t));
+        others += stroke_text(codes_of(w[k].text)) ? 0 : 1;
       }
-      // The run is a whole word: no letter of a glyph of several codes touches it.
+      low.push_back(0);
+      // The run is a whole word: no letter of a glyph read as letters and signs touches it.
       const auto letters_in = [&](size_t k) {
         for (const UCOD* t = w[k].text; *t; ++t)
           if (dec_char_class(ctx, *t) & (kCcLower | kCcUpper)) return true;
         return false;
       };
       const bool whole = (from == 0 || !letters_in(from - 1)) && (to == w.size() || !letters_in(to));
-      std::vector<UCOD> low(run.size() + 1, 0);
-      for (size_t k = 0; k < run.size(); ++k) low[k] = dec_lower(ctx, run[k]);
-      if (whole && run.size() >= 2 && others >= 1 && !lex_known_word(ctx, low.data())) {
-        const std::vector<UCOD> spelt = stroke_spelling(ctx, run, options);
-        for (size_t k = 0; k < spelt.size(); ++k) {
-          if (spelt[k] == run[k]) continue;
-          const UCOD text[2] = {spelt[k], 0};
-          res_char_set_text_value(dec_engine(ctx), w[from + k].ch, text, w[from + k].value);
+      if (whole && low.size() >= 3 && others >= 1 && !lex_known_word(ctx, low.data())) {
+        const std::vector<size_t> pick = run_spelling(ctx, options);
+        for (size_t k = 0; k < pick.size(); ++k) {
+          if (pick[k] == 0) continue;
+          Codes text = options[k][pick[k]];
+          text.push_back(0);
+          res_char_set_text_value(dec_engine(ctx), w[from + k].ch, text.data(), w[from + k].value);
         }
       }
       from = to;

@@ -11,9 +11,9 @@ constexpr int32_t kPageLetterDoubtScore = 100;
 // Over the page's stream [p, end): a class in doubt that stands in two or more words and
 // whose own reading makes none of them a lexicon word takes the one small letter (capital
 // among capitals) that makes most of them lexicon words, when no other letter comes near.
-// A class with joined letters among its readings near its best ("tt", "if") takes the two
-// joined letters (or "ffi", "ffl") it was not offered that alone make all its words (two or
-// more) lexicon words, where none of its readings does.
+// A class with joined letters (ff, fi, fl, ft, tt, ffi, ffl) among its readings near its best
+// takes the joined letters it was not offered that alone make all its words (two or more)
+// lexicon words, where none of its readings does.
 void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
 
 // At the page's end, over the stream [p, end): a glyph the classifier rejected, standing
@@ -23,6 +23,7 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
 void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
 
 // At the page's end, over the stream [p, end): a run of letters and strokes that is no lexicon
-// word, whose strokes (I, l, 1, |) read another of I and l nearly as well, takes the one
-// spelling of its strokes that makes it a lexicon word ("AIgorithmus" -> "Algorithmus").
+// word, whose strokes (I, l, 1, |) read another of I and l nearly as well, or whose joined
+// letters read other joined letters nearly as well, takes the one spelling of them that makes
+// it a lexicon word ("AIgorithmus" -> "Algorithmus", "Eigenschafien" -> "Eigenschaften").
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

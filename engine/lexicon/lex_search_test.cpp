@@ -948,10 +948,10 @@ TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
   EXPECT_EQ(f.text_of(two[4]), u"\x1f");
 }
 
-// A word that is no lexicon word takes the one spelling of its strokes, among the stroke
-// letters their glyphs read nearly as well, that makes it one.
+// A word that is no lexicon word takes the one spelling of its strokes (joined letters), among
+// the stroke letters (joined letters) their glyphs read nearly as well, that makes it one.
 TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
-  attach(lexicon(1, {"algorithm", "la", "ill", "ial", "lal", "aia", "link"}));
+  attach(lexicon(1, {"algorithm", "la", "ill", "ial", "lal", "aia", "link", "often"}));
   const struct {
     const char* page;   // Q is the stroke; X a glyph read "xy"
     const char* q;      // Q's readings, the first its text
@@ -966,6 +966,8 @@ TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
       {"QaX", "I:0 l:0", u"Iaxy"},               // not the whole word
       {"aQa", "l:0 I:0", u"ala"},                // no capital I inside a word of small letters (aia)
       {"LQnk", "l:0 I:0", u"Llnk"},              // nor after a capital before small ones (link)
+      {"oQen", "fi:0 ft:20", u"often"},          // joined letters
+      {"oQen", "fi:0 ft:60", u"ofien"},
   };
   for (const auto& c : cases) {
     f.define("Q", c.q);
@@ -974,7 +976,8 @@ TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
     std::u16string text;
     for (size_t i = 0; i < chars.size(); ++i) {
       const char k = c.page[i];
-      f.set_text(chars[i], k == 'Q' ? std::string(1, c.q[0]) : k == 'X' ? "xy" : std::string(1, k), 0);
+      const std::string q(c.q, std::strchr(c.q, ':'));
+      f.set_text(chars[i], k == 'Q' ? q : k == 'X' ? "xy" : std::string(1, k), 0);
     }
     const uint16_t* s = f.state()->stream_words;
     el_settle_stroke_words(f.ctx(), s + 2, s + 2 + s[0]);
