@@ -370,8 +370,11 @@ std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, in
   const auto fills = lex_gap_fills(ctx, prefix.data(), suffix.data(), kMaxFill, kMaxFills);
   if (fills.size() >= kMaxFills || width <= 0) return {};
   // Of several fills that fit, one nearer the glyph's width than the others by a clear margin
-  // is taken (the distance on a log scale from the width one letter, or joined letters, leave).
+  // is taken (the distance on a log scale from the width one letter, or joined letters, leave);
+  // else the one fill of letters print joins ("ffi"), the shape a classifier most often lacks.
   const std::vector<UCOD>* pick = nullptr;
+  const std::vector<UCOD>* join = nullptr;
+  int32_t joins = 0;
   double best = 1e9, second = 1e9;
   for (const auto& f : fills) {
     double x = 0;
@@ -385,8 +388,12 @@ std::vector<UCOD> fill_for(DecisionContext* ctx, const std::vector<Glyph>& w, in
     const double off = std::fabs(std::log(x / (width * (f.size() > 1 ? kJoinedWidth : 1.0))));
     if (off < best) second = best, best = off, pick = &f;
     else second = std::min(second, off);
+    std::vector<UCOD> text(f);
+    text.push_back(0);
+    if (joining_letters(text.data())) join = &f, ++joins;
   }
-  return pick && second - best >= kWidthMargin ? *pick : std::vector<UCOD>{};
+  if (pick && second - best >= kWidthMargin) return *pick;
+  return joins == 1 ? *join : std::vector<UCOD>{};
 }
 
 }  // namespace

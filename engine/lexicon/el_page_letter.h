@@ -19,7 +19,7 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
 // At the page's end, over the stream [p, end): a glyph the classifier rejected, standing
 // between letters of a word, takes the fill of one to three small letters that makes the word
 // a lexicon word and fits the glyph's width and its reach above and below the letters (of
-// several, one much nearer its width; else none).
+// several, one much nearer its width; else the one of letters print joins, "ffi"; else none).
 void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
 
 // At the page's end, over the stream [p, end): a run of letters and strokes that is no lexicon

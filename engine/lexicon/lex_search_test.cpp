@@ -906,10 +906,10 @@ TEST_F(LexSearch, JoinedLettersThatMakeEveryWordOfTheClass) {
 // makes the word a lexicon word and fits the glyph's box: the fill's letters as wide as the
 // glyph (as the page prints them, joined letters narrower), a letter reaching over the
 // x-height where the glyph has ink there and only then, a descender where it has ink below;
-// of several, one much nearer the glyph's width, else none.
+// of several, one much nearer the glyph's width, else the one of letters print joins, else none.
 TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
   attach(lexicon(1, {"office", "darts", "dares", "darks", "coats", "croats", "cat", "cot", "carts", "drape",
-                     "drake", "blue", "clue", "crate"}));
+                     "drake", "blue", "clue", "crate", "affiche", "abouche"}));
   const struct {
     const char* page;
     int32_t at;             // the rejected glyph; its box is the font model's for the letter there
@@ -927,6 +927,7 @@ TEST_F(LexSearch, RejectedGlyphFilledFromTheLexicon) {
       {"cnt", 1, 10, u"\x1f"},       // too few letters around
       {"nlue", 0, 10, u"\x1f"},      // no letter before it
       {"cr.te", 2, 10, u"\x1f"},     // short of the x-height (a low speck): no "a"
+      {"alche", 1, 24, u"ffi"},      // ffi and bou fit as well: the letters print joins
   };
   for (const auto& c : cases) {
     f.page(c.page);
