@@ -471,9 +471,14 @@ std::vector<Codes> near_readings(DecisionContext* ctx, const Glyph& g) {
   const int32_t id = res_char_element(dec_engine(ctx), g.ch);
   const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
   if (!e || (!stroke && !joined)) return out;
-  int32_t own = 255;
-  for (int32_t a = 0; a < el_alt_count(e); ++a)
+  // The score of its text among the class's readings (of its best reading, when a rule
+  // wrote a text the class does not offer).
+  int32_t own = 255, best = 255;
+  for (int32_t a = 0; a < el_alt_count(e); ++a) {
+    best = std::min(best, el_alt_score(e, a));
     if (codes_of(el_alt_text(ctx, e, a)) == text) own = std::min(own, el_alt_score(e, a));
+  }
+  if (own == 255) own = best;
   for (int32_t a = 0; a < el_alt_count(e); ++a) {
     const UCOD* t = el_alt_text(ctx, e, a);
     const Codes c = codes_of(t);
@@ -539,11 +544,9 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
         ++from;
         continue;
       }
-      std::vector<std::vector<Codes>> options;
       Codes low;
       int32_t others = 0;  // glyphs that are no stroke
       for (size_t k = from; k < to; ++k) {
-        options.push_back(near_readings(ctx, w[k]));
         for (const UCOD* t = w[k].text; *t; ++t) low.push_back(dec_lower(ctx, *t));
         others += stroke_text(codes_of(w[k].text)) ? 0 : 1;
       }
@@ -556,6 +559,8 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
       };
       const bool whole = (from == 0 || !letters_in(from - 1)) && (to == w.size() || !letters_in(to));
       if (whole && low.size() >= 3 && others >= 1 && !lex_known_word(ctx, low.data())) {
+        std::vector<std::vector<Codes>> options;
+        for (size_t k = from; k < to; ++k) options.push_back(near_readings(ctx, w[k]));
         const std::vector<size_t> pick = run_spelling(ctx, options);
         for (size_t k = 0; k < pick.size(); ++k) {
           if (pick[k] == 0) continue;
