@@ -82,7 +82,7 @@ int32_t third_fit(int32_t h, int32_t w, int32_t gw, int32_t th, int32_t tw) {
   return 0;
 }
 
-// Once a main table reads a grey glyph at least half as wide as tall as a letter or digit
+// Once a main table reads a grey glyph at least a third as wide as tall as a letter or digit
 // within this score, the short tables (under kShortTable rows) are not read: their coarse
 // grids squeeze its shape towards their references' and offer look-alikes that score as
 // well, so skipping them reads more grey glyphs right, in less time. The tall tables after
@@ -92,8 +92,9 @@ constexpr int32_t kGreyReadWell = 16;
 constexpr int32_t kShortTable = 20;
 
 // The pairs the tall tables after the first decide (looked for in the first four answers):
-// γ Υ, θ 0, 6 ό, 5 Ѕ, 5 ѕ, b h.
-constexpr UCOD kDecidedLater[][2] = {{947, 933}, {952, '0'}, {'6', 972}, {'5', 1029}, {'5', 1109}, {'b', 'h'}};
+// γ Υ, θ 0, 6 ό, 5 Ѕ, 5 ѕ, b h, $ ѕ, $ Ѕ, 1 ], ' |, І [.
+constexpr UCOD kDecidedLater[][2] = {{947, 933}, {952, '0'}, {'6', 972}, {'5', 1029}, {'5', 1109}, {'b', 'h'},
+                                     {'$', 1109}, {'$', 1029}, {'1', ']'}, {'\'', '|'}, {1030, '['}};
 constexpr int32_t kPairAnswers = 4;
 constexpr int32_t kAccentAnswers = 3;
 
@@ -104,7 +105,7 @@ bool letter_or_digit(UCOD c) {
 }
 
 bool grey_read_well(const GlyphResult* r, int32_t h, int32_t w) {
-  return r->count > 0 && r->score[0] <= kGreyReadWell && 2 * w >= h && letter_or_digit(r->text[r->offset[0]]);
+  return r->count > 0 && r->score[0] <= kGreyReadWell && 3 * w >= h && letter_or_digit(r->text[r->offset[0]]);
 }
 
 // Whether the answers so far need the tall tables after the first (see kDecidedLater).
