@@ -82,8 +82,8 @@ int32_t third_fit(int32_t h, int32_t w, int32_t gw, int32_t th, int32_t tw) {
   return 0;
 }
 
-// Once a main table reads a grey glyph at least a third as wide as tall as a letter or digit
-// within this score, the short tables (under kShortTable rows) are not read: their coarse
+// Once a main table reads a grey glyph at least a third as wide as tall within this score
+// (a letter, digit or sign), the short tables (under kShortTable rows) are not read: their coarse
 // grids squeeze its shape towards their references' and offer look-alikes that score as
 // well, so skipping them reads more grey glyphs right, in less time. The tall tables after
 // the first are read only where the first answers hold what their narrower grids set
@@ -98,14 +98,8 @@ constexpr UCOD kDecidedLater[][2] = {{947, 933}, {952, '0'}, {'6', 972}, {'5', 1
 constexpr int32_t kPairAnswers = 4;
 constexpr int32_t kAccentAnswers = 3;
 
-bool letter_or_digit(UCOD c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x386 && c <= 0x3FF && c != 0x387) ||
-         (c >= 0x400 && c <= 0x52F);
-}
-
 bool grey_read_well(const GlyphResult* r, int32_t h, int32_t w) {
-  return r->count > 0 && r->score[0] <= kGreyReadWell && 3 * w >= h && letter_or_digit(r->text[r->offset[0]]);
+  return r->count > 0 && r->score[0] <= kGreyReadWell && 3 * w >= h;
 }
 
 // Whether the answers so far need the tall tables after the first (see kDecidedLater).
