@@ -253,15 +253,28 @@ struct Pass : ZrSegmentWork {
     return letter >= 0 && hook >= 0 && 5 * (c(hook)->bottom - top) <= 2 * (bottom - top) &&
            c(letter)->top < c(hook)->bottom;
   }
+  // Whether the first reading of candidate k is the one code `code`.
+  bool reads_only_code(int16_t k, UCOD code) {
+    const GlyphCandidates& g = c(k)->readings;
+    return g.count > 0 && g.text[g.start[0]] == code && g.text[g.start[0] + 1] == 0;
+  }
   // Whether the span is two pieces at least half its height with short pieces between
   // them, each in the span's top or bottom third and reading as nothing: an arch or a bowl
   // broken off both its stems (a thin n at 200 dpi read "ri", its arch a speck between the
-  // stems). A sign between two letters ("(_)", "l.l") reads as itself and stays apart.
+  // stems). A sign between two letters ("(_)", "l.l") reads as itself and stays apart; a
+  // period at the stems' tops before a letter that starts with a stem is none (the thinned
+  // joint of an m's last arch: "means" read "nl,eans"; "ro" is no m).
   bool bridge_between_stems(int16_t l, int16_t r, int32_t top, int32_t bottom) {
     int16_t last = l;
     for (int16_t x = next(l); x != r && x != -1; x = next(x)) last = x;
     if (last == l || next(l) == last) return false;
     const int32_t span = bottom - top;
+    const int16_t first_stem = b(l)->first_cand, last_stem = b(last)->first_cand;
+    if (first_stem < 0 || last_stem < 0) return false;
+    const int32_t stems_top = std::min(c(first_stem)->top, c(last_stem)->top);
+    static const UCOD kStemFirst[] = {'l', 'I', '1', '|', '[', ']', 'i', 'j', 'n', 'm', 'r', 'h', 'u', 0};
+    bool stem_first = false;
+    for (const UCOD* q = kStemFirst; *q && !stem_first; ++q) stem_first = reads_only_code(last_stem, *q);
     for (int16_t x = l; x != r && x != -1; x = next(x)) {
       const int16_t k = b(x)->first_cand;
       if (k < 0) return false;
@@ -269,7 +282,9 @@ struct Pass : ZrSegmentWork {
       if (2 * (e - t) >= span) continue;
       if (x == l || x == last) return false;
       const bool top_third = 3 * e <= span, bottom_third = 3 * t >= 2 * span;
-      if ((!top_third && !bottom_third) || c(k)->score <= kUnreadScore) return false;
+      if (!top_third && !bottom_third) return false;
+      const bool arch_scrap = top_third && c(k)->top >= stems_top && reads_only_code(k, '.') && stem_first;
+      if (c(k)->score <= kUnreadScore && !arch_scrap) return false;
     }
     return true;
   }

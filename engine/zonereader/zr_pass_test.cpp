@@ -433,15 +433,16 @@ TEST_F(Passes, StrokesWithinTheXHeight) {
   g_piece_text = 'r';
 }
 
-// The stand-in reading a glyph of up to 4 ink rows as a comma scoring `g_speck_score`, else by
-// width.
+// The stand-in reading a glyph of up to 4 ink rows as `g_speck_text` (a comma) scoring
+// `g_speck_score`, else by width.
 int32_t g_speck_score = 200;
+UCOD g_speck_text = ',';
 int32_t read_short_as_comma(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
                             const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
                             GlyphCandidates* out, int32_t* height) {
   read_by_width(at, d, r, s, g, img, rows, width, out, height);
   if (rows <= 4 && out->count > 0) {
-    out->text[0] = ',';
+    out->text[0] = g_speck_text;
     out->score[0] = g_speck_score;
   }
   return 0;
@@ -449,27 +450,35 @@ int32_t read_short_as_comma(const AllocatorTable* at, ClassifierData* d, GlyphCl
 
 // Two stems with a two-row scrap of their arch between them, alone in the gap (an n whose
 // arch broke off both stems at 200 dpi): read as whole glyphs, the three pieces are one
-// glyph when the scrap lies in the top or bottom third and reads as nothing; a scrap in the
-// middle rows, or one that reads as a sign, keeps the pieces apart.
+// glyph when the scrap lies in the top or bottom third and reads as nothing, or reads as a
+// period at the stems' tops before a piece that starts with a stem (i, n: an m's thinned
+// joint); a scrap in the middle rows, one that reads as a sign, a period on the baseline or
+// a period before a round letter (o: "ro" is no m) keeps the pieces apart.
 TEST_F(Passes, ArchBrokenOffBothStems) {
   ClassifierData& data = whole_glyph_data();
   zr_classifier_run() = read_short_as_comma;
   struct Case {
     int32_t scrap_row, scrap_score;
+    UCOD scrap_text;
+    int32_t last_width;  // 4 reads i, 15 reads o
     bool kept;
   };
-  for (const Case& k : {Case{0, 200, true}, Case{10, 200, true}, Case{5, 200, false}, Case{0, 40, false}}) {
+  for (const Case& k : {Case{0, 200, ',', 4, true}, Case{10, 200, ',', 4, true}, Case{5, 200, ',', 4, false},
+                        Case{0, 40, ',', 4, false}, Case{0, 40, '.', 4, true}, Case{10, 40, '.', 4, false},
+                        Case{0, 40, '.', 15, false}}) {
     g_speck_score = k.scrap_score;
+    g_speck_text = k.scrap_text;
     const int32_t y = body_top + k.scrap_row;
-    line({4, 4}, {5}, true, {{10, y}, {10, y + 1}});
+    line({4, k.last_width}, {5}, true, {{10, y}, {10, y + 1}});
     ASSERT_EQ(pool_count(bounds), 4);
     ASSERT_EQ(zr_merge_triples(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
                                l.words, bounds, pool_first(bounds), -1, cands, 0),
               0);
     EXPECT_EQ(list(0), k.kept ? (std::vector<int32_t>{1, 3}) : (std::vector<int32_t>{1}))
-        << k.scrap_row << " " << k.scrap_score;
+        << k.scrap_row << " " << k.scrap_score << " " << char(k.scrap_text) << " " << k.last_width;
   }
   g_speck_score = 200;
+  g_speck_text = ',';
 }
 
 // A piece drawn as an i (a dot over a blank row over a stem of two thirds of its ink or more)
