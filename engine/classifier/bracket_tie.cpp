@@ -20,6 +20,11 @@ constexpr double kArmStray = 0.5;
 // side alone: a slanted bracket's foot arm merges with the stem's slope. A bar read with one
 // arm may be a letter (a 1's flag, a г's arm), so it needs both.
 constexpr double kArmLone = 2.5;
+// Arms this long at both ends tell a bracket from a capital I as well: an I's serifs stand to
+// both sides. The top arm's corner may smear up to `kArmFirmStray` past the other edge; the foot
+// keeps `kArmStray`.
+constexpr double kArmFirm = 1.5;
+constexpr double kArmFirmStray = 1.0;
 
 // The glyph's ink as one byte a pixel: the packed bits, and with a grey image its pixels darker than
 // `kBracketArmGrey` as well.
@@ -100,13 +105,23 @@ bool stem_edges(const std::vector<uint8_t>& ink, int32_t h, int32_t w, Line* lef
 // Rows of the top and the foot band where the arms are looked for.
 int32_t arm_band(int32_t h) { return std::max(2, (h + 5) / 6); }
 
+// How far the ink of the top and of the foot band reaches past the stem's edges (`left` its
+// fitted left edge); false when the glyph has no stem to fit.
+bool end_reaches(const std::vector<uint8_t>& ink, int32_t h, int32_t w, Reach* top, Reach* foot, Line* left) {
+  Line right;
+  if (!stem_edges(ink, h, w, left, &right)) return false;
+  const int32_t band = arm_band(h);
+  *top = reach(ink, w, *left, right, 0, band);
+  *foot = reach(ink, w, *left, right, h - band, h);
+  return true;
+}
+
 // '[' when the arms stand out to the right at both ends, ']' to the left, else 0; `slash`: the
 // glyph was read as a slash, where one long arm will do.
 UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w, bool slash) {
-  Line left, right;
-  if (!stem_edges(ink, h, w, &left, &right)) return 0;
-  const int32_t band = arm_band(h);
-  const Reach top = reach(ink, w, left, right, 0, band), foot = reach(ink, w, left, right, h - band, h);
+  Line left;
+  Reach top, foot;
+  if (!end_reaches(ink, h, w, &top, &foot, &left)) return 0;
   // A lone arm counts only on ink unbroken from top to foot: an accent stands apart.
   bool lone = slash;
   for (int32_t y = 0; y < h && lone; ++y)
@@ -121,12 +136,27 @@ UCOD arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w, bool slash
   return 0;
 }
 
+// '[' when both arms stand out `kArmFirm` or more to the right of the stem (the top one no more
+// than `kArmFirmStray` past its left edge, the foot one `kArmStray`), ']' to the left, else 0.
+UCOD firm_arms_side(const std::vector<uint8_t>& ink, int32_t h, int32_t w) {
+  Line left;
+  Reach top, foot;
+  if (!end_reaches(ink, h, w, &top, &foot, &left)) return 0;
+  auto arms = [](double top_out, double foot_out, double top_in, double foot_in) {
+    return std::min(top_out, foot_out) >= kArmFirm && top_in <= kArmFirmStray && foot_in <= kArmStray;
+  };
+  if (arms(top.right, foot.right, top.left, foot.left)) return '[';
+  if (arms(top.left, foot.left, top.right, foot.right)) return ']';
+  return 0;
+}
+
 }  // namespace
 
 void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || h < 12 || w < 3 || w > kClsMaxWidth || h < 2 * w || r->count < 2) return;
   const UCOD first = cls_single_code(r, 0);
-  if (first != '|' && first != '/') return;
+  const bool bar = first == '|' || first == '/';
+  if (!bar && first != 'I' && first != 921 && first != 1030) return;
   int32_t listed[2] = {-1, -1};  // '[' and ']'
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kBracketTie; ++i) {
     const UCOD c = cls_single_code(r, i);
@@ -134,7 +164,8 @@ void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h
     if (c == ']' && listed[1] < 0) listed[1] = i;
   }
   if (listed[0] < 0 && listed[1] < 0) return;
-  const UCOD side = arms_side(ink_of(grey, bits, h, w), h, w, first == '/');
+  UCOD side = bar ? arms_side(ink_of(grey, bits, h, w), h, w, first == '/') : 0;
+  if (side == 0) side = firm_arms_side(ink_of(nullptr, bits, h, w), h, w);
   if (side == 0) return;
   const int32_t at = listed[side == ']'];
   if (at < 0) return;
@@ -328,10 +359,9 @@ void cls_settle_top_arm(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   const int32_t at = listed_within(r, '[', kTopArmTie);
   if (at < 0) return;
   const std::vector<uint8_t> ink = ink_of(nullptr, bits, h, w);
-  Line left, right;
-  if (!stem_edges(ink, h, w, &left, &right)) return;
-  const int32_t band = arm_band(h);
-  const Reach top = reach(ink, w, left, right, 0, band), foot = reach(ink, w, left, right, h - band, h);
+  Line left;
+  Reach top, foot;
+  if (!end_reaches(ink, h, w, &top, &foot, &left)) return;
   if (top.right < kArmLone || top.left > kArmStray || foot.left > kArmStray) return;
   const int32_t y0 = static_cast<int32_t>(std::find(ink.begin(), ink.end(), 1) - ink.begin()) / w;
   if (y0 >= h) return;

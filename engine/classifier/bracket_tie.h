@@ -24,8 +24,11 @@ constexpr uint8_t kBracketArmGrey = 192;
 // slash and unbroken from top to foot, 2.5 pixels at one end), and no more than half a pixel
 // past the other edge at either end. The bracket of that side goes first (the
 // scores keep their places). With a grey image (the grey entry) its pixels darker than
-// `kBracketArmGrey` count as ink too. Only when the character filter takes the bracket. Off
-// with the mark ties (the generator's probes).
+// `kBracketArmGrey` count as ink too. Where those arms do not settle it, or a capital I (Latin,
+// Greek, Cyrillic) was read first, the packed ink alone settles it when both arms reach 1.5
+// pixels or more past one edge, the top one no more than a pixel past the other edge and the foot
+// one half a pixel: an I's serifs stand to both sides. Only when the character filter takes
+// the bracket. Off with the mark ties (the generator's probes).
 void cls_settle_bracket_tie(const uint8_t* grey, const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // How far behind the third answer a square bracket may read and still be put third.

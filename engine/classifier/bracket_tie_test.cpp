@@ -49,7 +49,7 @@ Picture stem(const std::string& middle, const std::string& top, const std::strin
 
 TEST(SettleBracketTie, ArmsOnOneSideAtBothEndsMakeTheBracket) {
   std::vector<uint8_t> filter(kUcodRange, 0);
-  for (UCOD c : std::vector<UCOD>{'[', ']', '|', '/', 'l', 'I'}) filter[c] = 1;
+  for (UCOD c : std::vector<UCOD>{'[', ']', '|', '/', 'l', 'I', 1030}) filter[c] = 1;
   zeltest::MovingAllocator::reset();
   cd_set_cells(zeltest::MovingAllocator::table());
   ASSERT_EQ(cs_set_char_filter(filter.data()), 0);
@@ -79,6 +79,13 @@ TEST(SettleBracketTie, ArmsOnOneSideAtBothEndsMakeTheBracket) {
   const Glyph apart = glyph({"..#####.", "........", ".....##.", "....##..", "....##..", "....##..", "...##...",
                              "...##...", "...##...", "..##....", "..##....", "..##....", ".##.....", ".##.....",
                              "##......", "##......"});
+  // A worn closing bracket read as a capital I: arms two pixels long, the top one smeared a
+  // pixel past the stem's other edge.
+  const Glyph firm_close = glyph(stem("..##.", "#####", "####."));
+  // The same stem with the foot's serif to both sides, as an I's.
+  const Glyph i_foot = glyph(stem("..##.", "#####", "#####"));
+  // Arms of a pixel: a flared stem.
+  const Glyph short_arms = glyph(stem(".##.", "###.", "###."));
   struct Case {
     const char* what;
     const Glyph* glyph;
@@ -101,6 +108,10 @@ TEST(SettleBracketTie, ArmsOnOneSideAtBothEndsMakeTheBracket) {
       {"slash with one long arm", &slanted_top, false, {{'/', 0}, {']', 3}}, {{']', 0}, {'/', 3}}},
       {"bar with one long arm", &bar_top, false, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
       {"arm apart from the stroke", &apart, false, {{'/', 0}, {']', 3}}, {{'/', 0}, {']', 3}}},
+      {"firm arms behind a capital I", &firm_close, false, {{1030, 0}, {'|', 0}, {']', 0}}, {{']', 0}, {1030, 0}, {'|', 0}}},
+      {"firm arms behind a bar", &firm_close, true, {{'|', 0}, {']', 2}}, {{']', 0}, {'|', 2}}},
+      {"serifs at the foot of an I", &i_foot, false, {{'I', 0}, {']', 0}}, {{'I', 0}, {']', 0}}},
+      {"short arms behind an I", &short_arms, false, {{'I', 0}, {'[', 0}}, {{'I', 0}, {'[', 0}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.grey, c.in), c.out) << c.what;
   // Only where the filter takes the bracket; off for the generator's probes.
