@@ -257,18 +257,28 @@ void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
 void cls_settle_flat_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || h < 16 || w < 2 || w > kClsMaxWidth || h < 2 * w || r->count < 2) return;
   const UCOD first = cls_single_code(r, 0);
-  const UCOD square = first == '(' ? '[' : first == ')' ? ']' : 0;
+  const UCOD square = first == '(' || first == '{' ? '[' : first == ')' || first == '}' ? ']' : 0;
   if (square == 0) return;
   const int32_t at = listed_within(r, square, kFlatBracketTie);
   if (at < 0) return;
-  // Each row's outer edge as a distance from the glyph's outer side; -1 on a blank row.
+  // Each row's outer edge as a distance from the glyph's outer side (specks left out); -1 on a
+  // blank row.
   const int32_t words = glyph_bits::words_for(w);
+  auto ink = [&](int32_t y, int32_t x) {
+    return y >= 0 && y < h && x >= 0 && x < w && glyph_bits::get_pixel(bits + y * words, x);
+  };
+  auto speck = [&](int32_t y, int32_t x) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx)
+        if ((dy != 0 || dx != 0) && ink(y + dy, x + dx)) return false;
+    return true;
+  };
   std::vector<int32_t> outer(static_cast<size_t>(h), -1);
   int32_t outermost = w;
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const int32_t at_x = square == '[' ? x : w - 1 - x;
-      if (glyph_bits::get_pixel(bits + y * words, at_x)) {
+      if (ink(y, at_x) && !speck(y, at_x)) {
         outer[static_cast<size_t>(y)] = x;
         break;
       }

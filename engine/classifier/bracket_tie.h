@@ -60,13 +60,14 @@ void cls_settle_round_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphR
 // How far behind a round bracket the square one of its side may read and still be settled.
 constexpr int32_t kFlatBracketTie = 8;
 
-// A round bracket read first and the square bracket of its side listed within
+// A round or curly bracket read first and the square bracket of its side listed within
 // `kFlatBracketTie`, on a glyph at least 16 high and twice as high as wide whose outer edge
-// (the left for an opening bracket) stands in one column over 70 % of its height, one run of
-// rows: the square bracket goes first (the scores keep their places). Some sans faces round a
-// square bracket's corners until the matchers read a parenthesis, but its stem stays straight;
-// a parenthesis's outer edge curves, and stands in its outermost column over a shorter run. Off
-// with the mark ties (the generator's probes).
+// (the left for an opening bracket; lone pixels of ink left out) stands in one column over 70 %
+// of its height, one run of rows: the square bracket goes first (the scores keep their places).
+// Some sans faces round a square bracket's corners until the matchers read a parenthesis, and
+// worn specks beside its stem make a brace's point, but its stem stays straight; a
+// parenthesis's outer edge curves, and a brace's breaks at its point: each stands in its
+// outermost column over a shorter run. Off with the mark ties (the generator's probes).
 void cls_settle_flat_bracket(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // A glyph read first as a letter with a mark, at least 12 high and 3.5 times as high as wide,

@@ -211,6 +211,15 @@ TEST(SettleFlatBracket, AStraightStemReadAsAParenthesisIsASquareBracket) {
   const Picture paren = {"...#", "...#", "..#.", "..#.", ".##.", ".#..", "##..", "##..", "##..", "##..", "##..",
                          "##..", "##..", "##..", "##..", "##..", ".#..", ".##.", ".##.", "..#.", "...#", "...#"};
   const Picture short_square(square.begin() + 2, square.end() - 3);
+  // The square bracket two columns in, worn specks standing apart beside its stem (read as a
+  // brace).
+  Picture specked;
+  for (const std::string& row : square) specked.push_back(".." + row);
+  specked[6][0] = specked[12][0] = '#';
+  // A brace: its point joins the stem at mid-height and breaks the stem's straight edge.
+  Picture brace;
+  for (const std::string& row : square) brace.push_back("." + row);
+  brace[9][0] = brace[10][0] = '#';
   struct Case {
     const char* what;
     Picture picture;
@@ -221,7 +230,11 @@ TEST(SettleFlatBracket, AStraightStemReadAsAParenthesisIsASquareBracket) {
       {"closing side", mirrored(square), {{')', 0}, {']', kFlatBracketTie}}, {{']', 0}, {')', kFlatBracketTie}}},
       {"the other side only", square, {{'(', 0}, {']', 0}}, {{'(', 0}, {']', 0}}},
       {"beyond the tie", square, {{'(', 0}, {'[', kFlatBracketTie + 1}}, {{'(', 0}, {'[', kFlatBracketTie + 1}}},
-      {"not a parenthesis first", square, {{'{', 0}, {'[', 0}}, {{'{', 0}, {'[', 0}}},
+      {"not a bracket first", square, {{'|', 0}, {'[', 0}}, {{'|', 0}, {'[', 0}}},
+      {"specks beside the stem, read as a brace", specked, {{'{', 0}, {'(', 0}, {'[', 0}},
+       {{'[', 0}, {'{', 0}, {'(', 0}}},
+      {"closing brace first", mirrored(specked), {{'}', 0}, {']', 0}}, {{']', 0}, {'}', 0}}},
+      {"brace", brace, {{'{', 0}, {'[', 0}}, {{'{', 0}, {'[', 0}}},
       {"parenthesis", paren, {{'(', 0}, {'[', 0}}, {{'(', 0}, {'[', 0}}},
       {"too short to tell", short_square, {{'(', 0}, {'[', 0}}, {{'(', 0}, {'[', 0}}},
   };

@@ -268,11 +268,13 @@ bool points_as(const uint32_t* bits, int32_t h, int32_t w, UCOD sign) {
                        (head.left && tail.left && !head.right && !tail.right && mid.last > std::max(head.last, tail.last)));
 }
 
-// Whether the glyph is a slash broken by wear: at least 8 high and 3 wide, one blank row between
-// its first and last inked rows, every inked row's ink
-// spanning half the width at most, each row's middle no more than a pixel right of the one
-// above it, the last lying half the width or more left of the first.
-bool broken_slash(const uint32_t* bits, int32_t h, int32_t w) {
+// Whether the glyph is a slash broken by wear (`back`: a backslash): at least 8 high and 3 wide,
+// blank rows between its first and last inked rows (one for a slash, one or more for a
+// backslash), every inked row's ink spanning half the width at most, each row's middle no more
+// than a pixel right (left for a backslash) of the one above it, the last lying half the width
+// or more left (right) of the first. An italic semicolon's dot and comma line up as a slash
+// broken twice; a backslash's slope is no letter's or sign's, so its pieces may part anywhere.
+bool broken_stroke(const uint32_t* bits, int32_t h, int32_t w, bool back) {
   const int32_t words = glyph_bits::words_for(w);
   int32_t top = 0, foot = 0;
   if (h < 8 || w < 3 || !glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
@@ -285,11 +287,11 @@ bool broken_slash(const uint32_t* bits, int32_t h, int32_t w) {
     }
     if (2 * (r.last - r.first + 1) > w) return false;
     const int32_t m2 = r.first + r.last;
-    if (mid2 >= 0 && m2 > mid2 + 2) return false;
+    if (mid2 >= 0 && (back ? m2 < mid2 - 2 : m2 > mid2 + 2)) return false;
     if (first_mid2 < 0) first_mid2 = m2;
     mid2 = m2;
   }
-  return blank == 1 && first_mid2 - mid2 >= w;
+  return (back ? blank >= 1 : blank == 1) && (back ? mid2 - first_mid2 : first_mid2 - mid2) >= w;
 }
 
 // What a broken slash reads as: an i-like letter whose dot or accent is the slash's top.
@@ -433,9 +435,12 @@ void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
 
 void cls_settle_broken_slash(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || h < 8 || w < 3 || w > kClsMaxWidth || r->count < 1 ||
-      !reads_as_broken_slash(cls_single_code(r, 0)) || !takes('/') || !broken_slash(bits, h, w))
+      !reads_as_broken_slash(cls_single_code(r, 0)))
     return;
-  put_first(r, '/', h);
+  if (takes('/') && broken_stroke(bits, h, w, false))
+    put_first(r, '/', h);
+  else if (takes('\\') && broken_stroke(bits, h, w, true))
+    put_first(r, '\\', h);
 }
 
 void cls_settle_caret(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {

@@ -32,7 +32,8 @@ class SignTies : public ::testing::Test {
  protected:
   void SetUp() override {
     filter_.assign(kUcodRange, 0);
-    for (UCOD c : std::vector<UCOD>{'=', '~', ':', ';', '.', '-', '_', 'z', '#', 'i', 'j', 'I', '/', kDegree, kInverted, kZDot, kIotaTonos, kPound})
+    for (UCOD c : std::vector<UCOD>{'=', '~', ':', ';', '.', '-', '_', 'z', '#', 'i', 'j', 'I', '/', '\\', 0x456, kDegree,
+                                    kInverted, kZDot, kIotaTonos, kPound})
       filter_[c] = 1;
     zeltest::MovingAllocator::reset();
     cd_set_cells(zeltest::MovingAllocator::table());
@@ -287,6 +288,12 @@ TEST_F(SignTies, SlashFromItsBrokenStroke) {
       {"....##", "...##.", "...##.", "..##..", "..##..", ".##...", ".##...", "##....", "##...."});
   const glyphtest::Image dotted_i = glyphtest::from_picture(
       {"..##..", "......", "..##..", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."});
+  // A worn backslash in three pieces, its top read as an i's dot.
+  const glyphtest::Image back = glyphtest::from_picture(
+      {"#....", "#....", ".....", ".#...", "#....", ".....", "..#..", ".....", "...#.", "..#..", "....#"});
+  // A backslash turning back by more than a pixel.
+  const glyphtest::Image hooked = glyphtest::from_picture(
+      {"#....", "#....", ".....", ".#...", "..#..", ".....", "..#..", ".....", "...#.", "#....", "....#"});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -297,6 +304,9 @@ TEST_F(SignTies, SlashFromItsBrokenStroke) {
       {"read as another letter", &broken, {{'j', 0}}, {{'j', 0}}},
       {"no break", &whole, {{';', 0}}, {{';', 0}}},
       {"an upright i", &dotted_i, {{'i', 0}}, {{'i', 0}}},
+      {"backslash read as a Cyrillic i", &back, {{0x456, 0}, {'\\', 0}}, {{'\\', 0}, {0x456, 0}}},
+      {"backslash put in", &back, {{'i', 3}}, {{'\\', 3}, {'i', 3}}},
+      {"a stroke that turns back", &hooked, {{'i', 0}}, {{'i', 0}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_broken_slash, *c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
