@@ -20,6 +20,7 @@ bool takes(UCOD code) { return cls_filter_takes(code); }
 // The first inked column of a row, and the count and sum of the columns of its ink.
 struct RowInk {
   int32_t first = -1, last = -1, count = 0, sum = 0;
+  int32_t lean = 0;  // pixels right of the middle column less those left of it
 };
 RowInk row_ink(const uint32_t* row, int32_t w) {
   RowInk r;
@@ -29,6 +30,7 @@ RowInk row_ink(const uint32_t* row, int32_t w) {
     r.last = x;
     ++r.count;
     r.sum += x;
+    r.lean += (2 * x > w - 1) - (2 * x < w - 1);
   }
   return r;
 }
@@ -69,8 +71,10 @@ bool reads_as_broken_bars(const GlyphResult* r) {
 }
 
 // Whether the glyph's top row of over kSpeck pixels leans left and its bottom one right,
-// neither spanning 4/5 of the width.
-bool waves(const uint32_t* bits, int32_t h, int32_t w) {
+// neither spanning 4/5 of the width: by their mean columns (left of 9/20 of the width, right of
+// 11/20), or, `by_count`, by holding more pixels on that side of the middle column than on the
+// other.
+bool waves(const uint32_t* bits, int32_t h, int32_t w, bool by_count) {
   const int32_t words = glyph_bits::words_for(w);
   int32_t top = -1, bottom = -1;
   for (int32_t y = 0; y < h; ++y)
@@ -81,6 +85,7 @@ bool waves(const uint32_t* bits, int32_t h, int32_t w) {
   if (top < 0 || bottom == top) return false;
   const RowInk t = row_ink(bits + top * words, w), b = row_ink(bits + bottom * words, w);
   if (5 * t.count >= 4 * w || 5 * b.count >= 4 * w) return false;
+  if (by_count) return t.lean < 0 && b.lean > 0;
   return 20 * t.sum < 9 * t.count * (w - 1) && 20 * b.sum > 11 * b.count * (w - 1);
 }
 
@@ -374,7 +379,9 @@ void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r
   const UCOD first = cls_single_code(r, 0);
   if (first != '_' && first != '-') return;
   const int32_t at = cls_listed_at(r, '~');
-  if (at > 0 && waves(bits, h, w)) cls_raise_answer(r, at, 0);
+  // A thick tilde worn to a bar keeps its wave only in which side its end rows' pixels favour;
+  // it reads as an underscore, while a hyphen's noisy edges may lean so as well.
+  if (at > 0 && (waves(bits, h, w, false) || (first == '_' && waves(bits, h, w, true)))) cls_raise_answer(r, at, 0);
 }
 
 void cls_settle_guillemets(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {

@@ -50,8 +50,9 @@ void cls_settle_equals_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphRes
 // An underscore or hyphen read first with the tilde listed, on a glyph at least 6 wide and
 // 2 high, at most 5 times as wide as high, whose top and bottom rows of over 2 pixels each
 // hold under 4/5 of the width, the top row's ink centred left of 9/20 of the width and the
-// bottom row's right of 11/20: the tilde goes first (the scores keep their places). Off with
-// the mark ties.
+// bottom row's right of 11/20 (an underscore read first: the top row holding more pixels left
+// of the middle column than right of it and the bottom row the other way): the tilde goes
+// first (the scores keep their places). Off with the mark ties.
 void cls_settle_tilde(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // A glyph at least 4 by 4, three quarters of whose inked rows (4 at least) hold exactly two

@@ -111,6 +111,9 @@ TEST_F(SignTies, TildeFromItsWave) {
   const glyphtest::Image tilde = glyphtest::from_picture(
       {"##.####.#..", "###########", ".#....####.", "........#.."});
   const glyphtest::Image bar = glyphtest::from_picture({"..#....#...", "###########", "###########"});
+  // A thick tilde worn to specks: its end rows' means sit near the middle, but more of the top
+  // row's pixels lie left of it and more of the bottom row's right.
+  const glyphtest::Image worn = glyphtest::from_picture({"..#.#......#", "#.#..#......", ".#........##"});
   // A bar slanting up to the right, as an italic hyphen does: the wave's way turned over.
   const glyphtest::Image italic = glyphtest::from_picture({"....#######", "###########", "#######...."});
   // A long dash on a skewed line: far wider than a tilde.
@@ -126,6 +129,8 @@ TEST_F(SignTies, TildeFromItsWave) {
       {"not listed", &tilde, {{'_', 50}, {'-', 60}}, {{'_', 50}, {'-', 60}}},
       {"other first", &tilde, {{kDegree, 50}, {'~', 60}}, {{kDegree, 50}, {'~', 60}}},
       {"flat bar", &bar, {{'_', 0}, {'~', 20}}, {{'_', 0}, {'~', 20}}},
+      {"worn tilde read as an underscore", &worn, {{'_', 68}, {'~', 72}}, {{'~', 68}, {'_', 72}}},
+      {"the same read as a hyphen", &worn, {{'-', 68}, {'~', 72}}, {{'-', 68}, {'~', 72}}},
       {"italic hyphen", &italic, {{'-', 0}, {'~', 20}}, {{'-', 0}, {'~', 20}}},
       {"skewed dash", &skewed, {{'-', 0}, {'~', 20}}, {{'-', 0}, {'~', 20}}},
   };
