@@ -977,7 +977,7 @@ TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
     std::u16string text;
     for (size_t i = 0; i < chars.size(); ++i) {
       const char k = c.page[i];
-      const std::string q(c.q, std::strchr(c.q, ':'));
+      const std::string q(c.q, static_cast<size_t>(std::strchr(c.q, ':') - c.q));
       f.set_text(chars[i], k == 'Q' ? q : k == 'X' ? "xy" : std::string(1, k), 0);
     }
     const uint16_t* s = f.state()->stream_words;
