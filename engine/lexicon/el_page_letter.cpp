@@ -155,26 +155,22 @@ void settle_joined_letters(DecisionContext* ctx, const std::vector<PageWord>& wo
   int32_t own = 0;
   for (int32_t a = 0; a < el_alt_count(e); ++a)
     own = std::max(own, words_made(ctx, words, where, id, el_alt_text(ctx, e, a)));
-  std::vector<std::array<UCOD, 4>> tries;
+  int32_t h = 0, h2 = 0;
+  std::array<UCOD, 4> best{};
   for (const char* j : kJoins) {
     std::array<UCOD, 4> t{};
     for (int32_t k = 0; j[k]; ++k) t[k] = static_cast<UCOD>(j[k]);
-    tries.push_back(t);
-  }
-  int32_t h = 0, h2 = 0;
-  const UCOD* best = nullptr;
-  for (const auto& t : tries) {
     if (!dec_allowed(ctx, t[0]) || !dec_allowed(ctx, t[1]) || (t[2] && !dec_allowed(ctx, t[2]))) continue;
     bool offered_here = false;
     for (int32_t a = 0; a < el_alt_count(e) && !offered_here; ++a)
       offered_here = !ustr_differ(el_alt_text(ctx, e, a), t.data());
     if (offered_here) continue;
     const int32_t made = words_made(ctx, words, where, id, t.data());
-    if (made > h) h2 = h, h = made, best = t.data();
+    if (made > h) h2 = h, h = made, best = t;
     else h2 = std::max(h2, made);
   }
-  if (!best || h < 2 || h < static_cast<int32_t>(where.size()) || own >= h || h2 >= h) return;
-  settle_class(ctx, e, best);
+  if (!best[0] || h < 2 || h < static_cast<int32_t>(where.size()) || own >= h || h2 >= h) return;
+  settle_class(ctx, e, best.data());
 }
 
 }  // namespace
@@ -209,7 +205,7 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     PageWord& pw = words.back();
     const int32_t here = static_cast<int32_t>(words.size()) - 1;
     if ((doubt[id] || joined[id]) && (where[id].empty() || where[id].back() != here))
-      where[id].push_back(static_cast<int32_t>(words.size()) - 1);
+      where[id].push_back(here);
     pw.ids.push_back(static_cast<int16_t>(id));
   }
   const CharTables* tables = dec_tables(ctx);

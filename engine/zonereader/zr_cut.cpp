@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_morph.h"
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_classify.h"
@@ -61,7 +62,7 @@ void keep_columns(uint32_t* row, int32_t n_words, int32_t s, int32_t e) {
 void clear_far_top_speck(uint32_t* bits, int32_t rows, int32_t ws) {
   auto ink = [&](int32_t y) {
     int32_t n = 0;
-    for (int32_t j = 0; j < ws; ++j) n += __builtin_popcount(bits[static_cast<size_t>(y) * ws + j]);
+    for (int32_t j = 0; j < ws; ++j) n += glyph_bits::count32(bits[static_cast<size_t>(y) * ws + j]);
     return n;
   };
   int32_t top = 0, last = rows - 1;

@@ -150,7 +150,7 @@ struct Pass : ZrSegmentWork {
   // at 200 dpi breaks an n into two plain strokes and an m into an n and a stroke that read
   // well apart. False when the segment has no such letter to measure by.
   bool within_x_height(int16_t l, int16_t r, int32_t top, int32_t bottom) {
-    static const UCOD kSmall[] = {'a', 'e', 'm', 'n', 'r', 'u', 'c', 'o', 's', 'v', 'w', 'x', 'z', 0};
+    static constexpr UCOD kSmall[] = {'a', 'e', 'm', 'n', 'r', 'u', 'c', 'o', 's', 'v', 'w', 'x', 'z', 0};
     constexpr int32_t kGoodLetter = 40;
     int16_t left_ref = -1, right_ref = -1;
     int32_t left_at = -1, right_at = 1 << 20;
@@ -158,11 +158,7 @@ struct Pass : ZrSegmentWork {
       for (int16_t h = b(x)->first_cand; h != -1; h = c(h)->next_cand) {
         const PieceCandidate* k = c(h);
         const bool before = order[k->right] <= order[l], beyond = order[k->left] >= order[r];
-        if ((!before && !beyond) || k->score > kGoodLetter || k->readings.count == 0) continue;
-        const UCOD* t = k->readings.text + k->readings.start[0];
-        bool small = false;
-        for (const UCOD* s = kSmall; *s && !small; ++s) small = t[0] == *s && t[1] == 0;
-        if (!small) continue;
+        if ((!before && !beyond) || k->score > kGoodLetter || !one_of(single_code(h), kSmall)) continue;
         if (before && b(k->right)->left_end > left_at) left_ref = h, left_at = b(k->right)->left_end;
         if (beyond && b(k->left)->right_start < right_at) right_ref = h, right_at = b(k->left)->right_start;
       }
@@ -186,11 +182,19 @@ struct Pass : ZrSegmentWork {
   // far apart are two letters (an italic "ll" read U); a broken arch leaves its start on
   // the stem before the break (an m read "n1", an n read "r1").
   bool plain_stroke(int16_t h) {
+    static constexpr UCOD kStrokes[] = {'l', 'I', '1', '|', 'i', 'j', '!', 0};
+    return one_of(single_code(h), kStrokes);
+  }
+  // The first reading of candidate h when it is one code, else 0.
+  UCOD single_code(int16_t h) {
     const GlyphCandidates& g = c(h)->readings;
-    if (g.count == 0) return false;
-    const UCOD* t = g.text + g.start[0];
-    return t[1] == 0 && (t[0] == 'l' || t[0] == 'I' || t[0] == '1' || t[0] == '|' || t[0] == 'i' || t[0] == 'j' ||
-                         t[0] == '!');
+    return g.count > 0 && g.text[g.start[0]] != 0 && g.text[g.start[0] + 1] == 0 ? g.text[g.start[0]] : 0;
+  }
+  // Whether `code` is one of the zero-ended `list`.
+  static bool one_of(UCOD code, const UCOD* list) {
+    for (; *list; ++list)
+      if (*list == code) return true;
+    return false;
   }
   // Whether a piece from l to r reads i or j and is drawn as one, its dot over a blank row
   // over a long stem: a whole letter that stands alone, never a fragment of a broken one (the
@@ -253,11 +257,6 @@ struct Pass : ZrSegmentWork {
     return letter >= 0 && hook >= 0 && 5 * (c(hook)->bottom - top) <= 2 * (bottom - top) &&
            c(letter)->top < c(hook)->bottom;
   }
-  // Whether the first reading of candidate k is the one code `code`.
-  bool reads_only_code(int16_t k, UCOD code) {
-    const GlyphCandidates& g = c(k)->readings;
-    return g.count > 0 && g.text[g.start[0]] == code && g.text[g.start[0] + 1] == 0;
-  }
   // Whether the span is two pieces at least half its height with short pieces between
   // them, each in the span's top or bottom third and reading as nothing: an arch or a bowl
   // broken off both its stems (a thin n at 200 dpi read "ri", its arch a speck between the
@@ -272,9 +271,8 @@ struct Pass : ZrSegmentWork {
     const int16_t first_stem = b(l)->first_cand, last_stem = b(last)->first_cand;
     if (first_stem < 0 || last_stem < 0) return false;
     const int32_t stems_top = std::min(c(first_stem)->top, c(last_stem)->top);
-    static const UCOD kStemFirst[] = {'l', 'I', '1', '|', '[', ']', 'i', 'j', 'n', 'm', 'r', 'h', 'u', 0};
-    bool stem_first = false;
-    for (const UCOD* q = kStemFirst; *q && !stem_first; ++q) stem_first = reads_only_code(last_stem, *q);
+    static constexpr UCOD kStemFirst[] = {'l', 'I', '1', '|', '[', ']', 'i', 'j', 'n', 'm', 'r', 'h', 'u', 0};
+    const bool stem_first = one_of(single_code(last_stem), kStemFirst);
     for (int16_t x = l; x != r && x != -1; x = next(x)) {
       const int16_t k = b(x)->first_cand;
       if (k < 0) return false;
@@ -283,7 +281,7 @@ struct Pass : ZrSegmentWork {
       if (x == l || x == last) return false;
       const bool top_third = 3 * e <= span, bottom_third = 3 * t >= 2 * span;
       if (!top_third && !bottom_third) return false;
-      const bool arch_scrap = top_third && c(k)->top >= stems_top && reads_only_code(k, '.') && stem_first;
+      const bool arch_scrap = top_third && c(k)->top >= stems_top && single_code(k) == '.' && stem_first;
       if (c(k)->score <= kUnreadScore && !arch_scrap) return false;
     }
     return true;
