@@ -25,8 +25,9 @@ constexpr int32_t kWideGapMargin = 32;
 // (kUnreadScore or better) and not cleanly: clean print reads each letter of a close pair
 // almost perfectly (scores adding to under kFlawedSum), and a span over them would make one
 // glyph of two ("at" read as m on a degraded page). Pieces that make a small letter of
-// x-height with nothing over it may read cleanly, even as two plain strokes
-// (Pass::within_x_height).
+// x-height with nothing over it may read cleanly, even as two plain strokes, as long as one
+// of them reads as a stroke (Pass::within_x_height): pieces that each read cleanly as a
+// small letter are two letters ("rn" is no m).
 constexpr int32_t kFlawedSum = 4;
 constexpr int32_t kNoLimit = 1 << 20;
 
@@ -114,7 +115,7 @@ struct Pass : ZrSegmentWork {
   // read "fi").
   bool broken_glyph(int16_t l, int16_t r, int32_t* must_beat, bool* one_code) {
     int32_t top = 32767, bottom = -32768, shortest = 32767, sum = 0, worst_tall = 0;
-    bool wide_gap = false, wider_gap = false, all_strokes = true;
+    bool wide_gap = false, wider_gap = false, all_strokes = true, any_stroke = false;
     *must_beat = kNoLimit;
     *one_code = false;
     for (int16_t x = l; x != r && x != -1; x = next(x)) {
@@ -129,12 +130,13 @@ struct Pass : ZrSegmentWork {
       sum += c(h)->score;
       if (2 * (c(h)->bottom - c(h)->top) >= line_height) worst_tall = std::max(worst_tall, c(h)->score);
       all_strokes = all_strokes && plain_stroke(h);
+      any_stroke = any_stroke || plain_stroke(h);
       top = std::min<int32_t>(top, c(h)->top);
       bottom = std::max<int32_t>(bottom, c(h)->bottom);
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
     if (wider_gap && (worst_tall > kUnreadScore ||
-                      ((sum < kFlawedSum || all_strokes) && !within_x_height(l, r, top, bottom))))
+                      ((sum < kFlawedSum || all_strokes) && !(any_stroke && within_x_height(l, r, top, bottom)))))
       return false;
     const bool broken = (2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom) ||
                          bridge_between_stems(l, r, top, bottom)) &&

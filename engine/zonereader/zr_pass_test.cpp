@@ -400,11 +400,10 @@ TEST_F(Passes, BrokenGlyphColumnsApart) {
 // 200 dpi) when they stand within the x-height of a small letter read well beside them (an
 // o) with no ink over them; a stroke reaching over the x-height (the ascender of an l) or
 // ink over a stroke that is none of the pieces' (a dot drawn in after the chain was built)
-// keeps them apart.
+// keeps them apart, and so do two pieces that each read cleanly as a small letter ("rn").
 TEST_F(Passes, StrokesWithinTheXHeight) {
   ClassifierData& data = whole_glyph_data();
   zr_classifier_run() = read_pair_scoring;
-  g_piece_text = 'l';
   g_piece_score = 0;
   const int32_t stroke = 4 + 16 + 4;  // first column of the first stroke
   std::vector<std::pair<int32_t, int32_t>> ascender;
@@ -413,9 +412,12 @@ TEST_F(Passes, StrokesWithinTheXHeight) {
   struct Case {
     const std::vector<std::pair<int32_t, int32_t>>* pixels;
     bool dot, joined;
+    UCOD text = 'l';
   };
   const std::vector<std::pair<int32_t, int32_t>> none;
-  for (const Case& k : {Case{&none, false, true}, Case{&ascender, false, false}, Case{&none, true, false}}) {
+  for (const Case& k : {Case{&none, false, true}, Case{&ascender, false, false}, Case{&none, true, false},
+                        Case{&none, false, false, 'r'}}) {
+    g_piece_text = k.text;
     line({16, 4, 4}, {4, 3}, true, *k.pixels);
     if (k.dot) l.set(stroke + 1, 1);
     for (auto pass : {zr_merge_adjacent, zr_merge_triples})
@@ -427,7 +429,7 @@ TEST_F(Passes, StrokesWithinTheXHeight) {
       for (int16_t c = zr_boundary(bounds, b)->first_cand; c != -1; c = zr_candidate(cands, c)->next_cand)
         joined = joined || (zr_boundary(bounds, b)->right_start == stroke &&
                             zr_boundary(bounds, zr_candidate(cands, c)->right)->left_end == stroke + 11);
-    EXPECT_EQ(joined, k.joined) << k.pixels->size() << " " << k.dot;
+    EXPECT_EQ(joined, k.joined) << k.pixels->size() << " " << k.dot << " " << char(k.text);
   }
   g_piece_score = 30;
   g_piece_text = 'r';
