@@ -130,9 +130,49 @@ struct SpanReader {
 // A chosen glyph that reads as nothing and reaches below the foot of the well read glyphs
 // beside it (an i with a blob of dirt under its serif): it is read again down to that foot,
 // and the reading is taken when it is fair (anything rather than the letter lost: an m
-// with dirt under its first foot reads as m scoring 72). A glyph beside it with a
-// descender sets a foot below the blob, and nothing changes.
+// with dirt under its first foot reads as m scoring 72). A glyph that reads poorly or only
+// as several letters (a u with a blob hanging under its last stem: "q" at 176, "L|") keeps
+// its readings, and a fair one down to the foot that reads better joins them, for the
+// lexicon to choose, when the ink under the foot reaches no further down than a third of
+// the neighbour's height (a worn p's descender reaches further) and no reading holds a
+// descender that reads fairly or a comma. A glyph beside it
+// with a descender sets a foot below the blob, and nothing changes.
 constexpr int32_t kGoodNeighbour = 56;
+
+// Whether a reading of the glyph holds a code that reaches below the baseline, scoring under
+// kZrPoorReading ("ry" touching) or a comma at any score ("e," joined): its foot is no dirt.
+bool descender_reading(const PieceCandidate* c) {
+  static constexpr UCOD kBelow[] = {'g', 'j', 'p', 'q', 'y', 'Q', 'J', ',', ';', '(', ')', '[', ']', '{', '}',
+                                    '/', '\\', '@', '$', 0xE7, 0xFD, 0xFF, 0x105, 0x119, 0x12F, 0x15F, 0x163, 0x173,
+                                    0x3B2, 0x3B3, 0x3B6, 0x3B7, 0x3BC, 0x3BE, 0x3C1, 0x3C2, 0x3C6, 0x3C7, 0x3C8,
+                                    0x434, 0x440, 0x443, 0x444, 0x446, 0x449, 0x45E, 0};
+  const GlyphCandidates& g = c->readings;
+  for (int32_t i = 0; i < g.count; ++i)
+    for (int32_t u = g.start[i]; u < kCandUnits && g.text[u]; ++u) {
+      if (g.text[u] == ',' || g.text[u] == ';') return true;
+      if (g.score[i] >= kZrPoorReading) continue;
+      for (const UCOD* k = kBelow; *k; ++k)
+        if (g.text[u] == *k) return true;
+    }
+  return false;
+}
+
+// Joins the first reading of `again` (read from the glyph's rows starting `again.top`) to
+// the readings of `c`, its parts placed from `c`'s top.
+void join_first_reading(PieceCandidate* c, const PieceCandidate& again) {
+  GlyphCandidates one = again.readings, merged;
+  one.count = 1;
+  const int32_t shift = again.top - c->top;
+  for (int32_t u = one.start[0]; u < kCandUnits && one.text[u]; ++u) {
+    one.part_top[u] = static_cast<uint8_t>(std::min(255, one.part_top[u] + shift));
+    one.part_bottom[u] = static_cast<uint8_t>(std::min(255, one.part_bottom[u] + shift));
+  }
+  merged.reference_size = c->readings.reference_size;
+  if (zr_merge_candidates(&c->readings, &one, &merged) == 0) {
+    c->readings = merged;
+    c->score = merged.score[0];
+  }
+}
 
 int32_t reread_above_neighbours(SpanReader& span, RecordPool* cands) {
   auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(span.boundaries, cands, l); };
@@ -144,13 +184,26 @@ int32_t reread_above_neighbours(SpanReader& span, RecordPool* cands) {
     PieceCandidate* c = chosen(b);
     if (!c) break;
     const PieceCandidate* next = chosen(c->right);
-    int32_t foot = -1;
-    if (good(prev)) foot = prev->bottom;
-    if (good(next)) foot = std::max<int32_t>(foot, next->bottom);
-    if (c->readings.count == 0 && foot > c->top && c->bottom - foot >= 2) {
+    int32_t foot = -1, body = 1 << 20;  // body: the shortest good neighbour's height
+    for (const PieceCandidate* n : {prev, next})
+      if (good(n)) {
+        foot = std::max<int32_t>(foot, n->bottom);
+        body = std::min<int32_t>(body, n->bottom - n->top);
+      }
+    const bool unread = c->readings.count == 0;
+    const bool doubtful = unread || ((c->score >= kZrPoorReading || c->readings.text[c->readings.start[0] + 1] != 0) &&
+                                     3 * (c->bottom - foot) <= body && !descender_reading(c));
+    if (doubtful && foot > c->top && c->bottom - foot >= 2) {
       PieceCandidate again = *c;
       if (span.cut(b, c->right) != 0 || span.read(0, foot, &again) != 0) return -1;
-      if (again.readings.count > 0 && again.score < kZrPoorReading) *c = again;
+      if (again.readings.count > 0 && again.score < kZrPoorReading) {
+        if (unread) {
+          *c = again;
+        } else if (again.score < c->score) {
+          join_first_reading(c, again);
+          c->bottom = again.bottom;
+        }
+      }
     }
     prev = c;
     b = c->right;
@@ -194,19 +247,7 @@ int32_t reread_below_neighbour_tops(SpanReader& span, RecordPool* cands) {
       if (span.inked_rows(c->top, top)) {
         if (span.read(top, c->bottom, &again) != 0) return -1;
         if (x_height_letter(&again) && again.score < kZrPoorReading) {
-          // The body's reading joins the glyph's, its parts placed from the glyph's top.
-          GlyphCandidates one = again.readings, merged;
-          one.count = 1;
-          const int32_t shift = again.top - c->top;
-          for (int32_t u = one.start[0]; u < kCandUnits && one.text[u]; ++u) {
-            one.part_top[u] = static_cast<uint8_t>(std::min(255, one.part_top[u] + shift));
-            one.part_bottom[u] = static_cast<uint8_t>(std::min(255, one.part_bottom[u] + shift));
-          }
-          merged.reference_size = c->readings.reference_size;
-          if (zr_merge_candidates(&c->readings, &one, &merged) == 0) {
-            c->readings = merged;
-            c->score = merged.score[0];
-          }
+          join_first_reading(c, again);
         }
       }
     }

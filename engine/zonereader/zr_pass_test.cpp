@@ -70,14 +70,19 @@ int32_t read_tall_as_poor_nine(const AllocatorTable* at, ClassifierData* d, Glyp
 }
 
 // The stand-in reading nothing for a narrow glyph taller than its 12-row body (an i with
-// dirt joined under its foot), else by width, a narrow one scoring `g_narrow_score`.
-int32_t g_narrow_score = 30;
+// dirt joined under its foot), or q scoring `g_tall_q_score` when that is set, else by
+// width, a narrow one scoring `g_narrow_score`.
+int32_t g_narrow_score = 30, g_tall_q_score = -1;
 int32_t read_tall_narrow_as_nothing(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
                                     const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width,
                                     GlyphCandidates* out, int32_t* height) {
   read_by_width(at, d, r, s, g, img, rows, width, out, height);
   if (width <= 6) out->score[0] = g_narrow_score;
-  if (rows > 12 && width <= 6) out->count = 0;
+  if (rows > 12 && width <= 6 && g_tall_q_score < 0) out->count = 0;
+  if (rows > 12 && width <= 6 && g_tall_q_score >= 0) {
+    out->text[0] = 'q';
+    out->score[0] = g_tall_q_score;
+  }
   return 0;
 }
 
@@ -1241,16 +1246,19 @@ TEST_F(Passes, StemCutOffAnNIsReadWholeAsM) {
 // A glyph that reads as nothing and reaches below the foot of the good glyph beside it is
 // read again down to that foot, and a fair reading taken (an m with dirt under its first
 // foot read as an m scoring 72: "anuel,"); beside a glyph with a descender it is left as
-// it was.
+// it was. One read poorly as q gains the reading above the foot first when the blob under
+// it is short (a u with dirt hanging under its stem: "qn,"); a fair q, or a foot reaching
+// over a third of the body down (a worn descender), keeps its reading.
 TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
   zr_classifier_run() = read_tall_narrow_as_nothing;
   request.options = 0;  // no merges: the pieces stay apart
   line_rows = 30;
   // A 4 x 12 stem (columns 4-7, rows 4-15) with a blob joined under its right foot, then a
   // 10-column glyph from column 12, on the stem's foot or hanging to row 25.
-  std::vector<std::pair<int32_t, int32_t>> blob, descender;
+  std::vector<std::pair<int32_t, int32_t>> blob, descender, short_blob;
   for (int32_t y = 16; y < 22; ++y)
-    for (int32_t x = 6; x < 10; ++x) blob.push_back({x, y});
+    for (int32_t x = 6; x < 10; ++x) (y < 20 ? short_blob : blob).push_back({x, y});
+  blob.insert(blob.end(), short_blob.begin(), short_blob.end());
   descender = blob;
   for (int32_t y = 16; y < 26; ++y)
     for (int32_t x = 12; x < 22; ++x) descender.push_back({x, y});
@@ -1260,14 +1268,19 @@ TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
     int32_t score;  // of the glyph read down to the foot
     const char* text;
     int32_t bottom;
+    int32_t q_score = -1;  // of the whole glyph read as q (-1: read as nothing)
   } cases[] = {
       {"neighbour on the foot", blob, 30, "i", 16},
       {"neighbour with a descender", descender, 30, "", 22},
       {"read fairly down to the foot", blob, 72, "i", 16},
       {"read poorly down to the foot", blob, 150, "", 22},
+      {"poor q, a short blob", short_blob, 30, "i", 16, 176},
+      {"fair q, a short blob", short_blob, 30, "q", 20, 40},
+      {"poor q reaching a third of the body down", blob, 30, "q", 22, 176},
   };
   for (const auto& c : cases) {
     g_narrow_score = c.score;
+    g_tall_q_score = c.q_score;
     line({4, 10}, {4}, false, c.pixels);
     RecordPool* out = nullptr;
     int32_t score = 0;
@@ -1286,6 +1299,7 @@ TEST_F(Passes, UnreadGlyphBelowItsNeighboursFootIsReadAgainAboveIt) {
     EXPECT_EQ(first->bottom, c.bottom) << c.name;
   }
   g_narrow_score = 30;
+  g_tall_q_score = -1;
 }
 
 // An italic T (bar over rows 4-5 reaching right, stem leaning) with a mark at `mark`
