@@ -50,6 +50,11 @@ TEST(SettleDollarTie, AnSWithTheBarsStubsAtBothEndsReadsAsTheDollar) {
       {".....##......", "..########...", ".###.....###.", ".##.......##.", ".##..........", "####.........",
        ".#####.......", "...######....", ".....######..", "........####.", ".........###.", "##.......###.",
        ".###....###..", "..#######....", "....####.....", ".....#.......", ".....#......."});
+  // A small mono dollar sign: its bar's tip a single pixel over the top arc, a whole stub
+  // under the foot.
+  const glyphtest::Image tip = glyphtest::from_picture(
+      {"...#....", ".######.", "#.....##", "#.......", "#.......", "##......", "..####..", "......##",
+       ".......#", ".......#", "#......#", "##....#.", "..###...", "...#....", "...#....", "...#...."});
   // A stem with a bowl: its ends are narrow stubs, but at the side, not through the middle.
   const glyphtest::Image aside = glyphtest::from_picture(
       {"#........", "#........", "#####....", "#....##..", "#......#.", "#......#.", "#....##..", "#####....",
@@ -65,6 +70,7 @@ TEST(SettleDollarTie, AnSWithTheBarsStubsAtBothEndsReadsAsTheDollar) {
       {"not listed", &dollar, {{'S', 0}, {'s', 1}}, {{'S', 0}, {'s', 1}}},
       {"crown of an S", &crown, {{'S', 0}, {'$', 2}}, {{'S', 0}, {'$', 2}}},
       {"specks on an S", &specks, {{'S', 0}, {'$', 2}}, {{'S', 0}, {'$', 2}}},
+      {"one-pixel tip over a stub", &tip, {{kSCedilla, 0}, {'$', 4}}, {{'$', 0}, {kSCedilla, 4}}},
       {"S cedilla", &cedilla, {{kSCedilla, 0}, {'$', 2}}, {{kSCedilla, 0}, {'$', 2}}},
       {"stubs at the side", &aside, {{'S', 0}, {'$', 2}}, {{'S', 0}, {'$', 2}}},
   };

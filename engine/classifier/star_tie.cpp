@@ -101,14 +101,38 @@ bool arms_apart_at_top(const uint32_t* bits, int32_t h, int32_t w) {
   return gap >= kStarArmsApart;
 }
 
+// Whether the foot of the glyph shows an asterisk's legs astride its middle: a row of the bottom
+// quarter of the inked rows holds exactly two runs of ink, one ending left of the middle
+// column(s), the other starting right of them. A plus sign's stem runs through the middle to
+// its foot; a speck beside it leaves the stem's run on the middle.
+bool legs_astride(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  const int32_t mid0 = (w - 1) / 2, mid1 = w / 2;
+  for (int32_t y = foot; y > foot - (foot - top + 4) / 4; --y) {
+    const uint32_t* row = bits + y * words;
+    if (cls_row_runs(row, 0, w) != 2) continue;
+    int32_t x = 0;
+    while (!glyph_bits::get_pixel(row, x)) ++x;
+    while (glyph_bits::get_pixel(row, x)) ++x;
+    const int32_t left_end = x - 1;
+    while (!glyph_bits::get_pixel(row, x)) ++x;
+    if (left_end < mid0 && x > mid1) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void cls_settle_star_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
-  if (!cls_mark_ties_on() || !bits || h < 5 || w < 5 || w > kClsMaxWidth || r->count < 2 || cls_single_code(r, 0) != '.')
-    return;
+  if (!cls_mark_ties_on() || !bits || h < 5 || w < 5 || w > kClsMaxWidth || r->count < 2) return;
+  const UCOD read = cls_single_code(r, 0);
+  if (read != '.' && read != '+') return;
   int32_t star = -1;
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kStarTie && star < 0; ++i)
     if (cls_single_code(r, i) == '*') star = i;
-  if (star < 0 || !(arms_part(bits, h, w) || arms_apart_at_top(bits, h, w))) return;
-  cls_raise_answer(r, star, 0);
+  if (star < 0) return;
+  const bool arms = read == '.' ? arms_part(bits, h, w) || arms_apart_at_top(bits, h, w) : legs_astride(bits, h, w);
+  if (arms) cls_raise_answer(r, star, 0);
 }

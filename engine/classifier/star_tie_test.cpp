@@ -40,6 +40,13 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
   // Two arms' tips apart in the top row over a blob; a dot notched by a pixel.
   const glyphtest::Image tips = glyphtest::from_picture({".#..#.", ".####.", "#.###.", "######", ".####.", ".####."});
   const glyphtest::Image notched = glyphtest::from_picture({"###.###", "#######", "#######", "#######", ".#####."});
+  // A worn mono asterisk whose arms across fill in like a plus sign's bar, its legs parting
+  // below astride the middle; a plus sign with a speck beside its stem's foot.
+  const glyphtest::Image crossed = glyphtest::from_picture({"....#.....", "....#.....", "....#.....", "#...#...##",
+                                                            ".########.", "...###....", "...###....", "..##..#...",
+                                                            "..#...##.."});
+  const glyphtest::Image plus = glyphtest::from_picture(
+      {"....#...", "....#...", "#...##..", "########", "...##...", "....#...", "..#.#..."});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -55,7 +62,9 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
       {"worn dot", &worn, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"beyond the tie", &star, {{'.', 0}, {'*', kStarTie + 1}}, {{'.', 0}, {'*', kStarTie + 1}}},
       {"too small to tell", &tiny, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
-      {"not a period first", &star, {{'+', 0}, {'*', 2}}, {{'+', 0}, {'*', 2}}},
+      {"legs astride under a plus sign's bar", &crossed, {{'+', 3}, {'*', 3}}, {{'*', 3}, {'+', 3}}},
+      {"plus sign with a speck at its foot", &plus, {{'+', 0}, {'*', 4}}, {{'+', 0}, {'*', 4}}},
+      {"neither a period nor a plus sign first", &star, {{'x', 0}, {'*', 2}}, {{'x', 0}, {'*', 2}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
