@@ -573,6 +573,7 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_offer_square_bracket(result);
   cls_settle_letter_ties(bits, h, w, result);
   cls_offer_ordinals(bits, h, w, result);
+  cls_settle_ordinal_bar(bits, h, w, result);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/classifier/ordinal_offer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
@@ -90,7 +91,48 @@ bool stem_on_right(const uint32_t* bits, int32_t h, int32_t w) {
   return first(top) > left && first(foot) > left;
 }
 
+// The first answers an ordinal over its bar is read as that have no bar of their own under a
+// gap: quote marks and a comma (the letter's top alone), the question mark (its dot no wider
+// than twice its height), the number sign, e, g and a with ogonek (letter and bar read as one).
+constexpr UCOD kReadOverBar[] = {'\'', '"', ',', '?', '#', 'e', 'g', 0x105};
+
+// A small letter over a bar: the foot piece at most max(2, h/5) rows, at least half the
+// glyph's width and twice as wide as its rows, under a gap of blank rows no deeper than half
+// the letter, the letter three rows or more with a row of two runs of ink. A question mark's
+// dot is as tall as wide.
+bool letter_over_bar(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  int32_t y = foot, widest = 0;
+  for (; y >= top && !glyph_bits::row_blank(bits, words, y); --y) {
+    if (foot - y >= std::max(2, h / 5)) return false;
+    int32_t run = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      run = glyph_bits::ink(bits, words, y, x) ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+  }
+  if (y <= top || 2 * widest < w || widest < 2 * (foot - y)) return false;
+  const int32_t gap_foot = y;
+  while (y >= top && glyph_bits::row_blank(bits, words, y)) --y;
+  if (y - top + 1 < 3 || 2 * (gap_foot - y) > y - top + 1) return false;
+  for (int32_t k = top; k <= y; ++k)
+    if (cls_row_runs(bits + k * words, 0, w) >= 2) return true;
+  return false;
+}
+
 }  // namespace
+
+void cls_settle_ordinal_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 2) return;
+  const UCOD read = cls_single_code(r, 0);
+  if (std::find(std::begin(kReadOverBar), std::end(kReadOverBar), read) == std::end(kReadOverBar)) return;
+  int32_t listed = -1;
+  for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kOrdinalBarTie && listed < 0; ++i)
+    if (cls_single_code(r, i) == kOrdA || cls_single_code(r, i) == kOrdO) listed = i;
+  if (listed > 0 && letter_over_bar(bits, h, w)) cls_raise_answer(r, listed, 0);
+}
 
 void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
   if (!cls_mark_ties_on() || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 1) return;

@@ -27,3 +27,15 @@ constexpr int32_t kOrdinalOfferCost = 16;
 // in one column on the right, with a round left side (the single-storey a's stem), takes ª
 // third instead. Off with the mark ties (the generator's probes).
 void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// How far behind the first answer an ordinal over its bar may read and still be settled.
+constexpr int32_t kOrdinalBarTie = 32;
+
+// A small letter over a bar (the foot piece at most max(2, h/5) rows, half the glyph's width
+// or more and at least twice as wide as its rows, under a blank gap no deeper than half the
+// letter, a row of the letter holding two runs of ink) read first as a quote mark, a comma, a
+// question mark, a number sign, e, g or a with ogonek, none of which has a bar of its own
+// under a gap: the ordinal listed first within `kOrdinalBarTie` goes first (the scores keep
+// their places). Runs after the offer, which lists both ordinals for such a glyph. Off with
+// the mark ties (the generator's probes).
+void cls_settle_ordinal_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -80,4 +80,42 @@ TEST(OfferOrdinals, TheOrdinalJoinsTheFirstThreeOfItsLetter) {
   cd_set_cells(nullptr);
 }
 
+List settle_bar(const glyphtest::Image& glyph, const List& in) {
+  GlyphResult r = clstest::answers(in);
+  cls_settle_ordinal_bar(glyph.data(), glyph.rows, glyph.width, &r);
+  return clstest::order(r);
+}
+
+TEST(SettleOrdinalBar, ALetterOverAWideBarReadAsASignTakesTheOrdinal) {
+  // A worn ordinal o over a bar of two rows, read as a question mark.
+  const glyphtest::Image ordinal = glyphtest::from_picture(
+      {".##.##.", "##...##", "##...##", "##...##", ".##..#.", "..###..", ".......", ".#####.", ".#####."});
+  // A question mark whose dot is half the glyph's width but nearly as tall as wide.
+  const glyphtest::Image question = glyphtest::from_picture(
+      {"######..", "##..###.", "#....###", ".....###", ".....###", ".....###", "...###..", "...##...", "..##....",
+       "..##....", "..#.....", "........", ".####...", ".####...", ".####..."});
+  // A bar too far under the letter, and a bar too thick for its width.
+  const glyphtest::Image far = glyphtest::from_picture(
+      {".###.", "#...#", ".###.", ".....", ".....", ".....", ".....", "#####"});
+  const glyphtest::Image block = glyphtest::from_picture(
+      {".##.##.", "##...##", "##...##", ".##..#.", "..###..", ".......", ".#####.", ".#####.", ".#####."});
+  struct Case {
+    const char* what;
+    const glyphtest::Image* glyph;
+    List in, out;
+  } cases[] = {
+      {"read as a question mark", &ordinal, {{'?', 12}, {kOrdO, 12}, {'9', 24}}, {{kOrdO, 12}, {'?', 12}, {'9', 24}}},
+      {"the ordinal listed first goes", &ordinal, {{'e', 19}, {kOrdA, 30}, {kOrdO, 30}}, {{kOrdA, 19}, {'e', 30}, {kOrdO, 30}}},
+      {"beyond the tie", &ordinal, {{'#', 0}, {kOrdO, kOrdinalBarTie + 1}}, {{'#', 0}, {kOrdO, kOrdinalBarTie + 1}}},
+      {"a letter with a bar of its own", &ordinal, {{'z', 0}, {kOrdO, 2}}, {{'z', 0}, {kOrdO, 2}}},
+      {"a question mark's dot", &question, {{'?', 0}, {kOrdO, 16}}, {{'?', 0}, {kOrdO, 16}}},
+      {"bar too far under", &far, {{'?', 0}, {kOrdO, 2}}, {{'?', 0}, {kOrdO, 2}}},
+      {"bar too thick", &block, {{'?', 0}, {kOrdO, 2}}, {{'?', 0}, {kOrdO, 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle_bar(*c.glyph, c.in), c.out) << c.what;
+  cls_set_mark_ties(false);
+  EXPECT_EQ(settle_bar(ordinal, {{'?', 12}, {kOrdO, 12}}), (List{{'?', 12}, {kOrdO, 12}}));
+  cls_set_mark_ties(true);
+}
+
 }  // namespace
