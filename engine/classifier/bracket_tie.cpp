@@ -381,3 +381,30 @@ void cls_settle_top_arm(const uint32_t* bits, int32_t h, int32_t w, GlyphResult*
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != '[') return;
   cls_raise_answer(r, at, 0);
 }
+
+void cls_settle_bulging_stem(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 2) return;
+  const UCOD first = cls_single_code(r, 0);
+  if (first != 'l' && first != 'I' && first != '1' && first != 0x142) return;
+  const int32_t words = glyph_bits::words_for(w);
+  std::vector<int32_t> inked;
+  for (int32_t y = 0; y < h; ++y)
+    if (!glyph_bits::row_blank(bits, words, y)) inked.push_back(y);
+  const int32_t n = static_cast<int32_t>(inked.size()), q = std::max(1, n / 4);
+  if (n - 2 * q < 1) return;
+  // The ink's extent over the outer quarters of the inked rows and over their middle half.
+  int32_t out_lo = w, out_hi = -1, mid_lo = w, mid_hi = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t y = inked[static_cast<size_t>(i)];
+    int32_t lo = 0, hi = w - 1;
+    while (!glyph_bits::ink(bits, words, y, lo)) ++lo;
+    while (!glyph_bits::ink(bits, words, y, hi)) --hi;
+    const bool middle = i >= q && i < n - q;
+    (middle ? mid_lo : out_lo) = std::min(middle ? mid_lo : out_lo, lo);
+    (middle ? mid_hi : out_hi) = std::max(middle ? mid_hi : out_hi, hi);
+  }
+  const UCOD round = mid_hi > out_hi && mid_lo >= out_lo ? ')' : mid_lo < out_lo && mid_hi <= out_hi ? '(' : 0;
+  if (round == 0) return;
+  const int32_t at = listed_within(r, round, kBulgeTie);
+  if (at > 0) cls_raise_answer(r, at, 0);
+}

@@ -96,3 +96,13 @@ constexpr int32_t kTopArmTie = 16;
 // joined to a stem (a worn Í) leaves the stem's corner bare. Packed ink only. Only when the
 // character filter takes the bracket. Off with the mark ties (the generator's probes).
 void cls_settle_top_arm(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// How far behind a stem read first the round bracket may read and still be settled.
+constexpr int32_t kBulgeTie = 16;
+
+// An l, I, 1 or l with stroke read first, the glyph's middle half of inked rows reaching past
+// the ink of its outer quarters on one side and not on the other: a parenthesis bulging to
+// that side, where a stem is straight, its serifs stand out at its ends and the l's stroke
+// crosses to both sides. The round bracket bulging so, listed within `kBulgeTie`, goes first
+// (the scores keep their places). Off with the mark ties (the generator's probes).
+void cls_settle_bulging_stem(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

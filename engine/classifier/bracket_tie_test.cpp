@@ -353,4 +353,40 @@ TEST(SettleTopArm, ABarWithASquareTopArmIsAnOpeningBracket) {
   cd_set_cells(nullptr);
 }
 
+TEST(SettleBulgingStem, AStemBulgingToOneSideIsTheParenthesis) {
+  // A worn serif closing parenthesis read as l with stroke: its middle bulges right, its tip
+  // stands apart at the top.
+  const Picture paren = {"#...", ".#..", ".##.", ".##.", ".###", ".###", ".###", ".###", ".###", ".##.", ".##.",
+                         ".##.", ".#.."};
+  // An l with stroke: the stroke crosses to both sides at mid-height. A serif I: its serifs
+  // stand out at the ends.
+  const Picture stroked = {".#..", ".#..", ".#..", ".#..", ".#.#", ".##.", "##..", ".#..", ".#..", ".#..", ".#.."};
+  const Picture serifs = {"###", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", "###"};
+  struct Case {
+    const char* what;
+    Picture picture;
+    List in, out;
+  } cases[] = {
+      {"read as l with stroke", paren, {{0x142, 0}, {')', 0}, {'I', 0}}, {{')', 0}, {0x142, 0}, {'I', 0}}},
+      {"opening side", mirrored(paren), {{'l', 0}, {'|', 0}, {'(', kBulgeTie}}, {{'(', 0}, {'l', 0}, {'|', kBulgeTie}}},
+      {"the other side only", paren, {{'l', 0}, {'(', 0}}, {{'l', 0}, {'(', 0}}},
+      {"beyond the tie", paren, {{'l', 0}, {')', kBulgeTie + 1}}, {{'l', 0}, {')', kBulgeTie + 1}}},
+      {"not a stem first", paren, {{'f', 0}, {')', 0}}, {{'f', 0}, {')', 0}}},
+      {"stroke to both sides", stroked, {{0x142, 0}, {')', 0}}, {{0x142, 0}, {')', 0}}},
+      {"serifs at the ends", serifs, {{'I', 0}, {')', 0}}, {{'I', 0}, {')', 0}}},
+  };
+  for (const Case& c : cases) {
+    const glyphtest::Image bits = glyphtest::from_picture(c.picture);
+    GlyphResult r = clstest::answers(c.in);
+    cls_settle_bulging_stem(bits.data(), bits.rows, bits.width, &r);
+    EXPECT_EQ(clstest::order(r), c.out) << c.what;
+  }
+  cls_set_mark_ties(false);
+  const glyphtest::Image bits = glyphtest::from_picture(paren);
+  GlyphResult r = clstest::answers({{'l', 0}, {')', 0}});
+  cls_settle_bulging_stem(bits.data(), bits.rows, bits.width, &r);
+  EXPECT_EQ(clstest::order(r), (List{{'l', 0}, {')', 0}}));
+  cls_set_mark_ties(true);
+}
+
 }  // namespace

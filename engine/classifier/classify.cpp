@@ -570,10 +570,12 @@ int32_t classify_ordinary(ClassifierData* data, GlyphClassRequest* req, int32_t 
   cls_settle_flat_bracket(bits, h, w, result);
   cls_settle_split_bracket(bits, h, w, result);
   cls_settle_top_arm(bits, h, w, result);
+  cls_settle_bulging_stem(bits, h, w, result);
   cls_offer_square_bracket(result);
   cls_settle_letter_ties(bits, h, w, result);
   cls_offer_ordinals(bits, h, w, result);
   cls_settle_ordinal_bar(bits, h, w, result);
+  cls_settle_ordinal_pair(bits, h, w, result);
   return 0;
 }
 

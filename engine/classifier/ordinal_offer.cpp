@@ -62,13 +62,12 @@ bool barred_letter(const uint32_t* bits, int32_t h, int32_t w) {
   return false;
 }
 
-// The single-storey a's stem on the right: every row from the top of the ink to its foot
-// ends in the rightmost inked column, while the top and foot rows start right of the
-// leftmost (the round side of the bowl). A ring is round on both sides.
-bool stem_on_right(const uint32_t* bits, int32_t h, int32_t w) {
+// The a's stem on the right: every row from `top` to `foot` (all inked) ends in the rightmost
+// inked column, while the top row starts right of the leftmost (the round side of the bowl),
+// and with `round_foot` the foot row too. A ring is round on both sides.
+bool stem_rows_on_right(const uint32_t* bits, int32_t w, int32_t top, int32_t foot, bool round_foot) {
   const int32_t words = glyph_bits::words_for(w);
-  int32_t top = 0, foot = 0;
-  if (!glyph_bits::inked_rows(bits, h, words, &top, &foot) || foot - top + 1 < 5) return false;
+  if (foot - top + 1 < (round_foot ? 5 : 4)) return false;
   auto first = [&](int32_t y) {
     int32_t x = 0;
     while (x < w && !glyph_bits::ink(bits, words, y, x)) ++x;
@@ -88,7 +87,25 @@ bool stem_on_right(const uint32_t* bits, int32_t h, int32_t w) {
   if (right - left + 1 < 4) return false;
   for (int32_t y = top; y <= foot; ++y)
     if (last(y) != right) return false;
-  return first(top) > left && first(foot) > left;
+  return first(top) > left && (!round_foot || first(foot) > left);
+}
+
+// The single-storey a's stem on the right over the whole glyph, round at top and foot.
+bool stem_on_right(const uint32_t* bits, int32_t h, int32_t w) {
+  int32_t top = 0, foot = 0;
+  return glyph_bits::inked_rows(bits, h, glyph_bits::words_for(w), &top, &foot) &&
+         stem_rows_on_right(bits, w, top, foot, true);
+}
+
+// The a's stem on the right in the glyph's top piece (its inked rows down to the first blank
+// row): the letter over an ordinal's bar.
+bool letter_stem_on_right(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  int32_t top = 0, foot = 0;
+  if (!glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
+  int32_t y = top;
+  while (y < foot && !glyph_bits::row_blank(bits, words, y + 1)) ++y;
+  return stem_rows_on_right(bits, w, top, y, false);
 }
 
 // The first answers an ordinal over its bar is read as that have no bar of their own under a
@@ -132,6 +149,13 @@ void cls_settle_ordinal_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphRes
   for (int32_t i = 1; i < r->count && r->score[i] <= r->score[0] + kOrdinalBarTie && listed < 0; ++i)
     if (cls_single_code(r, i) == kOrdA || cls_single_code(r, i) == kOrdO) listed = i;
   if (listed > 0 && letter_over_bar(bits, h, w)) cls_raise_answer(r, listed, 0);
+}
+
+void cls_settle_ordinal_pair(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {
+  if (!cls_mark_ties_on() || !bits || h <= 0 || w <= 0 || w > kClsMaxWidth || r->count < 2) return;
+  if (cls_single_code(r, 0) != kOrdO || cls_single_code(r, 1) != kOrdA || r->score[1] > r->score[0] + kOrdinalPairTie)
+    return;
+  if (letter_stem_on_right(bits, h, w)) cls_swap_answers(r, 0, 1);
 }
 
 void cls_offer_ordinals(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* r) {

@@ -39,3 +39,13 @@ constexpr int32_t kOrdinalBarTie = 32;
 // their places). Runs after the offer, which lists both ordinals for such a glyph. Off with
 // the mark ties (the generator's probes).
 void cls_settle_ordinal_bar(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
+
+// How far behind º the ordinal a may read and still be settled by its stem.
+constexpr int32_t kOrdinalPairTie = 2;
+
+// º read first, ª right behind it within `kOrdinalPairTie`, and the glyph's top piece (its
+// inked rows down to the first blank row, the letter over the bar) four rows or more whose
+// every row ends in its rightmost column while its top row starts right of its leftmost: the
+// a's stem, where the ring is round on both sides; the two swap places (the scores keep theirs).
+// Off with the mark ties (the generator's probes).
+void cls_settle_ordinal_pair(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);

@@ -118,4 +118,22 @@ TEST(SettleOrdinalBar, ALetterOverAWideBarReadAsASignTakesTheOrdinal) {
   cls_set_mark_ties(true);
 }
 
+TEST(SettleOrdinalPair, TheAsStemOnTheRightTakesTheFirstPlaceFromTheRing) {
+  // A worn ordinal a: the stem stands alone at the top, every row of the letter ends in it.
+  const glyphtest::Image stem = glyphtest::from_picture(
+      {".....#", ".....#", "#....#", "#....#", "#....#", "######", "......", "......", ".####."});
+  const glyphtest::Image ring = glyphtest::from_picture(
+      {".####.", "#....#", "#....#", "#....#", ".####.", "......", "######"});
+  auto settle = [](const glyphtest::Image& glyph, const List& in) {
+    GlyphResult r = clstest::answers(in);
+    cls_settle_ordinal_pair(glyph.data(), glyph.rows, glyph.width, &r);
+    return clstest::order(r);
+  };
+  EXPECT_EQ(settle(stem, {{kOrdO, 14}, {kOrdA, 14}, {'"', 21}}), (List{{kOrdA, 14}, {kOrdO, 14}, {'"', 21}}));
+  EXPECT_EQ(settle(stem, {{kOrdO, 14}, {kOrdA, 14 + kOrdinalPairTie + 1}}),
+            (List{{kOrdO, 14}, {kOrdA, 14 + kOrdinalPairTie + 1}}));
+  EXPECT_EQ(settle(stem, {{kOrdO, 0}, {'"', 0}, {kOrdA, 0}}), (List{{kOrdO, 0}, {'"', 0}, {kOrdA, 0}}));
+  EXPECT_EQ(settle(ring, {{kOrdO, 0}, {kOrdA, 0}}), (List{{kOrdO, 0}, {kOrdA, 0}}));
+}
+
 }  // namespace

@@ -279,7 +279,9 @@ bool points_as(const uint32_t* bits, int32_t h, int32_t w, UCOD sign) {
 // than a pixel right (left for a backslash) of the one above it, the last lying half the width
 // or more left (right) of the first. An italic semicolon's dot and comma line up as a slash
 // broken twice; a backslash's slope is no letter's or sign's, so its pieces may part anywhere.
-bool broken_stroke(const uint32_t* bits, int32_t h, int32_t w, bool back) {
+// With `steep` the foot lies a quarter of the inked height or more aside too: an upright bar or
+// an exclamation mark, whose ends a pixel's jitter sets apart, is no slash.
+bool broken_stroke(const uint32_t* bits, int32_t h, int32_t w, bool back, bool steep = false) {
   const int32_t words = glyph_bits::words_for(w);
   int32_t top = 0, foot = 0;
   if (h < 8 || w < 3 || !glyph_bits::inked_rows(bits, h, words, &top, &foot)) return false;
@@ -296,12 +298,14 @@ bool broken_stroke(const uint32_t* bits, int32_t h, int32_t w, bool back) {
     if (first_mid2 < 0) first_mid2 = m2;
     mid2 = m2;
   }
-  return (back ? blank >= 1 : blank == 1) && (back ? mid2 - first_mid2 : first_mid2 - mid2) >= w;
+  const int32_t drift2 = back ? mid2 - first_mid2 : first_mid2 - mid2;
+  return (back ? blank >= 1 : blank == 1) && drift2 >= w && (!steep || 2 * drift2 >= foot - top + 1);
 }
 
-// What a broken slash reads as: an i-like letter whose dot or accent is the slash's top.
+// What a broken slash reads as: an i-like letter whose dot or accent is the slash's top, or an
+// exclamation mark whose dot is its foot.
 bool reads_as_broken_slash(UCOD c) {
-  return c == ';' || c == 'i' || c == 0xEF || c == 0x3AF || c == 0x3CA || c == 0x456 || c == 0x407;
+  return c == ';' || c == '!' || c == 'i' || c == 0xEF || c == 0x3AF || c == 0x3CA || c == 0x456 || c == 0x407;
 }
 
 // Whether the glyph is a caret standing on its legs: 8 inked rows or more, at least 7 wide, the
@@ -444,9 +448,10 @@ void cls_settle_broken_slash(const uint32_t* bits, int32_t h, int32_t w, GlyphRe
   if (!cls_mark_ties_on() || !bits || h < 8 || w < 3 || w > kClsMaxWidth || r->count < 1 ||
       !reads_as_broken_slash(cls_single_code(r, 0)))
     return;
-  if (takes('/') && broken_stroke(bits, h, w, false))
+  const bool steep = cls_single_code(r, 0) == '!';
+  if (takes('/') && broken_stroke(bits, h, w, false, steep))
     put_first(r, '/', h);
-  else if (takes('\\') && broken_stroke(bits, h, w, true))
+  else if (takes('\\') && broken_stroke(bits, h, w, true, steep))
     put_first(r, '\\', h);
 }
 

@@ -20,7 +20,8 @@
 // degree sign. Where the specks lie tells them apart: a caret's top in the middle and its feet
 // at both sides, a chevron's ends on one side and its point on the other.
 //
-// A slash or a backslash broken by wear: its top piece reads as the dot or accent of an i.
+// A slash or a backslash broken by wear: its top piece reads as the dot or accent of an i, or
+// its foot as an exclamation mark's dot.
 //
 // A caret reads as the Cyrillic el, whose legs spread alike; but the el's top is a bar or a
 // joint, not a point.
@@ -105,14 +106,15 @@ constexpr int32_t kPointedSignPlaces = 3;
 // right of where the middle rows' starts ('>' the mirror image). Off with the mark ties.
 void cls_settle_pointed_sign(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
-// A semicolon, an i, or one of i with diaeresis, Greek iota with tonos or dialytika and
+// A semicolon, an exclamation mark, an i, or one of i with diaeresis, Greek iota with tonos or dialytika and
 // Cyrillic i or yi read first, on a glyph at least 8 high and 3 wide that is a slash with one
 // break (one blank row between its first and last inked rows, each inked row's ink no wider than
 // half the glyph and its middle at most a pixel right of the row above's, the foot's middle half
 // the width or more left of the top's): the slash goes first (listed, it moves up and the scores
 // keep their places; else it is put in at the first answer's score). A backslash broken once or
 // more (the mirror image: each middle at most a pixel left of the row above's, the foot's half
-// the width or more right of the top's) puts the backslash first the same way. Only when the
+// the width or more right of the top's) puts the backslash first the same way. An exclamation
+// mark read first needs the foot a quarter of the inked height or more aside. Only when the
 // character filter takes the sign. Off with the mark ties.
 void cls_settle_broken_slash(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 

@@ -296,6 +296,12 @@ TEST_F(SignTies, SlashFromItsBrokenStroke) {
   // A worn backslash in three pieces, its top read as an i's dot.
   const glyphtest::Image back = glyphtest::from_picture(
       {"#....", "#....", ".....", ".#...", "#....", ".....", "..#..", ".....", "...#.", "..#..", "....#"});
+  // A slash broken near its foot, read as an exclamation mark; an upright bar broken once whose
+  // ends a pixel's jitter sets apart.
+  const glyphtest::Image low_break = glyphtest::from_picture(
+      {".....#", "....#.", "....#.", "...#..", "...#..", "..#...", "..#...", "......", ".#....", "##...."});
+  const glyphtest::Image bar = glyphtest::from_picture(
+      {"..#", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", ".#.", "...", ".#.", ".#.", "#.."});
   // A backslash turning back by more than a pixel.
   const glyphtest::Image hooked = glyphtest::from_picture(
       {"#....", "#....", ".....", ".#...", "..#..", ".....", "..#..", ".....", "...#.", "#....", "....#"});
@@ -312,6 +318,8 @@ TEST_F(SignTies, SlashFromItsBrokenStroke) {
       {"backslash read as a Cyrillic i", &back, {{0x456, 0}, {'\\', 0}}, {{'\\', 0}, {0x456, 0}}},
       {"backslash put in", &back, {{'i', 3}}, {{'\\', 3}, {'i', 3}}},
       {"a stroke that turns back", &hooked, {{'i', 0}}, {{'i', 0}}},
+      {"read as an exclamation mark", &low_break, {{'!', 0}, {'/', 0}}, {{'/', 0}, {'!', 0}}},
+      {"a bar read as an exclamation mark", &bar, {{'!', 0}, {'|', 0}}, {{'!', 0}, {'|', 0}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(cls_settle_broken_slash, *c.glyph, c.in), c.out) << c.what;
   cls_set_mark_ties(false);
