@@ -33,9 +33,10 @@ bool one_run(const uint32_t* row, int32_t w, int32_t* width) {
 // Whether one end of the glyph shows an asterisk's arms: a row of its quarter holds two runs
 // of ink (two arms parting), or its end row is a lone upright arm, one run narrower than a
 // quarter of the glyph's width, over a row of that quarter at least three times as wide (the
-// arms across). A worn dot's notch or speck parts one end of it at most; a dot's end row narrows
+// arms across), or, at the foot, its end row is one run wider than the row over it (the legs
+// spreading). A worn dot's notch or speck parts one end of it at most; a dot's end row narrows
 // by a pixel or two a row, not from a spike to its full width.
-enum class Arms { kNone, kParting, kSpike };
+enum class Arms { kNone, kParting, kSpike, kSpread };
 Arms arms_at(const uint32_t* bits, int32_t h, int32_t w, bool top) {
   const int32_t words = glyph_bits::words_for(w);
   const int32_t rows = (h + 3) / 4;
@@ -43,7 +44,11 @@ Arms arms_at(const uint32_t* bits, int32_t h, int32_t w, bool top) {
   for (int32_t k = 0; k < rows; ++k)
     if (cls_row_runs(row(k), 0, w) >= 2) return Arms::kParting;
   int32_t spike = 0;
-  if (!top || !one_run(row(0), w, &spike) || 4 * spike >= w) return Arms::kNone;
+  if (!top) {
+    int32_t end = 0, over = 0;
+    return h >= 2 && one_run(row(0), w, &end) && one_run(row(1), w, &over) && end > over ? Arms::kSpread : Arms::kNone;
+  }
+  if (!one_run(row(0), w, &spike) || 4 * spike >= w) return Arms::kNone;
   for (int32_t k = 1; k < rows; ++k) {
     int32_t across = 0;
     if (one_run(row(k), w, &across) && across >= 3 * spike) return Arms::kSpike;

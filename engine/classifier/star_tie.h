@@ -23,8 +23,8 @@ constexpr int32_t kStarArmsApart = 2;
 // A period read first, an asterisk within `kStarTie` behind it, and a glyph at least 5 by 5
 // whose top quarter and bottom quarter each show arms: a row of two runs of ink, or an end
 // row of one run narrower than a quarter of the glyph's width with a row of that quarter at
-// least three times as wide (then the glyph may enclose no blank: a worn degree sign's ring
-// with a speck); or whose top inked row holds two runs `kStarArmsApart` pixels apart or more:
+// least three times as wide, or (at the foot) an end row of one run wider than the row over it
+// (then the glyph may enclose no blank: a worn degree sign's ring with a speck); or whose top inked row holds two runs `kStarArmsApart` pixels apart or more:
 // the asterisk goes first (the scores keep their places). So too for a plus sign read first
 // when a row of the bottom quarter holds two runs, one wholly left of the middle column(s),
 // the other wholly right. Off with the mark ties (the generator's probes).

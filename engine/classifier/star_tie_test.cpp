@@ -40,6 +40,10 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
   // Two arms' tips apart in the top row over a blob; a dot notched by a pixel.
   const glyphtest::Image tips = glyphtest::from_picture({".#..#.", ".####.", "#.###.", "######", ".####.", ".####."});
   const glyphtest::Image notched = glyphtest::from_picture({"###.###", "#######", "#######", "#######", ".#####."});
+  // A small sans asterisk worn to a blob: a spike over the arms across, its legs spreading at
+  // the foot; a dot with a speck on top, its foot narrowing.
+  const glyphtest::Image spread = glyphtest::from_picture({"..#...", "######", "#####.", ".###..", "####.."});
+  const glyphtest::Image capped = glyphtest::from_picture({"..#...", "######", "######", ".####.", "..##.."});
   // A worn mono asterisk whose arms across fill in like a plus sign's bar, its legs parting
   // below astride the middle; a plus sign with a speck beside its stem's foot.
   const glyphtest::Image crossed = glyphtest::from_picture({"....#.....", "....#.....", "....#.....", "#...#...##",
@@ -56,6 +60,8 @@ TEST(SettleStarTie, AnAsteriskWhoseArmsPartAtBothEndsTakesThePeriodsTie) {
       {"upright top arm", &spiked, {{'.', 0}, {'*', 2}}, {{'*', 0}, {'.', 2}}},
       {"ring with a speck", &ring, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"dot narrowing to its top", &round, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
+      {"legs spreading at the foot", &spread, {{'.', 10}, {'*', 19}}, {{'*', 10}, {'.', 19}}},
+      {"dot with a speck on top", &capped, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"arms' tips apart at the top", &tips, {{'.', 4}, {'*', 10}}, {{'*', 4}, {'.', 10}}},
       {"notched dot", &notched, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
       {"round dot", &dot, {{'.', 0}, {'*', 2}}, {{'.', 0}, {'*', 2}}},
