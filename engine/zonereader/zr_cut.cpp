@@ -286,7 +286,7 @@ int32_t join_cut_pair(SpanReader& span, RecordPool* cands, Pair pair, Whole whol
         zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
       PieceCandidate one = *c;
       if (span.cut(b, e) != 0 || span.read(0, span.rows, &one) != 0) return -1;
-      if (whole(one)) {
+      if (whole(one, *c)) {
         const int16_t n = zr_new_candidate(cands, b, e);
         if (n < 0) return -1;
         PieceCandidate* o = zr_candidate(cands, n);
@@ -318,7 +318,7 @@ int32_t join_cut_round(SpanReader& span, RecordPool* cands) {
       [](const PieceCandidate* prev, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate* after) {
         return reads_letter(prev) && reads_only(c, "(") && reads_only(d, ")") && reads_letter(after);
       },
-      [](const PieceCandidate& w) { return reads_only(&w, "oO0") && w.score < kGoodNeighbour; });
+      [](const PieceCandidate& w, const PieceCandidate&) { return reads_only(&w, "oO0") && w.score < kGoodNeighbour; });
 }
 
 // An n and a stem read as l, 1, I or i after it, the stem no taller than the n (an l or a
@@ -331,7 +331,24 @@ int32_t join_cut_stem(SpanReader& span, RecordPool* cands) {
         return reads_only(c, "n") && reads_only(d, "l1Ii") && c->bottom > c->top &&
                4 * (c->top - d->top) < c->bottom - c->top;
       },
-      [](const PieceCandidate& w) { return reads_only(&w, "m") && w.score < kZrPoorReading; });
+      [](const PieceCandidate& w, const PieceCandidate&) { return reads_only(&w, "m") && w.score < kZrPoorReading; });
+}
+
+// A speck read as a period or comma that a cut parted from a well read letter, hanging below
+// that letter's foot, with a letter after it: dirt joined under the letter's last stem
+// ("m.eans"); a printed period or comma stands apart from its letter. The span is taken when
+// it reads fairly as the letter alone.
+int32_t join_cut_speck(SpanReader& span, RecordPool* cands) {
+  return join_cut_pair(
+      span, cands,
+      [](const PieceCandidate*, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate* after) {
+        return reads_letter(c) && c->score < kGoodNeighbour && reads_only(d, ".,") && d->bottom > c->bottom &&
+               reads_letter(after);
+      },
+      [](const PieceCandidate& w, const PieceCandidate& c) {
+        return w.readings.count > 0 && c.readings.count > 0 && w.score < kZrPoorReading &&
+               ucod_cmp(w.readings.text + w.readings.start[0], c.readings.text + c.readings.start[0]) == 0;
+      });
 }
 
 const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
@@ -552,7 +569,7 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
   SpanReader span{at, banks, data, request, slant, h, grey, image, rows, words, boundaries, ZrCrop{}};
   if (reread_above_neighbours(span, cands) != 0 || reread_below_neighbour_tops(span, cands) != 0 ||
-      join_cut_round(span, cands) != 0 || join_cut_stem(span, cands) != 0)
+      join_cut_round(span, cands) != 0 || join_cut_stem(span, cands) != 0 || join_cut_speck(span, cands) != 0)
     return fail(kZrErrClassifySpan);
   *out_candidates = cands;
   return 0;

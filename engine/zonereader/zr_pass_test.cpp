@@ -1197,14 +1197,16 @@ int32_t read_wide_as_m(const AllocatorTable* at, ClassifierData* d, GlyphClassRe
   return 0;
 }
 
-// The scripted cut stand-in, its l pieces rising to row `g_stem_top`.
-int32_t g_stem_top = 4;
-int32_t cut_as_scripted_stem(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* d, GlyphClassRequest* r,
-                             int32_t slant, int32_t h, const uint8_t* g, const uint32_t* img, int32_t rows,
-                             int32_t words, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
+// The scripted cut stand-in, its l pieces rising to row `g_stem_top`, its period pieces
+// reaching from row 12 down to row `g_speck_bottom`.
+int32_t g_stem_top = 4, g_speck_bottom = 18;
+int32_t cut_as_scripted_shaped(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* d, GlyphClassRequest* r,
+                               int32_t slant, int32_t h, const uint8_t* g, const uint32_t* img, int32_t rows,
+                               int32_t words, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
   cut_as_scripted(at, banks, d, r, slant, h, g, img, rows, words, boundaries, left, candidates);
   PieceCandidate* c = zr_candidate(candidates, zr_boundary(boundaries, left)->first_cand);
   if (c->readings.text[0] == 'l') c->top = int16_t(g_stem_top);
+  if (c->readings.text[0] == '.') c->top = 12, c->bottom = int16_t(g_speck_bottom);
   return 0;
 }
 
@@ -1213,7 +1215,7 @@ int32_t cut_as_scripted_stem(const AllocatorTable* at, GlyphBankSet* banks, Clas
 // or one rising above the n (an l), stays.
 TEST_F(Passes, StemCutOffAnNIsReadWholeAsM) {
   ZrCutStages& st = zr_cut_stages();
-  st.cut_piece = cut_as_scripted_stem;
+  st.cut_piece = cut_as_scripted_shaped;
   st.choose_path = path_through_all;
   st.merge_path_readings = st.prefer_longer_candidates = no_repair;
   zr_classifier_run() = read_wide_as_m;
@@ -1240,6 +1242,49 @@ TEST_F(Passes, StemCutOffAnNIsReadWholeAsM) {
     g_stem_top = c.stem_top;
     EXPECT_EQ(cut_segment_text(), c.text) << c.name;
   }
+  zr_cut_stages_reset();
+}
+
+// A period that a cut parted from the letter before it, hanging below that letter's foot
+// with a letter after it, is dirt under the letter's stem: the span read as the letter alone
+// takes their place ("m.eans"). A period with paper before it, one on the letter's foot or
+// one ending the word stays.
+TEST_F(Passes, SpeckCutOffUnderALetterJoinsIt) {
+  ZrCutStages& st = zr_cut_stages();
+  st.cut_piece = cut_as_scripted_shaped;
+  st.choose_path = path_through_all;
+  st.merge_path_readings = st.prefer_longer_candidates = no_repair;
+  zr_classifier_run() = read_by_width;  // 13 columns read n
+  request.options = 0;
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;
+    bool cut;  // the first block cut at column 14, its last 3 columns the speck
+    int32_t speck_bottom;
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"hanging under the letter", {13, 10}, {4}, true, 18, "n.n", "nn"},
+      {"on the letter's foot", {13, 10}, {4}, true, 16, "n.n", "n.n"},
+      {"paper before it", {10, 3, 10}, {1, 4}, false, 18, "n.n", "n.n"},
+      {"ending the word", {10, 13}, {4}, true, 18, "nn.", "nn."},
+  };
+  for (const auto& c : cases) {
+    line(c.widths, c.spaces, false);
+    if (c.cut) {
+      const int32_t at_col = c.widths[0] == 13 ? 14 : 28;
+      const std::vector<int16_t> path(12, int16_t(at_col));
+      ASSERT_GE(zr_insert_cut_boundary(4, 16, l.rows, 0, bounds, bnd(c.widths[0] == 13 ? 1 : 2), path.data(),
+                                       path.data()),
+                0)
+          << c.name;
+    }
+    g_script = c.script;
+    g_scripted = 0;
+    g_speck_bottom = c.speck_bottom;
+    EXPECT_EQ(cut_segment_text(), c.text) << c.name;
+  }
+  g_speck_bottom = 18;
   zr_cut_stages_reset();
 }
 
