@@ -441,7 +441,9 @@ int32_t double_span_margin(const ClassifierData* data) { return zr_spans_read_as
 int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries,
                                     RecordPool* candidates) {
   const int16_t first = pool_first(boundaries);
-  // Runs of touching pieces: one candidate over the run takes its place.
+  // Runs of touching pieces: one candidate over the run takes its place, unless it is left
+  // reading nothing (read as nothing itself, and the pieces' readings too poor to pass on)
+  // where every piece reads: the pieces then keep their readings ("rr" with dirt over it).
   for (int16_t p = first; p != -1 && bnd(boundaries, p)->chosen_next != -1;) {
     int16_t c = bnd(boundaries, p)->chosen_next;
     if (bnd(boundaries, c)->gap == 0 && bnd(boundaries, c)->chosen_next != -1) {
@@ -450,7 +452,12 @@ int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* da
       if (longer >= 0) {
         if (zr_compare_with_alternatives(at, data, 0, 255, boundaries, candidates, longer) < 0)
           return zr_report(kZrErrCompare);
-        bnd(boundaries, p)->chosen_next = c;
+        bool pieces_read = true;
+        for (int16_t q = p; q != c; q = bnd(boundaries, q)->chosen_next) {
+          const int16_t k = candidate_to(boundaries, candidates, q, bnd(boundaries, q)->chosen_next);
+          pieces_read = pieces_read && k >= 0 && cand_at(candidates, k)->readings.count > 0;
+        }
+        if (cand_at(candidates, longer)->readings.count > 0 || !pieces_read) bnd(boundaries, p)->chosen_next = c;
       }
     }
     p = bnd(boundaries, p)->chosen_next;

@@ -323,6 +323,25 @@ TEST_F(Lattice, DoubleSpansNeedToReadWithin128) {
   }
 }
 
+// A touching run whose longer candidate reads as nothing and gains no reading from its
+// pieces (read so poorly that joined they reach 255): pieces that all read keep their place ("rr" with dirt
+// over it); a run with an unread piece takes the longer candidate, for a later fill.
+TEST_F(Lattice, UnreadLongerCandidateLeavesReadPieces) {
+  for (const bool all_read : {true, false}) {
+    fresh();
+    chain(3, 0);
+    cand(0, 1, {{"r", 250}});
+    if (all_read) cand(1, 2, {{"r", 250}});
+    else cand(1, 2, {});
+    const int16_t whole = cand(0, 2, {});
+    zr_boundary(bounds, 0)->chosen_next = 1;
+    zr_boundary(bounds, 1)->chosen_next = 2;
+    ASSERT_EQ(zr_prefer_longer_candidates(at, nullptr, bounds, cands), 0);
+    EXPECT_EQ(zr_candidate(cands, whole)->readings.count, 0) << all_read;
+    EXPECT_EQ(path(), all_read ? (std::vector<int16_t>{0, 1, 2}) : (std::vector<int16_t>{0, 2})) << all_read;
+  }
+}
+
 TEST_F(Lattice, TouchingRunsTakeTheLongerCandidate) {
   chain(4, 0);
   cand(0, 1, {{"i", 30}});
