@@ -351,6 +351,50 @@ int32_t join_cut_speck(SpanReader& span, RecordPool* cands) {
       });
 }
 
+// A chosen glyph over two pieces that a cut parted, a well read letter and a speck read as a
+// period or comma that hangs below the letter's foot or rises over its top, with a letter on
+// the speck's side: dirt stuck to the letter ("distrib.Ution"; a c with a speck on its
+// terminal, read as nothing whole). When the glyph reads as nothing, or as the speck and the
+// letter, it takes the letter's readings.
+int32_t drop_speck_on_letter(SpanReader& span, RecordPool* cands) {
+  RecordPool* boundaries = span.boundaries;
+  auto chosen = [&](int16_t l) { return l < 0 ? nullptr : zr_chosen_candidate(boundaries, cands, l); };
+  auto to = [&](int16_t l, int16_t r) -> const PieceCandidate* {
+    for (int16_t k = zr_boundary(boundaries, l)->first_cand; k != -1; k = zr_candidate(cands, k)->next_cand)
+      if (zr_candidate(cands, k)->right == r) return zr_candidate(cands, k);
+    return nullptr;
+  };
+  auto speck_code = [](UCOD u) { return u == '.' || u == ','; };
+  const PieceCandidate* prev = nullptr;
+  for (int16_t b = pool_first(boundaries); b != -1;) {
+    PieceCandidate* c = chosen(b);
+    if (!c) break;
+    const UCOD* t = c->readings.count > 0 ? c->readings.text + c->readings.start[0] : nullptr;
+    const bool doubtful = !t || (t[0] && t[1] && !t[2] && (speck_code(t[0]) || speck_code(t[1])));
+    // The speck as the glyph's first piece, else as its last.
+    const int16_t after_first = pool_next(boundaries, b), before_last = pool_prev(boundaries, c->right);
+    const bool speck_first = reads_only(to(b, after_first), ".,");
+    const int16_t m = speck_first ? after_first : before_last;
+    if (doubtful && m != b && m != c->right &&
+        zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
+      const PieceCandidate* speck = speck_first ? to(b, m) : to(m, c->right);
+      const PieceCandidate* letter = speck_first ? to(m, c->right) : to(b, m);
+      if (reads_only(speck, ".,") && reads_letter(letter) && letter->score < kGoodNeighbour &&
+          (speck->bottom > letter->bottom || speck->top < letter->top) &&
+          reads_letter(speck_first ? prev : chosen(c->right))) {
+        c->readings = letter->readings;
+        c->score = letter->score;
+        c->bank_class = letter->bank_class;
+        c->top = letter->top;
+        c->bottom = letter->bottom;
+      }
+    }
+    prev = c;
+    b = c->right;
+  }
+  return 0;
+}
+
 const ZrCutStages kDefaults = {zr_cut_piece,     zr_cut_piece_pitch, zr_merge_adjacent,
                                zr_merge_triples, zr_merge_runs,      zr_merge_gap_groups,
                                zr_choose_path,   zr_merge_path_readings, zr_prefer_longer_candidates};
@@ -569,7 +613,8 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
   SpanReader span{at, banks, data, request, slant, h, grey, image, rows, words, boundaries, ZrCrop{}};
   if (reread_above_neighbours(span, cands) != 0 || reread_below_neighbour_tops(span, cands) != 0 ||
-      join_cut_round(span, cands) != 0 || join_cut_stem(span, cands) != 0 || join_cut_speck(span, cands) != 0)
+      join_cut_round(span, cands) != 0 || join_cut_stem(span, cands) != 0 || join_cut_speck(span, cands) != 0 ||
+      drop_speck_on_letter(span, cands) != 0)
     return fail(kZrErrClassifySpan);
   *out_candidates = cands;
   return 0;

@@ -1198,28 +1198,35 @@ int32_t read_wide_as_m(const AllocatorTable* at, ClassifierData* d, GlyphClassRe
 }
 
 // The scripted cut stand-in, its l pieces rising to row `g_stem_top`, its period pieces
-// reaching from row 12 down to row `g_speck_bottom`.
-int32_t g_stem_top = 4, g_speck_bottom = 18;
+// reaching from row `g_speck_top` down to row `g_speck_bottom`.
+int32_t g_stem_top = 4, g_speck_top = 12, g_speck_bottom = 18;
 int32_t cut_as_scripted_shaped(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* d, GlyphClassRequest* r,
                                int32_t slant, int32_t h, const uint8_t* g, const uint32_t* img, int32_t rows,
                                int32_t words, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
   cut_as_scripted(at, banks, d, r, slant, h, g, img, rows, words, boundaries, left, candidates);
   PieceCandidate* c = zr_candidate(candidates, zr_boundary(boundaries, left)->first_cand);
   if (c->readings.text[0] == 'l') c->top = int16_t(g_stem_top);
-  if (c->readings.text[0] == '.') c->top = 12, c->bottom = int16_t(g_speck_bottom);
+  if (c->readings.text[0] == '.') c->top = int16_t(g_speck_top), c->bottom = int16_t(g_speck_bottom);
   return 0;
+}
+
+// The cut stages over scripted pieces: the path `choose` picks, no repairs of the path, no
+// merges, and the classifier stand-in `run` for the spans the later steps read.
+template <typename Choose, typename Run>
+void scripted_cut_stages(GlyphClassRequest* request, Choose choose, Run run) {
+  ZrCutStages& st = zr_cut_stages();
+  st.cut_piece = cut_as_scripted_shaped;
+  st.choose_path = choose;
+  st.merge_path_readings = st.prefer_longer_candidates = no_repair;
+  zr_classifier_run() = run;
+  request->options = 0;
 }
 
 // An n and a stem read as l after it that a cut parted inside one blot of ink are an m whose
 // last arch broke: the span read whole as m takes their place. A stem with paper before it,
 // or one rising above the n (an l), stays.
 TEST_F(Passes, StemCutOffAnNIsReadWholeAsM) {
-  ZrCutStages& st = zr_cut_stages();
-  st.cut_piece = cut_as_scripted_shaped;
-  st.choose_path = path_through_all;
-  st.merge_path_readings = st.prefer_longer_candidates = no_repair;
-  zr_classifier_run() = read_wide_as_m;
-  request.options = 0;
+  scripted_cut_stages(&request, path_through_all, read_wide_as_m);
   const struct {
     const char* name;
     std::vector<int32_t> widths, spaces;
@@ -1250,12 +1257,7 @@ TEST_F(Passes, StemCutOffAnNIsReadWholeAsM) {
 // takes their place ("m.eans"). A period with paper before it, one on the letter's foot or
 // one ending the word stays.
 TEST_F(Passes, SpeckCutOffUnderALetterJoinsIt) {
-  ZrCutStages& st = zr_cut_stages();
-  st.cut_piece = cut_as_scripted_shaped;
-  st.choose_path = path_through_all;
-  st.merge_path_readings = st.prefer_longer_candidates = no_repair;
-  zr_classifier_run() = read_by_width;  // 13 columns read n
-  request.options = 0;
+  scripted_cut_stages(&request, path_through_all, read_by_width);  // 13 columns read n
   const struct {
     const char* name;
     std::vector<int32_t> widths, spaces;
@@ -1285,6 +1287,59 @@ TEST_F(Passes, SpeckCutOffUnderALetterJoinsIt) {
     EXPECT_EQ(cut_segment_text(), c.text) << c.name;
   }
   g_speck_bottom = 18;
+  zr_cut_stages_reset();
+}
+
+// The path through every piece, then one glyph over the second and third pieces read as
+// `g_glyph_text` (nothing when empty): a speck and a letter read together.
+std::string g_glyph_text = ".n";
+int32_t path_with_speck_letter(const AllocatorTable* at, ClassifierData* d, DecisionContext* x, RecordPool* boundaries,
+                               int16_t first, RecordPool* candidates, int32_t* score) {
+  path_through_all(at, d, x, boundaries, first, candidates, score);
+  const int16_t b1 = pool_next(boundaries, first), b3 = pool_next(boundaries, pool_next(boundaries, b1));
+  const int16_t n = zr_new_candidate(candidates, b1, b3);
+  PieceCandidate* c = zr_candidate(candidates, n);
+  for (size_t k = 0; k < g_glyph_text.size(); ++k) c->readings.text[k] = UCOD(g_glyph_text[k]);
+  if (!g_glyph_text.empty()) c->readings.count = 1, c->readings.score[0] = c->score = 57;
+  c->next_cand = zr_boundary(boundaries, b1)->first_cand;
+  zr_boundary(boundaries, b1)->first_cand = n;
+  zr_boundary(boundaries, b1)->chosen_next = b3;
+  return 0;
+}
+
+// A glyph over a letter and a speck that a cut parted from it, read as the two or as nothing,
+// is the letter with dirt stuck to it when the speck hangs below the letter's foot or rises
+// over its top with a letter on its side: it takes the letter's readings ("distrib.Ution", a
+// c with a speck on its terminal read as nothing). A speck within the letter's rows leaves
+// it as it was.
+TEST_F(Passes, SpeckCutOffALetterIsDropped) {
+  scripted_cut_stages(&request, path_with_speck_letter, read_by_width);
+  const struct {
+    const char* name;
+    bool speck_first;  // else the speck ends the glyph, rising over the letter (rows 0-3)
+    int32_t speck_bottom;
+    const char* glyph;
+    const char* text;
+  } cases[] = {
+      {"before the letter, below its foot", true, 18, ".n", "nn"},
+      {"before the letter, on its foot", true, 16, ".n", "n.n"},
+      {"after the letter, over its top", false, 3, "", "nnn"},
+  };
+  for (const auto& c : cases) {
+    // A 13-column block cut 3 columns from its start (the speck first) or its end.
+    line(c.speck_first ? std::vector<int32_t>{10, 13} : std::vector<int32_t>{10, 13, 10}, {4, 4}, false);
+    const std::vector<int16_t> path(12, int16_t(c.speck_first ? 21 : 28));
+    ASSERT_GE(zr_insert_cut_boundary(4, 16, l.rows, 0, bounds, bnd(2), path.data(), path.data()), 0) << c.name;
+    g_script = c.speck_first ? "n.n" : "nn.n";
+    g_scripted = 0;
+    g_speck_top = c.speck_first ? 12 : 0;
+    g_speck_bottom = c.speck_bottom;
+    g_glyph_text = c.glyph;
+    EXPECT_EQ(cut_segment_text(), c.text) << c.name;
+  }
+  g_speck_top = 12;
+  g_speck_bottom = 18;
+  g_glyph_text = ".n";
   zr_cut_stages_reset();
 }
 
