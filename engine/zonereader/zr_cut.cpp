@@ -218,13 +218,36 @@ int32_t reread_above_neighbours(SpanReader& span, RecordPool* cands) {
 // (the dirt's foot stays in those rows, so the body may read worse than the h). A printed
 // ascender reads well (its bank readings score 0) and is never tried; ink above that top
 // standing apart across an empty row is no dirt on the letter (the dot of an i in "ri" read
-// as one letter).
+// as one letter). A glyph read poorly, only as small letters and i or j (a heavy blob three
+// rows over an n, read "uri" with the u before it), is read again even when the ink over
+// that top stands apart, and a fair reading of x-height letters joins its readings.
 constexpr int32_t kDoubtfulAscender = 20;
 
-bool x_height_letter(const PieceCandidate* c) {
+// Whether the candidate's first reading is made of x-height letters alone.
+bool x_height_letters(const PieceCandidate* c) {
   if (!c || c->readings.count <= 0) return false;
   const UCOD* t = c->readings.text + c->readings.start[0];
-  return t[0] < 128 && t[1] == 0 && t[0] != 0 && std::strchr("acemnorsuvwxz", static_cast<char>(t[0])) != nullptr;
+  for (; *t; ++t)
+    if (*t >= 128 || std::strchr("acemnorsuvwxz", static_cast<char>(*t)) == nullptr) return false;
+  return t != c->readings.text + c->readings.start[0];
+}
+
+bool x_height_letter(const PieceCandidate* c) {
+  return x_height_letters(c) && c->readings.text[c->readings.start[0] + 1] == 0;
+}
+
+// Whether no reading of the candidate holds a code that rises over the x-height by its own
+// shape (an ascender, a capital, a figure, an accent): only small letters, and i or j, whose
+// dot may be dirt.
+bool low_readings(const PieceCandidate* c) {
+  const GlyphCandidates& g = c->readings;
+  for (int32_t i = 0; i < g.count; ++i)
+    for (int32_t u = g.start[i]; u < kCandUnits && g.text[u]; ++u) {
+      const UCOD k = g.text[u];
+      if (k != 0xE6 && k != 0x153 && (k >= 128 || std::strchr("acegijmnopqrsuvwxyz", static_cast<char>(k)) == nullptr))
+        return false;
+    }
+  return true;
 }
 
 int32_t reread_below_neighbour_tops(SpanReader& span, RecordPool* cands) {
@@ -237,16 +260,18 @@ int32_t reread_below_neighbour_tops(SpanReader& span, RecordPool* cands) {
     PieceCandidate* c = chosen(b);
     if (!c) break;
     const PieceCandidate* next = chosen(c->right);
-    const bool doubtful = zr_ascender_letter(c->readings) && c->score >= kDoubtfulAscender && c->bottom > c->top;
+    const bool poor = c->readings.count > 0 && c->score >= kZrPoorReading && c->bottom > c->top && low_readings(c);
+    const bool doubtful =
+        poor || (zr_ascender_letter(c->readings) && c->score >= kDoubtfulAscender && c->bottom > c->top);
     int32_t top = -1;
     if (doubtful && anchor(prev)) top = prev->top;
     if (doubtful && anchor(next)) top = top < 0 ? next->top : std::min<int32_t>(top, next->top);
     if (top > c->top && top < c->bottom && 4 * (top - c->top) > c->bottom - top) {
       if (span.cut(b, c->right) != 0) return -1;
       PieceCandidate again = *c;
-      if (span.inked_rows(c->top, top)) {
+      if (poor || span.inked_rows(c->top, top)) {
         if (span.read(top, c->bottom, &again) != 0) return -1;
-        if (x_height_letter(&again) && again.score < kZrPoorReading) {
+        if ((poor ? x_height_letters(&again) : x_height_letter(&again)) && again.score < kZrPoorReading) {
           join_first_reading(c, again);
         }
       }

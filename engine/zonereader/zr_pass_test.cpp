@@ -86,15 +86,16 @@ int32_t read_tall_narrow_as_nothing(const AllocatorTable* at, ClassifierData* d,
   return 0;
 }
 
-// The stand-in reading a glyph of up to 14 columns taller than its 12-row body as h scoring
-// `g_h_score` (dirt joined to the top of an n), else by width.
+// The stand-in reading a glyph of up to 14 columns taller than its 12-row body as h (or
+// `g_tall_text`) scoring `g_h_score` (dirt joined to the top of an n), else by width.
 int32_t g_h_score = 49;
+std::string g_tall_text = "h";
 int32_t read_tall_as_h(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
                        const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out,
                        int32_t* height) {
   read_by_width(at, d, r, s, g, img, rows, width, out, height);
   if (rows > 12 && out->count > 0 && out->text[0] == 'n') {
-    out->text[0] = 'h';
+    for (size_t k = 0; k <= g_tall_text.size(); ++k) out->text[k] = k < g_tall_text.size() ? UCOD(g_tall_text[k]) : 0;
     out->score[0] = g_h_score;
   }
   return 0;
@@ -1112,7 +1113,9 @@ TEST_F(Passes, AGoodMStaysWholeBelowForty) {
 // A glyph read doubtfully as h that rises over a quarter of the x-height above the good o
 // beside it is read again from the o's top down, and that reading (n) joins its readings;
 // a well read h, one rising less, or one whose top stands apart (the dot of an i in "ri"
-// read as h) keeps its readings alone.
+// read as h) keeps its readings alone. A glyph read poorly as small letters and i ("ri",
+// dirt over an n) gains the reading even when its top stands apart; one read poorly as a
+// letter that rises by its own shape (h) does not.
 TEST_F(Passes, DoubtfulAscenderAboveItsNeighboursTopGainsItsBodysReading) {
   zr_classifier_run() = read_tall_as_h;
   request.options = 0;  // no merges: the pieces stay apart
@@ -1128,14 +1131,18 @@ TEST_F(Passes, DoubtfulAscenderAboveItsNeighboursTopGainsItsBodysReading) {
     const char* name;
     int32_t blob_rows, gap, h_score;
     const char* readings;
+    const char* tall = "h";
   } cases[] = {
       {"doubtful h", 4, 0, 49, "nh"},
       {"well read h", 4, 0, 0, "h"},
       {"rising 3 rows of 12", 3, 0, 49, "h"},
       {"top apart", 2, 2, 49, "h"},
+      {"poor ri, top apart", 2, 2, 150, "nr", "ri"},
+      {"poor h, top apart", 2, 2, 150, "h"},
   };
   for (const auto& c : cases) {
     g_h_score = c.h_score;
+    g_tall_text = c.tall;
     line({10, 16}, {4}, false, blob(c.blob_rows, c.gap));
     RecordPool* out = nullptr;
     int32_t score = 0;
@@ -1153,6 +1160,7 @@ TEST_F(Passes, DoubtfulAscenderAboveItsNeighboursTopGainsItsBodysReading) {
     EXPECT_EQ(first->top, 4 - c.blob_rows - c.gap) << c.name;
   }
   g_h_score = 49;
+  g_tall_text = "h";
 }
 
 // Pieces read '(' and ')' that a cut parted inside one blot of ink, between letters, are an
