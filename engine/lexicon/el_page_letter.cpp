@@ -522,12 +522,116 @@ std::vector<size_t> run_spelling(DecisionContext* ctx, const std::vector<std::ve
   return several ? std::vector<size_t>{} : found;
 }
 
+// The glyph's text becomes the one code c, on the page and in the glyph.
+void set_text(DecisionContext* ctx, Glyph& g, UCOD c) {
+  g.text[0] = c, g.text[1] = 0;
+  res_char_set_text_value(dec_engine(ctx), g.ch, g.text, g.value);
+}
+
+bool single(const Glyph& g, UCOD c) { return g.text[0] == c && !g.text[1]; }
+
+// A bar reaches from over the x-height well down below the base line, as no stroke letter
+// does (an l or I stands on the line, a 1 too): a stroke read as a letter that reaches this
+// far both ways is the bar ("yes|no" read "yeslno"). Measured on the word's letters of
+// x-height: bars reach 0.35-0.65 of it below and 0.89-1.09 in all; strokes at most 0.36
+// below and 0.64 in all (a speck under an italic l included).
+constexpr double kBarBelow = 0.3, kBarReach = 0.8;
+
+void settle_bars(DecisionContext* ctx, std::vector<Glyph>& w) {
+  if (!dec_allowed(ctx, '|')) return;
+  std::vector<int32_t> tops, bottoms;
+  for (const Glyph& g : w)
+    if (x_height_letter(g)) tops.push_back(g.box[1]), bottoms.push_back(g.box[3]);
+  if (tops.size() < 2) return;
+  const int32_t top = median(tops), base = median(bottoms);
+  const double x = base - top;
+  if (x <= 0) return;
+  for (Glyph& g : w) {
+    if (!single(g, 'l') && !single(g, 'I') && !single(g, '1')) continue;
+    const double above = (top - g.box[1]) / x, below = (g.box[3] - base) / x;
+    if (below >= kBarBelow && above >= kBarBelow && above + below >= kBarReach) set_text(ctx, g, '|');
+  }
+}
+
+// A stroke read l between two capitals, in a run of letters with no small letter
+// but it, is the capital I ("GlD").
+void settle_capital_strokes(DecisionContext* ctx, std::vector<Glyph>& w) {
+  if (!dec_allowed(ctx, 'I')) return;
+  const auto capital = [&](size_t k) {
+    return w[k].text[0] && !w[k].text[1] && (dec_char_class(ctx, w[k].text[0]) & kCcUpper);
+  };
+  for (size_t from = 0; from < w.size();) {
+    size_t to = from;
+    bool small = false;
+    while (to < w.size() && letter_text(ctx, codes_of(w[to].text))) {
+      if (!single(w[to], 'l'))
+        for (const UCOD* t = w[to].text; *t; ++t) small = small || (dec_char_class(ctx, *t) & kCcLower);
+      ++to;
+    }
+    for (size_t k = from + 1; !small && k + 1 < to; ++k)
+      if (single(w[k], 'l') && capital(k - 1) && capital(k + 1)) set_text(ctx, w[k], 'I');
+    from = std::max(to, from + 1);
+  }
+}
+
+// The one letter or digit of a word of one stroke and brackets or marks around it: "(l)",
+// "l.", a lone "l"; -1 when the word is none.
+int32_t lone_stroke(DecisionContext* ctx, const std::vector<Glyph>& w) {
+  int32_t at = -1;
+  for (size_t k = 0; k < w.size(); ++k) {
+    const UCOD c = w[k].text[0];
+    if (!c || w[k].text[1]) return -1;
+    if (dec_char_class(ctx, c) & (kCcLower | kCcUpper | kCcDigit)) {
+      if (at >= 0) return -1;
+      at = static_cast<int32_t>(k);
+    } else if (c >= 128 || !std::strchr(at < 0 ? "([" : ")].,:;", c)) {
+      return -1;  // an option's hyphen ("-l"), a slash, a quote
+    }
+  }
+  return at;
+}
+
+bool vowel_or_h(DecisionContext* ctx, UCOD c) {
+  const UCOD base = dec_base_letter(ctx, c);
+  const UCOD f = dec_fold(ctx, base ? base : c);
+  return f < 128 && f && std::strchr("aeiouhy", f) != nullptr;
+}
+
+int32_t letters_and_digits(DecisionContext* ctx, const std::vector<Glyph>& w) {
+  int32_t n = 0;
+  for (const Glyph& g : w)
+    for (const UCOD* t = g.text; *t; ++t) n += (dec_char_class(ctx, *t) & (kCcLower | kCcUpper | kCcDigit)) ? 1 : 0;
+  return n;
+}
+
+// A small l alone is no word: a lone stroke the page read l ("Section l", "(l)", "l. You may")
+// is the digit one. Left alone where it stands in a list of single letters and digits (a
+// neighbouring word of one of them: "1 n l 8"), and where it may be an elided l' that lost
+// its apostrophe before a vowel.
+void settle_lone_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& words) {
+  if (!dec_allowed(ctx, '1')) return;
+  const bool elides = cc_elision_pair(ctx, 'l', 39) != 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const int32_t at = lone_stroke(ctx, words[i]);
+    if (at < 0 || !single(words[i][at], 'l')) continue;
+    const std::vector<Glyph>* before = i > 0 ? &words[i - 1] : nullptr;
+    const std::vector<Glyph>* after = i + 1 < words.size() ? &words[i + 1] : nullptr;
+    if ((before && letters_and_digits(ctx, *before) == 1) || (after && letters_and_digits(ctx, *after) == 1)) continue;
+    if (elides && at + 1 == static_cast<int32_t>(words[i].size()) && after && !after->empty() &&
+        vowel_or_h(ctx, after->front().text[0]))
+      continue;
+    set_text(ctx, words[i][at], '1');
+  }
+}
+
 }  // namespace
 
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
   if (!ctx->state->lexicon_count) return;
-  const std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
-  for (const auto& w : words) {
+  std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
+  settle_lone_strokes(ctx, words);
+  for (auto& w : words) {
+    settle_capital_strokes(ctx, w);
     // Runs of glyphs read as letters, and strokes between or beside them.
     const auto in_run = [&](size_t k) {
       const Codes t = codes_of(w[k].text);
@@ -567,5 +671,6 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
       }
       from = to;
     }
+    settle_bars(ctx, w);
   }
 }

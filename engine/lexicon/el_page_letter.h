@@ -26,4 +26,7 @@ void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t*
 // word, whose strokes (I, l, 1, |) read another of I and l nearly as well, or whose joined
 // letters read other joined letters nearly as well, takes the one spelling of them that makes
 // it a lexicon word ("AIgorithmus" -> "Algorithmus", "Eigenschafien" -> "Eigenschaften").
+// Strokes read as letters are also settled by their place: one reaching well over the x-height
+// and well under the base line is the bar ("yes|no"), an l between capitals in a word of
+// capitals the capital I ("GID"), a lone l ("(l)", "l.", "Section l") the digit one.
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/lexicon/lex_writer.h"
+#include "engine/frame/result_stream.h"
 #include "engine/lexicon/dec_hooks.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
@@ -984,6 +985,61 @@ TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
     el_settle_stroke_words(f.ctx(), s + 2, s + 2 + s[0]);
     for (int16_t ch : chars) text += f.text_of(ch);
     EXPECT_EQ(text, c.text) << c.page << " " << c.q;
+  }
+}
+
+// Strokes read as letters that their place tells apart: a stroke reaching well below the base
+// line as well as over the x-height is the bar; one between capitals, in a word of capitals, is
+// the capital I; a small l alone (bracketed or with a period) is the digit one, unless its
+// neighbours are single letters or digits (a list) or, where l elides, a vowel follows.
+TEST_F(LexSearch, StrokesSettledByTheirPlace) {
+  attach(lexicon(1, {"section", "above", "yes", "no"}));
+  f.allow('|', true);
+  const struct {
+    const char* page;   // Q is a stroke read l; the case's word is the first with Q
+    int16_t below;      // pixels Q reaches under the base line (x-height 20, ascender 30)
+    const char* text;   // that word after the pass
+  } cases[] = {
+      {"yesQno", 8, "yes|no"},
+      {"yesQno", 4, "yeslno"},            // a speck under an l
+      {"yesQno", 0, "yeslno"},
+      {"GQD", 0, "GID"},
+      {"GQd", 0, "Gld"},                  // a small letter in the word
+      {"Section Q above", 0, "1"},
+      {"two (Q) steps", 0, "(1)"},
+      {"Q. You", 0, "1."},
+      {"n Q 8", 0, "l"},                  // a list of single codes
+      {"dpkg -Q", 0, "-l"},               // an option
+  };
+  for (const auto& c : cases) {
+    f.define("Q", "l:0");
+    f.page(c.page);
+    std::vector<std::string> layout(1);
+    for (const char* k = c.page; *k; ++k) {
+      if (*k == ' ') layout.emplace_back();
+      else layout.back().push_back(*k);
+    }
+    ASSERT_EQ(layout.size(), f.word_chars().size()) << c.page;
+    size_t with_q = 0;
+    for (size_t w = 0; w < layout.size(); ++w)
+      for (size_t i = 0; i < layout[w].size(); ++i) {
+        const int16_t ch = f.word_chars()[w][i];
+        if (layout[w][i] != 'Q') {
+          f.set_text(ch, std::string(1, layout[w][i]), 0);
+          continue;
+        }
+        f.set_text(ch, "l", 0);
+        int16_t box[4];
+        res_char_box(f.engine(), ch, box);
+        box[3] = static_cast<int16_t>(box[3] + c.below);
+        res_char_set_box(f.engine(), ch, box);
+        with_q = w;
+      }
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_stroke_words(f.ctx(), s + 2, s + 2 + s[0]);
+    std::u16string text;
+    for (int16_t ch : f.word_chars()[with_q]) text += f.text_of(ch);
+    EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.below;
   }
 }
 
