@@ -534,20 +534,30 @@ bool single(const Glyph& g, UCOD c) { return g.text[0] == c && !g.text[1]; }
 // does (an l or I stands on the line, a 1 too): a stroke read as a letter that reaches this
 // far both ways is the bar ("yes|no" read "yeslno"). Measured on the word's letters of
 // x-height: bars reach 0.35-0.65 of it below and 0.89-1.09 in all; strokes at most 0.36
-// below and 0.64 in all (a speck under an italic l included).
-constexpr double kBarBelow = 0.3, kBarReach = 0.8;
+// below and 0.64 in all (a speck under an italic l included). A square bracket read between
+// two letters, where the word's brackets do not pair, is the bar too when it is as narrow as
+// one (bars 0.20-0.32 of the x-height wide, brackets 0.30-0.57).
+constexpr double kBarBelow = 0.3, kBarReach = 0.8, kBarWidth = 0.35;
 
 void settle_bars(DecisionContext* ctx, std::vector<Glyph>& w) {
   if (!dec_allowed(ctx, '|')) return;
   std::vector<int32_t> tops, bottoms;
-  for (const Glyph& g : w)
+  int32_t opened = 0;
+  for (const Glyph& g : w) {
     if (x_height_letter(g)) tops.push_back(g.box[1]), bottoms.push_back(g.box[3]);
+    opened += single(g, '[') ? 1 : single(g, ']') ? -1 : 0;
+  }
   if (tops.size() < 2) return;
   const int32_t top = median(tops), base = median(bottoms);
   const double x = base - top;
   if (x <= 0) return;
-  for (Glyph& g : w) {
-    if (!single(g, 'l') && !single(g, 'I') && !single(g, '1')) continue;
+  const auto letter_at = [&](size_t k) { return k < w.size() && all_letters(ctx, w[k].text); };
+  for (size_t k = 0; k < w.size(); ++k) {
+    Glyph& g = w[k];
+    const bool stroke = single(g, 'l') || single(g, 'I') || single(g, '1');
+    const bool bracket = (single(g, '[') || single(g, ']')) && opened != 0 && k > 0 && letter_at(k - 1) &&
+                         letter_at(k + 1) && g.box[2] - g.box[0] <= kBarWidth * x;
+    if (!stroke && !bracket) continue;
     const double above = (top - g.box[1]) / x, below = (g.box[3] - base) / x;
     if (below >= kBarBelow && above >= kBarBelow && above + below >= kBarReach) set_text(ctx, g, '|');
   }

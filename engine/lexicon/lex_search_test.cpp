@@ -991,18 +991,24 @@ TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
 // Strokes read as letters that their place tells apart: a stroke reaching well below the base
 // line as well as over the x-height is the bar; one between capitals, in a word of capitals, is
 // the capital I; a small l alone (bracketed or with a period) is the digit one, unless its
-// neighbours are single letters or digits (a list) or, where l elides, a vowel follows.
+// neighbours are single letters or digits (a list) or, where l elides, a vowel follows. A
+// square bracket between letters, as narrow and reaching as far as a bar, unpaired, is the bar.
 TEST_F(LexSearch, StrokesSettledByTheirPlace) {
   attach(lexicon(1, {"section", "above", "yes", "no"}));
   f.allow('|', true);
   const struct {
-    const char* page;   // Q is a stroke read l; the case's word is the first with Q
+    const char* page;   // Q is a stroke read l (or q); the case's word is the one with Q
     int16_t below;      // pixels Q reaches under the base line (x-height 20, ascender 30)
     const char* text;   // that word after the pass
+    const char* q = "l";
+    int16_t width = 0;  // Q's width when set
   } cases[] = {
       {"yesQno", 8, "yes|no"},
       {"yesQno", 4, "yeslno"},            // a speck under an l
       {"yesQno", 0, "yeslno"},
+      {"xaQbx", 8, "xa|bx", "[", 4},      // a bracket as narrow as a bar, unpaired
+      {"xaQbx", 8, "xa[bx", "[", 10},     // as wide as a bracket
+      {"xaQbx]", 8, "xa[bx]", "[", 4},    // paired
       {"GQD", 0, "GID"},
       {"GQd", 0, "Gld"},                  // a small letter in the word
       {"Section Q above", 0, "1"},
@@ -1012,7 +1018,7 @@ TEST_F(LexSearch, StrokesSettledByTheirPlace) {
       {"dpkg -Q", 0, "-l"},               // an option
   };
   for (const auto& c : cases) {
-    f.define("Q", "l:0");
+    f.define("Q", std::string(c.q) + ":0");
     f.page(c.page);
     std::vector<std::string> layout(1);
     for (const char* k = c.page; *k; ++k) {
@@ -1028,11 +1034,13 @@ TEST_F(LexSearch, StrokesSettledByTheirPlace) {
           f.set_text(ch, std::string(1, layout[w][i]), 0);
           continue;
         }
-        f.set_text(ch, "l", 0);
+        f.set_text(ch, c.q, 0);
         int16_t box[4];
         res_char_box(f.engine(), ch, box);
+        box[1] = static_cast<int16_t>(box[3] - 30);
         box[3] = static_cast<int16_t>(box[3] + c.below);
         res_char_set_box(f.engine(), ch, box);
+        if (c.width) f.set_width(ch, c.width);
         with_q = w;
       }
     const uint16_t* s = f.state()->stream_words;
