@@ -634,12 +634,38 @@ void settle_lone_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& 
   }
 }
 
+// A capital I opening a word of small letters inside a sentence (the word before it ends in
+// no period, colon, question or exclamation mark) is a small l where that spelling is a
+// lexicon word and the glyph's class reads l too ("con Io" -> "con lo").
+void settle_sentence_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& words) {
+  for (size_t i = 1; i < words.size(); ++i) {
+    std::vector<Glyph>& w = words[i];
+    const std::vector<Glyph>& before = words[i - 1];
+    if (w.size() < 2 || !single(w[0], 'I') || before.empty()) continue;
+    const UCOD* last = before.back().text;
+    const UCOD end = last[0] ? last[ustr_len(last) - 1] : 0;
+    if (!end || end == '.' || end == ':' || end == '?' || end == '!') continue;
+    Codes word{'l'};
+    bool smalls = true;
+    for (size_t k = 1; k < w.size() && all_letters(ctx, w[k].text); ++k)
+      for (const UCOD* t = w[k].text; *t; ++t) {
+        smalls = smalls && (dec_char_class(ctx, *t) & kCcLower);
+        word.push_back(*t);
+      }
+    word.push_back(0);
+    const int32_t id = res_char_element(dec_engine(ctx), w[0].ch);
+    const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+    if (smalls && word.size() > 2 && e && offered(ctx, e, 'l') && lex_known_word(ctx, word.data())) set_text(ctx, w[0], 'l');
+  }
+}
+
 }  // namespace
 
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
   if (!ctx->state->lexicon_count) return;
   std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
   settle_lone_strokes(ctx, words);
+  settle_sentence_strokes(ctx, words);
   for (auto& w : words) {
     settle_capital_strokes(ctx, w);
     // Runs of glyphs read as letters, and strokes between or beside them.

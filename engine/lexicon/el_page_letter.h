@@ -28,5 +28,6 @@ void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t*
 // it a lexicon word ("AIgorithmus" -> "Algorithmus", "Eigenschafien" -> "Eigenschaften").
 // Strokes read as letters are also settled by their place: one reaching well over the x-height
 // and well under the base line is the bar ("yes|no"), an l between capitals in a word of
-// capitals the capital I ("GID"), a lone l ("(l)", "l.", "Section l") the digit one.
+// capitals the capital I ("GID"), a lone l ("(l)", "l.", "Section l") the digit one, a capital I
+// opening a word inside a sentence the small l where that makes a lexicon word ("con lo").
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

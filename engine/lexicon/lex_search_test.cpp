@@ -993,8 +993,9 @@ TEST_F(LexSearch, StrokeLettersSpeltByTheLexicon) {
 // the capital I; a small l alone (bracketed or with a period) is the digit one, unless its
 // neighbours are single letters or digits (a list) or, where l elides, a vowel follows. A
 // square bracket between letters, as narrow and reaching as far as a bar, unpaired, is the bar.
+// A capital I opening a word inside a sentence is l where that makes a lexicon word.
 TEST_F(LexSearch, StrokesSettledByTheirPlace) {
-  attach(lexicon(1, {"section", "above", "yes", "no"}));
+  attach(lexicon(1, {"section", "above", "yes", "no", "lo", "io"}));
   f.allow('|', true);
   const struct {
     const char* page;   // Q is a stroke read l (or q); the case's word is the one with Q
@@ -1016,9 +1017,11 @@ TEST_F(LexSearch, StrokesSettledByTheirPlace) {
       {"Q. You", 0, "1."},
       {"n Q 8", 0, "l"},                  // a list of single codes
       {"dpkg -Q", 0, "-l"},               // an option
+      {"con Qo", 0, "lo", "I"},           // a capital I inside a sentence
+      {"fine. Qo", 0, "Io", "I"},         // opening one
   };
   for (const auto& c : cases) {
-    f.define("Q", std::string(c.q) + ":0");
+    f.define("Q", std::string(c.q) + (std::strcmp(c.q, "l") ? ":0 l:0" : ":0"));
     f.page(c.page);
     std::vector<std::string> layout(1);
     for (const char* k = c.page; *k; ++k) {
