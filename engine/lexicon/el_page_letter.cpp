@@ -615,13 +615,17 @@ int32_t letters_and_digits(DecisionContext* ctx, const std::vector<Glyph>& w) {
 }
 
 // A small l alone is no word: a lone stroke the page read l ("Section l", "(l)", "l. You may")
-// is the digit one. Left alone where it stands in a list of single letters and digits (a
-// neighbouring word of one of them: "1 n l 8"), and where it may be an elided l' that lost
-// its apostrophe before a vowel.
+// is the digit one, as is a square bracket alone between parentheses. The l is left alone
+// where it stands in a list of single letters and digits (a neighbouring word of one of
+// them: "1 n l 8"), and where it may be an elided l' that lost its apostrophe before a vowel.
 void settle_lone_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& words) {
   if (!dec_allowed(ctx, '1')) return;
   const bool elides = cc_elision_pair(ctx, 'l', 39) != 0;
   for (size_t i = 0; i < words.size(); ++i) {
+    std::vector<Glyph>& w = words[i];
+    // A square bracket alone between parentheses, "(])", is a stroke read as one.
+    if (w.size() == 3 && single(w[0], '(') && single(w[2], ')') && (single(w[1], ']') || single(w[1], '[')))
+      set_text(ctx, w[1], '1');
     const int32_t at = lone_stroke(ctx, words[i]);
     if (at < 0 || !single(words[i][at], 'l')) continue;
     const std::vector<Glyph>* before = i > 0 ? &words[i - 1] : nullptr;

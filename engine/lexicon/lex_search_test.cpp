@@ -1014,6 +1014,7 @@ TEST_F(LexSearch, StrokesSettledByTheirPlace) {
       {"GQd", 0, "Gld"},                  // a small letter in the word
       {"Section Q above", 0, "1"},
       {"two (Q) steps", 0, "(1)"},
+      {"two (Q) steps", 0, "(1)", "]"},   // a bracket alone in parentheses
       {"Q. You", 0, "1."},
       {"n Q 8", 0, "l"},                  // a list of single codes
       {"dpkg -Q", 0, "-l"},               // an option
