@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
   std::map<uint16_t, std::vector<int32_t>> extents[3], italic_extents[2];
   bool italic_face = false;  // the face for_each_sample is drawing
   bool few_codes_face = false;  // it teaches a few designs alone (Font::only)
+  bool bold_face = false;
   // The images of those faces: they stay out of the common cover, its extents and marks.
   std::vector<glyphgen::Design> designs;
   bool with_designs = true;  // the probe rounds leave those faces out
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
       if ((!f.only.empty() && !with_designs) || !r.open(f.path, f.slant)) continue;
       italic_face = glyphgen::is_true_italic(f);
       few_codes_face = !f.only.empty();
+      bold_face = glyphgen::is_bold(f);
       for (uint16_t code : codes) {
         if (form_face && !(code >= '0' && code <= '9') && !(code >= 'A' && code <= 'Z' && code != 'I')) continue;
         if (!f.only.empty() && std::find(f.only.begin(), f.only.end(), code) == f.only.end()) continue;
@@ -300,7 +302,7 @@ int main(int argc, char** argv) {
       // proportions visits that grid too, and each further table of designs costs each glyph
       // routed to it a search and a match.
       const std::vector<glyphgen::Routed> routed = glyphgen::route_sample(s, layout);
-      if (!routed.empty() && !name.empty()) designs.push_back({name, routed[0], clean});
+      if (!routed.empty() && !name.empty()) designs.push_back({name, routed[0], clean, bold_face});
       return;
     }
     if (d.threshold == 128 && !d.blur && !d.noise && !d.shear) {

@@ -459,4 +459,37 @@ TEST(GlyphgenDesigns, OwnTablesHoldTheUncoveredDesigns) {
   EXPECT_EQ(first.at("a").size(), 1u);
 }
 
+// The bold faces' designs make a set of their own after the regular one beside the same
+// table, with a budget of their own: a bold image a regular design covers is left out, and
+// the regular set is what it would be without the bold faces (an image beside a bold one
+// is kept, and the bold one listed first takes no place of it).
+TEST(GlyphgenDesigns, BoldDesignsSetApartAfterTheRegularOnes) {
+  const std::vector<glyphgen::GridTable> layout = {{0, 10, 8, 0}};  // near: 2 pixels
+  auto image = [](int32_t rows, uint32_t flip) {  // `rows` full rows, then `flip` xored into row 9
+    std::vector<uint32_t> r(10, 0);
+    for (int32_t y = 0; y < rows; ++y) r[static_cast<size_t>(y)] = 0xFF000000u;
+    r[9] ^= flip;
+    return r;
+  };
+  glyphgen::NameRefs first = {{"a", {image(3, 0)}}};
+  const std::vector<const glyphgen::NameRefs*> common = {&first};
+  auto design = [](const std::vector<uint32_t>& rows, bool clean, bool bold) {
+    return glyphgen::Design{"a", {0, rows, {}}, clean, bold};
+  };
+  const std::vector<glyphgen::Design> designs = {
+      design(image(9, 0), true, true),
+      design(image(7, 0), true, false),
+      design(image(7, 0x80000000u), true, true),    // within 2 pixels of the regular a
+      design(image(9, 0x80000000u), false, false),  // within 2 pixels of the bold a only
+      design(image(1, 0), false, true),
+  };
+  const std::vector<glyphgen::DesignTable> got = glyphgen::design_tables(layout, common, designs, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_FALSE(got[0].bold);
+  EXPECT_EQ(got[0].refs, (glyphgen::NameRefs{{"a", {image(7, 0), image(9, 0x80000000u)}}}));
+  EXPECT_TRUE(got[1].bold);
+  EXPECT_EQ(got[1].beside, 0u);
+  EXPECT_EQ(got[1].refs, (glyphgen::NameRefs{{"a", {image(9, 0), image(1, 0)}}}));
+}
+
 }  // namespace

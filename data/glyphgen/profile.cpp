@@ -1,6 +1,8 @@
 #include "data/glyphgen/profile.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "engine/classifier/glyph_planes.h"
 #include "engine/classifier/packed_matcher.h"
@@ -44,23 +46,29 @@ int32_t near_distance(const GridTable& table) {
 std::vector<DesignTable> design_tables(const std::vector<GridTable>& tables, const std::vector<const NameRefs*>& common,
                                        const std::vector<Design>& designs, size_t per_name) {
   std::vector<DesignTable> out;
-  std::map<size_t, size_t> at;  // common table -> its designs' table in `out`
+  std::map<std::pair<size_t, bool>, size_t> at;  // (common table, bold) -> its designs' set in `out`
   for (int32_t pass = 0; pass < 2; ++pass)
     for (const Design& e : designs) {
       if (e.clean != (pass == 0)) continue;
       const size_t t = static_cast<size_t>(e.g.table);
-      if (!at.count(t)) {
-        at[t] = out.size();
-        out.push_back({t, {}, {}});
+      if (!at.count({t, e.bold})) {
+        at[{t, e.bold}] = out.size();
+        out.push_back({t, {}, {}, e.bold});
       }
-      DesignTable& own = out[at[t]];
+      DesignTable& own = out[at[{t, e.bold}]];
       offer(&own.cands, tables[t], e.name, e.g, e.clean);
-      auto& list = own.refs[e.name];
       int32_t gap = 1 << 30;
-      for (const auto& rows : list) gap = std::min(gap, distance(rows, e.g.rows));
-      auto theirs = common[t]->find(e.name);
-      if (theirs != common[t]->end())
-        for (const auto& rows : theirs->second) gap = std::min(gap, distance(rows, e.g.rows));
+      auto near = [&](const NameRefs& refs) {
+        auto theirs = refs.find(e.name);
+        if (theirs != refs.end())
+          for (const auto& rows : theirs->second) gap = std::min(gap, distance(rows, e.g.rows));
+      };
+      // A bold design is also measured against the regular set; a regular one never
+      // against the bold set, so that the regular set is the same with or without it.
+      near(*common[t]);
+      if (e.bold && at.count({t, false})) near(out[at[{t, false}]].refs);
+      near(own.refs);
+      auto& list = own.refs[e.name];
       if (gap > near_distance(tables[t]) && list.size() < per_name) list.push_back(e.g.rows);
     }
   std::vector<DesignTable> kept;
@@ -69,6 +77,8 @@ std::vector<DesignTable> design_tables(const std::vector<GridTable>& tables, con
     for (const auto& kv : d.refs) n += kv.second.size();
     if (n >= 2) kept.push_back(std::move(d));
   }
+  // Each table's regular set first: its classes and its search stay as they were.
+  std::stable_sort(kept.begin(), kept.end(), [](const DesignTable& a, const DesignTable& b) { return a.bold < b.bold; });
   return kept;
 }
 

@@ -39,18 +39,22 @@ struct Design {
   std::string name;
   Routed g;  // its table among the common ones, and its image there
   bool clean = false;
+  bool bold = false;  // of a bold face
 };
 // A table of such designs beside the common table `beside`, on that table's grid.
 struct DesignTable {
   size_t beside = 0;
   NameRefs refs;
   Candidates cands;
+  bool bold = false;  // the bold faces' set
 };
 // The designs' references, one set beside each common table they route to (in the order of
-// their first design): clean images first, each one that no reference of its name covers
-// yet in either, at most `per_name` references a name; a set of one class is dropped (its
-// tree would list nothing, and every glyph would be matched with it). `common` holds the
-// references of the common tables, which the designs leave as they are.
+// their first design), and after it a set of the bold faces' designs: clean images first,
+// each one that no reference of its name covers yet in any, at most `per_name` references a
+// name in each set; a set of one class is dropped (its tree would list nothing, and every
+// glyph would be matched with it). `common` holds the references of the common tables,
+// which the designs leave as they are; the regular designs' set stays what it is without
+// the bold ones, whose heavy strokes would reshape its tree and take its places.
 std::vector<DesignTable> design_tables(const std::vector<GridTable>& tables, const std::vector<const NameRefs*>& common,
                                        const std::vector<Design>& designs, size_t per_name);
 

@@ -100,6 +100,13 @@ std::vector<Font> latin_training() {
     e.only = alphabet;
     f.push_back(e);
   }
+  // A bold italic teaches its letters alone too, in a set of its own (see design_tables):
+  // no common face is one, and the heavy italic a, s, t and v of old-style and Century
+  // bold italics read as the ordinal sign, 8, f and |) or came apart into strokes.
+  for (Font e : present({{urw + "URWBookman-DemiItalic.otf", "serif"}})) {
+    e.only = alphabet;
+    f.push_back(e);
+  }
   return f;
 }
 
@@ -209,6 +216,13 @@ bool is_true_italic(const Font& f) {
   const bool italic = p.find("Italic") != std::string::npos || p.find("PTF56F") != std::string::npos ||
                       p.find("PTS56F") != std::string::npos;
   return italic && p.find("NimbusSans") == std::string::npos;
+}
+
+bool is_bold(const Font& f) {
+  const std::string name = f.path.substr(f.path.rfind('/') + 1);
+  for (const char* w : {"Bold", "BdIta", "Demi"})
+    if (name.find(w) != std::string::npos) return true;
+  return false;
 }
 
 int32_t median_extent(std::vector<int32_t> v) {

@@ -57,6 +57,8 @@ std::vector<std::string> data_set_names();
 // A true italic: letters take their italic forms (Cyrillic т drawn as an m, a descending
 // f); the sans faces of the URW family named italic are slanted upright forms.
 bool is_true_italic(const Font& font);
+// A bold weight (Bold, BdIta, Demi in the file's name).
+bool is_bold(const Font& font);
 
 // The middle value of a code's measured extents (the upper one of an even count).
 int32_t median_extent(std::vector<int32_t> v);

@@ -248,6 +248,14 @@ TEST(GlyphgenSets, FewDesignFacesTeachLettersTheyDraw) {
   EXPECT_GT(drawn['a'], 0);
 }
 
+// A bold weight is told by the file's name alone (the folder may say anything).
+TEST(GlyphgenSets, BoldWeightsByFileName) {
+  for (const char* p : {"/u/C059-BdIta.otf", "/u/URWBookman-DemiItalic.otf", "/t/DejaVuSerif-BoldItalic.ttf"})
+    EXPECT_TRUE(glyphgen::is_bold({p, "serif"})) << p;
+  for (const char* p : {"/Bold/P052-Italic.otf", "/u/URWBookman-LightItalic.otf", "/t/DejaVuSerif.ttf"})
+    EXPECT_FALSE(glyphgen::is_bold({p, "serif"})) << p;
+}
+
 // A face the Greek set draws upright: its slant shears the outlines back, so a stem stands
 // straight (its glyph narrows by the lean it lost), and a face opened anew is slanted again.
 TEST(GlyphgenSets, SlantedFaceDrawnUpright) {
