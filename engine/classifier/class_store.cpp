@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -394,6 +395,14 @@ bool build_top(ClassTree* t) {
 
 }  // namespace
 
+namespace {
+// The classes-by-name index is made again at its next use once the store changes.
+void drop_name_index(ClassStore* s) {
+  if (s->by_name) cd_block_free(s->by_name);
+  s->by_name = nullptr;
+}
+}  // namespace
+
 ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class) {
   if (capacity <= 0) capacity = kClassPoolStep;
   if (capacity > 32767 || words_per_class < 0 || words_per_class > 2 * 80) {
@@ -431,6 +440,7 @@ int32_t cd_store_name_index(ClassStore* s, const UCOD* name) {
   for (int32_t i = 0; i < s->name_count; ++i)
     if (ucod_cmp(s->names[i], name) == 0) return i;
   if (s->name_count >= kStoreNameCapacity) return -1;
+  drop_name_index(s);
   ucod_copy(s->names[s->name_count], name);
   return s->name_count++;
 }
@@ -457,6 +467,7 @@ int32_t cd_store_add_class(ClassStore* s, const uint32_t* words, int32_t word_co
     set_records(p);
     p->capacity = static_cast<int16_t>(cap);
   }
+  drop_name_index(s);
   const int16_t index = p->count;
   // Classes of one name mostly come one after another: the last class's entry first.
   const ClassRecord* last =
@@ -502,6 +513,31 @@ int32_t cd_store_name(const ClassStore* s, int32_t index, UCOD* out) {
   return 0;
 }
 
+int32_t cd_store_name_classes(ClassStore* s, int32_t index, const int32_t** classes, int32_t* count) {
+  *count = 0;
+  if (!s || !s->pool || index < 0 || index >= s->name_count) return -1;
+  const int32_t names = s->name_count, n = s->pool->count;
+  if (!s->by_name) {
+    // Counted per name, then each class put after those of the names before its own.
+    int32_t* index_block = static_cast<int32_t*>(cd_block_alloc(4 * (names + 1 + n)));
+    if (!index_block) return -1;
+    std::memset(index_block, 0, 4 * static_cast<size_t>(names + 1));
+    auto name_of = [&](int32_t c) {
+      return static_cast<int32_t>(reinterpret_cast<const ClassRecord*>(s->pool->records + c * s->pool->record_size)->name_index);
+    };
+    for (int32_t c = 0; c < n; ++c)
+      if (name_of(c) >= 0 && name_of(c) < names) ++index_block[name_of(c) + 1];
+    for (int32_t i = 0; i < names; ++i) index_block[i + 1] += index_block[i];
+    std::vector<int32_t> at(index_block, index_block + names);
+    for (int32_t c = 0; c < n; ++c)
+      if (name_of(c) >= 0 && name_of(c) < names) index_block[names + 1 + at[name_of(c)]++] = c;
+    s->by_name = index_block;
+  }
+  *classes = s->by_name + names + 1 + s->by_name[index];
+  *count = s->by_name[index + 1] - s->by_name[index];
+  return 0;
+}
+
 int32_t cd_store_set_tree(ClassStore* s, ClassTree* tree) {
   s->tree = tree;
   if (tree) s->has_tree = 1;
@@ -524,6 +560,7 @@ int32_t cd_store_mark_allowed(ClassStore* s, uint8_t* flags) {
 
 int32_t cd_store_detach(ClassStore* s, MemCell* out) {
   if (!s || !out) return -1;
+  drop_name_index(s);
   if (cd_block_detach(s->pool, &s->pool_cell) != 0) return -1;
   s->pool = nullptr;
   if (s->tree) {
@@ -567,6 +604,7 @@ int32_t cd_store_free(ClassStore* s) {
   cd_tree_free(s->tree);
   if (s->names) cd_block_free(s->names);
   if (s->pool) cd_block_free(s->pool);
+  if (s->by_name) cd_block_free(s->by_name);
   cd_block_free(s);
   return 0;
 }
@@ -1237,8 +1275,9 @@ int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t 
 }
 
 namespace {
-// A node's budget left, charged through its walk set (kHw: with the processor's bit count).
-template <bool kHw>
+// A node's budget left, charged through its walk set (kHw: with the processor's bit count;
+// kUnit: every cheap cell costs cc.unit, else its cost in the cost map).
+template <bool kHw, bool kUnit = true>
 struct SetCharge {
   const ClassTree* t;
   const ChargedCells* cc;
@@ -1247,7 +1286,7 @@ struct SetCharge {
     // A node folded into its children costs nothing itself: its children carry its cells.
     if (t->walk_at[node] == kFoldedNode) return budget;
     uint64_t* at = t->walk + t->walk_at[node];
-    return charge_chunks<true, kHw>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), *cc, budget);
+    return charge_chunks<kUnit, kHw>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), *cc, budget);
   }
 };
 
@@ -1267,6 +1306,20 @@ int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int
   const ChargedCells cc{dear_chunks, cheap_chunks, nullptr, unit, nullptr, 0};
   if (glyph_bits::has_hw_count()) class_costs_sets_hw(t, classes, n, cc, budget, out);
   else class_costs(t, classes, n, budget, out, SetCharge<false>{t, &cc, budget});
+  return 0;
+}
+
+int32_t cd_tree_class_costs_charged(const ClassTree* t, const int32_t* classes, int32_t n, const uint64_t* dear,
+                                    const uint64_t* cheap, int32_t words, const int32_t* cost_map, int32_t budget,
+                                    int32_t* out) {
+  if (!t || !dear || !cheap || !cost_map || cd_tree_set_words(t) == 0 || words != t->bit_words) return -1;
+  if (budget > 32767) budget = 32767;
+  uint64_t dear_chunks[kMaxChunks], cheap_chunks[kMaxChunks], charged_chunks[kMaxChunks];
+  chunk_set(dear, t->bit_words, t->walk_chunks, dear_chunks);
+  chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
+  for (int32_t c = 0; c < t->walk_chunks; ++c) charged_chunks[c] = dear_chunks[c] | cheap_chunks[c];
+  const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, 0, nullptr, 0, charged_chunks};
+  class_costs(t, classes, n, budget, out, SetCharge<false, false>{t, &cc, budget});
   return 0;
 }
 

@@ -99,6 +99,9 @@ struct ClassStore {
   ClassTree* tree;  // while locked
   MemCell tree_cell;
   int32_t has_tree;
+  // The classes by name (cd_store_name_classes), made at its first call, null until then
+  // and again once a class is added: name_count + 1 starts, then the classes.
+  int32_t* by_name;
 };
 
 ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class);
@@ -109,6 +112,9 @@ ClassRecord* cd_store_class(ClassStore* s, int32_t index);
 int32_t cd_store_class_count(const ClassStore* s, int32_t* out);
 int32_t cd_store_name_count(const ClassStore* s);
 int32_t cd_store_name(const ClassStore* s, int32_t index, UCOD* out);
+// The classes of the name at `index`, in class order: *count of them at *classes. 0, or -1
+// (no such name, or no block for the index).
+int32_t cd_store_name_classes(ClassStore* s, int32_t index, const int32_t** classes, int32_t* count);
 int32_t cd_store_set_tree(ClassStore* s, ClassTree* tree);
 ClassTree* cd_store_tree(const ClassStore* s);
 int32_t cd_store_mark_allowed(ClassStore* s, uint8_t* flags);
@@ -138,6 +144,11 @@ int32_t cd_tree_search(ClassTree* t, const int32_t* cost_map, int32_t cells, int
 // whole tree. 0, or -1 without a tree or cost map.
 int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t n, const int32_t* cost_map,
                             int32_t cells, int32_t budget, int32_t* out);
+// cd_tree_class_costs on a cost map whose charged cells are also given as sets, as
+// cd_tree_search_charged takes them.
+int32_t cd_tree_class_costs_charged(const ClassTree* t, const int32_t* classes, int32_t n, const uint64_t* dear,
+                                    const uint64_t* cheap, int32_t words, const int32_t* cost_map, int32_t budget,
+                                    int32_t* out);
 // cd_tree_class_costs on a cost map given as its charged cells, as cd_tree_search_sets
 // takes them; -1 (nothing done) when the tree has no walk or unit is below 1.
 int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int32_t n, const uint64_t* dear,

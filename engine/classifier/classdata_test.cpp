@@ -419,6 +419,12 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
                   -1);
         ASSERT_EQ(cd_tree_search_charged(tree, dear.data(), cheap.data(), words + 1, cost.data(), budget,
                                          charged.data()), -1);
+        std::fill(own.begin(), own.end(), -2);
+        ASSERT_EQ(cd_tree_class_costs_charged(tree, classes.data(), static_cast<int32_t>(classes.size()), dear.data(),
+                                              cheap.data(), words, cost.data(), budget, own.data()), 0);
+        ASSERT_EQ(own, expected) << "round " << round << " trial " << trial;
+        ASSERT_EQ(cd_tree_class_costs_charged(&lists, classes.data(), static_cast<int32_t>(classes.size()),
+                                              dear.data(), cheap.data(), words, cost.data(), budget, own.data()), -1);
       }
       // A packed cost map given as its charged cells answers the same.
       if (!grey && budget >= 1 && budget <= 3) {
@@ -461,11 +467,29 @@ TEST_F(ClassData, StoreGrowsAndSharesNames) {
   EXPECT_TRUE(errors.has_code(52));
   const UCOD four[5] = {'a', 'b', 'c', 'd', 0};
   EXPECT_EQ(cd_store_add_class(s, words, 2, four, 0), -1);
+  // The classes by name, made again once a class is added or the store has moved.
+  auto classes_of = [&](int32_t name) {
+    const int32_t* at = nullptr;
+    int32_t count = -1;
+    EXPECT_EQ(cd_store_name_classes(s, name, &at, &count), 0);
+    return std::vector<int32_t>(at, at + count);
+  };
+  std::vector<int32_t> odd;
+  for (int32_t k = 1; k < 129; k += 2) odd.push_back(k);
+  EXPECT_EQ(classes_of(1), odd);
+  EXPECT_EQ(classes_of(0).size(), 65u);
+  ASSERT_EQ(cd_store_add_class(s, words, 2, b, 0), 0);
+  odd.push_back(129);
+  EXPECT_EQ(classes_of(1), odd);
+  const int32_t* at = nullptr;
+  int32_t count = 0;
+  EXPECT_EQ(cd_store_name_classes(s, 2, &at, &count), -1);
   MemCell cell = 0;
   ASSERT_EQ(cd_store_detach(s, &cell), 0);
   s = cd_store_attach(cell);  // every block has moved
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(cd_class_words(cd_store_class(s, 127))[0], 1u);
+  EXPECT_EQ(classes_of(1), odd);
   cd_store_free(s);
 }
 

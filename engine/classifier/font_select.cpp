@@ -96,6 +96,10 @@ constexpr int32_t kShortTable = 20;
 constexpr UCOD kDecidedLater[][2] = {{947, 933}, {952, '0'}, {'6', 972}, {'5', 1029}, {'5', 1109}, {'b', 'h'},
                                      {'$', 1109}, {'$', 1029}, {'1', ']'}, {'\'', '|'}, {1030, '['}};
 constexpr int32_t kPairAnswers = 4;
+// The answers a tall table read after a good reading decides among, and the fewest for
+// which it reads their names alone.
+constexpr int32_t kNamedAnswers = 6;
+constexpr int32_t kNamedFewest = 4;
 constexpr int32_t kAccentAnswers = 3;
 
 bool grey_read_well(const GlyphResult* r, int32_t h, int32_t w) {
@@ -249,9 +253,8 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
   for (int32_t t = 0; t < data->table_count; ++t) {
     FontTable* ft = &data->tables[t];
     if ((ft->kind & ~3u) != static_cast<uint16_t>(req->kind)) continue;
-    if (grey && req->kind == static_cast<int16_t>(kFontKindMain) && grey_read_well(result, h, w) &&
-        (ft->height < kShortTable || !decided_later(result)))
-      continue;
+    const bool read_well = grey && req->kind == static_cast<int16_t>(kFontKindMain) && grey_read_well(result, h, w);
+    if (read_well && (ft->height < kShortTable || !decided_later(result))) continue;
     int32_t fits = req->grey_mode == 0 ? cls_grid_fits(h, w, gh, gw, ft) : cls_grid_fits_grey(h, w, gh, gw, ft);
     if (!fits) continue;
     // A named reading finds nothing in a table none of whose classes the grey reads offered.
@@ -271,7 +274,15 @@ int32_t classify_tables(ClassifierData* data, GlyphClassRequest* req, int32_t gh
     req->variant = ft->variant;
     GlyphResult part;
     part.count = 8;
-    rc = grey   ? cls_match_table_grey(ft->store, req, grid_grey, th, tw, &part)
+    // After a good reading a tall table only decides among the answers so far: it reads the
+    // first of their names alone, unless they are too few to hold what it may add.
+    const bool named = read_well && result->count >= kNamedFewest;
+    const UCOD* names[kNamedAnswers];
+    int32_t wanted = 0;
+    for (; named && wanted < result->count && wanted < kNamedAnswers; ++wanted)
+      names[wanted] = result->text + result->offset[wanted];
+    rc = grey && named ? cls_match_named_grey(ft->store, req, grid_grey, th, tw, names, wanted, &part)
+         : grey ? cls_match_table_grey(ft->store, req, grid_grey, th, tw, &part)
          : only ? cls_match_named_bits(ft->store, req, grid_bits, th, tw, only->seen, only->names, only->count, &part,
                                          only->charged)
                 : cls_match_table_bits(ft->store, req, grid_bits, th, tw, nullptr, &part);

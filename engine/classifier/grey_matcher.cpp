@@ -45,8 +45,50 @@ bool cls_seen_in_store(const ClsSeenClasses* seen, const ClassStore* store) {
 
 int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table) { return cls_evidence_score(vote, table); }
 
-int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* grey, int32_t h, int32_t w,
-                             GlyphResult* result) {
+namespace {
+
+struct WantedNames {
+  const UCOD* const* names;
+  int32_t count;
+};
+
+// The classes of the wanted names with their roads' tree costs (those within the budget),
+// listed as the tree search lists its finds.
+void named_grey_candidates(ClassStore* store, const WantedNames& want, const ClsGreyChargedSets* sets,
+                           int32_t words, const int32_t* cost_map, int32_t cells, int32_t budget, int32_t* list) {
+  static std::vector<int32_t> classes, costs;
+  classes.clear();
+  for (int32_t i = 0; i < want.count; ++i) {
+    const UCOD* name = want.names[i];
+    bool again = false;
+    for (int32_t j = 0; j < i && !again; ++j) again = ucod_cmp(want.names[j], name) == 0;
+    for (int32_t k = 0; !again && k < store->name_count; ++k) {
+      if (store->names[k][0] != name[0] || ucod_cmp(store->names[k], name) != 0) continue;
+      const int32_t* of = nullptr;
+      int32_t count = 0;
+      if (cd_store_name_classes(store, k, &of, &count) == 0) classes.insert(classes.end(), of, of + count);
+      break;
+    }
+  }
+  const int32_t n = static_cast<int32_t>(classes.size());
+  costs.assign(classes.size(), 0);
+  ClassTree* tree = cd_store_tree(store);
+  list[0] = 0;
+  if (tree && (!sets || cd_tree_class_costs_charged(tree, classes.data(), n, sets->dear, sets->cheap, words, cost_map,
+                                                    budget, costs.data()) != 0) &&
+      cd_tree_class_costs(tree, classes.data(), n, cost_map, cells, budget, costs.data()) != 0)
+    return;
+  for (int32_t k = 0; k < n; ++k) {
+    if (costs[static_cast<size_t>(k)] < 0) continue;
+    list[1 + 2 * list[0]] = classes[static_cast<size_t>(k)];
+    list[2 + 2 * list[0]] = costs[static_cast<size_t>(k)];
+    ++list[0];
+  }
+}
+
+// cls_match_table_grey, or with `want` only against the wanted names' classes.
+int32_t match_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* grey, int32_t h, int32_t w,
+                   GlyphResult* result, const WantedNames* want) {
   int32_t wanted = result->count;
   result->text[0] = 0;
   if (h <= 0 || h > kMaxRows || w <= 0 || w > 32) return -1;
@@ -76,7 +118,10 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   cls_grey_glyph_cost_map(grey, h, w, a, b, cost_map, dark, by_sets ? &sets : nullptr, costs.cost);
   const ClassPool* pool = store->pool;
   list[0] = 0;
-  if (!by_sets || cd_tree_search_charged(tree, sets.dear, sets.cheap, words, cost_map, budget, list,
+  if (want)
+    named_grey_candidates(store, *want, by_sets ? &sets : nullptr, words, cost_map, cells,
+                          std::min(req->tree_budget * 128 - 1, 32767), list);
+  else if (!by_sets || cd_tree_search_charged(tree, sets.dear, sets.cheap, words, cost_map, budget, list,
                                          pool ? pool->records : nullptr, pool ? pool->record_size : 0) != 0)
     cls_tree_candidates(store, cost_map, cells, req->tree_budget * 128 - 1, classes, list);
   const uint32_t* table = req->grey_mode == 0 ? kEvidenceTable1 : kEvidenceTable2;
@@ -180,6 +225,19 @@ int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const ui
   cls_votes_to_result(store, votes, names, table, 128, wanted, order, result, voted);
   cls_match_work_free(&mw, voted);
   return 0;
+}
+
+}  // namespace
+
+int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* grey, int32_t h, int32_t w,
+                             GlyphResult* result) {
+  return match_grey(store, req, grey, h, w, result, nullptr);
+}
+
+int32_t cls_match_named_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* grey, int32_t h, int32_t w,
+                             const UCOD* const* names, int32_t count, GlyphResult* result) {
+  const WantedNames want{names, count};
+  return match_grey(store, req, grey, h, w, result, &want);
 }
 
 namespace {

@@ -15,6 +15,11 @@ int32_t cls_score_of_vote(uint32_t vote, const uint32_t* table);
 int32_t cls_match_table_grey(ClassStore* store, GlyphClassRequest* request, const uint8_t* grey, int32_t h,
                              int32_t w, GlyphResult* result);
 
+// cls_match_table_grey against the classes of the `count` names given alone (a name the
+// store lacks adds none): their tree costs come from their own roads, not from a search of
+// the whole tree.
+int32_t cls_match_named_grey(ClassStore* store, GlyphClassRequest* request, const uint8_t* grey, int32_t h,
+                             int32_t w, const UCOD* const* names, int32_t count, GlyphResult* result);
 // The classes the grey searches offered while a glyph was read (store and class), kept
 // for settling a tie of its answers on their references alone. Full when more were offered
 // than it holds: what it lacks is then unknown.
