@@ -107,6 +107,12 @@ std::vector<Font> latin_training() {
     e.only = alphabet;
     f.push_back(e);
   }
+  // The Times-like bold italic teaches its a alone: the old-style bold italic a (a closed
+  // bowl under a stem) is its shape, not the Bookman one; its other letters cost other print.
+  for (Font e : present({{std::string(kTT) + "liberation/LiberationSerif-BoldItalic.ttf", "serif"}})) {
+    e.only = {'a'};
+    f.push_back(e);
+  }
   return f;
 }
 
