@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/frame/result_stream.h"
@@ -289,6 +290,7 @@ struct Glyph {
   UCOD text[kCharTextSize];
   int16_t value;
   int16_t box[4];  // x0, y0, x1, y1
+  int32_t at;      // its offset in the page's stream
 };
 
 bool rejected(const Glyph& g) { return g.text[0] == kElSubstitute && !g.text[1]; }
@@ -324,7 +326,9 @@ int32_t median(std::vector<int32_t> v) {
 std::vector<std::vector<Glyph>> page_glyphs(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
   EngineInstance* ins = dec_engine(ctx);
   std::vector<std::vector<Glyph>> words(1);
+  const uint16_t* start = p;
   while (p < end) {
+    const auto at = static_cast<int32_t>(p - start);
     int32_t length = 1;
     const uint16_t w = dec_stream_item(&p, 0, 1, &length);
     p += std::min<std::ptrdiff_t>(length, end - p);
@@ -334,6 +338,7 @@ std::vector<std::vector<Glyph>> page_glyphs(DecisionContext* ctx, const uint16_t
     }
     Glyph g{};
     g.ch = static_cast<int16_t>(w);
+    g.at = at;
     if (res_char_text_value(ins, g.ch, g.text, &g.value) < 0 || (g.value & kCharRemoved)) continue;
     if (res_char_box(ins, g.ch, g.box) < 0 || words.back().size() >= kMaxWordCells) continue;
     words.back().push_back(g);
@@ -663,12 +668,198 @@ void settle_sentence_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph
   }
 }
 
+// French elision at the page's end: an elided word (l', d', qu'...) whose apostrophe the page
+// lost or misread. The word after the elided letters must be a lexicon word opening with a
+// vowel or h, and the word as read no lexicon word:
+// - the apostrophe lost: the letters stand alone before that word on its line ("d un",
+//   "l arborescence", a one read for the l when its class reads l too, "1 arborescence"):
+//   they take the apostrophe and the space between the two goes;
+// - the apostrophe read as a sign or a short stroke reaching over the x-height ("d]erreur");
+// - the elided letter read as a bracket or bar its class reads as that letter too ("['état");
+// - a capital L and its apostrophe printed as one glyph, read U or as letters ending in L
+//   ("Ualgorithme", "ILalgorithme"), opening a word.
+constexpr UCOD kApostrophe = 39;
+constexpr uint16_t kTagFiller = 0x8010;  // a separator dropped from the output
+constexpr double kApostropheReach = 0.3;  // over the x-height line, of the x-height
+
+bool elided_letters(DecisionContext* ctx, const Codes& t) {
+  Codes low;
+  for (UCOD c : t) low.push_back(dec_lower(ctx, c));
+  if (low.size() == 1) return cc_elision_pair(ctx, low[0], kApostrophe) != 0;
+  static const char* const kQu[] = {"qu", "jusqu", "lorsqu", "puisqu"};
+  for (const char* q : kQu)
+    if (low.size() == std::strlen(q) && std::equal(low.begin(), low.end(), q)) return true;
+  return false;
+}
+
+Codes text_of(const std::vector<Glyph>& w, size_t from, size_t to) {
+  Codes t;
+  for (size_t k = from; k < to; ++k)
+    for (const UCOD* c = w[k].text; *c; ++c) t.push_back(*c);
+  return t;
+}
+
+// The letters of w from `from` on (trailing closing signs left out) when they make a lexicon
+// word of at least `least` letters opening with a vowel or h; empty otherwise.
+Codes elision_rest(DecisionContext* ctx, const std::vector<Glyph>& w, size_t from, size_t least) {
+  size_t to = w.size();
+  while (to > from && w[to - 1].text[0] < 128 && w[to - 1].text[0] && std::strchr(".,;:!?)]", w[to - 1].text[0]) &&
+         !w[to - 1].text[1])
+    --to;
+  Codes t = text_of(w, from, to);
+  if (t.size() < least || !letter_text(ctx, t) || !vowel_or_h(ctx, t[0])) return {};
+  Codes low;
+  for (UCOD c : t) low.push_back(dec_lower(ctx, c));
+  low.push_back(0);
+  return lex_known_word(ctx, low.data()) ? t : Codes{};
+}
+
+bool known_as_read(DecisionContext* ctx, const std::vector<Glyph>& w) {
+  Codes low;
+  for (UCOD c : text_of(w, 0, w.size())) low.push_back(dec_lower(ctx, c));
+  low.push_back(0);
+  return lex_known_word(ctx, low.data());
+}
+
+void set_codes(DecisionContext* ctx, Glyph& g, const Codes& t) {
+  size_t n = 0;
+  for (; n < t.size() && n + 1 < static_cast<size_t>(kCharTextSize); ++n) g.text[n] = t[n];
+  g.text[n] = 0;
+  res_char_set_text_value(dec_engine(ctx), g.ch, g.text, g.value);
+}
+
+// The score the glyph's class gives code c (255: not offered) and its own text's.
+int32_t class_score(DecisionContext* ctx, const Glyph& g, UCOD c, int32_t* own) {
+  const int32_t id = res_char_element(dec_engine(ctx), g.ch);
+  const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+  int32_t score = 255, mine = 255;
+  for (int32_t a = 0; e && a < el_alt_count(e); ++a) {
+    const Codes t = codes_of(el_alt_text(ctx, e, a));
+    if (t.size() == 1 && t[0] == c) score = std::min(score, el_alt_score(e, a));
+    if (t == codes_of(g.text)) mine = std::min(mine, el_alt_score(e, a));
+  }
+  if (own) *own = mine;
+  return score;
+}
+
+// The word's x-height line and height from its x-height letters from `from` on; false with
+// fewer than two of them.
+bool x_line(const std::vector<Glyph>& w, size_t from, int32_t* top, double* x) {
+  std::vector<int32_t> tops, bottoms;
+  for (size_t k = from; k < w.size(); ++k)
+    if (x_height_letter(w[k])) tops.push_back(w[k].box[1]), bottoms.push_back(w[k].box[3]);
+  if (tops.size() < 2) return false;
+  *top = median(tops);
+  *x = median(bottoms) - *top;
+  return *x > 0;
+}
+
+// True when only word separators of one line lie between stream offsets a and b.
+bool separators_only(const uint16_t* p, int32_t a, int32_t b) {
+  if (b <= a + 1) return false;
+  for (const uint16_t* q = p + a + 1; q < p + b;) {
+    int32_t length = 1;
+    const uint16_t w = dec_stream_item(&q, 0, 1, &length);
+    if ((w & 0xFF00) != (kTagSeparator & 0xFF00)) return false;
+    q += length;
+  }
+  return true;
+}
+
+void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& words, const uint16_t* p) {
+  if (!cc_elision_pair(ctx, 'l', kApostrophe) || !dec_allowed(ctx, kApostrophe)) return;
+  uint16_t* stream = ctx->state->stream_words;
+  const bool in_stream = stream && p == stream + 2;
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::vector<Glyph>& w = words[i];
+    if (w.empty()) continue;
+    // The apostrophe lost: the elided letters alone before the word on its line.
+    if (in_stream && i + 1 < words.size() && !words[i + 1].empty()) {
+      Codes t = text_of(w, 0, w.size()), last = codes_of(w.back().text);
+      size_t least = 2;
+      if (t.size() == 1 && t[0] == '1') {
+        int32_t own = 255;
+        if (class_score(ctx, w[0], 'l', &own) <= own) t = last = {'l'}, least = 3;
+      }
+      // Only the small l, d and qu: a lone letter is as often a name ("et M est le"), and these
+      // are the elisions most often met.
+      const bool often = t == Codes{'l'} || t == Codes{'d'} || t.size() > 1;
+      const std::vector<Glyph>& next = words[i + 1];
+      if (often && letter_text(ctx, t) && elided_letters(ctx, t) && !elision_rest(ctx, next, 0, least).empty() &&
+          separators_only(p, w.back().at, next.front().at)) {
+        last.push_back(kApostrophe);
+        set_codes(ctx, w.back(), last);
+        for (int32_t k = w.back().at + 1; k < next.front().at; ++k) stream[2 + k] = kTagFiller;
+        continue;
+      }
+    }
+    if (known_as_read(ctx, w)) continue;
+    // The apostrophe, or the elided letter before it, misread inside the word.
+    for (size_t n = 1; n + 2 < w.size() && n <= 5; ++n) {
+      if ((!w[n].text[0] || rejected(w[n])) && letter_text(ctx, text_of(w, 0, n)) &&
+          elided_letters(ctx, text_of(w, 0, n))) {
+        // Unread: the apostrophe and the vowel after it as one glyph, the one vowel that
+        // makes a lexicon word of the rest ("d?xécuter").
+        Codes fill;
+        int32_t fills = 0;
+        for (UCOD v : std::initializer_list<UCOD>{'a', 'e', 'i', 'o', 'u', 'h', 'y', 0xE0, 0xE9, 0xE8, 0xEA, 0xE2, 0xEE, 0xF4}) {
+          if (!dec_allowed(ctx, v)) continue;
+          Codes word{v};
+          const Codes rest = text_of(w, n + 1, w.size());
+          word.insert(word.end(), rest.begin(), rest.end());
+          if (!letter_text(ctx, word)) break;
+          for (UCOD& c : word) c = dec_lower(ctx, c);
+          word.push_back(0);
+          if (lex_known_word(ctx, word.data())) ++fills, fill = {kApostrophe, v};
+        }
+        if (fills == 1) set_codes(ctx, w[n], fill);
+        break;
+      }
+      const Codes rest = elision_rest(ctx, w, n + 1, 2);
+      if (rest.empty()) continue;
+      Glyph& mark = w[n];
+      const Codes before = text_of(w, 0, n);
+      if (single(mark, kApostrophe)) {
+        // "['état": one glyph before the apostrophe, read as no letter, its class reads one.
+        if (n != 1 || letter_text(ctx, before)) break;
+        UCOD pick = 0;
+        int32_t best = 255, own = 255;
+        for (UCOD c : {'l', 'd', 'c', 'j', 'm', 'n', 's', 't'}) {
+          const int32_t score = class_score(ctx, w[0], c, &own);
+          if (score < best) best = score, pick = c;
+        }
+        if (pick && best <= own + kStrokeNear) set_text(ctx, w[0], pick);
+        break;
+      }
+      if (!letter_text(ctx, before) || !elided_letters(ctx, before)) continue;
+      int32_t top = 0;
+      double x = 0;
+      if (!x_line(w, n + 1, &top, &x)) break;
+      const UCOD c = mark.text[1] ? 0 : mark.text[0];
+      const bool sign = c && c < 128 && std::strchr("][|:;!,`'", c);
+      const bool stroke = c == 'l' || c == 'I' || c == '1' || c == 'i';
+      const bool reaches = top - mark.box[1] >= kApostropheReach * x;
+      const bool short_stroke = mark.box[3] <= top + 0.5 * x;
+      if (reaches && (sign || (stroke && short_stroke))) set_text(ctx, mark, kApostrophe);
+      break;
+    }
+    // A capital L and its apostrophe as one glyph opening the word.
+    if (w.size() >= 4 && !elision_rest(ctx, w, 1, 3).empty()) {
+      const Codes first = codes_of(w[0].text);
+      bool strokes_then_l = first.size() >= 2 && first.back() == 'L';
+      for (size_t k = 0; k + 1 < first.size(); ++k) strokes_then_l = strokes_then_l && stroke_code(first[k]);
+      if ((first.size() == 1 && first[0] == 'U') || strokes_then_l) set_codes(ctx, w[0], {'L', kApostrophe});
+    }
+  }
+}
+
 }  // namespace
 
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
   if (!ctx->state->lexicon_count) return;
   std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
   settle_lone_strokes(ctx, words);
+  settle_elisions(ctx, words, p);
   settle_sentence_strokes(ctx, words);
   for (auto& w : words) {
     settle_capital_strokes(ctx, w);

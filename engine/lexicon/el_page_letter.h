@@ -30,4 +30,6 @@ void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t*
 // and well under the base line is the bar ("yes|no"), an l between capitals in a word of
 // capitals the capital I ("GID"), a lone l ("(l)", "l.", "Section l") the digit one, a capital I
 // opening a word inside a sentence the small l where that makes a lexicon word ("con lo").
+// In French an elided word gets back the apostrophe the page lost ("d un" -> "d'un") or misread
+// ("d]erreur", "['état", "Ualgorithme" -> "d'erreur", "l'état", "L'algorithme").
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

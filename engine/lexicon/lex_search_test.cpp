@@ -1083,3 +1083,89 @@ TEST_F(LexSearch, GapFillsEndACompoundsFirstPart) {
 }
 
 }  // namespace
+
+// French elided words whose apostrophe the page lost or misread. Lost: l, d or qu alone before
+// a lexicon word opening with a vowel (a one whose class reads l as well for the l) takes the
+// apostrophe and the space goes; a name ("M est") or another letter stays. Misread: a sign or a
+// short stroke reaching over the x-height between the elided letter and such a word is the
+// apostrophe; a bracket before the apostrophe that its class reads l is l; an unread glyph
+// there is the apostrophe and the one vowel that makes the rest a word; a capital L and its
+// apostrophe read as one U opens the word. Language 1 has no elision: nothing moves.
+TEST(LexElision, ApostrophesOfElidedWords) {
+  const struct {
+    const char* page;   // Q is the glyph of the case
+    const char* q;      // Q's readings, the first its text ("" none: unread)
+    const char* text;   // the page after the pass (separators shown as spaces)
+    int16_t top = 0;    // pixels Q's top stands over the x-height line (set when not 0)
+    int16_t height = 0;
+    int32_t language = 3;
+  } cases[] = {
+      {"la d un", "x:0", "la d'un"},
+      {"la qu un", "x:0", "la qu'un"},
+      {"la Q arbre", "1:0 l:0", "la l'arbre"},
+      {"la Q arbre", "1:0 l:40", "la 1 arbre"},    // a one
+      {"la Q un", "1:0 l:0", "la 1 un"},           // the word after a one: three letters at least
+      {"la d rue", "x:0", "la d rue"},             // no vowel
+      {"la d zzz", "x:0", "la d zzz"},             // no lexicon word
+      {"et M est", "x:0", "et M est"},             // a name
+      {"et n est", "x:0", "et n est"},             // a letter that elides less often
+      {"la d/un", "x:0", "la d un"},               // across a line end
+      {"la dQerreur", "]:0", "la d'erreur", 12, 24},
+      {"la dQerreur", "]:0", "la d]erreur", 2, 24},  // not reaching up as an apostrophe
+      {"la dQerreur", "l:0", "la d'erreur", 12, 10},
+      {"la dQerreur", "l:0", "la dlerreur", 12, 24},  // a long stroke
+      {"la Q'etat", "[:0 l:0", "la l'etat"},
+      {"la Q'etat", "[:0", "la ['etat"},           // no l in its class
+      {"la dQxecuter", "", "la d'executer"},
+      {"la Qalgorithme", "U:0", "la L'algorithme"},
+      {"la Qalgorithme", "IL:0", "la L'algorithme"},
+      {"la Qalgorithme", "D:0", "la Dalgorithme"},
+      {"la d un", "x:0", "la d un", 0, 0, 1},
+      {"la dQerreur", "]:0", "la d]erreur", 12, 24, 1},
+  };
+  for (const auto& c : cases) {
+    wctest::WordFixture f(c.language);
+    ASSERT_EQ(lexsearchtest::attach(f, lexicon(static_cast<uint16_t>(c.language),
+                                               {"la", "un", "arbre", "erreur", "etat", "executer", "algorithme",
+                                                "est", "et", "rue"})),
+              0);
+    f.allow('\'', true);
+    f.define("Q", *c.q ? std::string(c.q) : "x:0");
+    f.page(c.page);
+    std::string flat(c.page);
+    flat.erase(std::remove_if(flat.begin(), flat.end(), [](char k) { return k == ' ' || k == '/'; }), flat.end());
+    size_t at = 0;
+    for (const auto& word : f.word_chars())
+      for (int16_t ch : word) {
+        int16_t first[4];  // the word's first letter stands on the base line
+        res_char_box(f.engine(), word[0], first);
+        const char k = flat[at++];
+        if (k != 'Q') {
+          f.set_text(ch, std::string(1, k), 0);
+          continue;
+        }
+        const std::string q(c.q, static_cast<size_t>(std::strcspn(c.q, ":")));
+        f.set_text(ch, q, 0);
+        if (c.top) {
+          int16_t box[4];
+          res_char_box(f.engine(), ch, box);
+          box[1] = static_cast<int16_t>(first[3] - 20 - c.top);  // x-height 20
+          box[3] = static_cast<int16_t>(box[1] + c.height);
+          res_char_set_box(f.engine(), ch, box);
+        }
+      }
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_stroke_words(f.ctx(), s + 2, s + 2 + s[0]);
+    // The page as written: characters' texts, a space for each tag the output keeps.
+    std::u16string text;
+    for (const uint16_t* p = s + 2; p < s + 2 + s[0];) {
+      int32_t length = 1;
+      const uint16_t w = dec_stream_item(&p, 0, 1, &length);
+      p += length;
+      if (!(w & 0x8000)) text += f.text_of(static_cast<int16_t>(w));
+      else if (w != 0x8010 && !text.empty() && text.back() != u' ') text += u' ';
+    }
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.q << " " << c.language;
+  }
+}
