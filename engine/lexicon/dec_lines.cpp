@@ -1053,7 +1053,7 @@ int32_t best_readings_word(DecisionContext* ctx, const PageWordRecord* r) {
 // A marked letter the decision may take as its base letter: read on a glyph no other on the
 // page looks like (a speck of dirt read as its mark: "distribúzione", "žměněno"), or on one
 // whose element scores the base letter within kBaseMargin of the marked reading.
-constexpr int32_t kBaseMargin = 8;
+constexpr int32_t kBaseMargin = 32;
 constexpr int32_t kMarkedChanges = 2;  // marked letters one word may lose
 constexpr int32_t kMarkedCandidates = 4;
 constexpr UCOD kDotlessSmallI = 305, kDotlessSmallJ = 11;  // the tables' stem codes

@@ -827,6 +827,7 @@ TEST(PageLoop, UnknownWordLosesASpeckReadAsAMark) {
       {"tenué", "é:40 use=1", "tenue"},
       {"tenué", "é:40 use=13", "tenué"},
       {"tenué", "é:40 e:45 use=13", "tenue"},
+      {"tenué", "é:2 e:32 use=13", "tenue"},  // the base letter 30 behind
       {"tenué", "é:10 e:60 use=13", "tenué"},
       {"donné", "é:40 use=1", "donné"},  // known as read
       {"Étude", "É:40 use=1", "Etude"},
