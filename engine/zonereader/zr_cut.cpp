@@ -641,6 +641,7 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
       join_cut_round(span, cands) != 0 || join_cut_stem(span, cands) != 0 || join_cut_speck(span, cands) != 0 ||
       drop_speck_on_letter(span, cands) != 0)
     return fail(kZrErrClassifySpan);
+  if (zr_apply_lexicon_picks(decision, boundaries, cands) != 0) return fail(kZrErrChoosePath);
   *out_candidates = cands;
   return 0;
 }

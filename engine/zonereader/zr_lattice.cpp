@@ -275,6 +275,129 @@ void merge_readings(PieceCandidate* c, const PieceCandidate& other, int32_t merg
   c->score = c->readings.score[0];
 }
 
+// The lexicon's choice of reading for the chosen candidates of the last path chosen: the
+// path's best text after rescoring, cut back into its elements' readings. The repair steps
+// that follow merge other segmentations' readings into the chosen candidates; the picks are
+// put first once they are done (zr_apply_lexicon_picks).
+struct LexiconPick {
+  int16_t cand;
+  UCOD text[kCandUnits];
+};
+constexpr int32_t kMaxPicks = 32;
+LexiconPick g_picks[kMaxPicks];
+int32_t g_pick_count = 0;
+bool g_lexicon_on = false;  // the last zr_choose_path asked the lexicon
+// How much worse than the first reading another may read and still make a lexicon word alone.
+constexpr int32_t kOtherReadingMargin = 128;
+
+// A letter's small form, for comparing readings without their case (Latin, Latin-1, the
+// Latin extensions' pairs, Greek and Cyrillic).
+UCOD fold_case(UCOD c) {
+  if (c >= 'A' && c <= 'Z') return UCOD(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return UCOD(c + 32);
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return UCOD(c + (c & 1));
+  if (c >= 0x100 && c <= 0x17F) return UCOD(c | 1);
+  const UCOD y = cs_cyrillic_small_for_capital(c);
+  return y != c ? y : cs_greek_small_for_capital(c);
+}
+
+bool stroke(UCOD c) {
+  return c == '|' || c == 'l' || c == 'I' || c == '1' || c == 'i' || c == 0x131 || c == 'j' || c == ']' || c == '!';
+}
+
+// 1 when the lexicon knows `text` whole, 0 when not, -1 after 1638.
+int32_t lexicon_word(DecisionContext* decision, const UCOD* text) {
+  uint8_t weight = 255;
+  const int32_t m = g_lexicon.longest_match(decision, text, &weight);
+  if (m < 0) return zr_report(kZrErrLexicon);
+  return m == ucod_len(text) && weight < 255 ? 1 : 0;
+}
+
+// Whether reading j of chosen candidate c may go first for the lexicon: letters, for a first
+// reading that is something else than the same letters in another case; the lexicon mends
+// shapes, not punctuation, specks or case (a capital only opening the word, `word_start`).
+// One stroke for another (| l I 1 i ı j ] !) is the word stage's to settle by its place.
+bool fair_pick(const PieceCandidate* c, int32_t j, bool word_start) {
+  UCOD pick[kCandUnits + 1], first[kCandUnits + 1];
+  const int32_t pl = zr_joined_text(c, j, pick), fl = zr_joined_text(c, 0, first);
+  bool letters = pl > 0 && fl > 0, same = pl == fl;
+  for (int32_t i = 0; i < pl; ++i)
+    letters = letters && zr_letter_code(pick[i]) && ((word_start && i == 0) || fold_case(pick[i]) == pick[i]);
+  for (int32_t i = 0; same && i < pl; ++i) same = fold_case(pick[i]) == fold_case(first[i]);
+  return letters && !same && !(pl == 1 && fl == 1 && stroke(pick[0]) && stroke(first[0]));
+}
+
+// Puts reading j of c first; the others keep their order and scores, the first score stays.
+void reading_first(PieceCandidate* c, int32_t j) {
+  GlyphCandidates& r = c->readings;
+  const int32_t start = r.start[j], value = r.value[j], extra = r.extra[j], extent = r.extent[j];
+  for (int32_t i = j; i > 0; --i) {
+    r.start[i] = r.start[i - 1];
+    r.value[i] = r.value[i - 1];
+    r.extra[i] = r.extra[i - 1];
+    r.extent[i] = r.extent[i - 1];
+    r.score[i] = r.score[i - 1];
+  }
+  r.start[0] = start;
+  r.value[0] = value;
+  r.extra[0] = extra;
+  r.extent[0] = extent;
+}
+
+// Which reading of each element (cands[k..n)) spells text[pos..]; false when none does.
+bool spell(RecordPool* candidates, const int16_t* cands, int32_t n, int32_t k, const UCOD* text, int32_t pos,
+           int32_t len, int8_t* used) {
+  if (k == n) return pos == len;
+  const PieceCandidate* c = cand_at(candidates, cands[k]);
+  if (c->readings.count == 0) {
+    used[k] = -1;
+    return spell(candidates, cands, n, k + 1, text, pos, len, used);
+  }
+  for (int32_t j = 0; j < c->readings.count && j < kCandAlts; ++j) {
+    UCOD t[kCandUnits + 1];
+    const int32_t l = zr_joined_text(c, j, t);
+    if (pos + l > len || std::memcmp(t, text + pos, size_t(l) * sizeof(UCOD)) != 0) continue;
+    used[k] = int8_t(j);
+    if (spell(candidates, cands, n, k + 1, text, pos + l, len, used)) return true;
+  }
+  return false;
+}
+
+int32_t record_picks(DecisionContext* decision, const Generation& g, RecordPool* candidates) {
+  const PieceCandidate& best = *cand_at(g.paths, g.head);
+  if (best.readings.count == 0) return 0;  // a path of unread pieces spells nothing
+  int32_t i_best = 0;
+  for (int32_t i = 1; i < best.readings.count && i < kCandAlts; ++i)
+    if (best.readings.score[i] < best.readings.score[i_best]) i_best = i;
+  const UCOD* text = pool_str_text(g.strings, best.readings.start[i_best]);
+  const int32_t len = ucod_len(text);
+  // Only a word of three letters or more that the lexicon knows: otherwise the classifier's
+  // order stands (a short word, or a speck read as one, matches by chance).
+  if (len >= kCandUnits) return 0;
+  int32_t letters = 0;
+  for (int32_t i = 0; i < len; ++i) letters += zr_letter_code(text[i]) ? 1 : 0;
+  if (letters < 3) return 0;
+  UCOD buf[kCandUnits];
+  std::memcpy(buf, text, size_t(len + 1) * sizeof(UCOD));
+  const int32_t known = lexicon_word(decision, buf);
+  if (known <= 0) return known;
+  int16_t cands[kMaxPicks];
+  int8_t used[kMaxPicks];
+  int32_t n = 0;
+  for (int16_t e = best.element_list; e != -1; e = elem_at(g.elems, e)->next_elem) {
+    if (n == kMaxPicks) return 0;
+    cands[n++] = elem_at(g.elems, e)->cand;
+  }
+  if (!spell(candidates, cands, n, 0, text, 0, len, used)) return 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (used[k] < 0) continue;
+    LexiconPick& p = g_picks[g_pick_count++];
+    p.cand = cands[k];
+    zr_joined_text(cand_at(candidates, cands[k]), used[k], p.text);
+  }
+  return 0;
+}
+
 }  // namespace
 
 ZrLexiconCalls& zr_lexicon_calls() { return g_lexicon; }
@@ -292,6 +415,8 @@ int32_t zr_best_path_score(const AllocatorTable* at, ClassifierData* data, Recor
 int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionContext* decision,
                        RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score) {
   Generation g;
+  g_pick_count = 0;
+  g_lexicon_on = false;
   if (enumerate(at, data, boundaries, first, candidates, &g) != 0) return zr_report(kZrErrEnumerate);
   *out_score = cand_at(g.paths, g.head)->score;
   const int32_t ask = g_lexicon.match_weight(decision);
@@ -299,6 +424,7 @@ int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionC
     g.release();
     return zr_report(kZrErrDecision);
   }
+  g_lexicon_on = ask == 1;
   if (ask == 1 && pool_count(g.paths) >= 2) {
     if (rescore(decision, &g) != 0) {
       g.release();
@@ -307,6 +433,10 @@ int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionC
     if (prune(at, &g) != 0) {
       g.release();
       return zr_report(kZrErrPrune);
+    }
+    if (record_picks(decision, g, candidates) != 0) {
+      g.release();
+      return zr_report(kZrErrRescore);
     }
   }
   const PieceCandidate best = *cand_at(g.paths, g.head);
@@ -488,5 +618,83 @@ int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* da
     if (rc == 1) bnd(boundaries, b->left)->chosen_next = b->right;
     else b->score = 255;
   }
+  return 0;
+}
+
+int32_t zr_apply_lexicon_picks(DecisionContext* decision, RecordPool* boundaries, RecordPool* candidates) {
+  const int32_t count = g_pick_count;
+  g_pick_count = 0;
+  if (count == 0 && !g_lexicon_on) return 0;
+  g_lexicon_on = false;
+  // The chosen path's text as it stands: a word the lexicon knows keeps its readings.
+  struct Chosen {
+    PieceCandidate* cand;
+    int32_t at, length;  // its first reading's place in the word
+  };
+  Chosen chosen[kMaxPicks];
+  int32_t n = 0;
+  UCOD word[kCandUnits];
+  int32_t len = 0;
+  for (int16_t b = pool_first(boundaries); b != -1 && bnd(boundaries, b)->chosen_next != -1;
+       b = bnd(boundaries, b)->chosen_next) {
+    PieceCandidate* c = zr_chosen_candidate(boundaries, candidates, b);
+    if (!c || c->readings.count == 0) continue;
+    UCOD t[kCandUnits + 1];
+    const int32_t l = zr_joined_text(c, 0, t);
+    if (len + l >= kCandUnits || n == kMaxPicks) return 0;
+    chosen[n++] = Chosen{c, len, l};
+    std::memcpy(word + len, t, size_t(l) * sizeof(UCOD));
+    len += l;
+  }
+  word[len] = 0;
+  if (len == 0) return 0;
+  const int32_t known = lexicon_word(decision, word);
+  if (known != 0) return known < 0 ? -1 : 0;
+  const int16_t start = pool_first(boundaries);
+  bool picked = false;
+  for (int32_t k = 0; k < count; ++k) {
+    PieceCandidate* c = cand_at(candidates, g_picks[k].cand);
+    if (zr_chosen_candidate(boundaries, candidates, c->left) != c) continue;
+    const UCOD* pick = g_picks[k].text;
+    for (int32_t j = 1; j < c->readings.count && j < kCandAlts; ++j) {
+      UCOD t[kCandUnits + 1];
+      if (zr_joined_text(c, j, t) != ucod_len(pick) || std::memcmp(t, pick, size_t(ucod_len(pick)) * sizeof(UCOD)) != 0)
+        continue;
+      if (fair_pick(c, j, c->left == start)) {
+        reading_first(c, j);
+        picked = true;
+      }
+      break;
+    }
+  }
+  if (picked) return 0;
+  // No pick: one other reading of one glyph that alone makes a lexicon word of four letters
+  // or more. The path's list of joined readings keeps the eight best and may drop the word
+  // before the rescoring sees it (an n with dirt on its right stem read "ri", n far behind).
+  int32_t letters = 0;
+  for (int32_t i = 0; i < len; ++i) letters += zr_letter_code(word[i]) ? 1 : 0;
+  if (letters < 4) return 0;
+  PieceCandidate* hit = nullptr;
+  int32_t hit_reading = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    PieceCandidate* c = chosen[k].cand;
+    const GlyphCandidates& r = c->readings;
+    for (int32_t j = 1; j < r.count && j < kCandAlts; ++j) {
+      if (r.score[j] > r.score[0] + kOtherReadingMargin || !fair_pick(c, j, c->left == start)) continue;
+      UCOD t[kCandUnits + 1], other[kCandUnits];
+      const int32_t l = zr_joined_text(c, j, t), tail = len - chosen[k].at - chosen[k].length;
+      if (len - chosen[k].length + l >= kCandUnits) continue;
+      std::memcpy(other, word, size_t(chosen[k].at) * sizeof(UCOD));
+      std::memcpy(other + chosen[k].at, t, size_t(l) * sizeof(UCOD));
+      std::memcpy(other + chosen[k].at + l, word + chosen[k].at + chosen[k].length, size_t(tail + 1) * sizeof(UCOD));
+      const int32_t w = lexicon_word(decision, other);
+      if (w < 0) return -1;
+      if (w == 0) continue;
+      if (hit) return 0;  // two ways to a word: the lexicon does not tell
+      hit = c;
+      hit_reading = j;
+    }
+  }
+  if (hit) reading_first(hit, hit_reading);
   return 0;
 }

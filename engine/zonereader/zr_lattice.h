@@ -8,7 +8,8 @@
 // lexicon, and is marked on the boundaries through their chosen-next field, which the glyph
 // pass follows. Two repair steps then merge into each chosen candidate the readings of
 // other segmentations of its span, and let longer candidates replace runs of chosen pieces
-// when they read well enough.
+// when they read well enough. The reading the lexicon chose for each chosen candidate is put
+// first after them, where they left the path spelling no lexicon word.
 #pragma once
 #include <cstdint>
 
@@ -50,6 +51,10 @@ int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionC
                        RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score);
 int32_t zr_best_path_score(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries, int16_t first,
                            RecordPool* candidates, int32_t* out_score);
+// Puts first, in each candidate still on the chosen path, the letters the lexicon chose for
+// it in the last zr_choose_path (the others keep their order and scores), unless the path
+// already spells a lexicon word. 0, or -1 after 1638.
+int32_t zr_apply_lexicon_picks(DecisionContext* decision, RecordPool* boundaries, RecordPool* candidates);
 // Repair steps over the chosen path; 0, or -1 after 1609.
 int32_t zr_merge_path_readings(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries,
                                RecordPool* candidates);

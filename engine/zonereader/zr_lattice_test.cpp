@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
@@ -280,6 +282,88 @@ TEST_F(Lattice, LexiconRescoring) {
   zr_lexicon_calls().match_weight = [](DecisionContext*) { return -1; };
   EXPECT_EQ(choose(), -1);
   EXPECT_TRUE(errors.has_code(1637));
+}
+
+// The lexicon's choice among a chosen glyph's readings outlives the repair step that merges
+// in the readings of the glyph's pieces ("and" whose d reads "cl" whole and as c + l), unless
+// the path then spells a lexicon word; a short word matches by chance and picks nothing.
+TEST_F(Lattice, LexiconChoiceOfAReadingIsKept) {
+  using Words = std::vector<std::pair<std::string, uint8_t>>;  // lexicon words and their weights
+  static const Words* known;
+  zr_lexicon_calls().match_weight = [](DecisionContext*) { return 1; };
+  zr_lexicon_calls().longest_match = [](DecisionContext*, const UCOD* t, uint8_t* w) {
+    std::string s;
+    for (; *t; ++t) s += char(*t);
+    *w = 255;
+    for (const auto& [word, weight] : *known)
+      if (word == s) *w = weight;
+    return *w < 255 ? int32_t(s.size()) : 0;
+  };
+  struct Case {
+    Words words;
+    bool short_word;  // "ad" for "and"
+    const char* first;  // the whole d's first reading at the end
+  };
+  const Case cases[] = {{{{"and", 0}}, false, "d"},
+                        {{{"and", 0}, {"ancl", 60}}, false, "cl"},  // and 230 beats ancl 2 + 4 x 60
+                        {{{"ad", 0}}, true, "cl"}};
+  for (const Case& k : cases) {
+    known = &k.words;
+    fresh();
+    const int16_t b0 = k.short_word ? 0 : 1;
+    chain(b0 + 4, 0);
+    if (!k.short_word) cand(0, 1, {{"a", 1}});
+    cand(b0, int16_t(b0 + 1), {{k.short_word ? "a" : "n", 1}});
+    cand(int16_t(b0 + 1), int16_t(b0 + 2), {{"c", 0}});
+    const int16_t whole = cand(int16_t(b0 + 1), int16_t(b0 + 3), {{"cl", 27}, {"d", 228}});
+    cand(int16_t(b0 + 2), int16_t(b0 + 3), {{"l", 0}});
+    ASSERT_EQ(choose(), 0);
+    EXPECT_EQ(zr_boundary(bounds, int16_t(b0 + 1))->chosen_next, int16_t(b0 + 3)) << k.first;
+    ASSERT_EQ(zr_merge_path_readings(at, nullptr, bounds, cands), 0);
+    ASSERT_EQ(zr_apply_lexicon_picks(nullptr, bounds, cands), 0);
+    const PieceCandidate& w = *zr_candidate(cands, whole);
+    EXPECT_EQ(text(w, 0), k.first);
+    EXPECT_EQ(w.readings.score[0], 0);  // the pieces' "cl": the first score stays first
+  }
+}
+
+// A path that spells no lexicon word takes the one other reading of one glyph (within 128 of
+// its first) that alone makes a word of four letters or more ("soff" -> "soft"); two ways to
+// a word, a reading too far behind or a shorter word change nothing.
+TEST_F(Lattice, OneOtherReadingMakesALexiconWord) {
+  static const char* const* known;
+  zr_lexicon_calls().match_weight = [](DecisionContext*) { return 1; };
+  zr_lexicon_calls().longest_match = [](DecisionContext*, const UCOD* t, uint8_t* w) {
+    std::string s;
+    for (; *t; ++t) s += char(*t);
+    *w = 255;
+    for (const char* const* k = known; *k; ++k)
+      if (s == *k) *w = 0;
+    return *w < 255 ? int32_t(s.size()) : 0;
+  };
+  struct Case {
+    const char* word;  // the first readings; the last glyph reads f first
+    Readings last;
+    std::vector<const char*> words;
+    const char* first;  // the last glyph's first reading at the end
+  };
+  const Case cases[] = {{"sof", {{"f", 20}, {"t", 148}}, {"soft", nullptr}, "t"},
+                        {"sof", {{"f", 20}, {"t", 149}}, {"soft", nullptr}, "f"},
+                        {"sof", {{"f", 20}, {"t", 40}, {"a", 40}}, {"soft", "sofa", nullptr}, "f"},
+                        {"so", {{"f", 20}, {"t", 40}}, {"sot", nullptr}, "f"},
+                        {"sof", {{"f", 20}, {"T", 40}}, {"soft", nullptr}, "f"}};  // no capital inside
+  for (const Case& k : cases) {
+    known = k.words.data();
+    fresh();
+    const int32_t n = int32_t(std::strlen(k.word));
+    chain(n + 2);
+    for (int16_t i = 0; i < n; ++i) cand(i, int16_t(i + 1), {{std::string(1, k.word[i]), 0}});
+    const int16_t last = cand(int16_t(n), int16_t(n + 1), k.last);
+    ASSERT_EQ(choose(), 0);
+    ASSERT_EQ(zr_apply_lexicon_picks(nullptr, bounds, cands), 0);
+    EXPECT_EQ(text(*zr_candidate(cands, last), 0), k.first) << k.word << " " << k.last.back().second;
+    EXPECT_EQ(zr_candidate(cands, last)->readings.score[0], 20);
+  }
 }
 
 // A speck after a word reads as a period where one would stand; a path of specks alone (a

@@ -54,13 +54,18 @@ void clear_readings(PieceCandidate* c) {
 
 }  // namespace
 
+int32_t zr_joined_text(const PieceCandidate* cand, int32_t i, UCOD* out) {
+  const int32_t n = own_text(cand, i, out);
+  if (n == 1) map_single(out);
+  return n;
+}
+
 int32_t zr_path_take_readings(PieceCandidate* cand, StringPool* pool) {
   GlyphCandidates& r = cand->readings;
   int32_t index[kCandAlts];
   for (int32_t i = 0; i < r.count && i < kCandAlts; ++i) {
     UCOD t[kTextBuf];
-    const int32_t n = own_text(cand, i, t);
-    if (n == 1) map_single(t);
+    const int32_t n = zr_joined_text(cand, i, t);
     index[i] = pool_put(pool, t, n);
     if (index[i] < 0) return zr_report(kZrErrPoolFull);
   }

@@ -17,6 +17,9 @@ constexpr int32_t kZrErrPoolFull = 1540;
 // Moves every reading's text of a candidate into the pool (one-code texts mapped to their
 // small Cyrillic or Greek form where the filter allows). 0, or -1 after 1540.
 int32_t zr_path_take_readings(PieceCandidate* cand, StringPool* pool);
+// Reading i of a candidate as the lattice joins it (at most kCandUnits - 1 codes; one code in
+// its small Cyrillic, else Greek, form where allowed) into `out`; its length.
+int32_t zr_joined_text(const PieceCandidate* cand, int32_t i, UCOD* out);
 // The new path Q = path P (texts in `pool`, last piece `last`) extended by piece `next`;
 // Q's texts go to `new_pool`. 0, or -1 after 373 or 1540.
 int32_t zr_join_readings(const AllocatorTable* at, const ClassifierData* data, StringPool* pool,
