@@ -295,7 +295,8 @@ bool reads_letter(const PieceCandidate* c) {
 
 // Two chosen pieces in a row that a cut parted inside one blot of ink (their columns meet or
 // overlap) and that `pair` (glyph before, the two, glyph after) takes for one letter cut in
-// two: their span is read whole, and takes their place on the path when `whole` accepts it.
+// two (it answers the first line row to read, -1 for none): their span is read whole from
+// that row, and takes their place on the path when `whole` accepts it.
 template <typename Pair, typename Whole>
 int32_t join_cut_pair(SpanReader& span, RecordPool* cands, Pair pair, Whole whole) {
   RecordPool* boundaries = span.boundaries;
@@ -307,10 +308,10 @@ int32_t join_cut_pair(SpanReader& span, RecordPool* cands, Pair pair, Whole whol
     const int16_t m = c->right;
     const PieceCandidate* d = chosen(m);
     const int16_t e = d ? d->right : -1;
-    if (d && pair(prev, c, d, chosen(e)) &&
-        zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
+    const int32_t from = d ? pair(prev, c, d, chosen(e)) : -1;
+    if (from >= 0 && zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
       PieceCandidate one = *c;
-      if (span.cut(b, e) != 0 || span.read(0, span.rows, &one) != 0) return -1;
+      if (span.cut(b, e) != 0 || span.read(from, span.rows, &one) != 0) return -1;
       if (whole(one, *c)) {
         const int16_t n = zr_new_candidate(cands, b, e);
         if (n < 0) return -1;
@@ -341,7 +342,7 @@ int32_t join_cut_round(SpanReader& span, RecordPool* cands) {
   return join_cut_pair(
       span, cands,
       [](const PieceCandidate* prev, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate* after) {
-        return reads_letter(prev) && reads_only(c, "(") && reads_only(d, ")") && reads_letter(after);
+        return reads_letter(prev) && reads_only(c, "(") && reads_only(d, ")") && reads_letter(after) ? 0 : -1;
       },
       [](const PieceCandidate& w, const PieceCandidate&) { return reads_only(&w, "oO0") && w.score < kGoodNeighbour; });
 }
@@ -354,7 +355,9 @@ int32_t join_cut_stem(SpanReader& span, RecordPool* cands) {
       span, cands,
       [](const PieceCandidate*, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate*) {
         return reads_only(c, "n") && reads_only(d, "l1Ii") && c->bottom > c->top &&
-               4 * (c->top - d->top) < c->bottom - c->top;
+                       4 * (c->top - d->top) < c->bottom - c->top
+                   ? 0
+                   : -1;
       },
       [](const PieceCandidate& w, const PieceCandidate&) { return reads_only(&w, "m") && w.score < kZrPoorReading; });
 }
@@ -368,12 +371,36 @@ int32_t join_cut_speck(SpanReader& span, RecordPool* cands) {
       span, cands,
       [](const PieceCandidate*, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate* after) {
         return reads_letter(c) && c->score < kGoodNeighbour && reads_only(d, ".,") && d->bottom > c->bottom &&
-               reads_letter(after);
+                       reads_letter(after)
+                   ? 0
+                   : -1;
       },
       [](const PieceCandidate& w, const PieceCandidate& c) {
         return w.readings.count > 0 && c.readings.count > 0 && w.score < kZrPoorReading &&
                ucod_cmp(w.readings.text + w.readings.start[0], c.readings.text + c.readings.start[0]) == 0;
       });
+}
+
+// A stroke of x-height and an i after it, their columns meeting, beside a well read letter of
+// x-height shape: an n (or u) whose last stem carries dirt over it, read as the i's dot
+// ("durant" read "duraIit"). A printed i before or after a stroke stands apart from it, and
+// an l rises over the x-height. The span is read from that letter's top down, the dirt left
+// out, and taken when it reads fairly as one letter of x-height shape.
+int32_t join_stem_under_dirt(SpanReader& span, RecordPool* cands) {
+  return join_cut_pair(
+      span, cands,
+      [](const PieceCandidate* prev, const PieceCandidate* c, const PieceCandidate* d, const PieceCandidate* after) {
+        int32_t top = -1;
+        for (const PieceCandidate* n : {prev, after})
+          if (x_height_letter(n) && n->score < kGoodNeighbour && n->bottom > n->top)
+            top = top < 0 ? n->top : std::min<int32_t>(top, n->top);
+        if (top < 0 || !reads_only(c, "lI1|") || !reads_only(d, "i") || c->score >= kGoodNeighbour) return -1;
+        // The stroke stands within the x-height (a sixth of it for overshoot and skew); the
+        // i's dot rises over it.
+        const int32_t x = c->bottom - top, tol = std::max(1, x / 6);
+        return c->top + tol >= top && d->top + tol < top && d->bottom > top ? top : -1;
+      },
+      [](const PieceCandidate& w, const PieceCandidate&) { return x_height_letter(&w) && w.score < kZrPoorReading; });
 }
 
 // A chosen glyph over two pieces that a cut parted, a well read letter and a speck read as a
@@ -639,6 +666,7 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
   SpanReader span{at, banks, data, request, slant, h, grey, image, rows, words, boundaries, ZrCrop{}};
   if (reread_above_neighbours(span, cands) != 0 || reread_below_neighbour_tops(span, cands) != 0 ||
       join_cut_round(span, cands) != 0 || join_cut_stem(span, cands) != 0 || join_cut_speck(span, cands) != 0 ||
+      join_stem_under_dirt(span, cands) != 0 ||
       drop_speck_on_letter(span, cands) != 0)
     return fail(kZrErrClassifySpan);
   if (zr_apply_lexicon_picks(decision, boundaries, cands) != 0) return fail(kZrErrChoosePath);

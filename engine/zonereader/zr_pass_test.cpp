@@ -274,6 +274,20 @@ class Passes : public ::testing::Test {
     }
     return text;
   }
+  // The line of blocks (widths, white columns between) with its third boundary's block cut
+  // at column `cut_col` (0: no cut), its pieces read in turn as the codes of `script`, cut
+  // through every stage and spelled.
+  std::string scripted_text(const std::vector<int32_t>& widths, const std::vector<int32_t>& spaces, int32_t cut_col,
+                            const char* script) {
+    line(widths, spaces, false);
+    if (cut_col > 0) {
+      const std::vector<int16_t> path(12, int16_t(cut_col));
+      if (zr_insert_cut_boundary(4, 16, l.rows, 0, bounds, bnd(2), path.data(), path.data()) < 0) return "<no cut>";
+    }
+    g_script = script;
+    g_scripted = 0;
+    return cut_segment_text();
+  }
   int32_t pass(decltype(&zr_merge_adjacent) fn, int32_t min_width, int32_t max_width, int32_t flag, int32_t n = 4) {
     return fn(at, nullptr, nullptr, &request, 0, 12, min_width, max_width, flag, nullptr, l.bits.data(), l.rows,
               l.words, bounds, pool_first(bounds), -1, cands, n);
@@ -1183,16 +1197,7 @@ TEST_F(Passes, RoundLetterCutIntoTwoBracketsIsReadWhole) {
       {"brackets apart", {10, 8, 8, 10}, {4, 2, 4}, false, "n()n", "n()n"},
       {"after a mark", {10, 20, 10}, {4, 4}, true, ".()n", ".()n"},
   };
-  for (const auto& c : cases) {
-    line(c.widths, c.spaces, false);
-    if (c.cut) {
-      const std::vector<int16_t> path(12, 28);
-      ASSERT_GE(zr_insert_cut_boundary(4, 16, l.rows, 0, bounds, bnd(2), path.data(), path.data()), 0) << c.name;
-    }
-    g_script = c.script;
-    g_scripted = 0;
-    EXPECT_EQ(cut_segment_text(), c.text) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(scripted_text(c.widths, c.spaces, c.cut ? 28 : 0, c.script), c.text) << c.name;
   zr_cut_stages_reset();
 }
 
@@ -1205,15 +1210,16 @@ int32_t read_wide_as_m(const AllocatorTable* at, ClassifierData* d, GlyphClassRe
   return 0;
 }
 
-// The scripted cut stand-in, its l pieces rising to row `g_stem_top`, its period pieces
-// reaching from row `g_speck_top` down to row `g_speck_bottom`.
-int32_t g_stem_top = 4, g_speck_top = 12, g_speck_bottom = 18;
+// The scripted cut stand-in, its l pieces rising to row `g_stem_top`, its i pieces to row
+// `g_dot_top`, its period pieces reaching from row `g_speck_top` down to row `g_speck_bottom`.
+int32_t g_stem_top = 4, g_dot_top = 4, g_speck_top = 12, g_speck_bottom = 18;
 int32_t cut_as_scripted_shaped(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* d, GlyphClassRequest* r,
                                int32_t slant, int32_t h, const uint8_t* g, const uint32_t* img, int32_t rows,
                                int32_t words, RecordPool* boundaries, int16_t left, RecordPool* candidates) {
   cut_as_scripted(at, banks, d, r, slant, h, g, img, rows, words, boundaries, left, candidates);
   PieceCandidate* c = zr_candidate(candidates, zr_boundary(boundaries, left)->first_cand);
   if (c->readings.text[0] == 'l') c->top = int16_t(g_stem_top);
+  if (c->readings.text[0] == 'i') c->top = int16_t(g_dot_top);
   if (c->readings.text[0] == '.') c->top = int16_t(g_speck_top), c->bottom = int16_t(g_speck_bottom);
   return 0;
 }
@@ -1247,16 +1253,37 @@ TEST_F(Passes, StemCutOffAnNIsReadWholeAsM) {
       {"an l rising above the n", {10, 30, 10}, {4, 4}, true, 0, "nnln"},
   };
   for (const auto& c : cases) {
-    line(c.widths, c.spaces, false);
-    if (c.cut) {
-      const std::vector<int16_t> path(12, 40);
-      ASSERT_GE(zr_insert_cut_boundary(4, 16, l.rows, 0, bounds, bnd(2), path.data(), path.data()), 0) << c.name;
-    }
-    g_script = "nnln";
-    g_scripted = 0;
     g_stem_top = c.stem_top;
-    EXPECT_EQ(cut_segment_text(), c.text) << c.name;
+    EXPECT_EQ(scripted_text(c.widths, c.spaces, c.cut ? 40 : 0, "nnln"), c.text) << c.name;
   }
+  zr_cut_stages_reset();
+}
+
+// A stroke of x-height and an i after it that a cut parted inside one blot of ink are an n
+// (here the stand-in's o) whose last stem carries dirt read as the i's dot: the span read
+// from the x-height down takes their place ("duraIit"). An i with no dot over the x-height,
+// an l rising above it, or a stroke and an i apart stay.
+TEST_F(Passes, StemUnderDirtAfterAStrokeIsReadWhole) {
+  scripted_cut_stages(&request, path_through_all, read_by_width);
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;
+    bool cut;  // the 20-column middle block cut at its middle column
+    int32_t stem_top, dot_top;
+    const char* text;
+  } cases[] = {
+      {"dirt over the last stem", {10, 20, 10}, {4, 4}, true, 4, 0, "non"},
+      {"no dot over the x-height", {10, 20, 10}, {4, 4}, true, 4, 3, "nlin"},
+      {"an l rising above", {10, 20, 10}, {4, 4}, true, 0, 0, "nlin"},
+      {"stroke and i apart", {10, 8, 8, 10}, {4, 2, 4}, false, 4, 0, "nlin"},
+  };
+  for (const auto& c : cases) {
+    g_stem_top = c.stem_top;
+    g_dot_top = c.dot_top;
+    EXPECT_EQ(scripted_text(c.widths, c.spaces, c.cut ? 28 : 0, "nlin"), c.text) << c.name;
+  }
+  g_stem_top = 4;
+  g_dot_top = 4;
   zr_cut_stages_reset();
 }
 
