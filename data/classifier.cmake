@@ -94,7 +94,8 @@ set(_faces /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/libe
   /usr/share/fonts/opentype/urw-base35/*.otf)
 glyph_classifier_data(latin FONTS ${_faces} /usr/share/fonts/truetype/beteckna/BetecknaGS.ttf
   /usr/share/fonts/opentype/league-spartan/LeagueSpartan-Regular.otf
-  /usr/share/fonts/truetype/adf/BaskervaldADFStd-BoldItalic.otf /usr/share/fonts/truetype/charis/CharisSIL-BoldItalic.ttf)
+  /usr/share/fonts/truetype/adf/BaskervaldADFStd-BoldItalic.otf /usr/share/fonts/truetype/charis/CharisSIL-BoldItalic.ttf
+  /usr/share/fonts/truetype/noto/NotoSerif-BoldItalic.ttf)
 glyph_classifier_data(cyrillic FONTS ${_faces} /usr/share/fonts/truetype/freefont/*.ttf
   /usr/share/fonts/truetype/paratype/*.ttf)
 glyph_classifier_data(greek FONTS ${_faces} /usr/share/fonts/truetype/freefont/*.ttf)

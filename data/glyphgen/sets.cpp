@@ -116,14 +116,16 @@ std::vector<Font> latin_training() {
   // A Baskerville-like bold italic teaches its small letters: its s, t, round v, looped k, g
   // and h are drawn as the Century and old-style bold italics draw them, whose print read
   // them as 8, f, |), h, tt and n before. Its capitals made the italic crossed D read as D.
-  // A sturdy book face's bold italic teaches its s alone: the heavy s of large bold italic
-  // titles still read 8 beside the Baskerville-like s.
+  // Two sturdy book faces' bold italics teach their s alone: the heavy s of large bold italic
+  // titles, and the old-style bold italic s opening or closing a word, still read 8 or B
+  // beside the Baskerville-like s.
   std::vector<uint16_t> small(alphabet.begin(), alphabet.begin() + 26);
   for (Font e : present({{std::string(kTT) + "adf/BaskervaldADFStd-BoldItalic.otf", "serif"}})) {
     e.only = small;
     f.push_back(e);
   }
-  for (Font e : present({{std::string(kTT) + "charis/CharisSIL-BoldItalic.ttf", "serif"}})) {
+  for (Font e : present({{std::string(kTT) + "charis/CharisSIL-BoldItalic.ttf", "serif"},
+                         {std::string(kTT) + "noto/NotoSerif-BoldItalic.ttf", "serif"}})) {
     e.only = {'s'};
     f.push_back(e);
   }
