@@ -728,18 +728,21 @@ void set_codes(DecisionContext* ctx, Glyph& g, const Codes& t) {
   res_char_set_text_value(dec_engine(ctx), g.ch, g.text, g.value);
 }
 
-// The score the glyph's class gives code c (255: not offered) and its own text's.
-int32_t class_score(DecisionContext* ctx, const Glyph& g, UCOD c, int32_t* own) {
+// The score the glyph's class gives the text x (255: not offered) and its own text's.
+int32_t class_score(DecisionContext* ctx, const Glyph& g, const Codes& x, int32_t* own) {
   const int32_t id = res_char_element(dec_engine(ctx), g.ch);
   const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
   int32_t score = 255, mine = 255;
   for (int32_t a = 0; e && a < el_alt_count(e); ++a) {
     const Codes t = codes_of(el_alt_text(ctx, e, a));
-    if (t.size() == 1 && t[0] == c) score = std::min(score, el_alt_score(e, a));
+    if (t == x) score = std::min(score, el_alt_score(e, a));
     if (t == codes_of(g.text)) mine = std::min(mine, el_alt_score(e, a));
   }
   if (own) *own = mine;
   return score;
+}
+int32_t class_score(DecisionContext* ctx, const Glyph& g, UCOD c, int32_t* own) {
+  return class_score(ctx, g, Codes{c}, own);
 }
 
 // The word's x-height line and height from its x-height letters from `from` on; false with
@@ -853,6 +856,59 @@ void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& word
   }
 }
 
+
+// Slashes of a path read as strokes: in a word holding a glyph read '/', a stroke letter of the
+// same class as such a glyph is the slash too ("(lvar/" -> "(/var/"), and a glyph read as a
+// letter and a stroke whose class reads that letter and the slash nearly as well is that
+// letter and the slash ("aptIlists" -> "apt/lists": a t and a slash printed touching).
+void settle_path_slashes(DecisionContext* ctx, std::vector<Glyph>& w) {
+  std::vector<int32_t> slash;
+  for (const Glyph& g : w)
+    if (single(g, '/')) slash.push_back(res_char_element(dec_engine(ctx), g.ch));
+  if (slash.empty()) return;
+  for (Glyph& g : w) {
+    const Codes t = codes_of(g.text);
+    if (stroke_text(t) && t[0] != '/' &&
+        std::find(slash.begin(), slash.end(), res_char_element(dec_engine(ctx), g.ch)) != slash.end()) {
+      set_text(ctx, g, '/');
+      continue;
+    }
+    if (t.size() != 2 || !stroke_code(t[1]) || !letter_text(ctx, {t[0]})) continue;
+    int32_t own = 255;
+    const Codes x{t[0], '/'};
+    if (class_score(ctx, g, x, &own) <= own + kStrokeNear) set_codes(ctx, g, x);
+  }
+}
+
+// The codes of s after its first the lexicons follow from their roots (the most of any; the
+// first code only chooses a trie).
+int32_t prefix_known(DecisionContext* ctx, const Codes& s) {
+  Codes z = s;
+  z.push_back(0);
+  DecisionState* st = ctx->state;
+  const int32_t saved = st->current_lexicon;
+  int32_t most = 0;
+  for (st->current_lexicon = 0; st->current_lexicon < st->lexicon_count; ++st->current_lexicon)
+    most = std::max(most, lex_prefix_count(ctx, z.data(), 0));
+  st->current_lexicon = saved;
+  return most;
+}
+
+// A capital I read as l opening a word ("lnstalled"): no lexicon word opens with the l and the
+// letter after it, words open with i and the two letters after it, and the glyph's class reads I
+// nearly as well.
+void settle_initial_stroke(DecisionContext* ctx, std::vector<Glyph>& w, size_t from, size_t to) {
+  if (from != 0 || to < 4 || !single(w[0], 'l') || !dec_allowed(ctx, 'I')) return;
+  Codes low;
+  for (size_t k = 1; k < 3; ++k) {
+    if (w[k].text[1] || !(dec_char_class(ctx, w[k].text[0]) & kCcLower)) return;
+    low.push_back(w[k].text[0]);
+  }
+  int32_t own = 255;
+  if (class_score(ctx, w[0], 'I', &own) > own + kStrokeNear) return;
+  if (prefix_known(ctx, {'l', low[0]}) < 1 && prefix_known(ctx, {'i', low[0], low[1]}) >= 2) set_text(ctx, w[0], 'I');
+}
+
 }  // namespace
 
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
@@ -862,6 +918,7 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
   settle_elisions(ctx, words, p);
   settle_sentence_strokes(ctx, words);
   for (auto& w : words) {
+    settle_path_slashes(ctx, w);
     settle_capital_strokes(ctx, w);
     // Runs of glyphs read as letters, and strokes between or beside them.
     const auto in_run = [&](size_t k) {
@@ -899,6 +956,7 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
           text.push_back(0);
           res_char_set_text_value(dec_engine(ctx), w[from + k].ch, text.data(), w[from + k].value);
         }
+        if (pick.empty()) settle_initial_stroke(ctx, w, from, to);
       }
       from = to;
     }

@@ -1055,6 +1055,73 @@ TEST_F(LexSearch, StrokesSettledByTheirPlace) {
   }
 }
 
+// Slashes of a path read as strokes: in a word with a glyph read '/', a stroke of that glyph's
+// class is the slash too, and a glyph read as a letter and a stroke whose class reads the letter
+// and the slash nearly as well is those two.
+TEST_F(LexSearch, PathSlashesReadAsStrokes) {
+  attach(lexicon(1, {"var", "state"}));
+  f.allow('/', true);
+  const struct {
+    const char* page;   // Q: glyphs of one class reading '/' and l alike; X a glyph of two codes
+    const char* q;      // the texts of the Q glyphs in order
+    const char* x;      // X's readings, the first its text
+    const char* text;
+  } cases[] = {
+      {"(QvarQstate", "l/", "x:0", "(/var/state"},
+      {"(QvarQstate", "ll", "x:0", "(lvarlstate"},   // no slash read in the word
+      {"QusrQlib", "//", "x:0", "/usr/lib"},         // an l of its own class
+      {"QapXlists", "/", "tI:21 t/:8", "/apt/lists"},
+      {"QapXlists", "/", "tI:0 t/:40", "/aptIlists"},   // the slash read far behind
+      {"apXlists", "", "tI:21 t/:8", "aptIlists"},      // no slash in the word
+  };
+  for (const auto& c : cases) {
+    f.define("Q", "/:0 l:0");
+    f.define("X", c.x);
+    f.page(c.page);
+    const std::vector<int16_t>& chars = f.word_chars()[0];
+    const char* q = c.q;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      const char k = c.page[i];
+      const std::string x(c.x, static_cast<size_t>(std::strchr(c.x, ':') - c.x));
+      f.set_text(chars[i], k == 'Q' ? std::string(1, *q++) : k == 'X' ? x : std::string(1, k), 0);
+    }
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_stroke_words(f.ctx(), s + 2, s + 2 + s[0]);
+    std::u16string text;
+    for (int16_t ch : chars) text += f.text_of(ch);
+    EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.q << " " << c.x;
+  }
+}
+
+// A capital I read l opening a word: no lexicon word opens with l and the next letter, words
+// open with i and the next two, and the glyph's class reads I nearly as well.
+TEST_F(LexSearch, InitialStrokeByTheWordsThatOpenSo) {
+  attach(lexicon(1, {"installed", "long", "lot"}));
+  const struct {
+    const char* page;   // Q: the stroke
+    const char* q;      // its readings, the first its text
+    const char* text;
+  } cases[] = {
+      {"Qnstaled", "l:0 I:0", "Instaled"},
+      {"Qnstaled", "l:0 I:60", "lnstaled"},  // I read far behind
+      {"Qongue", "l:0 I:0", "longue"},       // words open with lo
+      {"Qnxtaled", "l:0 I:0", "lnxtaled"},   // none with inx
+      {"aQnstaled", "l:0 I:0", "alnstaled"}, // not opening the word
+  };
+  for (const auto& c : cases) {
+    f.define("Q", c.q);
+    f.page(c.page);
+    const std::vector<int16_t>& chars = f.word_chars()[0];
+    const std::string q(c.q, static_cast<size_t>(std::strchr(c.q, ':') - c.q));
+    for (size_t i = 0; i < chars.size(); ++i) f.set_text(chars[i], c.page[i] == 'Q' ? q : std::string(1, c.page[i]), 0);
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_stroke_words(f.ctx(), s + 2, s + 2 + s[0]);
+    std::u16string text;
+    for (int16_t ch : chars) text += f.text_of(ch);
+    EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.q;
+  }
+}
+
 // The fills of a gap make whole lexicon words; where none does, a lexicon of compounds gives
 // those that end a first part before a lexicon word, or before a linking s and one.
 TEST_F(LexSearch, GapFillsEndACompoundsFirstPart) {
