@@ -676,6 +676,7 @@ void settle_sentence_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph
 //   they take the apostrophe and the space between the two goes;
 // - the apostrophe read as a sign or a short stroke reaching over the x-height ("d]erreur");
 // - the elided letter read as a bracket or bar its class reads as that letter too ("['état");
+// - the rest read with strokes or an exclamation mark for its letters ("qu'!1");
 // - a capital L and its apostrophe printed as one glyph, read U or as letters ending in L
 //   ("Ualgorithme", "ILalgorithme"), opening a word.
 constexpr UCOD kApostrophe = 39;
@@ -769,6 +770,24 @@ bool separators_only(const uint16_t* p, int32_t a, int32_t b) {
   return true;
 }
 
+// The rest of an elided word read with strokes or an exclamation mark for its letters
+// ("qu'!1"): the one spelling with the stroke letters and the i their classes read nearly as
+// well that makes it a lexicon word.
+void spell_elided_rest(DecisionContext* ctx, std::vector<Glyph>& w, size_t from) {
+  if (w.size() - from < 2 || w.size() - from > 4) return;
+  std::vector<std::vector<Codes>> options;
+  for (size_t k = from; k < w.size(); ++k) {
+    const Codes t = codes_of(w[k].text);
+    if (t.size() != 1) return;
+    options.push_back(near_readings(ctx, w[k]));
+    if (t[0] == '!') options.back().push_back({'i'});  // a stem with a dot, upside down
+    else if (!letter_text(ctx, t) && !stroke_text(t)) return;
+  }
+  const std::vector<size_t> pick = run_spelling(ctx, options);
+  for (size_t k = 0; k < pick.size(); ++k)
+    if (pick[k]) set_codes(ctx, w[from + k], options[k][pick[k]]);
+}
+
 void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& words, const uint16_t* p) {
   if (!cc_elision_pair(ctx, 'l', kApostrophe) || !dec_allowed(ctx, kApostrophe)) return;
   uint16_t* stream = ctx->state->stream_words;
@@ -819,6 +838,10 @@ void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& word
         break;
       }
       const Codes rest = elision_rest(ctx, w, n + 1, 2);
+      if (rest.empty() && single(w[n], kApostrophe) && elided_letters(ctx, text_of(w, 0, n))) {
+        spell_elided_rest(ctx, w, n + 1);
+        break;
+      }
       if (rest.empty()) continue;
       Glyph& mark = w[n];
       const Codes before = text_of(w, 0, n);

@@ -1156,8 +1156,9 @@ TEST_F(LexSearch, GapFillsEndACompoundsFirstPart) {
 // apostrophe and the space goes; a name ("M est") or another letter stays. Misread: a sign or a
 // short stroke reaching over the x-height between the elided letter and such a word is the
 // apostrophe; a bracket before the apostrophe that its class reads l is l; an unread glyph
-// there is the apostrophe and the one vowel that makes the rest a word; a capital L and its
-// apostrophe read as one U opens the word. Language 1 has no elision: nothing moves.
+// there is the apostrophe and the one vowel that makes the rest a word; a rest read with strokes
+// or an exclamation mark is spelt by the lexicon ("qu'!1"); a capital L and its apostrophe read
+// as one U opens the word. Language 1 has no elision: nothing moves.
 TEST(LexElision, ApostrophesOfElidedWords) {
   const struct {
     const char* page;   // Q is the glyph of the case
@@ -1184,6 +1185,8 @@ TEST(LexElision, ApostrophesOfElidedWords) {
       {"la Q'etat", "[:0 l:0", "la l'etat"},
       {"la Q'etat", "[:0", "la ['etat"},           // no l in its class
       {"la dQxecuter", "", "la d'executer"},
+      {"qu'QX", "!:0", "qu'il"},                  // the rest read with signs and strokes
+      {"qu'QX", "!:0", "qu'!1", 0, 0, 1},
       {"la Qalgorithme", "U:0", "la L'algorithme"},
       {"la Qalgorithme", "IL:0", "la L'algorithme"},
       {"la Qalgorithme", "D:0", "la Dalgorithme"},
@@ -1194,10 +1197,11 @@ TEST(LexElision, ApostrophesOfElidedWords) {
     wctest::WordFixture f(c.language);
     ASSERT_EQ(lexsearchtest::attach(f, lexicon(static_cast<uint16_t>(c.language),
                                                {"la", "un", "arbre", "erreur", "etat", "executer", "algorithme",
-                                                "est", "et", "rue"})),
+                                                "est", "et", "rue", "il"})),
               0);
     f.allow('\'', true);
     f.define("Q", *c.q ? std::string(c.q) : "x:0");
+    f.define("X", "1:0 l:0");
     f.page(c.page);
     std::string flat(c.page);
     flat.erase(std::remove_if(flat.begin(), flat.end(), [](char k) { return k == ' ' || k == '/'; }), flat.end());
@@ -1208,7 +1212,7 @@ TEST(LexElision, ApostrophesOfElidedWords) {
         res_char_box(f.engine(), word[0], first);
         const char k = flat[at++];
         if (k != 'Q') {
-          f.set_text(ch, std::string(1, k), 0);
+          f.set_text(ch, k == 'X' ? "1" : std::string(1, k), 0);
           continue;
         }
         const std::string q(c.q, static_cast<size_t>(std::strcspn(c.q, ":")));
