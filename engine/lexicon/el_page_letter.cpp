@@ -672,8 +672,9 @@ void settle_sentence_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph
 // lost or misread. The word after the elided letters must be a lexicon word opening with a
 // vowel or h, and the word as read no lexicon word:
 // - the apostrophe lost: the letters stand alone before that word on its line ("d un",
-//   "l arborescence", a one read for the l when its class reads l too, "1 arborescence"):
-//   they take the apostrophe and the space between the two goes;
+//   "l arborescence", a one read for the l when its class reads l too, "1 arborescence", or
+//   before a quotation mark opening it, "d « oublier »"): they take the apostrophe and the
+//   space between the two goes;
 // - the apostrophe read as a sign or a short stroke reaching over the x-height ("d]erreur");
 // - the elided letter read as a bracket or bar its class reads as that letter too ("['état");
 // - the rest read with strokes or an exclamation mark for its letters ("qu'!1");
@@ -807,7 +808,11 @@ void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& word
       // are the elisions most often met.
       const bool often = t == Codes{'l'} || t == Codes{'d'} || t.size() > 1;
       const std::vector<Glyph>& next = words[i + 1];
-      if (often && letter_text(ctx, t) && elided_letters(ctx, t) && !elision_rest(ctx, next, 0, least).empty() &&
+      // The word may open with a quotation mark standing apart ("d « oublier »").
+      const bool quoted = next.size() == 1 && (single(next[0], 0xAB) || single(next[0], '"')) && i + 2 < words.size() &&
+                          !elision_rest(ctx, words[i + 2], 0, least).empty();
+      if (often && letter_text(ctx, t) && elided_letters(ctx, t) &&
+          (quoted || !elision_rest(ctx, next, 0, least).empty()) &&
           separators_only(p, w.back().at, next.front().at)) {
         last.push_back(kApostrophe);
         set_codes(ctx, w.back(), last);

@@ -1173,6 +1173,7 @@ TEST(LexElision, ApostrophesOfElidedWords) {
       {"la Q arbre", "1:0 l:0", "la l'arbre"},
       {"la Q arbre", "1:0 l:40", "la 1 arbre"},    // a one
       {"la Q un", "1:0 l:0", "la 1 un"},           // the word after a one: three letters at least
+      {"la d \" un", "x:0", "la d'\" un"},        // a quotation mark opening the word
       {"la d rue", "x:0", "la d rue"},             // no vowel
       {"la d zzz", "x:0", "la d zzz"},             // no lexicon word
       {"et M est", "x:0", "et M est"},             // a name
