@@ -888,7 +888,8 @@ void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& word
 // Slashes of a path read as strokes: in a word holding a glyph read '/', a stroke letter of the
 // same class as such a glyph is the slash too ("(lvar/" -> "(/var/"), and a glyph read as a
 // letter and a stroke whose class reads that letter and the slash nearly as well is that
-// letter and the slash ("aptIlists" -> "apt/lists": a t and a slash printed touching).
+// letter and the slash ("aptIlists" -> "apt/lists": a t and a slash printed touching); a capital
+// I touching a slash after a small letter is the t or l its class reads with it ("apI/").
 void settle_path_slashes(DecisionContext* ctx, std::vector<Glyph>& w) {
   std::vector<int32_t> slash;
   for (const Glyph& g : w)
@@ -905,6 +906,20 @@ void settle_path_slashes(DecisionContext* ctx, std::vector<Glyph>& w) {
     int32_t own = 255;
     const Codes x{t[0], '/'};
     if (class_score(ctx, g, x, &own) <= own + kStrokeNear) set_codes(ctx, g, x);
+  }
+  // A capital I after a small letter, touching a slash ("apI/"): the small letter its class
+  // reads with the slash nearly as well (t or l).
+  for (size_t k = 1; k < w.size(); ++k) {
+    Glyph& g = w[k];
+    const UCOD before = w[k - 1].text[0] ? w[k - 1].text[ustr_len(w[k - 1].text) - 1] : 0;
+    if (codes_of(g.text) != Codes{'I', '/'} || !(dec_char_class(ctx, before) & kCcLower)) continue;
+    int32_t own = 255, best = 255;
+    Codes pick;
+    for (UCOD c : {'t', 'l'}) {
+      const int32_t score = class_score(ctx, g, Codes{c, '/'}, &own);
+      if (score < best) best = score, pick = {c, '/'};
+    }
+    if (!pick.empty() && best <= own + kStrokeNear) set_codes(ctx, g, pick);
   }
 }
 

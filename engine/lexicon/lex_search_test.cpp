@@ -1057,7 +1057,8 @@ TEST_F(LexSearch, StrokesSettledByTheirPlace) {
 
 // Slashes of a path read as strokes: in a word with a glyph read '/', a stroke of that glyph's
 // class is the slash too, and a glyph read as a letter and a stroke whose class reads the letter
-// and the slash nearly as well is those two.
+// and the slash nearly as well is those two, and a capital I touching a slash after a small
+// letter is the t or l its class reads with the slash nearly as well.
 TEST_F(LexSearch, PathSlashesReadAsStrokes) {
   attach(lexicon(1, {"var", "state"}));
   f.allow('/', true);
@@ -1073,6 +1074,9 @@ TEST_F(LexSearch, PathSlashesReadAsStrokes) {
       {"QapXlists", "/", "tI:21 t/:8", "/apt/lists"},
       {"QapXlists", "/", "tI:0 t/:40", "/aptIlists"},   // the slash read far behind
       {"apXlists", "", "tI:21 t/:8", "aptIlists"},      // no slash in the word
+      {"QapXpref", "/", "I/:1 t/:24", "/apt/pref"},     // a capital I touching the slash
+      {"QapXpref", "/", "I/:0 t/:40", "/apI/pref"},
+      {"QAXpref", "/", "I/:1 t/:24", "/AI/pref"},       // after a capital
   };
   for (const auto& c : cases) {
     f.define("Q", "/:0 l:0");
