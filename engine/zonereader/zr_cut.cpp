@@ -293,6 +293,33 @@ bool reads_letter(const PieceCandidate* c) {
   return c && c->readings.count > 0 && zr_letter_code(c->readings.text[c->readings.start[0]]);
 }
 
+// A piece read first as a period that stands wholly over the x-height of well read letters
+// of x-height shape on both sides of it, no taller than half their height: dirt over the
+// line between two letters, where no period stands (a blob over the left arm of an x at
+// 200 dpi). It is made a speck before the path is chosen: read as a period inside the word
+// its word distance pruned the letters' path ("mclximum").
+void specks_over_letters(RecordPool* boundaries, RecordPool* cands) {
+  auto good = [](const PieceCandidate* c) { return x_height_letter(c) && c->score < kGoodNeighbour && c->bottom > c->top; };
+  for (int16_t b = pool_first(boundaries); b != -1; b = pool_next(boundaries, b))
+    for (int16_t k = zr_boundary(boundaries, b)->first_cand; k != -1; k = zr_candidate(cands, k)->next_cand) {
+      PieceCandidate* c = zr_candidate(cands, k);
+      if (!reads_only(c, ".") || c->bottom <= c->top) continue;
+      int32_t before = -1, after = -1, height = 1 << 20;
+      for (int16_t x = pool_first(boundaries); x != -1; x = pool_next(boundaries, x))
+        for (int16_t h = zr_boundary(boundaries, x)->first_cand; h != -1; h = zr_candidate(cands, h)->next_cand) {
+          const PieceCandidate* n = zr_candidate(cands, h);
+          const bool is_before = n->right == b, is_after = x == c->right;
+          if ((!is_before && !is_after) || !good(n)) continue;
+          int32_t& side = is_before ? before : after;
+          side = side < 0 ? n->top : std::min<int32_t>(side, n->top);
+          height = std::min<int32_t>(height, n->bottom - n->top);
+        }
+      if (before < 0 || after < 0 || c->bottom > std::min(before, after) || 2 * (c->bottom - c->top) > height) continue;
+      zr_make_speck(c, zr_boundary(boundaries, c->right)->left_end - zr_boundary(boundaries, b)->right_start, c->top,
+                    c->bottom);
+    }
+}
+
 // Two chosen pieces in a row that a cut parted inside one blot of ink (their columns meet or
 // overlap) and that `pair` (glyph before, the two, glyph after) takes for one letter cut in
 // two (it answers the first line row to read, -1 for none): their span is read whole from
@@ -417,6 +444,8 @@ int32_t drop_speck_on_letter(SpanReader& span, RecordPool* cands) {
     return nullptr;
   };
   auto speck_code = [](UCOD u) { return u == '.' || u == ','; };
+  // A period or comma, or a speck already (one over the letters' tops: specks_over_letters).
+  auto speck_piece = [](const PieceCandidate* p) { return reads_only(p, ".,") || (p && zr_is_speck(p)); };
   const PieceCandidate* prev = nullptr;
   for (int16_t b = pool_first(boundaries); b != -1;) {
     PieceCandidate* c = chosen(b);
@@ -425,13 +454,13 @@ int32_t drop_speck_on_letter(SpanReader& span, RecordPool* cands) {
     const bool doubtful = !t || (t[0] && t[1] && !t[2] && (speck_code(t[0]) || speck_code(t[1])));
     // The speck as the glyph's first piece, else as its last.
     const int16_t after_first = pool_next(boundaries, b), before_last = pool_prev(boundaries, c->right);
-    const bool speck_first = reads_only(to(b, after_first), ".,");
+    const bool speck_first = speck_piece(to(b, after_first));
     const int16_t m = speck_first ? after_first : before_last;
     if (doubtful && m != b && m != c->right &&
         zr_boundary(boundaries, m)->right_start <= zr_boundary(boundaries, m)->left_end) {
       const PieceCandidate* speck = speck_first ? to(b, m) : to(m, c->right);
       const PieceCandidate* letter = speck_first ? to(m, c->right) : to(b, m);
-      if (reads_only(speck, ".,") && reads_letter(letter) && letter->score < kGoodNeighbour &&
+      if (speck_piece(speck) && reads_letter(letter) && letter->score < kGoodNeighbour &&
           (speck->bottom > letter->bottom || speck->top < letter->top) &&
           reads_letter(speck_first ? prev : chosen(c->right))) {
         c->readings = letter->readings;
@@ -660,6 +689,7 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
                            first, -1, cands, 0) != 0)
       return fail(kZrErrMergeGroups);
   }
+  specks_over_letters(boundaries, cands);
   if (s.choose_path(at, data, decision, boundaries, first, cands, out_score) != 0) return fail(kZrErrChoosePath);
   if (s.merge_path_readings(at, data, boundaries, cands) != 0) return fail(kZrErrMergeReadings);
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);

@@ -1325,6 +1325,32 @@ TEST_F(Passes, SpeckCutOffUnderALetterJoinsIt) {
   zr_cut_stages_reset();
 }
 
+// A piece read as a period standing wholly over the tops of the letters of x-height on both
+// sides of it is dirt, made a speck before the path is chosen ("mclximum"); one reaching down
+// among the letters, or with no letter after it, stays a period.
+TEST_F(Passes, PeriodOverTheLettersIsASpeck) {
+  scripted_cut_stages(&request, path_through_all, read_by_width);
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;
+    const char* script;
+    int32_t speck_bottom;  // from row 0; the letters stand on rows 4-15
+    const char* text;
+  } cases[] = {
+      {"over the letters", {10, 3, 10}, {4, 4}, "n.n", 3, "nn"},
+      {"down among the letters", {10, 3, 10}, {4, 4}, "n.n", 6, "n.n"},
+      {"no letter after it", {10, 3}, {4}, "n.", 3, "n."},
+  };
+  for (const auto& c : cases) {
+    g_speck_top = 0;
+    g_speck_bottom = c.speck_bottom;
+    EXPECT_EQ(scripted_text(c.widths, c.spaces, 0, c.script), c.text) << c.name;
+  }
+  g_speck_top = 12;
+  g_speck_bottom = 18;
+  zr_cut_stages_reset();
+}
+
 // The path through every piece, then one glyph over the second and third pieces read as
 // `g_glyph_text` (nothing when empty): a speck and a letter read together.
 std::string g_glyph_text = ".n";
