@@ -27,7 +27,8 @@ constexpr int32_t kWideGapMargin = 32;
 // glyph of two ("at" read as m on a degraded page). Pieces that make a small letter of
 // x-height with nothing over it may read cleanly, even as two plain strokes, as long as one
 // of them reads as a stroke (Pass::within_x_height): pieces that each read cleanly as a
-// small letter are two letters ("rn" is no m).
+// small letter are two letters ("rn" is no m). So may a bowl and a stroke that descends from
+// its top (Pass::bowl_and_descender: a q broken at its joint).
 constexpr int32_t kFlawedSum = 4;
 constexpr int32_t kNoLimit = 1 << 20;
 
@@ -136,7 +137,8 @@ struct Pass : ZrSegmentWork {
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
     if (wider_gap && (worst_tall > kUnreadScore ||
-                      ((sum < kFlawedSum || all_strokes) && !(any_stroke && within_x_height(l, r, top, bottom)))))
+                      ((sum < kFlawedSum || all_strokes) && !(any_stroke && within_x_height(l, r, top, bottom)) &&
+                       !bowl_and_descender(l, r))))
       return false;
     const bool broken = (2 * shortest >= bottom - top || hook_of_letter(l, r, top, bottom) ||
                          bridge_between_stems(l, r, top, bottom)) &&
@@ -179,6 +181,20 @@ struct Pass : ZrSegmentWork {
       for (int32_t x = x0; x < x1; ++x)
         if (zr_line_pixel(image + static_cast<size_t>(y) * words, words, x)) return false;
     return true;
+  }
+  // Whether the pair l, r is a bowl read as c, e, o or a round bracket and a stroke after it
+  // that starts at the bowl's top and reaches under its foot by a quarter of its height: a
+  // q whose thin joint broke at 200 dpi ("re(luired"). No two small letters make that shape
+  // (a j's dot rises over the bowl, a p's bowl reads as no stroke).
+  bool bowl_and_descender(int16_t l, int16_t r) {
+    static constexpr UCOD kBowls[] = {'c', 'e', 'o', '(', 0};
+    static constexpr UCOD kStems[] = {'l', 'I', '1', '|', '[', ']', 0};
+    const int16_t m = next(l);
+    if (m == -1 || next(m) != r) return false;
+    const int16_t bowl = b(l)->first_cand, stem = b(m)->first_cand;
+    if (bowl < 0 || stem < 0 || !one_of(single_code(bowl), kBowls) || !one_of(single_code(stem), kStems)) return false;
+    const int32_t h = c(bowl)->bottom - c(bowl)->top, tol = std::max(1, h / 6);
+    return h > 0 && std::abs(c(stem)->top - c(bowl)->top) <= tol && 4 * (c(stem)->bottom - c(bowl)->bottom) >= h;
   }
   // Whether a candidate reads first as a plain stroke (l, I, 1, |, i, j, !): two strokes that
   // far apart are two letters (an italic "ll" read U); a broken arch leaves its start on

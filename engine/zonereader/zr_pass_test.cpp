@@ -455,6 +455,41 @@ TEST_F(Passes, StrokesWithinTheXHeight) {
   g_piece_text = 'r';
 }
 
+// The stand-in reading a glyph of up to 3 columns as l, up to 6 as c (both cleanly), and a
+// wider one as q scoring 10.
+int32_t read_bowl_stem(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                       const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out,
+                       int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  out->text[0] = width <= 3 ? 'l' : width <= 6 ? 'c' : 'q';
+  out->score[0] = width <= 6 ? 0 : 10;
+  return 0;
+}
+
+// A bowl read cleanly as c and a stroke three columns after it (over the twelfth of the
+// 12-row line) that starts at the bowl's top and reaches under its foot are a q whose joint
+// broke ("re(luired"): their span is read. A stroke level with the bowl's foot, or one rising
+// over its top (an l: "cl" is no d), keeps them apart.
+TEST_F(Passes, BowlAndDescenderApartAreRead) {
+  ClassifierData& data = whole_glyph_data();
+  zr_classifier_run() = read_bowl_stem;
+  const int32_t stem = 4 + 6 + 3;  // first column of the stroke
+  struct Case {
+    int32_t from, to;  // rows the stroke gains beyond the block's 4-15
+    bool joined;
+  };
+  for (const Case& k : {Case{16, 20, true}, Case{16, 16, false}, Case{0, 4, false}}) {
+    std::vector<std::pair<int32_t, int32_t>> extra;
+    for (int32_t y = k.from; y < k.to; ++y)
+      for (int32_t x = stem; x < stem + 3; ++x) extra.push_back({x, y});
+    line({6, 3}, {3}, true, extra);
+    ASSERT_EQ(zr_merge_adjacent(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
+                                l.words, bounds, pool_first(bounds), -1, cands, 0),
+              0);
+    EXPECT_EQ(list(0), k.joined ? (std::vector<int32_t>{1, 2}) : (std::vector<int32_t>{1})) << k.from << "-" << k.to;
+  }
+}
+
 // The stand-in reading a glyph of up to 4 ink rows as `g_speck_text` (a comma) scoring
 // `g_speck_score`, else by width.
 int32_t g_speck_score = 200;
