@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/classifier/classdata.h"
@@ -105,7 +106,7 @@ int32_t match_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* gre
   // Ink planes and the cost map the tree search charges.
   // The dark pixels as they are (before the widening) ready the detailed comparison below.
   // The walk takes the map's charged cells as the map is built, when its sets cover it.
-  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], dark[2 * kMaxRows];
+  uint32_t a[kMaxRows], b[kMaxRows], pa[kMaxRows], pb[kMaxRows], dark[kMaxRows];
   const int32_t budget = std::min(req->tree_budget * 128 - 1, 32767);
   ClassTree* tree = cd_store_tree(store);
   const int32_t words = (cells + 63) / 64;
@@ -152,16 +153,14 @@ int32_t match_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* gre
     int32_t best = 4096, limit = 4096;
     constexpr int32_t kAhead = 4;
     // Ink bits of the thickened plane on pixels of 128 or more cost nothing: the readied
-    // glyph keeps only its dark pixels', shifted as the glyph is (same sums, fewer bits).
-    std::memcpy(dark + h, glyph + h, sizeof(uint32_t) * static_cast<size_t>(h));
-    ClsShiftedGlyph sg, sd;
+    // glyph keeps only its dark pixels' (same sums, fewer bits).
+    uint32_t ink[kMaxRows], background[kMaxRows];
+    for (int32_t y = 0; y < h; ++y) {
+      ink[y] = glyph[y] & dark[y];
+      background[y] = ~glyph[y] & glyph[h + y];
+    }
     ClsGreyShifted gs;
-    auto ready = [&](int32_t rs, int32_t cs) {
-      cls_shift_glyph(glyph, h, rs, cs, &sg);
-      cls_grey_shift(sg, w, &gs);
-      cls_shift_glyph(dark, h, rs, cs, &sd);
-      for (int32_t j = gs.first; j < gs.end; ++j) gs.ink[j] &= sd.g[j];
-    };
+    auto ready = [&](int32_t rs, int32_t cs) { cls_grey_shift(ink, background, h, w, rs, cs, &gs); };
     ready(0, 0);
     // A candidate whose base cost alone reaches the limit (or the best total, in the shift
     // pass) can change nothing and is not compared: totals at the limit or above are never
@@ -179,21 +178,27 @@ int32_t match_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* gre
       if (totals[k] + 2048 < limit) limit = totals[k] + 2048;
     }
     if (h < 2 * w && w < 2 * h) {
-      // A shifted comparison costs its tree cost's share and 128 more: only the candidates
-      // for which that is below the best total can win, and the best only falls, so they
-      // are listed once (and dropped as it falls).
-      static std::vector<int32_t> near;
+      // A shifted comparison costs its tree cost's share, 128 more and at least its floor
+      // (the ink no shift moves off the class's white): only the candidates for which that
+      // is below the best total can win, and the best only falls, so they are listed once
+      // with it (and dropped as it falls).
+      static std::vector<std::pair<int32_t, int32_t>> near;
       near.clear();
-      for (int32_t k = 0; k < n; ++k)
-        if (wt * pairs[2 * k + 1] + 128 < best) near.push_back(k);
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t base = wt * pairs[2 * k + 1] + 128;
+        if (base >= best) continue;
+        const int32_t floor = base + cls_grey_shift_floor(costs, ink, rows_of(k), h, w, best - base);
+        if (floor < best) near.emplace_back(k, floor);
+      }
       int32_t won = 0;
       for (int32_t s = 1; s <= 8 && !near.empty(); ++s) {
         ready(kMatchShifts[s][0], kMatchShifts[s][1]);
         size_t kept = 0;
-        for (const int32_t k : near) {
+        for (size_t i = 0; i < near.size(); ++i) {
+          const int32_t k = near[i].first;
+          if (near[i].second >= best) continue;
+          near[kept++] = near[i];
           const int32_t base = wt * pairs[2 * k + 1] + 128;
-          if (base >= best) continue;
-          near[kept++] = k;
           const int32_t c = cls_grey_cost_ready(costs, gs, rows_of(k), h, best - base);
           if (base + c < best) {
             best = base + c;

@@ -253,34 +253,84 @@ void cls_grey_costs(const GreyCompareMaps* maps, int32_t r, int32_t row_length, 
     }
 }
 
-void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted* out) {
+void cls_grey_shift(const uint32_t* ink, const uint32_t* background, int32_t r, int32_t row_length, int32_t rs,
+                    int32_t cs, ClsGreyShifted* out) {
   // Where the glyph pixel of a mismatch bit came from: one place left of the bit when the
   // glyph moved right, one place right when it stands for the class moved right.
-  const int32_t from = s.cs < 0 ? -1 : (s.cs > 0 ? 1 : 0);
-  const uint32_t inside = s.cs > 0 ? glyph_bits::top_bits(row_length) << 1 : glyph_bits::top_bits(row_length);
-  out->first = s.first;
-  out->end = s.end;
-  for (int32_t j = s.first; j < s.end; ++j) {
+  const int32_t from = cs < 0 ? -1 : (cs > 0 ? 1 : 0);
+  const uint32_t inside = cs > 0 ? glyph_bits::top_bits(row_length) << 1 : glyph_bits::top_bits(row_length);
+  // The glyph moved right is its rows shifted down one bit, the class moved right up one.
+  const int32_t up = cs > 0 ? 1 : 0, down = cs < 0 ? 1 : 0;
+  out->first = rs < 0 ? 1 : 0;
+  out->end = rs < 0 ? r : r - 1;
+  for (int32_t j = out->first; j < out->end; ++j) {
     // Glyph ink counts wherever the class is surely white, also at the glyph's stroke edges
     // outside its plane: its grey strength already makes faint edge ink cheap, while a mark
     // or a bar the class lacks costs its full strength even where it touches the body.
-    out->ink[j] = s.g[j] & inside;
-    out->background[j] = ~s.g[j] & s.p[j] & inside;
+    out->ink[j] = (ink[j + rs] << up >> down) & inside;
+    out->background[j] = (background[j + rs] << up >> down) & inside;
     // Bit b is column 31 - b of the class row and column 31 - b + from of the glyph row,
     // whose ink cost is at 64 * row + b - from and its background cost 32 further.
-    out->at[j] = 64 * s.row[j] - from;
+    out->at[j] = 64 * (j + rs) - from;
   }
+}
+
+int32_t cls_grey_shift_floor(const ClsGreyCosts& costs, const uint32_t* ink, const uint32_t* cls, int32_t r,
+                             int32_t row_length, int32_t limit) {
+  // Columns 1 .. row length - 2: every shift compares them and their neighbours.
+  const uint32_t cols = glyph_bits::top_bits(row_length - 1) & 0x7FFFFFFFu;
+  const uint32_t* plane = cls + r;
+  int32_t sum = 0;
+  int32_t y = 1;
+#if defined(__SSE2__)
+  // Rows y .. y + 3 at once (their neighbours y - 1 .. y + 4 lie within the rows).
+  const __m128i lanes = _mm_set1_epi32(static_cast<int32_t>(cols)), zero = _mm_setzero_si128();
+  auto white = [&](int32_t j) {
+    return _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cls + j)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + j)));
+  };
+  auto across = [](__m128i v) { return _mm_and_si128(_mm_slli_epi32(v, 1), _mm_srli_epi32(v, 1)); };
+  for (; y + 4 < r; y += 4) {
+    const __m128i up = white(y - 1), mid = white(y), down = white(y + 1);
+    const __m128i m = _mm_and_si128(
+        _mm_and_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + y)), lanes),
+                      _mm_and_si128(up, across(up))),
+        _mm_and_si128(across(mid), _mm_and_si128(down, across(down))));
+    const int32_t clear = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(m, zero)));
+    if (clear == 0xF) continue;
+    alignas(16) uint32_t rows4[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rows4), m);
+    for (uint32_t rows = ~static_cast<uint32_t>(clear) & 0xFu; rows; rows &= rows - 1) {
+      const int32_t t = static_cast<int32_t>(glyph_bits::low_bit(rows));
+      sum = cls_grey_detail::add_some_row_costs(costs.cost + 64 * (y + t), rows4[t], sum);
+    }
+    if (sum >= limit) return sum;
+  }
+#endif
+  auto white1 = [&](int32_t j) { return ~cls[j] & plane[j]; };
+  auto across1 = [](uint32_t v) { return (v << 1) & (v >> 1); };
+  for (; y + 1 < r; ++y) {
+    const uint32_t up = white1(y - 1), down = white1(y + 1);
+    const uint32_t m = ink[y] & cols & up & across1(up) & across1(white1(y)) & down & across1(down);
+    if (m) sum = cls_grey_detail::add_some_row_costs(costs.cost + 64 * y, m, sum);
+    if (sum >= limit) return sum;
+  }
+  return sum;
 }
 
 int32_t cls_grey_mismatch_cost(const GreyCompareMaps* maps, const uint32_t* glyph, const uint32_t* cls,
                                int32_t r, int32_t row_length, int32_t rs, int32_t cs, int32_t limit,
                                int32_t* out) {
-  ClsShiftedGlyph s;
-  cls_shift_glyph(glyph, r, rs, cs, &s);
+  if (r <= 0 || r > kClsMaxGridRows) return -1;
+  uint32_t ink[kClsMaxGridRows], background[kClsMaxGridRows];
+  for (int32_t y = 0; y < r; ++y) {
+    ink[y] = glyph[y];
+    background[y] = ~glyph[y] & glyph[r + y];
+  }
   ClsGreyCosts costs;
   cls_grey_costs(maps, r, row_length, &costs);
   ClsGreyShifted g;
-  cls_grey_shift(s, row_length, &g);
+  cls_grey_shift(ink, background, r, row_length, rs, cs, &g);
   *out = cls_grey_cost_ready(costs, g, cls, r, limit);
   return 0;
 }

@@ -121,7 +121,16 @@ struct ClsGreyShifted {
   int32_t at[kClsMaxGridRows];
   int32_t first, end;
 };
-void cls_grey_shift(const ClsShiftedGlyph& s, int32_t row_length, ClsGreyShifted* out);
+// The glyph's R ink rows and background rows (white within its plane) under one shift, as
+// cls_shift_glyph moves them.
+void cls_grey_shift(const uint32_t* ink, const uint32_t* background, int32_t r, int32_t row_length, int32_t row_shift,
+                    int32_t col_shift, ClsGreyShifted* out);
+// The least grey comparison cost of a class (rows and plane at `cls`, R rows) under any of
+// the eight one-pixel shifts: a glyph ink pixel (`ink`, R rows) whose eight neighbours are
+// all surely white in the class (its plane set, its ink clear) meets white under every
+// shift, at its own ink cost. Once the sum reaches `limit`, some sum at least as large.
+int32_t cls_grey_shift_floor(const ClsGreyCosts& costs, const uint32_t* ink, const uint32_t* cls, int32_t r,
+                             int32_t row_length, int32_t limit);
 // cls_grey_mismatch_cost of a readied glyph: the sum, or once it is above the limit, some
 // sum above the limit.
 namespace cls_grey_detail {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "engine/classifier/classdata.h"
@@ -138,6 +139,58 @@ TEST(MismatchKernels, MatchThePixelModel) {
       cls_count_mismatches(g.data(), c.data(), r, rs, cs, want / 2, &got);
       ASSERT_LE(got, want);
       ASSERT_GE(got, want / 2);
+    }
+  }
+}
+
+// The shift floor never exceeds the grey cost under any of the eight shifts; for a lone
+// ink pixel (no glyph plane, so no background costs) it is that least cost exactly, where
+// every shift compares the pixel's neighbours, and 0 nearer the edges.
+TEST(MismatchKernels, ShiftFloorBoundsEveryShift) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<uint32_t> word;
+  for (int32_t t = 0; t < 300; ++t) {
+    const int32_t r = 3 + t % 40, w = 1 + t % 32;
+    const uint32_t keep = glyph_bits::top_bits(w);
+    // Classes of sparse ink in a mostly set plane: wide white areas.
+    std::vector<uint32_t> g(static_cast<size_t>(2 * r)), c(static_cast<size_t>(2 * r));
+    for (int32_t i = 0; i < r; ++i) {
+      c[static_cast<size_t>(i)] = word(rng) & word(rng) & word(rng) & keep;
+      c[static_cast<size_t>(r + i)] = (word(rng) | word(rng) | word(rng)) & keep;
+    }
+    std::vector<uint8_t> ink(static_cast<size_t>(r * w)), bg(ink.size());
+    for (auto& v : ink) v = static_cast<uint8_t>(word(rng) % 128);
+    for (auto& v : bg) v = static_cast<uint8_t>(128 + word(rng) % 128);
+    GreyCompareMaps maps{ink.data(), bg.data()};
+    ClsGreyCosts costs;
+    cls_grey_costs(&maps, r, w, &costs);
+    auto least = [&] {
+      int32_t low = 1 << 30;
+      for (int32_t s = 1; s < 9; ++s) {
+        int32_t cost = -1;
+        cls_grey_mismatch_cost(&maps, g.data(), c.data(), r, w, kMatchShifts[s][0], kMatchShifts[s][1], 1 << 30,
+                               &cost);
+        low = std::min(low, cost);
+      }
+      return low;
+    };
+    for (int32_t y = 0; y < r; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        std::fill(g.begin(), g.end(), 0u);
+        g[static_cast<size_t>(y)] = 0x80000000u >> x;
+        const int32_t floor = cls_grey_shift_floor(costs, g.data(), c.data(), r, w, 1 << 30);
+        if (y > 0 && y < r - 1 && x > 0 && x < w - 1) ASSERT_EQ(floor, least()) << r << "x" << w << " at " << y << "," << x;
+        else ASSERT_EQ(floor, 0) << r << "x" << w << " at " << y << "," << x;
+      }
+    // Dense glyphs: a bound under every shift; below a limit exact, at or above it at least
+    // the limit.
+    for (auto& v : g) v = word(rng) & keep;
+    const int32_t floor = cls_grey_shift_floor(costs, g.data(), c.data(), r, w, 1 << 30);
+    ASSERT_LE(floor, least()) << r << "x" << w;
+    for (const int32_t limit : {floor + 1, floor, floor / 2}) {
+      const int32_t got = cls_grey_shift_floor(costs, g.data(), c.data(), r, w, limit);
+      if (floor < limit) ASSERT_EQ(got, floor) << r << "x" << w;
+      else ASSERT_GE(got, limit) << r << "x" << w;
     }
   }
 }
