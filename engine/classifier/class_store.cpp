@@ -938,6 +938,116 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top(ClassTree* t, const ChargedCells& charged
   out[0] = found;
 }
 
+// The table rows of a sift's charged cells by what they add to the entries' counts: the
+// dear cells', those of one or three steps and those of two or more.
+struct SiftRows {
+  const int32_t* dear;
+  int32_t dears;
+  const int32_t* odd;
+  int32_t odds;
+  const int32_t* heavy;
+  int32_t heavies;
+};
+
+#if defined(__GNUC__)
+// Words of the entries' counts as vectors: two words (an SSE2 register), or four in the
+// function built for processors with 256-bit registers.
+typedef uint64_t SiftPair __attribute__((vector_size(16)));
+typedef uint64_t SiftQuad __attribute__((vector_size(32)));
+
+// The counts of kVecs vectors of words from word w, made in registers over all the rows
+// (the table ends in four spare words for the rows read past their end).
+template <typename V, int32_t kVecs>
+GLYPH_BITS_ALWAYS_INLINE void sift_words(const uint64_t* table, int32_t w, const SiftRows& rows, uint64_t* ended,
+                                         uint64_t* one, uint64_t* two, uint64_t* four) {
+  constexpr int32_t kWords = static_cast<int32_t>(sizeof(V) / sizeof(uint64_t));
+  V e[kVecs], o[kVecs], d[kVecs], f[kVecs];
+  for (int32_t q = 0; q < kVecs; ++q) e[q] = o[q] = d[q] = f[q] = V{};
+  const uint64_t* from = table + w;
+  auto at = [&](int32_t row, int32_t q, V* x) { std::memcpy(x, from + row + kWords * q, sizeof *x); };
+  for (int32_t k = 0; k < rows.dears; ++k)
+    for (int32_t q = 0; q < kVecs; ++q) {
+      V x;
+      at(rows.dear[k], q, &x);
+      e[q] |= x;
+    }
+  for (int32_t k = 0; k < rows.odds; ++k)
+    for (int32_t q = 0; q < kVecs; ++q) {
+      V x;
+      at(rows.odd[k], q, &x);
+      const V carry = o[q] & x;
+      o[q] ^= x;
+      f[q] |= d[q] & carry;
+      d[q] ^= carry;
+    }
+  for (int32_t k = 0; k < rows.heavies; ++k)
+    for (int32_t q = 0; q < kVecs; ++q) {
+      V x;
+      at(rows.heavy[k], q, &x);
+      f[q] |= d[q] & x;
+      d[q] ^= x;
+    }
+  for (int32_t q = 0; q < kVecs; ++q) {
+    std::memcpy(ended + w + kWords * q, &e[q], sizeof e[q]);
+    std::memcpy(one + w + kWords * q, &o[q], sizeof o[q]);
+    std::memcpy(two + w + kWords * q, &d[q], sizeof d[q]);
+    std::memcpy(four + w + kWords * q, &f[q], sizeof f[q]);
+  }
+}
+
+void sift_plain(const uint64_t* table, int32_t words, const SiftRows& rows, uint64_t* ended, uint64_t* one,
+                uint64_t* two, uint64_t* four) {
+  for (int32_t w = 0; w < words; w += 4) sift_words<SiftPair, 2>(table, w, rows, ended, one, two, four);
+}
+#if defined(__i386__) || defined(__x86_64__)
+// Eight words at a time while their reads stay within the four spare words, then four.
+__attribute__((target("avx2"))) void sift_wide(const uint64_t* table, int32_t words, const SiftRows& rows,
+                                               uint64_t* ended, uint64_t* one, uint64_t* two, uint64_t* four) {
+  int32_t w = 0;
+  for (; w + 4 < words; w += 8) sift_words<SiftQuad, 2>(table, w, rows, ended, one, two, four);
+  for (; w < words; w += 4) sift_words<SiftQuad, 1>(table, w, rows, ended, one, two, four);
+}
+// Asked once at start-up; a sift made before then takes the plain passes, with the same counts.
+const bool g_has_wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+bool g_wide_sift = g_has_wide;
+#endif
+#endif
+
+// The entries' counts over the sift's rows: `ended` (met a dear cell) and the steps they
+// count in three bit planes (1, 2 and 4 or more), words of 64 entries.
+void sift_counts(const uint64_t* table, int32_t words, const SiftRows& rows, uint64_t* ended, uint64_t* one,
+                 uint64_t* two, uint64_t* four) {
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+  if (g_wide_sift) {
+    sift_wide(table, words, rows, ended, one, two, four);
+    return;
+  }
+#endif
+#if defined(__GNUC__)
+  sift_plain(table, words, rows, ended, one, two, four);
+#else
+  for (int32_t w = 0; w < words; ++w) {
+    const uint64_t* at = table + w;
+    uint64_t e = 0, o = 0, d = 0, f = 0;
+    for (int32_t k = 0; k < rows.dears; ++k) e |= at[rows.dear[k]];
+    for (int32_t k = 0; k < rows.odds; ++k) {
+      const uint64_t x = at[rows.odd[k]], carry = o & x;
+      o ^= x;
+      f |= d & carry;
+      d ^= carry;
+    }
+    for (int32_t k = 0; k < rows.heavies; ++k) {
+      f |= d & at[rows.heavy[k]];
+      d ^= at[rows.heavy[k]];
+    }
+    ended[w] = e;
+    one[w] = o;
+    two[w] = d;
+    four[w] = f;
+  }
+#endif
+}
+
 // The walk with its first levels sifted through the top where the cheap cells' costs differ
 // (the grey matcher's cost map). Each cheap cell counts floor(cost / step) in the planes, step
 // the least with 4 x step > budget: an entry whose count reaches four (or that meets a dear
@@ -968,67 +1078,7 @@ GLYPH_BITS_ALWAYS_INLINE void walk_top_varied(ClassTree* t, const ChargedCells& 
     }
   }
   uint64_t ended[kTopMaxWords], one[kTopMaxWords], two[kTopMaxWords], four[kTopMaxWords];
-  // Four words of the entries' counts at a time, made in registers over all the rows (the
-  // table ends in four spare words for the rows read past their end).
-#if defined(__SSE2__)
-  for (int32_t w = 0; w < words; w += 4) {
-    const uint64_t* table = v.table + w;
-    auto at = [&](int32_t row, int32_t half) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + row + 2 * half));
-    };
-    __m128i e0 = _mm_setzero_si128(), e1 = e0, o0 = e0, o1 = e0, d0 = e0, d1 = e0, f0 = e0, f1 = e0;
-    for (int32_t k = 0; k < dear; ++k) {
-      e0 = _mm_or_si128(e0, at(dear_rows[k], 0));
-      e1 = _mm_or_si128(e1, at(dear_rows[k], 1));
-    }
-    auto add = [](__m128i x, __m128i& o, __m128i& d, __m128i& f) {
-      const __m128i carry = _mm_and_si128(o, x);
-      o = _mm_xor_si128(o, x);
-      f = _mm_or_si128(f, _mm_and_si128(d, carry));
-      d = _mm_xor_si128(d, carry);
-    };
-    auto add_two = [](__m128i x, __m128i& d, __m128i& f) {
-      f = _mm_or_si128(f, _mm_and_si128(d, x));
-      d = _mm_xor_si128(d, x);
-    };
-    for (int32_t k = 0; k < odd; ++k) {
-      add(at(odd_rows[k], 0), o0, d0, f0);
-      add(at(odd_rows[k], 1), o1, d1, f1);
-    }
-    for (int32_t k = 0; k < heavy; ++k) {
-      add_two(at(heavy_rows[k], 0), d0, f0);
-      add_two(at(heavy_rows[k], 1), d1, f1);
-    }
-    auto put = [&](uint64_t* to, __m128i x0, __m128i x1) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w), x0);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w + 2), x1);
-    };
-    put(ended, e0, e1);
-    put(one, o0, o1);
-    put(two, d0, d1);
-    put(four, f0, f1);
-  }
-#else
-  for (int32_t w = 0; w < words; ++w) {
-    const uint64_t* table = v.table + w;
-    uint64_t e = 0, o = 0, d = 0, f = 0;
-    for (int32_t k = 0; k < dear; ++k) e |= table[dear_rows[k]];
-    for (int32_t k = 0; k < odd; ++k) {
-      const uint64_t x = table[odd_rows[k]], carry = o & x;
-      o ^= x;
-      f |= d & carry;
-      d ^= carry;
-    }
-    for (int32_t k = 0; k < heavy; ++k) {
-      f |= d & table[heavy_rows[k]];
-      d ^= table[heavy_rows[k]];
-    }
-    ended[w] = e;
-    one[w] = o;
-    two[w] = d;
-    four[w] = f;
-  }
-#endif
+  sift_counts(v.table, words, SiftRows{dear_rows, dear, odd_rows, odd, heavy_rows, heavy}, ended, one, two, four);
   for (int32_t k = 0; k < v.extras; ++k) {
     const int32_t cell = static_cast<int32_t>(v.extra[k] & 0xFFFFFFFFu), e = static_cast<int32_t>(v.extra[k] >> 32);
     const int32_t c = cell / kWalkChunkCells, b = cell - c * kWalkChunkCells, w = e / 64;
@@ -1206,6 +1256,14 @@ void search_walk(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, cons
 }
 
 }  // namespace
+
+void cd_tree_wide_sift(bool on) {
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+  g_wide_sift = on && g_has_wide;
+#else
+  (void)on;
+#endif
+}
 
 int32_t cd_tree_set_words(const ClassTree* t) {
   return t && t->walk && t->bit_words <= kMaxBitWords ? t->bit_words : 0;

@@ -171,3 +171,7 @@ int32_t cd_tree_search_sets(ClassTree* t, const uint64_t* dear, const uint64_t* 
 int32_t cd_tree_search_charged(ClassTree* t, const uint64_t* dear, const uint64_t* cheap, int32_t words,
                                const int32_t* cost_map, int32_t budget, int32_t* out,
                                const uint8_t* records = nullptr, int32_t record_size = 0);
+// Whether a search of varied cheap costs sifts the top's entries eight words at a time in
+// 256-bit registers (on by default where the processor has them) or four at a time: the
+// same answers either way.
+void cd_tree_wide_sift(bool on);

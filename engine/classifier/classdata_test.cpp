@@ -389,6 +389,14 @@ TEST_F(ClassData, TreeSearchWalkAgreesWithTheCellLists) {
       ASSERT_EQ(cd_tree_search(tree, cost.data(), kCells, budget, walked.data()), 0);
       ASSERT_EQ(cd_tree_search(&lists, cost.data(), kCells, budget, listed.data()), 0);
       ASSERT_EQ(walked, listed) << "round " << round << " trial " << trial;
+      // The top's entries sifted four words at a time, not eight, give the same.
+      if (grey) {
+        std::vector<int32_t> four_words(1 + 2 * class_count, 0);
+        cd_tree_wide_sift(false);
+        ASSERT_EQ(cd_tree_search(tree, cost.data(), kCells, budget, four_words.data()), 0);
+        cd_tree_wide_sift(true);
+        ASSERT_EQ(four_words, listed) << "round " << round << " trial " << trial;
+      }
       // Each class's cost from its own road is the one the search gives it (-1 when it
       // gives none), in any order and with repeats.
       std::vector<int32_t> classes, expected;
