@@ -463,6 +463,14 @@ bool letter_text(DecisionContext* ctx, const Codes& t) {
   return !t.empty();
 }
 
+// Whether t, lowered, is a word of the lexicons.
+bool known_word(DecisionContext* ctx, const Codes& t) {
+  Codes low;
+  for (UCOD c : t) low.push_back(dec_lower(ctx, c));
+  low.push_back(0);
+  return lex_known_word(ctx, low.data());
+}
+
 // The readings the glyph may take, its text first: for a stroke the stroke letters (I, l),
 // for joined letters other joined letters, that its class reads nearly as well as its text.
 std::vector<Codes> near_readings(DecisionContext* ctx, const Glyph& g) {
@@ -512,13 +520,9 @@ std::vector<size_t> run_spelling(DecisionContext* ctx, const std::vector<std::ve
       small = small || (dec_char_class(ctx, word[k]) & kCcLower);
       inner_i = inner_i || (k > 0 && word[k] == 'I');
     }
-    if (!(inner_i && small)) {
-      for (UCOD& c : word) c = dec_lower(ctx, c);
-      word.push_back(0);
-      if (lex_known_word(ctx, word.data())) {
-        several = several || !found.empty();
-        found = pick;
-      }
+    if (!(inner_i && small) && known_word(ctx, word)) {
+      several = several || !found.empty();
+      found = pick;
     }
     size_t i = 0;
     while (i < at.size() && ++pick[at[i]] == options[at[i]].size()) pick[at[i++]] = 0;
@@ -710,17 +714,7 @@ Codes elision_rest(DecisionContext* ctx, const std::vector<Glyph>& w, size_t fro
     --to;
   Codes t = text_of(w, from, to);
   if (t.size() < least || !letter_text(ctx, t) || !vowel_or_h(ctx, t[0])) return {};
-  Codes low;
-  for (UCOD c : t) low.push_back(dec_lower(ctx, c));
-  low.push_back(0);
-  return lex_known_word(ctx, low.data()) ? t : Codes{};
-}
-
-bool known_as_read(DecisionContext* ctx, const std::vector<Glyph>& w) {
-  Codes low;
-  for (UCOD c : text_of(w, 0, w.size())) low.push_back(dec_lower(ctx, c));
-  low.push_back(0);
-  return lex_known_word(ctx, low.data());
+  return known_word(ctx, t) ? t : Codes{};
 }
 
 void set_codes(DecisionContext* ctx, Glyph& g, const Codes& t) {
@@ -820,7 +814,7 @@ void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& word
         continue;
       }
     }
-    if (known_as_read(ctx, w)) continue;
+    if (known_word(ctx, text_of(w, 0, w.size()))) continue;
     // The apostrophe, or the elided letter before it, misread inside the word.
     for (size_t n = 1; n + 2 < w.size() && n <= 5; ++n) {
       if ((!w[n].text[0] || rejected(w[n])) && letter_text(ctx, text_of(w, 0, n)) &&
@@ -835,9 +829,7 @@ void settle_elisions(DecisionContext* ctx, std::vector<std::vector<Glyph>>& word
           const Codes rest = text_of(w, n + 1, w.size());
           word.insert(word.end(), rest.begin(), rest.end());
           if (!letter_text(ctx, word)) break;
-          for (UCOD& c : word) c = dec_lower(ctx, c);
-          word.push_back(0);
-          if (lex_known_word(ctx, word.data())) ++fills, fill = {kApostrophe, v};
+          if (known_word(ctx, word)) ++fills, fill = {kApostrophe, v};
         }
         if (fills == 1) set_codes(ctx, w[n], fill);
         break;
