@@ -838,22 +838,32 @@ struct Mend {
 constexpr int32_t kMendChoices = 4;
 constexpr int32_t kWidthSamples = 3;
 
-// The median box width of the characters of `words` read as the one code `letter`; 0 when
-// fewer than kWidthSamples are.
-int32_t page_letter_width(DecisionContext* ctx, const PageWordRecord* words, int32_t count, UCOD letter) {
-  std::vector<int32_t> widths;
+// The median of `measure(box)` over the characters of `words` read as the one code `code`;
+// 0 when fewer than kWidthSamples are.
+template <typename Measure>
+int32_t page_median(DecisionContext* ctx, const PageWordRecord* words, int32_t count, UCOD code, Measure measure) {
+  std::vector<int32_t> sizes;
   for (int32_t i = 0; i < count; ++i)
     each_char(ctx, words + i, [&](int16_t c) {
       UCOD t[kCharTextSize] = {};
       int16_t value = 0, box[4];
-      if (res_char_text_value(dec_engine(ctx), c, t, &value) >= 0 && t[0] == letter && !t[1] &&
+      if (res_char_text_value(dec_engine(ctx), c, t, &value) >= 0 && t[0] == code && !t[1] &&
           res_char_box(dec_engine(ctx), c, box) >= 0)
-        widths.push_back(box[2] - box[0]);
+        sizes.push_back(measure(box));
       return true;
     });
-  if (static_cast<int32_t>(widths.size()) < kWidthSamples) return 0;
-  std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-  return widths[widths.size() / 2];
+  if (static_cast<int32_t>(sizes.size()) < kWidthSamples) return 0;
+  std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+  return sizes[sizes.size() / 2];
+}
+
+int32_t box_width(const int16_t* box) { return box[2] - box[0]; }
+int32_t box_area(const int16_t* box) { return (box[2] - box[0]) * (box[3] - box[1]); }
+
+// The median box width of the characters of `words` read as the one code `letter`; 0 when
+// fewer than kWidthSamples are.
+int32_t page_letter_width(DecisionContext* ctx, const PageWordRecord* words, int32_t count, UCOD letter) {
+  return page_median(ctx, words, count, letter, box_width);
 }
 
 // Of several letters that each make a lexicon word in place of the doubtful character `c`,
@@ -1189,6 +1199,81 @@ int32_t mend_list_mark(DecisionContext* ctx, const PageWordRecord* words, int32_
   return write_text(ctx, w[0].n, text, w[0].value) < 0 ? -1 : 1;
 }
 
+// A speck of dirt reads as a small mark: a period, comma or quote glued to a word ("work.",
+// "'fornite", "Depen'ds:"). Such a glyph looks like no other on the page (its element holds it
+// alone or with one more), and it matches a mark badly or is far smaller than the page's own
+// marks of its kind; a printed mark is backed by the page's others ("etc.", ".list").
+constexpr int32_t kSpeckScore = 20;  // a lone mark scoring this badly (0 best) is no printed one
+constexpr int32_t kSpeckShrink = 2;  // a lone mark this many times smaller than the page's is none
+constexpr int32_t kSpeckRun = 2;     // letters on each side of a speck inside a word
+
+bool speck_prone(const UCOD* t) {
+  static constexpr UCOD kMarks[] = {'.', ',', '\'', '`', 0x2018, 0x2019};
+  return t[0] && !t[1] && std::find(std::begin(kMarks), std::end(kMarks), t[0]) != std::end(kMarks);
+}
+
+bool speck_mark(DecisionContext* ctx, const PageWordRecord* words, int32_t count, const WordChar& c) {
+  if (!speck_prone(c.text) || !lone_glyph(ctx, c)) return false;
+  const uint8_t* e = char_element(ctx, c);
+  const int32_t i = e ? el_find_alt_text(ctx, e, c.text) : 0;
+  if (i > 0 && el_alt_score(e, i - 1) >= kSpeckScore) return true;
+  int16_t box[4];
+  if (res_char_box(dec_engine(ctx), c.n, box) < 0) return false;
+  const int32_t page = page_median(ctx, words, count, c.text[0], box_area);
+  return page > 0 && kSpeckShrink * box_area(box) < page;
+}
+
+bool letter_char(DecisionContext* ctx, const WordChar& c) {
+  return c.text[0] && all_of_class(ctx, c.text, ustr_len(c.text), kCcLetter);
+}
+
+// The run of letters of the word that ends before `at` (step -1) or starts after it (+1):
+// its length, and its small-letter spelling in out; 0 when there is none or it does not fit.
+int32_t letter_run(DecisionContext* ctx, const WordChar* w, int32_t n, int32_t at, int32_t step, UCOD* out,
+                   int32_t size) {
+  int32_t end = at;  // the run's far letter
+  while (end + step >= 0 && end + step < n && letter_char(ctx, w[end + step])) end += step;
+  if (end == at) return 0;
+  const int32_t from = step < 0 ? end : at + 1, to = step < 0 ? at : end + 1;
+  return spell(ctx, w, from, to, -1, nullptr, out, size) ? to - from : 0;
+}
+
+// Drops the specks read as marks at the word's ends, and one inside it between runs of
+// letters: the word parts there when both runs are lexicon words ("caso contrario", "acerca
+// do"; a speck in a word space joined them), else closes over it when it then spells one
+// ("Depends"). The number of characters dropped, or -1.
+int32_t drop_specks(DecisionContext* ctx, const PageWordRecord* words, int32_t count, const PageWordRecord* r) {
+  WordChar w[kSentenceWordMax];
+  const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
+  int32_t dropped = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!speck_mark(ctx, words, count, w[i])) continue;
+    bool edge_before = true, edge_after = true;
+    for (int32_t k = 0; k < i; ++k) edge_before = edge_before && speck_prone(w[k].text);
+    for (int32_t k = i + 1; k < n; ++k) edge_after = edge_after && speck_prone(w[k].text);
+    int16_t part = -1;  // the character a word space follows
+    if (!edge_before && !edge_after) {
+      UCOD left[kSentenceWordMax + 1], right[kSentenceWordMax + 1], both[2 * kSentenceWordMax + 2];
+      if (letter_run(ctx, w, n, i, -1, left, kSentenceWordMax + 1) < kSpeckRun ||
+          letter_run(ctx, w, n, i, 1, right, kSentenceWordMax + 1) < kSpeckRun)
+        continue;
+      ustr_copy(both, left);
+      ustr_copy(both + ustr_len(left), right);
+      if (lex_exact_word(ctx, left) && lex_exact_word(ctx, right))
+        part = w[i - 1].n;
+      else if (!lex_exact_word(ctx, both))
+        continue;
+    }
+    if (write_text(ctx, w[i].n, w[i].text, static_cast<int16_t>(w[i].value | kCharRemoved)) < 0) return -1;
+    if (part >= 0) {
+      const int16_t value = static_cast<int16_t>(w[i - 1].value | kCharBreakAfter);
+      if (write_text(ctx, part, w[i - 1].text, value) < 0) return -1;
+    }
+    ++dropped;
+  }
+  return dropped;
+}
+
 }  // namespace
 
 int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t count) {
@@ -1199,8 +1284,9 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
     const int32_t r = mend_one_char(ctx, words, count, words + i), t = lower_lone_twin(ctx, words + i);
     const int32_t b = best_readings_word(ctx, words + i), m = mend_list_mark(ctx, words, count, i);
     const int32_t u = unmarked_word(ctx, words + i), d = strokes_in_number(ctx, words + i);
-    if (r < 0 || t < 0 || b < 0 || m < 0 || u < 0 || d < 0) return -1;
-    changed += r + t + b + m + u + d;
+    const int32_t s = drop_specks(ctx, words, count, words + i);
+    if (r < 0 || t < 0 || b < 0 || m < 0 || u < 0 || d < 0 || s < 0) return -1;
+    changed += r + t + b + m + u + d + s;
   }
   return changed;
 }

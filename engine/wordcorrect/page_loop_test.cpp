@@ -870,4 +870,58 @@ TEST(PageLoop, UnknownWordLosesAMarkBelowOrOverAnI) {
   }
 }
 
+// The page's text as written: removed characters left out, a space after a character that
+// asks for a break.
+std::u16string written(WordFixture& f) {
+  std::u16string out;
+  for (const auto& word : f.word_chars()) {
+    if (!out.empty()) out += u' ';
+    for (int16_t ch : word) {
+      const auto value = static_cast<uint16_t>(f.value_of(ch));
+      if (value & kCharRemoved) continue;
+      out += f.text_of(ch);
+      if (value & kCharBreakAfter) out += u' ';
+    }
+  }
+  return out;
+}
+
+// A mark glyph no other on the page looks like that matches its mark badly, or is far
+// smaller than the page's marks of its kind, is a speck: dropped at a word's ends; inside a
+// word between runs of letters the word parts there when both runs are lexicon words, else
+// closes when that spells one. A mark the page backs, a well-matched one of a mark's size,
+// and an elision's apostrophe after one letter stay.
+TEST(PageLoop, SpecksReadAsMarksAreDropped) {
+  const struct {
+    const char* page;
+    const char* element;  // the element of every mark
+    const char* expected;
+    int16_t small = 0;  // the last mark's box is this many pixels square (0: the font model's)
+  } cases[] = {
+      {"work.", ".:40 use=1", "work"},
+      {"work.", ".:40 use=13", "work."},
+      {"work.", ".:4 use=1", "work."},
+      {"'fornite", "':40 use=1", "fornite"},
+      {"caso'contrario", "':40 use=1", "caso contrario"},
+      {"depen'ds", "':40 use=1", "depends"},
+      {"wor'kk", "':40 use=1", "wor'kk"},  // no lexicon word either way
+      {"l'absence", "':40 use=1", "l'absence"},
+      {"a. b. c. d. e. work.", ".:4 use=1", "a. b. c. d. e. work", 2},
+      {"a. b. c. d. e. work.", ".:4 use=1", "a. b. c. d. e. work."},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(1);
+    f.define(".", c.element);
+    f.define("'", c.element);
+    lexsearchtest::LexPage page(f, c.page, {"work", "fornite", "caso", "contrario", "depends", "absence"});
+    if (c.small) {
+      const int16_t last = f.word_chars().back().back();
+      f.set_width(last, c.small);
+      f.set_height(last, c.small);
+    }
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(written(f), codes(c.expected)) << c.page << " " << c.element;
+  }
+}
+
 }  // namespace
