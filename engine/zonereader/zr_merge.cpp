@@ -115,18 +115,29 @@ struct Pass : ZrSegmentWork {
   // drawn as two pieces (pieces standing that far apart are no ligature: a photocopy's "ft"
   // read "fi").
   bool broken_glyph(int16_t l, int16_t r, int32_t* must_beat, bool* one_code) {
+    if (broken_pieces(l, r, false, must_beat, one_code)) return true;
+    return broken_pieces(l, r, true, must_beat, one_code);
+  }
+  // broken_glyph over the pieces from l to r; with `whole`, each component the cut pass parted
+  // counts as one piece read whole (an m's first stem and the rest of it, whose arches the cut
+  // pass parted into a stroke, a speck and a stroke, the speck under half the span's height).
+  // False with `whole` when no component from l to r was parted.
+  bool broken_pieces(int16_t l, int16_t r, bool whole, int32_t* must_beat, bool* one_code) {
     int32_t top = 32767, bottom = -32768, shortest = 32767, sum = 0, worst_tall = 0;
+    bool parted = false;
     bool wide_gap = false, wider_gap = false, all_strokes = true, any_stroke = false;
     *must_beat = kNoLimit;
     *one_code = false;
-    for (int16_t x = l; x != r && x != -1; x = next(x)) {
+    for (int16_t x = l, e; x != r && x != -1; x = e) {
       if (x != l) {
         const int32_t g = b(x)->gap;
         if (g > kBrokenGap && 4 * g > line_height) return false;
         wide_gap = wide_gap || 12 * g > line_height;
         wider_gap = wider_gap || (g > kBrokenGap && 12 * g > line_height);
       }
-      const int16_t h = b(x)->first_cand;
+      const int16_t h = whole ? component_candidate(x, r, &e) : b(x)->first_cand;
+      if (!whole) e = next(x);
+      parted = parted || e != next(x);
       if (h < 0) return false;
       sum += c(h)->score;
       if (2 * (c(h)->bottom - c(h)->top) >= line_height) worst_tall = std::max(worst_tall, c(h)->score);
@@ -136,6 +147,7 @@ struct Pass : ZrSegmentWork {
       bottom = std::max<int32_t>(bottom, c(h)->bottom);
       shortest = std::min<int32_t>(shortest, c(h)->bottom - c(h)->top);
     }
+    if (whole && !parted) return false;
     if (wider_gap && (worst_tall > kUnreadScore ||
                       ((sum < kFlawedSum || all_strokes) && !(any_stroke && within_x_height(l, r, top, bottom)) &&
                        !bowl_and_descender(l, r))))
@@ -146,6 +158,22 @@ struct Pass : ZrSegmentWork {
     if (broken && wide_gap) *must_beat = sum + kWideGapMargin;
     *one_code = broken && wider_gap;
     return broken;
+  }
+  // The candidate over the piece from x up to the next component (or r), its end in *end:
+  // the whole component when the cut pass parted it and a candidate reads it whole, else x's
+  // first candidate. A piece from a cut inside a component (the r of an "fr" drawn touching)
+  // is no broken glyph's part: it stays as it is.
+  int16_t component_candidate(int16_t x, int16_t r, int16_t* end) {
+    int16_t e = next(x);
+    while (e != -1 && e != r && b(e)->gap == 0) e = next(e);
+    if (e != next(x) && (x == pool_first(bounds) || b(x)->gap != 0))
+      for (int16_t h = b(x)->first_cand; h != -1; h = c(h)->next_cand)
+        if (c(h)->right == e) {
+          *end = e;
+          return h;
+        }
+    *end = next(x);
+    return b(x)->first_cand;
   }
   // Whether the span l..r (ink rows top..bottom) is a small letter of x-height broken apart:
   // no taller and standing no higher than the nearest small letter on each side that reads

@@ -538,6 +538,33 @@ TEST_F(Passes, ArchBrokenOffBothStems) {
   g_speck_text = ',';
 }
 
+// A stem and, a column after it, a component the cut pass parted into a stem and a short top
+// bar (an m's first stem apart from the rest of it, whose arch the cut pass parted off): the
+// bar alone is under half the span's height, but the component read whole is not, so the
+// three pieces are read as one glyph. Without a candidate over the whole component the parts
+// are all there is to judge by and the span is not read.
+TEST_F(Passes, ComponentPartedByTheCutPassCountsWhole) {
+  ClassifierData& data = whole_glyph_data();
+  for (const bool whole : {true, false}) {
+    const int32_t second = 4 + 4 + 1;  // first column of the second component
+    std::vector<std::pair<int32_t, int32_t>> bar;
+    for (int32_t y = body_top; y < body_top + 3; ++y)
+      for (int32_t x = second + 4; x < second + 10; ++x) bar.push_back({x, y});
+    line({4, 4}, {1}, false, bar);
+    ASSERT_EQ(pool_count(bounds), 3);
+    head(bnd(0), bnd(1));
+    if (whole) head(bnd(1), bnd(2));
+    const std::vector<int16_t> path(12, int16_t(second + 4));
+    ASSERT_GE(zr_insert_cut_boundary(body_top, body_top + 12, l.rows, 0, bounds, bnd(2), path.data(), path.data()), 0);
+    head(bnd(2), bnd(3));
+    head(bnd(1), bnd(2));
+    ASSERT_EQ(zr_merge_triples(at, nullptr, &data, &request, 0, 12, 0, 100, 1, nullptr, l.bits.data(), l.rows,
+                               l.words, bounds, pool_first(bounds), -1, cands, 0),
+              0);
+    EXPECT_EQ(list(0), whole ? (std::vector<int32_t>{1, 3}) : (std::vector<int32_t>{1})) << whole;
+  }
+}
+
 // A piece drawn as an i (a dot over a blank row over a stem of two thirds of its ink or more)
 // stands alone in the merge passes; the top of a broken a read as i (a long stroke over a short
 // stem) and a stem without a blank row may still be a fragment.
