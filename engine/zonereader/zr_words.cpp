@@ -206,14 +206,17 @@ int32_t narrowest_space_off_bars(RecordPool* chars, int16_t first, int32_t t) {
   return narrowest;
 }
 
-// Beside a bar a gap narrower than that word space is no word space. A bar reaches below the
+// Beside a bar a gap no wider than that word space is no word space ("Protected: yes|no" in
+// an italic face leaves 11 beside the bar and 11 after the colon). A bar reaches below the
 // base line where an l read as a bar does not: the bar must end an eighth of its height or
-// more below the item across the gap.
+// more below the letter or digit across the gap (a minus says nothing of the base line).
 bool bar_bound(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t space) {
-  if (space <= 0 || gap >= space || b->text[0] == 0) return false;
+  if (space <= 0 || gap > space || b->text[0] == 0) return false;
   const CharRecord* bar = b->text[0] == '|' ? b : ends_in_bar(a) ? a : nullptr;
   const CharRecord* other = bar == b ? a : b;
-  return bar && 8 * (bar->y1 - other->y1) >= bar->y1 - bar->y0;
+  const int32_t n = text_length(other);
+  const UCOD facing = n == 0 ? 0 : other == a ? a->text[n - 1] : b->text[0];
+  return bar && letter_or_digit(facing) && 8 * (bar->y1 - other->y1) >= bar->y1 - bar->y0;
 }
 
 // Syntax notation nests brackets ("<language>[_<territory>[.<charset>[,<version>]]]"), and an

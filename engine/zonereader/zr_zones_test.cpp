@@ -333,6 +333,33 @@ TEST_F(Zones, GapBesideABarBelowTheLinesWordSpaceStaysInTheWord) {
   }
 }
 
+TEST_F(Zones, BarGapAsWideAsTheLinesOnlyWordSpaceStaysInTheWord) {
+  // "ab: cd|ef" in an italic face: letter gaps 3, the one word space 14 after the colon and 14
+  // beside the bar, which reaches 6 rows below the letters: "cd|ef" stays one word. Beside a
+  // minus ("ab - |cd", an l read as a bar after it) the bar's reach below says nothing, and
+  // the space after the minus stays.
+  const struct {
+    const char16_t* text;
+    std::vector<int32_t> gaps;
+    int16_t bar;  // the bar's item
+    std::vector<int32_t> lengths;
+  } cases[] = {
+      {u"ab:cd|ef", {0, 3, 3, 14, 3, 14, 14, 3}, 5, {3, 5}},
+      {u"ab-|cd", {0, 3, 14, 14, 3, 3}, 3, {2, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    const int16_t l = zone_with_text(c.text, c.gaps.data(), [](char16_t ch) {
+      return ch == u'|' || ch == u':' ? 4 : ch == u'-' ? 8 : 20;
+    });
+    static_cast<CharRecord*>(pool_item(chars, c.bar))->y1 += 6;
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.lengths) << c.bar;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, PointBetweenFiguresIsNoSpeck) {
   // "abc def 2.5 ghi jkl": letter gaps 3, word spaces 24; the point stands 10 off both
   // figures, past the threshold the line keeps beside a speck standing apart, but it is a
