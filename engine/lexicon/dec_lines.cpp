@@ -763,6 +763,9 @@ namespace {
 constexpr int32_t kDoubtfulScore = 100;
 constexpr int32_t kLetterWordCells = 3;  // characters of the shortest word the pass mends
 constexpr int32_t kLoneGlyphUses = 2;    // uses of an element whose reading a look-alike may replace
+// A lone glyph whose reading scores this badly matches it poorly: a speck on or beside a
+// letter, or one read as a mark.
+constexpr int32_t kSpeckScore = 20;
 
 const uint8_t* char_element(DecisionContext* ctx, const WordChar& c) {
   const int32_t handle = res_char_element(dec_engine(ctx), c.n);
@@ -1009,6 +1012,38 @@ int32_t lower_lone_twin(DecisionContext* ctx, const PageWordRecord* r) {
   return write_text(ctx, w[at].n, text, w[at].value) < 0 ? -1 : 1;
 }
 
+// A capital with a size twin opening a word mid-sentence, on a glyph no other on the page
+// looks like that matches it badly (a speck over a small letter made it tall: "Commande",
+// "Sur"), takes the small twin when the word in small letters is a lexicon word. Mid-sentence:
+// the word before it in its zone ends in a small letter or a comma. German capitalises its
+// nouns there, and keeps them. 1 when the letter changed, 0 not, -1 on failure.
+int32_t lower_lone_first_twin(DecisionContext* ctx, const PageWordRecord* words, int32_t i) {
+  const PageWordRecord* r = words + i;
+  if (i == 0 || (r->flags_a & kWordFirstInZone) || ctx->state->language_index == kLanguageGerman) return 0;
+  WordChar w[kSentenceWordMax];
+  int32_t from = 0, to = 0;
+  if (!read_core(ctx, r, w, &from, &to, 2)) return 0;
+  const UCOD c = w[from].text[0];
+  const UCOD twin = dec_twin(ctx, c);
+  if (w[from].text[1] || !(dec_char_class(ctx, c) & kCcUpper) || !twin || twin != dec_lower(ctx, c) ||
+      !dec_allowed(ctx, twin) || !lone_glyph(ctx, w[from]))
+    return 0;
+  const uint8_t* e = char_element(ctx, w[from]);
+  const int32_t k = e ? el_find_alt_text(ctx, e, w[from].text) : 0;
+  if (k > 0 && el_alt_score(e, k - 1) < kSpeckScore) return 0;
+  for (int32_t j = from + 1; j < to; ++j)
+    if (!w[j].text[0] || !all_of_class(ctx, w[j].text, ustr_len(w[j].text), kCcLower)) return 0;
+  WordChar prev[kSentenceWordMax];
+  const int32_t n = record_chars(ctx, r - 1, prev, kSentenceWordMax);
+  const UCOD* last = n > 0 ? prev[n - 1].text : nullptr;
+  const UCOD end = last && last[0] ? last[ustr_len(last) - 1] : 0;
+  if (end != ',' && !(end && (dec_char_class(ctx, end) & kCcLower))) return 0;
+  UCOD word[kSentenceWordMax + 1];
+  if (!spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) || !lex_exact_word(ctx, word)) return 0;
+  UCOD text[] = {twin, 0};
+  return write_text(ctx, w[from].n, text, w[from].value) < 0 ? -1 : 1;
+}
+
 // A word the lexicon does not know, none of it doubtful, whose characters of one glyph
 // class were given a reading other than the class's best: when the best reading in all
 // of them makes the one lexicon word or compound, they take it ("Pakelslalus", t read l,
@@ -1203,7 +1238,6 @@ int32_t mend_list_mark(DecisionContext* ctx, const PageWordRecord* words, int32_
 // "'fornite", "Depen'ds:"). Such a glyph looks like no other on the page (its element holds it
 // alone or with one more), and it matches a mark badly or is far smaller than the page's own
 // marks of its kind; a printed mark is backed by the page's others ("etc.", ".list").
-constexpr int32_t kSpeckScore = 20;  // a lone mark scoring this badly (0 best) is no printed one
 constexpr int32_t kSpeckShrink = 2;  // a lone mark this many times smaller than the page's is none
 constexpr int32_t kSpeckRun = 2;     // letters on each side of a speck inside a word
 
@@ -1284,9 +1318,9 @@ int32_t dec_doubtful_chars(DecisionContext* ctx, PageWordRecord* words, int32_t 
     const int32_t r = mend_one_char(ctx, words, count, words + i), t = lower_lone_twin(ctx, words + i);
     const int32_t b = best_readings_word(ctx, words + i), m = mend_list_mark(ctx, words, count, i);
     const int32_t u = unmarked_word(ctx, words + i), d = strokes_in_number(ctx, words + i);
-    const int32_t s = drop_specks(ctx, words, count, words + i);
-    if (r < 0 || t < 0 || b < 0 || m < 0 || u < 0 || d < 0 || s < 0) return -1;
-    changed += r + t + b + m + u + d + s;
+    const int32_t s = drop_specks(ctx, words, count, words + i), f = lower_lone_first_twin(ctx, words, i);
+    if (r < 0 || t < 0 || b < 0 || m < 0 || u < 0 || d < 0 || s < 0 || f < 0) return -1;
+    changed += r + t + b + m + u + d + s + f;
   }
   return changed;
 }

@@ -924,4 +924,33 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
   }
 }
 
+// A capital twin opening a word after a small letter or a comma, on a lone glyph that matches
+// it badly, is small when the word in small letters is a lexicon word. A capital the page
+// backs or that matches well, one after a period or first in its zone, one whose word in
+// small letters the lexicon does not know, and a German one keep their case.
+TEST(PageLoop, LoneCapitalTwinMidSentenceIsSmall) {
+  const struct {
+    const char* page;
+    const char* element;  // the element of every S
+    const char* expected;
+    int32_t language = 1;
+  } cases[] = {
+      {"on Sure", "S:40 use=1", "on sure"},
+      {"on, Sure", "S:40 use=1", "on, sure"},
+      {"on Sure", "S:4 use=1", "on Sure"},
+      {"on Sure", "S:40 use=13", "on Sure"},
+      {"on. Sure", "S:40 use=1", "on. Sure"},
+      {"Sure on", "S:40 use=1", "Sure on"},
+      {"on Surf", "S:40 use=1", "on Surf"},
+      {"on Sure", "S:40 use=1", "on Sure", 2},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(c.language);
+    f.define("S", c.element);
+    lexsearchtest::LexPage page(f, c.page, {"on", "sure"});
+    ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+    EXPECT_EQ(written(f), codes(c.expected)) << c.page << " " << c.element << " " << c.language;
+  }
+}
+
 }  // namespace
