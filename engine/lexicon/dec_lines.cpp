@@ -1272,16 +1272,42 @@ int32_t letter_run(DecisionContext* ctx, const WordChar* w, int32_t n, int32_t a
   return spell(ctx, w, from, to, -1, nullptr, out, size) ? to - from : 0;
 }
 
-// Drops the specks read as marks at the word's ends, and one inside it between runs of
-// letters: the word parts there when both runs are lexicon words ("caso contrario", "acerca
-// do"; a speck in a word space joined them), else closes over it when it then spells one
-// ("Depends"). The number of characters dropped, or -1.
+// A period opening a word stands off its first letter by its side bearing (".list" leaves 5
+// to 13 pixels at an x-height of 19 to 23); one glued closer than a sixth of the word's
+// smallest letter height to a word of small letters that the lexicon knows is a speck
+// (".of": 2 pixels at an x-height of 17).
+constexpr int32_t kGluedPeriodShare = 6;
+
+bool glued_period(DecisionContext* ctx, const WordChar* w, int32_t n) {
+  if (n < 3 || w[0].text[0] != '.' || w[0].text[1]) return false;
+  int32_t from = 1, to = n;
+  word_core(ctx, w, &from, &to);
+  if (from != 1 || to - from < 2) return false;
+  int16_t mark[4], box[4];
+  if (res_char_box(dec_engine(ctx), w[0].n, mark) < 0) return false;
+  int32_t low = 0, gap = 0;
+  for (int32_t i = from; i < to; ++i) {
+    if (!w[i].text[0] || !all_of_class(ctx, w[i].text, ustr_len(w[i].text), kCcLower) ||
+        res_char_box(dec_engine(ctx), w[i].n, box) < 0)
+      return false;
+    if (i == from) gap = box[0] - mark[2];
+    low = low == 0 ? box[3] - box[1] : std::min(low, box[3] - box[1]);
+  }
+  UCOD word[kSentenceWordMax + 1];
+  return kGluedPeriodShare * gap < low && spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) &&
+         lex_exact_word(ctx, word);
+}
+
+// Drops the specks read as marks at the word's ends (and a glued period opening it), and one
+// inside it between runs of letters: the word parts there when both runs are lexicon words
+// ("caso contrario", "acerca do"; a speck in a word space joined them), else closes over it
+// when it then spells one ("Depends"). The number of characters dropped, or -1.
 int32_t drop_specks(DecisionContext* ctx, const PageWordRecord* words, int32_t count, const PageWordRecord* r) {
   WordChar w[kSentenceWordMax];
   const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
   int32_t dropped = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!speck_mark(ctx, words, count, w[i])) continue;
+    if (!speck_mark(ctx, words, count, w[i]) && (i > 0 || !glued_period(ctx, w, n))) continue;
     bool edge_before = true, edge_after = true;
     for (int32_t k = 0; k < i; ++k) edge_before = edge_before && speck_prone(w[k].text);
     for (int32_t k = i + 1; k < n; ++k) edge_after = edge_after && speck_prone(w[k].text);

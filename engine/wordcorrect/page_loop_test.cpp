@@ -890,13 +890,16 @@ std::u16string written(WordFixture& f) {
 // smaller than the page's marks of its kind, is a speck: dropped at a word's ends; inside a
 // word between runs of letters the word parts there when both runs are lexicon words, else
 // closes when that spells one. A mark the page backs, a well-matched one of a mark's size,
-// and an elision's apostrophe after one letter stay.
+// and an elision's apostrophe after one letter stay. A period opening a lexicon word of small
+// letters, glued to it (2 pixels off at an x-height of 20), is dropped; one standing off by
+// its bearing stays.
 TEST(PageLoop, SpecksReadAsMarksAreDropped) {
   const struct {
     const char* page;
     const char* element;  // the element of every mark
     const char* expected;
     int16_t small = 0;  // the last mark's box is this many pixels square (0: the font model's)
+    int16_t apart = 0;  // pixels the first word's second character stands further off
   } cases[] = {
       {"work.", ".:40 use=1", "work"},
       {"work.", ".:40 use=13", "work."},
@@ -908,6 +911,9 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
       {"l'absence", "':40 use=1", "l'absence"},
       {"a. b. c. d. e. work.", ".:4 use=1", "a. b. c. d. e. work", 2},
       {"a. b. c. d. e. work.", ".:4 use=1", "a. b. c. d. e. work."},
+      {".work", ".:4 use=13", "work"},
+      {".work", ".:4 use=13", ".work", 0, 3},
+      {".wark", ".:4 use=13", ".wark"},  // no lexicon word
   };
   for (const auto& c : cases) {
     WordFixture f(1);
@@ -919,6 +925,7 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
       f.set_width(last, c.small);
       f.set_height(last, c.small);
     }
+    if (c.apart) f.shift(f.word_chars()[0][1], c.apart);
     ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
     EXPECT_EQ(written(f), codes(c.expected)) << c.page << " " << c.element;
   }
