@@ -1234,15 +1234,15 @@ int32_t mend_list_mark(DecisionContext* ctx, const PageWordRecord* words, int32_
   return write_text(ctx, w[0].n, text, w[0].value) < 0 ? -1 : 1;
 }
 
-// A speck of dirt reads as a small mark: a period, comma or quote glued to a word ("work.",
-// "'fornite", "Depen'ds:"). Such a glyph looks like no other on the page (its element holds it
+// A speck of dirt reads as a small mark: a period, comma, quote, asterisk or tilde glued to a
+// word ("work.", "'fornite", "Depen'ds:") or standing alone. Such a glyph looks like no other on the page (its element holds it
 // alone or with one more), and it matches a mark badly or is far smaller than the page's own
 // marks of its kind; a printed mark is backed by the page's others ("etc.", ".list").
 constexpr int32_t kSpeckShrink = 2;  // a lone mark this many times smaller than the page's is none
 constexpr int32_t kSpeckRun = 2;     // letters on each side of a speck inside a word
 
 bool speck_prone(const UCOD* t) {
-  static constexpr UCOD kMarks[] = {'.', ',', '\'', '`', 0x2018, 0x2019};
+  static constexpr UCOD kMarks[] = {'.', ',', '\'', '`', '*', '~', 0x2018, 0x2019};
   return t[0] && !t[1] && std::find(std::begin(kMarks), std::end(kMarks), t[0]) != std::end(kMarks);
 }
 

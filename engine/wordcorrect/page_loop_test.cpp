@@ -914,11 +914,14 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
       {".work", ".:4 use=13", "work"},
       {".work", ".:4 use=13", ".work", 0, 3},
       {".wark", ".:4 use=13", ".wark"},  // no lexicon word
+      {"work *", "*:40 use=1", "work "},  // a word of one speck
+      {"work *", "*:4 use=1", "work *"},
   };
   for (const auto& c : cases) {
     WordFixture f(1);
     f.define(".", c.element);
     f.define("'", c.element);
+    f.define("*", c.element);
     lexsearchtest::LexPage page(f, c.page, {"work", "fornite", "caso", "contrario", "depends", "absence"});
     if (c.small) {
       const int16_t last = f.word_chars().back().back();
