@@ -416,15 +416,16 @@ bool solid_bar(const uint32_t* image, int32_t rows, int32_t width) {
   return true;
 }
 
-// A dash the classifier leaves unread: a solid bar two to six times as wide as it is tall
-// and under a third of the line's letter height. A bold hyphen printed at 400 dpi (9 x 24
-// pixels where 300 dpi gives 7 x 17) is wider for its height than the classifier's wide grid
-// takes and too thick for the pieces of its flat path, which read nothing; at 600 dpi the
-// piece pass then cut it into periods. Where it stands on the line decides later whether it
-// is a hyphen, an underscore or dirt.
+// A dash the classifier leaves unread or reads poorly (kZrPoorReading or worse): a solid bar
+// one and a half to six times as wide as it is tall and under a third of the line's letter
+// height. A bold hyphen printed at 400 dpi (9 x 24 pixels where 300 dpi gives 7 x 17) is
+// wider for its height than the classifier's wide grid takes and too thick for the pieces of
+// its flat path, which read nothing; at 600 dpi the piece pass then cut it into periods. A
+// bold italic hyphen (8 x 13) reads as a poor quote or stroke. Where it stands on the line
+// decides later whether it is a hyphen, an underscore or dirt. True when `out` became the dash.
 bool unread_dash(const uint32_t* image, int32_t rows, int32_t width, int32_t line_height, GlyphCandidates* out) {
-  if (out->count != 0 || rows < 3 || line_height <= 0 || 3 * rows > line_height || width < 2 * rows ||
-      width > 6 * rows || !solid_bar(image, rows, width))
+  if ((out->count != 0 && out->score[0] < kZrPoorReading) || rows < 3 || line_height <= 0 ||
+      3 * rows > line_height || 2 * width < 3 * rows || width > 6 * rows || !solid_bar(image, rows, width))
     return false;
   UCOD filter[2] = {'-', 0};
   if (cs_map_to_char_filter(filter) != 1) return false;
@@ -697,9 +698,8 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
           break;
         }
       *end_row += h - r;
-    } else if (level == 0 && !merge_flag) {
-      unread_dash(img, r, w, line_height, out);
     }
+    if (level == 0 && !merge_flag) unread_dash(img, r, w, line_height, out);
   }
   return 0;
 }

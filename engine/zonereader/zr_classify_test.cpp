@@ -150,14 +150,28 @@ int32_t read_nothing(const AllocatorTable*, ClassifierData*, GlyphClassRequest*,
   return 0;
 }
 
+// The stand-in reading every glyph as g_poor_text scoring g_poor_score (nothing when empty).
+std::string g_poor_text;
+int32_t g_poor_score = 0;
+int32_t read_as_set(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s, const uint8_t* g,
+                    const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out, int32_t* out_height) {
+  read_nothing(at, d, r, s, g, img, rows, width, out, out_height);
+  if (g_poor_text.empty()) return 0;
+  out->count = 1;
+  for (size_t k = 0; k <= g_poor_text.size(); ++k) out->text[k] = k < g_poor_text.size() ? UCOD(g_poor_text[k]) : 0;
+  out->score[0] = g_poor_score;
+  return 0;
+}
+
 // A solid bar the classifier leaves unread (a bold hyphen at 400 dpi, 9 x 24 pixels, its ends
-// slanted in a book face) reads as a dash when it is two to six times as wide as tall and
+// slanted in a book face) or reads poorly (a bold italic hyphen, 8 x 13, read as a quote
+// scoring 157) reads as a dash when it is one and a half to six times as wide as tall and
 // under a third of the line's height, and the run's characters allow it; other unread ink
-// stays unread.
+// stays unread, and a fair reading stays.
 TEST(Dispatch, UnreadBarReadsDash) {
   MovingAllocator::reset();
   cd_set_cells(MovingAllocator::table());  // the filter's extended copy is a block of it
-  zr_classifier_run() = read_nothing;
+  zr_classifier_run() = read_as_set;
   static uint8_t filter[kUcodRange];
   const struct {
     const char* name;
@@ -165,6 +179,8 @@ TEST(Dispatch, UnreadBarReadsDash) {
     bool hollow;
     UCOD allowed;
     const char* want;
+    const char* read = "";
+    int32_t score = 0;
   } cases[] = {
       {"a bold hyphen", 9, 24, 0, 45, false, '-', "-"},
       {"a hyphen with slanted ends", 9, 24, 3, 45, false, '-', "-"},
@@ -173,8 +189,13 @@ TEST(Dispatch, UnreadBarReadsDash) {
       {"a square blob", 12, 14, 0, 45, false, '-', ""},
       {"a long rule", 6, 60, 0, 45, false, '-', ""},
       {"a frame", 9, 24, 0, 45, true, '-', ""},
+      {"a bold italic hyphen read as a poor quote", 8, 13, 3, 45, false, '-', "-", "'", 157},
+      {"a bar read fairly", 8, 13, 3, 45, false, '-', "I", "I", 60},
+      {"a square blob read poorly", 12, 14, 0, 45, false, '-', "'", "'", 157},
   };
   for (const auto& c : cases) {
+    g_poor_text = c.read;
+    g_poor_score = c.score;
     std::memset(filter, 0, sizeof filter);
     filter[c.allowed] = 1;
     ASSERT_EQ(cs_set_char_filter(filter), 0);
@@ -199,6 +220,7 @@ TEST(Dispatch, UnreadBarReadsDash) {
         << c.name;
     EXPECT_EQ(out.count > 0 ? text_of(out, 0) : "", c.want) << c.name;
   }
+  g_poor_text.clear();
   zr_classifier_run() = zr_run_classifier;
   cs_set_char_filter(nullptr);
   cd_set_cells(nullptr);
