@@ -1272,6 +1272,20 @@ int32_t letter_run(DecisionContext* ctx, const WordChar* w, int32_t n, int32_t a
   return spell(ctx, w, from, to, -1, nullptr, out, size) ? to - from : 0;
 }
 
+// The height of the smallest of the characters [from, to), all small letters; 0 when one is
+// not or its box cannot be read.
+int32_t smallest_letter_height(DecisionContext* ctx, const WordChar* w, int32_t from, int32_t to) {
+  int32_t low = 0;
+  for (int32_t i = from; i < to; ++i) {
+    int16_t box[4];
+    if (!w[i].text[0] || !all_of_class(ctx, w[i].text, ustr_len(w[i].text), kCcLower) ||
+        res_char_box(dec_engine(ctx), w[i].n, box) < 0)
+      return 0;
+    low = low == 0 ? box[3] - box[1] : std::min(low, box[3] - box[1]);
+  }
+  return low;
+}
+
 // A period opening a word stands off its first letter by its side bearing (".list" leaves 5
 // to 13 pixels at an x-height of 19 to 23); one glued closer than a sixth of the word's
 // smallest letter height to a word of small letters that the lexicon knows is a speck
@@ -1284,30 +1298,44 @@ bool glued_period(DecisionContext* ctx, const WordChar* w, int32_t n) {
   word_core(ctx, w, &from, &to);
   if (from != 1 || to - from < 2) return false;
   int16_t mark[4], box[4];
-  if (res_char_box(dec_engine(ctx), w[0].n, mark) < 0) return false;
-  int32_t low = 0, gap = 0;
-  for (int32_t i = from; i < to; ++i) {
-    if (!w[i].text[0] || !all_of_class(ctx, w[i].text, ustr_len(w[i].text), kCcLower) ||
-        res_char_box(dec_engine(ctx), w[i].n, box) < 0)
-      return false;
-    if (i == from) gap = box[0] - mark[2];
-    low = low == 0 ? box[3] - box[1] : std::min(low, box[3] - box[1]);
-  }
+  const int32_t low = smallest_letter_height(ctx, w, from, to);
+  if (low == 0 || res_char_box(dec_engine(ctx), w[0].n, mark) < 0 || res_char_box(dec_engine(ctx), w[1].n, box) < 0)
+    return false;
   UCOD word[kSentenceWordMax + 1];
-  return kGluedPeriodShare * gap < low && spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) &&
+  return kGluedPeriodShare * (box[0] - mark[2]) < low && spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) &&
          lex_exact_word(ctx, word);
 }
 
-// Drops the specks read as marks at the word's ends (and a glued period opening it), and one
-// inside it between runs of letters: the word parts there when both runs are lexicon words
-// ("caso contrario", "acerca do"; a speck in a word space joined them), else closes over it
-// when it then spells one ("Depends"). The number of characters dropped, or -1.
+// A speck at a word's end may also read as a letter that matches it very badly ("duS": a
+// 6-pixel dot at the x-height's top read S). Such a glyph, no other on the page like it,
+// under half the height and width of the word's smallest small letter, is dropped when the
+// word without it is a lexicon word.
+bool speck_letter(DecisionContext* ctx, const WordChar* w, int32_t n, int32_t at) {
+  if (n < 3 || (at != 0 && at != n - 1) || !letter_char(ctx, w[at]) || !lone_glyph(ctx, w[at])) return false;
+  const uint8_t* e = char_element(ctx, w[at]);
+  const int32_t k = e ? el_find_alt_text(ctx, e, w[at].text) : 0;
+  int16_t speck[4];
+  if (k <= 0 || el_alt_score(e, k - 1) < kDoubtfulScore || res_char_box(dec_engine(ctx), w[at].n, speck) < 0)
+    return false;
+  const int32_t from = at == 0 ? 1 : 0, to = at == 0 ? n : n - 1;
+  const int32_t low = smallest_letter_height(ctx, w, from, to);
+  UCOD word[kSentenceWordMax + 1];
+  return 2 * (speck[3] - speck[1]) < low && 2 * (speck[2] - speck[0]) < low &&
+         spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) && lex_exact_word(ctx, word);
+}
+
+// Drops the specks read as marks at the word's ends (and a glued period opening it, or a
+// speck read as a letter there), and one inside it between runs of letters: the word parts
+// there when both runs are lexicon words ("caso contrario", "acerca do"; a speck in a word
+// space joined them), else closes over it when it then spells one ("Depends"). The number
+// of characters dropped, or -1.
 int32_t drop_specks(DecisionContext* ctx, const PageWordRecord* words, int32_t count, const PageWordRecord* r) {
   WordChar w[kSentenceWordMax];
   const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
   int32_t dropped = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!speck_mark(ctx, words, count, w[i]) && (i > 0 || !glued_period(ctx, w, n))) continue;
+    if (!speck_mark(ctx, words, count, w[i]) && (i > 0 || !glued_period(ctx, w, n)) && !speck_letter(ctx, w, n, i))
+      continue;
     bool edge_before = true, edge_after = true;
     for (int32_t k = 0; k < i; ++k) edge_before = edge_before && speck_prone(w[k].text);
     for (int32_t k = i + 1; k < n; ++k) edge_after = edge_after && speck_prone(w[k].text);

@@ -892,13 +892,14 @@ std::u16string written(WordFixture& f) {
 // closes when that spells one. A mark the page backs, a well-matched one of a mark's size,
 // and an elision's apostrophe after one letter stay. A period opening a lexicon word of small
 // letters, glued to it (2 pixels off at an x-height of 20), is dropped; one standing off by
-// its bearing stays.
+// its bearing stays. A lone, very badly read letter ending a word, under half the size of
+// its small letters, is a speck when the rest is a lexicon word.
 TEST(PageLoop, SpecksReadAsMarksAreDropped) {
   const struct {
     const char* page;
     const char* element;  // the element of every mark
     const char* expected;
-    int16_t small = 0;  // the last mark's box is this many pixels square (0: the font model's)
+    int16_t small = 0;  // the page's last character's box is this many pixels square (0: the font model's)
     int16_t apart = 0;  // pixels the first word's second character stands further off
   } cases[] = {
       {"work.", ".:40 use=1", "work"},
@@ -916,12 +917,16 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
       {".wark", ".:4 use=13", ".wark"},  // no lexicon word
       {"work *", "*:40 use=1", "work "},  // a word of one speck
       {"work *", "*:4 use=1", "work *"},
+      {"workS", "S:140 use=1", "work", 4},  // a tiny speck read as a letter
+      {"workS", "S:140 use=1", "workS"},     // as large as a letter
+      {"workS", "S:40 use=1", "workS", 4},   // read well enough
   };
   for (const auto& c : cases) {
     WordFixture f(1);
     f.define(".", c.element);
     f.define("'", c.element);
     f.define("*", c.element);
+    f.define("S", c.element);
     lexsearchtest::LexPage page(f, c.page, {"work", "fornite", "caso", "contrario", "depends", "absence"});
     if (c.small) {
       const int16_t last = f.word_chars().back().back();
