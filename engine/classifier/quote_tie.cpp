@@ -1,6 +1,7 @@
 #include "engine/classifier/quote_tie.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/classifier/classify.h"
 #include "engine/classifier/glyph_bits.h"
@@ -32,6 +33,31 @@ int32_t bar_width(const uint32_t* bits, int32_t words, int32_t h, int32_t x0, in
   }
   if (4 * inked < 3 * h || hi_first - lo_first > 1 || hi_last - lo_last > 1) return 0;
   return widest;
+}
+
+// The glyph without the specks in the gap between its strokes: lone pixels (no ink above,
+// below or beside them) alone in their column, neither the first nor the last. Worn print
+// leaves such specks between a quote's strokes, joining their columns; a chain of lone pixels
+// is a thinned diagonal stroke (an и's), and a speck over or under a stroke stays with it.
+std::vector<uint32_t> without_gap_specks(const uint32_t* bits, int32_t h, int32_t w) {
+  const int32_t words = glyph_bits::words_for(w);
+  auto ink = [&](int32_t y, int32_t x) {
+    return y >= 0 && y < h && x >= 0 && x < w && glyph_bits::get_pixel(bits + y * words, x);
+  };
+  auto lone = [&](int32_t y, int32_t x) {
+    return ink(y, x) && !ink(y - 1, x) && !ink(y + 1, x) && !ink(y, x - 1) && !ink(y, x + 1);
+  };
+  std::vector<uint32_t> out(bits, bits + static_cast<size_t>(h * words));
+  // The glyph's edge columns hold ink; a speck there stands beside the strokes, not between.
+  for (int32_t x = 1; x + 1 < w; ++x) {
+    int32_t inked = 0, at = -1;
+    for (int32_t y = 0; y < h; ++y)
+      if (ink(y, x)) ++inked, at = y;
+    if (inked != 1 || !lone(at, x)) continue;
+    if (lone(at - 1, x - 1) || lone(at - 1, x + 1) || lone(at + 1, x - 1) || lone(at + 1, x + 1)) continue;
+    out[static_cast<size_t>(at * words + (x >> 5))] &= ~glyph_bits::pixel_bit(x);
+  }
+  return out;
 }
 
 bool two_bars(const uint32_t* bits, int32_t h, int32_t w) {
@@ -69,7 +95,7 @@ void cls_settle_quote_tie(const uint32_t* bits, int32_t h, int32_t w, GlyphResul
     return;
   UCOD probe[2] = {'"', 0};
   if (cs_map_to_char_filter(probe) != 1 || probe[0] != '"') return;
-  if (!two_bars(bits, h, w)) return;
+  if (!two_bars(without_gap_specks(bits, h, w).data(), h, w)) return;
   int32_t listed = -1;
   for (int32_t i = 1; i < r->count && listed < 0; ++i)
     if (cls_single_code(r, i) == '"') listed = i;

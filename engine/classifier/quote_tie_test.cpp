@@ -51,6 +51,15 @@ TEST(SettleQuoteTie, TwoBarsApartReadAsTheQuote) {
   // Guillemets: each chevron's rows wander across its columns.
   const glyphtest::Image chevrons = glyphtest::from_picture(
       {"...#...#", "..#...#.", ".#...#..", "#...#...", ".#...#..", "..#...#.", "...#...#"});
+  // Worn: a speck in the gap touches a stroke only at its corner.
+  const glyphtest::Image speck = glyphtest::from_picture(
+      {"#...#.", "##..##", "##..##", "##..##", "##..##", ".#..##", "##..##", "#.#.##"});
+  // An и whose diagonal thinned to a chain of lone pixels.
+  const glyphtest::Image diagonal = glyphtest::from_picture(
+      {"##....##", "##....##", "##...###", "##..#.##", "##.#..##", "###...##", "##....##", "##....##"});
+  // An н whose bar wore away, a speck left beside its right stem.
+  const glyphtest::Image beside = glyphtest::from_picture(
+      {"###..###..", "###..###..", "###..###..", "###..###.#", "###..###..", "###..###..", "###..###.."});
   struct Case {
     const char* what;
     const glyphtest::Image* glyph;
@@ -68,6 +77,9 @@ TEST(SettleQuoteTie, TwoBarsApartReadAsTheQuote) {
       {"chevrons", &chevrons, {{171, 0}, {'"', 5}}, {{171, 0}, {'"', 5}}},
       {"three bars", &three, {{'m', 0}, {'"', 5}}, {{'m', 0}, {'"', 5}}},
       {"bar and dot", &bar_dot, {{'i', 0}, {'"', 5}}, {{'i', 0}, {'"', 5}}},
+      {"speck in the gap", &speck, {{kPe, 0}, {'"', 16}}, {{'"', 0}, {kPe, 16}}},
+      {"diagonal of lone pixels", &diagonal, {{'n', 0}, {'"', 5}}, {{'n', 0}, {'"', 5}}},
+      {"speck beside a stroke", &beside, {{'n', 0}, {'"', 5}}, {{'n', 0}, {'"', 5}}},
   };
   for (const Case& c : cases) EXPECT_EQ(settle(*c.glyph, c.in), c.out) << c.what;
   // Only where the filter takes the quote; off for the generator's probes.
