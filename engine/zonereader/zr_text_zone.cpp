@@ -224,6 +224,34 @@ void drop_first_code(GlyphCandidates* r) {
   r->x_offset[s] = int8_t(std::clamp<int32_t>(r->x_offset[s] + lead, -128, 127));
 }
 
+// A hyphen read first as a period (a bold narrow face's short bar: "apt.cache"): a blob
+// wider than tall by a quarter, standing within the letter height `h` but its foot over a
+// quarter of it above the base line `base`, where no period stands, set close between two
+// letters or figures (gaps `before` and `after` of a fifth of the letter height or less: dirt
+// in a word space stands further off), with a dash among its readings within kDashMargin of
+// the period. The dash and the period trade places.
+void hyphen_read_as_period(PieceCandidate* c, const PieceCandidate* prev, const PieceCandidate* next, int32_t base,
+                           int32_t cols, int32_t before, int32_t after, int32_t h) {
+  constexpr int32_t kDashMargin = 32;
+  const auto mark = [](const PieceCandidate* o) {
+    const UCOD u = first_code(o);
+    return zr_letter_code(u) || (u >= '0' && u <= '9');
+  };
+  const int32_t rows = c->bottom - c->top;
+  if (!mark(prev) || !mark(next) || base < 0 || 4 * cols < 5 * rows || 4 * (base - c->bottom) <= h ||
+      base - c->top >= h || 5 * before > h || 5 * after > h)
+    return;
+  GlyphCandidates& g = c->readings;
+  for (int32_t i = 1; i < g.count; ++i) {
+    UCOD* u = g.text + g.start[i];
+    if (u[0] == '-' && u[1] == 0 && g.score[i] <= g.score[0] + kDashMargin) {
+      u[0] = '.';
+      g.text[g.start[0]] = '-';
+      return;
+    }
+  }
+}
+
 // The last glyph read in a segment, for the marks that start the next one.
 struct LastGlyph {
   UCOD code = 0;
@@ -318,6 +346,11 @@ bool drop_floating_periods(RecordPool* bounds, RecordPool* cands, RecordPool* co
       if (t[0] == '[' && t[1] == 0 && 3 * (c->bottom - c->top) > 2 * h &&
           (foot_level_letter(prev, c, h) || foot_level_letter(next, c, h)))
         t[0] = 'l';
+      if (t[0] == '.' && !t[1]) {
+        const int32_t x0 = zr_boundary(bounds, b)->right_start, x1 = zr_boundary(bounds, e)->left_end;
+        hyphen_read_as_period(c, prev, next, local_base_line(comps, x0, x1, h), x1 - x0,
+                              x0 - zr_boundary(bounds, b)->left_end, zr_boundary(bounds, e)->right_start - x1, h);
+      }
       const bool comma = t[0] == ',' && t[1] == 0 && between;
       const bool dash = t[0] == '-' && t[1] == 0;
       const bool quote = (t[0] == '\'' || t[0] == '`') && t[1] == 0;

@@ -552,6 +552,48 @@ TEST_F(TextZone, PeriodsInARowStayAboveTheBaseLine) {
   }
 }
 
+// A bar read first as a period with a dash a little worse, g_dash_score.
+int32_t g_dash_score = 30;
+void period_then_dash(PieceCandidate* c) {
+  GlyphCandidates& r = c->readings;
+  r.text[0] = '.', r.text[1] = 0, r.text[2] = '-', r.text[3] = 0;
+  r.start[1] = 2;
+  r.score[0] = 10, r.score[1] = g_dash_score;
+  r.count = 2;
+}
+
+// A hyphen read as a period floats at half the letter height, where no period stands: set
+// close between two letters, a bar wider than tall, it reads as the dash among its readings
+// ("apt.cache"). Further off the letters it is dirt in a word space, and so is a round blob
+// or one whose dash reading is far worse.
+TEST_F(TextZone, HyphenReadAsAPeriodReadsDash) {
+  zr_segment_stages() = {chain_of_components, read_patched, record_readings};
+  g_patch = period_then_dash;
+  const struct {
+    const char* name;
+    int32_t width, space, dash_score;
+    std::u16string mark;
+  } cases[] = {
+      {"a bar set close", 10, 3, 30, u"-"},
+      {"a bar in a word space", 10, 8, 30, u""},
+      {"a round blob", 6, 3, 30, u""},
+      {"a far worse dash", 10, 3, 90, u""},
+  };
+  for (const auto& c : cases) {
+    // Letters rows 10..39, the bar 6 rows tall at half their height.
+    LineImage l = zrtest::blank_line(50, 80);
+    l.fill(4, 12, 10, 40);
+    l.fill(16 + c.space, c.width, 22, 28);
+    l.fill(16 + 2 * c.space + c.width, 12, 10, 40);
+    g_patch_at = 16 + c.space;
+    g_dash_score = c.dash_score;
+    g_read.clear();
+    EXPECT_EQ(read(l), 0) << c.name;
+    EXPECT_EQ(g_read, (std::vector<std::u16string>{u"a", c.mark, u"a"})) << c.name;
+  }
+  g_patch = nullptr;
+}
+
 // A period that starts a word and reaches into the columns of the letter after it or up to
 // them, paper not between them, is dirt on that letter's foot (".work"); one standing apart before the
 // letter stays (".bashrc").
