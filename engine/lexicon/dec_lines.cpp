@@ -1324,23 +1324,34 @@ bool speck_letter(DecisionContext* ctx, const WordChar* w, int32_t n, int32_t at
          spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) && lex_exact_word(ctx, word);
 }
 
+// No text sets a period right after a comma that follows a word: the period of "archive,." is
+// a speck beside the comma.
+bool period_after_comma(DecisionContext* ctx, const WordChar* w, int32_t at) {
+  const auto is = [&](int32_t i, UCOD c) { return w[i].text[0] == c && !w[i].text[1]; };
+  return at >= 2 && is(at, '.') && is(at - 1, ',') && letter_char(ctx, w[at - 2]);
+}
+
 // Drops the specks read as marks at the word's ends (and a glued period opening it, or a
-// speck read as a letter there), and one inside it between runs of letters: the word parts
-// there when both runs are lexicon words ("caso contrario", "acerca do"; a speck in a word
-// space joined them), else closes over it when it then spells one ("Depends"). The number
-// of characters dropped, or -1.
+// speck read as a letter there), a period right after a comma, and one inside the word
+// between runs of letters: the word parts there when both runs are lexicon words ("caso
+// contrario", "acerca do"; a speck in a word space joined them), else closes over it when it
+// then spells one ("Depends"). The number of characters dropped, or -1.
 int32_t drop_specks(DecisionContext* ctx, const PageWordRecord* words, int32_t count, const PageWordRecord* r) {
   WordChar w[kSentenceWordMax];
   const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
   int32_t dropped = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (!speck_mark(ctx, words, count, w[i]) && (i > 0 || !glued_period(ctx, w, n)) && !speck_letter(ctx, w, n, i))
+    const bool after_comma = period_after_comma(ctx, w, i);
+    if (!speck_mark(ctx, words, count, w[i]) && (i > 0 || !glued_period(ctx, w, n)) && !speck_letter(ctx, w, n, i) &&
+        !after_comma)
       continue;
     bool edge_before = true, edge_after = true;
     for (int32_t k = 0; k < i; ++k) edge_before = edge_before && speck_prone(w[k].text);
     for (int32_t k = i + 1; k < n; ++k) edge_after = edge_after && speck_prone(w[k].text);
-    int16_t part = -1;  // the character a word space follows
-    if (!edge_before && !edge_after) {
+    // A word space follows the speck: a split part ended there, and it moves to the character
+    // before.
+    bool part = (w[i].value & kCharBreakAfter) != 0;
+    if (!edge_before && !edge_after && !after_comma) {
       UCOD left[kSentenceWordMax + 1], right[kSentenceWordMax + 1], both[2 * kSentenceWordMax + 2];
       if (letter_run(ctx, w, n, i, -1, left, kSentenceWordMax + 1) < kSpeckRun ||
           letter_run(ctx, w, n, i, 1, right, kSentenceWordMax + 1) < kSpeckRun)
@@ -1348,14 +1359,17 @@ int32_t drop_specks(DecisionContext* ctx, const PageWordRecord* words, int32_t c
       ustr_copy(both, left);
       ustr_copy(both + ustr_len(left), right);
       if (lex_exact_word(ctx, left) && lex_exact_word(ctx, right))
-        part = w[i - 1].n;
+        part = true;
       else if (!lex_exact_word(ctx, both))
         continue;
     }
-    if (write_text(ctx, w[i].n, w[i].text, static_cast<int16_t>(w[i].value | kCharRemoved)) < 0) return -1;
-    if (part >= 0) {
-      const int16_t value = static_cast<int16_t>(w[i - 1].value | kCharBreakAfter);
-      if (write_text(ctx, part, w[i - 1].text, value) < 0) return -1;
+    w[i].value = static_cast<int16_t>(w[i].value | kCharRemoved);
+    if (write_text(ctx, w[i].n, w[i].text, w[i].value) < 0) return -1;
+    int32_t before = i - 1;  // the kept character before the speck
+    while (before >= 0 && (w[before].value & kCharRemoved)) --before;
+    if (part && before >= 0) {
+      w[before].value = static_cast<int16_t>(w[before].value | kCharBreakAfter);
+      if (write_text(ctx, w[before].n, w[before].text, w[before].value) < 0) return -1;
     }
     ++dropped;
   }

@@ -920,6 +920,7 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
       {"workS", "S:140 use=1", "work", 4},  // a tiny speck read as a letter
       {"workS", "S:140 use=1", "workS"},     // as large as a letter
       {"workS", "S:40 use=1", "workS", 4},   // read well enough
+      {"work,.", ".:4 use=13", "work,"},      // no period follows a comma
   };
   for (const auto& c : cases) {
     WordFixture f(1);
@@ -937,6 +938,17 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
     ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
     EXPECT_EQ(written(f), codes(c.expected)) << c.page << " " << c.element;
   }
+}
+
+// A dropped speck that ended a kept part of a split passes the word space after it to the
+// character before it.
+TEST(PageLoop, DroppedSpeckPassesItsWordSpaceOn) {
+  WordFixture f(1);
+  lexsearchtest::LexPage page(f, "work,.word", {"work", "word"});
+  const int16_t dot = f.word_chars()[0][5];
+  f.set_text(dot, ".", static_cast<int16_t>(f.value_of(dot) | kCharBreakAfter));
+  ASSERT_GE(dec_doubtful_chars(f.ctx(), f.records().data(), static_cast<int32_t>(f.records().size())), 0);
+  EXPECT_EQ(written(f), codes("work, word"));
 }
 
 // A capital twin opening a word after a small letter or a comma, on a lone glyph that matches
