@@ -321,9 +321,12 @@ bool caret_apex(const uint32_t* bits, int32_t h, int32_t w) {
   if (inked < 8 || cls_row_runs(bits + top * words, 0, w) != 1) return false;
   const RowInk t = row_ink(bits + top * words, w);
   if (5 * (t.last - t.first + 1) > w || 3 * (t.first + t.last) < 2 * w || 3 * (t.first + t.last) > 4 * w) return false;
+  // The feet may wear unevenly: the lowest two rows together span the legs.
   const RowInk b = row_ink(bits + foot * words, w);
+  RowInk above = b;
+  if (foot > top && !glyph_bits::row_blank(bits, words, foot - 1)) above = row_ink(bits + (foot - 1) * words, w);
   const int32_t side = (w + 3) / 4;
-  return b.first < side && b.last >= w - side;
+  return std::min(b.first, above.first) < side && std::max(b.last, above.last) >= w - side;
 }
 
 // Whether the glyph is drawn as a pound sign: at least 10 high and 6 wide, its foot row one run

@@ -123,8 +123,9 @@ constexpr int32_t kCaretTie = 16;
 
 // The Cyrillic el (either case) read first, the caret within kCaretTie behind it, on a glyph at
 // least 8 high and 7 wide of 8 inked rows or more whose top inked row is one run no wider than
-// a fifth of the glyph, its middle within the middle third, and whose foot row is inked in both
-// outer quarters: the caret goes first (the scores keep their places). Off with the mark ties.
+// a fifth of the glyph, its middle within the middle third, and whose two lowest inked rows
+// together reach into both outer quarters (one foot may wear shorter): the caret goes first
+// (the scores keep their places). Off with the mark ties.
 void cls_settle_caret(const uint32_t* bits, int32_t h, int32_t w, GlyphResult* result);
 
 // A first answer worse than this reads nothing well.

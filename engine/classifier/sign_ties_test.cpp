@@ -329,6 +329,9 @@ TEST_F(SignTies, SlashFromItsBrokenStroke) {
 TEST_F(SignTies, CaretFromItsPoint) {
   const glyphtest::Image caret = glyphtest::from_picture(
       {"....#....", "...###...", "...#.#...", "..##.##..", "..#...#..", ".##...##.", ".#.....#.", "##.....##"});
+  // The left foot worn off the lowest row.
+  const glyphtest::Image worn_foot = glyphtest::from_picture(
+      {"....#....", "...###...", "...#.#...", "..##.##..", "..#...#..", ".##...##.", "##.....#.", ".......##"});
   const glyphtest::Image el = glyphtest::from_picture(
       {"..#######", "..#.....#", "..#.....#", "..#.....#", "..#.....#", ".##.....#", ".#......#", "##......#"});
   struct Case {
@@ -338,6 +341,7 @@ TEST_F(SignTies, CaretFromItsPoint) {
   } cases[] = {
       {"read as an el", &caret, {{kEl, 0}, {'^', 3}}, {{'^', 0}, {kEl, 3}}},
       {"an el", &el, {{kEl, 0}, {'^', 3}}, {{kEl, 0}, {'^', 3}}},
+      {"a worn foot", &worn_foot, {{kEl, 0}, {'^', 3}}, {{'^', 0}, {kEl, 3}}},
       {"beyond the tie", &caret, {{kEl, 0}, {'^', kCaretTie + 1}}, {{kEl, 0}, {'^', kCaretTie + 1}}},
       {"read as another letter", &caret, {{kCyrA, 0}, {'^', 3}}, {{kCyrA, 0}, {'^', 3}}},
   };
