@@ -240,7 +240,8 @@ bool load(const std::string& name) {
   // 166 dpi. The old look's fixed 3 x 3 blur is far more than such scans show at small sizes
   // (at 23 px 16 % of the glyphs kept under half their ink, a light mono face's 47 % at all
   // sizes; the scans' worst page 7 %) and less than their thinned pages at 47 px. GLYPHORA_BENCH_LOOK=old measures the old look,
-  // =relative the old look thresholded at each face's ink level (the Greek and Cyrillic rule).
+  // =relative the old look thresholded at each face's ink level (the Greek and Cyrillic rule),
+  // =scan this look for every set (Greek and Cyrillic measured as Latin is).
   struct Scan {
     int32_t sigma300;   // tenths of a pixel at 300 dpi
     int32_t threshold;  // ink below this grey level
@@ -253,7 +254,7 @@ bool load(const std::string& name) {
   const char* look_env = std::getenv("GLYPHORA_BENCH_LOOK");
   const std::string look_name = look_env ? look_env : "";
   auto degraded_look = [&](uint16_t code, int32_t size) {
-    if (name != "latin" || look_name == "old") return rough;
+    if ((name != "latin" && look_name != "scan") || look_name == "old") return rough;
     if (look_name == "relative") {
       glyphgen::Degrade d = rough;
       d.relative = true;
