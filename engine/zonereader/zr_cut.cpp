@@ -9,6 +9,7 @@
 #include "engine/classifier/glyph_morph.h"
 #include "engine/frame/err.h"
 #include "engine/zonereader/zr_classify.h"
+#include "engine/zonereader/zr_cut_costs.h"
 #include "engine/zonereader/zr_lattice.h"
 #include "engine/zonereader/zr_merge.h"
 #include "engine/zonereader/zr_piece_pass.h"
@@ -320,6 +321,24 @@ void specks_over_letters(RecordPool* boundaries, RecordPool* cands) {
     }
 }
 
+// A new candidate of boundary l to r holding `value`'s readings, at the head of l's list;
+// its index, or -1 after a report.
+int16_t add_candidate(RecordPool* boundaries, RecordPool* cands, int16_t l, int16_t r, const PieceCandidate& value) {
+  const int16_t n = zr_new_candidate(cands, l, r);
+  if (n < 0) return -1;
+  PieceCandidate* o = zr_candidate(cands, n);
+  o->readings = value.readings;
+  o->score = value.score;
+  o->bank_class = value.bank_class;
+  o->top = value.top;
+  o->bottom = value.bottom;
+  SegmentBoundary* lb = zr_boundary(boundaries, l);
+  o->next_cand = lb->first_cand;
+  lb->first_cand = n;
+  ++lb->cand_count;
+  return n;
+}
+
 // Two chosen pieces in a row that a cut parted inside one blot of ink (their columns meet or
 // overlap) and that `pair` (glyph before, the two, glyph after) takes for one letter cut in
 // two (it answers the first line row to read, -1 for none): their span is read whole from
@@ -340,20 +359,10 @@ int32_t join_cut_pair(SpanReader& span, RecordPool* cands, Pair pair, Whole whol
       PieceCandidate one = *c;
       if (span.cut(b, e) != 0 || span.read(from, span.rows, &one) != 0) return -1;
       if (whole(one, *c)) {
-        const int16_t n = zr_new_candidate(cands, b, e);
+        const int16_t n = add_candidate(boundaries, cands, b, e, one);
         if (n < 0) return -1;
-        PieceCandidate* o = zr_candidate(cands, n);
-        o->readings = one.readings;
-        o->score = one.score;
-        o->bank_class = one.bank_class;
-        o->top = one.top;
-        o->bottom = one.bottom;
-        SegmentBoundary* lb = zr_boundary(boundaries, b);
-        o->next_cand = lb->first_cand;
-        lb->first_cand = n;
-        ++lb->cand_count;
-        lb->chosen_next = e;
-        c = o;
+        zr_boundary(boundaries, b)->chosen_next = e;
+        c = zr_candidate(cands, n);
       }
     }
     prev = c;
@@ -473,6 +482,100 @@ int32_t drop_speck_on_letter(SpanReader& span, RecordPool* cands) {
     prev = c;
     b = c->right;
   }
+  return 0;
+}
+
+// An r whose arm touches the first stem of the letter after it reads as a clean n (or m),
+// and the rest of that letter as strokes ("othenvise", "pemiitted"), or an r touching a u
+// reads as m ("gmpo"). A well read n or m is cut once more before its second stem: when
+// the part left of the cut reads well as r, and the part right of it read with a span after
+// it (or, for an m, alone as u) reads well as one letter of x-height, both are offered
+// beside the n or m, for the lattice and the lexicon to choose.
+constexpr int32_t kStemMinRows = 8;
+
+// The path along the left edge of the crop's second stem (the rows of the span's candidate,
+// first..end-1, relative to first): the second run of ink columns in the lowest third, then
+// its left edge followed up row by row through the ink joined to it, a column at most per
+// row (where an arm joins the stem from the left the edge stays put, so the arm keeps to the
+// letter before). False unless two runs of ink columns stand in the lowest third.
+bool second_stem_path(const ZrCrop& crop, int32_t first, int32_t end, int16_t* path) {
+  const int32_t ws = words_of(crop.width), low = end - (end - first) / 3;
+  auto ink = [&](int32_t y, int32_t x) {
+    return x >= 0 && x < crop.width && glyph_bits::get_pixel(crop.bits + static_cast<size_t>(y) * ws, x);
+  };
+  auto column_ink = [&](int32_t x) {
+    for (int32_t y = low; y < end; ++y)
+      if (ink(y, x)) return true;
+    return false;
+  };
+  int32_t x = 0;
+  while (x < crop.width && !column_ink(x)) ++x;
+  while (x < crop.width && column_ink(x)) ++x;
+  while (x < crop.width && !column_ink(x)) ++x;
+  if (x >= crop.width) return false;
+  int32_t edge = x;
+  for (int32_t y = end - 1; y >= first; --y) {
+    if (y < low) {
+      // The run of this row that touches the edge's column or the one right of it.
+      int32_t r = edge;
+      while (r <= edge + 1 && !ink(y, r)) ++r;
+      if (r <= edge + 1) {
+        int32_t l = r;
+        while (ink(y, l - 1)) --l;
+        edge = std::max(l, edge - 1);
+      }
+    }
+    path[y - first] = int16_t(edge);
+  }
+  return true;
+}
+
+int32_t offer_r_before_stem(SpanReader& span, RecordPool* cands) {
+  RecordPool* boundaries = span.boundaries;
+  auto single = [](const PieceCandidate* c, const char* codes) {
+    return reads_only(c, codes) && c->score < kGoodNeighbour && c->bottom - c->top >= kStemMinRows;
+  };
+  constexpr int32_t kMade = 32;
+  int16_t made[kMade];  // boundaries this step inserted: their spans are not cut again
+  int32_t made_count = 0;
+  for (int16_t k = pool_first(boundaries); k != -1; k = pool_next(boundaries, k))
+    for (int16_t ci = zr_boundary(boundaries, k)->first_cand;
+         ci != -1 && made_count < kMade && std::find(made, made + made_count, k) == made + made_count;
+         ci = zr_candidate(cands, ci)->next_cand) {
+      const PieceCandidate c = *zr_candidate(cands, ci);
+      const int16_t m = c.right;
+      if (!single(&c, "nm") || (zr_boundary(boundaries, m)->first_cand < 0 && !reads_only(&c, "m"))) continue;
+      if (span.cut(k, m) != 0) continue;
+      int16_t path[kCutMaxRows];
+      if (c.bottom - c.top > kCutMaxRows || !second_stem_path(span.crop, c.top, c.bottom, path)) continue;
+      const int32_t origin = zr_boundary(boundaries, k)->right_start + span.crop.left_trim;
+      const int16_t s = zr_insert_cut_boundary(c.top, c.bottom, span.rows, origin, boundaries, m, path, path);
+      if (s < 0) return -1;
+      PieceCandidate r = c;
+      bool offered = false;
+      if (span.cut(k, s) == 0 && span.read(0, span.rows, &r) != 0) return -1;
+      // The part right of the cut read with the span `e` ends.
+      auto offer = [&](int16_t e, const char* codes) {
+        PieceCandidate joined = c;
+        if (span.cut(s, e) != 0) return 0;
+        if (span.read(0, span.rows, &joined) != 0) return -1;
+        if (!single(&joined, codes)) return 0;
+        if (add_candidate(boundaries, cands, s, e, joined) < 0) return -1;
+        offered = true;
+        return 0;
+      };
+      if (single(&r, "r")) {
+        if (reads_only(&c, "m") && offer(m, "u") != 0) return -1;
+        for (int16_t di = zr_boundary(boundaries, m)->first_cand; di != -1; di = zr_candidate(cands, di)->next_cand)
+          if (offer(zr_candidate(cands, di)->right, "mnuvwx") != 0) return -1;
+      }
+      if (!offered) {
+        pool_remove(boundaries, s);
+        continue;
+      }
+      made[made_count++] = s;
+      if (add_candidate(boundaries, cands, k, s, r) < 0) return -1;
+    }
   return 0;
 }
 
@@ -688,6 +791,10 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
     if (s.merge_gap_groups(at, banks, data, request, slant, h, 0, d, 1, grey, image, rows, words, boundaries,
                            first, -1, cands, 0) != 0)
       return fail(kZrErrMergeGroups);
+  }
+  if (request->pitch == 0 && (request->options & kReqCutUnread)) {
+    SpanReader stems{at, banks, data, request, slant, h, grey, image, rows, words, boundaries, ZrCrop{}};
+    if (offer_r_before_stem(stems, cands) != 0) return fail(kZrErrClassifySpan);
   }
   specks_over_letters(boundaries, cands);
   if (s.choose_path(at, data, decision, boundaries, first, cands, out_score) != 0) return fail(kZrErrChoosePath);

@@ -3,9 +3,11 @@
 // "o" up to 24, nothing wider).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_bits.h"
@@ -1463,6 +1465,78 @@ TEST_F(Passes, SpeckCutOffALetterIsDropped) {
   g_speck_top = 12;
   g_speck_bottom = 18;
   g_glyph_text = ".n";
+  zr_cut_stages_reset();
+}
+
+// The path of the lowest summed scores through the candidates.
+int32_t cheapest_path(const AllocatorTable*, ClassifierData*, DecisionContext*, RecordPool* boundaries, int16_t,
+                      RecordPool* candidates, int32_t* score) {
+  std::vector<int16_t> order;
+  for (int16_t b = pool_first(boundaries); b != -1; b = pool_next(boundaries, b)) order.push_back(b);
+  std::vector<int32_t> cost(order.size(), 1 << 20);
+  auto at_pos = [&](int16_t b) { return size_t(std::find(order.begin(), order.end(), b) - order.begin()); };
+  for (size_t i = order.size(); i-- > 0;) {
+    SegmentBoundary* b = zr_boundary(boundaries, order[i]);
+    b->chosen_next = -1;
+    if (b->first_cand == -1) cost[i] = 0;
+    for (int16_t c = b->first_cand; c != -1; c = zr_candidate(candidates, c)->next_cand) {
+      const PieceCandidate* p = zr_candidate(candidates, c);
+      if (p->score + cost[at_pos(p->right)] < cost[i]) {
+        cost[i] = p->score + cost[at_pos(p->right)];
+        b->chosen_next = p->right;
+      }
+    }
+  }
+  *score = cost[0];
+  return 0;
+}
+
+// The stand-in reading a span by its width as r (up to 7 columns), v (8), u (9-10) or
+// `g_wide_code` (11-16), r, u and the wide code scoring 10, v 30.
+char g_wide_code = 'w';
+int32_t read_r_and_stems(const AllocatorTable* at, ClassifierData* d, GlyphClassRequest* r, int32_t s,
+                         const uint8_t* g, const uint32_t* img, int32_t rows, int32_t width, GlyphCandidates* out,
+                         int32_t* height) {
+  read_by_width(at, d, r, s, g, img, rows, width, out, height);
+  const char code = width <= 7 ? 'r' : width == 8 ? 'v' : width <= 10 ? 'u' : width <= 16 ? g_wide_code : 0;
+  out->count = code ? 1 : 0;
+  out->text[0] = UCOD(code);
+  out->score[0] = code == 'v' ? 30 : 10;
+  return 0;
+}
+
+// An r whose arm touches the first stem of the letter after it reads as an n (here scoring
+// 30), the rest of that letter apart (v): the n cut before its second stem offers r, and the
+// stem with the piece after it one letter, which a better path takes ("othenvise"). An r
+// touching a u reads as m: the part after the cut offers u alone. A stem that reads with
+// the piece after it as no letter of x-height, or an n ending the word, stays.
+TEST_F(Passes, RTouchingTheNextStemIsOfferedApart) {
+  scripted_cut_stages(&request, cheapest_path, read_r_and_stems);
+  request.options = kReqCutUnread;
+  // Stems of 3 columns from column 4 on rows 4-15, joined by arms on row 4.
+  const std::vector<std::pair<int32_t, int32_t>> arm = {{7, 4}, {8, 4}, {9, 4}, {10, 4}};
+  const std::vector<std::pair<int32_t, int32_t>> arms = {{7, 4}, {8, 4}, {9, 4}, {10, 4}, {14, 4}, {15, 4}, {16, 4}};
+  const struct {
+    const char* name;
+    std::vector<int32_t> widths, spaces;
+    std::vector<std::pair<int32_t, int32_t>> pixels;
+    const char* script;
+    char wide;
+    const char* text;
+  } cases[] = {
+      {"r touching the next letter's stem", {3, 3, 8}, {4, 2}, arm, "nv", 'w', "rw"},
+      {"the stem and the next piece no letter", {3, 3, 8}, {4, 2}, arm, "nv", 'k', "nv"},
+      {"r touching a u", {3, 3, 3}, {4, 3}, arms, "m", 'w', "ru"},
+      {"an n ending the word", {3, 3}, {4}, arm, "n", 'w', "n"},
+  };
+  for (const auto& c : cases) {
+    line(c.widths, c.spaces, false, c.pixels);
+    g_script = c.script;
+    g_scripted = 0;
+    g_wide_code = c.wide;
+    EXPECT_EQ(cut_segment_text(), c.text) << c.name;
+  }
+  g_wide_code = 'w';
   zr_cut_stages_reset();
 }
 
