@@ -1288,36 +1288,44 @@ int32_t cd_tree_search_charged(ClassTree* t, const uint64_t* dear, const uint64_
 }
 
 namespace {
-// The class costs with `charge_node(node)` as a node's budget left (negative: overrun).
-// Each node is charged once for all the roads through it: a node's own cost (above the
-// budget counts as budget + 1) under a mark of this call.
+// The class costs with `charge_node(node, r)` as the budget r left after charging a node
+// (negative: overrun). A node's cost is the sum of its road's from the root's children down,
+// kept under a mark of this call for every road through it: a road is charged from the top,
+// each node with the budget its parent left, and the nodes below one that overran are not
+// charged (their sums are over the budget whatever they hold).
 template <typename Charge>
 GLYPH_BITS_ALWAYS_INLINE void class_costs(const ClassTree* t, const int32_t* classes, int32_t n, int32_t budget, int32_t* out,
                  const Charge& charge_node) {
   const int32_t root = t->node_count - 1;
   static uint32_t marks[65536];
-  static int32_t own[65536];
+  static int32_t sum[65536];
+  static int32_t road[65536];
   static uint32_t mark = 0;
   if (++mark == 0) {
     std::memset(marks, 0, sizeof(marks));
     mark = 1;
   }
-  auto node_cost = [&](int32_t node) {
-    if (marks[node] != mark) {
-      marks[node] = mark;
-      const int32_t r = t->active[node] ? charge_node(node) : -1;
-      own[node] = r < 0 ? budget + 1 : budget - r;
-    }
-    return own[node];
-  };
   for (int32_t k = 0; k < n; ++k) {
     const int32_t cls = classes[k];
     out[k] = -1;
     if (cls < 0 || cls >= t->node_count || (cls == root && root > 0)) continue;
     // A tree of one node is its class and its cells are charged; else the root's are not.
-    int32_t spent = 0;
-    for (int32_t node = cls; spent <= budget && node >= 0 && (node != root || root == 0); node = t->nodes[node].parent)
-      spent += node_cost(node);
+    // Up to the first node whose sum is known (or the root), then down again.
+    int32_t depth = 0, node = cls;
+    while (node >= 0 && (node != root || root == 0) && marks[node] != mark) {
+      road[depth++] = node;
+      node = t->nodes[node].parent;
+    }
+    int32_t spent = node >= 0 && (node != root || root == 0) ? sum[node] : 0;
+    while (depth > 0) {
+      node = road[--depth];
+      marks[node] = mark;
+      if (spent <= budget) {
+        const int32_t r = t->active[node] ? charge_node(node, budget - spent) : -1;
+        spent = r < 0 ? budget + 1 : budget - r;
+      }
+      sum[node] = spent;
+    }
     if (spent <= budget) out[k] = spent;
   }
 }
@@ -1328,7 +1336,7 @@ int32_t cd_tree_class_costs(const ClassTree* t, const int32_t* classes, int32_t 
   if (!t || !cost_map || t->node_count < 1) return -1;
   if (budget > 32767) budget = 32767;
   class_costs(t, classes, n, budget, out,
-              [&](int32_t node) { return charge(t, t->nodes[node], cost_map, cells, budget); });
+              [&](int32_t node, int32_t r) { return charge(t, t->nodes[node], cost_map, cells, r); });
   return 0;
 }
 
@@ -1339,18 +1347,17 @@ template <bool kHw, bool kUnit = true>
 struct SetCharge {
   const ClassTree* t;
   const ChargedCells* cc;
-  int32_t budget;
-  GLYPH_BITS_ALWAYS_INLINE int32_t operator()(int32_t node) const {
+  GLYPH_BITS_ALWAYS_INLINE int32_t operator()(int32_t node, int32_t r) const {
     // A node folded into its children costs nothing itself: its children carry its cells.
-    if (t->walk_at[node] == kFoldedNode) return budget;
+    if (t->walk_at[node] == kFoldedNode) return r;
     uint64_t* at = t->walk + t->walk_at[node];
-    return charge_chunks<kUnit, kHw>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), *cc, budget);
+    return charge_chunks<kUnit, kHw>(at + 1, static_cast<int32_t>(at[0] >> 48 & 0xFF), *cc, r);
   }
 };
 
 GLYPH_BITS_HW_COUNT_FN void class_costs_sets_hw(const ClassTree* t, const int32_t* classes, int32_t n,
                                                 const ChargedCells& cc, int32_t budget, int32_t* out) {
-  class_costs(t, classes, n, budget, out, SetCharge<GLYPH_BITS_HW_COUNT != 0>{t, &cc, budget});
+  class_costs(t, classes, n, budget, out, SetCharge<GLYPH_BITS_HW_COUNT != 0>{t, &cc});
 }
 }  // namespace
 
@@ -1363,7 +1370,7 @@ int32_t cd_tree_class_costs_sets(const ClassTree* t, const int32_t* classes, int
   chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
   const ChargedCells cc{dear_chunks, cheap_chunks, nullptr, unit, nullptr, 0};
   if (glyph_bits::has_hw_count()) class_costs_sets_hw(t, classes, n, cc, budget, out);
-  else class_costs(t, classes, n, budget, out, SetCharge<false>{t, &cc, budget});
+  else class_costs(t, classes, n, budget, out, SetCharge<false>{t, &cc});
   return 0;
 }
 
@@ -1377,7 +1384,7 @@ int32_t cd_tree_class_costs_charged(const ClassTree* t, const int32_t* classes, 
   chunk_set(cheap, t->bit_words, t->walk_chunks, cheap_chunks);
   for (int32_t c = 0; c < t->walk_chunks; ++c) charged_chunks[c] = dear_chunks[c] | cheap_chunks[c];
   const ChargedCells cc{dear_chunks, cheap_chunks, cost_map, 0, nullptr, 0, charged_chunks};
-  class_costs(t, classes, n, budget, out, SetCharge<false, false>{t, &cc, budget});
+  class_costs(t, classes, n, budget, out, SetCharge<false, false>{t, &cc});
   return 0;
 }
 
