@@ -155,9 +155,33 @@ int32_t median_gap(const int32_t* gaps, int32_t count, int32_t t, bool above) {
   return v[v.size() / 2];
 }
 
+// A line of long words (field names, hyphenated compounds: "Maintainer: nom-complet-et-...")
+// implies a mean word length the histogram finds implausible, and its threshold falls among
+// the loose letter gaps: 5 and 6 pass a threshold of 4 where the letters stand 3 apart and the
+// line's two word spaces 13. When the gaps above t part into a band within twice the letter
+// gap, holding under one in eight of the line's gaps, and a band of three times the letter gap
+// or more, with none between, the lower band is loose letters: t rises to twice the letter gap.
+int32_t loose_letters_risen(const int32_t* gaps, int32_t count, int32_t t) {
+  const int32_t letter = median_gap(gaps, count, t, false);
+  if (letter <= 0) return t;
+  int32_t loose = 0, wide = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (gaps[i] <= t) continue;
+    if (gaps[i] <= 2 * letter)
+      ++loose;
+    else if (gaps[i] >= 3 * letter)
+      ++wide;
+    else
+      return t;
+  }
+  if (loose == 0 || wide == 0 || 8 * loose >= count) return t;
+  return 2 * letter;
+}
+
 }  // namespace
 
 int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t) {
+  t = loose_letters_risen(gaps, count, t);
   const bool letters = std::any_of(gaps, gaps + count, [&](int32_t g) { return g <= t; });
   const bool spaces = std::any_of(gaps, gaps + count, [&](int32_t g) { return g > t; });
   if (!letters || !spaces) return t;

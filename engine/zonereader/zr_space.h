@@ -20,7 +20,9 @@ int32_t zr_space_threshold(const int32_t* cells, const int32_t* gaps, int32_t co
 // A threshold t of a line moved up to the centre between its letter and word gaps: the
 // median of the `count` gaps not above t and the median of those above it. Never below t,
 // never above 2t, and t itself when either side is empty. The histogram's bin lies close
-// above the letter gaps, where a loose gap beside a dot or bracket passes it.
+// above the letter gaps, where a loose gap beside a dot or bracket passes it. A few gaps
+// above t but within twice the letter gap, below word spaces of three letter gaps or more
+// with none between, are letter gaps: t first rises to twice the letter gap.
 int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t);
 
 // The line's letter gap: the median of the `count` gaps not above t; 0 when there is none.

@@ -106,3 +106,25 @@ TEST(SpaceThreshold, CentredBetweenLetterAndWordGaps) {
     EXPECT_EQ(zr_space_threshold_centred(k.gaps.data(), int32_t(k.gaps.size()), k.t), k.want)
         << "first gap " << (k.gaps.empty() ? -1 : k.gaps[0]) << ", t " << k.t;
 }
+
+// A line of long words: its histogram threshold lies among the loose letter gaps.
+TEST(SpaceThreshold, FewLooseLetterGapsBelowWideSpacesStayInTheirWords) {
+  const std::vector<int32_t> letters(20, 3);
+  auto line = [&](std::vector<int32_t> more) {
+    std::vector<int32_t> g = letters;
+    g.insert(g.end(), more.begin(), more.end());
+    return g;
+  };
+  struct Case {
+    std::vector<int32_t> gaps;
+    int32_t t, want;
+  } cases[] = {
+      {line({5, 6, 6, 13, 13}), 4, 8},  // loose 5, 6 rise the threshold to 6, then centre 8
+      {line({5, 6, 7, 13, 13}), 4, 5},  // a 7 between the bands: the 5 and 6 may be spaces
+      {{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 5, 6, 6, 13, 13}, 4, 4},  // too many to be loose letters
+      {line({5, 6, 6}), 4, 4},          // no wide space above them
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(zr_space_threshold_centred(k.gaps.data(), int32_t(k.gaps.size()), k.t), k.want)
+        << "first gap " << (k.gaps.empty() ? -1 : k.gaps[0]) << ", t " << k.t;
+}
