@@ -4,9 +4,9 @@
 // largest gap or an empty bin just below it give thresholds, and every gap at or above the
 // threshold becomes a boundary. With a lexicon, a word the lexicon does not know is split
 // where a lexicon word ends and the rest is a lexicon word (or splits in turn), checked
-// against the word's gaps (outside English and French, none under a quarter of the word
-// spaces beside the word: compounds are set solid; none at a letter gap, whose ink stands
-// within the line's word-gap threshold and under half the word spaces) and, in English and
+// against the word's gaps (none at a letter gap, whose ink stands within the line's
+// word-gap threshold and under half the word spaces; outside English and French, none under
+// a quarter of the word spaces beside the word: compounds are set solid) and, in English and
 // French, against a few known run-together pairs (ofthe, Itwas, queje). Last, letter pairs
 // that print as ligatures (ft, ty, fT) are tried as boundaries, except where the pair stands
 // at a letter gap (the tj of "hajtja"). No boundary follows an opening mark, a
@@ -336,7 +336,16 @@ int32_t lexicon_split_ok(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* 
   if (m < 2 && v == 0) v = 1;
   buf->cells[buf->length - 1].mark_word &= ~mark_word::kSlashClass;
   const int32_t lang = ctx->state->language_index;
-  if (english(ctx) || lang == 3) {
+  // A missed space stands apart by more than the line's letter gaps: the j of an italic
+  // "inject" reaches back under the n, as in "hajtja" under the t. Only an f's hook narrows the
+  // ink of a space below them (an italic "if you" leaves 6 where the line's threshold is 8):
+  // after an f the English and French pairs judge alone.
+  const bool pairs = english(ctx) || lang == 3;
+  for (int32_t c = 0; c < cells; ++c)
+    if ((buf->cells[c].mark_word & kPartEnd) && !(pairs && last_code(buf->cells[c].text) == 'f') &&
+        letter_gap_after(ctx, buf, c))
+      return 0;
+  if (pairs) {
     lex_load_readings(ctx, buf);
     const int32_t ok = lang == 3 ? french_split(ctx, buf) : english_split(ctx, buf);
     return ok ? count_boundaries(buf) + 1 : 0;
@@ -352,7 +361,6 @@ int32_t lexicon_split_ok(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* 
     // A compound is set solid: a gap under a quarter of the narrower word space beside the
     // word is no missed space ("Vorwärtsabhängigkeiten" in a justified line).
     if (word_space > 0 && 4 * e < word_space) return 0;
-    if (letter_gap_after(ctx, buf, c)) return 0;
     if (m + v < e) continue;
     if (rec->flags_a & word_a::kConfidence) {
       if ((e == 0 && m != 0) || buf->length < 9) return 0;

@@ -292,3 +292,30 @@ TEST(Resegment, LexiconSplitWantsAGapBesideTheWordSpaces) {
     EXPECT_EQ(parts(f, rec), c.parts) << c.shift;
   }
 }
+
+// The run-together pairs of English and French want a missed space too: a boundary among the
+// line's letter gaps (line gap value 12) is none ("in|je|ct" of an italic "inject"), unless an
+// f's hook narrows the space after it ("if you").
+TEST(Resegment, RunTogetherPairAtALetterGapIsNoSplit) {
+  const struct {
+    int32_t language;
+    const char* line;
+    std::vector<std::string> lexicon;
+    int16_t shift, line_gap;  // extra pixels before the second word
+    const char* parts;
+  } cases[] = {
+      {3, "dans queje dans", {"dans", "que", "je"}, 0, 12, ""},
+      {3, "dans queje dans", {"dans", "que", "je"}, 5, 12, "que|je"},
+      {3, "dans queje dans", {"dans", "que", "je"}, 0, 1, "que|je"},
+      {1, "saw ifyou saw", {"saw", "if", "you"}, 0, 12, "if|you"},
+  };
+  for (const auto& c : cases) {
+    WordFixture f(c.language);
+    f.line_gap = c.line_gap;
+    Page page(f, c.line, c.lexicon);
+    auto& rec = f.records()[1];
+    if (c.shift) f.shift(f.word_chars()[1][3], c.shift);
+    EXPECT_EQ(try_word(f, page, rec) > 0, c.parts[0] != 0) << c.line << " " << c.shift << " " << c.line_gap;
+    EXPECT_EQ(parts(f, rec), c.parts) << c.line << " " << c.shift << " " << c.line_gap;
+  }
+}
