@@ -1324,11 +1324,12 @@ bool speck_letter(DecisionContext* ctx, const WordChar* w, int32_t n, int32_t at
          spell(ctx, w, from, to, -1, nullptr, word, kSentenceWordMax + 1) && lex_exact_word(ctx, word);
 }
 
-// No text sets a period right after a comma that follows a word: the period of "archive,." is
-// a speck beside the comma.
-bool period_after_comma(DecisionContext* ctx, const WordChar* w, int32_t at) {
+// No text sets a lone period right after a comma that follows a word: the period of
+// "archive,." is a speck beside the comma (an ellipsis after a comma is printed, ",...").
+bool period_after_comma(DecisionContext* ctx, const WordChar* w, int32_t n, int32_t at) {
   const auto is = [&](int32_t i, UCOD c) { return w[i].text[0] == c && !w[i].text[1]; };
-  return at >= 2 && is(at, '.') && is(at - 1, ',') && letter_char(ctx, w[at - 2]);
+  return at >= 2 && is(at, '.') && is(at - 1, ',') && letter_char(ctx, w[at - 2]) &&
+         (at + 1 >= n || !is(at + 1, '.'));
 }
 
 // Drops the specks read as marks at the word's ends (and a glued period opening it, or a
@@ -1341,7 +1342,7 @@ int32_t drop_specks(DecisionContext* ctx, const PageWordRecord* words, int32_t c
   const int32_t n = record_chars(ctx, r, w, kSentenceWordMax);
   int32_t dropped = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const bool after_comma = period_after_comma(ctx, w, i);
+    const bool after_comma = period_after_comma(ctx, w, n, i);
     if (!speck_mark(ctx, words, count, w[i]) && (i > 0 || !glued_period(ctx, w, n)) && !speck_letter(ctx, w, n, i) &&
         !after_comma)
       continue;

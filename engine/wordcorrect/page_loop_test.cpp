@@ -921,6 +921,7 @@ TEST(PageLoop, SpecksReadAsMarksAreDropped) {
       {"workS", "S:140 use=1", "workS"},     // as large as a letter
       {"workS", "S:40 use=1", "workS", 4},   // read well enough
       {"work,.", ".:4 use=13", "work,"},      // no period follows a comma
+      {"work,...", ".:4 use=13", "work,..."},  // an ellipsis does
   };
   for (const auto& c : cases) {
     WordFixture f(1);
