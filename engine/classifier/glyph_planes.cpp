@@ -546,6 +546,15 @@ int32_t cls_grey_glyph_cost_map(const uint8_t* grey, int32_t h, int32_t w, uint3
   uint32_t pa[kMaxRows], pb[kMaxRows], block[kMaxRows], line[kMaxRows];
   cls_dark_planes(grey, h, w, a, b);
   if (dark) std::memcpy(dark, a, sizeof(uint32_t) * static_cast<size_t>(h));
+  const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(h);
+  // The planes differ only at pixels of 128: without any, B's planes are A's.
+  if (std::memcmp(a, b, bytes) == 0) {
+    cls_thicken_grid(a, h, w);
+    std::memcpy(b, a, bytes);
+    cls_plane_block(a, h, w, block);
+    cls_plane_line(a, h, w, line);
+    return grey_cost_map(grey, block, line, h, w, out, sets, compare);
+  }
   cls_thicken_grid(a, h, w);
   cls_thicken_grid(b, h, w);
   cls_plane_block(a, h, w, pa);

@@ -132,13 +132,16 @@ int32_t match_grey(ClassStore* store, GlyphClassRequest* req, const uint8_t* gre
     // The comparison plane of both ink planes splits the grey glyph once more.
     bool cross = req->grey_mode != 0 || (req->options & kReqCrossPlane);
     uint32_t glyph[2 * kMaxRows];
+    // Equal ink planes (no pixel of 128) have equal comparison planes.
+    const bool same = std::memcmp(a, b, sizeof(uint32_t) * static_cast<size_t>(h)) == 0;
     if (cross) {
       cls_plane_cross(a, h, w, pa);
-      cls_plane_cross(b, h, w, pb);
+      if (!same) cls_plane_cross(b, h, w, pb);
     } else {
       cls_plane_core(a, h, w, pa);
-      cls_plane_core(b, h, w, pb);
+      if (!same) cls_plane_core(b, h, w, pb);
     }
+    if (same) std::memcpy(pb, pa, sizeof(uint32_t) * static_cast<size_t>(h));
     for (int32_t y = 0; y < h; ++y) {
       glyph[y] = a[y];
       glyph[h + y] = pa[y] & pb[y];
