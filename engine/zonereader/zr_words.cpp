@@ -11,8 +11,9 @@
 // boxes touch or overlap are kerned, never a word space apart, however far the ink between
 // their slanted strokes stands (the A and V of a heading, 10 pixels apart). Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
-// that matches a pitch kept on another line of its zone); where it finds one, a space also
-// needs a blank cell between the characters' centres.
+// that matches a pitch kept on another line of its zone; a line with a colon or period set
+// against its letter fails); where it finds one, a space also needs a blank cell between the
+// characters' centres.
 // Line spacing: the zone's lines are cut into runs of similar height; in each run the
 // distances between line centres are binned in quanta of about 1/32 of the height, the
 // period that best explains them is found, and the spacing is a small multiple of it.
@@ -399,6 +400,27 @@ CharRecord as_figure(const CharRecord* r, const CharRecord* s1, const CharRecord
   return c;
 }
 
+// A fixed-pitch face centres a colon or period in its cell: the gap before it is about half
+// the cell less the mark's width (12 before the colon of "Types:" on a 23-pixel pitch). A
+// proportional face sets it against the letter before (3 before the colon of "Package-Type:",
+// a short line page analysis fitted to a 20-pixel pitch). A line with such a mark standing
+// off a letter by under half its cell's room is no fixed-pitch line. (A typewriter's comma
+// sits left in its cell and says nothing.)
+bool hugging_mark(RecordPool* chars, int16_t first, int32_t pitch) {
+  const CharRecord* prev = nullptr;
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    const int32_t np = prev ? text_length(prev) : 0;
+    if (np > 0 && zr_letter_code(prev->text[np - 1]) && text_length(c) == 1 &&
+        (c->text[0] == ':' || c->text[0] == '.') && 2 * std::max<int32_t>(0, c->gap) < pitch - (c->x1 - c->x0))
+      return true;
+    prev = c;
+    i = c->next_char;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
@@ -535,6 +557,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
         fixed = r == 0 || on_zone_grid(pitch, error, kept);
       }
     }
+    if (fixed && rp->spacing_mode == 2 && hugging_mark(chars, line->first, pitch)) fixed = false;
     line = zr_zone_rec<LineRecord>(lines, l);
     int32_t t;
     if (fixed) {

@@ -584,6 +584,23 @@ TEST_F(Zones, MeasuredPitchPartsWordsAtBlankCells) {
   EXPECT_EQ(static_cast<WordRecord*>(pool_item(words, line->first))->char_count, 5);
 }
 
+TEST_F(Zones, ColonAgainstItsLetterIsNoFixedPitchCell) {
+  // "Type:deb" on a line page analysis fitted to a 20-pixel pitch. Set against the e (3 pixels
+  // off), the colon is a proportional face's, and the 11 after it is a word space; centred in
+  // its cell (8 off) it is a typewriter's, whose blank cells alone part words.
+  for (const int32_t before : {3, 8}) {
+    const std::vector<int32_t> gaps = {0, 3, 3, 3, before, 11, 3, 3};
+    const int16_t l = zone_with_text(u"Type:deb", gaps.data(), [](char16_t ch) { return ch == u':' ? 4 : 14; });
+    static_cast<LineRecord*>(pool_item(lines, l))->pitch = 20;
+    rp.spacing_mode = 2;
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), before == 3 ? (std::vector<int32_t>{5, 3}) : (std::vector<int32_t>{8})) << before;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, ShortLineOnItsZonesGridIsFixedPitch) {
   // "URIs: uri" of a Courier example on a 22.5-pixel grid: its I, colon and i sit off-centre
   // in their cells, and its own fit (error 4.3 pitches squared) fails the line's test, so the
