@@ -211,13 +211,24 @@ int32_t narrowest_space_off_bars(RecordPool* chars, int16_t first, int32_t t) {
 // an italic face leaves 11 beside the bar and 11 after the colon). A bar reaches below the
 // base line where an l read as a bar does not: the bar must end an eighth of its height or
 // more below the letter or digit across the gap (a minus says nothing of the base line).
-bool bar_bound(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t space) {
-  if (space <= 0 || gap > space || b->text[0] == 0) return false;
+//
+// The bar's bearings are even: a gap up to half a letter gap wider than the bar's gap on its
+// other side, which is no word space, is none either ("yes |no" left 12 before the bar and 11
+// after it, where the line's only other word space is 11). c: the item after b (null at the
+// line's end).
+bool bar_bound(const CharRecord* a, const CharRecord* b, const CharRecord* c, int32_t gap, int32_t space,
+               int32_t letter_gap) {
+  if (space <= 0 || b->text[0] == 0) return false;
   const CharRecord* bar = b->text[0] == '|' ? b : ends_in_bar(a) ? a : nullptr;
+  if (!bar) return false;
+  if (gap > space) {
+    const int32_t far = bar == b ? (c ? c->gap : space + 1) : a->gap;
+    if (far > space || 2 * (gap - far) > letter_gap) return false;
+  }
   const CharRecord* other = bar == b ? a : b;
   const int32_t n = text_length(other);
   const UCOD facing = n == 0 ? 0 : other == a ? a->text[n - 1] : b->text[0];
-  return bar && letter_or_digit(facing) && 8 * (bar->y1 - other->y1) >= bar->y1 - bar->y0;
+  return letter_or_digit(facing) && 8 * (bar->y1 - other->y1) >= bar->y1 - bar->y0;
 }
 
 // Syntax notation nests brackets ("<language>[_<territory>[.<charset>[,<version>]]]"), and an
@@ -598,7 +609,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                           return true;
                         if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
                         if (!fixed && wide_bearing_gap(a, b, gap, letter_gap)) return false;
-                        if (bar_bound(a, b, gap, bar_space)) return false;
+                        if (bar_bound(a, b, c, gap, bar_space, letter_gap)) return false;
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });
   });

@@ -337,7 +337,7 @@ TEST_F(Zones, BarGapAsWideAsTheLinesOnlyWordSpaceStaysInTheWord) {
   // "ab: cd|ef" in an italic face: letter gaps 3, the one word space 14 after the colon and 14
   // beside the bar, which reaches 6 rows below the letters: "cd|ef" stays one word. Beside a
   // minus ("ab - |cd", an l read as a bar after it) the bar's reach below says nothing, and
-  // the space after the minus stays.
+  // the space after the minus stays. A gap a pixel wider than the bar's other one is bound too.
   const struct {
     const char16_t* text;
     std::vector<int32_t> gaps;
@@ -345,6 +345,8 @@ TEST_F(Zones, BarGapAsWideAsTheLinesOnlyWordSpaceStaysInTheWord) {
     std::vector<int32_t> lengths;
   } cases[] = {
       {u"ab:cd|ef", {0, 3, 3, 14, 3, 14, 14, 3}, 5, {3, 5}},
+      {u"ab:cd|ef", {0, 3, 3, 14, 3, 15, 14, 3}, 5, {3, 5}},     // a pixel wider than after the bar
+      {u"ab:cd|ef", {0, 3, 3, 14, 3, 17, 14, 3}, 5, {3, 2, 3}},  // wider by a letter gap: a space
       {u"ab-|cd", {0, 3, 14, 14, 3, 3}, 3, {2, 1, 3}},
   };
   for (const auto& c : cases) {
