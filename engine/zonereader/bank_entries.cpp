@@ -11,6 +11,7 @@
 #include "engine/zonereader/bank_params.h"
 #include "engine/zonereader/bank_report.h"
 #include "engine/zonereader/separating_pixels.h"
+#include "engine/zonereader/zr_types.h"
 
 namespace {
 
@@ -395,6 +396,13 @@ int32_t bank_find_or_add_glyph(GlyphBankSet* set, uint32_t* data, int32_t rows, 
       }
       g_bank_compare.template_measure = saved;
       if (rc < 0) return bank_fail(37);
+      // A touching pair still taken for a learnt pair that differs from it in the second
+      // letter only (italic "gu" for "gn": a small part of the span) is learnt apart.
+      const UCOD* t = candidates->text + candidates->start[0];
+      if (rc == 0 && e >= 0 && zr_touching_pair(t)) {
+        if (bank_read_class(set->banks, b, e, &ec) != 0) return bank_fail(183);
+        if (ec.count > 0 && zr_twin_pairs(t, ec.text + ec.start[0])) e = -1;
+      }
     }
   }
   if (rc == 0 && e < 0) {

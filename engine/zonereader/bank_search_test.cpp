@@ -148,6 +148,25 @@ TEST_F(BankSearch, LookupRefusesAGlyphWhoseFirstTextDiffers) {
   EXPECT_EQ(other.score[0], 5);
 }
 
+TEST_F(BankSearch, TouchingPairTwinIsLearntApart) {
+  // A pair read "gn" is learnt; the same shape read as its twin "gu" (the second letter
+  // another) gets a class of its own, while other readings still join the learnt class.
+  GlyphCandidates c = cands({u"gn"}, {10}, 15, 10);
+  const int16_t gn = learn(kO, &c);
+  ASSERT_GE(gn, 0);
+  const struct {
+    const char16_t* text;
+    bool apart;
+  } cases[] = {{u"gn", false}, {u"on", false}, {u"g", false}, {u"gu", true}};
+  for (const auto& k : cases) {
+    GlyphCandidates other = cands({k.text}, {10}, 15, 10);
+    const int16_t id = learn(kO, &other);
+    EXPECT_GE(id, 0) << std::u16string(k.text).size();
+    EXPECT_EQ(id != gn, k.apart) << static_cast<char>(k.text[0]) << static_cast<char>(k.text[1]);
+  }
+  EXPECT_TRUE(errors.reports().empty());
+}
+
 TEST_F(BankSearch, TooLargeGlyphHasNoClassAndNoError) {
   ArtGlyph big = blank(125, 64);  // 129 rows of two words: 1032 bytes of image
   GlyphCandidates c = cands({u"x"}, {1}, 129, 64);

@@ -670,6 +670,19 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
   out->reference_size = reference_size;
   if (!merge_flag && banks && zr_find_in_banks(banks, img, r, w, level, out, out_class) != 0)
     return zr_report(kZrErrDispatchBanks);
+  // A learnt touching pair is read afresh too: the bank may hold its near twin (italic "gu"
+  // taken for a learnt "gn"): the fresh reading stands when it is none, or that pair's twin
+  // (the same first letter, another second one); otherwise the learnt one does.
+  GlyphCandidates learnt;
+  int16_t learnt_class = -1;
+  const bool pair = out->count > 0 && zr_touching_pair(out->text + out->start[0]);
+  if (pair) {
+    learnt = *out;
+    learnt_class = *out_class;
+    glyph_candidates_clear(out);
+    out->reference_size = reference_size;
+    *out_class = -1;
+  }
   if (out->count == 0) {
     int32_t h = r;
     if (zr_classify_with_repair(at, data, request, slant, line_height, merge_flag, g, img, r, w, out, &h) != 0)
@@ -700,6 +713,10 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
       *end_row += h - r;
     }
     if (level == 0 && !merge_flag) unread_dash(img, r, w, line_height, out);
+  }
+  if (pair && out->count > 0 && !zr_twin_pairs(out->text + out->start[0], learnt.text + learnt.start[0])) {
+    *out = learnt;
+    *out_class = learnt_class;
   }
   return 0;
 }

@@ -55,6 +55,17 @@ inline bool zr_letter_code(UCOD u) {
   return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u != 0xD7 && u != 0xF7);
 }
 
+// Whether a reading is two small Latin letters that merely touch (italic "gn"), not a
+// ligature drawn as one shape (the f ligatures): such pairs of near twins ("gn", "gu")
+// differ in a small part of their span, too little for a learnt shape to tell apart.
+inline bool zr_touching_pair(const UCOD* t) {
+  return t[0] >= 'a' && t[0] <= 'z' && t[0] != 'f' && t[1] >= 'a' && t[1] <= 'z' && t[2] == 0;
+}
+// Whether two readings are touching pairs that differ in the second letter only.
+inline bool zr_twin_pairs(const UCOD* a, const UCOD* b) {
+  return zr_touching_pair(a) && zr_touching_pair(b) && a[0] == b[0] && a[1] != b[1];
+}
+
 inline uint32_t zr_line_word_bit(int32_t x) { return 0x80000000u >> (x & 31); }
 // The word of a line-image row (W words) that holds pixel x.
 inline int32_t zr_line_word(int32_t words, int32_t x) { return words - 1 - (x >> 5); }
