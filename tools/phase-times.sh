@@ -1,0 +1,47 @@
+# Phase timing for the test command: `phase NAME COMMAND...` runs the command and records its
+# wall time and the CPU time of its children; `phase_report JOBS` prints the table and warns
+# when the run, scaled to a cold two-core machine, would pass the CI budget.
+_phase_names=() _phase_wall=() _phase_cpu=()
+
+_phase_cpu_now() {  # children's user+sys CPU seconds so far, as an integer
+  local t
+  t=$(times | tail -1)   # "XmY.Zs XmY.Zs" for children
+  python3 - "$t" <<'PY'
+import re, sys
+tot = 0.0
+for m, s in re.findall(r'(\d+)m([\d.]+)s', sys.argv[1]):
+    tot += int(m) * 60 + float(s)
+print(int(round(tot)))
+PY
+}
+
+phase() {
+  local name="$1"; shift
+  local w0 c0 rc=0
+  w0=$(date +%s); c0=$(_phase_cpu_now)
+  "$@" || rc=$?
+  _phase_names+=("$name")
+  _phase_wall+=($(( $(date +%s) - w0 )))
+  _phase_cpu+=($(( $(_phase_cpu_now) - c0 )))
+  echo "== $name: $(( $(date +%s) - w0 )) s" >&2
+  return $rc
+}
+
+phase_report() {
+  local jobs="$1" i wall=0 cpu=0 est=0 e
+  echo
+  echo "== phase times on $jobs cores (wall s, CPU s of its processes; Wine's own server not counted)"
+  printf '%-22s %8s %8s\n' phase wall cpu
+  for i in "${!_phase_names[@]}"; do
+    printf '%-22s %8d %8d\n' "${_phase_names[$i]}" "${_phase_wall[$i]}" "${_phase_cpu[$i]}"
+    wall=$(( wall + _phase_wall[i] )); cpu=$(( cpu + _phase_cpu[i] ))
+    # On two cores a phase takes at least its CPU time halved, and at least its wall time.
+    e=$(( (_phase_cpu[i] + 1) / 2 )); [ "${_phase_wall[$i]}" -gt "$e" ] && e=${_phase_wall[$i]}
+    est=$(( est + e ))
+  done
+  printf '%-22s %8d %8d\n' total "$wall" "$cpu"
+  echo "== two-core estimate: $est s"
+  if [ "$est" -gt 2700 ]; then
+    echo "warning: this run would take about $(( est / 60 )) minutes on two cores, over the 45 the budget allows" >&2
+  fi
+}
