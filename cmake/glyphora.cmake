@@ -2,9 +2,10 @@
 #
 #   glyph_library(name [STATIC] SOURCES ... [WIN32_SOURCES ...] [DEPS ...])
 #       a static library of the portable core; WIN32_SOURCES only in the win32 build.
-#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [OWN_PROCESS] [TIMEOUT s] [LABELS ...])
+#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [OWN_PROCESS] [OPTIMISED] [TIMEOUT s] [LABELS ...])
 #       a GoogleTest program, registered with ctest as one entry (run under Wine in the
-#       Windows builds). In the 32-bit build it is a DLL instead, and one runner program
+#       Windows builds), compiled without optimisation unless OPTIMISED (a test whose own
+#       sources do heavy work, such as reading whole word lists). In the 32-bit build it is a DLL instead, and one runner program
 #       (ctest entry glyph_win32_tests) runs every such DLL in a single Wine process: where
 #       32-bit x86 is emulated each Wine process start costs over a minute. OWN_PROCESS keeps
 #       a test that cannot share a process (one that needs a display, say) an EXE of its own.
@@ -17,6 +18,14 @@
 
 function(glyph_warnings target)
   target_compile_options(${target} PRIVATE ${GLYPHORA_WARNINGS})
+endfunction()
+
+# Test programs are compiled without optimisation: their sources are tables of cases and
+# calls into the libraries (which keep the build's optimisation), and the optimiser spends
+# four to five times longer on them than the compiler's front end does.
+set(GLYPHORA_TEST_COMPILE_OPTIONS -O0)
+function(glyph_test_compile_options target)
+  target_compile_options(${target} PRIVATE ${GLYPHORA_TEST_COMPILE_OPTIONS})
 endfunction()
 
 function(glyph_library name)
@@ -34,7 +43,7 @@ function(glyph_library name)
 endfunction()
 
 function(glyph_test name)
-  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS;OPTIMISED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(GLYPHORA_LIBFUZZER)
     return()
   endif()
@@ -50,6 +59,9 @@ function(glyph_test name)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     glyph_warnings(${name})
+    if(NOT A_OPTIMISED)
+      glyph_test_compile_options(${name})
+    endif()
     set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_TESTS ${name})
     set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_LABELS ${A_LABELS})
     return()
@@ -58,6 +70,9 @@ function(glyph_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_warnings(${name})
+  if(NOT A_OPTIMISED)
+    glyph_test_compile_options(${name})
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR}"
@@ -70,8 +85,15 @@ function(glyph_test name)
   endif()
 endfunction()
 
-# The runner of the 32-bit build's test DLLs: one ctest entry, one Wine process, every
-# glyph_test of the tree (called once the whole tree is read).
+# The tests only the shipped 32-bit build can prove: its calling conventions and structure
+# layouts, its export table and ordinals, its data files against the other builds', and the
+# shipped DLL reading a page. Where 32-bit x86 is emulated (every Wine start costs minutes)
+# tools/test-all runs only these (label i686) and leaves the rest to the 64-bit tree.
+set(GLYPHORA_I686_PROOFS zel_abi_test zel_dll_test zel_cross_build_test zel_dll_page_test)
+
+# The runners of the 32-bit build's test DLLs, called once the whole tree is read: one ctest
+# entry and one Wine process for every glyph_test of the tree (glyph_win32_tests), and one
+# for those of GLYPHORA_I686_PROOFS (glyph_win32_i686_tests, label i686).
 function(_glyph_test_runner)
   get_property(_tests GLOBAL PROPERTY GLYPHORA_RUNNER_TESTS)
   get_property(_labels GLOBAL PROPERTY GLYPHORA_RUNNER_LABELS)
@@ -81,12 +103,20 @@ function(_glyph_test_runner)
     return()
   endif()
   add_dependencies(glyph_test_runner ${_tests})
+  set(_proofs "")
+  foreach(t ${GLYPHORA_I686_PROOFS})
+    if(t IN_LIST _tests)
+      list(APPEND _proofs ${t})
+    endif()
+  endforeach()
   add_test(NAME glyph_win32_tests COMMAND glyph_test_runner --gtest_brief=1 ${_tests})
+  add_test(NAME glyph_win32_i686_tests COMMAND glyph_test_runner --gtest_brief=1 ${_proofs})
   # In-process tests need none of Wine's background services (GLYPHORA_WINE_LEAN, see
   # tools/wine-run). Emulated, the whole run takes minutes; natively seconds.
-  set_tests_properties(glyph_win32_tests PROPERTIES
+  set_tests_properties(glyph_win32_tests glyph_win32_i686_tests PROPERTIES
     ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_WINE_LEAN=1"
     SKIP_RETURN_CODE 77 TIMEOUT 3600)
+  set_tests_properties(glyph_win32_i686_tests PROPERTIES LABELS i686)
   if(_labels)
     list(REMOVE_DUPLICATES _labels)
     set_tests_properties(glyph_win32_tests PROPERTIES LABELS "${_labels}")

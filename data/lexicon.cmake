@@ -20,7 +20,7 @@ if(NOT GLYPHORA_LIBFUZZER)
   glyph_test(lexicon_writer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer_test.cpp
     DEPS lexicon_writer zel_lexicon_testing)
   glyph_test(lexicon_roundtrip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_roundtrip_test.cpp
-    DEPS lexicon_writer zel_lexicon_testing NATIVE_ONLY TIMEOUT 600)
+    DEPS lexicon_writer zel_lexicon_testing NATIVE_ONLY OPTIMISED TIMEOUT 600)
 endif()
 
 set(_d /usr/share/dict)

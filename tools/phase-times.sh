@@ -3,27 +3,33 @@
 # when the run, scaled to a cold two-core machine, would pass the CI budget.
 _phase_names=() _phase_wall=() _phase_cpu=()
 
-_phase_cpu_now() {  # children's user+sys CPU seconds so far, as an integer
-  local t
-  t=$(times | tail -1)   # "XmY.Zs XmY.Zs" for children
-  python3 - "$t" <<'PY'
+_phase_times_file="$(mktemp)"
+trap 'rm -f "$_phase_times_file"' EXIT
+
+# The shell's children's user+sys CPU seconds so far, as an integer, in _phase_cpu_s. `times`
+# must run in this shell (in a command substitution it would count the subshell's children).
+_phase_cpu_now() {
+  times >"$_phase_times_file"
+  _phase_cpu_s=$(python3 - "$(tail -1 "$_phase_times_file")" <<'PY'
 import re, sys
 tot = 0.0
 for m, s in re.findall(r'(\d+)m([\d.]+)s', sys.argv[1]):
     tot += int(m) * 60 + float(s)
 print(int(round(tot)))
 PY
+)
 }
 
 phase() {
   local name="$1"; shift
   local w0 c0 rc=0
-  w0=$(date +%s); c0=$(_phase_cpu_now)
+  w0=$(date +%s); _phase_cpu_now; c0=$_phase_cpu_s
   "$@" || rc=$?
   _phase_names+=("$name")
   _phase_wall+=($(( $(date +%s) - w0 )))
-  _phase_cpu+=($(( $(_phase_cpu_now) - c0 )))
-  echo "== $name: $(( $(date +%s) - w0 )) s" >&2
+  _phase_cpu_now
+  _phase_cpu+=($(( _phase_cpu_s - c0 )))
+  echo "== $name: $(( $(date +%s) - w0 )) s"
   return $rc
 }
 

@@ -53,7 +53,10 @@ if(NOT GLYPHORA_LIBFUZZER)
     # none of Wine's background services (a command-line program needs none; emulated they
     # cost more CPU than the page)
     add_test(NAME zeljob_same COMMAND ${_job_test} same "${_corpus}" ${_job_run})
-    set_tests_properties(zeljob_same PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 ENVIRONMENT GLYPHORA_WINE_LEAN=1)
+    # (a prefix of its own: it runs beside the test runner, and the programs of one lean
+    # prefix run one at a time)
+    set_tests_properties(zeljob_same PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800
+      ENVIRONMENT "GLYPHORA_WINE_LEAN=1;GLYPHORA_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-job" LABELS i686)
   else()
     add_test(NAME zeljob_errors COMMAND ${_job_test} errors ${_job_run})
     add_test(NAME zeljob_formats COMMAND ${_job_test} formats "${_corpus}" ${_job_run})

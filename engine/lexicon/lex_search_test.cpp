@@ -214,7 +214,7 @@ TEST(LexChecked, ModNinetySevenKeys) {
   const int32_t k = key_of(n13);
   char key[3];
   std::snprintf(key, sizeof key, "%02d", k);
-  char wrong[3];
+  char wrong[8];
   std::snprintf(wrong, sizeof wrong, "%02d", k % 97 + 1);
   EXPECT_EQ(lex_checked_number_ok(text(n13 + key).data()), 1);
   EXPECT_EQ(lex_checked_number_ok(text(n13 + wrong).data()), 0);

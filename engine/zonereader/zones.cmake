@@ -15,7 +15,7 @@ function(_zel_zones_tests)
   list(REMOVE_DUPLICATES _libs)
   string(REPLACE ";" "," _group "${_libs}")
   glyph_test(zel_zones_run_test SOURCES ${GLYPHORA_ZONES_SRC}/zr_zones_run_test.cpp
-    DEPS zel_run_doubles zel_reader_render_testing "$<LINK_GROUP:RESCAN,${_group}>" zel_testing NATIVE_ONLY TIMEOUT 900)
+    DEPS zel_run_doubles zel_reader_render_testing "$<LINK_GROUP:RESCAN,${_group}>" zel_testing NATIVE_ONLY OPTIMISED TIMEOUT 900)
   target_compile_definitions(zel_zones_run_test PRIVATE GLYPHORA_LATIN_OCR="${GLYPHORA_LATIN_DIR}/latin.ocr")
   add_dependencies(zel_zones_run_test glyph_latin_data)
   glyph_test(zel_field_band_test SOURCES ${GLYPHORA_ZONES_SRC}/zr_band_render_test.cpp
