@@ -2,8 +2,8 @@
 // the engine's page bitmap; the rate is in source megapixels per second.
 #include <benchmark/benchmark.h>
 
-#include "engine/pageanalysis/binarize.h"
-#include "engine/pageanalysis/binarize_testpage.h"
+#include "engine/bits/binarize.h"
+#include "engine/bits/binarize_testpage.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/pageanalysis/mh_decode.h"
-#include "engine/pageanalysis/runs.h"
-#include "engine/pageanalysis/t4_codes.h"
+#include "engine/bits/mh_decode.h"
+#include "engine/bits/runs.h"
+#include "engine/bits/t4_codes.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
-#include "engine/frame/host.h"
+#include "engine/base/host.h"
 #include "engine/testing/counting_host.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/zonereader/bank_entries.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_set.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_set.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
 #include "engine/zonereader/zr_cut_costs.h"
 #include "engine/zonereader/zr_split.h"

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_lookup.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/lex_search_testing.h"
 #include "engine/lexicon/lex_verify.h"
 

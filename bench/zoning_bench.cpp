@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/frame/instance.h"
-#include "engine/frame/shim.h"
+#include "engine/base/shim.h"
 #include "engine/zelcore.h"
 #include "tools/layout_page.h"
 

@@ -180,8 +180,8 @@ function(glyph_fuzz name)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
 
-# An engine library: a glyph_library that is also linked into zelcore.dll.
+# An engine library: a glyph_library of one layer of the engine (engine/README.md). Its DEPS
+# name only layers below it; zelcore.dll links the top one, zel_run, and through it the rest.
 function(glyph_engine_library name)
   glyph_library(${name} ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY GLYPHORA_ENGINE_LIBS ${name})
 endfunction()

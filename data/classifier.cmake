@@ -18,7 +18,7 @@ file(GLOB _gen_inputs CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/data/glyphgen/*.cpp ${PROJECT_SOURCE_DIR}/data/glyphgen/*.h
   ${PROJECT_SOURCE_DIR}/data/classdata/*.cpp ${PROJECT_SOURCE_DIR}/data/classdata/*.h
   ${PROJECT_SOURCE_DIR}/engine/classifier/*.cpp ${PROJECT_SOURCE_DIR}/engine/classifier/*.h
-  ${PROJECT_SOURCE_DIR}/engine/pageanalysis/grey_filter.cpp ${PROJECT_SOURCE_DIR}/engine/pageanalysis/grey_filter.h)
+  ${PROJECT_SOURCE_DIR}/engine/bits/grey_filter.cpp ${PROJECT_SOURCE_DIR}/engine/bits/grey_filter.h)
 list(FILTER _gen_inputs EXCLUDE REGEX "_test\\.cpp$|_fuzz\\.cpp$")
 list(SORT _gen_inputs)
 # The key is computed at configure time: any change to an input reconfigures, so that a
@@ -137,13 +137,10 @@ function(glyph_classifier_resources)
 endfunction()
 
 # Switching to a Greek or Cyrillic language loads its set, which reads a rendered word (the
-# whole engine linked as one group once every engine library is registered).
+# whole engine, zel_run).
 function(_glyph_script_road_test)
-  get_property(_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
-  list(REMOVE_DUPLICATES _libs)
-  string(REPLACE ";" "," _group "${_libs}")
   glyph_test(glyphgen_script_road_test SOURCES ${PROJECT_SOURCE_DIR}/data/glyphgen/script_road_test.cpp
-    DEPS "$<LINK_GROUP:RESCAN,${_group}>" glyphgen_render classdata_writer zel_testing NATIVE_ONLY)
+    DEPS zel_run glyphgen_render classdata_writer zel_testing NATIVE_ONLY)
   target_compile_definitions(glyphgen_script_road_test PRIVATE
     GLYPHORA_GREEK_OCR="${GLYPHORA_GREEK_OCR}" GLYPHORA_CYRILLIC_OCR="${GLYPHORA_CYRILLIC_OCR}")
   add_dependencies(glyphgen_script_road_test glyph_greek_data glyph_cyrillic_data glyph_cvt_tables)

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 /* Exports are named by zelcore.def; callers link its import library. */
 #define ZEL_API
@@ -21,6 +21,47 @@ struct DecisionContext;
 struct BankCell;
 
 constexpr int32_t kZelVersion = 2049;
+
+/* The ids of set_param. The arguments after the instance are ids, each followed by its
+   values; a 0 id ends the list. */
+enum ZelParamId : int32_t {
+  kZelParamEnd = 0,
+  kZelParamBitmap = 2,            /* 1-bit page: bits, columns, rows, bytes per row */
+  kZelParamGreyRows = 3,          /* grey page by rows: reader, object, columns, rows */
+  kZelParamColourRows = 4,        /* colour page by rows: reader, object, columns, rows */
+  kZelParamHostBuffer = 5,        /* kind (1 grey, 2 BGR, 3 RGB), buffer, columns, rows, stride */
+  kZelParamLearnCallback = 10,    /* the learn callback */
+  kZelParamScoreLimits = 16,      /* score limit, score margin (0-255) */
+  kZelParamResultLocation = 33,   /* where a run leaves its result stream */
+  kZelParamCharFilter = 35,       /* the allowed characters: a 0-terminated UCOD list */
+  kZelParamDefaultFilter = 36,    /* the default allowed characters */
+  kZelParamBinarisation = 37,     /* mode 0 adaptive, 1 fixed (then the level) */
+  kZelParamResolution = 38,       /* dpi */
+  kZelParamSmoothing = 39,        /* 0 or 1 */
+  kZelParamSpacing = 40,          /* 0 fixed (then characters per inch), 1 proportional, 2 automatic */
+  kZelParamIgnored = 41,          /* one value, accepted and ignored */
+  kZelParamDecision = 42,         /* learning switch (0, 1), decision value (0-32767) */
+  kZelParamEnlarge = 43,          /* 0 or 1: binarise the page enlarged */
+  kZelParamDocumentKind = 48,     /* recognition mode 0-255 */
+  kZelParamAutoOrientation = 49,  /* 0 or 1: do_zones tests the page's orientation */
+  kZelParamOrientationFound = 50, /* out: the orientation do_zones found */
+  kZelParamLayoutOption = 51,     /* 0-2 */
+  kZelParamClassifierData = 53,   /* the classifier data of the run */
+  kZelParamDecisionData = 54,     /* the decision context of the run */
+  kZelParamRunMode = 56,          /* 0 alphabetic, 1 Asian recognizer, 2 no split pass */
+  kZelParamProgress = 65,         /* the progress callback */
+  kZelParamFieldMode = 81,        /* field mode */
+  kZelParamOption82 = 82,         /* 0 or 1 */
+  kZelParamZoneCount = 96,        /* out: the zones in the zone list */
+  kZelParamReadZone = 97,         /* zone, six outs of its box and order, out type */
+  kZelParamFirstEdge = 98,        /* zone, outs y, x0, x1 of its first edge */
+  kZelParamNextEdge = 99,         /* zone, outs y, x0, x1 of its next edge */
+  kZelParamAddZone = 100,         /* type, order, out: the new zone */
+  kZelParamZoneOrder = 101,       /* zone, order */
+  kZelParamAddEdge = 102,         /* zone, y, x0, x1 */
+  kZelParamDeleteZone = 103,      /* zone */
+  kZelParamDeleteAllZones = 104,
+};
 
 extern "C" {
 

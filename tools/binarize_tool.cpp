@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/pageanalysis/binarize.h"
-#include "engine/pageanalysis/binarize_testpage.h"
+#include "engine/bits/binarize.h"
+#include "engine/bits/binarize_testpage.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/images/raster_test_util.h"
-#include "engine/frame/host.h"
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/base/host.h"
+#include "engine/records/zones.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_driver.h"
 #include "engine/pageanalysis/layout_lines.h"

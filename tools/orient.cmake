@@ -1,14 +1,11 @@
 # orient_dump: the page orientation test on a page image with the generated Latin data,
-# linked with the whole engine as one group (natively).
+# linked with the whole engine, zel_run (natively).
 if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER AND TARGET glyph_latin_data AND TARGET zel_reader_render_testing)
   set(GLYPHORA_TOOLS_SRC ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "tools")
   set(GLYPHORA_TOOLS_CORPUS "${_corpus}" CACHE INTERNAL "the corpus of layout.cmake")
   function(_orient_dump_tool)
-    get_property(_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
-    list(REMOVE_DUPLICATES _libs)
-    string(REPLACE ";" "," _group "${_libs}")
     add_executable(orient_dump ${GLYPHORA_TOOLS_SRC}/orient_dump.cpp)
-    target_link_libraries(orient_dump PRIVATE "$<LINK_GROUP:RESCAN,${_group}>" zel_reader_render_testing img_codecs
+    target_link_libraries(orient_dump PRIVATE zel_run zel_reader_render_testing img_codecs
                                               zel_testing)
     target_include_directories(orient_dump PRIVATE ${PROJECT_SOURCE_DIR})
     glyph_warnings(orient_dump)

@@ -16,13 +16,13 @@
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/frame/seams.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_driver.h"
-#include "engine/pageanalysis/layout_orient.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/frame/layout_orient.h"
+#include "engine/banks/bank_set.h"
 #include "engine/zonereader/zr_render_testing.h"
 #include "tools/layout_page.h"
 

@@ -17,7 +17,7 @@
 
 #include "engine/frame/drivers.h"
 #include "engine/frame/result_stream.h"
-#include "engine/frame/shim.h"
+#include "engine/base/shim.h"
 #include "engine/zelcore.h"
 #include "tools/zeljob_core.h"
 

@@ -15,8 +15,9 @@
 #include "app/images/image_host.h"
 #include "app/images/raster_reader.h"
 #include "data/charsets/charsets.h"
-#include "engine/pageanalysis/binarize.h"
-#include "engine/pageanalysis/binarize_testpage.h"
+#include "engine/bits/binarize.h"
+#include "engine/bits/binarize_testpage.h"
+#include "engine/zelcore.h"
 
 namespace zeljob {
 
@@ -346,9 +347,11 @@ namespace {
 bool give_page(const Engine& e, PageImage* page) {
   uint8_t* data = page->data.data();
   const int32_t w = page->width, h = page->rows;
-  return (page->kind == 0 ? e.set_param(e.ins, 2, data, w, h, page->stride, 38, page->resolution, 65, progress_note, 0)
-                          : e.set_param(e.ins, 5, page->kind, data, w, h, page->stride, 38, page->resolution, 65,
-                                        progress_note, 0)) == 0;
+  return (page->kind == 0 ? e.set_param(e.ins, kZelParamBitmap, data, w, h, page->stride, kZelParamResolution,
+                                        page->resolution, kZelParamProgress, progress_note, kZelParamEnd)
+                          : e.set_param(e.ins, kZelParamHostBuffer, page->kind, data, w, h, page->stride,
+                                        kZelParamResolution, page->resolution, kZelParamProgress, progress_note,
+                                        kZelParamEnd)) == 0;
 }
 }  // namespace
 
@@ -394,13 +397,13 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
   note("language %s", lang.c_str());
   // The language's own characters, so that no letter foreign to it comes back.
   const std::vector<uint16_t> charset = charsets::language_charset(o.language);
-  if (!charset.empty() && e.set_param(ins, 35, charset.data(), 0) != 0) {
+  if (!charset.empty() && e.set_param(ins, kZelParamCharFilter, charset.data(), kZelParamEnd) != 0) {
     *message = "the engine refused the character list of " + lang;
     return kExitFailed;
   }
   // The job runs unattended: no interactive learning (the language switch turns it on; the
   // main program likewise sets it from its own switch).
-  if (e.set_param(ins, 42, 0, 0, 0) != 0) {
+  if (e.set_param(ins, kZelParamDecision, 0, 0, kZelParamEnd) != 0) {
     *message = "the engine refused to switch learning off";
     return kExitFailed;
   }
@@ -411,10 +414,11 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
   // Automatic zoning with the page's orientation found; a page upside down or on its side
   // is turned upright and zoned again. Where zoning fails the whole page is one zone (any
   // zones a failed zoning left behind dropped first).
-  e.set_param(ins, 49, 1, 0);
+  e.set_param(ins, kZelParamAutoOrientation, 1, kZelParamEnd);
   int32_t zr = e.do_zones ? e.do_zones(ins) : -1;
   int32_t orientation = 0;
-  if (zr >= 0 && e.set_param(ins, 50, &orientation, 0) == 0 && orientation >= 1 && orientation <= 3) {
+  if (zr >= 0 && e.set_param(ins, kZelParamOrientationFound, &orientation, kZelParamEnd) == 0 && orientation >= 1 &&
+      orientation <= 3) {
     // Orientation k reads best after k counter-clockwise quarter turns.
     static const char* const kHow[] = {"", "on its side (turned clockwise)", "upside down",
                                        "on its side (turned counter-clockwise)"};
@@ -422,23 +426,25 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
     turn_page(page, 4 - orientation);
     // The first zoning's zones belong to the page as it lay: dropped before zoning again.
     int16_t stale = 0;
-    if (e.set_param(ins, 96, &stale, 0) == 0 && stale > 0) e.set_param(ins, 104, 0);
+    if (e.set_param(ins, kZelParamZoneCount, &stale, kZelParamEnd) == 0 && stale > 0)
+      e.set_param(ins, kZelParamDeleteAllZones, kZelParamEnd);
     if (!give_page(e, page)) {
       *message = "the engine refused the turned page";
       return kExitFailed;
     }
-    e.set_param(ins, 49, 0, 0);
+    e.set_param(ins, kZelParamAutoOrientation, 0, kZelParamEnd);
     zr = e.do_zones(ins);
   }
   const int32_t w = page->width, h = page->rows;
   int16_t zones = 0;
-  if (e.set_param(ins, 96, &zones, 0) != 0) zones = 0;
+  if (e.set_param(ins, kZelParamZoneCount, &zones, kZelParamEnd) != 0) zones = 0;
   if (zr >= 0 && zones > 0) {
     note("automatic zoning: %d zones", static_cast<int>(zones));
   } else {
     int16_t zone = -1;
-    if ((zones > 0 && e.set_param(ins, 104, 0) != 0) || e.set_param(ins, 100, 0, 1, &zone, 0) != 0 ||
-        e.set_param(ins, 102, zone, 0, 0, w, 102, zone, h, w, 0, 0) != 0) {
+    if ((zones > 0 && e.set_param(ins, kZelParamDeleteAllZones, kZelParamEnd) != 0) ||
+        e.set_param(ins, kZelParamAddZone, 0, 1, &zone, kZelParamEnd) != 0 ||
+        e.set_param(ins, kZelParamAddEdge, zone, 0, 0, w, kZelParamAddEdge, zone, h, w, 0, kZelParamEnd) != 0) {
       *message = "the engine refused the page's zone";
       return kExitFailed;
     }

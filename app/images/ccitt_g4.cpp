@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/images/rle_codecs.h"
-#include "engine/pageanalysis/mh_decode.h"
-#include "engine/pageanalysis/t4_codes.h"
+#include "engine/bits/mh_decode.h"
+#include "engine/bits/t4_codes.h"
 
 struct G4Decoder {
   int32_t width;

@@ -8,7 +8,7 @@
 #include "app/images/ccitt_g4.h"
 #include "app/images/image_host.h"
 #include "app/images/rle_codecs.h"
-#include "engine/pageanalysis/mh_decode.h"
+#include "engine/bits/mh_decode.h"
 
 namespace {
 

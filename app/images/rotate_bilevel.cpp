@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/images/image_host.h"
-#include "engine/pageanalysis/mh_decode.h"
+#include "engine/bits/mh_decode.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/images/image_host.h"
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/mh_decode.h"
-#include "engine/pageanalysis/runs.h"
+#include "engine/base/err.h"
+#include "engine/bits/mh_decode.h"
+#include "engine/bits/runs.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 // A 1-bit image of this library: rows top first, bit 7 the leftmost pixel, 1 black.
 struct RotImage {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "engine/classifier/glyph_names.h"
-#include "engine/classifier/ucod.h"
-#include "engine/pageanalysis/t4_codes.h"
+#include "engine/base/ucod.h"
+#include "engine/bits/t4_codes.h"
 
 namespace classdata {
 

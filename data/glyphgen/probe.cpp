@@ -11,9 +11,9 @@
 #include "engine/classifier/glyph_request.h"
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/err.h"
-#include "engine/frame/host.h"
-#include "engine/frame/shim.h"
+#include "engine/base/err.h"
+#include "engine/base/host.h"
+#include "engine/base/shim.h"
 
 namespace glyphgen {
 

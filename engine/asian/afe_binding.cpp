@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/asian/afe_codepage.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 namespace {
 

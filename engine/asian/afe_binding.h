@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // One recognised character as the recognizer writes it; records follow every 52 bytes.
 struct AsianResult {

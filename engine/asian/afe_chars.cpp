@@ -1,15 +1,12 @@
-// Character records from the Asian recognizer's results and the slice reader of the zone
-// reader's group reader.
+// Character records from the Asian recognizer's results.
 #include "engine/asian/afe_chars.h"
 
 #include <cstring>
 
-#include "engine/frame/err.h"
-#include "engine/zonereader/zr_zones.h"
+#include "engine/base/err.h"
 
 namespace {
 
-constexpr int32_t kSliceResolution = 300;  // dpi the slice reader tells the recognizer
 constexpr int32_t kCodeSlot = 2;           // first working word holding a candidate code
 
 uint8_t* extra_confidences(CharRecord* c) { return reinterpret_cast<uint8_t*>(c->work); }
@@ -51,34 +48,3 @@ void afe_fill_char(CharRecord* c, int16_t self, const AsianResult* r, int32_t dx
 uint8_t afe_char_confidence(const CharRecord* c, int32_t k) { return k == 0 ? c->score : extra_confidences(c)[k - 1]; }
 
 UCOD afe_char_code(const CharRecord* c, int32_t k) { return static_cast<UCOD>(c->work[kCodeSlot + k]); }
-
-int32_t zr_asian_slice_chars(const AllocatorTable* at, RecordPool* chars, const uint8_t* image, int32_t rows,
-                             int32_t words, int32_t slice_x, int32_t slice_width) {
-  int32_t vertical = 0, lines = 0, count = 0;
-  AsianResult* results = nullptr;
-  if (afe_recognize_lines(at, nullptr, 0, 0, image, words * 32, rows, slice_x, 0, slice_x + slice_width - 1,
-                          rows - 1, kSliceResolution, 0, &vertical, &lines, kAfeCapacityRecords, &count,
-                          &results) < 0) {
-    err_report(kZoneErrModule, kSevError, kZoneErrAsianRecognizer);
-    return -1;
-  }
-  AsianResult* r = afe_result_first(results);
-  int16_t prev = -1;
-  for (int32_t i = 0; i < count; ++i, r = afe_result_next(r)) {
-    const int16_t n = pool_insert(chars, kPoolAppend);
-    if (n < 0) {
-      afe_results_free(at, results);
-      err_report(kZoneErrModule, kSevError, kZoneErrRecordAdd);
-      return -1;
-    }
-    CharRecord* c = static_cast<CharRecord*>(pool_item(chars, n));
-    afe_fill_char(c, n, r, 0, 0);
-    if (prev >= 0) {
-      const int32_t gap = c->x0 - static_cast<const CharRecord*>(pool_item(chars, prev))->x1;
-      c->gap = static_cast<int16_t>(gap > 0 ? gap : 0);
-    }
-    prev = n;
-  }
-  afe_results_free(at, results);
-  return 0;
-}

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // The recognizer's language types 1 Simplified Chinese, 2 Traditional Chinese, 3 Japanese,
 // 4 Korean; their code pages.

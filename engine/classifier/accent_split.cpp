@@ -8,7 +8,7 @@
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_thin.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 
 using glyph_bits::words_for;
 

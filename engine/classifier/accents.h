@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // Types 0 to 10 are the Latin accents and the tonos; 11 is the Greek dialytika with tonos,
 // read from the mark "*".

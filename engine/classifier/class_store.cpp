@@ -10,8 +10,8 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/classifier/ucod.h"
-#include "engine/frame/err.h"
+#include "engine/base/ucod.h"
+#include "engine/base/err.h"
 
 namespace {
 

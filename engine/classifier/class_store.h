@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // One node of a class tree. Leaves are the classes 0 .. K-1; every parent has a higher
 // number than its children; the root is the last node.

@@ -5,9 +5,9 @@
 #include "engine/classifier/extent.h"
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/classifier/ucod.h"
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/mh_decode.h"
+#include "engine/base/ucod.h"
+#include "engine/base/err.h"
+#include "engine/bits/mh_decode.h"
 
 // The engine's own cell services and plane operators (classdata_engine.cpp).
 const AllocatorTable* cd_engine_cells();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/classifier/class_store.h"
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 constexpr int32_t kCdMaxTables = 32;
 constexpr int32_t kCdMaxGlyphWidth = 32;

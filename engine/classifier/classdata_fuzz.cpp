@@ -7,7 +7,7 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classdata_testing.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/testing/moving_allocator.h"
 #include "testing/fuzz_seeds.h"
 

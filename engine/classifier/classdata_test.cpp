@@ -14,7 +14,7 @@
 #include "engine/classifier/classdata_testing.h"
 #include "engine/classifier/extent.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/host.h"
+#include "engine/base/host.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 

@@ -20,10 +20,10 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/classifier/sign_ties.h"
 #include "engine/classifier/star_tie.h"
-#include "engine/classifier/ucod.h"
+#include "engine/base/ucod.h"
 #include "engine/classifier/wide_letters.h"
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/grey_filter.h"
+#include "engine/base/err.h"
+#include "engine/bits/grey_filter.h"
 
 using glyph_bits::words_for;
 

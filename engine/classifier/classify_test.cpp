@@ -11,7 +11,7 @@
 #include "engine/classifier/font_select.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
-#include "engine/testing/loaded_classifier.h"
+#include "engine/classifier/loaded_classifier.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {

@@ -1,5 +1,7 @@
 # Character repertoire, glyph names, accent composition, the classifier data file with
-# its language extent tables, class stores and class trees.
+# its language extent tables, class stores and class trees; with them the glyph bit
+# helpers, scaling and the glyph planes, which the data's loader installs as its plane
+# operators.
 glyph_engine_library(zel_classdata
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/glyph_names.cpp
@@ -9,6 +11,9 @@ glyph_engine_library(zel_classdata
     ${CMAKE_CURRENT_LIST_DIR}/class_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/classdata.cpp
     ${CMAKE_CURRENT_LIST_DIR}/classdata_engine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_bits.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_scale.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyph_planes.cpp
   DEPS zel_core zel_bits zel_ucod)
 
 if(NOT GLYPHORA_LIBFUZZER)
@@ -30,13 +35,3 @@ if(TARGET zel_testing)
   glyph_fuzz(zel_classdata_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/classdata_fuzz.cpp
     DEPS zel_classdata classdata_writer zel_testing RUNS 20000)
 endif()
-
-# The derived planes of reference glyphs come from the glyph-plane operators, whose
-# library in turn reads the classifier data: a cycle of two static libraries.
-function(zel_classdata_link_planes)
-  if(TARGET zel_glyphops)
-    target_link_libraries(zel_classdata PUBLIC zel_glyphops)
-    target_compile_definitions(zel_classdata PRIVATE ZEL_CLASSDATA_PLANES=1)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zel_classdata_link_planes)

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/classifier/ucod.h"
-#include "engine/frame/err.h"
+#include "engine/base/ucod.h"
+#include "engine/base/err.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "engine/classifier/classdata.h"
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 constexpr int32_t kExtentUpper = 0, kExtentLower = 1, kExtentWidth = 2;
 

@@ -10,8 +10,8 @@
 #include "engine/classifier/grey_matcher.h"
 #include "engine/classifier/packed_matcher.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/grey_filter.h"
+#include "engine/base/err.h"
+#include "engine/bits/grey_filter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // Longest result of one name: four one-character parts and the terminating 0.
 constexpr int32_t kGlyphNameMaxCodes = 4;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // Option flags of a request.
 constexpr uint8_t kReqCrossPlane = 0x02;  // grey matcher compares on the cross plane

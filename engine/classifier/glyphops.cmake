@@ -1,12 +1,9 @@
-# Glyph image operations and font-table matchers: scaling, thickening, thinning, slant,
-# morphology, glyph planes, packed and grey matchers, font-table selection.
+# Glyph image operations and font-table matchers: thinning, slant, morphology, packed and
+# grey matchers, font-table selection (scaling and the glyph planes are in zel_classdata).
 glyph_engine_library(zel_glyphops
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/glyph_bits.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/glyph_scale.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glyph_thin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glyph_morph.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/glyph_planes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/packed_matcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grey_matcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/font_select.cpp

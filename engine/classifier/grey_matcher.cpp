@@ -8,8 +8,8 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_planes.h"
 #include "engine/classifier/packed_matcher.h"
-#include "engine/classifier/ucod.h"
-#include "engine/frame/err.h"
+#include "engine/base/ucod.h"
+#include "engine/base/err.h"
 
 namespace {
 constexpr int32_t kMaxRows = 80;

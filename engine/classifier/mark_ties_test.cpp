@@ -12,7 +12,7 @@
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/glyph_art.h"
-#include "engine/testing/loaded_classifier.h"
+#include "engine/classifier/loaded_classifier.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {

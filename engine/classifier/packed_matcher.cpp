@@ -8,7 +8,7 @@
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_planes.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 
 const uint32_t kEvidenceTable1[256] = {
     1000000, 799902, 666341, 570801, 499024, 443090, 398246, 361467,

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/classifier/classdata.h"
-#include "engine/classifier/ucod.h"
-#include "engine/frame/err.h"
+#include "engine/base/ucod.h"
+#include "engine/base/err.h"
 
 const CodePair kCompletionPairs[16] = {
     {'I', 1},     {'l', 1},     {921, 1},     {966, 981},   {946, 976},   {951, 1016},

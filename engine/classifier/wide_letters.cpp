@@ -7,7 +7,7 @@
 #include "engine/classifier/grey_matcher.h"
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/classifier/ucod.h"
+#include "engine/base/ucod.h"
 
 namespace {
 

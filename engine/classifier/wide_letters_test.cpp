@@ -13,7 +13,7 @@
 #include "engine/classifier/mark_ties.h"
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/glyph_art.h"
-#include "engine/testing/loaded_classifier.h"
+#include "engine/classifier/loaded_classifier.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/classifier/classdata.h"
 #include "engine/fieldreader/fld_match.h"
 #include "engine/fieldreader/fld_pitch.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_zones.h"
 
 namespace {

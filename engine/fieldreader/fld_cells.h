@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "engine/fieldreader/fld_types.h"
-#include "engine/frame/record_pool.h"
-#include "engine/frame/seams.h"
+#include "engine/base/record_pool.h"
+#include "engine/records/page_image.h"
 
 // The images of one pass of the field reader.
 struct FieldImages {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/fieldreader/fld_types.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 
 namespace {
 

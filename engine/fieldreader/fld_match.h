@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "engine/classifier/classdata.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 // One match of a template, a record of a RecordPool (grow step 256).
 struct FieldMatch {

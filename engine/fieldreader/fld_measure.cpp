@@ -17,7 +17,7 @@
 #include "data/fieldfont/print.h"
 #include "engine/fieldreader/fld_fields_testing.h"
 #include "engine/fieldreader/fld_read.h"
-#include "engine/frame/host.h"
+#include "engine/base/host.h"
 #include "engine/testing/counting_host.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"

@@ -6,12 +6,12 @@
 
 #include "engine/fieldreader/fld_match.h"
 #include "engine/fieldreader/fld_prepare.h"
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/base/err.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/label.h"
-#include "engine/pageanalysis/layout_settings.h"
-#include "engine/pageanalysis/run_morph.h"
-#include "engine/pageanalysis/runs.h"
+#include "engine/bits/layout_settings.h"
+#include "engine/bits/run_morph.h"
+#include "engine/bits/runs.h"
 
 namespace {
 

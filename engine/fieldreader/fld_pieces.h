@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "engine/fieldreader/fld_cells.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 // One piece of a component (x1, y1 exclusive).
 struct FieldPiece {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/fieldreader/fld_match.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 // The slope of the matches in `pool` over a field of rows x cols. 0 or -1.
 int32_t fld_match_skew(const AllocatorTable* at, int32_t rows, int32_t cols, RecordPool* pool, int32_t* slope);

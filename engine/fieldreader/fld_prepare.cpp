@@ -7,14 +7,14 @@
 
 #include "engine/fieldreader/fld_straighten.h"
 #include "engine/fieldreader/fld_types.h"
-#include "engine/frame/err.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/err.h"
+#include "engine/base/record_pool.h"
 #include "engine/pageanalysis/band_separate.h"
-#include "engine/pageanalysis/binarize.h"
-#include "engine/pageanalysis/bitimage.h"
-#include "engine/pageanalysis/grey_filter.h"
-#include "engine/pageanalysis/run_morph.h"
-#include "engine/pageanalysis/runs.h"
+#include "engine/bits/binarize.h"
+#include "engine/bits/bitimage.h"
+#include "engine/bits/grey_filter.h"
+#include "engine/bits/run_morph.h"
+#include "engine/bits/runs.h"
 
 namespace {
 

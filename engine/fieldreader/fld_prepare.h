@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // Fills `grey_copy` (rows x cols bytes), `bits` and `mask` (the mask comes in with every
 // bit set) from the caller's grey image. 0 or -1.

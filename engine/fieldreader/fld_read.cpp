@@ -8,9 +8,9 @@
 #include "engine/fieldreader/fld_match.h"
 #include "engine/fieldreader/fld_pieces.h"
 #include "engine/fieldreader/fld_prepare.h"
-#include "engine/frame/err.h"
-#include "engine/frame/result_stream.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/base/err.h"
+#include "engine/records/result_records.h"
+#include "engine/bits/bitimage.h"
 #include "engine/zonereader/bank_entries.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "engine/fieldreader/fld_cells.h"
 #include "engine/fieldreader/fld_rules.h"
 #include "engine/fieldreader/fld_types.h"
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/records/zones.h"
+#include "engine/bits/layout_settings.h"
 
 // What a reading of a field gives: the bilevel image of the kept pass (a block of the
 // allocator) and the items (another block), with the check result and the pitch. Boxes

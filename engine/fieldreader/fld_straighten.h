@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // One column step: `white` holds the column's white flags (rows entries), `prev` the
 // cheapest path costs ending in the previous column; fills `next` and `choice` (-1, 0, +1:

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 constexpr int32_t kFldTypeFirst = 1;
 constexpr int32_t kFldTypeLast = 9;

@@ -1,10 +1,10 @@
 // The exports of the engine's lifecycle: init, shutdown, version.
 #include "engine/frame/api.h"
 
-#include "engine/frame/err.h"
-#include "engine/frame/host.h"
+#include "engine/base/err.h"
+#include "engine/base/host.h"
 #include "engine/frame/instance.h"
-#include "engine/frame/shim.h"
+#include "engine/base/shim.h"
 #include "engine/zelcore.h"
 
 namespace {

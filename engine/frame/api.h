@@ -1,6 +1,6 @@
 // Pieces of the exported API that depend on the platform or on later parts.
 #pragma once
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 // The owner window of the engine's dialogs: the given window when it is one, else the
 // window with the keyboard focus (elsewhere than Windows: the given value).

@@ -33,10 +33,10 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_bytes.h"
-#include "engine/zonereader/bank_params.h"
-#include "engine/zonereader/bank_set.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_bytes.h"
+#include "engine/banks/bank_params.h"
+#include "engine/banks/bank_set.h"
+#include "engine/banks/bank_testing.h"
 
 namespace {
 

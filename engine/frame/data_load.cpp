@@ -4,9 +4,9 @@
 #include "engine/frame/data_load.h"
 
 #include "engine/classifier/classdata.h"
-#include "engine/frame/err.h"
-#include "engine/frame/host.h"
-#include "engine/frame/shim.h"
+#include "engine/base/err.h"
+#include "engine/base/host.h"
+#include "engine/base/shim.h"
 #include "engine/lexicon/decision_store.h"
 #include "engine/zelcore.h"
 

@@ -1,16 +1,11 @@
 # zelcore.dll from every engine library, and the programs and tests that need all of them.
-get_property(_zel_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
-list(REMOVE_DUPLICATES _zel_libs)
-# The engine libraries call one another in every direction: link them as one group.
-string(REPLACE ";" "," _zel_group "${_zel_libs}")
-set(ZEL_ENGINE_GROUP "$<LINK_GROUP:RESCAN,${_zel_group}>")
 
 # The instance lifecycle and the init exports, natively and under Wine.
-glyph_test(zel_instance_test SOURCES instance_test.cpp DEPS ${ZEL_ENGINE_GROUP} zel_testing)
+glyph_test(zel_instance_test SOURCES instance_test.cpp DEPS zel_run zel_testing)
 
 # The data files written and read alike by the three builds (tools/test-all compares them).
 glyph_test(zel_cross_build_test SOURCES cross_build_test.cpp
-  DEPS ${ZEL_ENGINE_GROUP} zel_banks_testing classdata_writer zel_testing)
+  DEPS zel_run zel_banks_testing classdata_writer zel_testing)
 if(TARGET zel_cross_build_test AND GLYPHORA_WIN32)
   target_sources(zel_cross_build_test PRIVATE cross_build_win32.cpp)  # the data zelcore.dll carries
 elseif(TARGET zel_cross_build_test)
@@ -21,7 +16,7 @@ endif()
 if(GLYPHORA_WIN32)
   add_library(zelcore SHARED dllmain_win32.cpp zelcore.def zelcore.rc)
   set_target_properties(zelcore PROPERTIES PREFIX "" OUTPUT_NAME zelcore)
-  target_link_libraries(zelcore PRIVATE ${ZEL_ENGINE_GROUP})
+  target_link_libraries(zelcore PRIVATE zel_run)
   target_include_directories(zelcore PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_cvt_resources(zelcore zelcore.rc)
   glyph_classifier_resources()
@@ -51,6 +46,11 @@ if(GLYPHORA_WIN32)
   add_custom_target(zelcore_ordinals DEPENDS ${_ordinal_lib})
 
   add_dependencies(zel_cross_build_test zelcore)
+
+  # A corpus page through zelcore.dll's exports, under Wine.
+  glyph_test(zel_dll_page_test SOURCES zr_dll_page_test.cpp WIN32_ONLY TIMEOUT 1800)
+  add_dependencies(zel_dll_page_test zelcore)
+  target_link_libraries(zel_dll_page_test PRIVATE zelcore img_codecs)
 
   glyph_test(zel_dll_test SOURCES zelcore_dll_test.cpp WIN32_ONLY)
   add_dependencies(zel_dll_test zelcore zelcore_ordinals)

@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/frame/params.h"
 #include "engine/frame/result_stream.h"
 #include "engine/frame/split_pass.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/zelcore.h"
 
 namespace {
 
@@ -160,34 +162,36 @@ void free_cell(EngineInstance* ins, MemCell* cell) {
 }  // namespace
 
 int32_t eng_decision_begin(EngineInstance* ins) {
-  if (dec(ins, 1, 0) < 0 || dec(ins, 7, reinterpret_cast<intptr_t>(ins->filter)) < 0) return -1;
+  if (dec(ins, kDecActivate, 0) < 0 || dec(ins, kDecAllowedChars, reinterpret_cast<intptr_t>(ins->filter)) < 0)
+    return -1;
   return 0;
 }
 
-int32_t eng_decision_end(EngineInstance* ins) { return dec(ins, 2, 0) < 0 ? -1 : 0; }
+int32_t eng_decision_end(EngineInstance* ins) { return dec(ins, kDecDeactivate, 0) < 0 ? -1 : 0; }
 
 int32_t eng_decision_run(EngineInstance* ins, MemCell* first_stream, MemCell* output) {
   const bool alphabetic = ins->asian_language_type == 0;
   if (alphabetic) {
-    const intptr_t steps[][2] = {{1, 0},
-                                 {7, reinterpret_cast<intptr_t>(ins->filter)},
-                                 {10, ins->decision_switch},
-                                 {9, ins->decision_value},
-                                 {14, reinterpret_cast<intptr_t>(ins->progress)}};
+    const intptr_t steps[][2] = {{kDecActivate, 0},
+                                 {kDecAllowedChars, reinterpret_cast<intptr_t>(ins->filter)},
+                                 {kDecLearning, ins->decision_switch},
+                                 {kDecDecisionValue, ins->decision_value},
+                                 {kDecProgress, reinterpret_cast<intptr_t>(ins->progress)}};
     for (const auto& s : steps)
       if (dec(ins, static_cast<int32_t>(s[0]), s[1]) < 0) return -1;
-    if (ins->field_mode != 0 && dec(ins, 19, 1) < 0) return -1;
-    if (dec(ins, 13, reinterpret_cast<intptr_t>(ins->learn)) < 0) return -1;
-    if (dec(ins, 6, reinterpret_cast<intptr_t>(ins->classifier_data)) < 0) return -1;
-  } else if (dec(ins, 20, ins->asian_language_type) < 0) {
+    if (ins->field_mode != 0 && dec(ins, kDecEngineFieldMode, 1) < 0) return -1;
+    if (dec(ins, kDecLearnCallback, reinterpret_cast<intptr_t>(ins->learn)) < 0) return -1;
+    if (dec(ins, kDecClassifierData, reinterpret_cast<intptr_t>(ins->classifier_data)) < 0) return -1;
+  } else if (dec(ins, kDecAsianType, ins->asian_language_type) < 0) {
     return -1;
   }
-  if (dec(ins, 4, reinterpret_cast<intptr_t>(first_stream)) < 0 ||
-      dec(ins, 5, reinterpret_cast<intptr_t>(output)) < 0 || dec(ins, 8, reinterpret_cast<intptr_t>(ins)) < 0)
+  if (dec(ins, kDecInputStream, reinterpret_cast<intptr_t>(first_stream)) < 0 ||
+      dec(ins, kDecOutputStream, reinterpret_cast<intptr_t>(output)) < 0 ||
+      dec(ins, kDecEngine, reinterpret_cast<intptr_t>(ins)) < 0)
     return -1;
-  const int32_t r = dec(ins, 3, 0);
+  const int32_t r = dec(ins, kDecRunPage, 0);
   if (r < 0) return r;
-  if (alphabetic && dec(ins, 2, 0) < 0) return -1;
+  if (alphabetic && dec(ins, kDecDeactivate, 0) < 0) return -1;
   return 0;
 }
 
@@ -333,7 +337,7 @@ int32_t eng_recognize(EngineInstance* ins) {
 
 int32_t eng_do_ocr(EngineInstance* ins, const CallerBlockOps* ops, void* block, bool separ) {
   void* stream = nullptr;
-  if (set_param(ins, 33, &stream, 0) != 0) return -1;
+  if (set_param(ins, kZelParamResultLocation, &stream, kZelParamEnd) != 0) return -1;
   int32_t r;
   if (g_eng.asian_bound) {
     r = run_seams().eng_recognize_asian(ins);

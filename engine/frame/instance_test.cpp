@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/host.h"
+#include "engine/base/host.h"
 #include "engine/testing/counting_host.h"
 #include "engine/testing/error_capture.h"
 #include "engine/zelcore.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/asian/afe_binding.h"
-#include "engine/frame/err.h"
-#include "engine/frame/host.h"
-#include "engine/frame/shim.h"
+#include "engine/base/err.h"
+#include "engine/base/host.h"
+#include "engine/base/shim.h"
 #include "engine/zelcore.h"
 
 namespace {
@@ -94,7 +94,7 @@ int32_t load_data(EngineInstance* ins, const char* script, int32_t decision_lang
   DecisionContext* c = zel_load_decision(ins, decision_language);
   if (!c) return kLangNoDecision;
   g_eng.current_decision = c;
-  return set_param(ins, 53, d, 54, c, 0) == 0 ? 0 : kLangParamFailed;
+  return set_param(ins, kZelParamClassifierData, d, kZelParamDecisionData, c, kZelParamEnd) == 0 ? 0 : kLangParamFailed;
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ int32_t ZEL_CALL set_zel_language(EngineInstance*, int32_t language) {
     if (r != 0) return r;
     g_eng.asian_bound = 1;
     asian = true;
-    if (set_param(ins, 56, 1, 0) != 0) return kLangParamFailed;
+    if (set_param(ins, kZelParamRunMode, 1, kZelParamEnd) != 0) return kLangParamFailed;
     if (g_eng.asian_with_latin) {
       const int32_t d = load_data(ins, "latin", kAsianLatinDecision);
       if (d != 0) return d;
@@ -163,8 +163,8 @@ int32_t ZEL_CALL set_zel_language(EngineInstance*, int32_t language) {
 
   const LanguageRow row = lang_row(language);
   g_eng.euro_byte = row.euro_byte;
-  if (set_param(ins, 42, 1, row.decision_language != 0 ? 5 : 10, 0) != 0) return kLangParamFailed;
-  if (set_param(ins, 48, static_cast<int32_t>(row.document_kind), 0) != 0) return kLangParamFailed;
+  if (set_param(ins, kZelParamDecision, 1, row.decision_language != 0 ? 5 : 10, kZelParamEnd) != 0) return kLangParamFailed;
+  if (set_param(ins, kZelParamDocumentKind, static_cast<int32_t>(row.document_kind), kZelParamEnd) != 0) return kLangParamFailed;
   const int32_t d = load_data(ins, row.classifier, row.decision_language);
   if (d != 0) return d;
   if (lang_load_code_table(row.code_table) != 0) {
@@ -173,8 +173,8 @@ int32_t ZEL_CALL set_zel_language(EngineInstance*, int32_t language) {
   }
   // The recognizer of an Asian language reads the page (run mode 1); the Latin data and
   // code table loaded above serve its Learn texts and conversions.
-  if (set_param(ins, 56, asian ? 1 : 0, 0) != 0) return kLangParamFailed;
-  if (set_param(ins, 0) != 0) return kLangParamFailed;
+  if (set_param(ins, kZelParamRunMode, asian ? 1 : 0, kZelParamEnd) != 0) return kLangParamFailed;
+  if (set_param(ins, kZelParamEnd) != 0) return kLangParamFailed;
   g_eng.current_language = language;
   return 0;
 }

@@ -3,7 +3,7 @@
 // of set_external_func, and the conversions between 8-bit text and UCOD on the current
 // code table. The exports are declared in engine/zelcore.h.
 #pragma once
-#include "engine/frame/cvt_table.h"
+#include "engine/base/cvt_table.h"
 #include "engine/frame/instance.h"
 
 // Results of set_zel_language.

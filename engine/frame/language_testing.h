@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/classifier/classdata_testing.h"
-#include "engine/frame/cvt_table.h"
-#include "engine/frame/host.h"
+#include "engine/base/cvt_table.h"
+#include "engine/base/host.h"
 #include "engine/frame/instance.h"
 #include "engine/frame/language.h"
-#include "engine/frame/shim.h"
+#include "engine/base/shim.h"
 #include "engine/testing/error_capture.h"
 #include "engine/zelcore.h"
 

@@ -5,29 +5,18 @@
 // stage drives the dialog through one callback (shim_learn_callback, commands 1 to 10) and the
 // dialog reads the word back through the learn accessors.
 //
-// This header holds what does not need a window: the learn accessors as a table (the decision
-// stage installs its routines as the default where it is linked; a stand-in without a word
-// otherwise; tests put doubles),
+// This header holds what does not need a window: the learn accessors as a table (the run's
+// wiring installs the decision stage's, engine/lexicon/learn.h; a stand-in without a word
+// until then; tests put doubles),
 // the layout of a word in the picture, the place of the correction box, and the log with its
 // pending text, trimming and positions counted from the first character ever written. The
 // dialog itself is learn_dialog_win32.cpp.
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
+#include "engine/lexicon/learn.h"
 
-// The decision stage's view of the word being learnt (word handle first).
-struct LearnAccess {
-  int32_t (*word_len)(void* word);
-  int32_t (*cur_position)(void* word);
-  const int16_t* (*word_box)(void* word);           // top, left, bottom, right; word at 0, 0
-  const int16_t* (*cell)(void* word, int32_t pos);  // top, left, bottom, right
-  // 1-bit rows of 32-bit words (most significant bit leftmost, 1 black), width, height.
-  const uint32_t* (*cell_bitmap)(void* word, int32_t* width, int32_t* height, int32_t pos);
-  const UCOD* (*cell_text)(void* word, int32_t pos);
-  int32_t (*set_cell_text)(void* word, int32_t pos, const UCOD* text, int32_t zero, int32_t answer);
-  int32_t (*undo_depth)(void* word);
-};
 LearnAccess& learn_access();
 // Back to the default table.
 void learn_access_reset();
@@ -48,7 +37,6 @@ enum LearnControl : int32_t {
   kLearnAbandon = 5599,
 };
 constexpr int32_t kLearnDialog = 116;
-constexpr int32_t kLearnTextMax = 15;  // codes of a corrected reading
 // The answer of a button (1 to 7), 0 for another id.
 int32_t ldlg_answer(int32_t button);
 

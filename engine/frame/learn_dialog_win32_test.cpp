@@ -283,7 +283,7 @@ void CALLBACK answer_tick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(LearnDialogWindow, LearnsAWordOfThePage) {
-  learn_access_reset();  // the decision stage's accessors
+  learn_access_install(learn_decision_access());  // the decision stage's accessors, as the run wires them
   g_stage = learn_access();
   learn_access().set_cell_text = record_answer;
   g_session = PageSession{};

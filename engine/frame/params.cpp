@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "engine/frame/drivers.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/frame/result_stream.h"
+#include "engine/zelcore.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
   auto num = [&]() { return va_arg(ap, int32_t); };
   auto ptr = [&]() { return va_arg(ap, void*); };
   switch (id) {
-    case 2: {
+    case kZelParamBitmap: {
       uint8_t* image = static_cast<uint8_t*>(ptr());
       const int32_t w = num(), h = num(), bpr = num();
       if (!image || !dim_ok(w) || !dim_ok(h) || !dim_ok(bpr) || bpr % 4 != 0 || bpr < (w + 31) / 32 * 4)
@@ -90,8 +91,8 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
       ins->source_kind = 0;
       return 0;
     }
-    case 3:
-    case 4: {
+    case kZelParamGreyRows:
+    case kZelParamColourRows: {
       RowReader reader = reinterpret_cast<RowReader>(ptr());
       void* object = ptr();
       const int32_t w = num(), h = num();
@@ -99,13 +100,13 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
       release_page(ins);
       ins->row_reader = reader;
       ins->source = object;
-      ins->source_kind = id == 3 ? 1 : 3;
+      ins->source_kind = id == kZelParamGreyRows ? 1 : 3;
       ins->columns = static_cast<uint16_t>(w);
       ins->rows = static_cast<uint16_t>(h);
       ins->bytes_per_row = 0;
       return 0;
     }
-    case 5: {
+    case kZelParamHostBuffer: {
       const int32_t kind = num() & 0xFFFF;
       uint8_t* buffer = static_cast<uint8_t*>(ptr());
       const int32_t w = num(), h = num(), stride = num();
@@ -124,55 +125,55 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
       ins->bytes_per_row = 0;
       return 0;
     }
-    case 10: {
+    case kZelParamLearnCallback: {
       LearnCallback cb = reinterpret_cast<LearnCallback>(ptr());
       if (!cb) return fail_handle(kParNoHandle);
       ins->learn = cb;
       return 0;
     }
-    case 16: {
+    case kZelParamScoreLimits: {
       const int32_t limit = num(), margin = num();
       if (limit < 0 || limit > 255 || margin < 0 || margin > 255) return fail(kParScores);
       ins->score_limit = static_cast<int16_t>(limit);
       ins->score_margin = static_cast<int16_t>(margin);
       return 0;
     }
-    case 33: {
+    case kZelParamResultLocation: {
       void** loc = static_cast<void**>(ptr());
       if (!loc) return fail(kParResultLocation);
       ins->result_location = loc;
       return 0;
     }
-    case 35: {
+    case kZelParamCharFilter: {
       const UCOD* list = static_cast<const UCOD*>(ptr());
       if (!list) return fail(kParFilterList);
       eng_set_char_filter(ins->char_filter, list);
       return 0;
     }
-    case 36:
+    case kZelParamDefaultFilter:
       eng_set_char_filter(ins->char_filter, nullptr);
       return 0;
-    case 37: {
+    case kZelParamBinarisation: {
       const int32_t mode = num();
       if (mode != 0 && mode != 1) return fail(kParBadValue);
       ins->bin_mode = static_cast<uint8_t>(mode);
       ins->bin_level = mode == 1 ? static_cast<uint8_t>(num() & 0xFF) : 0;
       return 0;
     }
-    case 38: {
+    case kZelParamResolution: {
       const int32_t dpi = num();
       if (!dim_ok(dpi)) return fail(kParBadValue);
       ins->resolution = static_cast<uint16_t>(dpi);
       return 0;
     }
-    case 39:
-    case 43: {
+    case kZelParamSmoothing:
+    case kZelParamEnlarge: {
       const int32_t v = num();
       if (v != 0 && v != 1) return fail(kParBadValue);
-      (id == 39 ? ins->smoothing : ins->bin_flag) = static_cast<uint8_t>(v);
+      (id == kZelParamSmoothing ? ins->smoothing : ins->bin_flag) = static_cast<uint8_t>(v);
       return 0;
     }
-    case 40: {
+    case kZelParamSpacing: {
       const int32_t type = num();
       if (type < 0 || type > 2) return fail(kParSpacing);
       int32_t cpi = 0;
@@ -184,10 +185,10 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
       ins->pitch_factor = static_cast<uint16_t>(cpi ? 2400 / cpi : 0);
       return 0;
     }
-    case 41:
+    case kZelParamIgnored:
       num();
       return 0;
-    case 42: {
+    case kZelParamDecision: {
       const int32_t sw = num();
       if (sw != 0 && sw != 1) return fail(kParDecisionValue);
       const int32_t value = num();
@@ -196,57 +197,57 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
       ins->decision_value = static_cast<int16_t>(value);
       return 0;
     }
-    case 48: {
+    case kZelParamDocumentKind: {
       const int32_t kind = num();
       if (kind < 0 || kind > 255) return fail(kParSpacing);
       ins->document_kind = static_cast<int16_t>(kind);
       return 0;
     }
-    case 49: {
+    case kZelParamAutoOrientation: {
       const int32_t v = num();
       if (v != 0 && v != 1) return fail(kParLayoutValue);
       ins->orientation_switch = static_cast<int16_t>(v);
       return 0;
     }
-    case 50: {
+    case kZelParamOrientationFound: {
       int32_t* out = static_cast<int32_t*>(ptr());
       if (!out) return fail(kParOrientationOut);
       *out = ins->orientation_found;
       return 0;
     }
-    case 51: {
+    case kZelParamLayoutOption: {
       const int32_t v = num();
       if (v < 0 || v > 2) return fail(kParLayoutValue);
       ins->layout_option = static_cast<int16_t>(v);
       return 0;
     }
-    case 53: {
+    case kZelParamClassifierData: {
       ClassifierData* d = static_cast<ClassifierData*>(ptr());
       if (!d) return fail_handle(kParNoHandle);
       ins->classifier_data = d;
       return 0;
     }
-    case 54: {
+    case kZelParamDecisionData: {
       DecisionContext* d = static_cast<DecisionContext*>(ptr());
       if (!d) return fail_handle(kParNoDecision);
       ins->decision_data = d;
       return 0;
     }
-    case 56:
-    case 82: {
+    case kZelParamRunMode:
+    case kZelParamOption82: {
       const int32_t v = num();
-      if (v < 0 || v > (id == 56 ? 2 : 1)) return fail(kParRunMode);
-      (id == 56 ? ins->run_mode : ins->option82) = static_cast<int16_t>(v);
+      if (v < 0 || v > (id == kZelParamRunMode ? 2 : 1)) return fail(kParRunMode);
+      (id == kZelParamRunMode ? ins->run_mode : ins->option82) = static_cast<int16_t>(v);
       return 0;
     }
-    case 65:
+    case kZelParamProgress:
       ins->progress = reinterpret_cast<ProgressCallback>(ptr());
       return 0;
-    case 81:
+    case kZelParamFieldMode:
       ins->field_mode = static_cast<int16_t>(num());
       ins->smoothing_margin = ins->field_mode ? 8 : 4;
       return 0;
-    case 96: {
+    case kZelParamZoneCount: {
       int16_t* out = static_cast<int16_t*>(ptr());
       if (!out) return fail(kParZoneCount);
       return with_zone_lists(ins, kParZoneCount, [&](RecordPool* z, RecordPool*) {
@@ -254,7 +255,7 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
         return 0;
       });
     }
-    case 97: {
+    case kZelParamReadZone: {
       const uint16_t n = static_cast<uint16_t>(num());
       int16_t* outs[6];
       for (auto& o : outs) o = static_cast<int16_t*>(ptr());
@@ -272,9 +273,9 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
         return 0;
       });
     }
-    case 98:
-    case 99: {
-      const int32_t code = id == 98 ? kParFirstEdge : kParNextEdge;
+    case kZelParamFirstEdge:
+    case kZelParamNextEdge: {
+      const int32_t code = id == kZelParamFirstEdge ? kParFirstEdge : kParNextEdge;
       const uint16_t n = static_cast<uint16_t>(num());
       int16_t* y = static_cast<int16_t*>(ptr());
       int16_t* x0 = static_cast<int16_t*>(ptr());
@@ -282,7 +283,7 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
       if (!y || !x0 || !x1) return fail(code);
       return with_zone_lists(ins, code, [&](RecordPool* z, RecordPool* e) {
         int16_t vy, v0, v1;
-        const int32_t r = id == 98 ? zl_first_edge(z, e, n, &vy, &v0, &v1) : zl_next_edge(z, e, n, &vy, &v0, &v1);
+        const int32_t r = id == kZelParamFirstEdge ? zl_first_edge(z, e, n, &vy, &v0, &v1) : zl_next_edge(z, e, n, &vy, &v0, &v1);
         if (r != 0) return -1;
         *y = static_cast<int16_t>(out_coord(ins, vy));
         *x0 = static_cast<int16_t>(out_coord(ins, v0));
@@ -290,7 +291,7 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
         return 0;
       });
     }
-    case 100: {
+    case kZelParamAddZone: {
       const int32_t type = num();
       const uint16_t order = static_cast<uint16_t>(num());
       int16_t* out = static_cast<int16_t*>(ptr());
@@ -298,12 +299,12 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
       if (!out || order > kStreamMaxOrder) return fail(kParAddZone);
       return with_zone_lists(ins, kParAddZone, [&](RecordPool* z, RecordPool*) { return zl_add_zone(z, type, order, out); });
     }
-    case 101: {
+    case kZelParamZoneOrder: {
       const uint16_t n = static_cast<uint16_t>(num()), order = static_cast<uint16_t>(num());
       if (order > kStreamMaxOrder) return fail(kParZoneOrder);
       return with_zone_lists(ins, kParZoneOrder, [&](RecordPool* z, RecordPool*) { return zl_set_zone_kind(z, n, order); });
     }
-    case 102: {
+    case kZelParamAddEdge: {
       const uint16_t n = static_cast<uint16_t>(num());
       const uint16_t in[3] = {static_cast<uint16_t>(num()), static_cast<uint16_t>(num()), static_cast<uint16_t>(num())};
       const int32_t s = ins->scale >= 2 ? ins->scale : 1;
@@ -318,13 +319,13 @@ int32_t apply(EngineInstance* ins, int32_t id, va_list& ap) {
         return zl_add_edge(z, e, n, v[0], v[1], v[2]);
       });
     }
-    case 103: {
+    case kZelParamDeleteZone: {
       const uint16_t n = static_cast<uint16_t>(num());
       return with_run_lists(ins, kParDeleteZone, [&](RecordPool* z, RecordPool* e, RecordPool* c, RecordPool* l, RecordPool* k) {
         return zl_delete_zone(z, n, e, c, l, k);
       });
     }
-    case 104:
+    case kZelParamDeleteAllZones:
       return with_run_lists(ins, kParDeleteAll, [&](RecordPool* z, RecordPool* e, RecordPool* c, RecordPool* l, RecordPool* k) {
         return zl_delete_all_zones(z, e, c, l, k);
       });
@@ -370,7 +371,7 @@ int32_t eng_set_param_list(EngineInstance* ins, va_list ap) {
   va_list args;
   va_copy(args, ap);
   int32_t r = 0;
-  for (int32_t id = va_arg(args, int32_t); id != 0; id = va_arg(args, int32_t)) {
+  for (int32_t id = va_arg(args, int32_t); id != kZelParamEnd; id = va_arg(args, int32_t)) {
     r = apply(ins, id, args);
     if (r != 0) break;
   }

@@ -7,7 +7,7 @@
 
 #include "engine/frame/result_stream.h"
 #include "engine/frame/seams_doubles.h"
-#include "engine/frame/shim.h"
+#include "engine/base/shim.h"
 #include "engine/testing/error_capture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Exports (and one internal service) whose work is built elsewhere later. Each answers a
 // clean failure: a negative value or null, without touching anything. Whoever builds the
 // real one deletes its block here.
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/frame/instance.h"
 #include "engine/zelcore.h"
 

@@ -1,12 +1,12 @@
 #include "engine/frame/seams.h"
 
-#include "engine/asian/afe_driver.h"
+#include "engine/frame/afe_driver.h"
 #include "engine/classifier/classdata.h"
 #include "engine/lexicon/dec_state.h"
-#include "engine/pageanalysis/binarize.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/binarize.h"
+#include "engine/bits/bitimage.h"
 #include "engine/zonereader/bank_entries.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/banks/bank_set.h"
 #include "engine/zonereader/zr_zones.h"
 
 namespace {

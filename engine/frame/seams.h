@@ -1,55 +1,13 @@
-// The run's records shared with the zone reader and page analysis, and the table of
-// services that the recognition drivers reach in other subsystems (zone reader, decision
-// stage, page analysis, classifier data, glyph banks). Each slot starts at the real routine
-// where one exists and otherwise at a stand-in that fails cleanly; tests point slots at
-// doubles and put the defaults back with run_seams_reset().
+// The table of services that the recognition drivers reach in other subsystems (zone
+// reader, decision stage, page analysis, classifier data, glyph banks). Each slot starts at
+// the real routine where one exists and otherwise at a stand-in that fails cleanly; tests
+// point slots at doubles and put the defaults back with run_seams_reset(). The page records
+// the run hands on are in engine/records/page_image.h.
 #pragma once
-#include "engine/classifier/ucod.h"
+#include "engine/base/ucod.h"
 #include "engine/frame/instance.h"
-#include "engine/pageanalysis/layout_settings.h"
-
-// The parameter record of one zone-reading run.
-struct RecognitionParams {
-  ProgressCallback progress;
-  ClassifierData* classifier_data;
-  uint8_t* filter;
-  int16_t resolution;
-  int32_t spacing_mode;      // 0 fixed, 1 proportional, 2 automatic
-  int32_t pitch;             // pixels, 0 when not given
-  int32_t recognition_mode;  // document kind 0..255
-  int32_t field_mode;
-  int16_t instance_value;
-  int16_t inverted_group;
-  int16_t score_limit;
-  int16_t score_margin;
-  DecisionContext* decision;
-  GlyphBankSet* banks;
-};
-
-// The page-analysis settings of a run and the context that carries them (LayoutParams,
-// LayoutContext) are page analysis' own records.
-
-// A 1-bit page: rows top first, bit 7 of a byte the leftmost pixel, 1 black.
-struct PageImage {
-  uint8_t* bits;
-  int32_t rows;
-  int32_t columns;
-  int32_t bytes_per_row;
-  int32_t resolution;
-};
-
-// A grey or colour host buffer (set_param 5) as the memory row reader reads it; all zero
-// for the other sources.
-struct SourceImage {
-  const uint8_t* buffer;
-  uint16_t rows;
-  uint16_t columns;
-  int16_t stride;
-  uint16_t resolution;
-  uint16_t kind;            // 1 grey, 2 BGR (swapped to RGB), 3 RGB
-  uint16_t bytes_per_pixel;
-  uint16_t counter;         // next row
-};
+#include "engine/records/page_image.h"
+#include "engine/bits/layout_settings.h"
 
 struct RunSeams {
   // Zone reader: reads every zone; 0 done, 1 stopped by the progress callback, -1.

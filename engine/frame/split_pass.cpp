@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/frame/result_stream.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/zelcore.h"
-#include "engine/zonereader/bank_slots.h"
+#include "engine/banks/bank_slots.h"
 
 #if !defined(__i386__)
 #error "the 32-bit interface test is built for i686 only"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/dec_testing.h"
 #include "engine/testing/moving_allocator.h"
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecisionContext* ctx = st.load(1);
     if (ctx) {
       std::vector<uint8_t> all(kDecCodes, 1);
-      check(dec_control(ctx, 1, 0, 0) == 0);
-      check(dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0) == 0);
-      check(dec_control(ctx, 7, 0, 0) == 0);
-      check(dec_control(ctx, 2, 0, 0) == 0);
+      check(dec_control(ctx, kDecActivate, 0, 0) == 0);
+      check(dec_control(ctx, kDecAllowedChars, reinterpret_cast<intptr_t>(all.data()), 0) == 0);
+      check(dec_control(ctx, kDecAllowedChars, 0, 0) == 0);
+      check(dec_control(ctx, kDecDeactivate, 0, 0) == 0);
       dec_close(ctx);
     }
   }

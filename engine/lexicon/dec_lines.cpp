@@ -11,8 +11,18 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
+#include "engine/lexicon/lex_longest.h"
+#include "engine/lexicon/lex_lookup.h"
+#include "engine/lexicon/lex_verify.h"
+#include "engine/wordcorrect/alphabet_choice.h"
+#include "engine/wordcorrect/candidates.h"
+#include "engine/wordcorrect/page_loop.h"
+#include "engine/wordcorrect/page_passes.h"
+#include "engine/wordcorrect/word_fixes.h"
+#include "engine/wordcorrect/word_recheck.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"

@@ -5,16 +5,20 @@
 // that count, so no character text or attribute pattern can overrun the output.
 #include <cstring>
 
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/wordcorrect/category_sequence.h"
+#include "engine/wordcorrect/resegment.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/dec_page.h"
-#include "engine/lexicon/dec_rerecognize.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/el_page_letter.h"
 #include "engine/lexicon/el_twin_case.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/banks/bank_set.h"
 
 namespace {
 
@@ -605,6 +609,17 @@ void dec_map_special_codes(UCOD* s) {
   ustr_map_pairs(s, kMap, static_cast<int32_t>(sizeof kMap / sizeof kMap[0]));
 }
 
+namespace {
+
+// No re-recognition installed (it clones the engine, a layer above): the page fails.
+int32_t no_rerecognize(EngineInstance*, DecisionContext*, const uint16_t*, int32_t) { return dec_fail(0xAA09); }
+
+DecRerecognize g_rerecognize = no_rerecognize;
+
+}  // namespace
+
+void dec_install_rerecognize(DecRerecognize rerecognize) { g_rerecognize = rerecognize; }
+
 int32_t dec_run_page(DecisionContext* ctx) {
   DecisionState* s = ctx->state;
   const DecisionIo* io = dec_io(ctx);
@@ -613,7 +628,7 @@ int32_t dec_run_page(DecisionContext* ctx) {
   // An Asian page: runs of full-width Latin characters are read again by the engine.
   if (!s->active && s->asian_language_type != 0) {
     const auto* words = static_cast<const uint16_t*>(io->cell_lock(in));
-    const int32_t r = dec_rerecognize(dec_engine(ctx), ctx, words, s->asian_language_type);
+    const int32_t r = g_rerecognize(dec_engine(ctx), ctx, words, s->asian_language_type);
     io->cell_unlock(in);
     return r;
   }

@@ -76,6 +76,12 @@ uint16_t dec_stream_item(const uint16_t** cursor, int32_t direction, int32_t pee
 int32_t dec_report_progress(DecisionContext* ctx);
 // The page run (control operation 3; state and size tables locked by the caller).
 int32_t dec_run_page(DecisionContext* ctx);
+// The re-recognition of full-width Latin runs on Asian pages that the page run hands an Asian
+// page to (engine/frame/dec_rerecognize.h): it clones the engine, so the run installs it;
+// until then an Asian page fails. 0, or -1 after a report.
+typedef int32_t (*DecRerecognize)(EngineInstance* engine, DecisionContext* ctx, const uint16_t* words,
+                                  int32_t asian_type);
+void dec_install_rerecognize(DecRerecognize rerecognize);
 // Maps the internal codes of a text to standard codes in place (3 -> 1074 ... 1018 -> 967, and
 // the number sign 1024 -> 8470).
 void dec_map_special_codes(UCOD* s);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/record_pool.h"
-#include "engine/frame/result_stream.h"
+#include "engine/base/record_pool.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_page_testing.h"
 #include "engine/lexicon/dec_tables.h"

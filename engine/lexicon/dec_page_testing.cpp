@@ -1,13 +1,13 @@
 // Page-run test support (see dec_page_testing.h).
 #include "engine/lexicon/dec_page_testing.h"
 
-#include "engine/frame/instance.h"
-#include "engine/frame/record_pool.h"
-#include "engine/frame/result_stream.h"
+#include "engine/records/engine_instance.h"
+#include "engine/base/record_pool.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_set.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_set.h"
+#include "engine/banks/bank_testing.h"
 
 namespace dectest {
 
@@ -149,8 +149,8 @@ int32_t PageRun::run(DecisionContext* ctx, const Options& options) {
   for (const auto& step : sequence)
     if (dec_control(ctx, step.op, step.value, 0) != 0) return -100 - step.op;
   if (options.before_run) options.before_run(ctx);
-  const int32_t r = dec_control(ctx, 3, 0, 0);
-  dec_control(ctx, 2, 0, 0);
+  const int32_t r = dec_control(ctx, kDecRunPage, 0, 0);
+  dec_control(ctx, kDecDeactivate, 0, 0);
   return r;
 }
 

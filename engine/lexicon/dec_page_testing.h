@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 #include "engine/lexicon/dec_testing.h"
 
 struct EngineInstance;

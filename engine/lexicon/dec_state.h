@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/lexicon/decision_store.h"
 #include "engine/lexicon/lex_slots.h"
 
@@ -304,7 +304,31 @@ int32_t dec_block_alloc(const DecisionContext* ctx, DecBlock* b, int32_t bytes);
 void dec_block_free(const DecisionContext* ctx, DecBlock* b);
 
 // ---- the entry operations beyond decision_store.h ----
-// Control operations; `zero` is always 0. See DecisionControlOp.
+// The control operations of dec_control and the value each takes.
+enum DecControlOp : int32_t {
+  kDecActivate = 1,         // locks the state and its tables for a page (value 0)
+  kDecDeactivate = 2,       // unlocks them (value 0)
+  kDecRunPage = 3,          // the page run (value 0)
+  kDecInputStream = 4,      // the cell of the input result stream
+  kDecOutputStream = 5,     // the cell of the output stream
+  kDecClassifierData = 6,   // the run's classifier data; builds the size tables
+  kDecAllowedChars = 7,     // the character filter (null: every character)
+  kDecEngine = 8,           // the engine instance
+  kDecDecisionValue = 9,    // the instance's decision value
+  kDecLearning = 10,        // the learning switch
+  kDecValue11 = 11,         // kept in the state
+  kDecRestrictOptions = 12, // non-zero: no case correction
+  kDecLearnCallback = 13,   // the learn callback
+  kDecProgress = 14,        // the progress callback
+  kDecFieldMode = 15,       // the field mode
+  kDecOutputDetail = 16,
+  kDecOutputGeometry = 17,
+  kDecEngineAgain = 18,     // the engine instance, as operation 8
+  kDecEngineFieldMode = 19, // the field mode set by the engine
+  kDecAsianType = 20,       // the Asian language type (0 alphabetic)
+  kDecControlLast = 20,
+};
+// Control operations (DecControlOp); `zero` is always 0.
 int32_t dec_control(DecisionContext* ctx, int32_t op, intptr_t value, int32_t zero);
 // The state's language_number.
 int32_t dec_language_number(DecisionContext* ctx);

@@ -11,7 +11,8 @@
 #include <initializer_list>
 
 #include "engine/classifier/extent.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_tables.h"
 
@@ -559,18 +560,18 @@ const char* dec_language_code(const DecisionContext* ctx, int32_t language_index
 
 int32_t dec_control(DecisionContext* ctx, int32_t op, intptr_t value, int32_t) {
   if (!ctx || !ctx->store) return -1;
-  if (op < 1 || op > 20) return dec_fail(0x7BAD);
+  if (op < kDecActivate || op > kDecControlLast) return dec_fail(0x7BAD);
   switch (op) {
-    case 1:
+    case kDecActivate:
       return activate(ctx);
-    case 2:
+    case kDecDeactivate:
       return deactivate(ctx);
-    case 3:
+    case kDecRunPage:
       return run_page(ctx);
-    case 13:
+    case kDecLearnCallback:
       ctx->store->learn = reinterpret_cast<LearnCallback>(value);
       return 0;
-    case 14:
+    case kDecProgress:
       ctx->store->progress = reinterpret_cast<ProgressCallback>(value);
       return 0;
     default:
@@ -578,34 +579,34 @@ int32_t dec_control(DecisionContext* ctx, int32_t op, intptr_t value, int32_t) {
   }
   DecisionState* s = dec_state_lock(ctx);
   switch (op) {
-    case 4: s->input_stream = value; break;
-    case 5: s->output_stream = value; break;
-    case 6:
+    case kDecInputStream: s->input_stream = value; break;
+    case kDecOutputStream: s->output_stream = value; break;
+    case kDecClassifierData:
       s->classifier_data = value;
       if (dec_tables_lock(ctx) == 0) {
         build_size_tables(ctx);
         dec_tables_unlock(ctx);
       }
       break;
-    case 7:
+    case kDecAllowedChars:
       if (dec_tables_lock(ctx) == 0) {
         apply_allowed(ctx, reinterpret_cast<const uint8_t*>(value));
         dec_tables_unlock(ctx);
       }
       break;
-    case 8: case 18: s->engine_instance = value; break;
-    case 9: s->stored_value_9 = low16(value); break;
-    case 10: s->learning = low16(value); break;
-    case 11: s->stored_value_11 = low16(value); break;
-    case 12: s->restrict_options = low16(value); break;
-    case 15: s->field_mode = low16(value); break;
-    case 16: s->output_detail = low16(value); break;
-    case 17: s->output_geometry = low16(value); break;
-    case 19:
+    case kDecEngine: case kDecEngineAgain: s->engine_instance = value; break;
+    case kDecDecisionValue: s->stored_value_9 = low16(value); break;
+    case kDecLearning: s->learning = low16(value); break;
+    case kDecValue11: s->stored_value_11 = low16(value); break;
+    case kDecRestrictOptions: s->restrict_options = low16(value); break;
+    case kDecFieldMode: s->field_mode = low16(value); break;
+    case kDecOutputDetail: s->output_detail = low16(value); break;
+    case kDecOutputGeometry: s->output_geometry = low16(value); break;
+    case kDecEngineFieldMode:
       s->field_mode_by_engine = low16(value);
       s->field_mode = low16(value);
       break;
-    case 20: s->asian_language_type = static_cast<int32_t>(value); break;
+    case kDecAsianType: s->asian_language_type = static_cast<int32_t>(value); break;
     default: break;
   }
   dec_state_unlock(ctx);

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/classifier/ucod.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/base/ucod.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 

@@ -157,7 +157,7 @@ DecisionContext* open_run(Store& store, int32_t language) {
   DecisionContext* ctx = store.load(language);
   if (!ctx) return nullptr;
   std::vector<uint8_t> all(kDecCodes, 1);
-  if (dec_control(ctx, 1, 0, 0) != 0 || dec_control(ctx, 7, reinterpret_cast<intptr_t>(all.data()), 0) != 0) {
+  if (dec_control(ctx, kDecActivate, 0, 0) != 0 || dec_control(ctx, kDecAllowedChars, reinterpret_cast<intptr_t>(all.data()), 0) != 0) {
     dec_close(ctx);
     return nullptr;
   }
@@ -168,7 +168,7 @@ DecisionContext* open_run(Store& store, int32_t language) {
 void close_run(DecisionContext* ctx) {
   if (!ctx) return;
   dec_state_unlock(ctx);
-  dec_control(ctx, 2, 0, 0);
+  dec_control(ctx, kDecDeactivate, 0, 0);
   dec_close(ctx);
 }
 

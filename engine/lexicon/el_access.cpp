@@ -7,11 +7,13 @@
 #include <initializer_list>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/variant_readings.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/banks/bank_set.h"
 
 namespace {
 

@@ -18,9 +18,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_longest.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/wordcorrect/category_sequence.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/lex_search.h"

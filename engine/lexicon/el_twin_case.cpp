@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/el_access.h"
 
 namespace {

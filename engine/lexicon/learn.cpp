@@ -12,16 +12,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/learn_dialog.h"
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/word_analysis.h"
-#include "engine/wordcorrect/word_steps.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_rules.h"
+#include "engine/banks/bank_set.h"
 
 namespace {
 
@@ -387,7 +388,7 @@ T with_cell(DecisionContext* ctx, int32_t i, int32_t code, int32_t index_code, T
 
 DecisionContext* as_context(void* word) { return static_cast<DecisionContext*>(word); }
 
-// The accessors as the Learn dialog's table, installed wherever the decision stage is linked.
+// The accessors as the Learn dialog's table.
 const LearnAccess kDecisionAccess = {
     [](void* w) { return learn_word_len(as_context(w)); },
     [](void* w) { return learn_cur_position(as_context(w)); },
@@ -402,9 +403,9 @@ const LearnAccess kDecisionAccess = {
     },
     [](void* w) { return learn_undo_depth(as_context(w)); },
 };
-[[maybe_unused]] const bool g_installed = (learn_access_install(kDecisionAccess), true);
-
 }  // namespace
+
+const LearnAccess& learn_decision_access() { return kDecisionAccess; }
 
 int32_t learn_open(DecisionContext* ctx, LearnRecord* record) {
   DecisionState* s = ctx->state;

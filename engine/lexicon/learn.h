@@ -15,9 +15,26 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/learn_dialog.h"
+#include "engine/base/engine_types.h"
 #include "engine/lexicon/dec_state.h"
 #include "engine/wordcorrect/word_buffer.h"
+
+constexpr int32_t kLearnTextMax = 15;  // codes of a corrected reading
+
+// The decision stage's view of the word being learnt (word handle first).
+struct LearnAccess {
+  int32_t (*word_len)(void* word);
+  int32_t (*cur_position)(void* word);
+  const int16_t* (*word_box)(void* word);           // top, left, bottom, right; word at 0, 0
+  const int16_t* (*cell)(void* word, int32_t pos);  // top, left, bottom, right
+  // 1-bit rows of 32-bit words (most significant bit leftmost, 1 black), width, height.
+  const uint32_t* (*cell_bitmap)(void* word, int32_t* width, int32_t* height, int32_t pos);
+  const UCOD* (*cell_text)(void* word, int32_t pos);
+  int32_t (*set_cell_text)(void* word, int32_t pos, const UCOD* text, int32_t zero, int32_t answer);
+  int32_t (*undo_depth)(void* word);
+};
+// The decision stage's accessors as that table (the run installs it as the Learn dialog's).
+const LearnAccess& learn_decision_access();
 
 // Commands of the learn callback.
 enum LearnCommand : int32_t {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/learn_dialog.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/wordcorrect/page_loop.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
@@ -280,8 +279,8 @@ TEST(Learn, Accessors) {
   }
   EXPECT_EQ(str(learn_cell_text(ctx, 1)), u"xy");
   EXPECT_EQ(buf->cells[1].decision, kAnswerAccept);
-  // The Learn dialog reads the word through the same routines.
-  EXPECT_EQ(learn_access().word_len(ctx), 2);
+  // The table the run installs for the Learn dialog reads the word through the same routines.
+  EXPECT_EQ(learn_decision_access().word_len(ctx), 2);
   p.f.state()->learn_buffer = nullptr;
 }
 

@@ -1,9 +1,11 @@
-// The lexicon entry points of the decision stage (declared in dec_hooks.h): each locks
+// The lexicon entry points of the decision stage (declared in lex_attach.h): each locks
 // the context's DecisionState, describes the state's lexicon members and the store's host
 // services as a LexEnv, and runs the lexicon routine of lex_load.h / ng_tables.h.
+#include "engine/lexicon/lex_attach.h"
+
 #include <cstring>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/lex_load.h"
 #include "engine/lexicon/ng_tables.h"
 

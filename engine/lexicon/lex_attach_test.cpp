@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "data/lexicon/lex_writer.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
 #include "engine/lexicon/dec_testing.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"

@@ -6,9 +6,10 @@
 
 #include <cstring>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_readings.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/word_recheck.h"
-#include "engine/wordcorrect/word_steps.h"
 
 namespace {
 

@@ -67,3 +67,6 @@ int32_t lex_has_case_mix(DecisionContext* ctx, const WordBuffer* buffer, int32_t
 // Word score of the buffer's word in the lexicon of the lexicon byte, or the best of all
 // attached lexicons; leaves the buffer's word text as the trimmed, lower-case key.
 int32_t lex_word_score(DecisionContext* ctx, WordBuffer* buffer, int32_t lexicon_byte);
+
+struct CandidateTable;
+int32_t cand_punct_beats_next(DecisionContext* ctx, uint8_t* element, CandidateTable* table, int32_t n);

@@ -11,7 +11,7 @@
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/lex_forms.h"
 #include "engine/wordcorrect/candidates.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/testing/error_capture.h"
 
 namespace {

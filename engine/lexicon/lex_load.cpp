@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/lexicon/lex_compile.h"
 #include "engine/lexicon/ng_tables.h"
 

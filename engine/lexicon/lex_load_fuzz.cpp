@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/lexicon/lex_writer.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/lexicon/lex_load.h"
 #include "engine/lexicon/lex_testing.h"
 #include "engine/lexicon/ng_tables.h"

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_readings.h"

@@ -22,3 +22,9 @@ int32_t lex_trim_trailing_signs(DecisionContext* ctx, UCOD* s, int32_t length);
 int32_t lex_count_joints(const uint16_t* marks, int32_t length);
 // Routine of lex_prefix_count for a lexicon type: 1 English, 2 Romance, 0 plain.
 int32_t lex_longest_group_routine(int32_t lexicon_type);
+
+// Codes of `s` that follow the current lexicon from its root, by one of the routines of
+// the longest match: 0 plain, 1 with an English possessive ending, 2 with a Romance
+// elision, 3 split into compound parts. -1 when no variant of the first code leads
+// anywhere.
+int32_t lex_prefix_count(DecisionContext* ctx, const UCOD* s, int32_t routine);

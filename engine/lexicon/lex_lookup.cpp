@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"

@@ -39,3 +39,6 @@ int32_t lex_load_variant_texts(DecisionContext* ctx, WordBuffer* buffer);
 // Appends a word record's character records (with their elements) as further cells of the
 // buffer; the number appended.
 int32_t lex_read_word_codes(DecisionContext* ctx, const PageWordRecord* record, WordBuffer* buffer);
+
+// Candidate-word lists of the lexicon search (line driver set-up; lex_verify.h).
+int32_t lex_candidates_setup(DecisionContext* ctx);

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "data/lexicon/lex_writer.h"
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_longest.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/lexicon/ng_stats.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_page_letter.h"
@@ -21,7 +25,6 @@
 #include "engine/lexicon/lex_search_testing.h"
 #include "engine/lexicon/lex_forms.h"
 #include "engine/lexicon/lex_verify.h"
-#include "engine/wordcorrect/word_steps.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 

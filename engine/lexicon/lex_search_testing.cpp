@@ -7,8 +7,10 @@
 #include <iterator>
 
 #include "data/lexicon/lex_writer.h"
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/lexicon/lex_verify.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 #include "engine/lexicon/lex_cipher.h"
 #include "engine/lexicon/lex_format.h"
 

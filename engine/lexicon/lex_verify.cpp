@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

@@ -15,18 +15,15 @@ if(TARGET zel_testing)
     DEPS zel_lexicon_testing lexicon_writer RUNS 20000)
 endif()
 
-# The attach test goes through the decision store, which links the whole engine: it is
-# made once every engine library is registered.
+# The attach test goes through the decision store (made once the decision stage's testing
+# kit is registered).
 set(GLYPHORA_LEXICON_SRC ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "engine/lexicon sources")
 function(_zel_lexicon_attach_test)
   if(NOT TARGET zel_decision_testing)
     return()
   endif()
-  get_property(_libs GLOBAL PROPERTY GLYPHORA_ENGINE_LIBS)
-  list(REMOVE_DUPLICATES _libs)
-  string(REPLACE ";" "," _group "${_libs}")
   glyph_test(zel_lex_attach_test SOURCES ${GLYPHORA_LEXICON_SRC}/lex_attach_test.cpp
-    DEPS zel_decision_testing lexicon_writer "$<LINK_GROUP:RESCAN,${_group}>" zel_testing)
+    DEPS zel_decision_testing lexicon_writer zel_decision zel_wordcorrect zel_testing)
   glyph_uses_decision_data(zel_lex_attach_test)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zel_lexicon_attach_test)

@@ -67,3 +67,7 @@ int32_t ng_bucket_find(const uint16_t* starts, const uint16_t* sizes, int32_t bu
   }
   return -1;
 }
+
+// Letter statistics of a word: the n-gram mean stored, the pair statistics' confirmation.
+int32_t ng_word_mean(DecisionContext* ctx, WordBuffer* buf);
+int32_t ng_confirm_word(DecisionContext* ctx, WordBuffer* buf);

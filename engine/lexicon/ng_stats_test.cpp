@@ -10,7 +10,7 @@
 #include "engine/lexicon/ng_stats.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/word_buffer.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
 
 namespace {
 

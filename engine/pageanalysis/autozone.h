@@ -1,7 +1,7 @@
-// Automatic zoning: the export do_zones finds the text, graphic and table zones of the
-// page an engine instance holds and stores them in the instance's zone list in reading
-// order, with the layout found inside them (table cells, text lines and their components),
-// the page's orientation and its skew.
+// Automatic zoning: the zoning pass that finds the text, graphic and table zones of a page
+// in reading order, with the layout found inside them (table cells, text lines and their
+// components), the page's orientation and its skew. The export do_zones
+// (engine/frame/do_zones.h) runs it on the page an engine instance holds.
 //
 // Method: the page is binarised and despeckled once per page (both kept by the instance).
 // One zoning pass lays out the whole page as a region (the page layout driver), makes
@@ -10,17 +10,14 @@
 // look as white on black, orders them by columns in the frame the layout analysed, turns
 // them back to the page's frame and publishes them in slots 0 .. n - 1.
 //
-// Errors: do_zones reports with module 0x1800 (codes 0-9), the routines below it with
-// module 0x1AA0, once, where the failure is found.
+// Errors: module 0x1AA0, once, where the failure is found.
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/bitimage.h"
-#include "engine/pageanalysis/layout_settings.h"
-
-struct EngineInstance;
+#include "engine/base/record_pool.h"
+#include "engine/records/zones.h"
+#include "engine/bits/bitimage.h"
+#include "engine/bits/layout_settings.h"
 
 // Zone fields as zoning uses them: polarity (1 white on black) in layout1, the skew in
 // layout2, the maker's mark (0 blocks, 1 frames, 2 graphics) in stream_mark while zones are
@@ -42,8 +39,14 @@ constexpr int16_t kZoneGraphic = 1;
 constexpr int16_t kZoneTable = 2;
 constexpr int16_t kZoneRuling = 3;  // a ruling block or band without text, removed before publishing
 
+// The page orientation test's signature: orientation 0..3, or -1 after a report.
+typedef int32_t (*AutoZoneOrientationTest)(const LayoutContext* ctx, const uint8_t* rows, int32_t width,
+                                           int32_t bytes_per_row, RecordPool* components);
+
 // The stages of zoning that other files build: the page layout driver, the zones from
-// blocks, their clean-up and the zone measures. Tests may point them at doubles.
+// blocks, their clean-up and the zone measures, and the orientation test of the layer above
+// (a stand-in that fails with a report until the run installs the real one). Tests may
+// point them at doubles.
 struct AutoZoneSeams {
   int32_t (*lay_page_layout)(const LayoutContext* ctx, int32_t colour, const BitImage* page, const BitImage* analysis,
                              const ZoneRecord* region, RecordPool* edges, int32_t* skew, int32_t* orientation,
@@ -62,11 +65,14 @@ struct AutoZoneSeams {
                          RecordPool* edges, int32_t* span, int32_t* black, int32_t* border);
   // The page orientation test, which the layout driver runs when automatic orientation is
   // on; do_zones hands it to the driver for the length of its call.
-  int32_t (*orientation_test)(const LayoutContext* ctx, const uint8_t* rows, int32_t width, int32_t bytes_per_row,
-                              RecordPool* components);
+  AutoZoneOrientationTest orientation_test;
 };
 AutoZoneSeams& az_seams();
+// Puts the installed defaults back.
 void az_seams_reset();
+// Installs the real orientation test as the default (and in the table, unless a double
+// is in its slot); the run's wiring calls it.
+void az_seams_install_orientation_test(AutoZoneOrientationTest test);
 
 // One pass over the rectangle left..right, top..bottom of the page: the zone list's contents
 // are replaced by the zones found (in reading order, order number = slot); the cell, line
@@ -89,6 +95,3 @@ int32_t az_zone_region(const LayoutContext* ctx, int32_t colour, const BitImage*
 int32_t az_order_zones(const LayoutContext* ctx, int32_t orientation, RecordPool* zones, RecordPool* edges,
                        int32_t height, int32_t width, int32_t resolution);
 
-extern "C" {
-int32_t ZEL_CALL do_zones(EngineInstance* ins);
-}

@@ -1,10 +1,11 @@
 // The stage table of automatic zoning: the page layout driver, the zones made from blocks,
-// their clean-up, the zone measures and the page orientation test (which reads samples with
-// the zone reader, above the driver: do_zones hands it to the driver for its call), each
-// reached through a slot that tests may point at a double.
+// their clean-up, the zone measures and the page orientation test, each reached through a
+// slot that tests may point at a double. The orientation test reads samples with the zone
+// reader, a layer above: its slot starts at a stand-in that fails with a report, and the
+// run's wiring (engine/frame/wiring.cpp) installs the real test.
 #include "engine/pageanalysis/autozone.h"
 #include "engine/pageanalysis/layout_driver.h"
-#include "engine/pageanalysis/layout_orient.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/zone_measures.h"
 #include "engine/pageanalysis/zone_outline.h"
 
@@ -25,11 +26,23 @@ int32_t page_layout(const LayoutContext* ctx, int32_t colour, const BitImage* pa
   return r;
 }
 
-const AutoZoneSeams kDefaults = {page_layout,  az_zones_from_blocks, az_clean_zones,
-                                 az_zone_area, az_zone_ink,          lay_orientation_test};
-AutoZoneSeams g_seams = kDefaults;
+// No orientation test installed: reported as a failed test (module 0x1AA0).
+int32_t no_orientation_test(const LayoutContext*, const uint8_t*, int32_t, int32_t, RecordPool*) {
+  err_report(kModPage, kSevError, kLayErrOrientation);
+  return -1;
+}
+
+constexpr AutoZoneSeams kStubs = {page_layout,  az_zones_from_blocks, az_clean_zones,
+                                  az_zone_area, az_zone_ink,          no_orientation_test};
+AutoZoneSeams g_defaults = kStubs;
+AutoZoneSeams g_seams = kStubs;
 
 }  // namespace
 
 AutoZoneSeams& az_seams() { return g_seams; }
-void az_seams_reset() { g_seams = kDefaults; }
+void az_seams_reset() { g_seams = g_defaults; }
+
+void az_seams_install_orientation_test(AutoZoneOrientationTest test) {
+  if (g_seams.orientation_test == g_defaults.orientation_test) g_seams.orientation_test = test;
+  g_defaults.orientation_test = test;
+}

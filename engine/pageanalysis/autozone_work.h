@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/frame/record_pool.h"
-#include "engine/frame/zones.h"
+#include "engine/base/record_pool.h"
+#include "engine/records/zones.h"
 
 template <typename T>
 class AzArray {

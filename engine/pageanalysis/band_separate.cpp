@@ -8,9 +8,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/frame/host.h"
-#include "engine/frame/record_pool.h"
-#include "engine/frame/shim.h"
+#include "engine/base/host.h"
+#include "engine/base/record_pool.h"
+#include "engine/base/shim.h"
 #include "engine/pageanalysis/band_trace.h"
 
 namespace {

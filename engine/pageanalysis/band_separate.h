@@ -16,7 +16,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 struct BandContext {
   uint8_t* bitmap;        // rows x stride bytes, modified in place

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/bitimage_testing.h"
+#include "engine/bits/bitimage_testing.h"
 
 namespace bandtest {
 

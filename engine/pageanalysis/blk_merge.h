@@ -18,7 +18,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 #include "engine/pageanalysis/layout_rulings.h"
 
 // The text-line stage as the merging and cell stages reach it: rebuilding the lines of a

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/autozone.h"
 #include "engine/pageanalysis/autozone_work.h"
 #include "engine/pageanalysis/layout_records.h"

@@ -12,9 +12,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
-#include "engine/pageanalysis/bitimage.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/base/record_pool.h"
+#include "engine/bits/bitimage.h"
+#include "engine/bits/layout_settings.h"
 
 int32_t az_split_text_zones(const LayoutContext* ctx, int32_t orientation, const BitImage* page, RecordPool* zones,
                             RecordPool* edges, RecordPool* cells, RecordPool* lines, RecordPool* components);

@@ -20,10 +20,10 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/bitimage.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/base/record_pool.h"
+#include "engine/records/zones.h"
+#include "engine/bits/bitimage.h"
+#include "engine/bits/layout_settings.h"
 
 // Graphic zones from the reduced image and the picture candidates (nothing when there are
 // none). 0 or -1.

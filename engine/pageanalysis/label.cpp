@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/mh_decode.h"
-#include "engine/pageanalysis/runs.h"
+#include "engine/base/err.h"
+#include "engine/bits/mh_decode.h"
+#include "engine/bits/runs.h"
 
 namespace {
 

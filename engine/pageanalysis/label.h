@@ -21,10 +21,10 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
-#include "engine/frame/zones.h"
+#include "engine/base/record_pool.h"
+#include "engine/records/zones.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // The most boxes a result list holds; past it the least kept pixel count rises.
 constexpr int16_t kLabelMaxBoxes = 31999;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pageanalysis/bitimage_testing.h"
+#include "engine/bits/bitimage_testing.h"
 #include "engine/pageanalysis/layout_testing.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"

@@ -19,7 +19,7 @@ glyph_engine_library(zel_layout
     ${CMAKE_CURRENT_LIST_DIR}/layout_textlines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_asianblocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_pitch.cpp
-  DEPS zel_bits zel_run zel_zr_blocks)
+  DEPS zel_bits zel_records zel_zr_blocks)
 
 glyph_test(zel_layout_test
   SOURCES

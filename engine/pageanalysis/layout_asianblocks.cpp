@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
 

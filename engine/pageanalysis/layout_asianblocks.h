@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Groups the free components of the rectangle into new text blocks of `blocks` (members
 // chained by top); e is the character height. 0 or -1.

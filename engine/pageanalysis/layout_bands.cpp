@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_mask.h"
 #include "engine/pageanalysis/layout_reduce.h"
 #include "engine/pageanalysis/layout_rulings.h"
-#include "engine/pageanalysis/run_morph.h"
-#include "engine/pageanalysis/runs.h"
+#include "engine/bits/run_morph.h"
+#include "engine/bits/runs.h"
 
 namespace {
 

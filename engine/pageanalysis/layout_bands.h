@@ -19,9 +19,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Tests component `index` (kind 0) for a reversed band: kind 2 with its cells handed out
 // (the caller's), kind 1, or unchanged. 0 or -1.

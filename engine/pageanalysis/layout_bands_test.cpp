@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/pageanalysis/bitimage_testing.h"
+#include "engine/bits/bitimage_testing.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_testing.h"
 #include "engine/testing/error_capture.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the page's orientation, the shear of its skew and back.
 #include "engine/pageanalysis/layout_driver.h"
 
-#include "engine/frame/err.h"
-#include "engine/frame/seams.h"
+#include "engine/base/err.h"
+#include "engine/records/page_image.h"
 #include "engine/pageanalysis/blk_merge.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_bands.h"
@@ -22,7 +22,7 @@
 #include "engine/pageanalysis/layout_textlines.h"
 #include "engine/pageanalysis/table_cells.h"
 #include "engine/pageanalysis/tables.h"
-#include "engine/zonereader/zr_blocks.h"
+#include "engine/pageanalysis/zr_blocks.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/records/zones.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Codes reported by the driver (module 0x1AA0).
 constexpr int32_t kLayErrNoise = 17;

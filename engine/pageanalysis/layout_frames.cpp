@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_rulings.h"
 #include "engine/pageanalysis/layout_textblocks.h"

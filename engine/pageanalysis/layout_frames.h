@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Builds the text blocks inside every frame (kind 7 without parent) from the free
 // components, a being the region's character height, and keeps or dissolves each frame.

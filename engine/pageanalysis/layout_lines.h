@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Chains the free components inside the rectangle (x0 <= box x0, box x1 <= x1, y0 <= box
 // y0, box y1 <= y1) into new lines of `lines`, sorted by top at the end. A component joins

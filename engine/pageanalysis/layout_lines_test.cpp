@@ -7,7 +7,7 @@
 #include "engine/pageanalysis/layout_testing.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/zr_blocks.h"
+#include "engine/pageanalysis/zr_blocks.h"
 
 namespace {
 

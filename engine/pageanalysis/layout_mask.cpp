@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_lines.h"
-#include "engine/pageanalysis/mh_decode.h"
-#include "engine/pageanalysis/run_morph.h"
+#include "engine/bits/mh_decode.h"
+#include "engine/bits/run_morph.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Fills `mask` (reduced by the settings' factor, made by bm_reduce) for the region's box and
 // makes the picture boxes (page coordinates). -1 without a report for a factor other than

@@ -17,9 +17,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Finds the pictures of the region x0..x1, y0..y1 (page coordinates); R ends as the picture
 // mask. 0 with the candidate list in `pictures` (the caller's), or -1 after a report.

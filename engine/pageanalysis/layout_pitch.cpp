@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/frame/err.h"
-#include "engine/frame/seams.h"
+#include "engine/base/err.h"
+#include "engine/records/page_image.h"
 
 namespace {
 

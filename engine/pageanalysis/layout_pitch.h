@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // The fit error of a line without a usable fit.
 constexpr int32_t kPitchNoFit = 2147483647;

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/frame/seams.h"
+#include "engine/records/page_image.h"
 #include "engine/pageanalysis/layout_testing.h"
 #include "engine/pageanalysis/tables_records.h"
 #include "engine/testing/error_capture.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/frame/zones.h"
+#include "engine/records/zones.h"
 
 // One connected component, merged box or group member (pool grow step 1024).
 struct ComponentBox {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_mask.h"
-#include "engine/pageanalysis/run_morph.h"
+#include "engine/bits/run_morph.h"
 
 namespace {
 

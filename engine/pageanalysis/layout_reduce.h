@@ -21,9 +21,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // ORs the region's page pixels (inverted first when `invert`) into the reduced rows (the
 // stride of bm_reduce for the factor). 0; -1 after 145; -1 without a report for a factor

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pageanalysis/bitimage_testing.h"
+#include "engine/bits/bitimage_testing.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_testing.h"
 #include "engine/testing/error_capture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/glyphgen/render.h"
-#include "engine/pageanalysis/bitimage_testing.h"
+#include "engine/bits/bitimage_testing.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_testing.h"

@@ -16,9 +16,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // One ruling segment (pool grow step 32), page coordinates. Horizontal: start and end are
 // x0 and x1, across0 and across1 y0 and y1, centre the y of its middle; vertical the other

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 
 namespace {
 

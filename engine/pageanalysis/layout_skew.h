@@ -21,9 +21,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // T(slope x value).
 int32_t dsk_slope_offset(int32_t slope, int32_t value);

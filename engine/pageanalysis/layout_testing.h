@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/frame/zones.h"
+#include "engine/records/zones.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/testing/moving_allocator.h"
 

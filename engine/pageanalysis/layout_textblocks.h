@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Joins provisional lines of one text line; e is the region's character height. 0 or -1.
 int32_t blk_merge_side_lines(const LayoutContext* ctx, int32_t e, RecordPool* lines, RecordPool* components);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
-#include "engine/frame/zones.h"
+#include "engine/base/err.h"
+#include "engine/records/zones.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
 

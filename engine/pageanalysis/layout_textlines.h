@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // Builds the lines of every block whose kind has no bit 2. 0, or -1 after error 771 (the
 // components could not be sorted), 145 (no row buffer) or 34 (no line record). A ruling

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/glyphgen/render.h"
-#include "engine/pageanalysis/bitimage_testing.h"
+#include "engine/bits/bitimage_testing.h"
 
 namespace laytest {
 

@@ -19,7 +19,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 #include "engine/pageanalysis/layout_rulings.h"
 
 // Cells and grid of every container of the block list; the driver passes a minimum cell

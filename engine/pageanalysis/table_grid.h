@@ -21,7 +21,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 #include "engine/pageanalysis/layout_rulings.h"
 
 // One separator of the temporary row or column list (grow step 256).

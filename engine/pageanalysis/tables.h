@@ -18,7 +18,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 #include "engine/pageanalysis/layout_rulings.h"
 
 // Pairs, scores and decides; the ruling lists end sorted by frame block and centre.

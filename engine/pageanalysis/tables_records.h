@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/layout_records.h"
 
 // Inserts a record before `position` (or kPoolAppend) and clears all but its links. -1

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame/err.h"
-#include "engine/frame/zones.h"
+#include "engine/base/err.h"
+#include "engine/records/zones.h"
 #include "engine/pageanalysis/label.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 // Cuts zone `index` of the zone list out of the page. Rows at or below `page_height`
 // (when it is positive) and columns beyond the page's stride are outside the page and stay

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/bitimage_testing.h"
+#include "engine/records/zones.h"
+#include "engine/bits/bitimage_testing.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 

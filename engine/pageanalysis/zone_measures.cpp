@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bitset>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/label.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/records/zones.h"
+#include "engine/bits/layout_settings.h"
 
 // Zones of type 3 exist only while zones are made (ruling blocks and bands without text).
 constexpr int16_t kZoneTypeNoText = 3;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/frame/zones.h"
+#include "engine/records/zones.h"
 #include "engine/pageanalysis/autozone_work.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 // Writes the order number (reading position from 0) of every zone of `zones`, a list
 // sorted by (top, left) in a frame `height` x `width` at `resolution` dpi. 0 (also for an

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
-#include "engine/zonereader/zr_blocks.h"
+#include "engine/base/err.h"
+#include "engine/pageanalysis/zr_blocks.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/zones.h"
+#include "engine/records/zones.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 
 // One row of one candidate zone (RecordPool32, grow step 256). The first five fields are
 // laid out as the row sort of the zone list expects them.

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/frame/shim.h"
+#include "engine/base/shim.h"
 
 namespace zeltest {
 namespace {

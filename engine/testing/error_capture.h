@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 
 namespace zeltest {
 

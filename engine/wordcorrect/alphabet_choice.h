@@ -42,3 +42,5 @@ int32_t wfix_try_cell_script(DecisionContext* ctx, PageWordRecord* rec, WordBuff
 int32_t wfix_convert_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t force);
 // One context vote for every marked letter cell's alternative (not on Cyrillic pages).
 void wfix_script_votes(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+
+int32_t wfix_choose_alphabet(DecisionContext* ctx, PageWordRecord* record, WordBuffer* buffer, int32_t force);

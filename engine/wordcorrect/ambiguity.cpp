@@ -17,7 +17,8 @@
 #include "engine/wordcorrect/word_context.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/case_decide.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

@@ -10,8 +10,10 @@
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/ng_stats.h"
 #include "engine/wordcorrect/variant_readings.h"
-#include "engine/wordcorrect/word_steps.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/banks/bank_set.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/el_access.h"
 
 // Shape bits of CandidateEntry::shape.

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "engine/classifier/repertoire.h"
+#include "engine/wordcorrect/word_joins.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/wordcorrect/alphabet_choice.h"

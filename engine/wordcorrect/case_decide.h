@@ -19,7 +19,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 // ---- classes of codes and readings ----
 
@@ -163,3 +164,19 @@ void case_fix_two_alphabets(DecisionContext* ctx, WordBuffer* buf);
 int32_t case_rerun_word(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t reanalyse);
 void case_rerun_word_plain(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 
+// Case and script decisions.
+void case_cell_classes(DecisionContext* ctx, WordBuffer* buf, int32_t script, int32_t period_flag);
+int32_t case_word_classes(DecisionContext* ctx, WordBuffer* buf, int32_t script);
+int32_t case_decide_word(DecisionContext* ctx, WordBuffer* buf, int32_t script, int32_t* result, int32_t retry,
+                         int32_t direction);
+// One-code accented capitals no taller than the capitals plus half the gap down to the
+// x-height become the small letter their element offers; run before the word's case decision.
+void case_short_accented_to_small(DecisionContext* ctx, WordBuffer* buf);
+// Twin letters of a word without a letter of sure case, by their box heights against the
+// heights carried from the words before; run after the word's case decision.
+void case_twins_by_line_heights(DecisionContext* ctx, WordBuffer* buf);
+int32_t case_mismatch_sum(DecisionContext* ctx, WordBuffer* buf);
+int32_t case_word_all_ambiguous(DecisionContext* ctx, WordBuffer* buf);
+int32_t case_word_all_caps(DecisionContext* ctx, WordBuffer* buf);
+// 1 when every code of the reading has a twin of the other case that counts.
+int32_t case_all_twin_convertible(DecisionContext* ctx, const UCOD* reading);

@@ -6,7 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/page_loop.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/wordcorrect/case_decide.h"

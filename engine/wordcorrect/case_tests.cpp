@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/wordcorrect/case_decide.h"

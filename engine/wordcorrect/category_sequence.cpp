@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include "engine/wordcorrect/word_rules.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_readings.h"

@@ -2,12 +2,13 @@
 // digit, sign, or one of four ambiguous shapes: 'l'/'1', '0', a round O/o that may be a
 // zero, a plain vertical stroke), and the ambiguous cells are then decided from the
 // categories around them (see category_sequence.cpp). The page run also classifies every
-// reading of every element once (alt_classify_candidates, declared with the decision
-// stage's hooks): reading flags and one class word per script class table.
+// reading of every element once (alt_classify_candidates): reading flags and one class
+// word per script class table.
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 // Cell categories (WordBuffer::categories).
 namespace cell_category {
@@ -66,3 +67,9 @@ void wfix_stroke_sequence(DecisionContext* ctx, uint8_t* categories, WordCell* c
 // computed on the first cell of the work buffer (none without one); the element's current
 // alternative is kept. 0.
 int32_t alt_classify_candidates(DecisionContext* ctx, uint8_t* element, ElementChoices* record, WordBuffer* work);
+// The same with the context's first word buffer as the work buffer (the page run's call).
+int32_t alt_classify_candidates(DecisionContext* ctx, uint8_t* element, ElementChoices* record);
+
+// Cell categories and the category sequence of the word and, for internet words (record
+// flags B bit 31), the word rules.
+void wa_rule_step(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

@@ -10,7 +10,7 @@
 // word's own height is voted against those heights with the height tolerance in 1/128.
 #include <initializer_list>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/el_access.h"
@@ -21,7 +21,9 @@
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_rules.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_joins.h"
 
 namespace {
 

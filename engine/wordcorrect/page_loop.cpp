@@ -20,7 +20,7 @@
 #include "engine/lexicon/lex_forms.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_votes.h"
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/stroke_rules.h"
@@ -30,7 +30,10 @@
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_joins.h"
 #include "engine/wordcorrect/word_rules.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_verify.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_fixes.h"
 
 namespace {
 

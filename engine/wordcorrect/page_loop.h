@@ -92,3 +92,6 @@ int32_t pw_quote_or_comma(DecisionContext* ctx, PageWordRecord* rec, WordBuffer*
 void pw_neighbour_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
 // The record's mean tall and x-heights from its cells' current readings.
 void pw_mean_heights(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+
+int32_t page_second_word_loop(DecisionContext* ctx, int32_t count);
+int32_t page_word_loop(DecisionContext* ctx, int32_t count);

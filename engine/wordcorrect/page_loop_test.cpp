@@ -10,7 +10,7 @@
 
 #include "data/lexicon/lex_writer.h"
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/dec_tables.h"

@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_fixes.h"
+#include "engine/wordcorrect/word_joins.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/page_passes.h"
-#include "engine/wordcorrect/word_steps.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Page passes over the word records (the passes themselves are declared with the decision
-// stage's hooks, engine/lexicon/dec_hooks.h): the gap search of the word class histogram
-// and the bullet test, which the passes and their tests share.
+// Page passes over the word records: the passes the page run calls (unpacking every word,
+// the value histogram, the flagged codes and groups), the gap search of the word class
+// histogram and the bullet test, which the passes and their tests share.
 #pragma once
 #include <cstdint>
 
@@ -20,3 +20,10 @@ PageGap page_longest_gap_from(const int32_t* bins, int32_t start);
 PageGap page_longest_gap(const int32_t* bins, int32_t threshold);
 // 1 when the character's text is exactly '.' or '*'.
 int32_t page_is_bullet_char(DecisionContext* ctx, int32_t char_record);
+
+int32_t page_count_flagged_elements(DecisionContext* ctx, PageWordRecord* record, WordBuffer* buffer);
+int32_t page_unpack_all_words(DecisionContext* ctx, int32_t count);
+int32_t page_word_value_histogram(DecisionContext* ctx);
+int32_t page_flag_single_code_words(DecisionContext* ctx);
+int32_t page_keep_flag_in_groups(DecisionContext* ctx);
+int32_t page_mark_flagged_word_codes(DecisionContext* ctx, int32_t count);

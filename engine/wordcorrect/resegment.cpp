@@ -16,7 +16,7 @@
 
 #include <cstdlib>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"
@@ -25,7 +25,8 @@
 #include "engine/wordcorrect/word_context.h"
 #include "engine/wordcorrect/word_joins.h"
 #include "engine/wordcorrect/word_recheck.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

@@ -87,3 +87,7 @@ class WrsParts {
   int32_t count_ = 0;
   PageWordRecord* records_ = nullptr;
 };
+
+// Frees the page's sub-word lists (with their part records and measures) and the word
+// buffers of the split checks.
+void wrs_free_page(DecisionContext* ctx);

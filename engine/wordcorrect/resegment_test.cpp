@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/lexicon/lex_search_testing.h"
 #include "engine/lexicon/lex_verify.h"

@@ -10,14 +10,15 @@
 #include <algorithm>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/result_stream.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/records/result_records.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
+#include "engine/wordcorrect/word_buffer.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/page_words.h"
-#include "engine/wordcorrect/word_steps.h"
 
 namespace {
 

@@ -54,3 +54,6 @@ int32_t wfix_cyrillic_prefix_to_latin(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_de_case_hint(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 // Length of the hexadecimal number the scanner finds at place `at` of s (0: none).
 int32_t wfix_hex_number_at(DecisionContext* ctx, const UCOD* s, int32_t at);
+
+// 1 when the current cell's reading with 'r' was replaced by a Cyrillic reading with ghe.
+int32_t wfix_ghe_for_r(DecisionContext* ctx, WordBuffer* buf);

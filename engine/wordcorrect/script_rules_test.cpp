@@ -11,7 +11,7 @@
 #include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/testing/classifier_filter.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 using wctest::codes;
 using wctest::DecisionData;

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_search.h"
 #include "engine/wordcorrect/page_words.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/banks/bank_set.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 // 1 + the alternative index of the first shortlist entry whose text is exactly code, else 0.
 int32_t wfix_shortlist_has_code(DecisionContext* ctx, const uint8_t* element, UCOD code);
@@ -46,3 +47,8 @@ int32_t wfix_one_stroke_word(DecisionContext* ctx, WordBuffer* buf, PageWordReco
 // 1 when the next word record of the zone begins with an element whose current text
 // starts with code.
 int32_t wfix_next_word_starts_with(DecisionContext* ctx, const PageWordRecord* rec, UCOD code);
+
+// The reading (a code) of the stroke at the buffer's current position.
+UCOD wfix_stroke_reading(DecisionContext* ctx, WordBuffer* buf);
+void wfix_danish_five(DecisionContext* ctx, WordBuffer* buf);
+void wfix_one_cell_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

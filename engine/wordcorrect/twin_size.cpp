@@ -12,7 +12,8 @@
 #include "engine/lexicon/dec_tables.h"
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/case_decide.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

@@ -16,8 +16,18 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/wordcorrect/word_buffer.h"
+
+// Variant readings of an element's current text.
+struct VariantRequest {
+  UCOD* out;        // 192 codes
+  int32_t n;        // reading number
+  UCOD substitute;  // 31: none
+  int32_t filter;   // class filter: 0 any, 28 letters, 32 digits
+  int32_t alt_used;  // out: the alternative used
+  int32_t obs_count; // out: its observation count
+};
 
 constexpr int32_t kVariantMax = 6;         // order slots of an entry
 constexpr int32_t kWordVariantLimit = 10000;
@@ -62,3 +72,15 @@ void word_mark_sign_cells(PageWordRecord* rec, WordBuffer* buf);
 // The word's reading (into word_text) for combination c (< 0: no enumeration); its
 // length, 256 when cut at 255 codes (warning 0xA20E), -1 for a cell of a bad type (0xA204).
 int32_t word_build_reading(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t c, int32_t vote);
+
+int32_t alt_variant_count(DecisionContext* ctx, uint8_t* element, int32_t* count, int32_t* has, int32_t spare,
+                          int32_t filter);
+int32_t alt_variant_reading(DecisionContext* ctx, uint8_t* element, VariantRequest* request);
+// Variant readings.
+// Twin class of an element's current reading: 8, 16, 28, 32 or 0.
+int32_t alt_twin_class(DecisionContext* ctx, uint8_t* element);
+// Stroke code of the current cell; 1 when a choice was made (variant position out).
+int32_t word_stroke_variant(DecisionContext* ctx, WordBuffer* buf, uint8_t* element, int32_t* variant,
+                            int32_t mode);
+// Stroke code of the first cell from its next cell; 1 when a choice was made.
+int32_t word_stroke_cell(DecisionContext* ctx, WordBuffer* buf, int32_t* variant);

@@ -6,7 +6,7 @@
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/variant_readings.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 using wctest::codes;
 using wctest::str;

@@ -63,3 +63,21 @@ int32_t wa_stroke_count_codes(const UCOD* t);
 int32_t wa_single_variant_count(DecisionContext* ctx, uint8_t* element);
 int32_t alt_has_letter_candidate(DecisionContext* ctx, int32_t element, int32_t n);
 void wa_trim_to_alnum(DecisionContext* ctx, UCOD* text, int32_t* length);
+
+// Word analysis.
+void wa_case_votes(DecisionContext* ctx, WordBuffer* buf);
+void wa_first_cell_vote(DecisionContext* ctx, WordBuffer* buf);
+void wa_evidence_refs(DecisionContext* ctx, WordBuffer* buf);
+// 1 when the reading has twin codes and they agree in size with its other codes (an empty
+// reading passes).
+int32_t wa_twin_size_check(DecisionContext* ctx, const PageWordRecord* rec, const UCOD* reading);
+// 1 when some code of the reading has pair-test flag 0x04.
+int32_t wa_pure_twin_text(DecisionContext* ctx, const UCOD* reading);
+// 1 when two or more of the element's alternatives are a single stroke-like code (the stroke
+// code 1, '1', 'I', 'l'): the cell is worth a closer look.
+int32_t wa_element_ambiguous(DecisionContext* ctx, uint8_t* element);
+// Case repair of the current cell with the text s (only while the buffer's switch is on).
+void wa_case_repair_cell(DecisionContext* ctx, WordBuffer* buf, const UCOD* s, int32_t mode);
+// Word analysis again after the readings of a word changed; 0, or -1.
+int32_t wa_word_reanalyse(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf);
+void wh_height_marks(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

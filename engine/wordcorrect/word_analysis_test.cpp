@@ -6,7 +6,9 @@
 #include "engine/wordcorrect/testing/decision_data.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/word_analysis.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_joins.h"
 
 using wctest::codes;
 using wctest::str;

@@ -7,8 +7,8 @@
 // the cell words, of the buffer's flag word and of the page word records' flag words A, B
 // and C (one registry, because the same bits mean different things in different passes),
 // and the operations of the word build, the word geometry and the cell loaders and writers.
-// The entry points of the later word passes that the build calls are declared in
-// word_steps.h.
+// The entry points of the later word passes that the build calls are declared with the
+// passes that define them.
 //
 // A buffer is about 250 KB: never put one on the stack. It lives in a MemCell of the
 // decision state and is reached through the state's locked pointer; cells refer to their
@@ -16,7 +16,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/wordcorrect/page_words.h"
 
@@ -509,3 +509,15 @@ constexpr UCOD kLastLatinCode = 383;
 // 1 when the code is within the Latin (0-383) or Cyrillic (1025-1119) ranges.
 inline bool case_is_latin_or_cyrillic(UCOD c) { return c <= kLastLatinCode || (c >= 1025 && c <= 1119); }
 inline WordCell& wa_cur(WordBuffer* buf) { return buf->cells[buf->position]; }
+
+// ---- word buffers and word passes ----
+// Bytes of one WordBuffer (the page run allocates them zero-filled).
+int32_t wa_word_buffer_bytes();
+// Clears a buffer for a new word of the given record (flag 0x04 set, record number kept).
+void wa_buffer_begin(WordBuffer* buffer, int32_t record, int32_t line_pass);
+// The buffer's flag word; its element at page set-up.
+uint32_t wa_buffer_flags(const WordBuffer* buffer);
+void wa_buffer_set_element(WordBuffer* buffer, int32_t handle);
+// Cells of the unpacked word: count and the character number of cell i (-1 none).
+int32_t wa_buffer_cell_count(const WordBuffer* buffer);
+int32_t wa_buffer_cell_char(const WordBuffer* buffer, int32_t i);

@@ -11,12 +11,22 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_search.h"
 #include "engine/wordcorrect/word_analysis.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/alphabet_choice.h"
+#include "engine/wordcorrect/ambiguity.h"
+#include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/category_sequence.h"
+#include "engine/wordcorrect/stroke_rules.h"
+#include "engine/wordcorrect/variant_readings.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_fixes.h"
+#include "engine/wordcorrect/word_joins.h"
+#include "engine/wordcorrect/word_rules.h"
 
 namespace {
 

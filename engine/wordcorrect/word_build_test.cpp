@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_analysis.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

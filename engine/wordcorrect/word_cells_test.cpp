@@ -2,11 +2,12 @@
 // the word text, the buffer's spare copies and the small cell predicates.
 #include <gtest/gtest.h>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/lexicon/el_access.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_fixes.h"
 #include "engine/lexicon/lex_search_testing.h"
 #include "engine/wordcorrect/word_buffer.h"
 

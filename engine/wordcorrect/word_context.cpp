@@ -14,7 +14,9 @@
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/word_context.h"
 #include "engine/wordcorrect/case_decide.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/lex_attach.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

@@ -2,9 +2,11 @@
 // two-bit field 0x6000 of the record's flags A that the output shows as an attribute),
 // the word's mean character score, and the mean and spread of the word records' class
 // values over a zone or the whole page.
+#include "engine/wordcorrect/word_fixes.h"
+
 #include <algorithm>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"
@@ -24,7 +24,8 @@
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/page_loop.h"
 #include "engine/wordcorrect/word_recheck.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

@@ -28,3 +28,6 @@ WordGaps wjoin_word_gaps(DecisionContext* ctx, const PageWordRecord* rec);
 
 // The first character record of a word record's codes (-1 none).
 int32_t wjoin_first_char(DecisionContext* ctx, const PageWordRecord* rec);
+
+// Joins and height marks.
+int32_t wjoin_starts_with_toggle(DecisionContext* ctx, const PageWordRecord* rec);

@@ -5,13 +5,14 @@
 // word (geometry, height statistics and marks, ambiguity classes again), the geometry
 // variant the word rules use, the reload of a word whose characters were rewritten, and
 // the pre-check, re-typing and refresh of a word's cells for interactive learning.
-#include "engine/frame/result_stream.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_recheck.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

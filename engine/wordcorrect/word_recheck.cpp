@@ -15,7 +15,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "engine/lexicon/dec_hooks.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_joins.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"

@@ -65,3 +65,5 @@ bool wchk_below_ascenders(DecisionContext* ctx, const PageWordRecord* rec, int32
 // geometry speaks against the swap.
 bool wchk_tall_reading_on_short_t(DecisionContext* ctx, const PageWordRecord* rec, int32_t h,
                                   const ChoiceReading& from, const ChoiceReading& to);
+
+int32_t wfix_word_recheck(DecisionContext* ctx, PageWordRecord* record, WordBuffer* buffer);

@@ -18,7 +18,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "engine/frame/result_stream.h"
+#include "engine/lexicon/lex_attach.h"
+#include "engine/records/result_records.h"
 #include "engine/lexicon/dec_page.h"
 #include "engine/lexicon/dec_strings.h"
 #include "engine/lexicon/dec_tables.h"

@@ -7,7 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 // Writes the first n codes of s into the cells' codes in order (cells without element
 // skipped; codes of type-11 cells consumed but kept); stops at the end of s.
@@ -81,3 +82,10 @@ void wfix_slash_pass(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec)
 int32_t wfix_slash_by_height(DecisionContext* ctx, WordBuffer* buf);
 // Splits a double quote, '%' and guillemets read into one cell across the empty next cells.
 void wfix_split_signs(DecisionContext* ctx, WordBuffer* buf);
+
+// Word and stroke rules: 1 when the code-lexicon semicolon rule fired, else 0.
+int32_t wfix_apply_word_rules(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
+// Only the sign pairs of the rules that join two marks into one (two apostrophes or commas
+// a double quote, two angle brackets or brackets a guillemet, '?.' a question mark), for a
+// word whose letters are settled; 0.
+int32_t wfix_pair_marks(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

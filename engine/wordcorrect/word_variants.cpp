@@ -8,7 +8,12 @@
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/variant_readings.h"
-#include "engine/wordcorrect/word_steps.h"
+#include "engine/lexicon/dec_state.h"
+#include "engine/lexicon/ng_stats.h"
+#include "engine/wordcorrect/case_decide.h"
+#include "engine/wordcorrect/script_rules.h"
+#include "engine/wordcorrect/stroke_rules.h"
+#include "engine/wordcorrect/word_buffer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/base/engine_types.h"
+#include "engine/banks/bank_set.h"
 #include "engine/zonereader/glyph_shape.h"
 
 struct DecisionContext;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/zonereader/bank_bytes.h"
-#include "engine/zonereader/bank_entry_layout.h"
-#include "engine/zonereader/bank_params.h"
-#include "engine/zonereader/bank_report.h"
+#include "engine/banks/bank_bytes.h"
+#include "engine/banks/bank_entry_layout.h"
+#include "engine/banks/bank_params.h"
+#include "engine/banks/bank_report.h"
 #include "engine/zonereader/separating_pixels.h"
 #include "engine/zonereader/template_compare.h"
 

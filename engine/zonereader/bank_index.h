@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/zonereader/bank_slots.h"
+#include "engine/banks/bank_slots.h"
 #include "engine/zonereader/glyph_shape.h"
 
 // Node kinds.

@@ -16,7 +16,7 @@
 
 #include "engine/testing/error_capture.h"
 #include "engine/zonereader/bank_entries.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include "engine/classifier/packed_matcher.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_bytes.h"
+#include "engine/banks/bank_bytes.h"
 #include "engine/zonereader/bank_entries.h"
-#include "engine/zonereader/bank_entry_layout.h"
+#include "engine/banks/bank_entry_layout.h"
 #include "engine/zonereader/bank_index.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
 
 using zeltest::MovingAllocator;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/classifier/glyph_bits.h"
-#include "engine/zonereader/bank_report.h"
+#include "engine/banks/bank_report.h"
 #include "engine/zonereader/glyph_kernels.h"
 
 BankCompareSettings g_bank_compare = {1, 2, 9, 0, 0, 1};

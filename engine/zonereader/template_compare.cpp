@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/zonereader/bank_report.h"
+#include "engine/banks/bank_report.h"
 #include "engine/zonereader/glyph_kernels.h"
 #include "engine/zonereader/separating_pixels.h"
 

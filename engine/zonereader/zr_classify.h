@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/classifier/glyph_request.h"
-#include "engine/frame/seams.h"
+#include "engine/records/page_image.h"
 #include "engine/zonereader/bank_entries.h"
 #include "engine/zonereader/zr_cut.h"
 

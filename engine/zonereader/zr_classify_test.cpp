@@ -12,8 +12,8 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_host.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_host.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
 
 using zeltest::MovingAllocator;

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/ucod.h"
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/glyph_morph.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_cut_costs.h"
 #include "engine/zonereader/zr_lattice.h"
@@ -797,7 +798,9 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
     if (offer_r_before_stem(stems, cands) != 0) return fail(kZrErrClassifySpan);
   }
   specks_over_letters(boundaries, cands);
-  if (s.choose_path(at, data, decision, boundaries, first, cands, out_score) != 0) return fail(kZrErrChoosePath);
+  ZrLexiconPicks picks;
+  if (s.choose_path(at, data, decision, boundaries, first, cands, out_score, &picks) != 0)
+    return fail(kZrErrChoosePath);
   if (s.merge_path_readings(at, data, boundaries, cands) != 0) return fail(kZrErrMergeReadings);
   if (s.prefer_longer_candidates(at, data, boundaries, cands) != 0) return fail(kZrErrPreferLonger);
   SpanReader span{at, banks, data, request, slant, h, grey, image, rows, words, boundaries, ZrCrop{}};
@@ -806,7 +809,7 @@ int32_t zr_cut_segment(const AllocatorTable* at, GlyphBankSet* banks, Classifier
       join_stem_under_dirt(span, cands) != 0 ||
       drop_speck_on_letter(span, cands) != 0)
     return fail(kZrErrClassifySpan);
-  if (zr_apply_lexicon_picks(decision, boundaries, cands) != 0) return fail(kZrErrChoosePath);
+  if (zr_apply_lexicon_picks(decision, boundaries, cands, &picks) != 0) return fail(kZrErrChoosePath);
   *out_candidates = cands;
   return 0;
 }

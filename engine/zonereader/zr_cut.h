@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "engine/classifier/glyph_request.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 #include "engine/zonereader/bank_entries.h"
 #include "engine/zonereader/zr_types.h"
 
@@ -113,6 +113,22 @@ struct ZrSpeckCarry {
 // from this segment's chosen path.
 void zr_carry_specks(RecordPool* boundaries, RecordPool* candidates, ZrSpeckCarry* carry);
 
+// The lexicon's choice of readings for the chosen candidates of one segment's path: the
+// path's best text after rescoring, cut back into its elements' readings. The lattice
+// records it when it chooses the path; the repair steps that follow merge other
+// segmentations' readings into the chosen candidates, and the picks are put first once they
+// are done (engine/zonereader/zr_lattice.h). The driver keeps it for its segment.
+struct ZrLexiconPick {
+  int16_t cand;
+  UCOD text[kCandUnits];
+};
+constexpr int32_t kZrMaxLexiconPicks = 32;
+struct ZrLexiconPicks {
+  ZrLexiconPick pick[kZrMaxLexiconPicks];
+  int32_t count = 0;
+  bool lexicon_on = false;  // the path's choice asked the lexicon
+};
+
 // The passes the driver runs that are built elsewhere (cut passes, merge passes, lattice).
 // Each answers 0 or -1; the driver reports its own code after a -1.
 struct ZrCutStages {
@@ -135,7 +151,8 @@ struct ZrCutStages {
   decltype(merge_adjacent) merge_runs;
   decltype(merge_adjacent) merge_gap_groups;
   int32_t (*choose_path)(const AllocatorTable* at, ClassifierData* data, DecisionContext* decision,
-                         RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score);
+                         RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score,
+                         ZrLexiconPicks* picks);
   int32_t (*merge_path_readings)(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries,
                                  RecordPool* candidates);
   decltype(merge_path_readings) prefer_longer_candidates;

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "engine/frame/err.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/err.h"
+#include "engine/base/record_pool.h"
 
 namespace {
 

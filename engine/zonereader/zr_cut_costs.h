@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 constexpr int32_t kCutNone = 0xFFFF;       // cost of a column that is not offered
 constexpr int32_t kCutMaxRows = 512;       // line images of more rows have no components

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/classifier/glyph_test_image.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 

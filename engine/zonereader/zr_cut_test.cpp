@@ -374,7 +374,7 @@ int32_t merge(const AllocatorTable*, GlyphBankSet*, ClassifierData*, GlyphClassR
                 std::to_string(flag) + "/" + std::to_string(end));
 }
 int32_t choose(const AllocatorTable*, ClassifierData*, DecisionContext*, RecordPool*, int16_t, RecordPool*,
-               int32_t* score) {
+               int32_t* score, ZrLexiconPicks*) {
   *score = 77;
   return called("choose");
 }

@@ -6,8 +6,8 @@
 
 #include "engine/classifier/glyph_bits.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/classifier/ucod.h"
-#include "engine/frame/err.h"
+#include "engine/base/ucod.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_line_bits.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "engine/asian/afe_chars.h"
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/base/err.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/run_morph.h"
-#include "engine/pageanalysis/runs.h"
+#include "engine/bits/run_morph.h"
+#include "engine/bits/runs.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_text_zone.h"
 #include "engine/zonereader/zr_zones.h"

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/ucod.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_readings.h"
@@ -275,18 +276,7 @@ void merge_readings(PieceCandidate* c, const PieceCandidate& other, int32_t merg
   c->score = c->readings.score[0];
 }
 
-// The lexicon's choice of reading for the chosen candidates of the last path chosen: the
-// path's best text after rescoring, cut back into its elements' readings. The repair steps
-// that follow merge other segmentations' readings into the chosen candidates; the picks are
-// put first once they are done (zr_apply_lexicon_picks).
-struct LexiconPick {
-  int16_t cand;
-  UCOD text[kCandUnits];
-};
-constexpr int32_t kMaxPicks = 32;
-LexiconPick g_picks[kMaxPicks];
-int32_t g_pick_count = 0;
-bool g_lexicon_on = false;  // the last zr_choose_path asked the lexicon
+constexpr int32_t kMaxPicks = kZrMaxLexiconPicks;
 // How much worse than the first reading another may read and still make a lexicon word alone.
 constexpr int32_t kOtherReadingMargin = 128;
 
@@ -363,7 +353,7 @@ bool spell(RecordPool* candidates, const int16_t* cands, int32_t n, int32_t k, c
   return false;
 }
 
-int32_t record_picks(DecisionContext* decision, const Generation& g, RecordPool* candidates) {
+int32_t record_picks(DecisionContext* decision, const Generation& g, RecordPool* candidates, ZrLexiconPicks* picks) {
   const PieceCandidate& best = *cand_at(g.paths, g.head);
   if (best.readings.count == 0) return 0;  // a path of unread pieces spells nothing
   int32_t i_best = 0;
@@ -391,7 +381,7 @@ int32_t record_picks(DecisionContext* decision, const Generation& g, RecordPool*
   if (!spell(candidates, cands, n, 0, text, 0, len, used)) return 0;
   for (int32_t k = 0; k < n; ++k) {
     if (used[k] < 0) continue;
-    LexiconPick& p = g_picks[g_pick_count++];
+    ZrLexiconPick& p = picks->pick[picks->count++];
     p.cand = cands[k];
     zr_joined_text(cand_at(candidates, cands[k]), used[k], p.text);
   }
@@ -413,10 +403,11 @@ int32_t zr_best_path_score(const AllocatorTable* at, ClassifierData* data, Recor
 }
 
 int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionContext* decision,
-                       RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score) {
+                       RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score,
+                       ZrLexiconPicks* picks) {
   Generation g;
-  g_pick_count = 0;
-  g_lexicon_on = false;
+  picks->count = 0;
+  picks->lexicon_on = false;
   if (enumerate(at, data, boundaries, first, candidates, &g) != 0) return zr_report(kZrErrEnumerate);
   *out_score = cand_at(g.paths, g.head)->score;
   const int32_t ask = g_lexicon.match_weight(decision);
@@ -424,7 +415,7 @@ int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionC
     g.release();
     return zr_report(kZrErrDecision);
   }
-  g_lexicon_on = ask == 1;
+  picks->lexicon_on = ask == 1;
   if (ask == 1 && pool_count(g.paths) >= 2) {
     if (rescore(decision, &g) != 0) {
       g.release();
@@ -434,7 +425,7 @@ int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionC
       g.release();
       return zr_report(kZrErrPrune);
     }
-    if (record_picks(decision, g, candidates) != 0) {
+    if (record_picks(decision, g, candidates, picks) != 0) {
       g.release();
       return zr_report(kZrErrRescore);
     }
@@ -621,11 +612,12 @@ int32_t zr_prefer_longer_candidates(const AllocatorTable* at, ClassifierData* da
   return 0;
 }
 
-int32_t zr_apply_lexicon_picks(DecisionContext* decision, RecordPool* boundaries, RecordPool* candidates) {
-  const int32_t count = g_pick_count;
-  g_pick_count = 0;
-  if (count == 0 && !g_lexicon_on) return 0;
-  g_lexicon_on = false;
+int32_t zr_apply_lexicon_picks(DecisionContext* decision, RecordPool* boundaries, RecordPool* candidates,
+                               ZrLexiconPicks* picks) {
+  const int32_t count = picks->count;
+  picks->count = 0;
+  if (count == 0 && !picks->lexicon_on) return 0;
+  picks->lexicon_on = false;
   // The chosen path's text as it stands: a word the lexicon knows keeps its readings.
   struct Chosen {
     PieceCandidate* cand;
@@ -653,9 +645,9 @@ int32_t zr_apply_lexicon_picks(DecisionContext* decision, RecordPool* boundaries
   const int16_t start = pool_first(boundaries);
   bool picked = false;
   for (int32_t k = 0; k < count; ++k) {
-    PieceCandidate* c = cand_at(candidates, g_picks[k].cand);
+    PieceCandidate* c = cand_at(candidates, picks->pick[k].cand);
     if (zr_chosen_candidate(boundaries, candidates, c->left) != c) continue;
-    const UCOD* pick = g_picks[k].text;
+    const UCOD* pick = picks->pick[k].text;
     for (int32_t j = 1; j < c->readings.count && j < kCandAlts; ++j) {
       UCOD t[kCandUnits + 1];
       if (zr_joined_text(c, j, t) != ucod_len(pick) || std::memcmp(t, pick, size_t(ucod_len(pick)) * sizeof(UCOD)) != 0)

@@ -46,15 +46,18 @@ void zr_lexicon_calls_reset();
 
 // Enumerates the paths from `first`, writes the best score to *out_score, rescored with the
 // lexicon when the decision context asks for it, reads specks after a word as periods and
-// marks the best path. 0, or -1 after its report (1605, 1637, 1639, 1619).
+// marks the best path; the lexicon's choice of readings on it goes to *picks. 0, or -1 after
+// its report (1605, 1637, 1639, 1619).
 int32_t zr_choose_path(const AllocatorTable* at, ClassifierData* data, DecisionContext* decision,
-                       RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score);
+                       RecordPool* boundaries, int16_t first, RecordPool* candidates, int32_t* out_score,
+                       ZrLexiconPicks* picks);
 int32_t zr_best_path_score(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries, int16_t first,
                            RecordPool* candidates, int32_t* out_score);
 // Puts first, in each candidate still on the chosen path, the letters the lexicon chose for
-// it in the last zr_choose_path (the others keep their order and scores), unless the path
-// already spells a lexicon word. 0, or -1 after 1638.
-int32_t zr_apply_lexicon_picks(DecisionContext* decision, RecordPool* boundaries, RecordPool* candidates);
+// it in the zr_choose_path that filled *picks (the others keep their order and scores),
+// unless the path already spells a lexicon word; *picks is emptied. 0, or -1 after 1638.
+int32_t zr_apply_lexicon_picks(DecisionContext* decision, RecordPool* boundaries, RecordPool* candidates,
+                               ZrLexiconPicks* picks);
 // Repair steps over the chosen path; 0, or -1 after 1609.
 int32_t zr_merge_path_readings(const AllocatorTable* at, ClassifierData* data, RecordPool* boundaries,
                                RecordPool* candidates);

@@ -116,13 +116,14 @@ class Lattice : public ::testing::Test {
   }
   int32_t choose(int32_t* score = nullptr) {
     int32_t s = -1;
-    const int32_t r = zr_choose_path(at, nullptr, nullptr, bounds, 0, cands, &s);
+    const int32_t r = zr_choose_path(at, nullptr, nullptr, bounds, 0, cands, &s, &picks);
     if (score) *score = s;
     return r;
   }
   const AllocatorTable* at = nullptr;
   RecordPool* bounds = nullptr;
   RecordPool* cands = nullptr;
+  ZrLexiconPicks picks;
 };
 
 }  // namespace
@@ -320,7 +321,7 @@ TEST_F(Lattice, LexiconChoiceOfAReadingIsKept) {
     ASSERT_EQ(choose(), 0);
     EXPECT_EQ(zr_boundary(bounds, int16_t(b0 + 1))->chosen_next, int16_t(b0 + 3)) << k.first;
     ASSERT_EQ(zr_merge_path_readings(at, nullptr, bounds, cands), 0);
-    ASSERT_EQ(zr_apply_lexicon_picks(nullptr, bounds, cands), 0);
+    ASSERT_EQ(zr_apply_lexicon_picks(nullptr, bounds, cands, &picks), 0);
     const PieceCandidate& w = *zr_candidate(cands, whole);
     EXPECT_EQ(text(w, 0), k.first);
     EXPECT_EQ(w.readings.score[0], 0);  // the pieces' "cl": the first score stays first
@@ -360,7 +361,7 @@ TEST_F(Lattice, OneOtherReadingMakesALexiconWord) {
     for (int16_t i = 0; i < n; ++i) cand(i, int16_t(i + 1), {{std::string(1, k.word[i]), 0}});
     const int16_t last = cand(int16_t(n), int16_t(n + 1), k.last);
     ASSERT_EQ(choose(), 0);
-    ASSERT_EQ(zr_apply_lexicon_picks(nullptr, bounds, cands), 0);
+    ASSERT_EQ(zr_apply_lexicon_picks(nullptr, bounds, cands, &picks), 0);
     EXPECT_EQ(text(*zr_candidate(cands, last), 0), k.first) << k.word << " " << k.last.back().second;
     EXPECT_EQ(zr_candidate(cands, last)->readings.score[0], 20);
   }

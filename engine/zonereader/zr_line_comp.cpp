@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/runs.h"
+#include "engine/base/err.h"
+#include "engine/bits/runs.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "line images are read as little-endian words");
 

@@ -18,8 +18,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/engine_types.h"
+#include "engine/base/record_pool.h"
 #include "engine/zonereader/zr_types.h"
 
 // The finder stops (the line has no components, no error) past this many runs.

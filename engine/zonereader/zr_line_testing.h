@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 #include "engine/zonereader/zr_types.h"
 
 namespace zrtest {

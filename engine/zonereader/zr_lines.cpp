@@ -11,15 +11,15 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame/err.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/base/err.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_bands.h"
 #include "engine/pageanalysis/layout_blocks.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/pageanalysis/layout_skew.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/banks/bank_set.h"
 #include "engine/zonereader/zr_zones.h"
 
 namespace {

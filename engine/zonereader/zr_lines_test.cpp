@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/pageanalysis/layout_records.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/bits/layout_settings.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
 #include "engine/zonereader/zr_zone_testing.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/classifier/glyph_bits.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_glyph_pass.h"
 #include "engine/zonereader/zr_piece_rules.h"

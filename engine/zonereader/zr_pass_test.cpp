@@ -14,9 +14,9 @@
 #include "engine/classifier/repertoire.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_host.h"
-#include "engine/zonereader/bank_set.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_host.h"
+#include "engine/banks/bank_set.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_cut.h"
@@ -155,7 +155,7 @@ int32_t cut_as_scripted(const AllocatorTable*, GlyphBankSet*, ClassifierData*, G
   return 0;
 }
 int32_t path_through_all(const AllocatorTable*, ClassifierData*, DecisionContext*, RecordPool* boundaries, int16_t,
-                         RecordPool*, int32_t* score) {
+                         RecordPool*, int32_t* score, ZrLexiconPicks*) {
   for (int16_t b = pool_first(boundaries); b != -1; b = pool_next(boundaries, b))
     zr_boundary(boundaries, b)->chosen_next = pool_next(boundaries, b);
   *score = 0;
@@ -1419,8 +1419,8 @@ TEST_F(Passes, PeriodOverTheLettersIsASpeck) {
 // `g_glyph_text` (nothing when empty): a speck and a letter read together.
 std::string g_glyph_text = ".n";
 int32_t path_with_speck_letter(const AllocatorTable* at, ClassifierData* d, DecisionContext* x, RecordPool* boundaries,
-                               int16_t first, RecordPool* candidates, int32_t* score) {
-  path_through_all(at, d, x, boundaries, first, candidates, score);
+                               int16_t first, RecordPool* candidates, int32_t* score, ZrLexiconPicks* picks) {
+  path_through_all(at, d, x, boundaries, first, candidates, score, picks);
   const int16_t b1 = pool_next(boundaries, first), b3 = pool_next(boundaries, pool_next(boundaries, b1));
   const int16_t n = zr_new_candidate(candidates, b1, b3);
   PieceCandidate* c = zr_candidate(candidates, n);
@@ -1470,7 +1470,7 @@ TEST_F(Passes, SpeckCutOffALetterIsDropped) {
 
 // The path of the lowest summed scores through the candidates.
 int32_t cheapest_path(const AllocatorTable*, ClassifierData*, DecisionContext*, RecordPool* boundaries, int16_t,
-                      RecordPool* candidates, int32_t* score) {
+                      RecordPool* candidates, int32_t* score, ZrLexiconPicks*) {
   std::vector<int16_t> order;
   for (int16_t b = pool_first(boundaries); b != -1; b = pool_next(boundaries, b)) order.push_back(b);
   std::vector<int32_t> cost(order.size(), 1 << 20);

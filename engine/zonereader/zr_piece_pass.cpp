@@ -9,7 +9,7 @@
 #include "engine/classifier/glyph_morph.h"
 #include "engine/classifier/glyph_thin.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_classify.h"
 #include "engine/zonereader/zr_cut_costs.h"
 #include "engine/zonereader/zr_glyph_pass.h"

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 #include "engine/zonereader/bank_entries.h"
 
 constexpr UCOD kStrokeCode = 1;  // a vertical stroke not yet read as I, l or 1

@@ -6,9 +6,9 @@
 
 #include "engine/classifier/extent.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/classifier/ucod.h"
-#include "engine/frame/err.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/ucod.h"
+#include "engine/base/err.h"
+#include "engine/base/record_pool.h"
 
 namespace {
 

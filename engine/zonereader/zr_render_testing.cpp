@@ -13,7 +13,7 @@
 #include "data/glyphgen/render.h"
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/classify.h"
-#include "engine/frame/host.h"
+#include "engine/base/host.h"
 
 namespace zrtest {
 

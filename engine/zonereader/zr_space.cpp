@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_types.h"
 
 namespace {

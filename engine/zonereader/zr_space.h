@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/record_pool.h"
+#include "engine/base/record_pool.h"
 
 // Threshold of a line of `count` marks: cells[i] characters per mark, gaps[i] the gap to
 // mark i - 1 (gaps[0] unused; may be negative), size s in pixels, bin divisor q (64 for

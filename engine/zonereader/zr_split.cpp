@@ -4,13 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/bank_index.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/banks/bank_set.h"
 #include "engine/zonereader/separating_pixels.h"
-
-int32_t g_split_tries = 0;
-int32_t g_split_matches = 0;
 
 namespace {
 
@@ -138,7 +135,7 @@ uint32_t* gm_cut_right_part(int32_t m, const uint32_t* image, const GlyphShape* 
 }
 
 int32_t gm_split_search(BankCell* banks, int32_t bank, int32_t depth, const uint32_t* image, const GlyphShape* shape,
-                        GlyphSplit* out) {
+                        SplitEffort* effort, GlyphSplit* out) {
   out->count = 0;
   const int32_t width = shape->width;
   if (width < kSplitMinPiece) return 0;
@@ -146,18 +143,18 @@ int32_t gm_split_search(BankCell* banks, int32_t bank, int32_t depth, const uint
   if (depth == 0) {
     int32_t e = width / 2 + 3;
     if (e < kTopHalfWidth) e = width - kSplitMinPiece;
-    r = gm_split_try_pieces(banks, bank, 1, kSplitMinPiece, e, image, shape, out);
+    r = gm_split_try_pieces(banks, bank, 1, kSplitMinPiece, e, image, shape, effort, out);
     if (r == 0 && out->count == 0 && e != width - kSplitMinPiece)
-      r = gm_split_try_pieces(banks, bank, 1, e, width - kSplitMinPiece, image, shape, out);
+      r = gm_split_try_pieces(banks, bank, 1, e, width - kSplitMinPiece, image, shape, effort, out);
   } else {
     if (depth + 1 > kMaxDepth) return 0;
-    r = gm_split_try_pieces(banks, bank, depth + 1, kSplitMinPiece, width, image, shape, out);
+    r = gm_split_try_pieces(banks, bank, depth + 1, kSplitMinPiece, width, image, shape, effort, out);
   }
   return r == 0 ? 0 : fail_split(7);
 }
 
 int32_t gm_split_try_pieces(BankCell* banks, int32_t bank, int32_t depth, int32_t start, int32_t end,
-                            const uint32_t* image, const GlyphShape* shape, GlyphSplit* out) {
+                            const uint32_t* image, const GlyphShape* shape, SplitEffort* effort, GlyphSplit* out) {
   out->count = 0;
   if (shape->data_length > kSplitMaxData || 2 * plane_words(*shape) > kBufferWords) return 0;
   uint32_t copy[kBufferWords];
@@ -195,8 +192,8 @@ int32_t gm_split_try_pieces(BankCell* banks, int32_t bank, int32_t depth, int32_
     for (int32_t o : kOffsets) {
       const int32_t m = es.width + o;
       if (m > piece_width || m < lo) continue;
-      ++g_split_tries;
-      if (g_split_matches > kMaxMatches - 1) return 0;
+      ++effort->tries;
+      if (effort->matches > kMaxMatches - 1) return 0;
       ps.width = static_cast<uint16_t>(m);
       const uint32_t* ed = bank_entry_bitmap(banks, bank, n, &es);
       if (!ed) return fail_glyph(157);
@@ -206,7 +203,7 @@ int32_t gm_split_try_pieces(BankCell* banks, int32_t bank, int32_t depth, int32_
       if (compared != 0) return fail_glyph(49);
       ps.width = static_cast<uint16_t>(piece_width);
       if (diff > kTemplateLimit) continue;
-      ++g_split_matches;
+      ++effort->matches;
       if (shape->width - m <= 2) {
         out->count = 1;
         out->entry[0] = n;
@@ -221,7 +218,7 @@ int32_t gm_split_try_pieces(BankCell* banks, int32_t bank, int32_t depth, int32_
       part = gm_trim_blank_rows(part, &rs, &rest_above, &rest_below);
       if (!part) return fail_split(9);
       GlyphSplit sub;
-      if (gm_split_search(banks, bank, depth, part, &rs, &sub) != 0) return fail_split(7);
+      if (gm_split_search(banks, bank, depth, part, &rs, effort, &sub) != 0) return fail_split(7);
       const int32_t k = sub.count;
       if (k < 1 || k >= kSplitMaxPieces) continue;
       for (int32_t p = 0; p < k; ++p) {
@@ -251,8 +248,7 @@ int32_t gm_split_try_pieces(BankCell* banks, int32_t bank, int32_t depth, int32_
 
 int32_t gm_split_wide_glyph(GlyphBankSet* set, uint32_t* image, int32_t rows, int32_t width, GlyphSplit* out) {
   out->count = 0;
-  g_split_tries = 0;
-  g_split_matches = 0;
+  out->tries = out->matches = 0;
   BankCell* banks = set->banks;
   const int32_t words = (width + 31) / 32;
   if (bank_entries_used(banks, 0) < 2 || width < 2 * kSplitMinPiece || rows >= 2 * width ||
@@ -262,7 +258,11 @@ int32_t gm_split_wide_glyph(GlyphBankSet* set, uint32_t* image, int32_t rows, in
   GlyphShape shape = glyph_shape(rows, width, 0, true);
   if (gm_stable_mask(image, image + rows * words, &shape) != 0) return fail_glyph(41);
   if (bank_index_publish(banks, 0) != 0) return fail_glyph(485);
-  if (gm_split_search(banks, 0, 0, image, &shape, out) != 0) return -1;
+  SplitEffort effort;
+  const int32_t r = gm_split_search(banks, 0, 0, image, &shape, &effort, out);
+  out->tries = effort.tries;
+  out->matches = effort.matches;
+  if (r != 0) return -1;
   if (out->count == 1) out->count = 0;
   return 0;
 }

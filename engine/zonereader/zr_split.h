@@ -28,11 +28,17 @@ struct GlyphSplit {
   int32_t above[kSplitMaxPieces];
   int32_t below[kSplitMaxPieces];
   int32_t width[kSplitMaxPieces];
+  // The effort of the whole glyph's search (gm_split_wide_glyph): template tries, and
+  // accepted matches (at most 8 a glyph).
+  int32_t tries;
+  int32_t matches;
 };
 
-// Counters of one wide glyph: template tries, and accepted matches (at most 8 a glyph).
-extern int32_t g_split_tries;
-extern int32_t g_split_matches;
+// The effort counters one glyph's search shares across its levels.
+struct SplitEffort {
+  int32_t tries = 0;
+  int32_t matches = 0;
+};
 
 // Decides whether the glyph (rows with margins, room for its mask behind it) may be split
 // and searches bank 0: 0 with the pieces (count 0: not split; a split into one piece is no
@@ -43,9 +49,9 @@ int32_t gm_read_shape_class(GlyphBankSet* set, int16_t entry, GlyphCandidates* o
 
 // The recursive search over bank `bank` (its index current).
 int32_t gm_split_search(BankCell* banks, int32_t bank, int32_t depth, const uint32_t* image, const GlyphShape* shape,
-                        GlyphSplit* out);
+                        SplitEffort* effort, GlyphSplit* out);
 int32_t gm_split_try_pieces(BankCell* banks, int32_t bank, int32_t depth, int32_t start, int32_t end,
-                            const uint32_t* image, const GlyphShape* shape, GlyphSplit* out);
+                            const uint32_t* image, const GlyphShape* shape, SplitEffort* effort, GlyphSplit* out);
 
 // Image helpers of the search.
 uint32_t* gm_truncate_width(int32_t n, uint32_t* image, GlyphShape* shape);

@@ -12,8 +12,8 @@
 
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_set.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_set.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/zr_cut_testing.h"
 #include "engine/zonereader/zr_split.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
-#include "engine/zonereader/bank_set.h"
-#include "engine/zonereader/bank_testing.h"
+#include "engine/banks/bank_set.h"
+#include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
 
 using zeltest::MovingAllocator;
@@ -157,7 +157,7 @@ TEST_F(SplitTest, TouchingPairSplitsIntoItsLearntShapes) {
   EXPECT_EQ(s.width[0], 10);            // the rest's width
   EXPECT_EQ(s.above[0], 0);
   EXPECT_EQ(s.below[1], 0);
-  EXPECT_GE(g_split_matches, 2);
+  EXPECT_GE(s.matches, 2);
 
   const GlyphSplit t = split(side_by_side({kH, kO, kL}));
   ASSERT_EQ(t.count, 3);
@@ -172,20 +172,20 @@ TEST_F(SplitTest, GlyphsThatAreNeverSplit) {
   // Bank 0 holds one entry: nothing is tried.
   GlyphSplit s = split(side_by_side({kL, kL}));
   EXPECT_EQ(s.count, 0);
-  EXPECT_EQ(g_split_tries, 0);
+  EXPECT_EQ(s.tries, 0);
   learn(kO, 'O');
   // 15 columns: too narrow.
   std::vector<std::string> narrow = kL;
   for (auto& r : narrow) r += ".....";
   s = split(narrow);
   EXPECT_EQ(s.count, 0);
-  EXPECT_EQ(g_split_tries, 0);
+  EXPECT_EQ(s.tries, 0);
   // At least twice as tall as wide (with margins): 16 wide, 32 rows.
   std::vector<std::string> tall(28, std::string(16, '.'));
   for (int32_t r = 0; r < 28; ++r) tall[static_cast<size_t>(r)][static_cast<size_t>(r % 16)] = '#';
   s = split(tall);
   EXPECT_EQ(s.count, 0);
-  EXPECT_EQ(g_split_tries, 0);
+  EXPECT_EQ(s.tries, 0);
   // A glyph that is one learnt shape with a little ink beside it: one piece is no split.
   std::vector<std::string> one = kO;
   for (auto& r : one) r += "......";
@@ -200,12 +200,12 @@ TEST_F(SplitTest, AtMostFivePiecesAndEightMatchesAGlyph) {
   // Five letters: one accepted match a level, five pieces.
   GlyphSplit s = split(side_by_side({kL, kO, kL, kO, kL}));
   EXPECT_EQ(s.count, 5);
-  EXPECT_EQ(g_split_matches, 5);
+  EXPECT_EQ(s.matches, 5);
   // Six: the rest after the fifth piece is not searched, and the matches tried on the way
   // stop at eight; the glyph is not split.
   s = split(side_by_side({kL, kO, kL, kO, kL, kO}));
   EXPECT_EQ(s.count, 0);
-  EXPECT_EQ(g_split_matches, 8);
+  EXPECT_EQ(s.matches, 8);
 }
 
 TEST_F(SplitTest, RandomGlyphsEndEveryLevel) {
@@ -224,7 +224,7 @@ TEST_F(SplitTest, RandomGlyphsEndEveryLevel) {
   for (int32_t t = 0; t < 60; ++t) {
     const GlyphSplit s = split(random_glyph(16 + static_cast<int32_t>(rng() % 60)));
     EXPECT_LE(s.count, 5);
-    EXPECT_LE(g_split_matches, 8);
+    EXPECT_LE(s.matches, 8);
   }
   EXPECT_TRUE(errors.reports().empty());
 }

@@ -1,6 +1,6 @@
 // The table of per-segment stages the line reader drives: the boundary chain, the cutting
 // pipeline and the glyph pass.
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_glyph_pass.h"
 #include "engine/zonereader/zr_types.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 struct StringPool {
   MemCell header_cell;

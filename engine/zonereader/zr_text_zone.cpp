@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/zonereader/zr_cut.h"
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_space.h"

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "engine/classifier/glyph_request.h"
-#include "engine/frame/record_pool.h"
-#include "engine/frame/seams.h"
+#include "engine/base/record_pool.h"
+#include "engine/records/page_image.h"
 #include "engine/zonereader/zr_types.h"
 
 // The request of a line of document kind params->recognition_mode, and its component class

@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "engine/classifier/glyph_request.h"
-#include "engine/frame/engine_types.h"
-#include "engine/frame/record_pool.h"
+#include "engine/base/engine_types.h"
+#include "engine/base/record_pool.h"
 
 struct GlyphBankSet;
 struct ClassifierData;

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/zonereader/zr_space.h"

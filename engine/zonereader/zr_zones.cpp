@@ -5,10 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/fieldreader/fld_read.h"
-#include "engine/frame/err.h"
+#include "engine/base/err.h"
 #include "engine/pageanalysis/band_separate.h"
-#include "engine/pageanalysis/bitimage.h"
+#include "engine/bits/bitimage.h"
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_driver.h"
 #include "engine/pageanalysis/layout_rulings.h"
@@ -19,9 +18,9 @@
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/pageanalysis/layout_skew.h"
 #include "engine/pageanalysis/layout_textlines.h"
-#include "engine/pageanalysis/run_morph.h"
-#include "engine/pageanalysis/runs.h"
-#include "engine/zonereader/bank_set.h"
+#include "engine/bits/run_morph.h"
+#include "engine/bits/runs.h"
+#include "engine/banks/bank_set.h"
 
 namespace {
 
@@ -159,11 +158,18 @@ int32_t layout_zone_driver(LayoutContext* ctx, int32_t inverted, const PageImage
   return 0;
 }
 
-const ZrZoneServices kDefaults = {prepare_region_layout, lay_char_height,    lay_build_lines,
-                                  blk_merge_close_lines, layout_zone_driver, zone_ink_measure,
-                                  zone_ink_outside,      block_pitch_line,   zr_line_pitch_fit,
-                                  fld_read_field_zone};
-ZrZoneServices g_services = kDefaults;
+// No field reader installed (it sits a layer above): the zone fails with a report.
+int32_t no_field_reader(LayoutContext*, const uint8_t*, int32_t, int32_t, int32_t, int16_t, RecordPool*, RecordPool*,
+                        RecordPool*, RecordPool*) {
+  return zr_zone_report(kZoneErrNoFieldReader);
+}
+
+const ZrZoneServices kStubs = {prepare_region_layout, lay_char_height,    lay_build_lines,
+                               blk_merge_close_lines, layout_zone_driver, zone_ink_measure,
+                               zone_ink_outside,      block_pitch_line,   zr_line_pitch_fit,
+                               no_field_reader};
+ZrZoneServices g_defaults = kStubs;
+ZrZoneServices g_services = kStubs;
 
 // The run's new word and character lists until they go to the caller.
 struct RunLists {
@@ -198,8 +204,13 @@ int32_t zr_zone_report(int32_t code) {
 }
 
 ZrZoneServices& zr_zone_services() { return g_services; }
-const ZrZoneServices& zr_zone_services_defaults() { return kDefaults; }
-void zr_zone_services_reset() { g_services = kDefaults; }
+const ZrZoneServices& zr_zone_services_defaults() { return g_defaults; }
+void zr_zone_services_reset() { g_services = g_defaults; }
+
+void zr_zone_services_install_field_reader(ZrFieldReader reader) {
+  if (g_services.read_field == g_defaults.read_field) g_services.read_field = reader;
+  g_defaults.read_field = reader;
+}
 
 // ---- zone layout ----------------------------------------------------------------------
 

@@ -21,14 +21,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/frame/result_stream.h"
-#include "engine/frame/seams.h"
-#include "engine/frame/zones.h"
-#include "engine/pageanalysis/layout_settings.h"
+#include "engine/records/result_records.h"
+#include "engine/records/page_image.h"
+#include "engine/records/zones.h"
+#include "engine/bits/layout_settings.h"
 
 constexpr int32_t kZoneErrModule = 0x1AA0;
 constexpr int32_t kZoneErrLineRead = 1;
 constexpr int32_t kZoneErrWords = 2;
+constexpr int32_t kZoneErrNoFieldReader = kZoneErrLineRead;  // no field reader installed
 constexpr int32_t kZoneErrSpacing = 20;
 constexpr int32_t kZoneErrListCreate = 33;
 constexpr int32_t kZoneErrRecordAdd = 34;
@@ -77,6 +78,11 @@ struct ComponentGroup {
 
 // Page-analysis and field-reader services of the zone drivers. Each slot starts at the
 // real routine.
+// The field reader's entry (engine/fieldreader/fld_read.h).
+typedef int32_t (*ZrFieldReader)(LayoutContext* ctx, const uint8_t* grey, int32_t rows, int32_t columns,
+                                 int32_t stride, int16_t zone, RecordPool* zones, RecordPool* cells,
+                                 RecordPool* lines, RecordPool* chars);
+
 struct ZrZoneServices {
   // Components of a zone (ink of the zone's colour; the zone's skew slope): 0 or -1.
   int32_t (*prepare_region)(const LayoutContext* ctx, int32_t inverted, const PageImage* page,
@@ -107,17 +113,28 @@ struct ZrZoneServices {
   // Pitch fit of a line's boxes of mean width m: 0 with the pitch and the fit error, or -1.
   int32_t (*line_pitch)(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
                         int32_t* error);
-  // The field reader (field modes 2 to 10): 0 or -1 after its own report.
-  int32_t (*read_field)(LayoutContext* ctx, const uint8_t* grey, int32_t rows, int32_t columns, int32_t stride,
-                        int16_t zone, RecordPool* zones, RecordPool* cells, RecordPool* lines, RecordPool* chars);
+  // The field reader (field modes 2 to 10): 0 or -1 after its own report. A layer above:
+  // a stand-in that fails with a report until the run installs the real one.
+  ZrFieldReader read_field;
 };
 ZrZoneServices& zr_zone_services();
 // The pitch fit of page analysis over a line's character boxes (a box may hold several
 // characters).
 int32_t zr_line_pitch_fit(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
                           int32_t* error);
+// The installed defaults, and putting them back.
 const ZrZoneServices& zr_zone_services_defaults();
 void zr_zone_services_reset();
+// Installs the field reader as the default (and in the table, unless a double is in its
+// slot); the run's wiring calls it.
+void zr_zone_services_install_field_reader(ZrFieldReader reader);
+
+// Reads one slice of a line image (rows of `words` 32-bit words) with the recognizer and appends
+// a character per result (box in image pixels, word -1, gap to the previous character of the
+// slice, next character unset). 0, or -1 after a report (1025 the recognizer failed, 34 the list
+// is full).
+int32_t zr_asian_slice_chars(const AllocatorTable* at, RecordPool* chars, const uint8_t* image, int32_t rows,
+                             int32_t words, int32_t slice_x, int32_t slice_width);
 
 // ---- zone drivers ---------------------------------------------------------------------
 

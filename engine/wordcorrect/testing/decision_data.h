@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/engine_types.h"
+#include "engine/base/engine_types.h"
 
 namespace wctest {
 

@@ -1,4 +1,0 @@
-# List services of the zone reader that page analysis uses: sort by top, block deletion.
-glyph_engine_library(zel_zr_blocks
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/zr_blocks.cpp
-  DEPS zel_run)
