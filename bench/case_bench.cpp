@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "data/glyphgen/render.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/word_buffer.h"
 
 namespace {
 

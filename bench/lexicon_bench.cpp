@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/lexicon/lex_lookup.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/lex_search_testing.h"
+#include "engine/decision/word_buffer.h"
+#include "engine/wordcorrect/testing/lex_search_testing.h"
 #include "engine/lexicon/lex_verify.h"
 
 namespace {

@@ -12,8 +12,8 @@ if(NOT EXISTS ${GLYPHORA_UNICODE_DATA})
 endif()
 set(_dec_inputs
   ${PROJECT_SOURCE_DIR}/data/decision/decgen.cpp ${PROJECT_SOURCE_DIR}/data/decision/decision_build.cpp
-  ${PROJECT_SOURCE_DIR}/data/decision/decision_build.h ${PROJECT_SOURCE_DIR}/engine/lexicon/dec_tables.h
-  ${PROJECT_SOURCE_DIR}/engine/lexicon/dec_state.h ${PROJECT_SOURCE_DIR}/engine/classifier/glyph_names.cpp
+  ${PROJECT_SOURCE_DIR}/data/decision/decision_build.h ${PROJECT_SOURCE_DIR}/engine/decision/dec_tables.h
+  ${PROJECT_SOURCE_DIR}/engine/decision/dec_state.h ${PROJECT_SOURCE_DIR}/engine/classifier/glyph_names.cpp
   ${PROJECT_SOURCE_DIR}/engine/classifier/repertoire.cpp ${GLYPHORA_UNICODE_DATA})
 set(_dec_key "")
 glyph_key_append_hashes(_dec_key ${_dec_inputs})

@@ -11,16 +11,16 @@
 # per language: words offered, kept, pruned, tries, largest trie, pairs, triples, bytes.
 
 # The lexicon writer: also used by the engine's lexicon tests.
-glyph_library(lexicon_writer SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp DEPS zel_lexicon)
+glyph_library(lexicon_writer SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp DEPS zel_lexformat)
 if(NOT GLYPHORA_LIBFUZZER)
   if(NOT CMAKE_CROSSCOMPILING)  # the affix reader decodes with iconv, as lexgen does
     glyph_library(lexicon_affixes SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.cpp)
     glyph_test(lexicon_affixes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes_test.cpp DEPS lexicon_affixes)
   endif()
   glyph_test(lexicon_writer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer_test.cpp
-    DEPS lexicon_writer zel_lexicon_testing)
+    DEPS lexicon_writer zel_lexformat_testing)
   glyph_test(lexicon_roundtrip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_roundtrip_test.cpp
-    DEPS lexicon_writer zel_lexicon_testing NATIVE_ONLY OPTIMISED TIMEOUT 600)
+    DEPS lexicon_writer zel_lexformat_testing NATIVE_ONLY OPTIMISED TIMEOUT 600)
 endif()
 
 set(_d /usr/share/dict)
@@ -87,9 +87,9 @@ set(_lex_inputs
   ${CMAKE_CURRENT_LIST_DIR}/lexicon/lexgen.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.h ${CMAKE_CURRENT_LIST_DIR}/lexicon/ccc.txt
   ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.h
-  ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.h
-  ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.h
-  ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_format.h)
+  ${PROJECT_SOURCE_DIR}/engine/lexformat/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexformat/lex_cipher.h
+  ${PROJECT_SOURCE_DIR}/engine/lexformat/lex_dag.cpp ${PROJECT_SOURCE_DIR}/engine/lexformat/lex_dag.h
+  ${PROJECT_SOURCE_DIR}/engine/lexformat/lex_format.h)
 # The key must not depend on where the tree is checked out.
 string(REPLACE "${PROJECT_SOURCE_DIR}" "" _lex_key "${GLYPHORA_LEXICONS}\n")
 glyph_key_append_hashes(_lex_key ${_lex_inputs})
@@ -160,7 +160,7 @@ set(_lex_dest ${CMAKE_BINARY_DIR}/bin)
 if(NOT CMAKE_CROSSCOMPILING AND NOT GLYPHORA_LIBFUZZER)
   # Built from the sources without sanitizers: it handles millions of words per build.
   add_executable(lexgen ${CMAKE_CURRENT_LIST_DIR}/lexicon/lexgen.cpp ${CMAKE_CURRENT_LIST_DIR}/lexicon/lex_writer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexicon/lex_dag.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/lexicon/affixes.cpp ${PROJECT_SOURCE_DIR}/engine/lexformat/lex_cipher.cpp ${PROJECT_SOURCE_DIR}/engine/lexformat/lex_dag.cpp)
   target_include_directories(lexgen PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(lexgen PRIVATE -O2 -fno-sanitize=all)
   target_link_options(lexgen PRIVATE -fno-sanitize=all)

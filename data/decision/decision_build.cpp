@@ -15,7 +15,7 @@
 
 #include "engine/classifier/glyph_names.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_tables.h"
 
 namespace {
 

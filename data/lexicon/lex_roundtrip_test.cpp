@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/lexicon/lex_writer.h"
-#include "engine/lexicon/lex_load.h"
-#include "engine/lexicon/lex_testing.h"
+#include "engine/lexformat/lex_load.h"
+#include "engine/lexformat/lex_testing.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace {

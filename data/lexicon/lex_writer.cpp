@@ -8,9 +8,9 @@
 #include <cmath>
 #include <map>
 
-#include "engine/lexicon/lex_cipher.h"
-#include "engine/lexicon/lex_dag.h"
-#include "engine/lexicon/lex_format.h"
+#include "engine/lexformat/lex_cipher.h"
+#include "engine/lexformat/lex_dag.h"
+#include "engine/lexformat/lex_format.h"
 
 namespace lexwriter {
 namespace {

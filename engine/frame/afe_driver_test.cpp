@@ -20,8 +20,9 @@
 #include "engine/frame/seams_doubles.h"
 #include "engine/base/shim.h"
 #include "engine/frame/dec_rerecognize.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/frame/decision_file.h"
+#include "engine/pagerun/dec_control.h"
 #include "engine/testing/error_capture.h"
 #include "outside/ov_fe/ov_fe_testing.h"
 

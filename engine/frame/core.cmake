@@ -9,7 +9,7 @@ glyph_engine_library(zel_run
           afe_driver.cpp layout_orient.cpp language.cpp data_load.cpp learn_dialog.cpp
   WIN32_SOURCES api_win32.cpp drivers_win32.cpp learn_dialog_win32.cpp
   DEPS zel_core zel_ucod zel_records zel_bits zel_binarize zel_classdata zel_classify zel_banks zel_asian
-       zel_decision zel_wordcorrect zel_lexicon zel_compare zel_reader zel_zones zel_field zel_band zel_layout
+       zel_pagerun zel_wordcorrect zel_lexicon zel_decision zel_lexformat zel_compare zel_reader zel_zones zel_field zel_band zel_layout
        zel_layout_driver zel_zoneimage zel_autozone)
 if(GLYPHORA_WIN32)
   target_link_libraries(zel_run PUBLIC gdi32)

@@ -7,7 +7,7 @@
 #include "engine/base/err.h"
 #include "engine/base/host.h"
 #include "engine/base/shim.h"
-#include "engine/lexicon/decision_store.h"
+#include "engine/decision/decision_store.h"
 #include "engine/zelcore.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/frame/language_testing.h"
-#include "engine/lexicon/decision_store.h"
+#include "engine/decision/decision_store.h"
 #include "engine/zelcore.h"
 
 namespace fs = std::filesystem;

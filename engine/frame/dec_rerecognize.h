@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "engine/base/engine_types.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 
 struct EngineInstance;
 

@@ -7,7 +7,8 @@
 #include "engine/frame/params.h"
 #include "engine/frame/result_stream.h"
 #include "engine/frame/split_pass.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
+#include "engine/pagerun/dec_control.h"
 #include "engine/zelcore.h"
 
 namespace {

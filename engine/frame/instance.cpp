@@ -6,7 +6,7 @@
 #include "engine/base/err.h"
 #include "engine/base/host.h"
 #include "engine/records/zones.h"
-#include "engine/lexicon/decision_store.h"
+#include "engine/decision/decision_store.h"
 #include "engine/zonereader/bank_entries.h"
 #include "engine/banks/bank_set.h"
 #include "engine/frame/wiring.h"

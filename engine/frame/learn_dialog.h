@@ -6,7 +6,7 @@
 // dialog reads the word back through the learn accessors.
 //
 // This header holds what does not need a window: the learn accessors as a table (the run's
-// wiring installs the decision stage's, engine/lexicon/learn.h; a stand-in without a word
+// wiring installs the decision stage's, engine/wordcorrect/learn.h; a stand-in without a word
 // until then; tests put doubles),
 // the layout of a word in the picture, the place of the correction box, and the log with its
 // pending text, trimming and positions counted from the first character ever written. The
@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "engine/base/engine_types.h"
-#include "engine/lexicon/learn.h"
+#include "engine/wordcorrect/learn.h"
 
 LearnAccess& learn_access();
 // Back to the default table.

@@ -17,7 +17,7 @@
 #include "engine/frame/api.h"
 #include "engine/frame/instance.h"
 #include "engine/frame/learn_dialog.h"
-#include "engine/lexicon/learn.h"
+#include "engine/wordcorrect/learn.h"
 #include "engine/wordcorrect/page_loop.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/testing/module_handle_win32.h"

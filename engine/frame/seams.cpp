@@ -2,9 +2,10 @@
 
 #include "engine/frame/afe_driver.h"
 #include "engine/classifier/classdata.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/bits/binarize.h"
 #include "engine/bits/bitimage.h"
+#include "engine/pagerun/dec_control.h"
 #include "engine/zonereader/bank_entries.h"
 #include "engine/banks/bank_set.h"
 #include "engine/zonereader/zr_zones.h"

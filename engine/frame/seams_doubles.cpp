@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/frame/result_stream.h"
+#include "engine/pagerun/dec_control.h"
 
 namespace zeltest {
 namespace {

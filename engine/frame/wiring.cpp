@@ -4,7 +4,7 @@
 //   reads samples with the zone reader;
 //   the zone drivers (engine/zonereader/zr_zones.h): the field reader of field modes 2-10;
 //   the Learn dialog (engine/frame/learn_dialog.h): the decision stage's word accessors;
-//   the decision stage's page run (engine/lexicon/dec_page.h): the re-recognition of
+//   the decision stage's page run (engine/decision/dec_page.h): the re-recognition of
 //   full-width Latin runs on Asian pages, which clones the engine.
 #include "engine/frame/wiring.h"
 
@@ -12,8 +12,9 @@
 #include "engine/frame/layout_orient.h"
 #include "engine/frame/dec_rerecognize.h"
 #include "engine/frame/learn_dialog.h"
-#include "engine/lexicon/dec_page.h"
-#include "engine/lexicon/learn.h"
+#include "engine/decision/dec_page.h"
+#include "engine/pagerun/page_run.h"
+#include "engine/wordcorrect/learn.h"
 #include "engine/pageanalysis/autozone.h"
 #include "engine/zonereader/zr_zones.h"
 

@@ -20,7 +20,7 @@
 #include "engine/frame/result_stream.h"
 #include "engine/frame/seams_doubles.h"
 #include "engine/base/shim.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/testing/error_capture.h"
 #include "engine/zonereader/zr_render_testing.h"
 #include "engine/zonereader/zr_zones.h"

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/lex_attach.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/lex_attach.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/lexicon/lex_votes.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 
 int32_t lex_longest_prefix(DecisionContext* ctx, const UCOD* s, LexiconTrie* trie, int32_t* node, int32_t* count);
 int32_t lex_longest_prefix_eng(DecisionContext* ctx, const UCOD* s, LexiconTrie* trie, int32_t* node,

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_search.h"
 #include "engine/lexicon/lex_verify.h"
 #include "engine/lexicon/lex_votes.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/word_buffer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_page.h"
+#include "engine/decision/dec_page.h"
 
 struct WordBuffer;
 struct ElementChoices;

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/el_access.h"
-#include "engine/lexicon/lex_slots.h"
+#include "engine/decision/el_access.h"
+#include "engine/lexformat/lex_slots.h"
 
 constexpr int32_t kLexMaxVariants = 32;  // variants tried per reading (five bits of a compact code)
 

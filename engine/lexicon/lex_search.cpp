@@ -10,11 +10,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_verify.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/word_buffer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/word_buffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_page.h"
+#include "engine/decision/dec_page.h"
 
 constexpr int32_t kCandidateListStep = 1024;
 constexpr int32_t kCandidateLimit = 128;  // entries held before the list refuses more

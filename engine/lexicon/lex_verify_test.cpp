@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/lexicon/dec_testing.h"
+#include "engine/decision/dec_testing.h"
 #include "engine/lexicon/lex_verify.h"
 #include "engine/testing/error_capture.h"
 

@@ -6,16 +6,15 @@
 
 #include <initializer_list>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/el_access.h"
 #include "engine/lexicon/lex_longest.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/lexicon/lex_search.h"
 #include "engine/lexicon/lex_verify.h"
-#include "engine/wordcorrect/word_analysis.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/word_buffer.h"
 
 #include <algorithm>
 

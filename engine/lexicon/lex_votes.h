@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 
 // Confidence class of a candidate's n compact codes: isqrt(sum of squared reading
 // indexes (bits 0-2) div n) mod 64; 0 for n = 0.

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_testing.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_testing.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/testing/error_capture.h"
 

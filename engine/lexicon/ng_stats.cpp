@@ -5,11 +5,11 @@
 
 #include <initializer_list>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/lex_attach.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/lex_attach.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/word_buffer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 
 // 1 for the codes that may open a word before a letter: " ' ( - [ { and the inverted marks.
 int32_t ng_is_opening(UCOD c);

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/lexicon/dec_testing.h"
+#include "engine/decision/dec_testing.h"
 #include "engine/lexicon/ng_stats.h"
 #include "engine/testing/error_capture.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/word_buffer.h"
+#include "engine/decision/dec_state.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <iterator>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/case_decide.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 constexpr int32_t kNoAlphabetCost = 32767;
 

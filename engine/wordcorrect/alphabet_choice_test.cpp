@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/testing/classifier_filter.h"
 #include "engine/wordcorrect/testing/word_fixture.h"

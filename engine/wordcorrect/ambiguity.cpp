@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_context.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/case_decide.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 

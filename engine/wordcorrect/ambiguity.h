@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // Reference kinds of amb_ref_cell.
 constexpr int32_t kAmbRefTall = 1, kAmbRefX = 2, kAmbRefOther = 3;

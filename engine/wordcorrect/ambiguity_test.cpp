@@ -4,9 +4,9 @@
 // letter was measured yet), marks and letter pairs, and the stroke and g/9 decisions.
 #include <gtest/gtest.h>
 
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/el_access.h"
-#include "engine/lexicon/lex_search_testing.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/el_access.h"
+#include "engine/wordcorrect/testing/lex_search_testing.h"
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/word_context.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/ng_stats.h"
 #include "engine/wordcorrect/variant_readings.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/lexicon/lex_readings.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/banks/bank_set.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Candidate ranking and the shortlist choice on elements of the fixture kit.
 #include <gtest/gtest.h>
 
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 

@@ -16,8 +16,8 @@
 
 #include "engine/classifier/repertoire.h"
 #include "engine/wordcorrect/word_joins.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/word_analysis.h"

@@ -19,8 +19,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // ---- classes of codes and readings ----
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <vector>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/page_loop.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/wordcorrect/word_ops.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 

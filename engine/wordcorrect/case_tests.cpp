@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_analysis.h"

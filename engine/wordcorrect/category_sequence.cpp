@@ -17,8 +17,8 @@
 #include <cstring>
 
 #include "engine/wordcorrect/word_rules.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/variant_readings.h"

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // Cell categories (WordBuffer::categories).
 namespace cell_category {

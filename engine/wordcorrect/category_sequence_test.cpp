@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/category_sequence.h"
 #include "engine/wordcorrect/testing/word_fixture.h"

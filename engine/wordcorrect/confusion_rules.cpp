@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/candidates.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/lex_forms.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/lex_forms.h"
 
 namespace {
 

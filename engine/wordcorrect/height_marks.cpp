@@ -5,12 +5,12 @@
 // stand on the base line like 'a'; heights, tops and bottom gaps are the normalised ones of
 // the word geometry, compared with margins from the height tolerance. The word record
 // notes which marks its cells got.
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/word_context.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/word_analysis.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 

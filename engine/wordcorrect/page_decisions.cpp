@@ -11,9 +11,9 @@
 #include <initializer_list>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/el_access.h"
 #include "engine/lexicon/ng_stats.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/page_loop.h"
@@ -21,8 +21,8 @@
 #include "engine/wordcorrect/variant_readings.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_rules.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/wordcorrect/word_joins.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/lexicon/dec_page.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/el_access.h"
-#include "engine/lexicon/learn.h"
-#include "engine/lexicon/lex_forms.h"
+#include "engine/decision/dec_page.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/el_access.h"
+#include "engine/wordcorrect/learn.h"
+#include "engine/wordcorrect/lex_forms.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/records/result_records.h"
@@ -30,9 +30,9 @@
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_joins.h"
 #include "engine/wordcorrect/word_rules.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/lexicon/lex_verify.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/wordcorrect/word_fixes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // The loop over `count` records (report: progress to the host every 20th record number);
 // `learn` is the learning record of the page (null: no learner). The result of the last step,

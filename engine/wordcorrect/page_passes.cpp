@@ -11,13 +11,13 @@
 #include <cstring>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/lex_attach.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/lex_attach.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/wordcorrect/word_fixes.h"
 #include "engine/wordcorrect/word_joins.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/page_passes.h"
 

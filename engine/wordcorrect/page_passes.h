@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 
 // A run of empty bins of the 256-bin class histogram that ends at a full bin: its length
 // and its last (empty) bin; length 0 when there is none.

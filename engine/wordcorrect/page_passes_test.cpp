@@ -3,10 +3,10 @@
 // and 9, and the mean and spread of the word class values.
 #include <gtest/gtest.h>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/wordcorrect/word_fixes.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/page_passes.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 constexpr uint32_t kPartEnd = 0x100000;     // a part ends after the cell
 constexpr int32_t kResegmentTries = 256;    // split tries of one word, its parts included

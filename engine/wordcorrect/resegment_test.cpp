@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/el_access.h"
-#include "engine/lexicon/lex_search_testing.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
+#include "engine/decision/el_access.h"
+#include "engine/wordcorrect/testing/lex_search_testing.h"
 #include "engine/lexicon/lex_verify.h"
 #include "engine/wordcorrect/page_loop.h"
 #include "engine/wordcorrect/testing/word_fixture.h"

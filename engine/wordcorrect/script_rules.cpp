@@ -11,14 +11,14 @@
 
 #include "engine/classifier/repertoire.h"
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/lex_attach.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/lex_attach.h"
+#include "engine/wordcorrect/word_ops.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/alphabet_choice.h"
-#include "engine/wordcorrect/page_words.h"
+#include "engine/decision/page_words.h"
 
 namespace {
 

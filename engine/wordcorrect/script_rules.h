@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // The firm word (two Latin capitals with Cyrillic capital look-alikes) and its look-alikes.
 constexpr UCOD kFirmWord[2] = {'P', 'C'};

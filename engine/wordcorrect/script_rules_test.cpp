@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/testing/classifier_filter.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 using wctest::codes;
 using wctest::DecisionData;

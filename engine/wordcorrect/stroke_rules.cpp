@@ -12,10 +12,10 @@
 #include <iterator>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_search.h"
-#include "engine/wordcorrect/page_words.h"
+#include "engine/decision/page_words.h"
 #include "engine/banks/bank_set.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // 1 + the alternative index of the first shortlist entry whose text is exactly code, else 0.
 int32_t wfix_shortlist_has_code(DecisionContext* ctx, const uint8_t* element, UCOD code);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/stroke_rules.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 

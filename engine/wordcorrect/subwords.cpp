@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_verify.h"
 #include "engine/wordcorrect/resegment.h"

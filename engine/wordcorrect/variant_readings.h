@@ -1,62 +1,12 @@
-// Variant readings of elements and words. The decision data gives many codes a list of
-// variants, the codes one shape may stand for (the stroke code 1 for 'I', 'l' and '1',
-// the g/9 code 2, 'O' for '0' ...); an element's text therefore has several readings, one
-// per combination of its codes' variants (mixed radix, first code least significant), or,
-// for an element with a shortlist, the shortlisted alternatives and their variants. This
-// file counts and builds those readings under a class filter (0 any, 28 letters, 32
-// digits), decides a word's class and variant totals, resolves stroke codes inside words
-// from their neighbours, and builds a word's reading cell by cell.
-//
-// A variant entry (decision data) is read as: flag word (bit 15 active after the run's
-// character set was applied, low four bits the entry's kind, 1 for the stroke code),
-// variant count n, six order slots (offsets from the flag word, 0 unused), n codes. A code
-// has variants when its entry is active with a non-zero kind and a used slot; its
-// variants are the codes its used slots point at, in slot order. The entry of kind 1 (the
-// stroke code) is the "single-variant" entry the shortlist and stroke rules single out.
+// Variant readings of words: a word's class and variant totals, stroke codes inside words
+// resolved from their neighbours, and a word's reading built cell by cell from the variant
+// readings of its elements (engine/decision/element_variants.h).
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
-
-// Variant readings of an element's current text.
-struct VariantRequest {
-  UCOD* out;        // 192 codes
-  int32_t n;        // reading number
-  UCOD substitute;  // 31: none
-  int32_t filter;   // class filter: 0 any, 28 letters, 32 digits
-  int32_t alt_used;  // out: the alternative used
-  int32_t obs_count; // out: its observation count
-};
-
-constexpr int32_t kVariantMax = 6;         // order slots of an entry
-constexpr int32_t kWordVariantLimit = 10000;
-constexpr int32_t kFilterLetters = 28;
-constexpr int32_t kFilterDigits = 32;
-
-// The usable variants of code c (at most six), in slot order; their number. The reading
-// family treats Cyrillic pe as having none while a Cyrillic lexicon is attached.
-int32_t alt_code_variants(DecisionContext* ctx, UCOD c, UCOD* out, bool reading_family);
-// 1 when the code's entry is active with kind 1 (the stroke code's entry).
-int32_t alt_single_variant_entry(DecisionContext* ctx, UCOD c);
-// Class of a text: 28 letters without digit, 32 with a digit, else 0.
-int32_t alt_text_class(DecisionContext* ctx, const UCOD* text);
-
-int32_t alt_shortlist_variant_count(DecisionContext* ctx, uint8_t* e, int32_t* total, int32_t* has, int32_t spare,
-                                    int32_t filter);
-int32_t alt_shortlist_reading(DecisionContext* ctx, uint8_t* e, VariantRequest* req);
-int32_t alt_stroke_or_round(DecisionContext* ctx, uint8_t* e);
-int32_t alt_several_observed(DecisionContext* ctx, uint8_t* e, int32_t* sum);
-int32_t alt_match_dotted_i(DecisionContext* ctx, uint8_t* e, UCOD* text);
-
-// One reading of a shortlist with its dotted-I match length.
-struct ShortlistReading {
-  UCOD text[kCellTextSize];
-  int32_t dotted_match;
-};
-constexpr int32_t kShortlistReadingsMax = 32;
-// Readings of the shortlist into out (room for kShortlistReadingsMax); their number.
-int32_t alt_shortlist_readings(DecisionContext* ctx, uint8_t* e, ShortlistReading* out);
+#include "engine/decision/dec_state.h"
+#include "engine/decision/element_variants.h"
+#include "engine/decision/word_buffer.h"
 
 // The word's variant total over its undecided cells (stops above 10,000).
 int32_t word_variant_total(DecisionContext* ctx, WordBuffer* buf, int32_t* counted, int32_t filter, int32_t spare);
@@ -73,12 +23,6 @@ void word_mark_sign_cells(PageWordRecord* rec, WordBuffer* buf);
 // length, 256 when cut at 255 codes (warning 0xA20E), -1 for a cell of a bad type (0xA204).
 int32_t word_build_reading(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* buf, int32_t c, int32_t vote);
 
-int32_t alt_variant_count(DecisionContext* ctx, uint8_t* element, int32_t* count, int32_t* has, int32_t spare,
-                          int32_t filter);
-int32_t alt_variant_reading(DecisionContext* ctx, uint8_t* element, VariantRequest* request);
-// Variant readings.
-// Twin class of an element's current reading: 8, 16, 28, 32 or 0.
-int32_t alt_twin_class(DecisionContext* ctx, uint8_t* element);
 // Stroke code of the current cell; 1 when a choice was made (variant position out).
 int32_t word_stroke_variant(DecisionContext* ctx, WordBuffer* buf, uint8_t* element, int32_t* variant,
                             int32_t mode);

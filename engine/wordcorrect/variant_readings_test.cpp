@@ -2,11 +2,11 @@
 // codes resolved from neighbouring cells, word totals and the word's reading.
 #include <gtest/gtest.h>
 
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/variant_readings.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 using wctest::codes;
 using wctest::str;

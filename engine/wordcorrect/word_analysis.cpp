@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/case_decide.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 
@@ -610,16 +610,6 @@ int32_t wa_single_variant_count(DecisionContext* ctx, uint8_t* element) {
     k += v && (v[0] & 0x8000) && (v[0] & 0x0F) == 1;
   }
   return k;
-}
-
-int32_t alt_has_letter_candidate(DecisionContext* ctx, int32_t element, int32_t n) {
-  uint8_t* e = el_get(element);
-  if (!e) return 0;
-  for (int32_t i = 0; i < n && i < el_alt_count(e); ++i) {
-    const UCOD* t = el_alt_text(ctx, e, i);
-    if (ustr_len(t) == 1 && (cls(ctx, t[0]) & kCcLetter) && t[0] != 'l') return 1;
-  }
-  return 0;
 }
 
 void wa_trim_to_alnum(DecisionContext* ctx, UCOD* text, int32_t* length) {

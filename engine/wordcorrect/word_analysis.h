@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // Neighbour families: search (sets prev_cell / next_cell of the buffer to the farthest
 // matches before and after the current cell in its run; 1 when either exists) and verdict.
@@ -61,7 +61,6 @@ int32_t wa_no_pair_flag(DecisionContext* ctx, const UCOD* t);
 int32_t wa_has_plain_letter(DecisionContext* ctx, const UCOD* t);
 int32_t wa_stroke_count_codes(const UCOD* t);
 int32_t wa_single_variant_count(DecisionContext* ctx, uint8_t* element);
-int32_t alt_has_letter_candidate(DecisionContext* ctx, int32_t element, int32_t n);
 void wa_trim_to_alnum(DecisionContext* ctx, UCOD* text, int32_t* length);
 
 // Word analysis.

@@ -2,12 +2,12 @@
 // votes and reading predicates.
 #include <gtest/gtest.h>
 
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/wordcorrect/testing/decision_data.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/case_decide.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/wordcorrect/word_joins.h"
 
 using wctest::codes;

@@ -12,18 +12,18 @@
 #include <iterator>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_search.h"
 #include "engine/wordcorrect/word_analysis.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/category_sequence.h"
 #include "engine/wordcorrect/stroke_rules.h"
 #include "engine/wordcorrect/variant_readings.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/wordcorrect/word_fixes.h"
 #include "engine/wordcorrect/word_joins.h"
 #include "engine/wordcorrect/word_rules.h"
@@ -232,22 +232,6 @@ int32_t wa_slash_class(DecisionContext* ctx, uint8_t* e) {
   return ustr_len(t) == 1 ? 2 : 3;
 }
 
-int32_t wfix_not_alnum(DecisionContext* ctx, UCOD code) {
-  if (code == kElSubstitute) return 0;
-  UCOD c = code;
-  if (c == 1) {
-    c = dec_allowed(ctx, 'l') ? 'l' : dec_allowed(ctx, 'I') ? 'I' : 'l';
-  } else if (c == 2) {
-    c = dec_allowed(ctx, 'g') ? 'g' : dec_allowed(ctx, '9') ? '9' : 'g';
-  } else if (c == '1') {
-    if (!dec_allowed(ctx, '1') && dec_allowed(ctx, 'l')) c = 'l';
-  } else if (c == 'l') {
-    if (!dec_allowed(ctx, 'l') && dec_allowed(ctx, '1')) c = '1';
-  }
-  if (c == 12 || c == 36) return 0;
-  return (dec_char_class(ctx, c) & (kCcLetter | kCcDigit)) ? 0 : 1;
-}
-
 int32_t wa_hyphen_end(DecisionContext* ctx, uint8_t* e) {
   if (!e || el_find_alt_by_last_code(ctx, e, '-') == 0) return 0;
   if (el_kind(e) == 2) return 1;
@@ -386,80 +370,6 @@ int32_t wa_cell_setup(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec
     rec->flags_a &= ~word_a::kCaseByHeights;
   wa_element_geometry(ctx, cell, rec, e);
   return 0;
-}
-
-int32_t wa_word_text(WordBuffer* buf) {
-  int32_t n = 0;
-  bool cut = false;
-  for (buf->position = 0; buf->position < buf->length; ++buf->position) {
-    const WordCell& c = buf->cells[buf->position];
-    if (!wa_has_element(c)) continue;
-    for (int32_t i = 0; i < kCellTextSize && c.text[i]; ++i) {
-      if (n == kWordTextMax) {
-        cut = true;
-        break;
-      }
-      buf->word_text[n++] = c.text[i];
-    }
-  }
-  buf->word_text[n] = 0;
-  if (cut) dec_warn(kTextCut);
-  return n;
-}
-
-int32_t wa_word_text(DecisionContext*, WordBuffer* buf) { return wa_word_text(buf); }
-
-int32_t wa_word_buffer_bytes() { return static_cast<int32_t>(sizeof(WordBuffer)); }
-
-void wa_buffer_begin(WordBuffer* buf, int32_t record, int32_t line_pass) {
-  wa_word_clear(buf);
-  if (line_pass) buf->flags |= buffer_flag::kPageLoop;
-  buf->record_number = record;
-}
-
-uint32_t wa_buffer_flags(const WordBuffer* buf) { return buf->flags; }
-
-void wa_buffer_set_element(WordBuffer* buf, int32_t handle) { buf->current_element = handle; }
-
-int32_t wa_buffer_cell_count(const WordBuffer* buf) { return buf->length; }
-
-int32_t wa_buffer_cell_char(const WordBuffer* buf, int32_t i) {
-  return i >= 0 && i < buf->length && wa_has_element(buf->cells[i]) ? buf->cells[i].char_record : -1;
-}
-
-int32_t wa_cell_neighbours(WordBuffer* buf) {
-  const int32_t p = buf->position;
-  int16_t prev = kNoCell, next = kNoCell;
-  if (p > 0 && wa_has_element(buf->cells[p - 1])) prev = static_cast<int16_t>(p - 1);
-  if (p < buf->length - 1 && wa_has_element(buf->cells[p + 1])) next = static_cast<int16_t>(p + 1);
-  buf->prev_cell = buf->cells[p].prev_cell = prev;
-  buf->next_cell = buf->cells[p].next_cell = next;
-  return prev != kNoCell || next != kNoCell ? 1 : 0;
-}
-
-void wa_word_clear(WordBuffer* buf) {
-  const int16_t kept_tall = buf->kept_tall, kept_x = buf->kept_x;
-  const int16_t tall = buf->tall_height, x = buf->x_height;
-  // Only the cells up to one past the highest length since the last clear can be in use
-  // (and one more, to spare); the spare cell past the end is cleared every time.
-  const int32_t used = buf->cleared ? std::min<int32_t>(std::max(buf->length.high, 0) + 2, kWordCells) : kWordCells;
-  auto* bytes = reinterpret_cast<uint8_t*>(buf);
-  const size_t cells_at = offsetof(WordBuffer, cells), cells_end = cells_at + sizeof buf->cells;
-  std::memset(bytes, 0, cells_at);
-  std::memset(bytes + cells_end, 0, sizeof *buf - cells_end);
-  const auto clear_cell = [](WordCell& c) {
-    std::memset(static_cast<void*>(&c), 0, sizeof c);
-    c.element = kNoElement;
-    c.prev_cell = c.next_cell = kNoCell;
-  };
-  for (int32_t i = 0; i < used; ++i) clear_cell(buf->cells[i]);
-  clear_cell(buf->cells[kWordCells]);
-  buf->cleared = 1;
-  buf->kept_tall = kept_tall;
-  buf->kept_x = kept_x;
-  buf->tall_height = tall;
-  buf->x_height = x;
-  buf->prev_cell = buf->next_cell = kNoCell;
 }
 
 int32_t wa_buffer_save(DecisionContext* ctx, const WordBuffer* buf, int32_t spare) {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "engine/base/err.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 using wctest::codes;
 using wctest::str;

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/word_analysis.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 

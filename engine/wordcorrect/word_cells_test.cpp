@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/err.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/word_fixes.h"
-#include "engine/lexicon/lex_search_testing.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/testing/lex_search_testing.h"
+#include "engine/wordcorrect/word_ops.h"
 
 using wctest::codes;
 using wctest::str;

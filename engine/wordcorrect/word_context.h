@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // Every cell's text from its element's current text.
 void wfix_cells_from_elements(DecisionContext* ctx, WordBuffer* buf);

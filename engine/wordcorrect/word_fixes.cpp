@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/lexicon/dec_page.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/decision/dec_page.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 

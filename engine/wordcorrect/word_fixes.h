@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 
 struct WordBuffer;
 struct PageWordRecord;

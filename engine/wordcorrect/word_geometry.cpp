@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/word_analysis.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // Judges the boundary after rec (an element of the page's or a sub-word list's record
 // array). 1 when records were merged or the word needs no further steps, else 0.

@@ -6,13 +6,13 @@
 // variant the word rules use, the reload of a word whose characters were rewritten, and
 // the pre-check, re-typing and refresh of a word's cells for interactive learning.
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/ambiguity.h"
 #include "engine/wordcorrect/word_analysis.h"
 #include "engine/wordcorrect/word_recheck.h"
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 #include "engine/wordcorrect/word_joins.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/alphabet_choice.h"

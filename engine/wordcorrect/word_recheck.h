@@ -14,7 +14,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // One alternative's score in the re-check.
 struct RecheckEntry {

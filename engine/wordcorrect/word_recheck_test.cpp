@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "engine/lexicon/el_access.h"
+#include "engine/decision/el_access.h"
 #include "engine/lexicon/lex_readings.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/resegment.h"

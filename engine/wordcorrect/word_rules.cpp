@@ -18,11 +18,11 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "engine/lexicon/lex_attach.h"
+#include "engine/decision/lex_attach.h"
 #include "engine/records/result_records.h"
-#include "engine/lexicon/dec_page.h"
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_page.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/lexicon/lex_search.h"
 #include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/stroke_rules.h"

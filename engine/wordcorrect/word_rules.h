@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/lexicon/dec_state.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/decision/dec_state.h"
+#include "engine/wordcorrect/word_ops.h"
 
 // Writes the first n codes of s into the cells' codes in order (cells without element
 // skipped; codes of type-11 cells consumed but kept); stops at the end of s.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/lexicon/el_access.h"
-#include "engine/lexicon/lex_search_testing.h"
+#include "engine/decision/el_access.h"
+#include "engine/wordcorrect/testing/lex_search_testing.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
 #include "engine/wordcorrect/stroke_rules.h"
 #include "engine/wordcorrect/word_rules.h"

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/lexicon/dec_strings.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_strings.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/wordcorrect/alphabet_choice.h"
 #include "engine/wordcorrect/candidates.h"
 #include "engine/wordcorrect/variant_readings.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/lexicon/ng_stats.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/wordcorrect/script_rules.h"
 #include "engine/wordcorrect/stroke_rules.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 namespace {
 

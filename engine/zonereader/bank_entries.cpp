@@ -4,7 +4,7 @@
 
 #include "engine/classifier/glyph_morph.h"
 #include "engine/classifier/packed_matcher.h"
-#include "engine/lexicon/decision_store.h"
+#include "engine/decision/decision_store.h"
 #include "engine/banks/bank_bytes.h"
 #include "engine/banks/bank_entry_layout.h"
 #include "engine/zonereader/bank_index.h"

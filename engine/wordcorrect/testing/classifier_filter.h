@@ -8,7 +8,7 @@
 
 #include "engine/classifier/classdata.h"
 #include "engine/classifier/repertoire.h"
-#include "engine/lexicon/dec_tables.h"
+#include "engine/decision/dec_tables.h"
 #include "engine/testing/moving_allocator.h"
 
 namespace wctest {

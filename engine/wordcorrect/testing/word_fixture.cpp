@@ -11,11 +11,11 @@
 #include "engine/records/engine_instance.h"
 #include "engine/records/result_records.h"
 #include "engine/records/zones.h"
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/wordcorrect/resegment.h"
-#include "engine/wordcorrect/word_buffer.h"
-#include "engine/lexicon/dec_tables.h"
-#include "engine/lexicon/el_access.h"
+#include "engine/wordcorrect/word_ops.h"
+#include "engine/decision/dec_tables.h"
+#include "engine/decision/el_access.h"
 #include "engine/testing/moving_allocator.h"
 #include "engine/wordcorrect/case_decide.h"
 #include "engine/banks/bank_set.h"
@@ -122,7 +122,7 @@ WordFixture::WordFixture(int32_t language, std::vector<uint8_t> file) : data_(st
     const size_t at_flags = 3204 + 2 * static_cast<size_t>(c), at_cls = 10884 + 2 * static_cast<size_t>(c);
     filter_[c] = (data_[at_flags] | data_[at_flags + 1] | data_[at_cls] | data_[at_cls + 1]) ? 1 : 0;
   }
-  if (dec_control(ctx_, kDecActivate, 0, 0) != 0 || dec_control(ctx_, kDecAllowedChars, reinterpret_cast<intptr_t>(filter_), 0) != 0)
+  if (dec_store_control(ctx_, kDecActivate, 0) != 0 || dec_store_control(ctx_, kDecAllowedChars, reinterpret_cast<intptr_t>(filter_)) != 0)
     fail("activation failed");
   if (!dec_state_lock(ctx_)) fail("no state");
   // Character records of an engine instance.
@@ -170,7 +170,7 @@ WordFixture::~WordFixture() {
     state()->element_rows = 0;
     wa_spares_free(ctx_);
     dec_state_unlock(ctx_);
-    dec_control(ctx_, kDecDeactivate, 0, 0);
+    dec_store_control(ctx_, kDecDeactivate, 0);
   }
   if (io_.store) dec_store_free(&io_);
   if (chars_) pool_destroy(chars_);
@@ -182,7 +182,7 @@ WordFixture::~WordFixture() {
 
 void WordFixture::allow(UCOD c, bool on) {
   filter_[c] = on ? 1 : 0;
-  dec_control(ctx_, kDecAllowedChars, reinterpret_cast<intptr_t>(filter_), 0);
+  dec_store_control(ctx_, kDecAllowedChars, reinterpret_cast<intptr_t>(filter_));
 }
 
 int16_t WordFixture::element(const std::string& description) {

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/lexicon/dec_state.h"
+#include "engine/decision/dec_state.h"
 #include "engine/testing/error_capture.h"
 #include "engine/wordcorrect/testing/decision_data.h"
-#include "engine/wordcorrect/word_buffer.h"
+#include "engine/wordcorrect/word_ops.h"
 
 struct EngineInstance;
 struct GlyphBankSet;
