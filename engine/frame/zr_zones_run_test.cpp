@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -71,6 +72,7 @@ class ZoneRun : public ::testing::Test {
     }
     heap_block_free(&block);
     run_seams_reset();
+    zr_zone_services_reset();
   }
   // Runs do_ocr on the page; the stream's text (characters only) or "?" on failure.
   int32_t run(Page& p, std::u16string* text, int32_t* words = nullptr) {
@@ -165,6 +167,92 @@ TEST_F(ZoneRun, StopFromProgressEndsTheRunCleanly) {
     std::u16string got;
     EXPECT_EQ(run(p, &got), -2) << stop;
     EXPECT_EQ(g_progress_calls, stop + 1);
+    eng_destroy(ins);
+    ins = eng_create(shim_host_table());
+    ASSERT_NE(ins, nullptr);
+    g_eng.instance = ins;
+  }
+}
+
+namespace {
+
+// Zone-service doubles that pass to the real services but fail while the second zone is
+// read: the ink measure counts the zones (it is the first service each zone asks), the
+// others look at the count. Each fails at a later step of the zone's reading.
+int32_t g_zone_now = 0;
+const char* g_fail_step = "";
+bool failing(const char* step) { return g_zone_now == 2 && std::strcmp(g_fail_step, step) == 0; }
+int32_t counting_ink(const AllocatorTable* at, const PageImage* page, const ZoneRecord* zone, RecordPool* edges,
+                     int32_t* area, int32_t* black, int32_t* outline_black) {
+  ++g_zone_now;
+  if (failing("ink")) return -1;
+  return zr_zone_services_defaults().zone_ink(at, page, zone, edges, area, black, outline_black);
+}
+int32_t failing_specks(const AllocatorTable* at, const PageImage* page, const PageImage* speck_free,
+                       const ZoneRecord* zone, RecordPool* edges, int32_t* extent, int32_t* specks) {
+  if (failing("lines")) return -1;
+  return zr_zone_services_defaults().zone_ink_outside_mask(at, page, speck_free, zone, edges, extent, specks);
+}
+int32_t failing_pitch(const AllocatorTable* at, RecordPool* boxes, int32_t mean_width, int32_t* pitch,
+                      int32_t* error) {
+  if (failing("words")) return -1;
+  return zr_zone_services_defaults().line_pitch(at, boxes, mean_width, pitch, error);
+}
+
+}  // namespace
+
+// Three zones, one line each; the second fails at one step of its reading (its ink before
+// layout, its lines after layout made them, its words after its characters were read). The
+// run still succeeds: the failure is reported with the step's code and the first and third
+// zones' text comes back without anything of the second.
+TEST_F(ZoneRun, FailingZoneIsReportedAndSkipped) {
+  const std::vector<std::string> lines = {"Quick brown foxes", "Jumping over lazy dogs quickly", "Pack my box"};
+  int32_t ok = 0;
+  Page p = rendered_page(lines, &ok);
+  if (!ok) GTEST_SKIP() << "no face to render";
+  // One zone round each line's rows of ink (an accent's blank rows stay inside).
+  p.zones.clear();
+  int32_t top = -1, last = -100;
+  for (int32_t y = 0; y <= p.rows; ++y) {
+    const bool ink = y < p.rows && std::count(p.px.begin() + std::ptrdiff_t(size_t(y) * p.cols),
+                                              p.px.begin() + std::ptrdiff_t(size_t(y + 1) * p.cols), 0) > 0;
+    if (ink && top < 0) top = y;
+    if (ink) last = y;
+    if (top >= 0 && (y == p.rows || (!ink && y - last > 10))) {
+      p.zones.push_back({10, top - 8, p.cols - 10, last + 9});
+      top = -1;
+    }
+  }
+  ASSERT_EQ(p.zones.size(), 3u);
+  const struct {
+    const char* step;
+    std::vector<int32_t> codes;  // the reports of the zone reader (module 0x1AA0)
+  } cases[] = {
+      {"", {}},
+      {"ink", {kZoneErrInk}},
+      {"lines", {kZoneErrInk, kZoneErrLineRead}},
+      {"words", {kZoneErrWords}},
+  };
+  ZrZoneServices& zs = zr_zone_services();
+  zs.zone_ink = counting_ink;
+  zs.zone_ink_outside_mask = failing_specks;
+  zs.line_pitch = failing_pitch;
+  for (const auto& c : cases) {
+    g_zone_now = 0;
+    g_fail_step = c.step;
+    zeltest::ErrorCapture errors;
+    std::u16string got;
+    EXPECT_EQ(run(p, &got), 0) << c.step;
+    EXPECT_EQ(g_zone_now, 3) << c.step;
+    std::vector<int32_t> codes;
+    for (const auto& e : errors.reports()) {
+      EXPECT_EQ(e.module, kZoneErrModule) << c.step;
+      codes.push_back(e.code);
+    }
+    EXPECT_EQ(codes, c.codes) << c.step;
+    const std::u16string want = letters_of(*c.step ? lines[0] + lines[2] : lines[0] + lines[1] + lines[2]);
+    // The second line alone is longer than the edits allowed.
+    EXPECT_LE(edit_distance(got, want), int32_t(want.size()) / 5) << c.step;
     eng_destroy(ins);
     ins = eng_create(shim_host_table());
     ASSERT_NE(ins, nullptr);

@@ -196,6 +196,65 @@ struct RunLists {
   }
 };
 
+// The records of the run's cells, lines, words and characters alive before a zone is read,
+// so that a zone whose reading fails can be taken out again: the records it made, and the
+// lines and cells it already held. Made only for the zone loop; a run whose zones all read
+// never removes anything, so its lists and their order stay as they were.
+class ZoneUndo {
+ public:
+  ZoneUndo(RecordPool* cells, RecordPool* lines, RecordPool* words, RecordPool* chars)
+      : pools_{cells, lines, words, chars} {
+    for (size_t k = 0; k < kLists; ++k) before_[k] = live(pools_[k]);
+  }
+  // Removes what the zone made and, when it held lines before the run, those lines and its
+  // cells; the zone is left without children. 0, or -1 when a record cannot be removed.
+  int32_t drop(ZoneRecord* z, bool had_children) {
+    std::vector<uint8_t> out[kLists];
+    for (size_t k = 0; k < kLists; ++k) {
+      out[k] = live(pools_[k]);
+      for (size_t i = 0; i < out[k].size() && i < before_[k].size(); ++i)
+        if (before_[k][i]) out[k][i] = 0;
+    }
+    if (had_children) {
+      std::vector<uint8_t> now_cells = live(pools_[0]), now_lines = live(pools_[1]);
+      auto held = [](std::vector<uint8_t>& now, std::vector<uint8_t>& mark, int16_t i) {
+        if (i < 0 || size_t(i) >= now.size() || !now[size_t(i)]) return false;
+        now[size_t(i)] = 0;  // each record once, so a looping chain ends
+        mark[size_t(i)] = 1;
+        return true;
+      };
+      auto line_chain = [&](int16_t l) {
+        while (held(now_lines, out[1], l)) l = zr_zone_rec<LineRecord>(pools_[1], l)->next_line;
+      };
+      if (z->type == 2) {
+        for (int16_t c = z->first_child; held(now_cells, out[0], c);) {
+          const CellRecord* cell = zr_zone_rec<CellRecord>(pools_[0], c);
+          line_chain(cell->first_line);
+          c = cell->next_cell;
+        }
+      } else {
+        line_chain(z->first_child);
+      }
+    }
+    for (size_t k = 0; k < kLists; ++k)
+      for (size_t i = 0; i < out[k].size(); ++i)
+        if (out[k][i] && pool_remove(pools_[k], int16_t(i)) != 0) return -1;
+    z->first_child = -1;
+    z->child_count = 0;
+    return 0;
+  }
+
+ private:
+  static constexpr size_t kLists = 4;
+  static std::vector<uint8_t> live(const RecordPool* p) {
+    std::vector<uint8_t> v(size_t(std::max<int16_t>(0, pool_high_water(p))), 0);
+    for (int16_t i = pool_first(p); i >= 0; i = pool_next(p, i)) v[size_t(i)] = 1;
+    return v;
+  }
+  RecordPool* pools_[kLists];
+  std::vector<uint8_t> before_[kLists];
+};
+
 }  // namespace
 
 int32_t zr_zone_report(int32_t code) {
@@ -370,37 +429,54 @@ int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, Pa
   int32_t first = -1;
   if (zr_order_zones(ctx, zones, &first) != 0) return fail(kZoneErrOrder);
   if (zr_progress(ctx, 0, ctx->rows_total)) return 1;
-  for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
+  // One zone: 0 read (or nothing to read), 1 stopped, -1 failed with its step's code in *code
+  // (0 when the run itself cannot go on, already reported).
+  auto read_zone = [&](int16_t zi, bool had_children, int32_t* code) -> int32_t {
+    auto failed = [code](int32_t c) {
+      *code = c;
+      return -1;
+    };
     ZoneRecord* z = zl_zone(zones, zi);
-    if (!z || guard >= 32767) return fail(kZoneErrMissingZone);
-    const int16_t next = z->order_link;
-    const bool had_children = z->child_count > 0;
-    if (!had_children && zl_zone_sort_edges(at, z, edges) != 0) return fail(kZoneErrZoneBox);
+    if (!had_children && zl_zone_sort_edges(at, z, edges) != 0) return failed(kZoneErrZoneBox);
     z = zl_zone(zones, zi);
-    if (z->type == 1) {
-      zi = next;
-      continue;
-    }
+    if (z->type == 1) return 0;
     int32_t r;
     if (!had_children) {
       int32_t inverted = 0;
-      if (zr_zone_inverted(ctx, page, z, edges, &inverted) != 0) return fail(kZoneErrInk);
+      if (zr_zone_inverted(ctx, page, z, edges, &inverted) != 0) return failed(kZoneErrInk);
       RecordPool* comps = nullptr;
       if (zr_layout_zone(ctx, inverted, page, speck_free, zi, zones, edges, cells, lines, &comps) != 0)
-        return fail(kZoneErrLayout);
+        return failed(kZoneErrLayout);
       z = zl_zone(zones, zi);
       r = 0;
       if (z->child_count > 0 && comps)
         r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, edges, cells, lines, comps, chars);
       if (comps) pool_destroy(comps);
     } else {
-      if (!components) return fail(0);
+      if (!components) return failed(0);
       r = zr_read_zone_lines(ctx, grey, page, speck_free, mask, zi, zones, edges, cells, lines, components, chars);
     }
     if (r == 1) return 1;
-    if (r != 0) return fail(kZoneErrLineRead);
-    if (zr_build_words(ctx, zi, zones, cells, lines, words, chars) != 0) return fail(kZoneErrWords);
-    if (zr_zone_line_spacing(zl_zone(zones, zi), cells, lines) != 0) return fail(kZoneErrSpacing);
+    if (r != 0) return failed(kZoneErrLineRead);
+    if (zr_build_words(ctx, zi, zones, cells, lines, words, chars) != 0) return failed(kZoneErrWords);
+    if (zr_zone_line_spacing(zl_zone(zones, zi), cells, lines) != 0) return failed(kZoneErrSpacing);
+    return 0;
+  };
+  for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
+    ZoneRecord* z = zl_zone(zones, zi);
+    if (!z || guard >= 32767) return fail(kZoneErrMissingZone);
+    const int16_t next = z->order_link;
+    const bool had_children = z->child_count > 0;
+    ZoneUndo undo(cells, lines, words, chars);
+    int32_t code = 0;
+    const int32_t r = read_zone(zi, had_children, &code);
+    if (r == 1) return 1;
+    if (r != 0) {
+      if (code == 0) return fail(0);
+      // The zone alone failed: reported, taken out, and the page read on without it.
+      zr_zone_report(code);
+      if (undo.drop(zl_zone(zones, zi), had_children) != 0) return -1;
+    }
     zi = next;
   }
   zr_fill_item_texts(ctx, chars);

@@ -138,8 +138,6 @@ int32_t zr_asian_slice_chars(const AllocatorTable* at, RecordPool* chars, const 
 
 // ---- zone drivers ---------------------------------------------------------------------
 
-// Reads every zone: 0 done (also for no zones), 1 stopped by the progress callback, -1.
-// On 0 the new word and character lists belong to the caller; otherwise both are null.
 // Chains the zones in reading order (first zone out) and sets the run's progress total to their
 // summed height. 0, or -1 when they cannot be ordered.
 int32_t zr_order_zones(LayoutContext* ctx, RecordPool* zones, int32_t* first);
@@ -148,6 +146,11 @@ int32_t zr_order_zones(LayoutContext* ctx, RecordPool* zones, int32_t* first);
 // square of the component size limit). 0, or -1 when the zone cannot be measured.
 int32_t zr_zone_inverted(const LayoutContext* ctx, const PageImage* page, const ZoneRecord* z, RecordPool* edges,
                          int32_t* inverted);
+// Reads every zone: 0 done (also for no zones), 1 stopped by the progress callback, -1.
+// On 0 the new word and character lists belong to the caller; otherwise both are null.
+// A zone whose own reading fails (its box, ink, layout, lines, words or spacing) is reported
+// with that step's code and left without lines: what it made is taken out of the lists and
+// the other zones are read. A missing zone or list still ends the run.
 int32_t zr_read_zones(LayoutContext* ctx, SourceImage* grey, PageImage* page, PageImage* speck_free,
                       const uint8_t* mask, RecordPool* zones, RecordPool* edges, RecordPool* cells,
                       RecordPool* lines, RecordPool* components, RecordPool** out_words, RecordPool** out_chars,
