@@ -27,6 +27,12 @@ gains the raw columns and the word-accuracy gain of the decision stage per page.
 
 A grey TIFF (bench/capture's grey scan) goes to our program converted to PGM with netpbm's
 tifftopnm: our TIFF reader takes bilevel images, grey pages come in as PGM. The peer reads the TIFF.
+
+Pages given as PNG or JPEG (../shared/realpages: colour, grey or with an alpha channel) go to our
+program converted with netpbm in a temporary folder (pngtopnm, alpha flattened onto white;
+jpegtopnm) to PPM or PGM; the peer reads the original image. Such a set, real pages whose
+pages.tsv print column starts with "real", is judged by order-free word F1: the per-page lines,
+the comparison with the peer and the mean of the pages' F1 use it.
 """
 import argparse
 import collections
@@ -35,6 +41,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -53,6 +60,7 @@ def pages_of(corpus):
         for line in f:
             r = dict(zip(head, line.rstrip("\n").split("\t")))
             r["degraded"] = r.get("print", "").startswith("skew")
+            r["real"] = r.get("print", "").startswith("real")
             rows.append(r)
     return rows
 
@@ -117,6 +125,34 @@ def page_for_ours(tif, workdir):
     return pgm
 
 
+# The image of a page: a TIFF, or a PNG or JPEG image (real pages).
+IMAGE_TYPES = (".tif", ".png", ".jpg", ".jpeg")
+
+
+def page_image(corpus, name):
+    for ext in IMAGE_TYPES:
+        path = os.path.join(corpus, name + ext)
+        if os.path.exists(path):
+            return path
+    return os.path.join(corpus, name + ".tif")
+
+
+def image_for_ours(image, workdir):
+    """A PNG or JPEG page as PPM or PGM in workdir (netpbm; alpha flattened onto white), for our
+    program, whose readers take the netpbm formats; any other page as it is."""
+    ext = os.path.splitext(image)[1].lower()
+    if ext == ".png":
+        cmd = ["pngtopnm", "-mix", "-background", "white", image]
+    elif ext in (".jpg", ".jpeg"):
+        cmd = ["jpegtopnm", image]
+    else:
+        return page_for_ours(image, workdir)
+    pnm = os.path.join(workdir, os.path.splitext(os.path.basename(image))[0] + ".pnm")
+    with open(pnm, "wb") as f:
+        subprocess.run(cmd, stdout=f, stderr=subprocess.DEVNULL, check=True)
+    return pnm
+
+
 def read_ours(prog, label, name, lang, tif, out):
     """Reads one page into out: (exit code, CPU seconds, wall seconds, peak MB, text)."""
     if os.path.exists(out):
@@ -172,15 +208,19 @@ def main():
     if not args.no_peer and not peer:
         print("recognition.py: tesseract is not installed (bench/recognition-setup); the peer is left out", file=sys.stderr)
 
+    # Real pages are judged by order-free word F1, made pages by character accuracy.
+    real = bool(pages) and all(p["real"] for p in pages)
+    key = "bag_f1" if real else "char_acc"
+    convert_dir = tempfile.mkdtemp(prefix="glyphora-pages-")
     results, conf = [], collections.Counter()
     tot = {"ours": collections.Counter(), "peer": collections.Counter(), "raw": collections.Counter()}
     cost = {"ours": [0.0, 0.0], "peer": [0.0, 0.0]}  # CPU seconds, wall seconds
     for p in pages:
         name, lang = p["page"], p["language"]
-        tif, truth_path = os.path.join(args.corpus, name + ".tif"), os.path.join(args.corpus, name + ".txt")
+        image, truth_path = page_image(args.corpus, name), os.path.join(args.corpus, name + ".txt")
         truth = score.read(truth_path)
         row = {"page": name, "language": lang, "degraded": p["degraded"]}
-        ours_page = page_for_ours(tif, ours_dir)
+        ours_page = image_for_ours(image, convert_dir) if real else page_for_ours(image, ours_dir)
         rc, cpu, wall, mb, text = read_ours(prog, "our program", name, lang, ours_page, os.path.join(ours_dir, name + ".txt"))
         m = score.measure(truth, text)
         tot["ours"].update(m)
@@ -197,15 +237,17 @@ def main():
         if peer:
             base = os.path.join(peer_dir, name)
             env = dict(os.environ, OMP_THREAD_LIMIT="1")
-            rc, cpu, wall, mb, err = timed([peer, tif, base, "-l", lang, "--psm", "1"], env=env)
+            rc, cpu, wall, mb, err = timed([peer, image, base, "-l", lang, "--psm", "1"], env=env)
             m = score.measure(truth, score.read(base + ".txt"))
             tot["peer"].update(m)
             cost["peer"][0] += cpu
             cost["peer"][1] += wall
             row["peer"] = dict(score.figures(m), cpu=round(cpu, 2), wall=round(wall, 2), mb=round(mb, 1), exit=rc)
+        if ours_page.startswith(convert_dir):
+            os.remove(ours_page)
         results.append(row)
-        print(f"  {name}: ours {row['ours']['char_acc']}" + (f", peer {row['peer']['char_acc']}" if peer else ""),
-              file=sys.stderr)
+        print(f"  {name}: ours {row['ours'][key]}" + (f", peer {row['peer'][key]}" if peer else ""), file=sys.stderr)
+    shutil.rmtree(convert_dir, ignore_errors=True)
 
     def cell(r, who, key):
         return str(r[who][key]) if who in r else "-"
@@ -242,14 +284,20 @@ def main():
     degraded = [r for r in results if r["degraded"]]
     miss_c = [f"{r['page']} {r['ours']['char_acc']}" for r in clean if r["ours"]["char_acc"] < AIM_CLEAN]
     miss_d = [f"{r['page']} {r['ours']['char_acc']}" for r in degraded if r["ours"]["char_acc"] < AIM_DEGRADED]
-    print(f"  character accuracy >= {AIM_CLEAN} on clean pages: {len(clean) - len(miss_c)} of {len(clean)} met"
-          + (f"; below: {', '.join(miss_c)}" if miss_c else ""))
-    print(f"  character accuracy >= {AIM_DEGRADED} on degraded pages: {len(degraded) - len(miss_d)} of "
-          f"{len(degraded)} met" + (f"; below: {', '.join(miss_d)}" if miss_d else ""))
+    if real:
+        mean_o = sum(r["ours"]["bag_f1"] for r in results) / max(n, 1)
+        mean_p = sum(r["peer"]["bag_f1"] for r in results if "peer" in r) / max(n, 1) if peer else None
+        print(f"  mean order-free word F1 of the pages: ours {mean_o:.1f}"
+              + (f", peer {mean_p:.1f}" if peer else ""))
+    else:
+        print(f"  character accuracy >= {AIM_CLEAN} on clean pages: {len(clean) - len(miss_c)} of {len(clean)} met"
+              + (f"; below: {', '.join(miss_c)}" if miss_c else ""))
+        print(f"  character accuracy >= {AIM_DEGRADED} on degraded pages: {len(degraded) - len(miss_d)} of "
+              f"{len(degraded)} met" + (f"; below: {', '.join(miss_d)}" if miss_d else ""))
     if peer:
-        behind = [f"{r['page']} {r['ours']['char_acc']} < {r['peer']['char_acc']}" for r in results
-                  if r["ours"]["char_acc"] <= r["peer"]["char_acc"]]
-        print(f"  above the peer on every page: {n - len(behind)} of {n} above"
+        behind = [f"{r['page']} {r['ours'][key]} < {r['peer'][key]}" for r in results
+                  if r["ours"][key] <= r["peer"][key]]
+        print(f"  above the peer on every page{' (word F1)' if real else ''}: {n - len(behind)} of {n} above"
               + (f"; not above: {', '.join(behind)}" if behind else ""))
         if pps_p:
             print(f"  >= {AIM_SPEED:g}x the peer's pages per second per core: {pps_o / pps_p:.1f}x "
