@@ -233,37 +233,55 @@ int32_t zr_read_zones_asian(LayoutContext* ctx, PageImage* page, PageImage* spec
   int32_t first = -1;
   if (zr_order_zones(ctx, zones, &first) != 0) return zr_zone_report(kZoneErrOrder);
   if (zr_progress(ctx, 0, ctx->rows_total)) return 1;
-  for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
+  // One zone: 0 read (or a graphic zone), 1 stopped, -1 failed with its step's code in *code
+  // (kAlreadyReported when the step reported its own code).
+  constexpr int32_t kAlreadyReported = -1;
+  auto read_zone = [&](int16_t zi, int32_t* code) -> int32_t {
+    auto failed = [code](int32_t c) {
+      *code = c;
+      return -1;
+    };
     ZoneRecord* z = zl_zone(zones, zi);
-    if (!z || guard >= 32767) return zr_zone_report(kZoneErrMissingZone);
-    const int16_t next = z->order_link;
-    if (zl_zone_sort_edges(at, z, edges) != 0) return zr_zone_report(kZoneErrZoneBox);
+    if (zl_zone_sort_edges(at, z, edges) != 0) return failed(kZoneErrZoneBox);
     z = zl_zone(zones, zi);
-    if (z->type == 1) {  // graphic zones are not read
-      zi = next;
-      continue;
-    }
+    if (z->type == 1) return 0;  // graphic zones are not read
     int32_t inverted = 0;
-    if (zr_zone_inverted(ctx, page, z, edges, &inverted) != 0) return zr_zone_report(kZoneErrInk);
+    if (zr_zone_inverted(ctx, page, z, edges, &inverted) != 0) return failed(kZoneErrInk);
     if (z->type == 0) {
       const int32_t r = zr_read_asian_text_zone(ctx, inverted, speck_free->bits, speck_free->rows,
                                                 speck_free->columns, speck_free->bytes_per_row,
                                                 speck_free->resolution, zi, zones, edges, run.lines, run.words,
                                                 run.chars);
       if (r > 0) return r;
-      if (r < 0) return zr_zone_report(kZoneErrAsianZone);
-    } else {
-      RecordPool* comps = nullptr;
-      if (zr_layout_zone(ctx, inverted, page, speck_free, zi, zones, edges, run.cells, run.lines, &comps) != 0)
-        return zr_zone_report(kZoneErrLayout);
-      int32_t r = 0;
-      if (zl_zone(zones, zi)->child_count > 0 && comps)
-        r = zr_read_zone_lines(ctx, nullptr, page, speck_free, mask, zi, zones, edges, run.cells, run.lines, comps,
-                               run.chars);
-      if (comps) pool_destroy(comps);
-      if (r > 0) return r;
-      if (r < 0) return zr_zone_report(kZoneErrLineRead);
-      if (build_words(ctx, zi, zones, run.cells, run.lines, run.words, run.chars) != 0) return -1;
+      if (r < 0) return failed(kZoneErrAsianZone);
+      return 0;
+    }
+    RecordPool* comps = nullptr;
+    if (zr_layout_zone(ctx, inverted, page, speck_free, zi, zones, edges, run.cells, run.lines, &comps) != 0)
+      return failed(kZoneErrLayout);
+    int32_t r = 0;
+    if (zl_zone(zones, zi)->child_count > 0 && comps)
+      r = zr_read_zone_lines(ctx, nullptr, page, speck_free, mask, zi, zones, edges, run.cells, run.lines, comps,
+                             run.chars);
+    if (comps) pool_destroy(comps);
+    if (r > 0) return r;
+    if (r < 0) return failed(kZoneErrLineRead);
+    if (build_words(ctx, zi, zones, run.cells, run.lines, run.words, run.chars) != 0)
+      return failed(kAlreadyReported);
+    return 0;
+  };
+  for (int16_t zi = int16_t(first), guard = 0; zi >= 0; ++guard) {
+    ZoneRecord* z = zl_zone(zones, zi);
+    if (!z || guard >= 32767) return zr_zone_report(kZoneErrMissingZone);
+    const int16_t next = z->order_link;
+    ZoneUndo undo(run.cells, run.lines, run.words, run.chars);
+    int32_t code = 0;
+    const int32_t r = read_zone(zi, &code);
+    if (r > 0) return r;
+    if (r < 0) {
+      // The zone alone failed: reported, taken out, and the page read on without it.
+      if (code != kAlreadyReported) zr_zone_report(code);
+      if (undo.drop(zl_zone(zones, zi), false) != 0) return -1;
     }
     zi = next;
   }

@@ -221,16 +221,25 @@ TEST_F(AsianDriver, VerticalLinesTurnTheBandAndMarkTheZone) {
   EXPECT_TRUE(vertical);
 }
 
-TEST_F(AsianDriver, RecognizerFailureIsReportedAndStopIsNot) {
+TEST_F(AsianDriver, RecognizerFailureLeavesTheZoneOutAndThePageReadOn) {
+  // The recognizer fails on the first zone read (order 0) and reads the second: the failure is
+  // reported, the failing zone is left out and the page keeps the other zone's text.
   zone(0, 0, 0, 0, 64, 16);
-  load("segment 4");
-  EXPECT_EQ(run(), -2);  // no stream
+  zone(0, 1, 0, 24, 64, 40);
+  load("segment 4\nregion\nchar 0 1 1 8 8 0x82A0:4096");
+  EXPECT_EQ(run(), 0);
   for (const ErrorReport& r : {ErrorReport{0x1AA0, 0xC0, 1025}, ErrorReport{0x1AA0, 0xC0, 178},
-                               ErrorReport{0x1AA0, 0xC0, 177}, ErrorReport{0x1800, 0xC0, 8}})
+                               ErrorReport{0x1AA0, 0xC0, 177}})
     EXPECT_NE(std::find(errors.reports().begin(), errors.reports().end(), r), errors.reports().end()) << r.code;
-  EXPECT_EQ(ins->list_states[kListChars], kListNone);
+  EXPECT_FALSE(errors.has_code(8));  // the run did not fail
+  ASSERT_EQ(zel7_prep_coords(), 0);
+  EXPECT_EQ(char_items(), (std::vector<uint16_t>{0}));
+  EXPECT_EQ(item(0), "3042@1,25,8,32");
+  zel7_free_coords();
+}
 
-  errors.clear();
+TEST_F(AsianDriver, StopIsNoFailure) {
+  zone(0, 0, 0, 0, 64, 16);
   load("char 0 1 1 8 8 0x82A0:4096\nchar 1 1 9 8 15 0x82A2:4096");
   g_stop_at = 2;  // (1,0,0), (1,0,total), then the first line: stop
   EXPECT_EQ(run(), -2);

@@ -196,66 +196,54 @@ struct RunLists {
   }
 };
 
-// The records of the run's cells, lines, words and characters alive before a zone is read,
-// so that a zone whose reading fails can be taken out again: the records it made, and the
-// lines and cells it already held. Made only for the zone loop; a run whose zones all read
-// never removes anything, so its lists and their order stay as they were.
-class ZoneUndo {
- public:
-  ZoneUndo(RecordPool* cells, RecordPool* lines, RecordPool* words, RecordPool* chars)
-      : pools_{cells, lines, words, chars} {
-    for (size_t k = 0; k < kLists; ++k) before_[k] = live(pools_[k]);
-  }
-  // Removes what the zone made and, when it held lines before the run, those lines and its
-  // cells; the zone is left without children. 0, or -1 when a record cannot be removed.
-  int32_t drop(ZoneRecord* z, bool had_children) {
-    std::vector<uint8_t> out[kLists];
-    for (size_t k = 0; k < kLists; ++k) {
-      out[k] = live(pools_[k]);
-      for (size_t i = 0; i < out[k].size() && i < before_[k].size(); ++i)
-        if (before_[k][i]) out[k][i] = 0;
-    }
-    if (had_children) {
-      std::vector<uint8_t> now_cells = live(pools_[0]), now_lines = live(pools_[1]);
-      auto held = [](std::vector<uint8_t>& now, std::vector<uint8_t>& mark, int16_t i) {
-        if (i < 0 || size_t(i) >= now.size() || !now[size_t(i)]) return false;
-        now[size_t(i)] = 0;  // each record once, so a looping chain ends
-        mark[size_t(i)] = 1;
-        return true;
-      };
-      auto line_chain = [&](int16_t l) {
-        while (held(now_lines, out[1], l)) l = zr_zone_rec<LineRecord>(pools_[1], l)->next_line;
-      };
-      if (z->type == 2) {
-        for (int16_t c = z->first_child; held(now_cells, out[0], c);) {
-          const CellRecord* cell = zr_zone_rec<CellRecord>(pools_[0], c);
-          line_chain(cell->first_line);
-          c = cell->next_cell;
-        }
-      } else {
-        line_chain(z->first_child);
-      }
-    }
-    for (size_t k = 0; k < kLists; ++k)
-      for (size_t i = 0; i < out[k].size(); ++i)
-        if (out[k][i] && pool_remove(pools_[k], int16_t(i)) != 0) return -1;
-    z->first_child = -1;
-    z->child_count = 0;
-    return 0;
-  }
-
- private:
-  static constexpr size_t kLists = 4;
-  static std::vector<uint8_t> live(const RecordPool* p) {
-    std::vector<uint8_t> v(size_t(std::max<int16_t>(0, pool_high_water(p))), 0);
-    for (int16_t i = pool_first(p); i >= 0; i = pool_next(p, i)) v[size_t(i)] = 1;
-    return v;
-  }
-  RecordPool* pools_[kLists];
-  std::vector<uint8_t> before_[kLists];
-};
-
 }  // namespace
+
+ZoneUndo::ZoneUndo(RecordPool* cells, RecordPool* lines, RecordPool* words, RecordPool* chars)
+    : pools_{cells, lines, words, chars} {
+  for (size_t k = 0; k < kLists; ++k) before_[k] = live(pools_[k]);
+}
+
+std::vector<uint8_t> ZoneUndo::live(const RecordPool* p) {
+  std::vector<uint8_t> v(size_t(std::max<int16_t>(0, pool_high_water(p))), 0);
+  for (int16_t i = pool_first(p); i >= 0; i = pool_next(p, i)) v[size_t(i)] = 1;
+  return v;
+}
+
+int32_t ZoneUndo::drop(ZoneRecord* z, bool had_children) {
+  std::vector<uint8_t> out[kLists];
+  for (size_t k = 0; k < kLists; ++k) {
+    out[k] = live(pools_[k]);
+    for (size_t i = 0; i < out[k].size() && i < before_[k].size(); ++i)
+      if (before_[k][i]) out[k][i] = 0;
+  }
+  if (had_children) {
+    std::vector<uint8_t> now_cells = live(pools_[0]), now_lines = live(pools_[1]);
+    auto held = [](std::vector<uint8_t>& now, std::vector<uint8_t>& mark, int16_t i) {
+      if (i < 0 || size_t(i) >= now.size() || !now[size_t(i)]) return false;
+      now[size_t(i)] = 0;  // each record once, so a looping chain ends
+      mark[size_t(i)] = 1;
+      return true;
+    };
+    auto line_chain = [&](int16_t l) {
+      while (held(now_lines, out[1], l)) l = zr_zone_rec<LineRecord>(pools_[1], l)->next_line;
+    };
+    if (z->type == 2) {
+      for (int16_t c = z->first_child; held(now_cells, out[0], c);) {
+        const CellRecord* cell = zr_zone_rec<CellRecord>(pools_[0], c);
+        line_chain(cell->first_line);
+        c = cell->next_cell;
+      }
+    } else {
+      line_chain(z->first_child);
+    }
+  }
+  for (size_t k = 0; k < kLists; ++k)
+    for (size_t i = 0; i < out[k].size(); ++i)
+      if (out[k][i] && pool_remove(pools_[k], int16_t(i)) != 0) return -1;
+  z->first_child = -1;
+  z->child_count = 0;
+  return 0;
+}
 
 int32_t zr_zone_report(int32_t code) {
   err_report(kZoneErrModule, 0xC0, code);

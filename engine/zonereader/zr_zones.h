@@ -146,6 +146,24 @@ int32_t zr_order_zones(LayoutContext* ctx, RecordPool* zones, int32_t* first);
 // square of the component size limit). 0, or -1 when the zone cannot be measured.
 int32_t zr_zone_inverted(const LayoutContext* ctx, const PageImage* page, const ZoneRecord* z, RecordPool* edges,
                          int32_t* inverted);
+// The records of a run's cells, lines, words and characters alive before a zone is read, so
+// that a zone whose reading fails can be taken out again: the records it made and, when it
+// held lines before the run, those lines and its cells. A run whose zones all read never
+// removes anything, so its lists and their order stay as they were. Both zone drivers use it.
+class ZoneUndo {
+ public:
+  ZoneUndo(RecordPool* cells, RecordPool* lines, RecordPool* words, RecordPool* chars);
+  // Removes what the zone made (and what it held, with had_children) and leaves the zone
+  // without children. 0, or -1 when a record cannot be removed.
+  int32_t drop(ZoneRecord* z, bool had_children);
+
+ private:
+  static constexpr size_t kLists = 4;
+  static std::vector<uint8_t> live(const RecordPool* p);
+  RecordPool* pools_[kLists];
+  std::vector<uint8_t> before_[kLists];
+};
+
 // Reads every zone: 0 done (also for no zones), 1 stopped by the progress callback, -1.
 // On 0 the new word and character lists belong to the caller; otherwise both are null.
 // A zone whose own reading fails (its box, ink, layout, lines, words or spacing) is reported
