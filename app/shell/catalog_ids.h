@@ -48,6 +48,27 @@
 #define CAT_ERROR_WHILE_READING_BOOT_1513        0x1513  /* 0x1500 + 19 */
 #define CAT_DEFBOOT_OBT                          0x1514  /* 0x1500 + 20 */
 #define CAT_INSTALL_DIR_KEY                      0x1515  /* 0x1500 + 21 */
+#define CAT_PAPER_A0                             0x1550  /* 0x1500 + 80 */
+#define CAT_PAPER_A1                             0x1551  /* 0x1500 + 81 */
+#define CAT_PAPER_A2                             0x1552  /* 0x1500 + 82 */
+#define CAT_PAPER_A3                             0x1553  /* 0x1500 + 83 */
+#define CAT_PAPER_A4                             0x1554  /* 0x1500 + 84 */
+#define CAT_PAPER_A5                             0x1555  /* 0x1500 + 85 */
+#define CAT_PAPER_A6                             0x1556  /* 0x1500 + 86 */
+#define CAT_PAPER_A7                             0x1557  /* 0x1500 + 87 */
+#define CAT_PAPER_B0                             0x1558  /* 0x1500 + 88 */
+#define CAT_PAPER_B1                             0x1559  /* 0x1500 + 89 */
+#define CAT_PAPER_B2                             0x155A  /* 0x1500 + 90 */
+#define CAT_PAPER_B3                             0x155B  /* 0x1500 + 91 */
+#define CAT_PAPER_B4                             0x155C  /* 0x1500 + 92 */
+#define CAT_PAPER_B5                             0x155D  /* 0x1500 + 93 */
+#define CAT_PAPER_B6                             0x155E  /* 0x1500 + 94 */
+#define CAT_PAPER_B7                             0x155F  /* 0x1500 + 95 */
+#define CAT_PAPER_LETTER                         0x1560  /* 0x1500 + 96 */
+#define CAT_PAPER_LEGAL                          0x1561  /* 0x1500 + 97 */
+#define CAT_PAPER_TABLOID                        0x1562  /* 0x1500 + 98 */
+#define CAT_PAPER_HANDY                          0x1563  /* 0x1500 + 99 */
+#define CAT_PAPER_CUSTOM                         0x1564  /* 0x1500 + 100 */
 #define CAT_INPUT                                0x1570  /* 0x1500 + 112 */
 #define CAT_OUTPUT_FILE                          0x1580  /* 0x1500 + 128 */
 #define CAT_WDW                                  0x1592  /* 0x1500 + 146 */
@@ -55,6 +76,8 @@
 #define CAT_DICTIONARY                           0x15A0  /* 0x1500 + 160 */
 #define CAT_DUS                                  0x15A2  /* 0x1500 + 162 */
 #define CAT_NEW_DICTIONARY                       0x15A4  /* 0x1500 + 164 */
+#define CAT_APPEND_DICTIONARY                    0x15A5  /* 0x1500 + 165 */
+#define CAT_READ_DICTIONARY                      0x15A6  /* 0x1500 + 166 */
 #define CAT_OBT                                  0x15E2  /* 0x1500 + 226 */
 
 // group 0x1600: zones ("windows")
@@ -91,6 +114,8 @@
 #define CAT_CAN_NOT_GET_INFORMATION              0x1761  /* 0x1700 + 97 */
 #define CAT_NO_WINDOWS_DEFINED                   0x1762  /* 0x1700 + 98 */
 #define CAT_NO_PAPER_IN_AUTOFEEDER               0x1763  /* 0x1700 + 99 */
+#define CAT_MINIMAL_RESOLUTION                   0x17C6  /* 0x1700 + 198 */
+#define CAT_RESCAN_ADVICE                        0x17C7  /* 0x1700 + 199 */
 #define CAT_NO_DOCUMENT_TO_ROTATE                0x17E1  /* 0x1700 + 225 */
 #define CAT_CONTACT                              0x17E2  /* 0x1700 + 226 */
 #define CAT_NO_DOCUMENT                          0x17E3  /* 0x1700 + 227 */
@@ -179,6 +204,8 @@
 #define CAT_OCR_WIZARD_CTRL_Z                    0x1991  /* 0x1900 + 145 */
 #define CAT_ENABLE_WIZARD_ON_TOOLBAR             0x1992  /* 0x1900 + 146 */
 #define CAT_NEXT                                 0x1993  /* 0x1900 + 147 */
+#define CAT_CHANGE                               0x1994  /* 0x1900 + 148 */
+#define CAT_BACK                                 0x1995  /* 0x1900 + 149 */
 #define CAT_GO                                   0x1996  /* 0x1900 + 150 */
 #define CAT_OCR_WIZARD                           0x1997  /* 0x1900 + 151 */
 #define CAT_OCR_WIZARD_1998                      0x1998  /* 0x1900 + 152 */

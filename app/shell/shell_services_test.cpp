@@ -358,6 +358,22 @@ TEST_F(Shell, HelpCommandLines) {
   }
 }
 
+TEST_F(Shell, AnimationPicturesAre120By50) {
+  std::vector<std::string> names;
+  for (int f = 1; f <= 4; ++f)
+    for (int s = 1; s <= 6; ++s) names.push_back("CAR" + std::to_string(f) + "0" + std::to_string(s));
+  for (int s = 1; s <= 6; ++s) names.push_back("KEYB0" + std::to_string(s));
+  for (const std::string& name : names) {
+    HBITMAP picture = LoadBitmapA(g_instance, name.c_str());
+    ASSERT_NE(picture, nullptr) << name;
+    BITMAP info;
+    GetObjectA(picture, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 120) << name;
+    EXPECT_EQ(info.bmHeight, 50) << name;
+    DeleteObject(picture);
+  }
+}
+
 // ---- progress in an automation run
 
 TEST_F(Shell, AutomationProgressMakesNoWindowAndReportsPercentages) {

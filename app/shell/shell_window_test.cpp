@@ -275,7 +275,12 @@ TEST_F(ShellWindows, AnimationKeyChoosesTheDialog) {
   EXPECT_GT(animated.bottom, plain.bottom + 50);  // room for the pictures
   for (int i = 0; i < 60 && g_progress_dialog->step < 3; ++i) ui_progress(2, 0), Sleep(20);
   EXPECT_GE(g_progress_dialog->step, 3);  // ticks came
-  capture(g_progress_dialog->window, "shell_progress_animated");
+  // The car of the first frame is drawn in the picture area (red body).
+  const Pixels px = capture(g_progress_dialog->window, "shell_progress_animated");
+  int32_t red = 0;
+  for (int32_t y = 0; y < px.h; ++y)
+    for (int32_t x = 0; x < px.w; ++x) red += px.is(x, y, RGB(200, 30, 30));
+  EXPECT_GT(red, 100);
   ui_progress(3, 0);
 }
 
