@@ -334,6 +334,14 @@ TEST_F(Shell, LanguageNamesCodesAndCharsets) {
   for (const auto& c : charsets) EXPECT_EQ(ui_charset_for_language(c[0]), c[1]) << c[0];
 }
 
+TEST_F(Shell, LanguageUnavailableNamesTheRecognitionLanguage) {
+  g_later.ocr_language = 58;
+  msg_language_unavailable(nullptr);
+  ASSERT_EQ(ui_gated_boxes().size(), 1u);
+  EXPECT_EQ(ui_gated_boxes()[0].text, "This feature is not available for the Arabic language");
+  EXPECT_EQ(ui_gated_boxes()[0].style, static_cast<uint32_t>(MB_OK));
+}
+
 TEST_F(Shell, CatalogTextsFromALibraryCannotReadMissingArguments) {
   EXPECT_EQ(msg_fill("%s of %i: %x 100%% %s", {"a", "2"}), "a of 2: %x 100% %s");
 }

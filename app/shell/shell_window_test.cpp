@@ -26,6 +26,7 @@
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
+#include "app/shell/title.h"
 
 namespace {
 
@@ -313,6 +314,62 @@ TEST_F(ShellWindows, ArabicUiDialogIsLaidOutRightToLeft) {
   GetProcessDefaultLayout(&layout);
   EXPECT_EQ(layout & LAYOUT_RTL, 0u);
   DestroyWindow(main);
+}
+
+std::string font_face(HWND window) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+  LOGFONTA lf{};
+  if (!font || !GetObjectA(font, sizeof lf, &lf)) return "<none>";
+  return lf.lfFaceName;
+}
+
+TEST_F(ShellWindows, AsianUiDialogsTakeTheSystemFont) {
+  LOGFONTA system{};
+  GetObjectA(GetStockObject(SYSTEM_FONT), sizeof system, &system);
+  std::string face;
+  for (int32_t language : {37, 55, 56, 57}) {
+    g_ui_language = language;
+    run_answered(9001, ui_menu_language_dialog_proc, [&](HWND dialog) {
+      face = font_face(dialog);
+      click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(face, system.lfFaceName) << language;
+  }
+  // A template with a font of its own keeps it unless the system has double-byte support.
+  g_ui_language = 37;
+  run_answered(kLanguageTemplate, ui_menu_language_dialog_proc, [&](HWND dialog) {
+    face = font_face(dialog);
+    click(dialog, IDCANCEL);
+  });
+  if (!GetSystemMetrics(SM_DBCSENABLED)) {
+    EXPECT_NE(face, system.lfFaceName);
+  }
+  EXPECT_EQ(ui_dialog_with_system_font(g_instance, 9999, nullptr, ui_menu_language_dialog_proc, 0), -1);
+}
+
+TEST_F(ShellWindows, TitleAndBusyText) {
+  g_main_window = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+  g_later.pages = {{"C:\\scans\\first.tif", 0, 0}, {"", 4, 270}, {"third.tif", 0, 180}};
+  g_later.scanner_model = "File scanner";
+  g_later.current_page = 1;
+  ui_set_title();
+  char title[300];
+  GetWindowTextA(g_main_window, title, sizeof title);
+  EXPECT_STREQ(title, "FNE for Tarvel-Quist - File scanner (reduced) (rotated left) (page 2 of 3) ");
+  char page[100];
+  EXPECT_STREQ(ui_page_description(page, sizeof page, 2), "third.tif (turned upside down)");
+  EXPECT_STREQ(ui_page_description(page, sizeof page, 3), "");
+
+  ui_busy_text("Rotation in progress...");
+  ASSERT_NE(g_progress_dialog, nullptr);
+  char shown[64];
+  GetDlgItemTextA(g_progress_dialog->window, kProgressText, shown, sizeof shown);
+  EXPECT_STREQ(shown, "Rotation in progress...");
+  EXPECT_EQ(GetDlgItem(g_progress_dialog->window, kProgressBar), nullptr);
+  ui_busy_text(nullptr);
+  EXPECT_EQ(g_progress_dialog, nullptr);
+  DestroyWindow(g_main_window);
+  g_main_window = nullptr;
 }
 
 }  // namespace
