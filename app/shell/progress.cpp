@@ -104,6 +104,7 @@ INT_PTR CALLBACK progress_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
   switch (message) {
     case WM_INITDIALOG:
       if (p) p->bar = GetDlgItem(dialog, kProgressBar);
+      SetWindowTextA(dialog, g_caption);
       if (g_zone_canvas) msg_set_item_text(dialog, kProgressText, CAT_PRINTING);
       pv_place_window(dialog, 5);
       SetFocus(GetDlgItem(dialog, IDCANCEL));

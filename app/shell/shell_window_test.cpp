@@ -227,6 +227,14 @@ TEST_F(ShellWindows, UiLanguageDialogListsTheBaseLanguageAndFrench) {
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_EQ(items, (std::vector<std::string>{"English", "French"}));
   EXPECT_EQ(g_later.menu_rebuilds, 0);
+
+  // A double click on French switches the UI language: "menu" written, the library read, the menu rebuilt.
+  run_answered(kLanguageTemplate, ui_menu_language_dialog_proc, [&](HWND dialog) { double_click_item(dialog, 1); });
+  EXPECT_EQ(GetProfileIntA(g_app_name, "menu", 1), 3u);
+  EXPECT_EQ(g_ui_language, 3);
+  EXPECT_EQ(g_later.menu_rebuilds, 1);
+  char t[64];
+  EXPECT_STREQ(msg_get(0x1B00, 32, t, sizeof t), "Reconnaissance en cours");
 }
 
 TEST_F(ShellWindows, ProgressBarAt37AndStop) {
@@ -234,6 +242,9 @@ TEST_F(ShellWindows, ProgressBarAt37AndStop) {
   ASSERT_NE(g_progress_dialog, nullptr);
   HWND dialog = g_progress_dialog->window;
   ASSERT_NE(dialog, nullptr);
+  char caption[32];
+  GetWindowTextA(dialog, caption, sizeof caption);
+  EXPECT_STREQ(caption, g_caption);
   ui_progress(6, reinterpret_cast<intptr_t>("Loading page 1"));
   ui_progress(8, 100);
   ui_progress(9, 37);
