@@ -20,9 +20,5 @@ set_property(GLOBAL PROPERTY GLYPHORA_CVT_FILES "${cvt_files}")
 set(GLYPHORA_CVT_RC_DIR ${CMAKE_CURRENT_SOURCE_DIR}/codetables CACHE INTERNAL "code table resource fragment")
 function(glyph_cvt_resources target rc_file)
   get_property(_files GLOBAL PROPERTY GLYPHORA_CVT_FILES)
-  target_include_directories(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:RC>:${GLYPHORA_CVT_RC_DIR}> $<$<COMPILE_LANGUAGE:RC>:${GLYPHORA_CVT_DIR}>)
-  set_source_files_properties(${rc_file} PROPERTIES
-    OBJECT_DEPENDS "${_files};${GLYPHORA_CVT_RC_DIR}/cvt_resources.rc")
-  add_dependencies(${target} glyph_cvt_tables)
+  glyph_data_resources(${target} ${rc_file} ${GLYPHORA_CVT_RC_DIR}/cvt_resources.rc "${_files}" glyph_cvt_tables)
 endfunction()

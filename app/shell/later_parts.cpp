@@ -1,0 +1,36 @@
+// Stand-ins for the later parts' services (see later_parts.h): they record their calls and
+// give the answers held in `g_later`; pv_place_window centres over the owner, as the page view will.
+#include "app/shell/later_parts.h"
+
+LaterPartsLog g_later;
+
+int32_t set_ocr_language() { return g_later.ocr_language; }
+void set_set_ocr_language(int32_t language) { g_later.ocr_language = language; }
+void set_write_profile() { ++g_later.profile_writes; }
+int32_t fmt_code_allowed(int32_t) { return g_later.format_allowed; }
+int32_t fmt_text_format_dialog(HWND) { return g_later.text_format_accepted; }
+void tb_sync_with_settings() { ++g_later.toolbar_syncs; }
+void ui_set_menu_mode(int32_t mode) { g_later.menu_mode = mode; }
+void app_rebuild_menu() { ++g_later.menu_rebuilds; }
+void app_send_command(int32_t command, LPARAM) { g_later.commands.push_back(command); }
+uint16_t exp_langid_of_language(int32_t) { return 0; }
+
+void pv_place_window(HWND window, int32_t) {
+  HWND owner = GetWindow(window, GW_OWNER);
+  RECT o, w;
+  if (owner) GetWindowRect(owner, &o);
+  else SystemParametersInfoA(SPI_GETWORKAREA, 0, &o, 0);
+  GetWindowRect(window, &w);
+  const int32_t x = o.left + ((o.right - o.left) - (w.right - w.left)) / 2;
+  const int32_t y = o.top + ((o.bottom - o.top) - (w.bottom - w.top)) / 2;
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int32_t com_progress_step(int32_t percent) {
+  g_later.progress_steps.push_back(percent);
+  return g_later.progress_answer;
+}
+
+int32_t pipe_page_count() { return static_cast<int32_t>(g_later.pages.size()); }
+int32_t pipe_current_page() { return g_later.current_page; }
+const char* scan_module_model_name() { return g_later.scanner_model.c_str(); }

@@ -1,0 +1,48 @@
+// Services of later parts of the program that the shell calls: the output format tables,
+// the settings record and its profile keys, the main window's menu and toolbar, the page
+// view's window placement and the automation object's progress report. The functions here are
+// stand-ins (later_parts.cpp) that keep what they were given in `g_later`, so the shell's tests
+// can read it back; each later issue replaces its own with the real service.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct LaterPartsLog {
+  int32_t ocr_language = 1;               // SettingsRecord.ocr_language
+  int32_t format_allowed = 1;             // fmt_code_allowed's answer
+  int32_t text_format_accepted = 0;       // the Text format dialog's answer
+  int32_t profile_writes = 0;             // set_write_profile calls
+  int32_t menu_mode = -1;                 // last ui_set_menu_mode
+  int32_t menu_rebuilds = 0;              // app_build_menu calls
+  int32_t toolbar_syncs = 0;              // tb_sync_with_settings calls
+  std::vector<int32_t> progress_steps;    // com_progress_step percentages
+  int32_t progress_answer = 0;            // com_progress_step's answer (negative: the client cancels)
+  std::vector<int32_t> commands;          // commands sent to the main window
+  struct Page {
+    std::string source;  // source file name, empty for a scanned page
+    int32_t reduction, rotation;
+  };
+  std::vector<Page> pages;                // the page table
+  int32_t current_page = -1;              // index, -1 without a current page
+  std::string scanner_model;              // the scanner module's model name
+};
+extern LaterPartsLog g_later;
+
+int32_t set_ocr_language();
+void set_set_ocr_language(int32_t language);
+void set_write_profile();
+int32_t fmt_code_allowed(int32_t language);
+int32_t fmt_text_format_dialog(HWND owner);
+void tb_sync_with_settings();
+void ui_set_menu_mode(int32_t mode);
+void app_rebuild_menu();
+void app_send_command(int32_t command, LPARAM lparam);
+uint16_t exp_langid_of_language(int32_t language);  // 0 when unknown
+void pv_place_window(HWND window, int32_t where);
+int32_t com_progress_step(int32_t percent);
+int32_t pipe_page_count();
+int32_t pipe_current_page();
+const char* scan_module_model_name();

@@ -1,0 +1,69 @@
+// Test helpers of the shell (see shell_test_util.h).
+#include "app/shell/shell_test_util.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/shell/box_gate.h"
+#include "app/shell/catalog.h"
+#include "app/shell/later_parts.h"
+#include "app/shell/progress.h"
+#include "app/shell/shell_globals.h"
+
+namespace shelltest {
+
+HINSTANCE this_module() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&this_module), &module);
+  return module;
+}
+
+std::string binary_folder() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(this_module(), path, MAX_PATH);
+  if (char* slash = std::strrchr(path, '\\')) slash[1] = 0;
+  return path;
+}
+
+std::string fresh_program_folder(const char* name) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string dir = std::string(temp) + "glyphora_" + name + "_" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + found.cFileName).c_str());
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  std::snprintf(g_program_dir, sizeof g_program_dir, "%s", dir.c_str());
+  return dir;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void reset_shell(bool unattended) {
+  if (g_progress_dialog) ui_progress(3, 0);
+  g_instance = this_module();
+  g_ui_language = 1;
+  ui_free_language_library();
+  g_last_error = 0;
+  g_error_level = 0;
+  g_batch_mode = unattended;
+  g_dde_mode = 0;
+  g_com_started = 0;
+  g_progress_visible = 1;
+  ui_clear_gated_boxes();
+  for (const char* key : {"errpath", "menu", "animation"}) WriteProfileStringA(g_app_name, key, nullptr);
+  g_later = LaterPartsLog{};
+}
+
+}  // namespace shelltest

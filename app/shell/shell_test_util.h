@@ -1,0 +1,20 @@
+// Helpers of the shell's tests: the module holding the test's resources, a fresh program
+// folder in the temporary folder, and the shell's state put back to its start values.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace shelltest {
+
+HINSTANCE this_module();
+// The folder of the test program (where the build puts its DLLs and libraries), ending in '\'.
+std::string binary_folder();
+// An empty folder of its own for one test, ending in '\'; made the program folder.
+std::string fresh_program_folder(const char* name);
+void write_bytes(const std::string& path, const std::string& bytes);
+// Start values: base UI language, no library, no error recorded, gate on (batch mode), boxes
+// forgotten, WIN.INI keys of the program's section cleared.
+void reset_shell(bool unattended = true);
+
+}  // namespace shelltest

@@ -1,0 +1,27 @@
+# The program's pictures (bitmaps), drawn at build time by pictures/gen_pictures.py into
+# GLYPHORA_PICTURES_DIR; a resource script carries them by including "pictures.rc".
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(GLYPHORA_PICTURES_DIR ${CMAKE_BINARY_DIR}/data/pictures CACHE INTERNAL "generated pictures")
+set(_pictures "")
+foreach(f 1 2 3 4)
+  foreach(s 1 2 3 4 5 6)
+    list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/car${f}0${s}.bmp)
+  endforeach()
+endforeach()
+foreach(s 1 2 3 4 5 6)
+  list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/keyb0${s}.bmp)
+endforeach()
+add_custom_command(
+  OUTPUT ${_pictures}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pictures/gen_pictures.py ${GLYPHORA_PICTURES_DIR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pictures/gen_pictures.py
+  COMMENT "Drawing the program's pictures")
+add_custom_target(glyph_pictures DEPENDS ${_pictures})
+set_property(GLOBAL PROPERTY GLYPHORA_PICTURE_FILES "${_pictures}")
+set(GLYPHORA_PICTURES_RC_DIR ${CMAKE_CURRENT_SOURCE_DIR}/pictures CACHE INTERNAL "picture resource fragment")
+
+# Makes the resource script rc_file of target carry the pictures.
+function(glyph_picture_resources target rc_file)
+  get_property(_files GLOBAL PROPERTY GLYPHORA_PICTURE_FILES)
+  glyph_data_resources(${target} ${rc_file} ${GLYPHORA_PICTURES_RC_DIR}/pictures.rc "${_files}" glyph_pictures)
+endfunction()

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Draws the program's pictures as 24-bit BMP files: the recognition animation's frames.
+
+CAR<f>0<s> (frame f 1-4, step s 1-6): a small car driving left to right across a 120 x 50
+picture, one sixth of the way a step; its wheels turn by a spoke a step and each frame
+paints the body another colour. KEYB0<s> (step s 1-6): a keyboard of three rows of keys,
+with the key of the step pressed (darker and lower). Everything is drawn from rectangles
+and discs on a pixel grid, so the output is the same on every machine.
+"""
+import struct
+import sys
+from math import cos, sin, pi
+from pathlib import Path
+
+WIDTH, HEIGHT = 120, 50
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+GREY = (128, 128, 128)
+ROAD = (96, 96, 96)
+BODIES = [(200, 30, 30), (30, 90, 200), (30, 150, 60), (220, 160, 20)]  # one colour per frame
+WINDOW = (170, 220, 240)
+KEY = (225, 225, 225)
+KEY_DOWN = (120, 120, 120)
+
+
+class Picture:
+    def __init__(self):
+        self.px = [[WHITE] * WIDTH for _ in range(HEIGHT)]
+
+    def rect(self, x0, y0, x1, y1, colour):
+        """Fills x0 <= x < x1, y0 <= y < y1 (clipped)."""
+        for y in range(max(0, y0), min(HEIGHT, y1)):
+            for x in range(max(0, x0), min(WIDTH, x1)):
+                self.px[y][x] = colour
+
+    def disc(self, cx, cy, r, colour):
+        for y in range(cy - r, cy + r + 1):
+            for x in range(cx - r, cx + r + 1):
+                if 0 <= x < WIDTH and 0 <= y < HEIGHT and (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                    self.px[y][x] = colour
+
+    def line(self, x0, y0, x1, y1, colour):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            x = round(x0 + (x1 - x0) * i / n)
+            y = round(y0 + (y1 - y0) * i / n)
+            if 0 <= x < WIDTH and 0 <= y < HEIGHT:
+                self.px[y][x] = colour
+
+    def bmp(self):
+        """A bottom-up 24-bit BMP, rows padded to 4 bytes."""
+        stride = (WIDTH * 3 + 3) // 4 * 4
+        rows = b""
+        for y in range(HEIGHT - 1, -1, -1):
+            row = b"".join(bytes((b, g, r)) for (r, g, b) in self.px[y])
+            rows += row + b"\0" * (stride - len(row))
+        header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+        info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+        return header + info + rows
+
+
+def car(frame, step):
+    p = Picture()
+    p.rect(0, 44, WIDTH, 47, ROAD)
+    x = 4 + (step - 1) * 14  # the car's left edge
+    body = BODIES[frame - 1]
+    p.rect(x, 24, x + 44, 38, body)          # body
+    p.rect(x + 10, 14, x + 32, 24, body)     # cabin
+    p.rect(x + 13, 16, x + 20, 23, WINDOW)   # windows
+    p.rect(x + 22, 16, x + 29, 23, WINDOW)
+    p.rect(x + 41, 27, x + 44, 30, (255, 240, 120))  # headlight
+    for wx in (x + 10, x + 34):
+        p.disc(wx, 38, 6, BLACK)
+        p.disc(wx, 38, 3, GREY)
+        a = (step - 1) * pi / 6
+        p.line(wx, 38, round(wx + 5 * cos(a)), round(38 + 5 * sin(a)), WHITE)
+    return p
+
+
+def keyboard(step):
+    p = Picture()
+    p.rect(4, 6, 116, 46, GREY)
+    for row in range(3):
+        for col in range(10):
+            x0, y0 = 8 + col * 11, 10 + row * 12
+            pressed = row == 1 and col == 1 + step  # the step's key, along the middle row
+            p.rect(x0, y0 + (1 if pressed else 0), x0 + 9, y0 + 10, KEY_DOWN if pressed else KEY)
+    return p
+
+
+def main(out_dir):
+    out = Path(out_dir)
+    out.mkdir(parents=True, exist_ok=True)
+    for frame in range(1, 5):
+        for step in range(1, 7):
+            (out / f"car{frame}0{step}.bmp").write_bytes(car(frame, step).bmp())
+    for step in range(1, 7):
+        (out / f"keyb0{step}.bmp").write_bytes(keyboard(step).bmp())
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
