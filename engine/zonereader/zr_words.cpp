@@ -4,7 +4,8 @@
 // its gap (less a correction for narrow digits and strokes, no more than the narrow mark's
 // bearing shows on its other side) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
-// gap histogram moved to the centre between the line's letter and word gaps (after an f
+// gap histogram moved to the centre between the line's letter and word gaps, in small print
+// no higher than the valley above its letter gaps (after an f
 // whose hook stops short of the next glyph, or before a leaning f whose tail stops short of
 // the glyph before it, twice the line's letter gap; beside a colon,
 // semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
@@ -432,6 +433,29 @@ bool hugging_mark(RecordPool* chars, int16_t first, int32_t pitch) {
   return false;
 }
 
+// Print small in pixels (a page scanned or saved at low resolution: a letter page 1,200 pixels
+// wide): the line's items stand a median 16 pixels high or less, and most of its codes lie in
+// items no wider than 8 pixels a code, which the histogram leaves out of its cell count and
+// mean width. Blur closes the letter gaps to a pixel or two and the word spaces to 4 to 8,
+// near the bins the histogram favours at half the mean width, and its word-length weighting
+// judges the few counted cells: "of this report" and "and information" stay joined.
+bool small_print(RecordPool* chars, int16_t first) {
+  std::vector<int32_t> heights;
+  int32_t codes = 0, wide = 0;
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    const int32_t n = std::max(1, text_length(c));
+    heights.push_back(c->y1 - c->y0);
+    codes += n;
+    if (c->x1 - c->x0 > 8 * n) wide += n;
+    i = c->next_char;
+  }
+  if (heights.empty() || 2 * wide >= codes) return false;
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  return heights[heights.size() / 2] <= 16;
+}
+
 }  // namespace
 
 int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
@@ -592,6 +616,11 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     }
     const int32_t letter_gap = zr_space_letter_gap(gaps.data(), int32_t(gaps.size()), t);
     if (!fixed) t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
+    // In small print the letter gaps stand tight and the valley above them parts the words.
+    if (!fixed && small_print(chars, line->first)) {
+      const int32_t valley = zr_space_threshold_valley(gaps.data(), int32_t(gaps.size()));
+      if (valley > 0) t = std::min(t, valley);
+    }
     // A pitch measured on the line itself places its characters in cells.
     const bool measured = fixed && rp->spacing_mode == 2;
     const std::vector<const CharRecord*> bound =
