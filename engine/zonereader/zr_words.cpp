@@ -439,7 +439,8 @@ bool hugging_mark(RecordPool* chars, int16_t first, int32_t pitch) {
 // mean width. Blur closes the letter gaps to a pixel or two and the word spaces to 4 to 8,
 // near the bins the histogram favours at half the mean width, and its word-length weighting
 // judges the few counted cells: "of this report" and "and information" stay joined.
-bool small_print(RecordPool* chars, int16_t first) {
+// The median height of such a line's items; 0 for a line of other print.
+int32_t small_print_height(RecordPool* chars, int16_t first) {
   std::vector<int32_t> heights;
   int32_t codes = 0, wide = 0;
   for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
@@ -451,9 +452,10 @@ bool small_print(RecordPool* chars, int16_t first) {
     if (c->x1 - c->x0 > 8 * n) wide += n;
     i = c->next_char;
   }
-  if (heights.empty() || 2 * wide >= codes) return false;
+  if (heights.empty() || 2 * wide >= codes) return 0;
   std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
-  return heights[heights.size() / 2] <= 16;
+  const int32_t h = heights[heights.size() / 2];
+  return h <= 16 ? h : 0;
 }
 
 }  // namespace
@@ -617,9 +619,12 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     const int32_t letter_gap = zr_space_letter_gap(gaps.data(), int32_t(gaps.size()), t);
     if (!fixed) t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
     // In small print the letter gaps stand tight and the valley above them parts the words.
-    if (!fixed && small_print(chars, line->first)) {
+    // On a short line the valley may lie among the letter gaps (1 and 3 in "Minorities"):
+    // the threshold stays at a quarter of the items' height or more (about half the face's
+    // word space).
+    if (const int32_t small = fixed ? 0 : small_print_height(chars, line->first)) {
       const int32_t valley = zr_space_threshold_valley(gaps.data(), int32_t(gaps.size()));
-      if (valley > 0) t = std::min(t, valley);
+      if (valley > 0) t = std::min(t, std::max(valley, small / 4));
     }
     // A pitch measured on the line itself places its characters in cells.
     const bool measured = fixed && rp->spacing_mode == 2;

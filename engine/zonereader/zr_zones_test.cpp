@@ -286,6 +286,9 @@ TEST_F(Zones, SmallPrintPartsWordsAtTheValleyAboveItsLetterGaps) {
        {2, 12, 3, 11}},
       {u"activité.", {0, 3, 3, 5, 5, 4, 6, 3, 5}, {16, 16, 8, 6, 17, 6, 8, 16, 5}, 29, {9}},
       {u"information", {0, 1, 1, 2, 2, 2, 2, 1, 2, 1, 2}, {5, 9, 6, 9, 8, 14, 9, 6, 5, 8, 8}, 9, {11}},
+      // A short line whose letters stand 1 and 3 apart: the valley (2) lies among them, and
+      // a quarter of the height (15) holds the threshold at 3.
+      {u"Minorities", {0, 3, 3, 2, 3, 1, 1, 1, 1, 1}, {14, 1, 8, 9, 5, 2, 6, 2, 10, 8}, 15, {10}},
   };
   for (const auto& c : cases) {
     const std::u16string text = c.text;
