@@ -306,6 +306,26 @@ TEST_F(Zones, SmallPrintPartsWordsAtTheValleyAboveItsLetterGaps) {
   }
 }
 
+TEST_F(Zones, SmallTypewriterPrintKeepsTheHistogramsThreshold) {
+  // "u= unbekannt" typed on a 12-pixel pitch (a terminal print-out at 150 dpi, too fine a pitch
+  // for page analysis to fit): each glyph centred in its cell, the letters' centres 12 or 13
+  // apart, their gaps 3 to 5 as their widths vary, the word space a blank cell. The valley
+  // above the letter gaps (4) would part "u nbe kan nt"; the histogram's threshold keeps the
+  // word. (The proportional lines of small print above are parted at their valley.)
+  const std::u16string text = u"u=unbekannt";
+  const int32_t gaps[] = {0, 3, 16, 5, 4, 3, 5, 3, 3, 5, 4};
+  const int32_t widths[] = {8, 10, 8, 8, 9, 9, 8, 10, 8, 8, 8};
+  size_t k = 0;
+  const int16_t l = zone_with_text(text, gaps, [&](char16_t) { return widths[k++]; });
+  for (int16_t i = 0; i < int16_t(text.size()); ++i) {
+    CharRecord* r = static_cast<CharRecord*>(pool_item(chars, i));
+    const char16_t ch = text[size_t(i)];
+    r->y0 = int16_t(r->y1 - (ch == u'=' ? 7 : ch == u'b' || ch == u'k' || ch == u't' ? 14 : 11));
+  }
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+  EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{2, 9}));
+}
+
 TEST_F(Zones, GapBesideAColonOrBracketWithinTwiceTheLetterGapStaysInTheWord) {
   // 'APT::Default-Release "stable";' in a 9 pt serif face: letter gaps 2 to 7, one word space
   // of 18; the colons stand 8 apart and the semicolon 8 after its quote, which the line's
