@@ -332,7 +332,16 @@ int32_t accept_from(DecisionContext* ctx, PageWordRecord* rec, WordBuffer* b, in
       b->compact_codes[q] = static_cast<uint8_t>(ri | (((counter ? counter - 1 : 0) & 0x1F) << 3));
     }
     const int32_t lexicon_byte = sign_vote_condition(ctx, b) ? 0x60 : 0x40;
-    return lex_add_candidate(ctx, b->compact_codes, b->length, lexicon_byte) < 0 ? -1 : 1;
+    int32_t added = lex_add_candidate(ctx, b->compact_codes, b->length, lexicon_byte);
+    // The searches before may have left the list at its limit without marking it overflowed
+    // (their last add went in): the sign word then goes in past the limit, as in the
+    // unlimited acceptance. Only a failed allocation fails the lookup.
+    if (added == -2) {
+      ctx->state->candidate_unlimited = 1;
+      added = lex_add_candidate(ctx, b->compact_codes, b->length, lexicon_byte);
+      ctx->state->candidate_unlimited = 0;
+    }
+    return added < 0 ? -1 : 1;
   }
   int32_t ri = 0;
   ChoiceReading* r = sign_reading(b, p, &ri);

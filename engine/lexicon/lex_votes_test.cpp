@@ -1,10 +1,15 @@
 // Sign words, candidate classes and the lexicon match weights over the generated data.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/decision/dec_strings.h"
 #include "engine/decision/dec_testing.h"
+#include "engine/decision/el_access.h"
+#include "engine/decision/word_buffer.h"
+#include "engine/lexicon/lex_readings.h"
+#include "engine/lexicon/lex_verify.h"
 #include "engine/lexicon/lex_votes.h"
 #include "engine/testing/error_capture.h"
 
@@ -46,6 +51,30 @@ TEST_F(LexVotes, SignWords) {
   s->field_mode = 0;
   EXPECT_EQ(lex_sign_text_test(ctx, u(u",,").data(), 1), 1) << "two commas for a one-code record";
   EXPECT_EQ(lex_sign_text_test(ctx, u(u",,").data(), 2), 0);
+}
+
+TEST_F(LexVotes, SignWordAcceptedPastAFullCandidateList) {
+  // The searches before left the list at its limit (129 entries, the last add succeeded): a
+  // number accepted as a sign word goes in past it, as in the unlimited acceptance, and the
+  // page reads on (the refused add failed the whole page).
+  ASSERT_EQ(lex_candidates_create(ctx), 0);
+  const uint8_t code = 0;
+  for (int32_t i = 0; i < 129; ++i) ASSERT_EQ(lex_add_candidate(ctx, &code, 1, 0x80), 0) << i;
+  auto b = std::make_unique<WordBuffer>();
+  b->length = 2;
+  for (int32_t p = 0; p < 2; ++p) {
+    ElementChoices& ch = b->cells[p].choices;
+    ch.designated_flag = 1;
+    ch.try_count = 1;
+    ChoiceReading& r = ch.readings[0];
+    r.flags = rflag::kPlainSign;
+    r.code_count = 1;
+    r.text[0] = r.lower[0] = static_cast<UCOD>('1' + p);
+  }
+  EXPECT_EQ(lex_accept_signs(ctx, nullptr, b.get(), 0), 1);
+  EXPECT_EQ(s->candidate_count, 130);
+  EXPECT_EQ(s->candidate_unlimited, 0);
+  lex_candidates_free(ctx);
 }
 
 TEST_F(LexVotes, CandidateClass) {

@@ -189,6 +189,18 @@ int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t
   return std::max(t, std::min(centre, 2 * t));
 }
 
+int32_t zr_space_threshold_valley(const int32_t* gaps, int32_t count) {
+  if (count < 4) return -1;
+  int32_t h[kBins] = {};
+  for (int32_t i = 0; i < count; ++i) h[std::clamp(gaps[i], 0, kBins - 1)] += 1;
+  int32_t mode = 0;
+  for (int32_t k = 1; k < kBins / 2; ++k)
+    if (h[k] > h[mode]) mode = k;
+  int32_t k = mode + 1;
+  while (k < kBins - 2 && h[k] != 0 && h[k] > h[k + 1]) ++k;
+  return k;
+}
+
 int32_t zr_space_letter_gap(const int32_t* gaps, int32_t count, int32_t t) {
   return median_gap(gaps, count, t, false);
 }

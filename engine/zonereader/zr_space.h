@@ -25,6 +25,12 @@ int32_t zr_space_threshold(const int32_t* cells, const int32_t* gaps, int32_t co
 // with none between, are letter gaps: t first rises to twice the letter gap.
 int32_t zr_space_threshold_centred(const int32_t* gaps, int32_t count, int32_t t);
 
+// Threshold of a line of small print from the valley above its letter gaps: the most frequent
+// of the `count` gaps (negative ones as 0) is the letter gap, and from it the counts are
+// followed up while they fall; the first gap that is missing or no more frequent than the
+// next one is the threshold (a gap greater than it separates words). -1 for fewer than 4 gaps.
+int32_t zr_space_threshold_valley(const int32_t* gaps, int32_t count);
+
 // The line's letter gap: the median of the `count` gaps not above t; 0 when there is none.
 int32_t zr_space_letter_gap(const int32_t* gaps, int32_t count, int32_t t);
 

@@ -128,3 +128,19 @@ TEST(SpaceThreshold, FewLooseLetterGapsBelowWideSpacesStayInTheirWords) {
     EXPECT_EQ(zr_space_threshold_centred(k.gaps.data(), int32_t(k.gaps.size()), k.t), k.want)
         << "first gap " << (k.gaps.empty() ? -1 : k.gaps[0]) << ", t " << k.t;
 }
+
+TEST(SpaceThreshold, ValleyAboveTheLetterGaps) {
+  struct Case {
+    std::vector<int32_t> gaps;
+    int32_t want;
+  } cases[] = {
+      {{22, 2, 1, 1, 1, 1, 2, 3, 4, 3, 4, 1, 2, 7, 2, 1, 1, 1, 2, 2, 7, 1, 4, 2, 1, 5}, 3},  // 3 fewer than 4
+      {{1, 8, 1, 5, 1, 2, 2, 2, 1, 2, 1, 2, 5, 1, 4, 1}, 3},                             // an empty 3
+      {{1, 2, 1, 2, 1, 3, 1, 2}, 4},                                                     // no word space
+      {{-2, 0, 0, 1, 0, 6, 0}, 2},                                                       // kerned letters
+      {{2, 2, 1, 10000, 2}, 3},                                                          // a far gap
+      {{1, 9, 1}, -1},                                                                   // too few gaps
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(zr_space_threshold_valley(k.gaps.data(), int32_t(k.gaps.size())), k.want) << "first gap " << k.gaps[0];
+}

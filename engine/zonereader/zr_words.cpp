@@ -4,7 +4,8 @@
 // its gap (less a correction for narrow digits and strokes, no more than the narrow mark's
 // bearing shows on its other side) passes the line's threshold,
 // three quarters of the pitch on fixed-pitch lines, else the threshold of the line's own
-// gap histogram moved to the centre between the line's letter and word gaps (after an f
+// gap histogram moved to the centre between the line's letter and word gaps, in small
+// proportional print no higher than the valley above its letter gaps (after an f
 // whose hook stops short of the next glyph, or before a leaning f whose tail stops short of
 // the glyph before it, twice the line's letter gap; beside a colon,
 // semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
@@ -432,6 +433,74 @@ bool hugging_mark(RecordPool* chars, int16_t first, int32_t pitch) {
   return false;
 }
 
+// Print small in pixels (a page scanned or saved at low resolution: a letter page 1,200 pixels
+// wide): the line's items stand a median 16 pixels high or less, and most of its codes lie in
+// items no wider than 8 pixels a code, which the histogram leaves out of its cell count and
+// mean width. Blur closes the letter gaps to a pixel or two and the word spaces to 4 to 8,
+// near the bins the histogram favours at half the mean width, and its word-length weighting
+// judges the few counted cells: "of this report" and "and information" stay joined.
+// The median height of such a line's items; 0 for a line of other print.
+int32_t small_print_height(RecordPool* chars, int16_t first) {
+  std::vector<int32_t> heights;
+  int32_t codes = 0, wide = 0;
+  for (int16_t i = first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    const int32_t n = std::max(1, text_length(c));
+    heights.push_back(c->y1 - c->y0);
+    codes += n;
+    if (c->x1 - c->x0 > 8 * n) wide += n;
+    i = c->next_char;
+  }
+  if (heights.empty() || 2 * wide >= codes) return 0;
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  const int32_t h = heights[heights.size() / 2];
+  return h <= 16 ? h : 0;
+}
+
+// A typewriter sets each glyph in the middle of a cell of one pitch: centre to centre its
+// letters stand a steady pitch apart, and the gap between them varies with their widths (a
+// hyphen stands off both neighbours by more than letters do); a proportional face sets its
+// glyphs a steady gap apart, and their centres vary with their widths. Page analysis fits no
+// pitch under 16 pixels, and at a low resolution typewriter lines come to the gap histogram,
+// where the valley above the letter gaps falls among those beside narrow glyphs ("dpkg-query"
+// read "dpkg - query"). A zone is of small typewriter print when, over the neighbouring single
+// characters of its small-print lines that stand within one and a half times their line's
+// median centre distance, the centre distances spread less than 4/5 as much as the gaps.
+bool small_typewriter_print(RecordPool* chars, const std::vector<int16_t>& small_lines, RecordPool* lines) {
+  int64_t n = 0, gap_sum = 0, gap_squares = 0, off_sum = 0, off_squares = 0;
+  std::vector<std::pair<int32_t, int32_t>> pairs;  // doubled gap and centre distance
+  for (int16_t l : small_lines) {
+    pairs.clear();
+    const CharRecord* prev = nullptr;
+    for (int16_t i = zr_zone_rec<LineRecord>(lines, l)->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+      const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+      if (!c) break;
+      if (prev && text_length(prev) == 1 && text_length(c) == 1)
+        pairs.push_back({2 * c->gap, 2 * c->gap + (prev->x1 - prev->x0) + (c->x1 - c->x0)});
+      prev = c;
+      i = c->next_char;
+    }
+    if (pairs.empty()) continue;
+    std::vector<int32_t> centres;
+    for (const auto& p : pairs) centres.push_back(p.second);
+    std::nth_element(centres.begin(), centres.begin() + std::ptrdiff_t(centres.size() / 2), centres.end());
+    const int32_t median = centres[centres.size() / 2];
+    for (const auto& p : pairs) {
+      if (2 * p.second >= 3 * median) continue;  // a word space
+      ++n;
+      gap_sum += p.first;
+      gap_squares += int64_t(p.first) * p.first;
+      off_sum += p.second - median;
+      off_squares += int64_t(p.second - median) * (p.second - median);
+    }
+  }
+  if (n < 8) return false;
+  // n times the variances, compared without division.
+  const int64_t gap_spread = n * gap_squares - gap_sum * gap_sum, off_spread = n * off_squares - off_sum * off_sum;
+  return 25 * off_spread < 16 * gap_spread;
+}
+
 }  // namespace
 
 int32_t zr_narrow_gap_correction(const CharRecord* a, const CharRecord* b) {
@@ -549,6 +618,13 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
         return 0;
       }) != 0)
     return -1;
+  std::vector<int16_t> small_lines;
+  if (rp->spacing_mode != 0 && for_zone_lines(z, cells, lines, [&](int16_t l) {
+        if (small_print_height(chars, zr_zone_rec<LineRecord>(lines, l)->first) > 0) small_lines.push_back(l);
+        return 0;
+      }) != 0)
+    return -1;
+  const bool typewriter = small_typewriter_print(chars, small_lines, lines);
   return for_zone_lines(z, cells, lines, [&](int16_t l) -> int32_t {
     LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
     int32_t pitch = 0;
@@ -592,6 +668,14 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     }
     const int32_t letter_gap = zr_space_letter_gap(gaps.data(), int32_t(gaps.size()), t);
     if (!fixed) t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
+    // In small print the letter gaps stand tight and the valley above them parts the words.
+    // On a short line the valley may lie among the letter gaps (1 and 3 in "Minorities"):
+    // the threshold stays at a quarter of the items' height or more (about half the face's
+    // word space).
+    if (const int32_t small = fixed || typewriter ? 0 : small_print_height(chars, line->first)) {
+      const int32_t valley = zr_space_threshold_valley(gaps.data(), int32_t(gaps.size()));
+      if (valley > 0) t = std::min(t, std::max(valley, small / 4));
+    }
     // A pitch measured on the line itself places its characters in cells.
     const bool measured = fixed && rp->spacing_mode == 2;
     const std::vector<const CharRecord*> bound =

@@ -267,6 +267,65 @@ TEST_F(Zones, LineOfOneBodyTextWordStaysOneWord) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{32}));
 }
 
+TEST_F(Zones, SmallPrintPartsWordsAtTheValleyAboveItsLetterGaps) {
+  // A letter page saved 1,200 pixels wide: x-height 9, most letters 8 pixels wide or less,
+  // letter gaps 1 to 3, word spaces 5 to 8. The histogram's threshold (6) kept "and
+  // information" one word; the valley above the letter gaps (3) parts it. A word of large
+  // print whose letter gaps spread from 3 to 6 ("activité." in a 10 pt face at 300 dpi) and
+  // a word of small print without a word space stay whole.
+  const struct {
+    const char16_t* text;
+    std::vector<int32_t> gaps, widths;
+    int32_t height;
+    std::vector<int32_t> lengths;
+  } cases[] = {
+      {u"ofimpressions,andinformation",
+       {0, 1, 8, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 3, 8, 2, 1, 5, 1, 1, 2, 2, 2, 2, 1, 2, 2, 2},
+       {8, 6, 4, 14, 8, 8, 8, 8, 7, 5, 8, 8, 7, 3, 9, 8, 9, 5, 9, 6, 9, 8, 14, 9, 6, 5, 8, 8},
+       9,
+       {2, 12, 3, 11}},
+      {u"activité.", {0, 3, 3, 5, 5, 4, 6, 3, 5}, {16, 16, 8, 6, 17, 6, 8, 16, 5}, 29, {9}},
+      {u"information", {0, 1, 1, 2, 2, 2, 2, 1, 2, 1, 2}, {5, 9, 6, 9, 8, 14, 9, 6, 5, 8, 8}, 9, {11}},
+      // A short line whose letters stand 1 and 3 apart: the valley (2) lies among them, and
+      // a quarter of the height (15) holds the threshold at 3.
+      {u"Minorities", {0, 3, 3, 2, 3, 1, 1, 1, 1, 1}, {14, 1, 8, 9, 5, 2, 6, 2, 10, 8}, 15, {10}},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = c.text;
+    size_t k = 0;
+    const int16_t l = zone_with_text(text, c.gaps.data(), [&](char16_t) { return c.widths[k++]; });
+    for (int16_t i = 0; i < int16_t(text.size()); ++i) {
+      CharRecord* r = static_cast<CharRecord*>(pool_item(chars, i));
+      r->y0 = int16_t(r->y1 - c.height);
+    }
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.lengths) << std::string(text.begin(), text.end());
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
+TEST_F(Zones, SmallTypewriterPrintKeepsTheHistogramsThreshold) {
+  // "u= unbekannt" typed on a 12-pixel pitch (a terminal print-out at 150 dpi, too fine a pitch
+  // for page analysis to fit): each glyph centred in its cell, the letters' centres 12 or 13
+  // apart, their gaps 3 to 5 as their widths vary, the word space a blank cell. The valley
+  // above the letter gaps (4) would part "u nbe kan nt"; the histogram's threshold keeps the
+  // word. (The proportional lines of small print above are parted at their valley.)
+  const std::u16string text = u"u=unbekannt";
+  const int32_t gaps[] = {0, 3, 16, 5, 4, 3, 5, 3, 3, 5, 4};
+  const int32_t widths[] = {8, 10, 8, 8, 9, 9, 8, 10, 8, 8, 8};
+  size_t k = 0;
+  const int16_t l = zone_with_text(text, gaps, [&](char16_t) { return widths[k++]; });
+  for (int16_t i = 0; i < int16_t(text.size()); ++i) {
+    CharRecord* r = static_cast<CharRecord*>(pool_item(chars, i));
+    const char16_t ch = text[size_t(i)];
+    r->y0 = int16_t(r->y1 - (ch == u'=' ? 7 : ch == u'b' || ch == u'k' || ch == u't' ? 14 : 11));
+  }
+  ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+  EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{2, 9}));
+}
+
 TEST_F(Zones, GapBesideAColonOrBracketWithinTwiceTheLetterGapStaysInTheWord) {
   // 'APT::Default-Release "stable";' in a 9 pt serif face: letter gaps 2 to 7, one word space
   // of 18; the colons stand 8 apart and the semicolon 8 after its quote, which the line's
