@@ -537,6 +537,14 @@ void el_add_closing_vote(DecisionContext* ctx, uint8_t* e, int32_t which) {
   EL_COUNTS(ctx, e);
   if (r && (which == 0 || which == 1)) update16(&r->closing_votes[which], kElAdd, 1, bit(kElAdd), true);
 }
+int32_t el_page_sure_alt(DecisionContext* ctx, const uint8_t* e) {
+  EL_COUNTS(ctx, e);
+  return r && r->page_sure > 0 && in8(r->page_sure - 1) ? r->page_sure - 1 : -1;
+}
+void el_set_page_sure_alt(DecisionContext* ctx, uint8_t* e, int32_t alt) {
+  EL_COUNTS(ctx, e);
+  if (r) r->page_sure = static_cast<uint8_t>(in8(alt) ? alt + 1 : 0);
+}
 int32_t el_solo_votes(DecisionContext* ctx, const uint8_t* e, int32_t which) {
   EL_COUNTS(ctx, e);
   return r && which >= 0 && which < 3 ? r->solo_votes[which] : 0;

@@ -422,6 +422,29 @@ void confirmed_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTa
   }
 }
 
+// A reading the page's own words confirm (most of the class's words are lexicon words with
+// it, and each other letter it might be makes far fewer of them: el_page_sure.cpp) is not
+// ranked behind a reading that is another letter, whatever the size and pair columns say (the
+// t of a face read "t" in sixty lexicon words of its page lost to the "l" it was also offered:
+// "wilh", "Ihe"). Its other case stays free for the case rules.
+void page_sure_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTable* table, int32_t n) {
+  const int32_t alt = el_page_sure_alt(ctx, e);
+  if (alt < 0) return;
+  int32_t sure = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (table->e[i].alt == alt) sure = i;
+  if (sure < 0) return;
+  const UCOD* s = el_alt_text(ctx, e, alt);
+  if (!s || !s[0] || s[1]) return;
+  const int32_t cost = table->e[sure].cost;
+  for (int32_t i = 0; i < n; ++i) {
+    CandidateEntry& x = table->e[i];
+    const UCOD* t = el_alt_text(ctx, e, x.alt);
+    if (i == sure || x.cost > cost || (t && t[0] && !t[1] && dec_lower(ctx, t[0]) == dec_lower(ctx, s[0]))) continue;
+    x.cost = cost + 1;
+  }
+}
+
 }  // namespace
 
 int32_t alt_rank_candidates(DecisionContext* ctx, uint8_t* e, CandidateTable* table) {
@@ -476,6 +499,7 @@ int32_t alt_rank_candidates(DecisionContext* ctx, uint8_t* e, CandidateTable* ta
     }
   }
   confirmed_reading_first(ctx, e, table, n);
+  page_sure_reading_first(ctx, e, table, n);
   std::stable_sort(table->e, table->e + n, [](const CandidateEntry& x, const CandidateEntry& y) {
     return x.cost != y.cost ? x.cost < y.cost : x.alt < y.alt;
   });
