@@ -218,6 +218,8 @@ void el_add_bracket_mark_at(DecisionContext* ctx, int32_t handle, int32_t op, in
 // as the digit 1 ("option1"), 1 as the letter l.
 int32_t el_closing_votes(DecisionContext* ctx, const uint8_t* e, int32_t which);
 void el_add_closing_vote(DecisionContext* ctx, uint8_t* e, int32_t which);
+// Two readings the page's words cannot tell apart: one letter in either case, or two digits.
+bool el_word_twins(DecisionContext* ctx, const UCOD* a, const UCOD* b);
 // The reading the page's own words confirm (the page bank pass): -1 none.
 int32_t el_page_sure_alt(DecisionContext* ctx, const uint8_t* e);
 void el_set_page_sure_alt(DecisionContext* ctx, uint8_t* e, int32_t alt);

@@ -143,9 +143,10 @@ std::vector<PageWord> el_page_words(DecisionContext* ctx, const uint16_t* p, con
   return words;
 }
 
-bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out) {
-  UCOD text[kMaxWordCells * 4 + 1];
-  int32_t n = 0, from = -1, to = -1;
+int32_t el_word_text(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* text,
+                     int32_t* from, int32_t* to) {
+  int32_t n = 0;
+  *from = *to = -1;
   for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) {
     const int32_t start = n;
     if (w.ids[i] == id && x) {
@@ -155,8 +156,15 @@ bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t 
       const UCOD* t = e ? el_alt_text(ctx, e, el_cur_alt(e)) : nullptr;
       for (int32_t k = 0; t && t[k] && k < 4; ++k) text[n++] = t[k];
     }
-    if (i == at) from = start, to = n;
+    if (i == at) *from = start, *to = n;
   }
+  return n;
+}
+
+bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out) {
+  UCOD text[kPageWordText];
+  int32_t from = -1, to = -1;
+  const int32_t n = el_word_text(ctx, w, at, id, x, text, &from, &to);
   if (from < 0 || to <= from) return false;
   for (int32_t k = from; k < to; ++k)
     if (!is_letter(ctx, text[k])) return false;
@@ -172,15 +180,33 @@ bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t 
   return true;
 }
 
+bool el_number_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x) {
+  UCOD text[kPageWordText];
+  int32_t from = -1, to = -1;
+  const int32_t n = el_word_text(ctx, w, at, id, x, text, &from, &to);
+  const auto digit = [&](UCOD c) { return (dec_char_class(ctx, c) & kCcDigit) != 0; };
+  if (from < 0 || to <= from) return false;
+  for (int32_t k = from; k < to; ++k)
+    if (!digit(text[k])) return false;
+  const int32_t own = to - from;
+  while (from > 0 && digit(text[from - 1])) --from;
+  while (to < n && digit(text[to])) ++to;
+  if ((from > 0 && is_letter(ctx, text[from - 1])) || (to < n && is_letter(ctx, text[to]))) return false;
+  // Digits of other cells beside it, or a word without letters.
+  return to - from > own || std::none_of(text, text + n, [&](UCOD c) { return is_letter(ctx, c); });
+}
+
 int32_t el_words_made(DecisionContext* ctx, const std::vector<PageWord>& words, const std::vector<int32_t>& where,
-                      int16_t id, const UCOD* x) {
+                      int16_t id, const UCOD* x, bool numbers) {
   UCOD token[kMaxTokenCodes + 1];
   int32_t made = 0;
   for (int32_t wi : where) {
     const PageWord& w = words[wi];
     int32_t at = 0;
     while (w.ids[at] != id) ++at;
-    if (el_token_with(ctx, w, at, id, x, token) && lex_known_word(ctx, token)) ++made;
+    if ((el_token_with(ctx, w, at, id, x, token) && lex_known_word(ctx, token)) ||
+        (numbers && el_number_with(ctx, w, at, id, x)))
+      ++made;
   }
   return made;
 }

@@ -113,7 +113,8 @@ TEST_F(PageLetters, JoinedLettersThatMakeEveryWordOfTheClass) {
 // A t the classifier also offers as l and I, read t in the page's lexicon words, is sure of
 // its t; not when the words are too few or mostly unknown, when another letter among its
 // readings makes as many words, or when the t itself is read badly. Its capital is no rival.
-TEST_F(PageLetters, APageSureReadingIsOneTheWordsConfirmAndNoOtherLetterDoes) {
+// An 8 also offered as B is sure of its digit in numbers.
+TEST_F(PageLetters, APageSureReadingIsOneTheWordsConfirmAndNoOtherReadingDoes) {
   attach(lexicon(1, {"the", "that", "with", "toll", "tall", "loll", "lall", "this"}));
   const struct {
     const char* page;
@@ -128,6 +129,9 @@ TEST_F(PageLetters, APageSureReadingIsOneTheWordsConfirmAndNoOtherLetterDoes) {
       {"Qoll Qhe Qhat Qhis", "t:0 l:0", u"t"},     // l makes one of t's four
       {"Qhe wiQh Qhat", "t:120 l:130", u""},       // read badly
       {"Qhe wiQh Qhat", "l:0 t:0", u""},           // its reading makes no word
+      {"Q12 3Q4 5Q", "8:0 B:0 6:0", u"8"},         // numbers; the words cannot tell digits apart
+      {"Q (Q) Q%", "8:0 B:0", u"8"},               // a digit in words without letters
+      {"Qa xQ Q12", "8:0 B:0", u""},               // a letter beside it
   };
   for (const auto& c : cases) EXPECT_EQ(sure_of(c.page, c.q), c.sure) << c.page << " " << c.q;
 }

@@ -422,11 +422,11 @@ void confirmed_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTa
   }
 }
 
-// A reading the page's own words confirm (most of the class's words are lexicon words with
-// it, and each other letter it might be makes far fewer of them: el_page_sure.cpp) is not
-// ranked behind a reading that is another letter, whatever the size and pair columns say (the
-// t of a face read "t" in sixty lexicon words of its page lost to the "l" it was also offered:
-// "wilh", "Ihe"). Its other case stays free for the case rules.
+// A reading the page's own words confirm (most of the class's words are lexicon words or
+// numbers with it, and each other reading makes far fewer of them: el_page_sure.cpp) is not
+// ranked behind another, whatever the size and pair columns say (the t of a face read "t" in
+// sixty lexicon words of its page lost to the "l" it was also offered: "wilh", "Ihe"). What the
+// words cannot tell stays free: a letter's other case, a digit's other digits.
 void page_sure_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTable* table, int32_t n) {
   const int32_t alt = el_page_sure_alt(ctx, e);
   if (alt < 0) return;
@@ -435,12 +435,10 @@ void page_sure_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTa
     if (table->e[i].alt == alt) sure = i;
   if (sure < 0) return;
   const UCOD* s = el_alt_text(ctx, e, alt);
-  if (!s || !s[0] || s[1]) return;
   const int32_t cost = table->e[sure].cost;
   for (int32_t i = 0; i < n; ++i) {
     CandidateEntry& x = table->e[i];
-    const UCOD* t = el_alt_text(ctx, e, x.alt);
-    if (i == sure || x.cost > cost || (t && t[0] && !t[1] && dec_lower(ctx, t[0]) == dec_lower(ctx, s[0]))) continue;
+    if (i == sure || x.cost > cost || el_word_twins(ctx, s, el_alt_text(ctx, e, x.alt))) continue;
     x.cost = cost + 1;
   }
 }
