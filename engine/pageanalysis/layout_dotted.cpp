@@ -29,6 +29,7 @@ struct Chain {
   int32_t stacked;  // rules of its group (the group's first chain)
   int32_t field[4];  // the group's box: start, end, across0, across1 (its first chain)
   int32_t gap_sum, gap_squares;  // of the white gaps between its dots (each below 8)
+  int32_t ink;                   // the dots' lengths along, summed
 };
 
 // The extents of a dot along and across one direction (horizontal: x along, y across).
@@ -71,7 +72,7 @@ bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, i
     }
     if (best < 0) {
       best = count++;
-      chains[best] = Chain{a0, a1, axis.c0(b), axis.c1(b), c2, length, 0, 1, {}, 0, 0};
+      chains[best] = Chain{a0, a1, axis.c0(b), axis.c1(b), c2, length, 0, 1, {}, 0, 0, 0};
     }
     Chain& c = chains[best];
     if (c.count > 0) {
@@ -79,6 +80,7 @@ bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, i
       c.gap_sum += gap, c.gap_squares += gap * gap;
     }
     c.end = std::max(c.end, a1);
+    c.ink += length;
     c.across0 = std::min(c.across0, axis.c0(b)), c.across1 = std::max(c.across1, axis.c1(b));
     c.centre2 = c2;
     c.last_length = length;
@@ -86,11 +88,12 @@ bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, i
     at[c2] = best;
     chain_of[i] = best;
   }
-  // Long enough, and evenly spaced: the spread of its gaps (their standard deviation) at
-  // most kSpread / 2 pixels. The fragments of a broken text line lie at random gaps.
+  // Long enough, of enough dots or of a few dashes that cover most of its length (a broken
+  // line), and evenly spaced: the spread of its gaps (their standard deviation) at most
+  // kSpread / 2 pixels. The fragments of a broken text line lie at random gaps.
   auto is_rule = [](const Chain& c) {
-    const int64_t g = c.count - 1;
-    return c.count >= kDottedRuleDots && c.end - c.start >= kDottedRuleSpan &&
+    const int64_t g = c.count - 1, span = c.end - c.start;
+    return span >= kDottedRuleSpan && (c.count >= kDottedRuleDots || (c.count >= 2 && 4 * c.ink >= 3 * span)) &&
            4 * (g * c.gap_squares - int64_t(c.gap_sum) * c.gap_sum) <= kSpread * kSpread * g * g;
   };
   for (int32_t i = 0; i < n; ++i)
@@ -172,7 +175,7 @@ int32_t lay_drop_dotted_rules(const LayoutContext* ctx, RecordPool* components, 
     const ComponentBox* b = lay_comp(components, c);
     extent = std::max<int32_t>(extent, std::max(b->x1, b->y1));
   }
-  if (n < kDottedRuleDots) return 0;
+  if (n < 2) return 0;
   const int32_t slots = 2 * extent + 2;
   const int64_t bytes = int64_t(n) * (2 * int64_t(sizeof(int16_t)) + int64_t(sizeof(int32_t)) + int64_t(sizeof(Chain))) +
                         int64_t(slots) * int64_t(sizeof(int32_t)) + high + 16;
@@ -194,7 +197,7 @@ int32_t lay_drop_dotted_rules(const LayoutContext* ctx, RecordPool* components, 
     int32_t k = 0;
     for (int16_t c = pool_first(components); c >= 0; c = pool_next(components, c))
       if (is_dot(lay_comp(components, c), axis)) dots[k++] = c;
-    if (k >= kDottedRuleDots && !chain_dots(components, axis, dots, k, order, chain_of, chains, at, slots, rule, rules)) {
+    if (k >= 2 && !chain_dots(components, axis, dots, k, order, chain_of, chains, at, slots, rule, rules)) {
       eng_block_free(ctx->alloc, block);
       err_report(kModPage, kSevError, kErrRecord);
       return -1;

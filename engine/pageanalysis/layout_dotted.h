@@ -1,4 +1,4 @@
-// Dotted rules among a region's components.
+// Dotted and broken rules among a region's components.
 //
 // A rule printed as a row (or column) of dots labels as hundreds of specks. Left in the
 // component list they are taken out of the non-text mask with the text, so the ruling
@@ -14,10 +14,11 @@
 // direction and chained: a piece joins the chain that ends on its line (centres within a
 // pixel and a half across) when the white gap to the chain's last piece is narrower than
 // the gap a ruling bridges and at most twice the longer piece and 3 pixels, or, beside a
-// piece longer than a dot, at most kDottedRuleDashGap. A chain of at least kDottedRuleDots
-// pieces spanning at least kDottedRuleSpan pixels whose gaps are even (their standard
-// deviation at most a pixel and a half) is a rule; stray pieces on its line up to
-// kDottedRuleSpan past its ends go with it. Letters are thicker than a dot, thin letters
+// piece longer than a dot, at most kDottedRuleDashGap. A chain spanning at least
+// kDottedRuleSpan pixels, of at least kDottedRuleDots pieces or of a few that cover three
+// quarters of it (a broken line), whose gaps are even (their standard deviation at most a
+// pixel and a half) is a rule; stray pieces on its line up to kDottedRuleSpan past its
+// ends go with it. Letters are thicker than a dot, thin letters
 // stacked in a column stand farther apart than the pieces of a broken line, the dots of
 // text (periods, i-dots, hyphens) lie too far apart or too few on one line, and the
 // fragments of a broken text line at random gaps. Rules stacked closer than the gap, at
@@ -30,7 +31,7 @@
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/bits/layout_settings.h"
 
-constexpr int32_t kDottedRuleThickness = 4;  // greatest extent of a dot across the rule, pixels
+constexpr int32_t kDottedRuleThickness = 5;  // greatest extent of a dot across the rule, pixels
 constexpr int32_t kDottedRulePiece = 128;    // greatest extent of a piece along the rule
 constexpr int32_t kDottedRuleCrossing = 6;   // greatest extent of two dots where rules cross
 constexpr int32_t kDottedRuleGap = 8;        // the white gap between dots is below this

@@ -58,6 +58,8 @@ TEST_F(DottedTest, RulesAreFoundAndTextDotsStay) {
       {"fine dotted rule", 40, 5, 2, 2, 0, true},
       {"dots alternating by a pixel across", 40, 5, 2, 1, 1, true},
       {"dots touching at corners, labelled as pieces", 12, 12, 10, 3, 0, true},
+      {"a broken line: dashes 1 apart", 4, 31, 30, 2, 0, true},
+      {"strokes 15 long, 6 apart, as thin letters stacked in a column", 10, 21, 15, 3, 0, false},
       {"too short", 15, 5, 2, 2, 0, false},
       {"leader periods a word space apart", 20, 16, 4, 4, 0, false},
       {"dots too large for a rule", 40, 10, 7, 7, 0, false},
