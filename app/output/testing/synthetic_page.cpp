@@ -40,10 +40,10 @@ SyntheticPage::~SyntheticPage() {
 uint16_t SyntheticPage::element(const std::u16string& text, Box box) {
   int16_t n = -1;
   if (!ready_ || res_char_add(ins_, &n) != 0) return 0xFFFF;
-  UCOD codes[kCharTextSize] = {};
-  for (size_t i = 0; i < text.size() && i + 1 < kCharTextSize; ++i) codes[i] = text[i];
+  CharRecord* ch = res_char_record(ins_, n);
   const int16_t b[4] = {box.x0, box.y0, box.x1, box.y1};
-  if (res_char_set_text_value(ins_, n, codes, 0) < 0 || res_char_set_box(ins_, n, b) < 0) return 0xFFFF;
+  if (!ch || res_char_set_box(ins_, n, b) < 0) return 0xFFFF;
+  for (size_t i = 0; i < kCharTextSize; ++i) ch->text[i] = i < text.size() && i + 1 < kCharTextSize ? text[i] : 0;
   return static_cast<uint16_t>(n);
 }
 
