@@ -96,6 +96,11 @@ TEST_F(Bindings, FailedGrowthKeepsWhatWasWrittenAndMarksTheBuffer) {
 
 TEST_F(Bindings, FileIsUpdatedInPlaceNotTruncated) {
   temp_file("first page\n");
+#if defined(_WIN32)
+  const std::string text_line_end = "\r\n";  // text mode
+#else
+  const std::string text_line_end = "\n";
+#endif
   for (bool binary : {false, true}) {
     const ConverterIo io = exp_file_io(binary);
     void* s = io.open(7, 9);
@@ -103,10 +108,10 @@ TEST_F(Bindings, FileIsUpdatedInPlaceNotTruncated) {
     EXPECT_EQ(io.seek(s, 0, 2), 0);
     const int32_t end = io.tell(s);
     EXPECT_EQ(io.write(s, "more\n", 5), 5);
-    EXPECT_EQ(io.tell(s), end + 5);
+    EXPECT_EQ(io.tell(s), end + 4 + static_cast<int32_t>(binary ? 1 : text_line_end.size()));
     EXPECT_EQ(io.close(s), 0);
   }
-  EXPECT_EQ(read_back(), "first page\nmore\nmore\n");
+  EXPECT_EQ(read_back(), "first page\nmore" + text_line_end + "more\n");
   const ConverterIo io = exp_file_io(true);
   void* s = io.open(0, 0);
   char b[5] = {};

@@ -8,7 +8,12 @@ no character. Only round-trip mappings count: a character is mapped when the cod
 codec encodes it to a code that decodes back to the very same character, so no best-fit
 substitute (a look-alike letter, a full-width form for a half-width one) ever enters the
 table. Page 936 also maps the euro sign to its single byte 0x80, as the published Windows
-table does.
+table does. Where a character has two codes the Windows pages settle on one: 932 takes the
+IBM extension rows (lead bytes 0xFA-0xFC) before the NEC-selected copies of them (0xED,
+0xEE), and 950 the box-drawing codes 0xF9F9, 0xF9E9, 0xF9EA and 0xF9EB before their copies in
+row 0xA2 (the other box-drawing copies keep row 0xA2). Page 950 has no characters at 0xC6A1-0xC6FE, 0xC740-0xC77E and 0xC7A1-0xC7FC (the codec's extensions
+there are not part of the Windows page). The user-defined areas, which the pages map to the
+private-use characters, hold no character of the page and stay 0.
 
 The source holds, per page, the mapped characters as a sorted array of (character, code)
 pairs; everything missing from it maps to 0.
@@ -19,7 +24,12 @@ import sys
 from pathlib import Path
 
 PAGES = {932: "cp932", 936: "gbk", 949: "cp949", 950: "cp950"}
-EXTRA = {936: {0x20AC: 0x80}}
+EXTRA = {936: {0x20AC: 0x80}, 950: {0x2550: 0xF9F9, 0x255E: 0xF9E9, 0x2561: 0xF9EB, 0x256A: 0xF9EA}}
+# Rows whose codes win over the codec's code of the same character in the replaced rows.
+PREFERRED_LEADS = {932: range(0xFA, 0xFD)}
+REPLACED_LEADS = {932: range(0xED, 0xEF)}
+# Codes the codec knows that the Windows page does not have.
+NOT_IN_PAGE = {950: [range(0xC6A1, 0xC6FF), range(0xC740, 0xC77F), range(0xC7A1, 0xC7FD)]}
 
 
 def code_of(codec, ch):
@@ -33,15 +43,37 @@ def code_of(codec, ch):
     return raw[0] if len(raw) == 1 else (raw[0] << 8) | raw[1]
 
 
+def preferred_codes(page):
+    """Character -> its code in the preferred rows of the page."""
+    codec = PAGES[page]
+    out = {}
+    for lead in PREFERRED_LEADS.get(page, []):
+        for trail in range(0x40, 0xFF):
+            try:
+                text = bytes([lead, trail]).decode(codec)
+            except UnicodeDecodeError:
+                continue
+            if len(text) == 1 and ord(text) not in out:
+                out[ord(text)] = (lead << 8) | trail
+    return out
+
+
+def in_page(page, code):
+    return not any(code in r for r in NOT_IN_PAGE.get(page, []))
+
+
 def pairs(page):
     codec = PAGES[page]
     extra = EXTRA.get(page, {})
+    preferred = preferred_codes(page)
     out = []
     for ch in range(1, 0x10000):
         if 0xD800 <= ch <= 0xDFFF:
             continue
         code = extra.get(ch) or code_of(codec, ch)
-        if code:
+        if (code >> 8) in REPLACED_LEADS.get(page, []) and ch in preferred:
+            code = preferred[ch]
+        if code and in_page(page, code):
             out.append((ch, code))
     return out
 
