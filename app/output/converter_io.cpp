@@ -46,7 +46,7 @@ void* memory_open(int32_t, int32_t) {
 int32_t memory_nop(void*) { return 0; }
 int32_t memory_seek(void*, int32_t, int32_t) { return 0; }
 int32_t memory_read(void*, void*, int32_t) {
-  ui_report_error(kOutErrGroup, kOutErrMemoryCode, kOutErrMemoryRead);
+  ui_report_error(kOutErrGroup, kOutErrPageCode, kOutErrMemoryRead);
   return -1;
 }
 // Grows by whole steps until the bytes fit with the slack left over; a failed growth keeps
@@ -59,7 +59,7 @@ int32_t memory_write(void* s, const void* bytes, int32_t n) {
   if (capacity != g_memory.capacity) {
     auto* grown = static_cast<uint8_t*>(mem_alloc(capacity));
     if (!grown) {
-      if (!g_memory.failed) ui_report_error(kOutErrGroup, kOutErrMemoryCode, kOutErrMemoryGrow);
+      if (!g_memory.failed) ui_report_error(kOutErrGroup, kOutErrPageCode, kOutErrNoMemory);
       g_memory.failed = true;
       return -1;
     }

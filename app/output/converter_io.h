@@ -54,10 +54,9 @@ void exp_memory_release();
 // Growth of the memory buffer, and the room a write keeps free.
 constexpr uint32_t kExpMemoryStep = 200;
 constexpr uint32_t kExpMemorySlack = 10;
-// Reports of the memory binding (group kOutErrGroup, code 192): a read, a failed growth.
-constexpr int32_t kOutErrMemoryCode = 192;
+// The memory binding's report of a read (group kOutErrGroup, code kOutErrPageCode); a failed
+// growth reports kOutErrNoMemory.
 constexpr int32_t kOutErrMemoryRead = 0x3003;
-constexpr int32_t kOutErrMemoryGrow = 0x3005;
 
 // The engine's readers behind the two reader slots (the user value is ignored); an element
 // the engine cannot read gives an empty text and a zero box.

@@ -41,6 +41,12 @@ const OutputHost* g_host = &kDefault;
 const OutputHost& out_host() { return *g_host; }
 void out_set_host(const OutputHost* host) { g_host = host ? host : &kDefault; }
 OutputRecord& out_default_record() { return g_record; }
+
+int32_t exp_fail_page(int32_t detail) {
+  ui_report_error(kOutErrGroup, kOutErrPageCode, detail);
+  pipe_set_error(kJobErrorOutput);
+  return -1;
+}
 void out_reset_default() {
   g_record = OutputRecord{};
   g_host = &kDefault;

@@ -41,8 +41,21 @@ inline void pipe_set_error(int32_t code) { out_host().set_job_error(code); }
 // Sticky job error of the output (the page fails): a writer that cannot be created, a code
 // table that cannot be loaded, an output file that cannot be opened.
 constexpr int32_t kJobErrorOutput = 36;
-// Error group of the writer adapters.
+// Error group of the writer adapters, and the code of their page failures.
 constexpr int32_t kOutErrGroup = 0x1500;
+constexpr int32_t kOutErrPageCode = 192;
+// Details of the page failures: no memory for the text, an output file that cannot be opened
+// or written, and a writer that cannot be created (Unicode, RTF, double-byte RTF, Asian RTF).
+constexpr int32_t kOutErrNoMemory = 0x3005;
+constexpr int32_t kOutErrOpen = 0x3006;
+constexpr int32_t kOutErrUniOpen = 0x3010;
+constexpr int32_t kOutErrRtfOpen = 0x3011;
+constexpr int32_t kOutErrDbcsOpen = 0x3012;
+constexpr int32_t kOutErrLwasOpen = 0x3013;
+
+// Fails the page being exported: reports (kOutErrGroup, kOutErrPageCode, detail) and sets the
+// sticky output error, so that the page is never counted as written. Answers -1.
+int32_t exp_fail_page(int32_t detail);
 
 // What the default table records.
 struct OutputReport {

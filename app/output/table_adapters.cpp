@@ -14,12 +14,6 @@
 
 namespace {
 
-int32_t fail(int32_t detail) {
-  ui_report_error(kOutErrGroup, kOutErrMemoryCode, detail);
-  pipe_set_error(kJobErrorOutput);
-  return -1;
-}
-
 uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -40,7 +34,7 @@ int32_t table_text(const uint16_t* block, uint32_t block_words, uint8_t separato
   if (!has_words(block, block_words)) return 0;
   *text = tl_tokens_to_text(1, exp_read_char, block, block_words, t.cvt, kSubstitution, separator,
                             t.euro_byte ? t.euro_byte : kSubstitution);
-  return *text ? 0 : fail(kOutErrNoMemory);
+  return *text ? 0 : exp_fail_page(kOutErrNoMemory);
 }
 
 // Bytes of a 16-bit text into out (room for 2 units each); the count of bytes.
@@ -104,12 +98,12 @@ int32_t exp_write_table_text(const uint16_t* block, uint32_t block_words, uint8_
   void* f = io.open(0, 0);
   if (!f) {
     mem_free(text);
-    return fail(kOutErrOpen);
+    return exp_fail_page(kOutErrOpen);
   }
   const bool written = io.seek(f, 0, 2) == 0 && io.write(f, text, len) == len;
   const bool closed = io.close(f) == 0;
   mem_free(text);
-  if (!written || !closed) return fail(kOutErrOpen);
+  if (!written || !closed) return exp_fail_page(kOutErrOpen);
   return len;
 }
 
@@ -121,7 +115,7 @@ int32_t exp_clipboard_table_text(const uint16_t* block, uint32_t block_words, Cl
   if (language == kLanguageArabic || language == kLanguageHebrew) {
     if (!has_words(block, block_words)) return 0;
     text = reinterpret_cast<char*>(exp_rtl_to_bytes(block, block_words, &len));
-    if (!text) return fail(kOutErrNoMemory);
+    if (!text) return exp_fail_page(kOutErrNoMemory);
   } else {
     if (table_text(block, block_words, '\t', &text) < 0) return -1;
     if (!text) return 0;
@@ -129,7 +123,7 @@ int32_t exp_clipboard_table_text(const uint16_t* block, uint32_t block_words, Cl
   }
   const bool appended = clip_append(clip, text, len);
   mem_free(text);
-  if (!appended) return fail(kOutErrNoMemory);
+  if (!appended) return exp_fail_page(kOutErrNoMemory);
   return static_cast<int32_t>(len);
 }
 
@@ -138,7 +132,7 @@ int32_t exp_append_rtl_text(const uint16_t* block, uint32_t block_words, uint8_t
   int32_t n = 0;
   if (!stream_words(block, block_words, &units, &n) || !path) return -1;
   FILE* f = std::fopen(path, "rb+");
-  if (!f) return fail(kOutErrOpen);
+  if (!f) return exp_fail_page(kOutErrOpen);
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   uint8_t bytes[2 * 256];
   for (int32_t i = 0; ok && i < n; i += 256) {
@@ -147,7 +141,7 @@ int32_t exp_append_rtl_text(const uint16_t* block, uint32_t block_words, uint8_t
     ok = std::fwrite(bytes, 1, k, f) == k;
   }
   ok = std::fclose(f) == 0 && ok;
-  return ok ? n : fail(kOutErrOpen);
+  return ok ? n : exp_fail_page(kOutErrOpen);
 }
 
 uint8_t* exp_rtl_to_bytes(const uint16_t* block, uint32_t block_words, uint32_t* length) {

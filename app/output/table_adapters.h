@@ -35,7 +35,3 @@ int32_t exp_append_rtl_text(const uint16_t* block, uint32_t block_words, uint8_t
 uint8_t* exp_rtl_to_bytes(const uint16_t* block, uint32_t block_words, uint32_t* length);
 
 constexpr uint8_t kSubstitution = '~';
-// Reports of the adapters (group kOutErrGroup, code kOutErrMemoryCode): no memory for the
-// text, an output file that cannot be opened.
-constexpr int32_t kOutErrNoMemory = 0x3005;
-constexpr int32_t kOutErrOpen = 0x3006;
