@@ -129,7 +129,9 @@ TEST_F(ExportLoad, LoadsTheLanguagesTablesAndTheirEuroByte) {
     int32_t language;
     uint8_t euro, e_acute_or_zhe;
     UCOD letter;
-  } cases[] = {{2, 0x80, 0xE9, 0xE9}, {32, 0x88, 0xC6, 0x416}, {17, 0x80, 0xC1, 0x391}, {128, 0x80, 0xE9, 0xE9}};
+  } cases[] = {{2, 0x80, 0xE9, 0xE9},      {32, 0x88, 0xC6, 0x416}, {17, 0x80, 0xC1, 0x391},
+               {128, 0x80, 0xE9, 0xE9},    {119, 0x80, 0xE6, 0x119}, {30, 0x80, 0xFD, 0x131},
+               {999, 0x80, 0xE9, 0xE9}};  // an unknown language takes the Latin table
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
     ASSERT_EQ(exp_load_ucod_table(c.language), 0);
