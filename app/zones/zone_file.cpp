@@ -130,9 +130,10 @@ bool same_word(const std::string& a, const char* b) {
 // Reads one line of at most 178 characters (a longer line goes on as the next one).
 bool read_line(FILE* f, char (&buf)[179]) { return std::fgets(buf, sizeof buf, f) != nullptr; }
 
-// Checks, merges and adds one zone read from a layout.
+// Checks, merges and adds one zone read from a layout. Its zero-length edges go first, as a
+// drawn outline's do (a spike through one would pass the self-crossing test).
 void add_read_zone(int16_t* c, int32_t n, int32_t type, int32_t order) {
-  if (n >= 4) poly_orient(c, n);
+  n = zed_prepare_outline(c, n);
   ZoneRuleResult r;
   if (zed_check_zone(c, n, type, -1, &r) < 0) return;
   if (zed_fuse_same_type(c, &n, r.relation, -1, &order) < 0) return;

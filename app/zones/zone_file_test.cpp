@@ -109,6 +109,10 @@ TEST_F(Layout, ReadingSkipsWhatItCannotRead) {
        {{0, 0, {0, 0, 4, 4}}}},
       {"huge point count, file ends", "WDW ASCII 1\n TEXT 30000 1\n  0 0\n  4 4\n", {}},
       {"numbers past 16 bits wrap", "WDW ASCII 1\n TEXT 2 1\n  65536 65537\n  65546 65547\n", {{0, 1, {0, 1, 10, 11}}}},
+      // Mended: the spike up x = 300 turns back through a zero-length edge, which the
+      // self-crossing test does not see; the outline is read without it.
+      {"spike through a zero-length edge", "WDW ASCII 1\n TEXT 3 0\n  10 50\n  300 1\n  300 120\n",
+       {{0, 0, {10, 50, 300, 120}}}},
       {"self-crossing outline dropped", "WDW ASCII 1\n TEXT 4 1\n  0 0\n  10 10\n  5 5\n  15 15\n", {}},
       {"long line goes on as the next", "WDW ASCII 1\n" + long_line, {}},
       {"binary junk", std::string("WDW ASCII 1\n\x01\x02\xff TEXT\0 2 1\n", 26), {}},

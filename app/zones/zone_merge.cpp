@@ -12,6 +12,12 @@ namespace {
 constexpr uint16_t kHandled = 0x0100;  // transient: a zone the release step has dealt with
 }
 
+int32_t zed_prepare_outline(int16_t* c, int32_t n) {
+  for (int32_t removed = 1; n >= 4 && removed > 0; n -= removed) removed = poly_simplify(c, n);
+  if (n >= 4) poly_orient(c, n);
+  return n < 0 ? 0 : n;
+}
+
 void zed_same_type_relations(const int16_t* c, int32_t n, int32_t type, int32_t excluded, int8_t* rel) {
   int16_t z[kZoneVertexPool];
   for (int32_t i = 0; i < kZoneMax; ++i) rel[i] = -1;

@@ -6,6 +6,11 @@
 
 #include "app/zones/zone_table.h"
 
+// Makes a read or imported outline ready for the rule check: every zero-length edge removed
+// (an edge turning back through one, a spike, is no crossing to the self-crossing test) and
+// the canonical orientation given. Returns the new count (below 4: empty).
+int32_t zed_prepare_outline(int16_t* c, int32_t n);
+
 // Relation (poly_inclusion of the outline to each zone) for the zones of `type` other than
 // `excluded`; -1 for the rest.
 void zed_same_type_relations(const int16_t* c, int32_t n, int32_t type, int32_t excluded, int8_t* rel);
