@@ -125,9 +125,16 @@ struct DrawCase {
   int32_t message;  // 0: none
 };
 
-class DrawAtZoom : public Edit, public ::testing::WithParamInterface<char> {};
+// The gestures at 100 %, 200 % and fitted to the canvas (two page pixels a view pixel).
+class EditAtZoom : public Edit, public ::testing::WithParamInterface<char> {
+ protected:
+  void SetUp() override {
+    Edit::SetUp();
+    pv_set_zoom(GetParam());
+  }
+};
 
-TEST_P(DrawAtZoom, GesturesTablesMessagesAndUndo) {
+TEST_P(EditAtZoom, DrawTablesMessagesAndUndo) {
   const DrawCase cases[] = {
       {"on an empty page", {}, 0, {100, 100, 200, 200}, {{100, 100, 200, 200}}, 0},
       // Already canonical: its top edge runs from 100 to 200 (the list need not start there).
@@ -140,7 +147,6 @@ TEST_P(DrawAtZoom, GesturesTablesMessagesAndUndo) {
       {"beside a text zone", {{0, {100, 100, 200, 200}}}, 0, {200, 100, 300, 200}, {{100, 100, 300, 200}}, 0},
       {"at a text zone's corner", {{0, {100, 100, 200, 200}}}, 0, {200, 200, 300, 300}, {{100, 100, 200, 200}, {200, 200, 300, 300}}, 0},
   };
-  pv_set_zoom(GetParam());
   for (const auto& k : cases) {
     ASSERT_EQ(zt_init(0), 0);
     rec().messages.clear();
@@ -155,7 +161,6 @@ TEST_P(DrawAtZoom, GesturesTablesMessagesAndUndo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zooms, DrawAtZoom, ::testing::Values('1', '2', 'w'));
 
 TEST_F(Edit, PolygonDrawingAndLimits) {
   rec().palette_tool = 1;
@@ -184,6 +189,16 @@ TEST_F(Edit, PolygonDrawingAndLimits) {
   ASSERT_EQ(n(), 1);
   EXPECT_EQ(outline(0), (Coords{400, 400, 500, 500}));
 
+  // A polygon that simplifies to nothing is dropped without a message.
+  ASSERT_EQ(zt_init(0), 0);
+  rec().messages.clear();
+  zed_draw_zone(nullptr, 0, vx(600), vy(600));
+  zed_draw_zone(nullptr, 1, vx(700), vy(600));
+  zed_draw_zone(nullptr, 2, vx(700), vy(600));
+  zed_draw_zone(nullptr, 3, vx(700), vy(600));
+  EXPECT_EQ(n(), 0);
+  EXPECT_TRUE(rec().messages.empty());
+
   // A type with a maximum of one zone.
   put_type(3, "Logo", 2, 5, 0, -1, 0, 1);
   rec().palette_tool = 0;
@@ -200,7 +215,7 @@ TEST_F(Edit, PolygonDrawingAndLimits) {
   EXPECT_EQ(rec().messages, std::vector<int32_t>{24});
 }
 
-TEST_F(Edit, DeleteCutCopyPaste) {
+TEST_P(EditAtZoom, DeleteCutCopyPaste) {
   put_type(3, "Stamp", 2, 5, kZtNoDelete | kZtNoCopy);
   add({100, 100, 200, 200}, 0, 1, 3);
   add({300, 100, 400, 200}, 3, 0, 4);
@@ -259,7 +274,7 @@ TEST_F(Edit, DeleteCutCopyPaste) {
   EXPECT_EQ(n(), 3);
 }
 
-TEST_F(Edit, MoveReshapeAndSelect) {
+TEST_P(EditAtZoom, MoveReshapeAndSelect) {
   put_type(3, "Pinned", 2, 5, kZtNoMove | kZtNoReshape);
   add({100, 100, 200, 200}, 0);
   add({400, 100, 500, 200}, 0);
@@ -312,7 +327,7 @@ TEST_F(Edit, MoveReshapeAndSelect) {
   EXPECT_EQ(outline(1), (Coords{100, 100, 500, 200, 420, 260}));
 }
 
-TEST_F(Edit, NumberingAndMinimumCounts) {
+TEST_P(EditAtZoom, NumberingAndMinimumCounts) {
   for (int k = 0; k < 4; ++k) add({int16_t(100 + 200 * k), 100, int16_t(200 + 200 * k), 200}, 0, k + 1);
   show_all();
   ASSERT_EQ(zed_sort_zones(nullptr, 0, 0, 0), 0);
@@ -362,5 +377,7 @@ TEST_F(Edit, ZoneDetails) {
                                 "start mark-up: \"<section id=\"a-lon\n" + col + "g-name\">\"\n"
                                 "  end mark-up: \"\"");
 }
+
+INSTANTIATE_TEST_SUITE_P(Zooms, EditAtZoom, ::testing::Values('1', '2', 'w'));
 
 }  // namespace
