@@ -364,7 +364,7 @@ int32_t zed_draw_zone(void* window, int32_t step, int32_t x, int32_t y) {
     return stop(), 0;
   }
   int32_t order = 0;
-  if (zed_fuse_same_type(c, &n, r.relation, -1, &order) < 0) {
+  if (zed_fuse_same_type(c, &n, r.relation, type, -1, -1, &order) < 0) {
     pv_message(window, 1, 32);
     return stop(), 0;
   }
@@ -460,13 +460,13 @@ int32_t zed_reshape_zone(void* window, int32_t step, int32_t x, int32_t y) {
   poly_orient(c, n);
   int8_t rel[kZoneMax];
   zed_same_type_relations(c, n, type, zone, rel);
-  const bool any_merge = std::any_of(rel, rel + kZoneMax, [](int8_t v) { return v == kRelOverlap || v == kRelBInA; });
   int32_t order = -1;
-  if (zed_fuse_same_type(c, &n, rel, zone, &order) < 0) {
+  if (zed_fuse_same_type(c, &n, rel, type, zone, zone, &order) < 0) {
     pv_message(window, 1, 32);
     restore_undo(window);
     return 0;
   }
+  const bool any_merge = std::any_of(rel, rel + kZoneMax, [](int8_t v) { return v == kRelOverlap || v == kRelBInA; });
   const bool changed = int32_t(dragged.size()) != n || !std::equal(c, c + n, dragged.begin());
   // Deleting the merged zones moves the reshaped zone down by those before it.
   int32_t self = zone;
@@ -748,7 +748,7 @@ int32_t zed_paste_zones(void* window, int32_t step, int32_t x, int32_t y) {
     zed_same_type_relations(c, n, type, -1, rel);
     if (std::any_of(rel, rel + kZoneMax, [](int8_t v) { return v == kRelAInB || v == kRelEqual; })) continue;
     int32_t order = -1;
-    if (zed_fuse_same_type(c, &n, rel, -1, &order) < 0) {
+    if (zed_fuse_same_type(c, &n, rel, type, -1, -1, &order) < 0) {
       pv_message(window, 1, 32);
       restore_undo(window);
       move_back();

@@ -145,6 +145,10 @@ TEST_P(EditAtZoom, DrawTablesMessagesAndUndo) {
       {"round a text zone", {{0, {100, 100, 200, 200}}}, 0, {50, 50, 300, 300}, {{50, 50, 300, 300}}, 0},
       {"across a graphic zone", {{1, {100, 100, 200, 200}}}, 0, {150, 150, 260, 240}, {{100, 100, 200, 200}, {150, 150, 260, 240}}, 0},
       {"beside a text zone", {{0, {100, 100, 200, 200}}}, 0, {200, 100, 300, 200}, {{100, 100, 300, 200}}, 0},
+      // Mended: the union keeps its outer boundary, so closing the U encloses the zone in its
+      // notch; that zone goes too (it used to stay, inside a zone of its own type).
+      {"closing a U round a zone", {{0, {0, 20, 30, 120, 70, 20, 100, 150}}, {0, {40, 50, 60, 70}}}, 0, {0, 0, 100, 26},
+       {{0, 0, 100, 150}}, 0},
       {"at a text zone's corner", {{0, {100, 100, 200, 200}}}, 0, {200, 200, 300, 300}, {{100, 100, 200, 200}, {200, 200, 300, 300}}, 0},
   };
   for (const auto& k : cases) {

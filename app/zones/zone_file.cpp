@@ -136,7 +136,7 @@ void add_read_zone(int16_t* c, int32_t n, int32_t type, int32_t order) {
   n = zed_prepare_outline(c, n);
   ZoneRuleResult r;
   if (zed_check_zone(c, n, type, -1, &r) < 0) return;
-  if (zed_fuse_same_type(c, &n, r.relation, -1, &order) < 0) return;
+  if (zed_fuse_same_type(c, &n, r.relation, type, -1, -1, &order) < 0) return;
   zed_delete_merged(nullptr, r.relation, false);
   if (zt_count(g_zone_table) < order) order = zt_count(g_zone_table) + 1;
   zt_add_zone(nullptr, c, n, type, order, -1, 0);

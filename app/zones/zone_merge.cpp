@@ -26,22 +26,38 @@ void zed_same_type_relations(const int16_t* c, int32_t n, int32_t type, int32_t 
       rel[i] = int8_t(poly_inclusion(c, n, z, ze_outline(g_zone_table, i, z)));
 }
 
-int32_t zed_fuse_same_type(int16_t* c, int32_t* n, const int8_t* rel, int32_t replaced, int32_t* order) {
+int32_t zed_fuse_same_type(int16_t* c, int32_t* n, int8_t* rel, int32_t type, int32_t excluded, int32_t replaced,
+                           int32_t* order) {
   std::vector<int16_t> cur(c, c + *n), out(kPolyMaxCoords);
+  std::vector<int8_t> marks(rel, rel + kZoneMax), fused(kZoneMax, 0), again(kZoneMax);
   int16_t z[kZoneVertexPool];
-  int32_t freed = kZoneVertexPool - zt_vertex_used(g_zone_table);
   int32_t new_order = *order;
-  for (int32_t i = 0; i < zt_count(g_zone_table); ++i) {
-    if (rel[i] == kRelBInA || rel[i] == kRelOverlap || i == replaced) freed += ze_read(g_zone_table, i).count;
-    if (rel[i] != kRelOverlap) continue;
-    const int32_t m = poly_fuse(cur.data(), int32_t(cur.size()), z, ze_outline(g_zone_table, i, z), out.data(),
-                                kPolyMaxCoords);
-    if (m < 4) return -1;
-    cur.assign(out.begin(), out.begin() + m);
-    new_order = new_order != 0 ? -1 : ze_read(g_zone_table, i).order;
+  for (bool more = true; more;) {
+    more = false;
+    for (int32_t i = 0; i < zt_count(g_zone_table); ++i) {
+      if (marks[size_t(i)] != kRelOverlap || fused[size_t(i)]) continue;
+      const int32_t m = poly_fuse(cur.data(), int32_t(cur.size()), z, ze_outline(g_zone_table, i, z), out.data(),
+                                  kPolyMaxCoords);
+      if (m < 4) return -1;
+      cur.assign(out.begin(), out.begin() + m);
+      fused[size_t(i)] = 1;
+      new_order = new_order != 0 ? -1 : ze_read(g_zone_table, i).order;
+      more = true;
+    }
+    if (!more) break;
+    zed_same_type_relations(cur.data(), int32_t(cur.size()), type, excluded, again.data());
+    for (int32_t i = 0; i < kZoneMax; ++i)
+      if (marks[size_t(i)] != kRelOverlap && marks[size_t(i)] != kRelBInA &&
+          (again[size_t(i)] == kRelOverlap || again[size_t(i)] == kRelBInA))
+        marks[size_t(i)] = again[size_t(i)];
   }
+  int32_t freed = kZoneVertexPool - zt_vertex_used(g_zone_table);
+  for (int32_t i = 0; i < zt_count(g_zone_table); ++i)
+    if (marks[size_t(i)] == kRelBInA || marks[size_t(i)] == kRelOverlap || i == replaced)
+      freed += ze_read(g_zone_table, i).count;
   if (int32_t(cur.size()) > freed) return -1;
   std::copy(cur.begin(), cur.end(), c);
+  std::copy(marks.begin(), marks.end(), rel);
   *n = int32_t(cur.size());
   *order = new_order;
   return 0;
@@ -94,7 +110,7 @@ int32_t zed_merge_marked(void* window, uint16_t mark) {
     ze_set_flags(g_zone_table, i, uint16_t(f | kHandled));
     if (!fuses && !holds) continue;
     int32_t order = -1;
-    if (zed_fuse_same_type(c, &n, rel, i, &order) < 0) {
+    if (zed_fuse_same_type(c, &n, rel, type, i, i, &order) < 0) {
       result = -1;
       break;
     }

@@ -16,10 +16,15 @@ int32_t zed_prepare_outline(int16_t* c, int32_t n);
 void zed_same_type_relations(const int16_t* c, int32_t n, int32_t type, int32_t excluded, int8_t* rel);
 
 // Fuses the outline (room for kPolyMaxCoords) in table order with every zone of relation 4.
-// Each fusion sets *order to -1 when it was not 0, else to the fused zone's order. -1 when a
-// fusion fails or the result would not fit the vertex pool once the swallowed zones (and the
-// zone `replaced`, when not -1) are gone; the outline is then left as it was.
-int32_t zed_fuse_same_type(int16_t* c, int32_t* n, const int8_t* rel, int32_t replaced, int32_t* order);
+// Each fusion sets *order to -1 when it was not 0, else to the fused zone's order. A union
+// keeps only its outer boundary, so it may close round further zones of its type: the
+// relations are taken again after each round of fusions (zones of `type` other than
+// `excluded`) until nothing more is fused, and `rel` ends marking every zone the outline holds
+// (2) or swallowed (4). -1 when a fusion fails or the result would not fit the vertex pool
+// once those zones (and the zone `replaced`, when not -1) are gone; the outline is then left
+// as it was.
+int32_t zed_fuse_same_type(int16_t* c, int32_t* n, int8_t* rel, int32_t type, int32_t excluded, int32_t replaced,
+                           int32_t* order);
 
 // Deletes every zone of relation 2 or 4, the last first; with clear_orders, every order
 // number is cleared first when one of them was numbered.
