@@ -18,6 +18,7 @@
 #include "app/zones/zone_file.h"
 #include "app/zones/zone_host.h"
 #include "app/zones/zone_merge.h"
+#include "app/zones/zone_engine_test_util.h"
 #include "app/zones/zone_table.h"
 #include "engine/zelcore.h"
 #include "tools/zeljob_core.h"
@@ -36,24 +37,6 @@ std::string corpus() {
 }
 
 EngineInstance* g_ins = nullptr;
-
-// An engine zone as the table takes it: kept types and outline; false for a deleted zone.
-bool read_engine_zone(int32_t z, int32_t* zone_class, int32_t* order, std::vector<int16_t>* c) {
-  int16_t x0, x1, y0, y1, kind, edges;
-  int32_t type = -1;
-  if (set_param(g_ins, kZelParamReadZone, z, &x0, &x1, &y0, &y1, &kind, &edges, &type, kZelParamEnd) != 0) return false;
-  if (type < 0 || type > 2) return false;
-  *zone_class = type == 0 ? 1 : type == 1 ? 3 : 4;
-  *order = kind + 1;
-  c->clear();
-  for (int32_t e = 0; e < edges; ++e) {
-    int16_t y, a, b;
-    if (set_param(g_ins, e ? kZelParamNextEdge : kZelParamFirstEdge, z, &y, &a, &b, kZelParamEnd) != 0) break;
-    c->push_back(a);
-    c->push_back(y);
-  }
-  return true;
-}
 
 using ZoneKey = std::tuple<int32_t, int32_t, std::vector<int16_t>>;  // type, order, outline
 std::vector<ZoneKey> table_zones() {
@@ -75,10 +58,7 @@ TEST(ZonesCorpus, EngineZonesEnterTheTableAndSurviveALayout) {
   g_ins = zel7_init(nullptr, (std::string(bin ? bin : ".") + "/bin/").c_str(), nullptr, nullptr, nullptr);
   ASSERT_NE(g_ins, nullptr);
   ZoneHost host;
-  host.engine = [](int32_t id, int32_t arg) {
-    return id == 104 ? set_param(g_ins, kZelParamDeleteAllZones, kZelParamEnd)
-                     : set_param(g_ins, id, arg, kZelParamEnd);
-  };
+  host.engine = [](int32_t id, int32_t arg) { return ztest::engine_call(g_ins, id, arg); };
   zone_set_host(host);
   const std::string layout = "zones_corpus_test.wdw";
   int32_t pages = 0, total = 0, refused = 0;
@@ -95,24 +75,9 @@ TEST(ZonesCorpus, EngineZonesEnterTheTableAndSurviveALayout) {
     int16_t count = 0;
     ASSERT_EQ(set_param(g_ins, kZelParamZoneCount, &count, kZelParamEnd), 0);
     ASSERT_EQ(ztype_reset(), 0);
-    std::vector<int16_t> c;
-    for (int32_t z = 0; z < count; ++z) {
-      int32_t zone_class, order;
-      if (!read_engine_zone(z, &zone_class, &order, &c)) continue;
-      const int32_t type = ztype_first_of_class(zone_class);
-      if (type < 0) continue;
-      std::vector<int16_t> work(kPolyMaxCoords);
-      std::copy(c.begin(), c.end(), work.begin());
-      const int32_t n = zed_prepare_outline(work.data(), int32_t(c.size()));
-      ZoneRuleResult r;
-      if (zed_check_zone(work.data(), n, type, -1, &r) < 0 || zt_add_zone(nullptr, work.data(), n, type, order, z, 0) < 0) {
-        set_param(g_ins, kZelParamDeleteZone, z, kZelParamEnd);
-        ++refused;
-        continue;
-      }
-      const std::string fault = zt_invariant_fault(g_zone_table);
-      ASSERT_TRUE(fault.empty()) << name << ": " << fault;
-    }
+    refused += ztest::add_engine_zones(g_ins);
+    const std::string fault = zt_invariant_fault(g_zone_table);
+    ASSERT_TRUE(fault.empty()) << name << ": " << fault;
     ++pages;
     total += zt_count(g_zone_table);
     EXPECT_GT(zt_count(g_zone_table), 0) << name;
@@ -136,20 +101,14 @@ TEST(ZonesCorpus, EngineZonesEnterTheTableAndSurviveALayout) {
                       kZelParamResolution, page.resolution, kZelParamEnd), 0);
   ASSERT_GE(do_zones(g_ins), 0);
   ASSERT_EQ(ztype_reset(), 0);
-  int16_t count = 0;
-  set_param(g_ins, kZelParamZoneCount, &count, kZelParamEnd);
-  std::vector<int16_t> c;
-  int32_t kept = -1;
-  for (int32_t z = 0; z < count && kept < 0; ++z) {
-    int32_t zone_class, order;
-    if (read_engine_zone(z, &zone_class, &order, &c) && zed_prepare_outline(c.data(), int32_t(c.size())) >= 4 &&
-        zt_add_zone(nullptr, c.data(), int32_t(c.size()), ztype_first_of_class(zone_class), order, z, 0) >= 0)
-      kept = z;
-  }
-  ASSERT_GE(kept, 0);
+  ASSERT_EQ(ztest::add_engine_zones(g_ins), 0);
+  ASSERT_GT(zt_count(g_zone_table), 1);
+  const int32_t gone = ze_read(g_zone_table, 0).engine_id, stays = ze_read(g_zone_table, 1).engine_id;
   zt_delete_zone(nullptr, 0);
   int32_t zone_class, order;
-  EXPECT_FALSE(read_engine_zone(kept, &zone_class, &order, &c));
+  std::vector<int16_t> c;
+  EXPECT_FALSE(ztest::read_engine_zone(g_ins, gone, &zone_class, &order, &c));
+  EXPECT_TRUE(ztest::read_engine_zone(g_ins, stays, &zone_class, &order, &c));
   zone_set_host(zone_default_host());
   zel7_upset(g_ins);
 }
