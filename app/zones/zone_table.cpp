@@ -360,7 +360,10 @@ int32_t zt_delete_zone(void* window, int32_t index) {
   return 0;
 }
 
-int32_t zt_can_copy(int32_t index) { return ze_flags(g_zone_table, index) & kZfNoCopy ? -1 : 0; }
+int32_t zt_can_copy(int32_t index) {
+  if (!g_zone_table || index < 0 || index >= zt_count(g_zone_table)) return -1;
+  return ze_flags(g_zone_table, index) & kZfNoCopy ? -1 : 0;
+}
 
 int32_t zt_can_delete(int32_t index) {
   if (!g_zone_table || index < 0 || index >= zt_count(g_zone_table)) return -1;
