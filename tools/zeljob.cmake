@@ -62,3 +62,7 @@ if(NOT GLYPHORA_LIBFUZZER)
 endif()
 
 glyph_test(zeljob_core_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeljob_core_test.cpp DEPS zeljob_core NATIVE_ONLY)
+
+# Real zones: the engine's zone lists of the corpus pages in the zone table (native, linked).
+glyph_test(zones_corpus_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zones_corpus_test.cpp DEPS zeljob_core zel_run app_zones
+  NATIVE_ONLY TIMEOUT 600)
