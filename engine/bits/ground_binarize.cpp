@@ -1,6 +1,6 @@
-// Binarisation around screens and dark bands: screened blocks smoothed to tints, the
-// standard adaptive conversion of the result, and turned polarity in bands of dark flat
-// ground (see ground_binarize.h).
+// Binarisation around screens and dark bands: screened blocks smoothed to tints (unless
+// they hold no text), the standard adaptive conversion of the result, and turned polarity
+// in bands of dark flat ground (see ground_binarize.h).
 #include "engine/bits/ground_binarize.h"
 
 #include <cstring>
@@ -16,8 +16,10 @@ constexpr int32_t kDotReach = 5;      // dots of a screen lie this close across 
 constexpr int32_t kScreenSpread = 4;  // rows and columns of the block that hold dots
 constexpr int32_t kScreenCover = 10;  // 4 x 4 squares of the block (of 16) that hold dots
 constexpr int32_t kScreenNeighbours = 3;  // screened blocks around a screened block
+constexpr int32_t kPaperMargin = 8;   // greys this close to the paper level are paper
+constexpr uint64_t kScreenText = 64;  // pixels a clear step below its tint that show a screen holds text
 constexpr int32_t kCell = 8;          // side of the cells that find dark bands
-constexpr int32_t kContrast = 48;     // least step from a band's ground to its level, doubled
+constexpr int32_t kContrast = 48;     // a clear step of grey: text below a tint; twice a band's least level step
 constexpr int32_t kDarkShare = 80;    // dark ground: cell mean below this share (%) of the paper
 constexpr double kFlatCell = 24;      // deviation of a flat cell
 constexpr int32_t kBandCells = 24;    // smallest dark band, in cells
@@ -57,14 +59,6 @@ inline int32_t popcount16(uint32_t v) {
   return n;
 }
 
-// Whether pixel (x, y) stands out from its four neighbours at distance d by the margin.
-inline bool is_dot(const uint8_t* g, size_t w, int32_t x, int32_t y, int32_t d) {
-  const uint8_t* c = g + static_cast<size_t>(y) * w + x;
-  const size_t dy = static_cast<size_t>(d) * w;
-  const int32_t l = c[-d], r = c[d], u = *(c - dy), b = *(c + dy), p = *c;
-  return p + kDotMargin < min4(l, r, u, b) || p > max4(l, r, u, b) + kDotMargin;
-}
-
 // Calls f with the values of the blocks around (bx, by) in a bw x bh map, the block itself
 // included when `self` is set.
 template <typename F>
@@ -90,10 +84,21 @@ void find_screens(const uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh
     const int32_t oy = by * kBlock - kDotReach;
     for (int32_t j = 0; j < kSide; ++j) {
       uint8_t* out = dots_band + static_cast<size_t>(j) * stride;
+      std::memset(out, 0, stride);
       const int32_t y = oy + j;
-      for (int32_t x = 0; x < w; ++x)
-        out[x] = x >= 2 && y >= 2 && x < w - 2 && y < h - 2 &&
-                 (is_dot(g, stride, x, y, 1) || is_dot(g, stride, x, y, 2));
+      if (y < 2 || y >= h - 2) continue;
+      const uint8_t* c = g + static_cast<size_t>(y) * stride;
+      const uint8_t *u1 = c - stride, *d1 = c + stride, *u2 = c - 2 * stride, *d2 = c + 2 * stride;
+      for (int32_t x = 2; x < w - 2; ++x) {
+        const int32_t p = c[x];
+        const int32_t lo1 = min4(c[x - 1], c[x + 1], u1[x], d1[x]), hi1 = max4(c[x - 1], c[x + 1], u1[x], d1[x]);
+        if (p + kDotMargin < lo1 || p > hi1 + kDotMargin) {
+          out[x] = 1;
+          continue;
+        }
+        const int32_t lo2 = min4(c[x - 2], c[x + 2], u2[x], d2[x]), hi2 = max4(c[x - 2], c[x + 2], u2[x], d2[x]);
+        out[x] = p + kDotMargin < lo2 || p > hi2 + kDotMargin;
+      }
     }
     for (int32_t bx = 0; bx < bw; ++bx) {
       const int32_t ox = bx * kBlock - kDotReach;
@@ -288,6 +293,77 @@ int32_t find_bands(BinAllocFn alloc, BinFreeFn free, const uint8_t* dark, const 
   return 0;
 }
 
+// Screens that hold neither text darker than their tint (the commonest grey below the
+// paper level) nor a dark band are pictures or plain tints: their blocks get their
+// unsmoothed pixels back from `plain`, so that they look as the standard conversion makes
+// them. Regions are 8-connected screened blocks.
+int32_t keep_text_screens(BinAllocFn alloc, BinFreeFn free, uint8_t* grey, const uint8_t* plain, int32_t w, int32_t h,
+                          const uint8_t* screened, int32_t bw, int32_t bh, const uint8_t* band, int32_t cw,
+                          int32_t paper) {
+  const size_t n = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+  const size_t stride = static_cast<size_t>(w);
+  Buffer<int32_t> label(alloc, free, n), stack(alloc, free, n), members(alloc, free, n);
+  if (!label.p || !stack.p || !members.p) return -1;
+  int32_t next_label = 0;
+  for (size_t start = 0; start < n; ++start) {
+    if (!screened[start] || label.p[start]) continue;
+    const int32_t id = ++next_label;
+    int32_t top = 0, count = 0;
+    stack.p[top++] = static_cast<int32_t>(start);
+    label.p[start] = id;
+    while (top) {
+      const int32_t b = stack.p[--top];
+      members.p[count++] = b;
+      const int32_t bx = b % bw, by = b / bw;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          const int32_t nx = bx + dx, ny = by + dy;
+          if (nx < 0 || ny < 0 || nx >= bw || ny >= bh) continue;
+          const int32_t k = ny * bw + nx;
+          if (screened[k] && !label.p[k]) {
+            label.p[k] = id;
+            stack.p[top++] = k;
+          }
+        }
+    }
+    // The region's greys, and whether a band lies in it.
+    uint32_t hist[256] = {};
+    bool has_band = false;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t bx = members.p[i] % bw, by = members.p[i] / bw;
+      const int32_t y1 = (by + 1) * kBlock < h ? (by + 1) * kBlock : h;
+      const int32_t x1 = (bx + 1) * kBlock < w ? (bx + 1) * kBlock : w;
+      for (int32_t y = by * kBlock; y < y1; ++y) {
+        const uint8_t* row = grey + static_cast<size_t>(y) * stride;
+        for (int32_t x = bx * kBlock; x < x1; ++x) ++hist[row[x]];
+        for (int32_t x = bx * kBlock; x < x1 && !has_band; x += kCell)
+          has_band = band[static_cast<size_t>(y / kCell) * cw + x / kCell] != 0;
+      }
+    }
+    // The tint: the commonest grey (in steps of eight) below the paper.
+    uint32_t best = 0;
+    int32_t tint = 0;
+    for (int32_t v = 0; v + 8 <= paper - kPaperMargin; v += 8) {
+      uint32_t run = 0;
+      for (int32_t k = v; k < v + 8; ++k) run += hist[k];
+      if (run > best) best = run, tint = v + 4;
+    }
+    uint64_t darker = 0;
+    for (int32_t v = 0; v < tint - kContrast; ++v) darker += hist[v];
+    if (has_band || best == 0 || darker >= kScreenText) continue;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t bx = members.p[i] % bw, by = members.p[i] / bw;
+      const int32_t y1 = (by + 1) * kBlock < h ? (by + 1) * kBlock : h;
+      const int32_t x0 = bx * kBlock, x1 = (bx + 1) * kBlock < w ? (bx + 1) * kBlock : w;
+      for (int32_t y = by * kBlock; y < y1; ++y) {
+        const size_t at = static_cast<size_t>(y) * stride + static_cast<size_t>(x0);
+        std::memcpy(grey + at, plain + at, static_cast<size_t>(x1 - x0));
+      }
+    }
+  }
+  return 0;
+}
+
 // Rows of a grey buffer in memory for the standard conversion's row reader.
 struct GreyRows {
   const uint8_t* grey;
@@ -329,21 +405,29 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
   }
 
   // Screens back to tints: two passes of the 3 x 3 box over the screened blocks, a 5 x 5
-  // tent that flattens screens of pitch two to four and blurs strokes less than a box.
+  // tent that flattens screens of pitch two to four and blurs strokes less than a box. The
+  // unsmoothed page is kept for screens that turn out to hold no text (below).
+  const int32_t bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
+  const uint64_t blocks = static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh);
+  Buffer<uint8_t> screened(alloc, free, blocks);
+  if (!screened.p) return -1;
+  bool any_screen = false;
   if (w > 4 && h > 4) {
-    const int32_t bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
-    const uint64_t blocks = static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh);
-    Buffer<uint8_t> screened(alloc, free, blocks), tmp(alloc, free, blocks);
+    Buffer<uint8_t> tmp(alloc, free, blocks);
     Buffer<uint8_t> keep(alloc, free, static_cast<uint64_t>(kBlock + 2 * kDotReach) * stride);
-    if (!screened.p || !tmp.p || !keep.p) return -1;
+    if (!tmp.p || !keep.p) return -1;
     find_screens(grey.p, w, h, bw, bh, screened.p, tmp.p, keep.p);
+    for (uint64_t b = 0; b < blocks && !any_screen; ++b) any_screen = screened.p[b] != 0;
+  }
+  Buffer<uint8_t> plain(alloc, free, any_screen ? static_cast<uint64_t>(w) * static_cast<uint64_t>(h) : 1);
+  if (!plain.p) return -1;
+  if (any_screen) {
+    std::memcpy(plain.p, grey.p, stride * static_cast<size_t>(h));
+    Buffer<uint8_t> keep(alloc, free, static_cast<uint64_t>(kBlock + 4) * stride);
+    if (!keep.p) return -1;
     smooth_screens(grey.p, w, h, bw, bh, screened.p, keep.p);
     smooth_screens(grey.p, w, h, bw, bh, screened.p, keep.p);
   }
-
-  // The standard conversion of the descreened page.
-  GreyRows rows = {grey.p, stride, h, 0};
-  if (bin_adaptive_light(0, alloc, free, grey_rows_read, &rows, 1, w, 0, w, 0, h, output) < 0) return -1;
 
   // Cell statistics: mean, least and largest value, and whether the cell is flat.
   const int32_t cw = (w + kCell - 1) / kCell, ch = (h + kCell - 1) / kCell;
@@ -381,16 +465,23 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
   }
   // Dark ground: flat cells whose mean is well below the paper (the level nine cells in
   // ten reach); text cells are not flat, so a band does not spread into the lines around.
+  int32_t paper = 255;
   {
     uint32_t hist[256] = {};
     for (size_t c = 0; c < cells; ++c) ++hist[cmean.p[c]];
     uint64_t seen = 0;
-    int32_t paper = 255;
     while (paper > 0 && (seen + hist[paper]) * 10 <= cells) seen += hist[paper--];
     const int32_t dark_level = paper * kDarkShare / 100;
     for (size_t c = 0; c < cells; ++c) dark.p[c] = cmean.p[c] < dark_level && flat.p[c] ? 1 : 0;
   }
   if (find_bands(alloc, free, dark.p, flat.p, cmean.p, cmin.p, cmax.p, cw, ch, band.p) < 0) return -1;
+  if (any_screen &&
+      keep_text_screens(alloc, free, grey.p, plain.p, w, h, screened.p, bw, bh, band.p, cw, paper) < 0)
+    return -1;
+
+  // The standard conversion of the descreened page.
+  GreyRows rows = {grey.p, stride, h, 0};
+  if (bin_adaptive_light(0, alloc, free, grey_rows_read, &rows, 1, w, 0, w, 0, h, output) < 0) return -1;
 
   // In the bands the polarity turns: black above the band's level.
   const size_t out_stride = static_cast<size_t>(bm_stride_for(w));

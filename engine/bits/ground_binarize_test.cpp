@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/bits/binarize.h"
 #include "engine/bits/binarize_testpage.h"
 
 using bintest::CountingHeap;
@@ -89,6 +90,34 @@ TEST(GroundBinarize, TextKeptAndGroundDropped) {
     const bintest::Agreement a = bintest::compare(clean, result);
     EXPECT_GT(a.recall, 0.9);
     EXPECT_GT(a.precision, 0.9);
+  }
+}
+
+// A screened shape that holds no text (a logo, a picture) and a page without screens or
+// bands come out exactly as the standard conversion makes them.
+TEST(GroundBinarize, PicturesAndPlainPagesAsStandard) {
+  const Page text = bintest::make_text_page(kW, kH, 18, 7);
+  const Page plain =
+      paint(text, [](int32_t, int32_t) -> uint8_t { return 240; }, [](int32_t, int32_t) -> uint8_t { return 30; });
+  Page logo;
+  logo.width = kW;
+  logo.height = kH;
+  logo.pixels.assign(static_cast<size_t>(kW) * kH, 250);
+  for (int32_t y = 80; y < 220; ++y)
+    for (int32_t x = 100; x < 300; ++x)
+      if (x % 4 < 2 && y % 4 < 2) logo.pixels[static_cast<size_t>(y) * kW + x] = 60;
+  for (const Page* page : {&plain, static_cast<const Page*>(&logo)}) {
+    int32_t rc = -1;
+    const Page result = convert(*page, &rc);
+    ASSERT_EQ(rc, 0);
+    MemorySource src;
+    src.page = page;
+    const int32_t stride = bm_stride_for(kW);
+    std::vector<uint8_t> bits(static_cast<size_t>(stride) * kH);
+    ASSERT_EQ(bin_adaptive_light(0, bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1,
+                                 kW, 0, kW, 0, kH, bits.data()),
+              0);
+    EXPECT_EQ(result.pixels, bintest::unpack_bits(bits.data(), kW, kH, stride).pixels);
   }
 }
 
