@@ -199,9 +199,10 @@ void smooth_screens(uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh, co
 
 // Labels the 4-connected regions of dark cells (short gaps filled) and keeps those large
 // and flat enough, and whose content is lighter than their ground, as dark bands:
-// band[c] = the band's level for their cells, 0 elsewhere.
+// band[c] = the band's level and band_ground[c] its ground for their cells, 0 elsewhere.
 int32_t find_bands(BinAllocFn alloc, BinFreeFn free, const uint8_t* dark, const uint8_t* flat, const uint8_t* cmean,
-                   const uint8_t* cmin, const uint8_t* cmax, int32_t cw, int32_t ch, uint8_t* band) {
+                   const uint8_t* cmin, const uint8_t* cmax, int32_t cw, int32_t ch, uint8_t* band,
+                   uint8_t* band_ground) {
   const size_t n = static_cast<size_t>(cw) * static_cast<size_t>(ch);
   Buffer<uint8_t> closed(alloc, free, n);
   Buffer<int32_t> stack(alloc, free, n), label(alloc, free, n);
@@ -222,6 +223,7 @@ int32_t find_bands(BinAllocFn alloc, BinFreeFn free, const uint8_t* dark, const 
     for (int32_t x = 0; x < cw; ++x)
       if (dark[(y - 1) * cw + x] && dark[(y + 1) * cw + x]) closed.p[y * cw + x] = 1;
   std::memset(band, 0, n);
+  std::memset(band_ground, 0, n);
   int32_t next_label = 0;
   for (size_t start = 0; start < n; ++start) {
     if (!closed.p[start] || label.p[start]) continue;
@@ -288,7 +290,10 @@ int32_t find_bands(BinAllocFn alloc, BinFreeFn free, const uint8_t* dark, const 
     if (level > 254) level = 254;
     for (int32_t y = y0; y <= y1; ++y)
       for (int32_t x = x0; x <= x1; ++x)
-        if (member(y * cw + x)) band[y * cw + x] = static_cast<uint8_t>(level);
+        if (member(y * cw + x)) {
+          band[y * cw + x] = static_cast<uint8_t>(level);
+          band_ground[y * cw + x] = static_cast<uint8_t>(ground);
+        }
   }
   return 0;
 }
@@ -433,8 +438,8 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
   const int32_t cw = (w + kCell - 1) / kCell, ch = (h + kCell - 1) / kCell;
   const size_t cells = static_cast<size_t>(cw) * static_cast<size_t>(ch);
   Buffer<uint8_t> cmean(alloc, free, cells), cmin(alloc, free, cells), cmax(alloc, free, cells),
-      flat(alloc, free, cells), dark(alloc, free, cells), band(alloc, free, cells);
-  if (!cmean.p || !cmin.p || !cmax.p || !flat.p || !dark.p || !band.p) return -1;
+      flat(alloc, free, cells), dark(alloc, free, cells), band(alloc, free, cells), fringe(alloc, free, cells);
+  if (!cmean.p || !cmin.p || !cmax.p || !flat.p || !dark.p || !band.p || !fringe.p) return -1;
   std::memset(cmin.p, 255, cells);
   {
     Buffer<uint32_t> csum(alloc, free, cells), csq(alloc, free, cells);
@@ -474,7 +479,8 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
     const int32_t dark_level = paper * kDarkShare / 100;
     for (size_t c = 0; c < cells; ++c) dark.p[c] = cmean.p[c] < dark_level && flat.p[c] ? 1 : 0;
   }
-  if (find_bands(alloc, free, dark.p, flat.p, cmean.p, cmin.p, cmax.p, cw, ch, band.p) < 0) return -1;
+  // (`dark` is free once the bands are found: it then holds each band cell's ground.)
+  if (find_bands(alloc, free, dark.p, flat.p, cmean.p, cmin.p, cmax.p, cw, ch, band.p, fringe.p) < 0) return -1;
   if (any_screen &&
       keep_text_screens(alloc, free, grey.p, plain.p, w, h, screened.p, bw, bh, band.p, cw, paper) < 0)
     return -1;
@@ -483,19 +489,36 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
   GreyRows rows = {grey.p, stride, h, 0};
   if (bin_adaptive_light(0, alloc, free, grey_rows_read, &rows, 1, w, 0, w, 0, h, output) < 0) return -1;
 
-  // In the bands the polarity turns: black above the band's level.
+  // The cells just outside a band hold its edge: there its ground is not ink. fringe[c]
+  // becomes the ground of the band next to cell c (0: none).
+  std::memcpy(dark.p, fringe.p, cells);
+  for (int32_t cy = 0; cy < ch; ++cy)
+    for (int32_t cx = 0; cx < cw; ++cx) {
+      const size_t c = static_cast<size_t>(cy) * cw + cx;
+      uint8_t g = 0;
+      if (!band.p[c])
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = cx + dx, ny = cy + dy;
+            if (nx >= 0 && ny >= 0 && nx < cw && ny < ch && dark.p[ny * cw + nx] > g) g = dark.p[ny * cw + nx];
+          }
+      fringe.p[c] = g;
+    }
+
+  // In the bands the polarity turns: black above the band's level. Beside them, pixels of
+  // the band's ground are white.
   const size_t out_stride = static_cast<size_t>(bm_stride_for(w));
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = grey.p + static_cast<size_t>(y) * stride;
-    const uint8_t* levels = band.p + static_cast<size_t>(y / kCell) * cw;
+    const size_t crow = static_cast<size_t>(y / kCell) * cw;
     uint8_t* out = output + static_cast<size_t>(y) * out_stride;
     for (int32_t x = 0; x < w; ++x) {
-      const uint8_t level = levels[x / kCell];
-      if (!level) continue;
+      const uint8_t level = band.p[crow + x / kCell], edge = fringe.p[crow + x / kCell];
+      if (!level && !edge) continue;
       const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
-      if (row[x] > level)
+      if (level && row[x] > level)
         out[x >> 3] |= bit;
-      else
+      else if (level || row[x] + kContrast > edge)
         out[x >> 3] &= static_cast<uint8_t>(~bit);
     }
   }

@@ -42,7 +42,7 @@ Page convert(const Page& grey, int32_t* rc) {
 }
 
 // A band of dark ground across the page, rows kBandTop .. kBandTop + kBandRows - 1.
-constexpr int32_t kBandTop = 120, kBandRows = 56;
+constexpr int32_t kBandTop = 117, kBandRows = 64;  // not on the 8-pixel cell grid
 bool in_band(int32_t, int32_t y) { return y >= kBandTop && y < kBandTop + kBandRows; }
 
 // The clean page for the band: one line of text inside the band, paper elsewhere.
@@ -85,6 +85,7 @@ TEST(GroundBinarize, TextKeptAndGroundDropped) {
     SCOPED_TRACE(c.name);
     int32_t rc = -1;
     const Page& clean = c.band ? band : text;
+    ASSERT_GT(std::count(clean.pixels.begin(), clean.pixels.end(), 1), 1000);
     const Page result = convert(paint(clean, c.ground, c.ink), &rc);
     ASSERT_EQ(rc, 0);
     const bintest::Agreement a = bintest::compare(clean, result);
