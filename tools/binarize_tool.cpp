@@ -1,8 +1,9 @@
 // binarize_tool: grey and colour pages to bilevel pages with the engine's binarisation.
 //
 //   binarize_tool binarize IN.pgm|IN.ppm OUT.pbm [--mode M] [--threshold N] [--smoothing N]
-//       M: fixed (default level 128), adaptive, light (the field-mode set),
-//          enlarged (x4, fixed level), enlarged-auto (x4, histogram split)
+//       M: fixed (default level 128), adaptive, light (the field-mode set), ground (light
+//          with screens smoothed and dark bands turned), enlarged (x4, fixed level),
+//          enlarged-auto (x4, histogram split)
 //   binarize_tool sample OUT.pbm [--width W] [--height H] [--size S] [--seed N]
 //       a clean text-like bilevel page
 //   binarize_tool degrade IN.pbm OUT.pgm [--seed N] [--blur B] [--paper HI LO] [--ink I] [--noise N]
@@ -16,13 +17,15 @@
 
 #include "engine/bits/binarize.h"
 #include "engine/bits/binarize_testpage.h"
+#include "engine/bits/ground_binarize.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
                "usage:\n"
-               "  binarize_tool binarize IN.pgm|IN.ppm OUT.pbm [--mode fixed|adaptive|light|enlarged|enlarged-auto]\n"
+               "  binarize_tool binarize IN.pgm|IN.ppm OUT.pbm\n"
+               "                [--mode fixed|adaptive|light|ground|enlarged|enlarged-auto]\n"
                "                [--threshold N] [--smoothing N]\n"
                "  binarize_tool sample OUT.pbm [--width W] [--height H] [--size S] [--seed N]\n"
                "  binarize_tool degrade IN.pbm OUT.pgm [--seed N] [--blur B] [--paper HI LO] [--ink I] [--noise N]\n"
@@ -83,7 +86,10 @@ int cmd_binarize(Options o) {
     }
   }
   int32_t mode, enlarge = 0, light = 0;
-  if (mode_name == "fixed") {
+  const bool ground = mode_name == "ground";
+  if (ground) {
+    mode = 0;
+  } else if (mode_name == "fixed") {
     mode = 1;
   } else if (mode_name == "adaptive") {
     mode = 0;
@@ -106,9 +112,20 @@ int cmd_binarize(Options o) {
   const int32_t type = page.channels == 3 ? 3 : 1;
   if (page.bilevel)  // a PBM page is binarised as black 0 and white 255
     for (uint8_t& v : page.pixels) v = v ? 0 : 255;
-  if (bin_make_page_bitmap(mode, threshold, smoothing, enlarge, light, bintest::heap_alloc, bintest::heap_free,
-                           bintest::memory_row_reader, &src, type, page.height, page.width, &bits, &scale) != 0)
+  if (ground) {
+    bits = static_cast<uint8_t*>(
+        bintest::heap_alloc(static_cast<uint32_t>(bm_stride_for(page.width)) * static_cast<uint32_t>(page.height)));
+    scale = 1;
+    if (!bits || bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, type,
+                                 page.width, page.height, bits) != 0) {
+      bintest::heap_free(bits);
+      return fail("binarisation failed (out of memory)");
+    }
+  } else if (bin_make_page_bitmap(mode, threshold, smoothing, enlarge, light, bintest::heap_alloc,
+                                  bintest::heap_free, bintest::memory_row_reader, &src, type, page.height,
+                                  page.width, &bits, &scale) != 0) {
     return fail("binarisation failed (page too large for the mode, or out of memory)");
+  }
   const bintest::Page result =
       bintest::unpack_bits(bits, page.width * scale, page.height * scale, bm_stride_for(page.width * scale));
   bintest::heap_free(bits);

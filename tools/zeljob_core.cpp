@@ -1,7 +1,8 @@
 // The main job's portable part: see zeljob_core.h. Page files are read with the program's
 // own readers (the raster file reader for TIFF, BMP, PCX and Sun raster; the netpbm reader of
 // the binarisation's tools for PBM, PGM and PPM); grey and colour pages are binarised here
-// with the adaptive conversion's light set and go to the engine bilevel.
+// (screens smoothed, the adaptive conversion's light set, dark bands turned) and go to the
+// engine bilevel.
 #include "tools/zeljob_core.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "data/charsets/charsets.h"
 #include "engine/bits/binarize.h"
 #include "engine/bits/binarize_testpage.h"
+#include "engine/bits/ground_binarize.h"
 #include "engine/zelcore.h"
 
 namespace zeljob {
@@ -292,8 +294,8 @@ bool binarise_page(PageImage* page) {
   source.page = &grey;
   const int32_t stride = (page->width + 31) / 32 * 4;
   std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(page->rows));
-  if (bin_adaptive_light(0, bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &source,
-                         page->kind == 3 ? 3 : 1, page->width, 0, page->width, 0, page->rows, bits.data()) != 0) {
+  if (bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &source,
+                      page->kind == 3 ? 3 : 1, page->width, page->rows, bits.data()) != 0) {
     page->data = std::move(grey.pixels);
     return false;
   }

@@ -8,6 +8,7 @@ glyph_engine_library(zel_binarize
     ${CMAKE_CURRENT_LIST_DIR}/threshold_map.cpp
     ${CMAKE_CURRENT_LIST_DIR}/binarize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grey_filter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ground_binarize.cpp
   DEPS zel_core zel_bits)
 
 # Synthetic scanned pages, netpbm files and an in-memory row source: tests, the
@@ -21,6 +22,7 @@ glyph_test(zel_binarize_test
     ${CMAKE_CURRENT_LIST_DIR}/binarize_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/threshold_map_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/binarize_scan_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ground_binarize_test.cpp
   DEPS zel_binarize zel_binarize_testpage)
 
 glyph_test(zel_grey_filter_test

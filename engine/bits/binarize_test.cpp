@@ -13,30 +13,7 @@ using bintest::Page;
 
 namespace {
 
-// An allocator that counts live blocks and can fail the n-th allocation.
-struct CountingHeap {
-  static int32_t live;
-  static int32_t calls;
-  static int32_t fail_at;  // -1: never
-  static void reset(int32_t fail = -1) {
-    live = 0;
-    calls = 0;
-    fail_at = fail;
-  }
-  static void* ZEL_CALL alloc(uint32_t n) {
-    if (calls++ == fail_at) return nullptr;
-    ++live;
-    return std::malloc(n ? n : 1);
-  }
-  static int32_t ZEL_CALL free(void* p) {
-    if (p) --live;
-    std::free(p);
-    return 0;
-  }
-};
-int32_t CountingHeap::live = 0;
-int32_t CountingHeap::calls = 0;
-int32_t CountingHeap::fail_at = -1;
+using bintest::CountingHeap;
 
 Page grey_page(int32_t w, int32_t h, uint8_t (*f)(int32_t x, int32_t y)) {
   Page p;

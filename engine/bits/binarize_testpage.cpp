@@ -209,6 +209,28 @@ int32_t ZEL_CALL memory_row_reader(void* source, int32_t mode, void* row) {
   return 0;
 }
 
+int32_t CountingHeap::live = 0;
+int32_t CountingHeap::calls = 0;
+int32_t CountingHeap::fail_at = -1;
+
+void CountingHeap::reset(int32_t fail) {
+  live = 0;
+  calls = 0;
+  fail_at = fail;
+}
+
+void* ZEL_CALL CountingHeap::alloc(uint32_t n) {
+  if (calls++ == fail_at) return nullptr;
+  ++live;
+  return std::malloc(n ? n : 1);
+}
+
+int32_t ZEL_CALL CountingHeap::free(void* p) {
+  if (p) --live;
+  std::free(p);
+  return 0;
+}
+
 void* ZEL_CALL heap_alloc(uint32_t size) { return std::malloc(size); }
 int32_t ZEL_CALL heap_free(void* block) {
   std::free(block);

@@ -60,6 +60,17 @@ struct MemorySource {
 };
 int32_t ZEL_CALL memory_row_reader(void* source, int32_t mode, void* row);
 
+// An allocator for the binarisation's callbacks that counts live blocks and calls and can
+// fail the n-th allocation (counted from 0).
+struct CountingHeap {
+  static int32_t live;
+  static int32_t calls;
+  static int32_t fail_at;  // -1: never
+  static void reset(int32_t fail = -1);
+  static void* ZEL_CALL alloc(uint32_t n);
+  static int32_t ZEL_CALL free(void* p);
+};
+
 // The plain heap for the binarisation's allocate and free callbacks.
 void* ZEL_CALL heap_alloc(uint32_t size);
 int32_t ZEL_CALL heap_free(void* block);

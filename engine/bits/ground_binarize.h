@@ -1,0 +1,25 @@
+// Binarisation of grey and colour pages whose ground is not plain paper: screened
+// (halftone) tints such as shaded table cells, and bands of light text on a dark ground.
+//
+// Method. The page is read as grey. Screened areas are found per 16 x 16 block by the
+// density of dots (pixels darker or lighter than their four neighbours at distance one or
+// two by a clear margin) that repeat both across and down and cover most of the block, in
+// blocks among screened neighbours; there the grey is smoothed by two passes of a 3 x 3
+// box, which turns the screen back into a nearly even tint. A screened region that then
+// holds neither text darker than its tint nor a dark band (a logo, a picture) gets its
+// unsmoothed grey back. The standard adaptive conversion (light set) binarises the result,
+// so that pages without screens or bands come out exactly as that conversion makes them.
+// Flat 8 x 8 cells well below the paper level join into regions; a region with its ground
+// along its top and bottom edges, wide or page-sized, whose content is lighter than its
+// ground, is a dark band: there pixels lighter than a level halfway from the ground to its
+// lightest inner value become black, so that its text reads as ordinary black on white.
+#pragma once
+#include <cstdint>
+
+#include "engine/bits/binarize_core.h"
+
+// Converts a whole page (width x height pixels of the given type, read through read_row)
+// into 1-bit rows of bm_stride_for(width) bytes at output (1 black). 0, or -1 for bad
+// arguments, a failing source or a failed allocation.
+int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
+                        int32_t width, int32_t height, uint8_t* output);

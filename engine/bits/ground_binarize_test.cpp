@@ -1,0 +1,168 @@
+#include "engine/bits/ground_binarize.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/bits/binarize.h"
+#include "engine/bits/binarize_testpage.h"
+
+using bintest::CountingHeap;
+using bintest::MemorySource;
+using bintest::Page;
+
+namespace {
+
+constexpr int32_t kW = 400, kH = 300;
+
+// Grey page: ground(x, y) where the clean text page is white, ink(x, y) where it is black.
+template <typename Ground, typename Ink>
+Page paint(const Page& text, Ground ground, Ink ink) {
+  Page g;
+  g.width = text.width;
+  g.height = text.height;
+  g.pixels.resize(text.pixels.size());
+  for (int32_t y = 0; y < g.height; ++y)
+    for (int32_t x = 0; x < g.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * g.width + x;
+      g.pixels[i] = text.pixels[i] ? ink(x, y) : ground(x, y);
+    }
+  return g;
+}
+
+Page convert(const Page& grey, int32_t* rc) {
+  MemorySource src;
+  src.page = &grey;
+  const int32_t stride = bm_stride_for(grey.width);
+  std::vector<uint8_t> bits(static_cast<size_t>(stride) * grey.height);
+  *rc = bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, grey.width,
+                        grey.height, bits.data());
+  return bintest::unpack_bits(bits.data(), grey.width, grey.height, stride);
+}
+
+// A band of dark ground across the page, rows kBandTop .. kBandTop + kBandRows - 1.
+constexpr int32_t kBandTop = 117, kBandRows = 64;  // not on the 8-pixel cell grid
+bool in_band(int32_t, int32_t y) { return y >= kBandTop && y < kBandTop + kBandRows; }
+
+// The clean page for the band: one line of text inside the band, paper elsewhere.
+Page band_text() {
+  const Page line = bintest::make_text_page(kW, kBandRows, 18, 7);
+  Page page = line;
+  page.height = kH;
+  page.pixels.assign(static_cast<size_t>(kW) * kH, 0);
+  std::copy(line.pixels.begin(), line.pixels.end(), page.pixels.begin() + static_cast<size_t>(kBandTop) * kW);
+  return page;
+}
+
+// The text comes out as the clean page's text whatever the ground: white paper, a tint, a
+// dot screen (which a plain threshold turns into ink noise), light text on a dark band
+// across the page and on a dark page (both read with their polarity turned).
+TEST(GroundBinarize, TextKeptAndGroundDropped) {
+  const Page text = bintest::make_text_page(kW, kH, 18, 7);
+  struct Case {
+    const char* name;
+    uint8_t (*ground)(int32_t x, int32_t y);
+    uint8_t (*ink)(int32_t x, int32_t y);
+    bool band;  // the text is band_text()
+  };
+  const Case cases[] = {
+      {"paper", [](int32_t, int32_t) -> uint8_t { return 245; }, [](int32_t, int32_t) -> uint8_t { return 30; },
+       false},
+      {"tint", [](int32_t, int32_t) -> uint8_t { return 175; }, [](int32_t, int32_t) -> uint8_t { return 30; },
+       false},
+      // 2 x 2 dots of grey 110 every 4 pixels on 240.
+      {"screen",
+       [](int32_t x, int32_t y) -> uint8_t { return x > 40 && y > 40 && x % 4 < 2 && y % 4 < 2 ? 110 : 240; },
+       [](int32_t, int32_t) -> uint8_t { return 20; }, false},
+      {"dark band", [](int32_t x, int32_t y) -> uint8_t { return in_band(x, y) ? 50 : 245; },
+       [](int32_t, int32_t) -> uint8_t { return 235; }, true},
+      {"dark page", [](int32_t, int32_t) -> uint8_t { return 50; }, [](int32_t, int32_t) -> uint8_t { return 235; },
+       false},
+  };
+  const Page band = band_text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t rc = -1;
+    const Page& clean = c.band ? band : text;
+    ASSERT_GT(std::count(clean.pixels.begin(), clean.pixels.end(), 1), 1000);
+    const Page result = convert(paint(clean, c.ground, c.ink), &rc);
+    ASSERT_EQ(rc, 0);
+    const bintest::Agreement a = bintest::compare(clean, result);
+    EXPECT_GT(a.recall, 0.9);
+    EXPECT_GT(a.precision, 0.9);
+  }
+}
+
+// A screened shape that holds no text (a logo, a picture) and a page without screens or
+// bands come out exactly as the standard conversion makes them.
+TEST(GroundBinarize, PicturesAndPlainPagesAsStandard) {
+  const Page text = bintest::make_text_page(kW, kH, 18, 7);
+  const Page plain =
+      paint(text, [](int32_t, int32_t) -> uint8_t { return 240; }, [](int32_t, int32_t) -> uint8_t { return 30; });
+  Page logo;
+  logo.width = kW;
+  logo.height = kH;
+  logo.pixels.assign(static_cast<size_t>(kW) * kH, 250);
+  for (int32_t y = 80; y < 220; ++y)
+    for (int32_t x = 100; x < 300; ++x)
+      if (x % 4 < 2 && y % 4 < 2) logo.pixels[static_cast<size_t>(y) * kW + x] = 60;
+  for (const Page* page : {&plain, static_cast<const Page*>(&logo)}) {
+    int32_t rc = -1;
+    const Page result = convert(*page, &rc);
+    ASSERT_EQ(rc, 0);
+    MemorySource src;
+    src.page = page;
+    const int32_t stride = bm_stride_for(kW);
+    std::vector<uint8_t> bits(static_cast<size_t>(stride) * kH);
+    ASSERT_EQ(bin_adaptive_light(0, bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1,
+                                 kW, 0, kW, 0, kH, bits.data()),
+              0);
+    EXPECT_EQ(result.pixels, bintest::unpack_bits(bits.data(), kW, kH, stride).pixels);
+  }
+}
+
+// Bad arguments, a failing source and every failing allocation answer -1 and leak nothing.
+TEST(GroundBinarize, FailuresAnswerMinusOneWithoutLeaks) {
+  const Page text = bintest::make_text_page(120, 90, 14, 3);
+  const Page grey =
+      paint(text, [](int32_t, int32_t) -> uint8_t { return 240; }, [](int32_t, int32_t) -> uint8_t { return 20; });
+  std::vector<uint8_t> bits(static_cast<size_t>(bm_stride_for(120)) * 90);
+  MemorySource src;
+  src.page = &grey;
+  EXPECT_EQ(bin_ground_page(nullptr, bintest::heap_free, bintest::memory_row_reader, &src, 1, 120, 90, bits.data()),
+            -1);
+  EXPECT_EQ(bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 4, 120, 90,
+                            bits.data()),
+            -1);
+  EXPECT_EQ(bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, 0, 90,
+                            bits.data()),
+            -1);
+  MemorySource failing;
+  failing.page = &grey;
+  failing.fail_at = 40;
+  EXPECT_EQ(bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &failing, 1, 120,
+                            90, bits.data()),
+            -1);
+  // Count the allocations of a good run, then fail each in turn.
+  CountingHeap::reset();
+  MemorySource ok;
+  ok.page = &grey;
+  ASSERT_EQ(bin_ground_page(CountingHeap::alloc, CountingHeap::free, bintest::memory_row_reader, &ok, 1, 120, 90,
+                            bits.data()),
+            0);
+  EXPECT_EQ(CountingHeap::live, 0);
+  const int32_t total = CountingHeap::calls;
+  for (int32_t i = 0; i < total; ++i) {
+    CountingHeap::reset(i);
+    MemorySource s;
+    s.page = &grey;
+    EXPECT_EQ(bin_ground_page(CountingHeap::alloc, CountingHeap::free, bintest::memory_row_reader, &s, 1, 120, 90,
+                              bits.data()),
+              -1)
+        << "allocation " << i;
+    EXPECT_EQ(CountingHeap::live, 0) << "allocation " << i;
+  }
+}
+
+}  // namespace
