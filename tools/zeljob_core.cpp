@@ -28,7 +28,7 @@ const char* const kUsage =
     "  OUTPUT    the text as UTF-8 (default or '-': standard output)\n"
     "  -l        language: the engine's code (eng, grm, frn), ISO 639 (deu, fr), name or number;\n"
     "            default English\n"
-    "  -r        resolution of a page file that states none (default 300)\n"
+    "  -r        resolution of a page file that states none (default: from the size of its text, else 300)\n"
     "  -q        no progress notes on standard error\n";
 
 namespace {
@@ -342,10 +342,13 @@ int prepare(int argc, char** argv, Options* o, PageImage* page) {
   set_progress_quiet(o->quiet);
   note("page %s: %d x %d pixels, %d dpi, %s", o->page.c_str(), page->width, page->rows, page->resolution,
        page->kind == 0 ? "bilevel" : page->kind == 1 ? "grey" : "colour");
+  const int32_t width = page->width;
   if (!binarise_page(page)) {
     std::fprintf(stderr, "zeljob: the page cannot be binarised: out of memory\n");
     return kExitFailed;
   }
+  if (page->width != width)
+    note("small text: the page enlarged to %d x %d pixels, %d dpi", page->width, page->rows, page->resolution);
   return kExitOk;
 }
 
