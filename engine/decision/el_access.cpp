@@ -537,6 +537,19 @@ void el_add_closing_vote(DecisionContext* ctx, uint8_t* e, int32_t which) {
   EL_COUNTS(ctx, e);
   if (r && (which == 0 || which == 1)) update16(&r->closing_votes[which], kElAdd, 1, bit(kElAdd), true);
 }
+bool el_word_twins(DecisionContext* ctx, const UCOD* a, const UCOD* b) {
+  if (!a || !b || !a[0] || !b[0] || a[1] || b[1]) return false;
+  const auto digit = [&](UCOD c) { return (dec_char_class(ctx, c) & kCcDigit) != 0; };
+  return dec_lower(ctx, a[0]) == dec_lower(ctx, b[0]) || (digit(a[0]) && digit(b[0]));
+}
+int32_t el_page_sure_alt(DecisionContext* ctx, const uint8_t* e) {
+  EL_COUNTS(ctx, e);
+  return r && r->page_sure > 0 && in8(r->page_sure - 1) ? r->page_sure - 1 : -1;
+}
+void el_set_page_sure_alt(DecisionContext* ctx, uint8_t* e, int32_t alt) {
+  EL_COUNTS(ctx, e);
+  if (r) r->page_sure = static_cast<uint8_t>(in8(alt) ? alt + 1 : 0);
+}
 int32_t el_solo_votes(DecisionContext* ctx, const uint8_t* e, int32_t which) {
   EL_COUNTS(ctx, e);
   return r && which >= 0 && which < 3 ? r->solo_votes[which] : 0;

@@ -67,6 +67,7 @@ struct ElementCounts {
   uint16_t bracket_mark;
   uint16_t solo_votes[3];  // single-character size votes 0, 1, 2
   uint16_t closing_votes[2];  // a stroke closing a run of letters the lexicon kept: as the digit, as l
+  uint8_t page_sure;          // 1 + the reading the page's lexicon words confirm; 0 none
 };
 
 struct ChoiceReading {
@@ -217,6 +218,11 @@ void el_add_bracket_mark_at(DecisionContext* ctx, int32_t handle, int32_t op, in
 // as the digit 1 ("option1"), 1 as the letter l.
 int32_t el_closing_votes(DecisionContext* ctx, const uint8_t* e, int32_t which);
 void el_add_closing_vote(DecisionContext* ctx, uint8_t* e, int32_t which);
+// Two readings the page's words cannot tell apart: one letter in either case, or two digits.
+bool el_word_twins(DecisionContext* ctx, const UCOD* a, const UCOD* b);
+// The reading the page's own words confirm (the page bank pass): -1 none.
+int32_t el_page_sure_alt(DecisionContext* ctx, const uint8_t* e);
+void el_set_page_sure_alt(DecisionContext* ctx, uint8_t* e, int32_t alt);
 int32_t el_solo_votes(DecisionContext* ctx, const uint8_t* e, int32_t which);  // which 0, 1, 2
 void el_upd_solo_votes(DecisionContext* ctx, uint8_t* e, int32_t which, int32_t op, int32_t value);
 void el_upd_ignored(uint8_t* e, int32_t op, int32_t value, int32_t i);

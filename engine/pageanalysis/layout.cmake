@@ -1,9 +1,9 @@
 # The layout core: component labelling, block and line records with their chain
 # operations, provisional lines, character height, grouping and box merging, skew
-# estimate, shear and box mapping, picture mask and component filter, reduced region
-# images and the non-text mask, ruling lines and frame blocks, text and graphics separation,
-# reversed text bands and the split of long components, blocks from text lines, the join of
-# close lines, blocks straight from components, the fixed pitch of text lines.
+# estimate, shear and box mapping, picture mask and component filter, dotted rules, reduced
+# region images and the non-text mask, ruling lines and frame blocks, text and graphics
+# separation, reversed text bands and the split of long components, blocks from text lines,
+# the join of close lines, blocks straight from components, the fixed pitch of text lines.
 glyph_engine_library(zel_layout
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/label.cpp
@@ -11,6 +11,7 @@ glyph_engine_library(zel_layout
     ${CMAKE_CURRENT_LIST_DIR}/layout_lines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_skew.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_dotted.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_reduce.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_rulings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_pictures.cpp
@@ -28,6 +29,7 @@ glyph_test(zel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/layout_lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_skew_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_mask_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/layout_dotted_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_reduce_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_rulings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/layout_pictures_test.cpp

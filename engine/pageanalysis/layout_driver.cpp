@@ -9,6 +9,7 @@
 #include "engine/pageanalysis/label.h"
 #include "engine/pageanalysis/layout_bands.h"
 #include "engine/pageanalysis/layout_blocks.h"
+#include "engine/pageanalysis/layout_dotted.h"
 #include "engine/pageanalysis/layout_frames.h"
 #include "engine/pageanalysis/layout_lines.h"
 #include "engine/pageanalysis/layout_frames.h"
@@ -101,8 +102,10 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
   const LayoutParams* lp = ctx->params;
   LayLayout w;  // released on every failure below
   RecordPool* pictures = nullptr;
+  RecordPool* dotted = nullptr;  // boxes of the dotted rules
   auto bail = [&](int32_t code) {
     free_pool(&pictures);
+    free_pool(&dotted);
     lay_layout_release(at, &w);
     return code ? fail(code) : -1;
   };
@@ -115,11 +118,14 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
   w.components = lay_label_components(ctx, colour, border, page->rows, page->bytes_per_row, region, edges,
                                       w.reduced->rows, nullptr);
   if (!w.components) return bail(kLayErrLabel);
+  dotted = pool_create(at, 64, int16_t(sizeof(ComponentBox)));
+  if (!dotted) return bail(kLayErrList);
 
   // 4-7: filter and noise with the preset orientation, or after the orientation test.
   int32_t orientation = lp->preset_orientation;
   if (!lp->auto_orientation) {
     lay_filter_components(ctx, orientation % 2, w.components, pictures);
+    if (lay_drop_dotted_rules(ctx, w.components, dotted) < 0) return bail(kLayErrList);
     if (lay_mark_noise(ctx, w.components) != 0) return bail(kLayErrNoise);
   }
   if (ctx->recognition && ctx->recognition->recognition_mode == 1) lay_merge_close_boxes(w.components, 4, 4);
@@ -127,6 +133,7 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
     orientation = g_stages.orientation_test(ctx, page->rows, page->width, page->bytes_per_row, w.components);
     if (orientation < 0) return bail(kLayErrOrientation);
     lay_filter_components(ctx, orientation % 2, w.components, pictures);
+    if (lay_drop_dotted_rules(ctx, w.components, dotted) < 0) return bail(kLayErrList);
     if (lay_mark_noise(ctx, w.components) != 0) return bail(kLayErrNoise);
   }
   if (orientation < 0 || orientation > 3) return bail(0);
@@ -138,6 +145,8 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
   if (lay_split_long_components(ctx, colour, mode, analysis, w.components) != 0) return bail(kLayErrSplitLong);
   if (lay_nontext_mask(ctx, colour, analysis, region, edges, w.components, w.reduced) != 0)
     return bail(kLayErrNontextMask);
+  lay_paint_dotted_rules(lp->reduction, dotted, w.reduced);
+  free_pool(&dotted);
   if (lay_find_reversed_in_image(ctx, colour, mode, analysis, w.reduced, region->x0, region->x1, region->y0,
                                  region->y1, w.components) != 0)
     return bail(kLayErrReversed);

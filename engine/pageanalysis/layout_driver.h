@@ -5,9 +5,11 @@
 // Method: the driver analyses no pixels itself. It runs the stages of the layout core in a
 // fixed order and keeps their coordinates consistent:
 //   prepare   reduce the page by the settings' factor, picture mask, label the region's
-//             components (the mask ORed in), filter them, mark noise, orientation, reversed
-//             bands, split long components, non-text mask; then turn the region's box, the
-//             components and the reduced image to the orientation and estimate the skew;
+//             components (the mask ORed in), filter them, take out the dots of dotted rules
+//             (layout_dotted.h), mark noise, orientation, reversed bands, split long
+//             components, non-text mask with the dotted rules painted in; then turn the
+//             region's box, the components and the reduced image to the orientation and
+//             estimate the skew;
 //   analyse   map the box and the components into the deskewed frame and shear the reduced
 //             image; rulings, band blocks, character height, frames, text blocks
 //             (lay_text_blocks, layout_textblocks.h), text and graphics separation;

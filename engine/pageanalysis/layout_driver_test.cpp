@@ -31,14 +31,15 @@ struct BlobPage {
     paragraph(150, 6);
     paragraph(500, 7);
   }
-  // One row of words from x0 up to x_end at row y.
-  void row(int32_t x0, int32_t x_end, int32_t y, int32_t slope = 0) {
-    int32_t x = x0;
-    for (int32_t k = 0; x + 12 <= x_end; ++k) {
+  // One row of words from x0 up to x_end at row y; the number of its letters.
+  int32_t row(int32_t x0, int32_t x_end, int32_t y, int32_t slope = 0) {
+    int32_t x = x0, k = 0;
+    for (; x + 12 <= x_end; ++k) {
       letter(x, y + slope * x / 512, (k % 3 == 1) ? 26 : 20);
       x += (k % 5 == 4) ? 28 : 16;
     }
     rows.push_back({x0, x - 4, y, y + 20});
+    return k;
   }
   void letter(int32_t x0, int32_t y0, int32_t h) {
     const int32_t top = h > 20 ? y0 - (h - 20) : y0;
@@ -278,6 +279,41 @@ TEST_F(LayoutDriverTest, SkewedRowsAreFoundAndMappedBack) {
 
 // A failing stage fails the layout with its own code and the driver's, and every list and
 // image made so far is released; so does every failed allocation.
+// A table ruled with dotted rules (dots 3 x 2, one every 6 pixels), a row of words close
+// under each rule in each of its cells. The rules' dots are not text: they are found as
+// rulings that make one framed region, and the text lines hold the letters and no dot
+// (left among the text, the dots were read into the lines and no frame was found).
+TEST_F(LayoutDriverTest, DottedRulesFrameATableAndLeaveItsTextWhole) {
+  BlobPage page(1200, 700);
+  auto dots = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y <= y1; y += (y1 > y0 ? 6 : 1))
+      for (int32_t x = x0; x <= x1; x += (x1 > x0 ? 6 : 1))
+        for (int32_t k = 0; k < 6; ++k) {
+          const int32_t px = x + k % 3, py = y + k / 3;
+          page.bits[size_t(py) * size_t(page.bpr) + size_t(px / 8)] |= 0x80 >> (px % 8);
+        }
+  };
+  const int32_t xs[] = {100, 500, 800, 1100}, ys[] = {100, 140, 180, 220, 260, 300};
+  for (const int32_t y : ys) dots(xs[0], xs[3], y, y);
+  for (const int32_t x : xs) dots(x, x, ys[0], ys[5]);
+  int32_t letters = 0;
+  for (int32_t r = 0; r + 1 < 6; ++r)
+    for (int32_t c = 0; c + 1 < 4; ++c) letters += page.row(xs[c] + 12, xs[c + 1] - 40, ys[r] + 12);
+  BitImage img = page.image();
+  Driver d;
+  PageRegion region(page.width, page.height);
+  LayLayout out;
+  ASSERT_EQ(lay_page_layout(&d.ctx, 0, &img, &img, region.zone(), region.edges, &out), 0);
+  int32_t framed = 0;
+  for (int16_t b = pool_first(out.blocks); b >= 0; b = pool_next(out.blocks, b))
+    framed += (lay_block(out.blocks, b)->kind & kBlockBitFrame) != 0;
+  EXPECT_GE(framed, 1);
+  int32_t in_lines = 0;
+  for (const auto& line : line_boxes(out)) in_lines += line[4];
+  EXPECT_EQ(in_lines, letters);
+  lay_layout_release(d.ctx.alloc, &out);
+}
+
 TEST_F(LayoutDriverTest, FailuresReleaseEverythingAndReport) {
   BlobPage page(600, 500, 0);
   BitImage img = page.image();

@@ -10,6 +10,7 @@
 // from the lexicon words its neighbours admit and its box, and a word whose strokes were read
 // as the wrong one of I and l is spelt by the lexicon there too (below).
 #include "engine/pagerun/el_page_letter.h"
+#include "engine/pagerun/el_page_words.h"
 
 #include <algorithm>
 #include <array>
@@ -31,11 +32,7 @@
 
 namespace {
 
-constexpr int32_t kMaxWordCells = 48, kMaxTokenCodes = 63;
-
-struct PageWord {
-  std::vector<int16_t> ids;  // element of each cell
-};
+constexpr int32_t kMaxWordCells = kPageWordCells, kMaxTokenCodes = kPageTokenCodes;
 
 bool is_letter(const DecisionContext* ctx, UCOD c) { return (dec_char_class(ctx, c) & (kCcLower | kCcUpper)) != 0; }
 
@@ -56,38 +53,6 @@ bool in_doubt(DecisionContext* ctx, const uint8_t* e) {
   return n == 1 ? digits == 1 : letters < n;
 }
 
-// The letter run holding cell `at` of the word, with the cells of class `id` read as `x`
-// (null: as their own reading), in small letters; false when it holds a non-letter next to
-// `at`, or is shorter than three letters.
-bool token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out) {
-  UCOD text[kMaxWordCells * 4 + 1];
-  int32_t n = 0, from = -1, to = -1;
-  for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) {
-    const int32_t start = n;
-    if (w.ids[i] == id && x) {
-      for (int32_t k = 0; x[k] && k < 4; ++k) text[n++] = x[k];
-    } else {
-      const uint8_t* e = el_get(w.ids[i]);
-      const UCOD* t = e ? el_alt_text(ctx, e, el_cur_alt(e)) : nullptr;
-      for (int32_t k = 0; t && t[k] && k < 4; ++k) text[n++] = t[k];
-    }
-    if (i == at) from = start, to = n;
-  }
-  if (from < 0 || to <= from) return false;
-  for (int32_t k = from; k < to; ++k)
-    if (!is_letter(ctx, text[k])) return false;
-  while (from > 0 && is_letter(ctx, text[from - 1])) --from;
-  while (to < n && is_letter(ctx, text[to])) ++to;
-  if (to - from < 3 || to - from > kMaxTokenCodes) return false;
-  // At least two letters of the run come from other classes.
-  int32_t own_codes = 0;
-  for (int32_t i = 0; x && i < static_cast<int32_t>(w.ids.size()); ++i) own_codes += w.ids[i] == id ? ustr_len(x) : 0;
-  if (x && to - from - own_codes < 2) return false;
-  for (int32_t k = from; k < to; ++k) out[k - from] = dec_lower(ctx, text[k]);
-  out[to - from] = 0;
-  return true;
-}
-
 // True when one of the class's readings is the letter (either case): the lexicon choices
 // already weigh it.
 bool offered(DecisionContext* ctx, const uint8_t* e, UCOD x) {
@@ -96,17 +61,6 @@ bool offered(DecisionContext* ctx, const uint8_t* e, UCOD x) {
     if (t && t[0] && !t[1] && dec_lower(ctx, t[0]) == x) return true;
   }
   return false;
-}
-
-// Gives the class `text` as its only reading, as a user's text would.
-void settle_class(DecisionContext* ctx, uint8_t* e, const UCOD* text) {
-  el_upd_kind(ctx, e, kElSet, 5);
-  el_set_user_text(ctx, e, kElSet, text);
-  el_index_texts(ctx, e);
-  if (ElementChoices* r = el_choices(ctx, e)) {
-    lex_element_choices(ctx, e, r);
-    alt_classify_candidates(ctx, e, r);
-  }
 }
 
 // Letters whose tops touch in print (the joins a ligature is made for: "ff", "fi", "ft", "tt"):
@@ -136,20 +90,6 @@ bool joined_class(DecisionContext* ctx, const uint8_t* e) {
   return false;
 }
 
-// How many of the class's words the reading `x` makes lexicon words.
-int32_t words_made(DecisionContext* ctx, const std::vector<PageWord>& words, const std::vector<int32_t>& where,
-                   int16_t id, const UCOD* x) {
-  UCOD token[kMaxTokenCodes + 1];
-  int32_t made = 0;
-  for (int32_t wi : where) {
-    const PageWord& w = words[wi];
-    int32_t at = 0;
-    while (w.ids[at] != id) ++at;
-    if (token_with(ctx, w, at, id, x, token) && lex_known_word(ctx, token)) ++made;
-  }
-  return made;
-}
-
 // A class read as joined letters takes the joined letters it was not offered that alone make
 // every one of its words (two or more) a lexicon word, where none of its own readings does:
 // "ff" read "tt" makes "otter" of "offer", but not "effect".
@@ -159,7 +99,7 @@ void settle_joined_letters(DecisionContext* ctx, const std::vector<PageWord>& wo
   if (!e || where.size() < 2) return;
   int32_t own = 0;
   for (int32_t a = 0; a < el_alt_count(e); ++a)
-    own = std::max(own, words_made(ctx, words, where, id, el_alt_text(ctx, e, a)));
+    own = std::max(own, el_words_made(ctx, words, where, id, el_alt_text(ctx, e, a)));
   int32_t h = 0, h2 = 0;
   std::array<UCOD, 4> best{};
   for (const char* j : kJoins) {
@@ -170,15 +110,116 @@ void settle_joined_letters(DecisionContext* ctx, const std::vector<PageWord>& wo
     for (int32_t a = 0; a < el_alt_count(e) && !offered_here; ++a)
       offered_here = !ustr_differ(el_alt_text(ctx, e, a), t.data());
     if (offered_here) continue;
-    const int32_t made = words_made(ctx, words, where, id, t.data());
+    const int32_t made = el_words_made(ctx, words, where, id, t.data());
     if (made > h) h2 = h, h = made, best = t;
     else h2 = std::max(h2, made);
   }
   if (!best[0] || h < 2 || h < static_cast<int32_t>(where.size()) || own >= h || h2 >= h) return;
-  settle_class(ctx, e, best.data());
+  el_settle_class(ctx, e, best.data());
 }
 
 }  // namespace
+
+std::vector<PageWord> el_page_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end, int32_t top_id,
+                                    std::vector<std::vector<int32_t>>* where) {
+  EngineInstance* ins = dec_engine(ctx);
+  std::vector<PageWord> words(1);
+  where->assign(top_id + 1, {});
+  while (p < end) {
+    int32_t length = 1;
+    const uint16_t w = dec_stream_item(&p, 0, 1, &length);
+    p += std::min<std::ptrdiff_t>(length, end - p);
+    if (w & 0x8000) {
+      if (!words.back().ids.empty()) words.emplace_back();
+      continue;
+    }
+    const int32_t id = res_char_element(ins, static_cast<int16_t>(w));
+    if (id < 0 || id > top_id || words.back().ids.size() >= kMaxWordCells) continue;
+    const int32_t here = static_cast<int32_t>(words.size()) - 1;
+    std::vector<int32_t>& at = (*where)[id];
+    if (at.empty() || at.back() != here) at.push_back(here);
+    words.back().ids.push_back(static_cast<int16_t>(id));
+  }
+  return words;
+}
+
+int32_t el_word_text(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* text,
+                     int32_t* from, int32_t* to) {
+  int32_t n = 0;
+  *from = *to = -1;
+  for (int32_t i = 0; i < static_cast<int32_t>(w.ids.size()); ++i) {
+    const int32_t start = n;
+    if (w.ids[i] == id && x) {
+      for (int32_t k = 0; x[k] && k < 4; ++k) text[n++] = x[k];
+    } else {
+      const uint8_t* e = el_get(w.ids[i]);
+      const UCOD* t = e ? el_alt_text(ctx, e, el_cur_alt(e)) : nullptr;
+      for (int32_t k = 0; t && t[k] && k < 4; ++k) text[n++] = t[k];
+    }
+    if (i == at) *from = start, *to = n;
+  }
+  return n;
+}
+
+bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out) {
+  UCOD text[kPageWordText];
+  int32_t from = -1, to = -1;
+  const int32_t n = el_word_text(ctx, w, at, id, x, text, &from, &to);
+  if (from < 0 || to <= from) return false;
+  for (int32_t k = from; k < to; ++k)
+    if (!is_letter(ctx, text[k])) return false;
+  while (from > 0 && is_letter(ctx, text[from - 1])) --from;
+  while (to < n && is_letter(ctx, text[to])) ++to;
+  if (to - from < 3 || to - from > kMaxTokenCodes) return false;
+  // At least two letters of the run come from other classes.
+  int32_t own_codes = 0;
+  for (int32_t i = 0; x && i < static_cast<int32_t>(w.ids.size()); ++i) own_codes += w.ids[i] == id ? ustr_len(x) : 0;
+  if (x && to - from - own_codes < 2) return false;
+  for (int32_t k = from; k < to; ++k) out[k - from] = dec_lower(ctx, text[k]);
+  out[to - from] = 0;
+  return true;
+}
+
+bool el_number_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x) {
+  UCOD text[kPageWordText];
+  int32_t from = -1, to = -1;
+  const int32_t n = el_word_text(ctx, w, at, id, x, text, &from, &to);
+  const auto digit = [&](UCOD c) { return (dec_char_class(ctx, c) & kCcDigit) != 0; };
+  if (from < 0 || to <= from) return false;
+  for (int32_t k = from; k < to; ++k)
+    if (!digit(text[k])) return false;
+  const int32_t own = to - from;
+  while (from > 0 && digit(text[from - 1])) --from;
+  while (to < n && digit(text[to])) ++to;
+  if ((from > 0 && is_letter(ctx, text[from - 1])) || (to < n && is_letter(ctx, text[to]))) return false;
+  // Digits of other cells beside it, or a word without letters.
+  return to - from > own || std::none_of(text, text + n, [&](UCOD c) { return is_letter(ctx, c); });
+}
+
+int32_t el_words_made(DecisionContext* ctx, const std::vector<PageWord>& words, const std::vector<int32_t>& where,
+                      int16_t id, const UCOD* x, bool numbers) {
+  UCOD token[kMaxTokenCodes + 1];
+  int32_t made = 0;
+  for (int32_t wi : where) {
+    const PageWord& w = words[wi];
+    int32_t at = 0;
+    while (w.ids[at] != id) ++at;
+    if ((el_token_with(ctx, w, at, id, x, token) && lex_known_word(ctx, token)) ||
+        (numbers && el_number_with(ctx, w, at, id, x)))
+      ++made;
+  }
+  return made;
+}
+
+void el_settle_class(DecisionContext* ctx, uint8_t* e, const UCOD* text) {
+  el_upd_kind(ctx, e, kElSet, 5);
+  el_set_user_text(ctx, e, kElSet, text);
+  el_index_texts(ctx, e);
+  if (ElementChoices* r = el_choices(ctx, e)) {
+    lex_element_choices(ctx, e, r);
+    alt_classify_candidates(ctx, e, r);
+  }
+}
 
 void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
   if (!ctx->state->lexicon_count) return;
@@ -193,26 +234,8 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     else if (e && joined_class(ctx, e)) joined[id] = 1, any = true;
   }
   if (!any) return;
-  // The page's words as runs of elements between tags.
-  EngineInstance* ins = dec_engine(ctx);
-  std::vector<PageWord> words(1);
-  std::vector<std::vector<int32_t>> where(top_id + 1);  // words holding each class in doubt
-  while (p < end) {
-    int32_t length = 1;
-    const uint16_t w = dec_stream_item(&p, 0, 1, &length);
-    p += std::min<std::ptrdiff_t>(length, end - p);
-    if (w & 0x8000) {
-      if (!words.back().ids.empty()) words.emplace_back();
-      continue;
-    }
-    const int32_t id = res_char_element(ins, static_cast<int16_t>(w));
-    if (id < 0 || id > top_id || words.back().ids.size() >= kMaxWordCells) continue;
-    PageWord& pw = words.back();
-    const int32_t here = static_cast<int32_t>(words.size()) - 1;
-    if ((doubt[id] || joined[id]) && (where[id].empty() || where[id].back() != here))
-      where[id].push_back(here);
-    pw.ids.push_back(static_cast<int16_t>(id));
-  }
+  std::vector<std::vector<int32_t>> where;  // words holding each class
+  const std::vector<PageWord> words = el_page_words(ctx, p, end, top_id, &where);
   const CharTables* tables = dec_tables(ctx);
   std::vector<UCOD> letters;
   for (int32_t c = 0; c < kDecCodes; ++c)
@@ -227,11 +250,11 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
       const PageWord& w = words[wi];
       int32_t at = 0;
       while (w.ids[at] != id) ++at;
-      if (token_with(ctx, w, at, static_cast<int16_t>(id), nullptr, token) && lex_known_word(ctx, token)) ++own;
+      if (el_token_with(ctx, w, at, static_cast<int16_t>(id), nullptr, token) && lex_known_word(ctx, token)) ++own;
       bool placed_here = false;
       for (size_t li = 0; li < letters.size(); ++li) {
         const UCOD x[2] = {letters[li], 0};
-        if (!token_with(ctx, w, at, static_cast<int16_t>(id), x, token)) continue;
+        if (!el_token_with(ctx, w, at, static_cast<int16_t>(id), x, token)) continue;
         placed_here = true;
         if (lex_known_word(ctx, token)) ++hits[li];
       }
@@ -262,7 +285,7 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     if (!e || offered(ctx, e, letters[best])) continue;
     UCOD text[2] = {letters[best], 0};
     if (capital_words * 2 > placed) text[0] = dec_upper(ctx, text[0]);
-    settle_class(ctx, e, text);
+    el_settle_class(ctx, e, text);
   }
 }
 

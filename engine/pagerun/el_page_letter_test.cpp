@@ -1,5 +1,6 @@
-// The page letters of glyph classes the classifier could not read, rejected glyphs filled
-// from the lexicon, strokes spelt by the lexicon, and French elisions, over small lexicons
+// The page letters of glyph classes the classifier could not read, classes sure of their
+// reading by the page's words, rejected glyphs filled from the lexicon, strokes spelt by the
+// lexicon, and French elisions, over small lexicons
 // made by the lexicon writer and pages of the word-correction fixture kit.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "engine/decision/el_access.h"
 #include "engine/lexicon/lex_verify.h"
 #include "engine/pagerun/el_page_letter.h"
+#include "engine/pagerun/el_page_sure.h"
 #include "engine/records/result_records.h"
 #include "engine/wordcorrect/testing/lex_search_testing.h"
 #include "engine/wordcorrect/testing/word_fixture.h"
@@ -28,16 +30,30 @@ class PageLetters : public ::testing::Test {
  protected:
   void attach(const std::vector<uint8_t>& file) { ASSERT_EQ(lexsearchtest::attach(f, file), 0); }
 
-  // The reading of the class Q (defined by `q`) after the page letters of `page`, whose
-  // first word starts "?Q".
-  std::u16string page_letter(const char* page, const char* q) {
+  // The entry of the class Q (defined by `q`) after `pass` over `page`, whose first word holds
+  // Q at cell `at`.
+  const uint8_t* after(void (*pass)(DecisionContext*, const uint16_t*, const uint16_t*), const char* page,
+                       const char* q, int32_t at) {
     f.define("Q", q);
     f.page(page);
-    const int16_t id = f.element_of(f.word_chars()[0][1]);
+    const int16_t id = f.element_of(f.word_chars()[0][at]);
     const uint16_t* s = f.state()->stream_words;
-    el_settle_page_letters(f.ctx(), s + 2, s + 2 + s[0]);
-    const uint8_t* e = f.entry(id);
+    pass(f.ctx(), s + 2, s + 2 + s[0]);
+    return f.entry(id);
+  }
+
+  // The reading of the class Q after the page letters of `page`, whose first word starts "?Q".
+  std::u16string page_letter(const char* page, const char* q) {
+    const uint8_t* e = after(el_settle_page_letters, page, q, 1);
     return wctest::str(el_alt_text(f.ctx(), e, el_cur_alt(e)));
+  }
+
+  // The sure reading of the class Q after the pass over `page`, whose first word starts with
+  // Q; empty when it is not sure.
+  std::u16string sure_of(const char* page, const char* q) {
+    const uint8_t* e = after(el_mark_page_sure, page, q, 0);
+    const int32_t alt = el_page_sure_alt(f.ctx(), e);
+    return alt < 0 ? u"" : wctest::str(el_alt_text(f.ctx(), e, alt));
   }
 
   wctest::WordFixture f;
@@ -92,6 +108,32 @@ TEST_F(PageLetters, JoinedLettersThatMakeEveryWordOfTheClass) {
       {"oQen aQer", "tt:0", u"ft"},              // often, after
   };
   for (const auto& c : cases) EXPECT_EQ(page_letter(c.page, c.q), c.text) << c.page << " " << c.q;
+}
+
+// A t the classifier also offers as l and I, read t in the page's lexicon words, is sure of
+// its t; not when the words are too few or mostly unknown, when another letter among its
+// readings makes as many words, or when the t itself is read badly. Its capital is no rival.
+// An 8 also offered as B is sure of its digit in numbers.
+TEST_F(PageLetters, APageSureReadingIsOneTheWordsConfirmAndNoOtherReadingDoes) {
+  attach(lexicon(1, {"the", "that", "with", "toll", "tall", "loll", "lall", "this"}));
+  const struct {
+    const char* page;
+    const char* q;         // the readings of Q, the first current
+    const char16_t* sure;  // Q's sure reading after the pass, empty for none
+  } cases[] = {
+      {"Qhe wiQh Qhat", "t:0 l:0 I:0", u"t"},
+      {"Qhe wiQh Qhat", "t:0 T:0 l:4", u"t"},      // the other case makes the same words
+      {"Qhe", "t:0 l:0", u""},                     // one word
+      {"Qhe wiQh zzQz xxQx yyQy", "t:0 l:0", u""},  // two of five words
+      {"Qoll Qall Qhe", "t:0 l:0", u""},           // l makes two words of t's three
+      {"Qoll Qhe Qhat Qhis", "t:0 l:0", u"t"},     // l makes one of t's four
+      {"Qhe wiQh Qhat", "t:120 l:130", u""},       // read badly
+      {"Qhe wiQh Qhat", "l:0 t:0", u""},           // its reading makes no word
+      {"Q12 3Q4 5Q", "8:0 B:0 6:0", u"8"},         // numbers; the words cannot tell digits apart
+      {"Q (Q) Q%", "8:0 B:0", u"8"},               // a digit in words without letters
+      {"Qa xQ Q12", "8:0 B:0", u""},               // a letter beside it
+  };
+  for (const auto& c : cases) EXPECT_EQ(sure_of(c.page, c.q), c.sure) << c.page << " " << c.q;
 }
 
 // A glyph the classifier rejected, inside a word, takes the fill of up to three letters that

@@ -422,6 +422,27 @@ void confirmed_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTa
   }
 }
 
+// A reading the page's own words confirm (most of the class's words are lexicon words or
+// numbers with it, and each other reading makes far fewer of them: el_page_sure.cpp) is not
+// ranked behind another, whatever the size and pair columns say (the t of a face read "t" in
+// sixty lexicon words of its page lost to the "l" it was also offered: "wilh", "Ihe"). What the
+// words cannot tell stays free: a letter's other case, a digit's other digits.
+void page_sure_reading_first(DecisionContext* ctx, const uint8_t* e, CandidateTable* table, int32_t n) {
+  const int32_t alt = el_page_sure_alt(ctx, e);
+  if (alt < 0) return;
+  int32_t sure = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (table->e[i].alt == alt) sure = i;
+  if (sure < 0) return;
+  const UCOD* s = el_alt_text(ctx, e, alt);
+  const int32_t cost = table->e[sure].cost;
+  for (int32_t i = 0; i < n; ++i) {
+    CandidateEntry& x = table->e[i];
+    if (i == sure || x.cost > cost || el_word_twins(ctx, s, el_alt_text(ctx, e, x.alt))) continue;
+    x.cost = cost + 1;
+  }
+}
+
 }  // namespace
 
 int32_t alt_rank_candidates(DecisionContext* ctx, uint8_t* e, CandidateTable* table) {
@@ -476,6 +497,7 @@ int32_t alt_rank_candidates(DecisionContext* ctx, uint8_t* e, CandidateTable* ta
     }
   }
   confirmed_reading_first(ctx, e, table, n);
+  page_sure_reading_first(ctx, e, table, n);
   std::stable_sort(table->e, table->e + n, [](const CandidateEntry& x, const CandidateEntry& y) {
     return x.cost != y.cost ? x.cost < y.cost : x.alt < y.alt;
   });

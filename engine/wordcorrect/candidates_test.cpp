@@ -88,6 +88,37 @@ TEST_F(Candidates, AConfirmedBestScoredReadingIsNotRankedBehindAnUnconfirmedWors
   }
 }
 
+TEST_F(Candidates, APageSureReadingIsRankedBeforeOthersButNotBeforeItsWordTwins) {
+  // A t whose size column favours the l it was also offered (alternative 0), sure of its t by
+  // the page's words; its capital stays free. Likewise an 8 offered as B, whose other digits
+  // the words cannot rule out.
+  const struct {
+    const char* element;
+    int32_t sure;  // the page-sure alternative, -1 none
+    int32_t twin_size;  // the size column of the third alternative
+    std::vector<int32_t> order;
+  } cases[] = {
+      {"l:0 t:0 T:0 flags=16 use=19", -1, 19, {0, 1, 2}},
+      {"l:0 t:0 T:0 flags=16 use=19", 1, 19, {1, 2, 0}},
+      {"l:0 t:0 T:0 flags=16 use=19", 1, 0, {2, 1, 0}},  // the capital the size favours stays first
+      {"B:0 8:0 6:0 flags=16 use=19", 1, 19, {1, 2, 0}},
+      {"B:0 8:0 6:0 flags=16 use=19", 1, 0, {2, 1, 0}},
+  };
+  f.state()->param_block_a[4] = 255;  // the size column's full weight
+  for (const auto& c : cases) {
+    uint8_t* e = el(c.element);
+    el_upd_alt_adjust(e, kElSet, 0, 0);
+    el_upd_alt_adjust(e, kElSet, 19, 1);
+    el_upd_alt_adjust(e, kElSet, c.twin_size, 2);
+    if (c.sure >= 0) el_set_page_sure_alt(f.ctx(), e, c.sure);
+    CandidateTable t;
+    rank(e, &t);
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < 3; ++i) order.push_back(t.e[i].alt);
+    EXPECT_EQ(order, c.order) << c.element << " " << c.sure << " " << c.twin_size;
+  }
+}
+
 TEST_F(Candidates, ShapeBitsOfTheDecisionAndRawTexts) {
   CandidateTable t;
   rank(el(",:1 \\1:2 ab:3 42:4 ':5"), &t);
