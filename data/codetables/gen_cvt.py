@@ -44,6 +44,14 @@ def table(codec: str) -> bytes:
     return bytes(out)
 
 
+def write_if_changed(path: Path, data: bytes):
+    """Writes data to path whole (through a temporary name) unless the file holds it already."""
+    if not path.exists() or path.read_bytes() != data:
+        tmp = path.with_suffix(".tmp")
+        tmp.write_bytes(data)
+        tmp.replace(path)
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: gen_cvt.py OUTDIR", file=sys.stderr)
@@ -51,12 +59,7 @@ def main(argv):
     outdir = Path(argv[1])
     outdir.mkdir(parents=True, exist_ok=True)
     for name, codec in TABLES.items():
-        data = table(codec)
-        path = outdir / (name + ".cvt")
-        if not path.exists() or path.read_bytes() != data:
-            tmp = path.with_suffix(".tmp")
-            tmp.write_bytes(data)
-            tmp.replace(path)
+        write_if_changed(outdir / (name + ".cvt"), table(codec))
     return 0
 
 
