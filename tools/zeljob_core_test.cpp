@@ -147,8 +147,9 @@ TEST(BinarisePage, BilevelPageUnchanged) {
 }
 
 // A page of small letters (x-height 8) is enlarged before the engine gets it: a grey page
-// in grey, then binarised, a bilevel one by itself. The resolution follows the enlargement
-// where the file states one; where none is stated it comes from the text's size.
+// in grey, then binarised, a bilevel one by itself. The resolution told follows the
+// enlargement, of the file's resolution or, where none is stated, of the default (text this
+// small is small print, not a coarse scan).
 TEST(BinarisePage, SmallTextIsEnlargedAndItsResolutionFollows) {
   const bintest::Page text = bintest::make_text_page(500, 400, 8, 11);
   bintest::ScanLook look;
@@ -185,8 +186,7 @@ TEST(BinarisePage, SmallTextIsEnlargedAndItsResolutionFollows) {
     EXPECT_EQ(page.rows * 500, page.width * 400);
     EXPECT_EQ(page.stride, (page.width + 31) / 32 * 4);
     ASSERT_EQ(page.data.size(), static_cast<size_t>(page.stride) * page.rows);
-    // stated: 200 dpi enlarged; unstated: x-height 8 taken as body text (128 dpi), enlarged
-    EXPECT_EQ(page.resolution, (c.stated ? 200 : 128) * page.width / 500);
+    EXPECT_EQ(page.resolution, 200 * page.width / 500);
     int32_t ink = 0;
     for (int32_t y = 0; y < page.rows; ++y)
       for (int32_t x = 0; x < page.width; ++x) ink += black(page, x, y);

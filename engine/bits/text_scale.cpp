@@ -236,7 +236,10 @@ TextScale ts_plan(const TextSize& size, int32_t width, int32_t rows, int32_t res
   if (q <= 4) return plan;
   plan.num = q;
   plan.den = 4;
-  plan.resolution = std::min(32767, base * q / 4);
+  // Text this small on a page of no stated resolution is small print, not a coarse scan: the
+  // page's other marks (rules, dots, specks) have the sizes they have at the resolution
+  // given, so the enlarged page is told that resolution enlarged, never less.
+  plan.resolution = std::min(32767, (stated ? base : std::max(base, resolution)) * q / 4);
   return plan;
 }
 

@@ -46,8 +46,9 @@ struct TextScale {
 
 // The enlargement of a page of width x rows pixels, grey (before binarisation) or bilevel,
 // whose text measures `size` at `resolution` dpi (`stated`: the file or the user gave it;
-// otherwise it is a default that the text's size overrules). With no text measured the
-// page stays as it is at the resolution given.
+// otherwise it is a default that the text's size overrules, except that a page enlarged
+// for small text is told at least the default enlarged). With no text measured the page
+// stays as it is at the resolution given.
 TextScale ts_plan(const TextSize& size, int32_t width, int32_t rows, int32_t resolution, bool stated, bool grey);
 
 // n pixels after the enlargement.

@@ -84,7 +84,7 @@ TEST(TextScale, PlansTheEnlargementAndTheResolution) {
   };
   const Case cases[] = {
       {"small grey text, stated", 9, 1200, 1460, 300, true, true, 10, 4, 750},
-      {"small grey text, unstated: the text sets the resolution", 9, 1200, 1400, 300, false, true, 10, 4, 360},
+      {"small grey text, unstated: told the default enlarged", 9, 1200, 1400, 300, false, true, 10, 4, 750},
       {"grey text just small", 15, 2000, 2600, 200, true, true, 6, 4, 300},
       {"grey text of ordinary size", 16, 2000, 2600, 300, true, true, 1, 1, 300},
       {"bilevel text is enlarged only smaller", 14, 2000, 2600, 300, true, false, 1, 1, 300},
