@@ -168,7 +168,7 @@ bool is_dot(const DottedRuleSizes& z, const ComponentBox* b, const Axis& axis) {
 }  // namespace
 
 DottedRuleSizes lay_dotted_rule_sizes(int32_t resolution) {
-  const int32_t r = std::max(resolution, kDottedRuleResolution);
+  const int32_t r = std::clamp(resolution, kDottedRuleResolution, kDottedRuleMostResolution);
   auto px = [r](int32_t at300) { return (at300 * r + kDottedRuleResolution / 2) / kDottedRuleResolution; };
   return DottedRuleSizes{px(kDottedRuleThickness), px(kDottedRulePiece), px(kDottedRuleCrossing),
                          px(kDottedRuleGap),       px(kDottedRuleDashGap), px(kDottedRuleSpan),

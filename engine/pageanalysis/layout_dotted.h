@@ -34,8 +34,11 @@
 // The sizes below are pixels at kDottedRuleResolution: they stand for the sizes of printed
 // dots and gaps and grow with the page's resolution above it, so that a page scanned or
 // enlarged to a finer resolution is searched for the same rules. Below it they stay: a
-// coarser page's dots are a pixel or two whatever their printed size.
+// coarser page's dots are a pixel or two whatever their printed size. They stop growing at
+// kDottedRuleMostResolution: a larger figure is no page scan's (some files write their
+// size or a screen's in the resolution field), and letters must not pass for dots.
 constexpr int32_t kDottedRuleResolution = 300;
+constexpr int32_t kDottedRuleMostResolution = 1200;
 constexpr int32_t kDottedRuleThickness = 5;  // greatest extent of a dot across the rule, pixels
 constexpr int32_t kDottedRulePiece = 128;    // greatest extent of a piece along the rule
 constexpr int32_t kDottedRuleCrossing = 6;   // greatest extent of two dots where rules cross

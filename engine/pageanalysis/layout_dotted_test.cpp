@@ -90,8 +90,9 @@ TEST_F(DottedTest, RulesAreFoundAndTextDotsStay) {
 }
 
 // An enlarged page told too coarse a resolution: dots alternating by two pixels across, as
-// a rule enlarged twice, are no rule at 300 dpi; below 300 dpi the sizes stay those of 300.
-TEST_F(DottedTest, SizesFollowTheResolutionAboveThreeHundred) {
+// a rule enlarged twice, are no rule at 300 dpi. Below 300 dpi the sizes stay those of 300,
+// above 1200 those of 1200.
+TEST_F(DottedTest, SizesFollowTheResolutionFromThreeHundredTo1200) {
   const auto found = [&](int32_t resolution) {
     pool_reset(comps_);
     pool_reset(rules_);
@@ -104,6 +105,7 @@ TEST_F(DottedTest, SizesFollowTheResolutionAboveThreeHundred) {
   EXPECT_EQ(at150.thickness, kDottedRuleThickness);
   EXPECT_EQ(at150.span, at300.span);
   EXPECT_EQ(lay_dotted_rule_sizes(600).span, 2 * kDottedRuleSpan);
+  EXPECT_EQ(lay_dotted_rule_sizes(2550).thickness, 4 * kDottedRuleThickness);
 }
 
 TEST_F(DottedTest, ColumnOfDotsIsAVerticalRule) {
