@@ -19,6 +19,7 @@
 #include "engine/bits/binarize.h"
 #include "engine/bits/binarize_testpage.h"
 #include "engine/bits/ground_binarize.h"
+#include "engine/bits/text_scale.h"
 #include "engine/zelcore.h"
 
 namespace zeljob {
@@ -29,7 +30,7 @@ const char* const kUsage =
     "  OUTPUT    the text as UTF-8 (default or '-': standard output)\n"
     "  -l        language: the engine's code (eng, grm, frn), ISO 639 (deu, fr), name or number;\n"
     "            default English\n"
-    "  -r        resolution of a page file that states none (default 300)\n"
+    "  -r        resolution of a page file that states none (default: from the size of its text, else 300)\n"
     "  -q        no progress notes on standard error\n";
 
 namespace {
@@ -150,6 +151,7 @@ bool read_raster(const std::string& path, PageImage* page, int32_t default_resol
       page->width = w;
       page->rows = h;
       page->resolution = src->params.resolution > 0 ? src->params.resolution : default_resolution;
+      if (src->params.resolution > 0) page->resolution_stated = true;
       page->stride = (w + 31) / 32 * 4;
       page->data.assign(static_cast<size_t>(page->stride) * static_cast<size_t>(h), 0);
       std::vector<uint8_t> row(static_cast<size_t>(src->params.bytes_per_row) + 8);
@@ -266,6 +268,7 @@ std::string language_label(int32_t number) {
 }
 
 bool read_page(const std::string& path, int32_t default_resolution, PageImage* page, std::string* message) {
+  page->resolution_stated = default_resolution > 0;
   if (default_resolution <= 0) default_resolution = 300;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
@@ -283,8 +286,10 @@ bool read_page(const std::string& path, int32_t default_resolution, PageImage* p
   return read_raster(path, page, default_resolution, message);
 }
 
-bool binarise_page(PageImage* page) {
-  if (page->kind == 0) return true;
+namespace {
+// A grey or colour page turned bilevel in place with the adaptive conversion's light set;
+// its pixels are handed back in *pixels. False when memory runs out (the page unchanged).
+bool binarise_grey(PageImage* page, std::vector<uint8_t>* pixels) {
   bintest::Page grey;
   grey.width = page->width;
   grey.height = page->rows;
@@ -302,7 +307,28 @@ bool binarise_page(PageImage* page) {
   page->kind = 0;
   page->stride = stride;
   page->data.swap(bits);
+  pixels->swap(grey.pixels);
   return true;
+}
+}  // namespace
+
+bool binarise_page(PageImage* page) {
+  const int32_t type = page->kind, width = page->width, rows = page->rows, stride = page->stride;
+  std::vector<uint8_t> pixels;
+  if (type != 0 && !binarise_grey(page, &pixels)) return false;
+  // Small text: the page enlarged (grey and colour before binarisation) and its resolution
+  // told as enlarged.
+  const TextScale plan = ts_plan(ts_measure(page->data.data(), width, rows, page->stride), width, rows,
+                                 page->resolution, page->resolution_stated, type != 0);
+  page->resolution = plan.resolution;
+  if (plan.num == plan.den) return true;
+  page->data = ts_enlarge_page(type != 0 ? pixels.data() : page->data.data(), type, width, rows, stride, plan);
+  std::vector<uint8_t>().swap(pixels);
+  page->width = ts_scaled(width, plan);
+  page->rows = ts_scaled(rows, plan);
+  page->stride = type != 0 ? page->width : bm_stride_for(page->width);
+  page->kind = type != 0 ? 1 : 0;
+  return type == 0 || binarise_grey(page, &pixels);
 }
 
 int prepare(int argc, char** argv, Options* o, PageImage* page) {
@@ -318,10 +344,13 @@ int prepare(int argc, char** argv, Options* o, PageImage* page) {
   set_progress_quiet(o->quiet);
   note("page %s: %d x %d pixels, %d dpi, %s", o->page.c_str(), page->width, page->rows, page->resolution,
        page->kind == 0 ? "bilevel" : page->kind == 1 ? "grey" : "colour");
+  const int32_t width = page->width;
   if (!binarise_page(page)) {
     std::fprintf(stderr, "zeljob: the page cannot be binarised: out of memory\n");
     return kExitFailed;
   }
+  if (page->width != width)
+    note("small text: the page enlarged to %d x %d pixels, %d dpi", page->width, page->rows, page->resolution);
   return kExitOk;
 }
 

@@ -40,6 +40,7 @@ std::string language_label(int32_t number);
 struct PageImage {
   int32_t kind = 0;
   int32_t width = 0, rows = 0, stride = 0, resolution = 300;
+  bool resolution_stated = false;  // by the file or -r, not the default
   std::vector<uint8_t> data;
 };
 
@@ -50,8 +51,9 @@ bool read_page(const std::string& path, int32_t default_resolution, PageImage* p
 // Turns a grey or colour page into a bilevel one in place with the adaptive conversion's light
 // set (cell thresholds halfway between the ink and the paper around each edge, no bias toward
 // ink): soft-edged scans keep their strokes as printed, where the engine's standard set
-// thickens them until small eyes and bars close. A bilevel page is left as it is. False when
-// memory runs out (the page unchanged).
+// thickens them until small eyes and bars close. A page whose body text is too small for
+// the classifier is enlarged first (grey before binarisation; bilevel by itself), and its
+// resolution follows (engine/bits/text_scale.h). False when memory runs out.
 bool binarise_page(PageImage* page);
 
 // The command line parsed and the page read, with a note of the page on standard error:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/charsets/charsets.h"
+#include "engine/bits/binarize_testpage.h"
 #include "tools/zeljob_core.h"
 
 namespace {
@@ -143,6 +144,56 @@ TEST(BinarisePage, BilevelPageUnchanged) {
   ASSERT_TRUE(zeljob::binarise_page(&page));
   EXPECT_EQ(page.kind, 0);
   EXPECT_EQ(page.data, before);
+}
+
+// A page of small letters (x-height 8) is enlarged before the engine gets it: a grey page
+// in grey, then binarised, a bilevel one by itself. The resolution told follows the
+// enlargement, of the file's resolution or, where none is stated, of the default (text this
+// small is small print, not a coarse scan).
+TEST(BinarisePage, SmallTextIsEnlargedAndItsResolutionFollows) {
+  const bintest::Page text = bintest::make_text_page(500, 400, 8, 11);
+  bintest::ScanLook look;
+  look.blur = 0;
+  const bintest::Page scan = bintest::degrade(text, look);
+  struct Case {
+    const char* what;
+    int32_t kind;
+    bool stated;
+  };
+  for (const Case& c : {Case{"grey, stated", 1, true}, Case{"grey, unstated", 1, false},
+                        Case{"bilevel, stated", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    zeljob::PageImage page;
+    page.kind = c.kind;
+    page.width = 500;
+    page.rows = 400;
+    page.resolution = 200;
+    page.resolution_stated = c.stated;
+    if (c.kind == 1) {
+      page.stride = 500;
+      page.data = scan.pixels;
+    } else {
+      page.stride = (500 + 31) / 32 * 4;
+      page.data.assign(static_cast<size_t>(page.stride) * 400, 0);
+      for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 500; ++x)
+          if (text.pixels[static_cast<size_t>(y) * 500 + x])
+            page.data[static_cast<size_t>(y) * page.stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    ASSERT_TRUE(zeljob::binarise_page(&page));
+    EXPECT_EQ(page.kind, 0);
+    EXPECT_GE(page.width, 2 * 500);
+    EXPECT_EQ(page.rows * 500, page.width * 400);
+    EXPECT_EQ(page.stride, (page.width + 31) / 32 * 4);
+    ASSERT_EQ(page.data.size(), static_cast<size_t>(page.stride) * page.rows);
+    EXPECT_EQ(page.resolution, 200 * page.width / 500);
+    int32_t ink = 0;
+    for (int32_t y = 0; y < page.rows; ++y)
+      for (int32_t x = 0; x < page.width; ++x) ink += black(page, x, y);
+    int32_t printed = 0;
+    for (uint8_t v : text.pixels) printed += v;
+    EXPECT_NEAR(ink, printed * page.width / 500 * page.width / 500, printed * page.width / 500 * page.width / 500 / 4);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # Binarisation of grey and colour pages, the adaptive threshold map, grey filters and
-# resampling. binarize_core.cpp and threshold_map.cpp are the part that glyphora.exe
+# resampling, the text size of a page and its enlargement for small text. binarize_core.cpp and threshold_map.cpp are the part that glyphora.exe
 # compiles in as well (settings block, fixed and adaptive converters); binarize.cpp
 # (page bitmap, enlarged output, wrappers) and grey_filter.cpp serve the engine.
 glyph_engine_library(zel_binarize
@@ -9,6 +9,7 @@ glyph_engine_library(zel_binarize
     ${CMAKE_CURRENT_LIST_DIR}/binarize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grey_filter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ground_binarize.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_scale.cpp
   DEPS zel_core zel_bits)
 
 # Synthetic scanned pages, netpbm files and an in-memory row source: tests, the
@@ -23,6 +24,10 @@ glyph_test(zel_binarize_test
     ${CMAKE_CURRENT_LIST_DIR}/threshold_map_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/binarize_scan_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ground_binarize_test.cpp
+  DEPS zel_binarize zel_binarize_testpage)
+
+glyph_test(zel_text_scale_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_scale_test.cpp
   DEPS zel_binarize zel_binarize_testpage)
 
 glyph_test(zel_grey_filter_test

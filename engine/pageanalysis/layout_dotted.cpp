@@ -12,11 +12,11 @@ namespace {
 
 constexpr int32_t kErrMemory = 145;
 constexpr int32_t kErrRecord = 34;
-// Twice the largest offset across between the centres of two dots of one rule: dots of
-// one or two pixels alternate by a pixel where the rule falls between pixel rows.
+// Sizes at kDottedRuleResolution (see DottedRuleSizes).
 constexpr int32_t kDrift = 3;
-// Twice the greatest standard deviation of the gaps between the dots of a rule.
-constexpr int64_t kSpread = 3;
+constexpr int32_t kSpread = 3;
+constexpr int32_t kDotGap = 3;
+constexpr int32_t kStray = 2;
 // Least rules of a field of dots: two stacked rules are a double rule.
 constexpr int32_t kShadeRules = 3;
 
@@ -28,7 +28,7 @@ struct Chain {
   int32_t count;
   int32_t stacked;  // rules of its group (the group's first chain)
   int32_t field[4];  // the group's box: start, end, across0, across1 (its first chain)
-  int32_t gap_sum, gap_squares;  // of the white gaps between its dots (each below 8)
+  int32_t gap_sum, gap_squares;  // of the white gaps between its dots
   int32_t ink;                   // the dots' lengths along, summed
 };
 
@@ -45,8 +45,9 @@ struct Axis {
 // Chains the dots `dots[0..n)` along one direction, flags in `rule` (by component) those of
 // chains long enough to be rules and adds the rules' boxes to `rules`. `order`, `chain_of`,
 // `chains` hold n entries, `at` slots entries. False after error 34.
-bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, int32_t n, int16_t* order,
-                int32_t* chain_of, Chain* chains, int32_t* at, int32_t slots, uint8_t* rule, RecordPool* rules) {
+bool chain_dots(const DottedRuleSizes& z, RecordPool* components, const Axis& axis, const int16_t* dots, int32_t n,
+                int16_t* order, int32_t* chain_of, Chain* chains, int32_t* at, int32_t slots, uint8_t* rule,
+                RecordPool* rules) {
   for (int32_t i = 0; i < n; ++i) order[i] = int16_t(i);
   std::sort(order, order + n, [&](int16_t a, int16_t b) {
     const ComponentBox* ba = lay_comp(components, dots[a]);
@@ -60,13 +61,13 @@ bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, i
     const int32_t i = order[k];
     const ComponentBox* b = lay_comp(components, dots[i]);
     const int32_t a0 = axis.a0(b), a1 = axis.a1(b), c2 = axis.c2(b), length = a1 - a0;
-    int32_t best = -1, best_offset = kDrift + 1;
-    for (int32_t s = std::max(c2 - kDrift, 0); s <= std::min(c2 + kDrift, slots - 1); ++s) {
+    int32_t best = -1, best_offset = z.drift + 1;
+    for (int32_t s = std::max(c2 - z.drift, 0); s <= std::min(c2 + z.drift, slots - 1); ++s) {
       const int32_t ch = at[s];
       if (ch < 0 || chains[ch].centre2 != s) continue;
       const int32_t gap = a0 - chains[ch].end;
       const int32_t longer = std::max(length, chains[ch].last_length);
-      const int32_t most = longer > kDottedRuleCrossing ? kDottedRuleDashGap : std::min(kDottedRuleGap - 1, 2 * longer + 3);
+      const int32_t most = longer > z.crossing ? z.dash_gap : std::min(z.gap - 1, 2 * longer + z.dot_gap);
       if (gap < 0 || gap > most) continue;
       if (std::abs(s - c2) < best_offset) best = ch, best_offset = std::abs(s - c2);
     }
@@ -90,11 +91,11 @@ bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, i
   }
   // Long enough, of enough dots or of a few dashes that cover most of its length (a broken
   // line), and evenly spaced: the spread of its gaps (their standard deviation) at most
-  // kSpread / 2 pixels. The fragments of a broken text line lie at random gaps.
-  auto is_rule = [](const Chain& c) {
-    const int64_t g = c.count - 1, span = c.end - c.start;
-    return span >= kDottedRuleSpan && (c.count >= kDottedRuleDots || (c.count >= 2 && 4 * c.ink >= 3 * span)) &&
-           4 * (g * c.gap_squares - int64_t(c.gap_sum) * c.gap_sum) <= kSpread * kSpread * g * g;
+  // spread / 2 pixels. The fragments of a broken text line lie at random gaps.
+  auto is_rule = [&z](const Chain& c) {
+    const int64_t g = c.count - 1, span = c.end - c.start, spread = z.spread;
+    return span >= z.span && (c.count >= kDottedRuleDots || (c.count >= 2 && 4 * c.ink >= 3 * span)) &&
+           4 * (g * c.gap_squares - int64_t(c.gap_sum) * c.gap_sum) <= spread * spread * g * g;
   };
   for (int32_t i = 0; i < n; ++i)
     if (is_rule(chains[chain_of[i]])) rule[dots[i]] = 1;
@@ -115,7 +116,7 @@ bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, i
       const int32_t overlap = std::min(a.end, b.end) - std::max(a.start, b.start);
       const int32_t shorter = std::min(a.end - a.start, b.end - b.start);
       const int32_t gap = std::max(a.across0, b.across0) - std::min(a.across1, b.across1);
-      if (2 * overlap >= shorter && gap < kDottedRuleGap) group[root(j)] = root(i);
+      if (2 * overlap >= shorter && gap < z.gap) group[root(j)] = root(i);
     }
   }
   for (int32_t ch = 0; ch < count; ++ch) {
@@ -158,17 +159,27 @@ bool chain_dots(RecordPool* components, const Axis& axis, const int16_t* dots, i
 // A dot of a rule along the axis: thin across it and short along it (dots that touch at a
 // corner label as one short piece), or small both ways (where two rules cross, a dot of
 // each touches).
-bool is_dot(const ComponentBox* b, const Axis& axis) {
+bool is_dot(const DottedRuleSizes& z, const ComponentBox* b, const Axis& axis) {
   const int32_t along = axis.a1(b) - axis.a0(b), across = axis.c1(b) - axis.c0(b);
-  const bool shape = (across <= kDottedRuleThickness && along <= kDottedRulePiece) ||
-                     (across <= kDottedRuleCrossing && along <= kDottedRuleCrossing);
+  const bool shape = (across <= z.thickness && along <= z.piece) || (across <= z.crossing && along <= z.crossing);
   return shape && b->x0 >= 0 && b->y0 >= 0 && (b->kind == kCompPlain || b->kind == kCompNotText);
 }
 
 }  // namespace
 
-int32_t lay_drop_dotted_rules(const LayoutContext* ctx, RecordPool* components, RecordPool* rules) {
+DottedRuleSizes lay_dotted_rule_sizes(int32_t resolution) {
+  const int32_t r = std::clamp(resolution, kDottedRuleResolution, kDottedRuleMostResolution);
+  auto px = [r](int32_t at300) { return (at300 * r + kDottedRuleResolution / 2) / kDottedRuleResolution; };
+  return DottedRuleSizes{px(kDottedRuleThickness), px(kDottedRulePiece), px(kDottedRuleCrossing),
+                         px(kDottedRuleGap),       px(kDottedRuleDashGap), px(kDottedRuleSpan),
+                         px(kDrift),               px(kSpread),            px(kDotGap),
+                         px(kStray)};
+}
+
+int32_t lay_drop_dotted_rules(const LayoutContext* ctx, int32_t resolution, RecordPool* components,
+                              RecordPool* rules) {
   if (!ctx || !components) return 0;
+  const DottedRuleSizes z = lay_dotted_rule_sizes(resolution);
   const int32_t n = pool_count(components), high = pool_high_water(components);
   int32_t extent = 0;
   for (int16_t c = pool_first(components); c >= 0; c = pool_next(components, c)) {
@@ -196,8 +207,8 @@ int32_t lay_drop_dotted_rules(const LayoutContext* ctx, RecordPool* components, 
     const Axis axis{horizontal};
     int32_t k = 0;
     for (int16_t c = pool_first(components); c >= 0; c = pool_next(components, c))
-      if (is_dot(lay_comp(components, c), axis)) dots[k++] = c;
-    if (k >= 2 && !chain_dots(components, axis, dots, k, order, chain_of, chains, at, slots, rule, rules)) {
+      if (is_dot(z, lay_comp(components, c), axis)) dots[k++] = c;
+    if (k >= 2 && !chain_dots(z, components, axis, dots, k, order, chain_of, chains, at, slots, rule, rules)) {
       eng_block_free(ctx->alloc, block);
       err_report(kModPage, kSevError, kErrRecord);
       return -1;
@@ -208,13 +219,13 @@ int32_t lay_drop_dotted_rules(const LayoutContext* ctx, RecordPool* components, 
   for (int16_t r = rules ? pool_first(rules) : -1; r >= 0; r = pool_next(rules, r)) {
     const ComponentBox* rb = lay_comp(rules, r);
     const bool horizontal = rb->x1 - rb->x0 >= rb->y1 - rb->y0, field = rb->kind == kCompNotText;
-    const int32_t along = field ? 0 : kDottedRuleSpan, across = 2;
+    const int32_t along = field ? 0 : z.span, across = z.stray;
     const int32_t x0 = rb->x0 - (horizontal ? along : across), x1 = rb->x1 + (horizontal ? along : across);
     const int32_t y0 = rb->y0 - (horizontal ? across : along), y1 = rb->y1 + (horizontal ? across : along);
     for (int16_t c = pool_first(components); c >= 0; c = pool_next(components, c)) {
       const ComponentBox* b = lay_comp(components, c);
       if (!rule[c] && b->x0 >= x0 && b->x1 <= x1 && b->y0 >= y0 && b->y1 <= y1 &&
-          (is_dot(b, Axis{true}) || is_dot(b, Axis{false})))
+          (is_dot(z, b, Axis{true}) || is_dot(z, b, Axis{false})))
         rule[c] = 1;
     }
   }

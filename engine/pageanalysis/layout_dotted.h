@@ -31,6 +31,14 @@
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/bits/layout_settings.h"
 
+// The sizes below are pixels at kDottedRuleResolution: they stand for the sizes of printed
+// dots and gaps and grow with the page's resolution above it, so that a page scanned or
+// enlarged to a finer resolution is searched for the same rules. Below it they stay: a
+// coarser page's dots are a pixel or two whatever their printed size. They stop growing at
+// kDottedRuleMostResolution: a larger figure is no page scan's (some files write their
+// size or a screen's in the resolution field), and letters must not pass for dots.
+constexpr int32_t kDottedRuleResolution = 300;
+constexpr int32_t kDottedRuleMostResolution = 1200;
 constexpr int32_t kDottedRuleThickness = 5;  // greatest extent of a dot across the rule, pixels
 constexpr int32_t kDottedRulePiece = 128;    // greatest extent of a piece along the rule
 constexpr int32_t kDottedRuleCrossing = 6;   // greatest extent of two dots where rules cross
@@ -39,11 +47,25 @@ constexpr int32_t kDottedRuleDashGap = 2;    // greatest gap beside a piece long
 constexpr int32_t kDottedRuleDots = 8;       // least dots of a rule
 constexpr int32_t kDottedRuleSpan = 96;      // least length of a rule, pixels
 
-// Removes from `components` the dots of the horizontal and vertical dotted rules and, when
-// `rules` is given, appends there one box a rule (page coordinates, kind kCompRulingPiece,
-// pixel count the number of its dots) and one box a field of dots (kind kCompNotText).
+// The sizes in pixels at one resolution; the number of dots of a rule does not change.
+struct DottedRuleSizes {
+  int32_t thickness, piece, crossing, gap, dash_gap, span;
+  int32_t drift;    // twice the largest offset across between the centres of two dots of one
+                    // rule: dots of one or two pixels alternate by a pixel where the rule
+                    // falls between pixel rows
+  int32_t spread;   // twice the greatest standard deviation of the gaps between a rule's dots
+  int32_t dot_gap;  // greatest gap between dots past twice the longer one
+  int32_t stray;    // how far across a rule's line a stray dot may lie
+};
+DottedRuleSizes lay_dotted_rule_sizes(int32_t resolution);
+
+// Removes from `components` (of a page at `resolution` dpi) the dots of the horizontal and
+// vertical dotted rules and, when `rules` is given, appends there one box a rule (page
+// coordinates, kind kCompRulingPiece, pixel count the number of its dots) and one box a
+// field of dots (kind kCompNotText).
 // The number of dots removed, or -1 after error 145 or 34 (the component list unchanged).
-int32_t lay_drop_dotted_rules(const LayoutContext* ctx, RecordPool* components, RecordPool* rules);
+int32_t lay_drop_dotted_rules(const LayoutContext* ctx, int32_t resolution, RecordPool* components,
+                              RecordPool* rules);
 
 // Paints the rule boxes into an image reduced by `factor` (the non-text mask), so that a
 // dotted rule is as solid there as a printed one; a field of dots is cleared there and

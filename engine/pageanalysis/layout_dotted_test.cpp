@@ -47,7 +47,8 @@ class DottedTest : public laytest::ListsTest {
 };
 
 // Rows and columns of dots that are rules lose every dot and give one box a rule; dots of
-// text stay.
+// text stay. The same page enlarged twice and told 600 dpi gives the same answers: the
+// sizes stand for printed sizes.
 TEST_F(DottedTest, RulesAreFoundAndTextDotsStay) {
   struct Case {
     std::string what;
@@ -64,31 +65,52 @@ TEST_F(DottedTest, RulesAreFoundAndTextDotsStay) {
       {"leader periods a word space apart", 20, 16, 4, 4, 0, false},
       {"dots too large for a rule", 40, 10, 7, 7, 0, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    pool_reset(comps_);
-    pool_reset(rules_);
-    dot_row(100, 200, c.count, c.period, c.len, c.thick, c.drift);
-    add_box(comps_, 100, 112, 170, 190);  // a letter above the row
-    const int32_t n = pool_count(comps_);
-    const int32_t dropped = lay_drop_dotted_rules(ctx_.get(), comps_, rules_);
-    if (c.rule) {
-      EXPECT_EQ(dropped, c.count);
-      EXPECT_EQ(pool_count(comps_), 1);
-      ASSERT_EQ(rules().size(), 1u);
-      EXPECT_EQ(rules()[0], std::make_tuple(100, 100 + (c.count - 1) * c.period + c.len, 200,
-                                            200 + c.thick + c.drift, int32_t(kCompRulingPiece)));
-    } else {
-      EXPECT_EQ(dropped, 0);
-      EXPECT_EQ(pool_count(comps_), n);
-      EXPECT_TRUE(rules().empty());
+  for (const int32_t f : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + " at " + std::to_string(300 * f) + " dpi");
+      pool_reset(comps_);
+      pool_reset(rules_);
+      dot_row(100 * f, 200 * f, c.count, c.period * f, c.len * f, c.thick * f, c.drift * f);
+      add_box(comps_, 100 * f, 112 * f, 170 * f, 190 * f);  // a letter above the row
+      const int32_t n = pool_count(comps_);
+      const int32_t dropped = lay_drop_dotted_rules(ctx_.get(), 300 * f, comps_, rules_);
+      if (c.rule) {
+        EXPECT_EQ(dropped, c.count);
+        EXPECT_EQ(pool_count(comps_), 1);
+        ASSERT_EQ(rules().size(), 1u);
+        EXPECT_EQ(rules()[0], std::make_tuple(100 * f, 100 * f + ((c.count - 1) * c.period + c.len) * f, 200 * f,
+                                              200 * f + (c.thick + c.drift) * f, int32_t(kCompRulingPiece)));
+      } else {
+        EXPECT_EQ(dropped, 0);
+        EXPECT_EQ(pool_count(comps_), n);
+        EXPECT_TRUE(rules().empty());
+      }
     }
   }
 }
 
+// An enlarged page told too coarse a resolution: dots alternating by two pixels across, as
+// a rule enlarged twice, are no rule at 300 dpi. Below 300 dpi the sizes stay those of 300,
+// above 1200 those of 1200.
+TEST_F(DottedTest, SizesFollowTheResolutionFromThreeHundredTo1200) {
+  const auto found = [&](int32_t resolution) {
+    pool_reset(comps_);
+    pool_reset(rules_);
+    dot_row(200, 400, 40, 10, 4, 2, 2);
+    return lay_drop_dotted_rules(ctx_.get(), resolution, comps_, rules_);
+  };
+  EXPECT_EQ(found(300), 0);
+  EXPECT_EQ(found(600), 40);
+  const DottedRuleSizes at150 = lay_dotted_rule_sizes(150), at300 = lay_dotted_rule_sizes(300);
+  EXPECT_EQ(at150.thickness, kDottedRuleThickness);
+  EXPECT_EQ(at150.span, at300.span);
+  EXPECT_EQ(lay_dotted_rule_sizes(600).span, 2 * kDottedRuleSpan);
+  EXPECT_EQ(lay_dotted_rule_sizes(2550).thickness, 4 * kDottedRuleThickness);
+}
+
 TEST_F(DottedTest, ColumnOfDotsIsAVerticalRule) {
   for (int32_t k = 0; k < 30; ++k) add_box(comps_, 50, 52, 10 + 4 * k, 12 + 4 * k);
-  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), comps_, rules_), 30);
+  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), 300, comps_, rules_), 30);
   ASSERT_EQ(rules().size(), 1u);
   EXPECT_EQ(rules()[0], std::make_tuple(50, 52, 10, 128, int32_t(kCompRulingPiece)));
 }
@@ -101,7 +123,7 @@ TEST_F(DottedTest, FragmentsAtUnevenGapsStay) {
     add_box(comps_, x, x + 3, 300, 303);
     x += 3 + g;
   }
-  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), comps_, rules_), 0);
+  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), 300, comps_, rules_), 0);
   EXPECT_EQ(pool_count(comps_), 20);
 }
 
@@ -110,7 +132,7 @@ TEST_F(DottedTest, FragmentsAtUnevenGapsStay) {
 TEST_F(DottedTest, StackedRowsAreADoubleRuleOrAShadedField) {
   dot_row(100, 100, 40, 5);
   dot_row(102, 105, 40, 5);
-  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), comps_, rules_), 80);
+  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), 300, comps_, rules_), 80);
   ASSERT_EQ(rules().size(), 2u);
   EXPECT_EQ(std::get<4>(rules()[0]), kCompRulingPiece);
   EXPECT_EQ(std::get<4>(rules()[1]), kCompRulingPiece);
@@ -118,7 +140,7 @@ TEST_F(DottedTest, StackedRowsAreADoubleRuleOrAShadedField) {
   pool_reset(comps_);
   pool_reset(rules_);
   for (int32_t r = 0; r < 6; ++r) dot_row(100 + 2 * (r % 2), 400 + 5 * r, 40, 5);
-  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), comps_, rules_), 240);
+  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), 300, comps_, rules_), 240);
   ASSERT_EQ(rules().size(), 1u);
   EXPECT_EQ(rules()[0], std::make_tuple(100, 299, 400, 427, int32_t(kCompNotText)));
 }
@@ -147,7 +169,7 @@ TEST_F(DottedTest, FailedAllocationLeavesTheListAsItWas) {
   dot_row(100, 200, 40, 5);
   zeltest::ErrorCapture errors;
   zeltest::MovingAllocator::fail_at(0);
-  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), comps_, rules_), -1);
+  EXPECT_EQ(lay_drop_dotted_rules(ctx_.get(), 300, comps_, rules_), -1);
   zeltest::MovingAllocator::fail_at(-1);
   EXPECT_EQ(pool_count(comps_), 40);
   EXPECT_TRUE(errors.has_code(145));

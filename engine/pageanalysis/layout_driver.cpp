@@ -125,7 +125,7 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
   int32_t orientation = lp->preset_orientation;
   if (!lp->auto_orientation) {
     lay_filter_components(ctx, orientation % 2, w.components, pictures);
-    if (lay_drop_dotted_rules(ctx, w.components, dotted) < 0) return bail(kLayErrList);
+    if (lay_drop_dotted_rules(ctx, page->resolution, w.components, dotted) < 0) return bail(kLayErrList);
     if (lay_mark_noise(ctx, w.components) != 0) return bail(kLayErrNoise);
   }
   if (ctx->recognition && ctx->recognition->recognition_mode == 1) lay_merge_close_boxes(w.components, 4, 4);
@@ -133,7 +133,7 @@ int32_t lay_prepare_region(const LayoutContext* ctx, int32_t colour, int32_t bor
     orientation = g_stages.orientation_test(ctx, page->rows, page->width, page->bytes_per_row, w.components);
     if (orientation < 0) return bail(kLayErrOrientation);
     lay_filter_components(ctx, orientation % 2, w.components, pictures);
-    if (lay_drop_dotted_rules(ctx, w.components, dotted) < 0) return bail(kLayErrList);
+    if (lay_drop_dotted_rules(ctx, page->resolution, w.components, dotted) < 0) return bail(kLayErrList);
     if (lay_mark_noise(ctx, w.components) != 0) return bail(kLayErrNoise);
   }
   if (orientation < 0 || orientation > 3) return bail(0);
