@@ -79,7 +79,8 @@ std::string layout_dump(const LayoutWriter* w, const LayoutBlock* first) {
   return out;
 }
 
-std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int32_t n, LayoutBlock* first) {
+std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int32_t n, LayoutBlock* first,
+                               std::vector<int32_t>* tab_stops) {
   std::string out;
   for (LayoutBlock* b = first; b; b = b->next)
     for (int32_t i = 0; b->lines && i <= b->line_count; ++i) b->lines[i].written = 0;
@@ -124,7 +125,10 @@ std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int
       case StreamKind::Spaces: {
         if (sep) break;
         const bool tab = layout_gap_is_tab(w, &l, word_before);
-        if (tab) out += "\t";
+        if (tab) {
+          out += "\t";
+          if (tab_stops) tab_stops->push_back(l.tab_x[l.written] | (l.tab_kind[l.written] ? 0x10000 : 0));
+        }
         else if (!hyphen) out.append(it.kind == StreamKind::Spaces ? static_cast<size_t>(it.value) : 1u, ' ');
         sep = true;
         break;
@@ -134,7 +138,10 @@ std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int
         sep = false;
         break;
       case StreamKind::LineEnd:
-        if (!(l.flags & kLineTabs) && b->zone_flag) out += "\t";
+        if (!(l.flags & kLineTabs) && b->zone_flag) {
+          out += "\t";
+          if (tab_stops) tab_stops->push_back(-1);
+        }
         if (l.flags & kLineParagraphEnd) {
           out += "\n";
           sep = false;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/output/layout_rebuild.h"
 
@@ -13,5 +14,8 @@
 // leader runs.
 std::string layout_dump(const LayoutWriter* w, const LayoutBlock* first);
 // The page as read from the written file, in UTF-8 with "\n" line ends. Resets and advances
-// the lines' written counts as a writer does.
-std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int32_t n, LayoutBlock* first);
+// the lines' written counts as a writer does. With tab_stops, the stop of each TAB written, in
+// order: tab_x, plus 0x10000 for a right stop; -1 for a TAB without a stop (a line end in a
+// marked zone).
+std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int32_t n, LayoutBlock* first,
+                               std::vector<int32_t>* tab_stops = nullptr);
