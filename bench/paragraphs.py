@@ -8,7 +8,8 @@ typesetting source).
 The output words are aligned to the key's words first, so that recognition errors do not count
 as layout errors: only line ends whose last word was read right are judged. Per page:
   - paragraph ends: precision, recall and F1 (an output paragraph break after a word aligned to
-    a word inside a printed paragraph is a false end);
+    a word inside a printed paragraph is a false end), and F1 again without the false ends that
+    fall at zone ends (a column's end, or a zone the page analysis cut inside a paragraph);
   - broken words: words broken at a printed line end that come back whole;
   - table rows (p06): the row on one output line, a TAB at each cell start, the same stops on
     every row;
@@ -49,13 +50,15 @@ def output_tokens(text, stops):
     for ch in text + '\n':
         if ch in ' \t\n':
             if word:
-                toks.append({'w': word, 'end': False, 'tab': tab, 'stop': stop})
+                toks.append({'w': word, 'end': False, 'zone_end': False, 'tab': tab, 'stop': stop})
                 word, tab, stop = '', False, None
             if ch == '\t':
                 tab = True
                 stop = stops[stop_i] if stop_i < len(stops) else None
                 stop_i += 1
             elif ch == '\n' and toks:
+                # A second line end in a row is the empty line between zones.
+                toks[-1]['zone_end'] = toks[-1]['end']
                 toks[-1]['end'] = True
         else:
             word += ch
@@ -76,7 +79,7 @@ def score_page(page, key, out_dir):
         for t in range(size):
             to_out[gt[a + t]] = b + t
     lines = key['lines']
-    tp = fp = fn = 0
+    tp = fp = fn = fp_zone = 0
     for (n, j), o in to_out.items():
         last = j == len(lines[n]['words']) - 1
         said = toks[o]['end']
@@ -85,12 +88,17 @@ def score_page(page, key, out_dir):
             tp += 1
         elif said:
             fp += 1
+            fp_zone += 1 if toks[o]['zone_end'] else 0
         elif want:
             fn += 1
     prec = tp / (tp + fp) if tp + fp else 1.0
     rec = tp / (tp + fn) if tp + fn else 1.0
     f1 = 2 * prec * rec / (prec + rec) if prec + rec else 0.0
-    r = {'page': page, 'P': prec, 'R': rec, 'F1': f1, 'ends': tp + fn, 'aligned': len(to_out), 'words': len(gt),
+    # The same without the false ends at zone ends (a column end, or a zone cut by the page
+    # analysis): what the layout itself decided.
+    p2 = tp / (tp + fp - fp_zone) if tp + fp - fp_zone else 1.0
+    f1_inside = 2 * p2 * rec / (p2 + rec) if p2 + rec else 0.0
+    r = {'page': page, 'P': prec, 'R': rec, 'F1': f1, 'F1_inside': f1_inside, 'fp_zone': fp_zone, 'ends': tp + fn, 'aligned': len(to_out), 'words': len(gt),
          'layout_ms': facts['layout_ms'], 'peak_bytes': facts['peak_bytes'], 'leaked': facts['leaked_bytes']}
     broken = [(n, len(l['words']) - 1) for n, l in enumerate(lines) if l['broken']]
     r['broken'] = len(broken)
@@ -154,10 +162,10 @@ def main():
         key = paragraph_key.make_key(corpus, p)
         json.dump(key, open(prefix + '.key.json', 'w', encoding='utf-8'), ensure_ascii=False)
         results.append(score_page(p, key, a.out))
-    print(f"{'page':5} {'P':>5} {'R':>5} {'F1':>5} {'ends':>4} {'aligned':>9} {'broken':>7} {'rows':>6} "
+    print(f"{'page':5} {'P':>5} {'R':>5} {'F1':>5} {'F1in':>5} {'fpz':>3} {'ends':>4} {'aligned':>9} {'broken':>7} {'rows':>6} "
           f"{'stops':>5} {'tags':>7} {'colj':>4} {'fixed':>5} {'ms':>6} {'peak KB':>7}")
     for r in results:
-        print(f"{r['page']:5} {r['P']:5.3f} {r['R']:5.3f} {r['F1']:5.3f} {r['ends']:4} "
+        print(f"{r['page']:5} {r['P']:5.3f} {r['R']:5.3f} {r['F1']:5.3f} {r['F1_inside']:5.3f} {r['fp_zone']:3} {r['ends']:4} "
               f"{r['aligned']:4}/{r['words']:<4} {r['whole']:3}/{r['broken']:<3} {r['rows_ok']:2}/{r['rows']:<3} "
               f"{r['row_stop_sets'] if r['rows'] else '':>5} {str(r['tags_ok']) + '/' + str(r['tags']) if r['page'] in TAGGED else '':>7} "
               f"{r['column_joins'] if r['page'] in TWO_COLUMNS else '':>4} "
@@ -165,6 +173,7 @@ def main():
     clean = [r['F1'] for r in results if r['page'] not in DEGRADED]
     degraded = [r['F1'] for r in results if r['page'] in DEGRADED]
     print()
+    print("F1in: F1 without the false ends at zone ends (fpz of them: column ends, zones cut by the page analysis)")
     if clean:
         print(f"paragraph-end F1, clean pages: mean {sum(clean) / len(clean):.3f}, lowest {min(clean):.3f} (aim 0.95)")
     if degraded:

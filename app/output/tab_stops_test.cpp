@@ -103,8 +103,10 @@ TEST(TabStops, GapQueryInTheReaderView) {
   p.lines(kTable);
   LayoutWriter w = outtest::reader_writer();
   LayoutBlock* b = layout_page(&w, p.words.data(), p.n());
-  EXPECT_EQ(layout_reader_text(&w, p.words.data(), p.n(), b),
+  std::vector<int32_t> stops;
+  EXPECT_EQ(layout_reader_text(&w, p.words.data(), p.n(), b, &stops),
             "Anna\t31\tOslo\t0150\nBo\t7\tRome\t22\nCecilia\t104\tLund\t9\n");
+  EXPECT_EQ(stops, std::vector<int32_t>({400, 800, 1200, 400, 800, 1200, 400, 800, 1200}));
   w.plain_text = true;
   EXPECT_EQ(layout_reader_text(&w, p.words.data(), p.n(), b).substr(0, 18), "Anna 31 Oslo 0150\n");
   // A blank right after another blank word is never a tab.
