@@ -1,0 +1,160 @@
+// The layout dump and the reader's view of a laid-out page (see layout_dump.h). The reader's
+// view walks the stream once with a block and line cursor, asks the gap query at each blank
+// and the hyphen look-ahead at each element ending in "-", as the formatted text writer does.
+#include "app/output/layout_dump.h"
+
+#include <cstdio>
+
+#include "app/output/stream_walk.h"
+
+namespace {
+
+void put_utf8(std::string* out, uint32_t c) {
+  if (c == 0) return;
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void appendf(std::string* out, const char* fmt, long long a, long long b = 0, long long c = 0, long long d = 0) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
+  *out += buf;
+}
+
+std::string flag_text(uint32_t f) {
+  std::string s;
+  if (f & kLineCapital) s += " capital";
+  if (f & kLineSentenceEnd) s += " sentence-end";
+  if (f & kLineTabs) s += " tabs";
+  if (f & kLineParagraphEnd) s += " paragraph-end";
+  if (f & kLineFarLeft) s += " far-left";
+  if (f & kLineFarLeftBlank) s += " far-left-blank";
+  s += (f & kLinePitchMask) == kLineFixed ? " fixed" : " proportional";
+  return s;
+}
+
+}  // namespace
+
+std::string layout_dump(const LayoutWriter* w, const LayoutBlock* first) {
+  (void)w;
+  std::string out;
+  int32_t k = 0;
+  for (const LayoutBlock* b = first; b; b = b->next, ++k) {
+    const int32_t lines = layout_lines(b);
+    appendf(&out, "block %lld words %lld-%lld lines %lld", k, b->first_word, b->end_word, lines);
+    appendf(&out, " type %lld justified %lld widest %lld/%lld", b->zone_type, b->justified, b->widest_width,
+            b->widest_count);
+    out += b->lines ? "\n" : " not-analysed\n";
+    for (int32_t i = 0; i < lines; ++i) {
+      const LayoutLine& l = b->lines[i];
+      appendf(&out, "  line %lld words %lld-%lld chars %lld", i, l.first_word, l.last_word, l.chars);
+      appendf(&out, " width %lld right-gap %lld left-indent %lld mcw %lld", l.width, l.right_gap, l.left_indent,
+              l.mean_char_width);
+      out += flag_text(l.flags);
+      out += "\n";
+      if (l.gap_count > 0) {
+        out += "    gaps";
+        for (int32_t g = 0; g < l.gap_count; ++g) {
+          appendf(&out, " %lld:%lld", g, l.gap[g]);
+          if (l.after_blank[g]) out += "b";
+          if ((l.flags & kLineTabs) && l.is_tab[g]) {
+            out += l.tab_kind[g] ? "[R@" : "[L@";
+            appendf(&out, "%lld]", l.tab_x[g]);
+          }
+        }
+        out += "\n";
+      }
+      for (int32_t r = 0; r < l.leader_count; ++r)
+        appendf(&out, "    leader start %lld dots %lld x %lld\n", l.leader_start[r], l.leader_dots[r], l.leader_x[r]);
+    }
+  }
+  return out;
+}
+
+std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int32_t n, LayoutBlock* first,
+                               std::vector<int32_t>* tab_stops) {
+  std::string out;
+  for (LayoutBlock* b = first; b; b = b->next)
+    for (int32_t i = 0; b->lines && i <= b->line_count; ++i) b->lines[i].written = 0;
+  LayoutBlock* b = nullptr;
+  int32_t zones = 0, cur = 0;
+  bool sep = false, hyphen = false;
+  uint16_t before = 0;
+  StreamWalker walk(words, n, true);
+  StreamItem it;
+  while (walk.next(&it)) {
+    const uint16_t word_before = before;
+    before = it.word;
+    if (it.kind == StreamKind::ZoneStart) {
+      if (zones++ > 0) out += "\n";
+      b = b ? b->next : first;
+      cur = 0;
+      sep = hyphen = false;
+      continue;
+    }
+    if (!b || !b->lines || cur > b->line_count) continue;
+    LayoutLine& l = b->lines[cur];
+    const bool last_line = cur >= layout_lines(b) - 1;
+    switch (it.kind) {
+      case StreamKind::Element: {
+        UCOD codes[16] = {};
+        if (w->io.read_char) w->io.read_char(w->user, it.value, codes);
+        codes[15] = 0;
+        int32_t nc = 0;
+        while (codes[nc]) ++nc;
+        if (nc > 0 && codes[nc - 1] == u'-' && !last_line && stream_hyphen_at_line_end(words, n, it.pos)) {
+          --nc;
+          hyphen = true;
+        }
+        if (codes[0] == 0) put_utf8(&out, '?');
+        for (int32_t i = 0; i < nc; ++i) put_utf8(&out, codes[i] == 31 ? '?' : codes[i]);
+        ++l.written;
+        sep = false;
+        break;
+      }
+      case StreamKind::Space:
+      case StreamKind::Gap:
+      case StreamKind::Spaces: {
+        if (sep) break;
+        const bool tab = layout_gap_is_tab(w, &l, word_before);
+        if (tab) {
+          out += "\t";
+          if (tab_stops) tab_stops->push_back(l.tab_x[l.written] | (l.tab_kind[l.written] ? 0x10000 : 0));
+        }
+        else if (!hyphen) out.append(it.kind == StreamKind::Spaces ? static_cast<size_t>(it.value) : 1u, ' ');
+        sep = true;
+        break;
+      }
+      case StreamKind::Unrecognised:
+        out += "?";
+        sep = false;
+        break;
+      case StreamKind::LineEnd:
+        if (!(l.flags & kLineTabs) && b->zone_flag) {
+          out += "\t";
+          if (tab_stops) tab_stops->push_back(-1);
+        }
+        if (l.flags & kLineParagraphEnd) {
+          out += "\n";
+          sep = false;
+        } else if (!hyphen && !sep) {
+          out += " ";
+          sep = true;
+        }
+        hyphen = false;
+        ++cur;
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,208 @@
+// The layout of one recognised corpus page, for the paragraph measure (bench/paragraphs.py):
+// the page goes the main job's native road (tools/zeljob_core.h), and while the engine's
+// readers still answer for the run, the result stream is laid out as the formatted writers
+// lay it out. Written beside OUTPUT: OUTPUT.txt, the page as a reader of the written file
+// reads it (layout_reader_text); OUTPUT.tabs, the stop of each TAB in it, one a line ("L400",
+// "R600", "-" for none); OUTPUT.dump, the layout dump; OUTPUT.json, the layout time
+// (best of repeated runs), the peak bytes of the block list, the share of fixed-pitch lines
+// and the paragraphs that hold lines of both halves of the page.
+//
+//   paragraph_layout [-l LANG] [-r DPI] [-q] PAGE OUTPUT
+// The engine's data files are read from GLYPHORA_DATA, else from the program's folder.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/output/layout_dump.h"
+#include "app/output/layout_rebuild.h"
+#include "app/output/stream_walk.h"
+#include "engine/base/shim.h"
+#include "engine/frame/drivers.h"
+#include "engine/frame/result_stream.h"
+#include "engine/zelcore.h"
+#include "tools/zeljob_core.h"
+
+namespace {
+
+std::string g_data;
+std::vector<uint16_t> g_words;
+std::string g_out;
+int32_t g_page_width = 0;
+
+// Resources are the files <data>/<name>.<type>, lower case, read whole.
+bool find_resource(const char* name, const char* type, ShimResource* out) {
+  std::string path = g_data + "/";
+  for (const char* s : {name, ".", type})
+    for (; *s; ++s) path.push_back(static_cast<char>(*s >= 'A' && *s <= 'Z' ? *s + 32 : *s));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  auto* bytes = new std::vector<uint8_t>;
+  uint8_t buf[65536];
+  for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes->insert(bytes->end(), buf, buf + got);
+  std::fclose(f);
+  if (bytes->empty()) {
+    delete bytes;
+    return false;
+  }
+  out->data = bytes->data();
+  out->size = static_cast<uint32_t>(bytes->size());
+  out->handle = bytes;
+  return true;
+}
+void release_resource(ShimResource* r) {
+  delete static_cast<std::vector<uint8_t>*>(r->handle);
+  r->handle = nullptr;
+}
+const ShimResourceFinder kFinder = {find_resource, release_resource};
+
+// The block list's memory: live and peak bytes (a size word ahead of each block).
+size_t g_live = 0, g_peak = 0;
+void* counted_alloc(uint32_t size) {
+  auto* p = static_cast<size_t*>(std::malloc(size + sizeof(size_t)));
+  if (!p) return nullptr;
+  *p = size;
+  g_live += size;
+  if (g_live > g_peak) g_peak = g_live;
+  return p + 1;
+}
+void counted_free(void* q) {
+  size_t* p = static_cast<size_t*>(q) - 1;
+  g_live -= *p;
+  std::free(p);
+}
+
+int32_t run_ocr(EngineInstance* ins, std::vector<uint16_t>* words) {
+  HeapBlock block{nullptr, 0, 0, false};
+  const int32_t r = eng_do_ocr(ins, &kHeapBlockOps, &block, false);
+  if (r == 0 && block.data) {
+    words->resize(block.size / 2);
+    std::memcpy(words->data(), block.data, words->size() * 2);
+    g_words = *words;
+  }
+  heap_block_free(&block);
+  return r;
+}
+
+struct Extent {
+  int32_t x0 = 0x7FFF, x1 = 0;
+};
+Extent line_extent(const LayoutWriter& w, const LayoutLine& l) {
+  Extent e;
+  for (int32_t g = 0; g < l.gap_count; ++g) {
+    uint16_t box[4] = {0, 0, 0, 0};
+    w.io.read_coords(w.user, l.element[g], box);
+    if (box[0] < e.x0) e.x0 = box[0];
+    if (box[2] > e.x1) e.x1 = box[2];
+  }
+  return e;
+}
+
+// Lays the page out while the readers answer, then lets the engine free their state.
+int32_t layout_then_free() {
+  LayoutWriter w;
+  w.io = ConverterIo{};
+  w.io.alloc = counted_alloc;
+  w.io.free = counted_free;
+  w.io.read_char = exp_read_char;
+  w.io.read_coords = exp_read_coords;
+  const uint16_t* words = nullptr;
+  int32_t n = 0;
+  if (stream_words(g_words.data(), static_cast<uint32_t>(g_words.size()), &words, &n)) {
+    double best = 1e30;
+    LayoutBlock* first = nullptr;
+    for (int rep = 0; rep < 20; ++rep) {
+      layout_free(&w, first);
+      const auto t0 = std::chrono::steady_clock::now();
+      first = layout_page(&w, words, n);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (ms < best) best = ms;
+    }
+    int32_t lines = 0, fixed = 0, joins = 0, paragraphs = 0;
+    const int32_t mid = g_page_width / 2;
+    for (LayoutBlock* b = first; b; b = b->next) {
+      bool left = false, right = false;
+      for (int32_t i = 0; i < layout_lines(b); ++i) {
+        const LayoutLine& l = b->lines[i];
+        if (l.chars == 0) continue;
+        ++lines;
+        fixed += (l.flags & kLinePitchMask) == kLineFixed ? 1 : 0;
+        const Extent e = line_extent(w, l);
+        left = left || e.x1 < mid;
+        right = right || e.x0 > mid;
+        if (l.flags & kLineParagraphEnd) {
+          ++paragraphs;
+          joins += left && right ? 1 : 0;
+          left = right = false;
+        }
+      }
+    }
+    std::vector<int32_t> tabs;
+    const std::string text = layout_reader_text(&w, words, n, first, &tabs);
+    std::string stops;
+    for (int32_t t : tabs) stops += (t < 0 ? std::string("-") : (t >> 16) ? "R" + std::to_string(t & 0xFFFF) : "L" + std::to_string(t)) + "\n";
+    const std::string dump = layout_dump(&w, first);
+    const std::string files[3][2] = {{".txt", text}, {".dump", dump}, {".tabs", stops}};
+    for (const auto& f : files) {
+      FILE* out = std::fopen((g_out + f[0]).c_str(), "wb");
+      if (out) {
+        std::fwrite(f[1].data(), 1, f[1].size(), out);
+        std::fclose(out);
+      }
+    }
+    layout_free(&w, first);
+    if (FILE* out = std::fopen((g_out + ".json").c_str(), "wb")) {
+      std::fprintf(out,
+                   "{\"layout_ms\": %.4f, \"peak_bytes\": %zu, \"leaked_bytes\": %zu, \"words\": %d, \"lines\": %d, "
+                   "\"fixed_lines\": %d, \"paragraphs\": %d, \"column_joins\": %d}\n",
+                   best, g_peak, g_live, n, lines, fixed, paragraphs, joins);
+      std::fclose(out);
+    }
+  }
+  return zel6_free_coords();
+}
+
+std::string program_folder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  const std::string p(path, static_cast<size_t>(n));
+  return p.substr(0, p.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zeljob::Options o;
+  zeljob::PageImage page;
+  if (const int rc = zeljob::prepare(argc, argv, &o, &page)) return rc;
+  if (o.output.empty() || o.output == "-") {
+    std::fprintf(stderr, "paragraph_layout: an OUTPUT prefix is needed\n");
+    return zeljob::kExitUsage;
+  }
+  g_out = o.output;
+  const char* data = std::getenv("GLYPHORA_DATA");
+  g_data = data ? data : program_folder();
+  shim_set_resource_finder(&kFinder);
+  zeljob::Engine e;
+  e.set_param = set_param;
+  e.set_language = set_zel_language;
+  e.do_zones = do_zones;
+  e.prep_coords = zel6_prep_coords;
+  e.read_one = zel6_read_one;
+  e.free_coords = layout_then_free;
+  e.ocr = run_ocr;
+  e.ins = zel7_init(nullptr, (g_data + "/").c_str(), nullptr, zeljob::engine_report, nullptr);
+  if (!e.ins) return zeljob::kExitFailed;
+  std::string text, message;
+  g_page_width = page.width;
+  const int rc = zeljob::recognise(e, o, &page, &text, &message);
+  zel7_upset(e.ins);
+  shim_set_resource_finder(nullptr);
+  if (rc != zeljob::kExitOk) std::fprintf(stderr, "paragraph_layout: %s\n", message.c_str());
+  return rc;
+}
