@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/output/export_tables.h"
 #include "app/output/output_host.h"
 #include "app/output/testing/wp_fixtures.h"
 #include "app/output/wp_codes.h"
@@ -160,6 +162,67 @@ TEST_F(PlainWriters, APageOf40000BytesIsLaidOutAndWrittenWhole) {
   std::vector<std::string> written{std::istream_iterator<std::string>(in), {}};
   EXPECT_EQ(written, words);
   EXPECT_TRUE(reports().empty());
+}
+
+// The words of a text.
+std::vector<std::string> words_of(const std::string& text) {
+  std::istringstream in(text);
+  return {std::istream_iterator<std::string>(in), {}};
+}
+
+// A corpus page's ground truth made into the byte stream as the export makes it (each character
+// through the language's code table and "pseudo", a space 254, a line end 0), laid out, written
+// as code 14, and read back by iconv from code page 1252: its words are the page's, in order,
+// a word broken at a line end inside a paragraph joined again. Characters the export tables
+// give no byte (those above the tables' range, such as the curly apostrophe) come out as "~".
+TEST_F(PlainWriters, ACorpusPageComesBackWordForWord) {
+  const char* source = std::getenv("GLYPHORA_SOURCE_DIR");
+  const std::string truth_path = std::string(source ? source : ".") + "/../shared/corpus/p01.txt";
+  const std::string truth = contents(truth_path);
+  if (truth.empty() || std::system("iconv --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no corpus page or no iconv";
+  ASSERT_EQ(exp_load_ucod_table(1), 0);  // English
+  std::vector<uint8_t> stream;
+  std::string expected;
+  size_t lost = 0;
+  for (size_t i = 0; i < truth.size();) {  // UTF-8 to UCOD, then to the pseudo code
+    const uint8_t c = static_cast<uint8_t>(truth[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t u = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) u = u << 6 | (static_cast<uint8_t>(truth[i + k]) & 0x3F);
+    const uint8_t b = u == '\n' ? 0 : u == ' ' ? 254 : exp_char_to_byte(static_cast<UCOD>(u));
+    stream.push_back(b);
+    expected += b == 255 ? std::string("~") : truth.substr(i, static_cast<size_t>(n));
+    lost += b == 255;
+    i += static_cast<size_t>(n);
+  }
+  stream.push_back(252);
+  CountedText source_text{stream, 0}, formatted{{}, 20000};
+  ASSERT_EQ(wp_layout_text(source_text, formatted, 1, 7), 0);
+  to_file(formatted.bytes);
+  const std::string utf8 = path_ + ".utf8";
+  ASSERT_EQ(std::system(("iconv -f cp1252 -t utf-8 " + path_ + " > " + utf8).c_str()), 0);
+  const std::string written = contents(utf8);
+  std::remove(utf8.c_str());
+  const std::vector<std::string> got = words_of(written), page = words_of(expected);
+  size_t g = 0, p = 0, joined = 0;
+  while (g < got.size() && p < page.size()) {
+    const std::string& w = page[p];
+    if (got[g] == w) {
+      ++g, ++p;
+    } else if (w.size() > 1 && w.back() == '-' && p + 1 < page.size() &&
+               got[g] == w.substr(0, w.size() - 1) + page[p + 1]) {
+      ++g, p += 2, ++joined;
+    } else {
+      break;
+    }
+  }
+  EXPECT_EQ(g, got.size()) << "differs at written word " << g << ": " << (g < got.size() ? got[g] : "");
+  EXPECT_EQ(p, page.size());
+  const size_t lines = static_cast<size_t>(std::count(written.begin(), written.end(), '\n'));
+  std::printf("p01: %zu words, %zu joined at hyphens, %zu characters without a byte, %zu printed lines "
+              "into %zu lines\n", page.size(), joined, lost,
+              static_cast<size_t>(std::count(truth.begin(), truth.end(), '\n')), lines);
 }
 
 }  // namespace
