@@ -27,7 +27,6 @@ class PlainWriter {
   bool run(const CountedText& formatted);
   // Ends the last line and hands everything over. false when the sink failed.
   bool finish();
-  bool cut_off() const { return cut_off_; }
 
  private:
   void line_end(uint8_t b);
@@ -44,7 +43,6 @@ class PlainWriter {
   int32_t indent_ = 0;
   bool open_[2] = {false, false};  // 253 7 and 253 8 open
   bool first_line_done_ = false;
-  bool cut_off_ = false;
 };
 
 bool PlainWriter::run(const CountedText& formatted) {
@@ -54,10 +52,7 @@ bool PlainWriter::run(const CountedText& formatted) {
     const uint8_t c = b[p];
     if (c == kPcEscape) {
       const uint32_t len = pc_escape_length(b, p, end);
-      if (!len) {
-        cut_off_ = true;
-        return true;
-      }
+      if (!len) return true;  // refused before the walk
       const uint8_t code = b[p + 1];
       if (code == kEscJustified || code == kEscRagged) {
         bracket(code);
@@ -135,12 +130,33 @@ bool PlainWriter::finish() {
 
 void report(int32_t detail) { ui_report_error(kWpErrGroup, kWpErrSeverity, detail); }
 
+// Whether every escape of the text is whole; a text with a cut-off escape or an unclosed
+// bracket is refused before anything of it is written.
+bool escapes_whole(const CountedText& text) {
+  const uint8_t* b = text.bytes.data();
+  const uint32_t end = static_cast<uint32_t>(text.bytes.size());
+  for (uint32_t p = 0; p < end;) {
+    if (b[p] != kPcEscape) {
+      ++p;
+      continue;
+    }
+    const uint32_t len = pc_escape_length(b, p, end);
+    if (!len) return false;
+    p += len;
+  }
+  return true;
+}
+
 }  // namespace
 
 void wp_body_text(const CountedText& formatted, CountedText& staging, FILE* stream, uint8_t replacement,
                   const uint8_t* table, int32_t language, ClipboardBlock* page_data) {
   (void)language;
   (void)page_data;
+  if (!escapes_whole(formatted)) {
+    report(kWpErrTextEscape);
+    return;
+  }
   if (!stream || !table || std::fseek(stream, 0, SEEK_END) != 0) {
     report(kWpErrTextWrite);
     return;
@@ -155,13 +171,16 @@ void wp_body_text(const CountedText& formatted, CountedText& staging, FILE* stre
     return;
   }
   if (!w.finish() || std::fflush(stream) != 0) report(kWpErrTextWriteEnd);
-  if (w.cut_off()) report(kWpErrTextEscape);
 }
 
 void wp_body_memory(const CountedText& formatted, CountedText& staging, FILE* stream, uint8_t replacement,
                     const uint8_t* table, int32_t language, ClipboardBlock* block) {
   (void)stream;
   (void)language;
+  if (!escapes_whole(formatted)) {
+    report(kWpErrTextEscape);
+    return;
+  }
   if (!block || !table) return;
   PlainWriter w(table, replacement, "\r\n", staging.capacity, [block](const char* s, size_t n) {
     if (clip_append(block, s, static_cast<uint32_t>(n))) return true;
@@ -169,5 +188,4 @@ void wp_body_memory(const CountedText& formatted, CountedText& staging, FILE* st
     return false;
   });
   if (w.run(formatted)) w.finish();
-  if (w.cut_off()) report(kWpErrTextEscape);
 }

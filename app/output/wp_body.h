@@ -27,6 +27,6 @@ constexpr int32_t kWpJobErrorMemory = 35;  // out of memory or system resources
 // Reports (group 0x1400, severity 0xC0).
 constexpr int32_t kWpErrTextWrite = 0x3011;     // a short write while writing out
 constexpr int32_t kWpErrTextWriteEnd = 0x3012;  // a short write at the end
-constexpr int32_t kWpErrTextEscape = 0x3020;    // an escape or bracket cut off by the end
+constexpr int32_t kWpErrTextEscape = 0x3020;    // an escape or bracket cut off: nothing written
 // The staged text is written out when it comes this close to the staging capacity.
 constexpr uint32_t kWpStagingSlack = 250;

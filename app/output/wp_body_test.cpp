@@ -119,15 +119,20 @@ TEST_F(PlainWriters, SmallStagingWritesTheSameText) {
 }
 
 TEST_F(PlainWriters, FailuresAreReported) {
-  std::vector<uint8_t> cut = fmt("ab");
-  cut.push_back(253);
-  to_file(cut);
-  EXPECT_EQ(contents(path_), "ab\n");  // the text so far, then the report
-  EXPECT_EQ(reports(), (std::vector<OutputReport>{{0x1400, 0xC0, kWpErrTextEscape}}));
+  for (std::vector<uint8_t> cut : {fmt("ab\ncd"), fmt("ab{J}cd\n")}) {
+    cut.push_back(253);  // cut off; then an unclosed bracket
+    if (cut.size() > 8) cut.insert(cut.end(), {64, 1, 2});
+    to_file(cut);
+    to_memory(cut);
+  }
+  EXPECT_EQ(contents(path_), "");  // nothing of a refused text is written
+  EXPECT_EQ(clip_length(clip_), 0u);
+  EXPECT_EQ(reports(), std::vector<OutputReport>(4, {0x1400, 0xC0, kWpErrTextEscape}));
 
   out_default_record().reports.clear();
   to_file(fmt("abc|"), 20000, "rb");  // a file that takes no bytes
-  std::string long_text(2000, 'a');
+  std::string long_text;
+  for (int i = 0; i < 200; ++i) long_text += "abcdefghi\n";
   to_file(fmt(long_text + "|"), 300, "rb");
   EXPECT_EQ(reports(), (std::vector<OutputReport>{{0x1400, 0xC0, kWpErrTextWriteEnd},
                                                   {0x1400, 0xC0, kWpErrTextWrite}}));
