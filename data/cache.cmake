@@ -28,13 +28,14 @@ endfunction()
 # glyph_data_resources(<target> <rc_file> <fragment> <files> <generator target>): makes the
 # resource script rc_file of target carry generated data files: the script includes the
 # fragment (a .rc file naming the files), and the resource compiler finds the fragment and
-# the files through the folders of the two; the script is rebuilt when any of them changes.
+# the files through the folders of the two; the script is rebuilt when any of them changes
+# (a script that carries several kinds of data keeps the dependencies of each).
 function(glyph_data_resources target rc_file fragment files generator)
   get_filename_component(_fragment_dir ${fragment} DIRECTORY)
   list(GET files 0 _first)
   get_filename_component(_data_dir ${_first} DIRECTORY)
   target_include_directories(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:RC>:${_fragment_dir}> $<$<COMPILE_LANGUAGE:RC>:${_data_dir}>)
-  set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${files};${fragment}")
+  set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS ${files} ${fragment})
   add_dependencies(${target} ${generator})
 endfunction()

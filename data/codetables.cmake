@@ -12,15 +12,17 @@ add_custom_command(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_cvt.py ${GLYPHORA_CVT_DIR}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_cvt.py
   COMMENT "Generating code tables")
-# The legacy writers' table "pseudo" (pseudo code to ANSI and back), carried by glyphora.exe.
+# The legacy writers' tables "pseudo" (pseudo code to ANSI and back) and "ebcdt500" (to EBCDIC
+# and back), carried by glyphora.exe.
 set(GLYPHORA_PSEUDO_CVT ${GLYPHORA_CVT_DIR}/pseudo.cvt CACHE INTERNAL "legacy pseudo-code table")
+set(GLYPHORA_EBCDIC_CVT ${GLYPHORA_CVT_DIR}/ebcdt500.cvt CACHE INTERNAL "legacy EBCDIC code table")
 add_custom_command(
-  OUTPUT ${GLYPHORA_PSEUDO_CVT}
+  OUTPUT ${GLYPHORA_PSEUDO_CVT} ${GLYPHORA_EBCDIC_CVT}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_pseudo.py ${GLYPHORA_CVT_DIR}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_pseudo.py
-  COMMENT "Generating the pseudo-code table")
-add_custom_target(glyph_cvt_tables DEPENDS ${cvt_files} ${GLYPHORA_PSEUDO_CVT})
-set_property(GLOBAL PROPERTY GLYPHORA_CVT_FILES "${cvt_files};${GLYPHORA_PSEUDO_CVT}")
+  COMMENT "Generating the legacy code tables")
+add_custom_target(glyph_cvt_tables DEPENDS ${cvt_files} ${GLYPHORA_PSEUDO_CVT} ${GLYPHORA_EBCDIC_CVT})
+set_property(GLOBAL PROPERTY GLYPHORA_CVT_FILES "${cvt_files};${GLYPHORA_PSEUDO_CVT};${GLYPHORA_EBCDIC_CVT}")
 
 # Makes the resource script rc_file of target carry the code tables: the script includes
 # "cvt_resources.rc"; windres finds it and the generated tables through these paths.
@@ -30,20 +32,29 @@ function(glyph_cvt_resources target rc_file)
   glyph_data_resources(${target} ${rc_file} ${GLYPHORA_CVT_RC_DIR}/cvt_resources.rc "${_files}" glyph_cvt_tables)
 endfunction()
 
+# A C++ source made by a generator script, cached in ${GLYPHORA_DATA_CACHE_ROOT}/<stem>-<hash>/
+# under the generator's hash: var names the source, target the target that makes it.
+function(glyph_generated_source var target stem generator file comment)
+  set(_key "")
+  glyph_key_append_hashes(_key ${generator})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${generator})
+  string(SHA256 _hash "${_key}")
+  string(SUBSTRING ${_hash} 0 16 _hash)
+  set(_out ${GLYPHORA_DATA_CACHE_ROOT}/${stem}-${_hash}/${file})
+  set(${var} ${_out} CACHE INTERNAL "${comment}")
+  set_source_files_properties(${_out} PROPERTIES GENERATED TRUE)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUTS=${_out} -P ${PROJECT_SOURCE_DIR}/data/generate_once.cmake --
+      ${Python3_EXECUTABLE} ${generator} ${_out}
+    DEPENDS ${generator}
+    COMMENT "Generating the ${comment} (unless cached)")
+  add_custom_target(${target} DEPENDS ${_out})
+endfunction()
+
 # The Unicode-to-code-page tables of the double-byte pages 932, 936, 949 and 950 as C++ source
-# for app/output, cached in ${GLYPHORA_DATA_CACHE_ROOT}/widecp-<hash>/ under the generator's hash.
-set(_widecp_gen ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_wide_cp.py)
-set(_widecp_key "")
-glyph_key_append_hashes(_widecp_key ${_widecp_gen})
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_widecp_gen})
-string(SHA256 _widecp_hash "${_widecp_key}")
-string(SUBSTRING ${_widecp_hash} 0 16 _widecp_hash)
-set(GLYPHORA_WIDECP_SOURCE ${GLYPHORA_DATA_CACHE_ROOT}/widecp-${_widecp_hash}/wide_code_pages.cpp
-  CACHE INTERNAL "double-byte code-page tables")
-set_source_files_properties(${GLYPHORA_WIDECP_SOURCE} PROPERTIES GENERATED TRUE)
-add_custom_command(OUTPUT ${GLYPHORA_WIDECP_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -DOUTPUTS=${GLYPHORA_WIDECP_SOURCE} -P ${PROJECT_SOURCE_DIR}/data/generate_once.cmake --
-    ${Python3_EXECUTABLE} ${_widecp_gen} ${GLYPHORA_WIDECP_SOURCE}
-  DEPENDS ${_widecp_gen}
-  COMMENT "Generating the double-byte code-page tables (unless cached)")
-add_custom_target(glyph_widecp_tables DEPENDS ${GLYPHORA_WIDECP_SOURCE})
+# for app/output.
+glyph_generated_source(GLYPHORA_WIDECP_SOURCE glyph_widecp_tables widecp
+  ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_wide_cp.py wide_code_pages.cpp "double-byte code-page tables")
+# The native build's ANSI-to-OEM byte conversion of the legacy writers (Windows converts itself).
+glyph_generated_source(GLYPHORA_OEM_SOURCE glyph_oem_table oem
+  ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_oem.py ansi_to_oem.cpp "ANSI-to-OEM table")

@@ -55,8 +55,8 @@ uint32_t rtl_bytes(const uint16_t* units, int32_t n, uint8_t* out) {
   return k;
 }
 
-// Appends len bytes to the clipboard block, growing it (zero-filled) to the present text
-// length + len + 32 bytes whenever length + len + 2 reaches the capacity.
+}  // namespace
+
 bool clip_append(ClipboardBlock* clip, const char* text, uint32_t len) {
   const uint32_t length = clip_length(*clip);
   if (!clip->data || length + len + 2 >= clip_capacity(*clip)) {
@@ -76,8 +76,6 @@ bool clip_append(ClipboardBlock* clip, const char* text, uint32_t len) {
   put32(clip->data, length + len);
   return true;
 }
-
-}  // namespace
 
 uint32_t clip_length(const ClipboardBlock& clip) { return clip.data ? get32(clip.data) : 0; }
 uint32_t clip_capacity(const ClipboardBlock& clip) { return clip.data ? get32(clip.data + 4) : 0; }

@@ -19,6 +19,10 @@ uint32_t clip_length(const ClipboardBlock& clip);
 uint32_t clip_capacity(const ClipboardBlock& clip);
 const char* clip_text(const ClipboardBlock& clip);
 void clip_free(ClipboardBlock* clip);
+// Appends len bytes and a zero byte behind them, growing the block (zero-filled) to the present
+// text length + len + 32 bytes whenever length + len + 2 reaches the capacity. false when it
+// cannot grow: the block keeps its text.
+bool clip_append(ClipboardBlock* clip, const char* text, uint32_t len);
 
 // The page's table text with the separator (';' or tab), written at the end of g_export_path
 // (text mode). The export code tables must be loaded.
