@@ -28,6 +28,13 @@ struct LaterPartsLog {
   std::vector<Page> pages;                // the page table
   int32_t current_page = -1;              // index, -1 without a current page
   std::string scanner_model;              // the scanner module's model name
+  int32_t zone_resets = 0;                // zt_reset_zones calls
+  int32_t source_depth = 1;               // bits per pixel of the current page's source bitmap
+  std::vector<std::string> forwarded;     // dde_forward_to_running: the command line and the file
+  int32_t dde_servers = 0;                // DDE servers running
+  int32_t page_selectors = 0;             // page selectors created
+  std::vector<std::string> added_pages;   // pipe_add_pages calls
+  int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
 };
 extern LaterPartsLog g_later;
 
@@ -46,3 +53,14 @@ int32_t com_progress_step(int32_t percent);
 int32_t pipe_page_count();
 int32_t pipe_current_page();
 const char* scan_module_model_name();
+bool wp_word_processor_installed();  // the word-processor test: "not installed" until it is built
+void zt_reset_zones();               // zone table emptied, engine told
+int32_t pipe_current_source_depth();
+void pipe_empty_page_table();        // and its pages' temporary files
+int32_t pipe_add_pages(const char* path);
+// A later copy hands its request to the running copy by DDE; 0 when done.
+int32_t dde_forward_to_running(const char* command_line, const char* file);
+void dde_server_start(HWND main_window);
+void dde_server_stop();
+void bar_create_page_selector(HWND main_window);
+int32_t __cdecl rec_progress_callback(int32_t kind, int32_t done, int32_t total);

@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include "app/shell/catalog.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/later_parts.h"
@@ -27,62 +24,15 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/title.h"
+#include "app/shell/window_capture.h"
 
 namespace {
 
+using shelltest::capture;
+using shelltest::Pixels;
+
 constexpr DWORD kWatchdogMs = 240000;  // the whole program; a dialog nobody answers ends it
 
-DWORD WINAPI watchdog(void*) {
-  Sleep(kWatchdogMs);
-  std::fprintf(stderr, "shell_window_test: watchdog: a dialog was not answered\n");
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 3);
-  return 0;
-}
-
-struct Pixels {
-  int32_t w = 0, h = 0;
-  std::vector<uint8_t> rgb;  // top-down rows, 3 bytes a pixel
-  const uint8_t* at(int32_t x, int32_t y) const { return rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3; }
-  bool is(int32_t x, int32_t y, COLORREF c) const {
-    const uint8_t* p = at(x, y);
-    return p[0] == GetRValue(c) && p[1] == GetGValue(c) && p[2] == GetBValue(c);
-  }
-};
-
-// The window's pixels as on the screen; written as <build>/<name>.png.
-Pixels capture(HWND window, const char* name) {
-  RECT r;
-  GetWindowRect(window, &r);
-  Pixels px;
-  px.w = r.right - r.left, px.h = r.bottom - r.top;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = px.w;
-  bi.bmiHeader.biHeight = -px.h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC mem = CreateCompatibleDC(screen);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, px.w, px.h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  px.rgb.resize(size_t(px.w) * size_t(px.h) * 3);
-  const uint8_t* src = static_cast<const uint8_t*>(bits);
-  for (size_t i = 0; i < size_t(px.w) * size_t(px.h); ++i) {
-    px.rgb[i * 3] = src[i * 4 + 2], px.rgb[i * 3 + 1] = src[i * 4 + 1], px.rgb[i * 3 + 2] = src[i * 4];
-  }
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(dib);
-  ReleaseDC(nullptr, screen);
-  const char* dir = std::getenv("GLYPHORA_BINARY_DIR");
-  const std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
-  stbi_write_png(path.c_str(), px.w, px.h, 3, px.rgb.data(), px.w * 3);
-  return px;
-}
 
 // The step a modal dialog's answering timer plays once the dialog shows.
 std::function<void(HWND)> g_step;
@@ -146,7 +96,7 @@ void click(HWND dialog, int32_t button) { PostMessageA(GetDlgItem(dialog, button
 
 class ShellWindows : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr)); }
+  static void SetUpTestSuite() { shelltest::start_watchdog(kWatchdogMs, "shell_window_test: watchdog: a dialog was not answered"); }
   void SetUp() override { shelltest::reset_shell(false); }
   void TearDown() override { shelltest::reset_shell(false); }
 };

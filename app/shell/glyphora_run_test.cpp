@@ -1,0 +1,254 @@
+// The real glyphora.exe driven from one test client on an Xvfb display, a few starts in a
+// program folder of its own (the program, the engine and the stand-in event hook): the main
+// window shows (PNG) and WM_CLOSE ends the copy with 0 and its private temporary folder gone;
+// a second copy ends at once with 0 and opens no window; a start after the first ended runs as
+// the first copy; "/RegServer" opens no window; "-Embedding" runs hidden without a logo; a
+// missing command-line file gives its warning and the window stays with an empty document;
+// the event hook hears 1, 7 with the restored boot file's path, and 2; the program's import
+// table binds the engine's five entries by ordinal. A watchdog ends the client if a step hangs.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/shell/window_capture.h"
+
+namespace {
+
+constexpr DWORD kWatchdogMs = 600000;
+constexpr DWORD kStartMs = 120000;  // a start under emulation costs a minute of CPU
+constexpr DWORD kEndMs = 60000;
+
+std::string own_folder() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::strrchr(path, '\\')[1] = 0;
+  return path;
+}
+
+std::string g_dir;  // the program folder of the runs
+std::string program() { return g_dir + "glyphora.exe"; }
+
+struct Started {
+  PROCESS_INFORMATION pi{};
+  bool started = false;
+  explicit Started(const std::string& args) {
+    std::string line = "\"" + program() + "\"" + (args.empty() ? "" : " " + args);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    started = CreateProcessA(program().c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, g_dir.c_str(), &si, &pi);
+  }
+  ~Started() {
+    if (!started) return;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  // The exit code, or STILL_ACTIVE when it did not end in time.
+  DWORD wait(DWORD ms) {
+    WaitForSingleObject(pi.hProcess, ms);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+  }
+};
+
+struct Search {
+  DWORD pid;
+  const char* cls;
+  bool visible_only;
+  std::vector<HWND> found;
+};
+BOOL CALLBACK collect(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<Search*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[64] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if ((s->pid == 0 || pid == s->pid) && (!s->cls || std::strcmp(cls, s->cls) == 0) &&
+      (!s->visible_only || IsWindowVisible(w)))
+    s->found.push_back(w);
+  return TRUE;
+}
+std::vector<HWND> windows_of(DWORD pid, const char* cls, bool visible_only) {
+  Search s{pid, cls, visible_only, {}};
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+// The first window of the process of that class, waited for.
+HWND wait_window(DWORD pid, const char* cls, bool visible_only, DWORD ms = kStartMs) {
+  for (DWORD waited = 0; waited < ms; waited += 100) {
+    const std::vector<HWND> w = windows_of(pid, cls, visible_only);
+    if (!w.empty()) return w[0];
+    Sleep(100);
+  }
+  return nullptr;
+}
+std::string text_in(HWND dialog) {
+  std::string all;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char t[512] = "";
+    GetWindowTextA(c, t, sizeof t);
+    all += std::string(t) + "\n";
+  }
+  return all;
+}
+std::string private_folder_of(DWORD pid) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  return std::string(temp) + "glyphora." + std::to_string(pid) + "\\";
+}
+bool exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+std::string read_file(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class Program : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shelltest::start_watchdog(kWatchdogMs, "glyphora_run_test: watchdog: a step did not end");
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    g_dir = std::string(temp) + "glyphora_run_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(g_dir.c_str(), nullptr);
+    const std::string bin = own_folder();
+    CopyFileA((bin + "glyphora.exe").c_str(), program().c_str(), FALSE);
+    CopyFileA((bin + "zelcore.dll").c_str(), (g_dir + "zelcore.dll").c_str(), FALSE);
+    CopyFileA((bin + "..\\outside\\zelainfo\\zelainfo.dll").c_str(), (g_dir + "zelainfo.dll").c_str(), FALSE);
+    // A boot file to restore: the magic 701 and a record of zeros.
+    std::ofstream((g_dir + "restore.obt").c_str(), std::ios::binary) << std::string("\xBD\x02", 2) << std::string(1016, '\0');
+  }
+};
+
+// The ordinals and names the program imports from zelcore.dll, read from its PE file.
+struct Imports {
+  std::set<uint32_t> ordinals;
+  std::set<std::string> names;
+};
+Imports zelcore_imports(const std::string& path) {
+  const std::string f = read_file(path);
+  auto u16 = [&](size_t o) { return o + 2 <= f.size() ? uint32_t(uint8_t(f[o]) | uint8_t(f[o + 1]) << 8) : 0u; };
+  auto u32 = [&](size_t o) { return o + 4 <= f.size() ? u16(o) | u16(o + 2) << 16 : 0u; };
+  Imports out;
+  const size_t pe = u32(0x3C), opt = pe + 24;
+  const bool pe64 = u16(opt) == 0x20B;
+  const size_t dirs = opt + (pe64 ? 112 : 96);
+  const uint32_t import_rva = u32(dirs + 8);
+  const size_t sections = opt + u16(pe + 20), count = u16(pe + 6);
+  auto offset = [&](uint32_t rva) -> size_t {
+    for (size_t i = 0; i < count; ++i) {
+      const size_t s = sections + 40 * i;
+      const uint32_t va = u32(s + 12), size = std::max(u32(s + 8), u32(s + 16)), raw = u32(s + 20);
+      if (rva >= va && rva < va + size) return raw + (rva - va);
+    }
+    return f.size();
+  };
+  for (size_t d = offset(import_rva); u32(d + 12) != 0 && d < f.size(); d += 20) {
+    std::string dll = f.c_str() + std::min(offset(u32(d + 12)), f.size() - 1);
+    std::transform(dll.begin(), dll.end(), dll.begin(), ::tolower);
+    if (dll != "zelcore.dll") continue;
+    const uint32_t thunks = u32(d) ? u32(d) : u32(d + 16);
+    for (size_t t = offset(thunks);; t += pe64 ? 8 : 4) {
+      const uint32_t low = u32(t), high = pe64 ? u32(t + 4) : 0;
+      if (low == 0 && high == 0) break;
+      const bool by_ordinal = pe64 ? (high & 0x80000000u) != 0 : (low & 0x80000000u) != 0;
+      if (by_ordinal) out.ordinals.insert(low & 0xFFFF);
+      else out.names.insert(f.c_str() + std::min(offset(low) + 2, f.size() - 1));
+    }
+  }
+  return out;
+}
+
+TEST_F(Program, ImportTableBindsTheFiveEntriesByOrdinal) {
+  const Imports im = zelcore_imports(program());
+  EXPECT_EQ(im.ordinals, (std::set<uint32_t>{1, 2, 4, 14, 63}));
+  for (const char* n : {"zel6_init", "set_param", "zel6_upset", "set_external_func", "get_zel_version"})
+    EXPECT_EQ(im.names.count(n), 0u) << n;
+  EXPECT_EQ(im.names.count("do_ocr_separ"), 1u) << "the rest by name";
+}
+
+TEST_F(Program, OneCopyRunsShowsItsWindowAndEndsCleanly) {
+  DeleteFileA((g_dir + "zelainfo.log").c_str());
+  Started first("-nologo");
+  ASSERT_TRUE(first.started);
+  HWND main = wait_window(first.pi.dwProcessId, "FNE", true);
+  ASSERT_NE(main, nullptr) << "the main window shows";
+  const std::string temp = private_folder_of(first.pi.dwProcessId);
+  EXPECT_TRUE(exists(temp + "lock"));
+  RECT r;
+  GetWindowRect(main, &r);
+  EXPECT_GE(r.bottom - r.top, 500);
+  Sleep(500);
+  shelltest::capture(main, "glyphora_main_window");
+
+  // A second copy hands over and ends at once, with no window of its own.
+  {
+    Started second("");
+    ASSERT_TRUE(second.started);
+    EXPECT_EQ(second.wait(kStartMs), 0u);
+    EXPECT_EQ(windows_of(0, "FNE", false).size(), 1u);
+  }
+
+  // Restore Settings: the event hook hears the boot file being read.
+  PostMessageA(main, WM_COMMAND, 5403, 0);
+  HWND open = wait_window(first.pi.dwProcessId, "#32770", true);
+  ASSERT_NE(open, nullptr);
+  const std::string boot = g_dir + "restore.obt";
+  SetDlgItemTextA(open, 0x47C, boot.c_str());  // the file name box
+  SetDlgItemTextA(open, 0x480, boot.c_str());
+  PostMessageA(open, WM_COMMAND, IDOK, 0);
+  for (int i = 0; i < 100 && IsWindow(open); ++i) Sleep(100);
+  EXPECT_FALSE(IsWindow(open));
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.wait(kEndMs), 0u);
+  EXPECT_FALSE(exists(temp)) << temp;
+  EXPECT_EQ(read_file(g_dir + "zelainfo.log"), "1\n7 " + boot + "\n2\n");
+}
+
+TEST_F(Program, ServerStartsAndALaterFirstCopy) {
+  {
+    Started reg("/RegServer");
+    ASSERT_TRUE(reg.started);
+    EXPECT_EQ(reg.wait(kStartMs), 0u);
+  }
+  EXPECT_TRUE(windows_of(0, "FNE", false).empty());
+
+  // Started by COM (after the copies above ended, so as the first copy): hidden, no logo.
+  Started hidden("-Embedding");
+  ASSERT_TRUE(hidden.started);
+  HWND main = wait_window(hidden.pi.dwProcessId, "FNE", false);
+  ASSERT_NE(main, nullptr) << "it runs as the first copy";
+  Sleep(1000);
+  EXPECT_TRUE(windows_of(hidden.pi.dwProcessId, nullptr, true).empty()) << "nothing shows";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(hidden.wait(kEndMs), 0u);
+}
+
+TEST_F(Program, AMissingCommandLineFileWarnsAndTheProgramGoesOn) {
+  const std::string missing = g_dir + "no such page.tif";
+  Started run("-nologo " + missing);
+  ASSERT_TRUE(run.started);
+  HWND box = wait_window(run.pi.dwProcessId, "#32770", true);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(text_in(box).find("Unable to open input file " + missing + " (from the command line)"), std::string::npos)
+      << text_in(box);
+  shelltest::capture(box, "glyphora_missing_file_box");
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  HWND main = wait_window(run.pi.dwProcessId, "FNE", true);
+  ASSERT_NE(main, nullptr);
+  Sleep(500);
+  EXPECT_TRUE(windows_of(run.pi.dwProcessId, "#32770", true).empty());
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.wait(kEndMs), 0u);
+}
+
+}  // namespace
