@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/program_runs.h"
 #include "app/shell/window_capture.h"
 
 namespace {
@@ -36,60 +37,12 @@ std::string own_folder() {
 std::string g_dir;  // the program folder of the runs
 std::string program() { return g_dir + "glyphora.exe"; }
 
-struct Started {
-  PROCESS_INFORMATION pi{};
-  bool started = false;
-  explicit Started(const std::string& args) {
-    std::string line = "\"" + program() + "\"" + (args.empty() ? "" : " " + args);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    started = CreateProcessA(program().c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, g_dir.c_str(), &si, &pi);
-  }
-  ~Started() {
-    if (!started) return;
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-  }
-  // The exit code, or STILL_ACTIVE when it did not end in time.
-  DWORD wait(DWORD ms) {
-    WaitForSingleObject(pi.hProcess, ms);
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(pi.hProcess, &code);
-    return code;
-  }
+struct Started : shelltest::Started {
+  explicit Started(const std::string& args) : shelltest::Started(program(), args) {}
 };
-
-struct Search {
-  DWORD pid;
-  const char* cls;
-  bool visible_only;
-  std::vector<HWND> found;
-};
-BOOL CALLBACK collect(HWND w, LPARAM p) {
-  auto* s = reinterpret_cast<Search*>(p);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[64] = "";
-  GetClassNameA(w, cls, sizeof cls);
-  if ((s->pid == 0 || pid == s->pid) && (!s->cls || std::strcmp(cls, s->cls) == 0) &&
-      (!s->visible_only || IsWindowVisible(w)))
-    s->found.push_back(w);
-  return TRUE;
-}
-std::vector<HWND> windows_of(DWORD pid, const char* cls, bool visible_only) {
-  Search s{pid, cls, visible_only, {}};
-  EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-// The first window of the process of that class, waited for.
-HWND wait_window(DWORD pid, const char* cls, bool visible_only, DWORD ms = kStartMs) {
-  for (DWORD waited = 0; waited < ms; waited += 100) {
-    const std::vector<HWND> w = windows_of(pid, cls, visible_only);
-    if (!w.empty()) return w[0];
-    Sleep(100);
-  }
-  return nullptr;
+using shelltest::windows_of;
+HWND wait_window(DWORD pid, const char* cls, bool visible_only) {
+  return shelltest::wait_window(pid, cls, visible_only, kStartMs);
 }
 std::string text_in(HWND dialog) {
   std::string all;
@@ -218,9 +171,12 @@ TEST_F(Program, ServerStartsAndALaterFirstCopy) {
   {
     Started reg("/RegServer");
     ASSERT_TRUE(reg.started);
+    // No window of its own while it lives: watched until it ends.
+    size_t windows = 0;
+    while (reg.wait(20) == STILL_ACTIVE) windows += windows_of(reg.pi.dwProcessId, "FNE", false).size();
     EXPECT_EQ(reg.wait(kStartMs), 0u);
+    EXPECT_EQ(windows, 0u);
   }
-  EXPECT_TRUE(windows_of(0, "FNE", false).empty());
 
   // Started by COM (after the copies above ended, so as the first copy): hidden, no logo.
   Started hidden("-Embedding");
