@@ -191,12 +191,26 @@ TEST_F(Start, StartupBuildsTheWindowReadsTheDefaultBootFileAndCreatesTheEngine) 
   EXPECT_EQ(g_init.window, g_main_window);
   EXPECT_EQ(g_engine, kFakeEngine);
 
-  // A close while the UI is busy is refused and keeps the engine; an idle one ends it once.
+  EXPECT_NE(GetClassLongPtrA(g_main_window, GCLP_HICON), 0) << "the icon \"bird\"";
+
+  // A close while the UI is busy is refused and keeps the engine; so is one the user cancels
+  // while scanned pages are not recognised; an idle one ends it once.
   const std::string temp = g_temp_dir;
   g_ui_idle = 0;
   SendMessageA(g_main_window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(g_main_window));
   g_ui_idle = 1;
+  g_zone_canvas = g_main_window;
+  g_later.page_unrecognised = true;
+  g_settings_record.input_source = kSourceScanner;
+  g_box_answer = IDCANCEL;
+  SendMessageA(g_main_window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(g_main_window));
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "These scanned pages have not yet been recognized.\nDo you want to quit anyway?");
+  EXPECT_EQ(g_calls.size(), 2u) << "the engine lives on";
+  g_box_answer = IDOK;
+  g_zone_canvas = nullptr;
   HWND main = g_main_window;
   SendMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(main));

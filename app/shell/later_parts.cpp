@@ -38,6 +38,7 @@ const char* scan_module_model_name() { return g_later.scanner_model.c_str(); }
 bool wp_word_processor_installed() { return false; }
 void zt_reset_zones() { ++g_later.zone_resets; }
 int32_t pipe_current_source_depth() { return g_later.source_depth; }
+bool pipe_current_page_unrecognised() { return g_later.page_unrecognised; }
 void pipe_empty_page_table() { g_later.pages.clear(), g_later.current_page = -1; }
 int32_t pipe_add_pages(const char* path) {
   g_later.added_pages.push_back(path);

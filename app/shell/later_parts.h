@@ -35,6 +35,7 @@ struct LaterPartsLog {
   int32_t page_selectors = 0;             // page selectors created
   std::vector<std::string> added_pages;   // pipe_add_pages calls
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
+  bool page_unrecognised = false;         // the current page has an image not yet recognised
 };
 extern LaterPartsLog g_later;
 
@@ -56,6 +57,7 @@ const char* scan_module_model_name();
 bool wp_word_processor_installed();  // the word-processor test: "not installed" until it is built
 void zt_reset_zones();               // zone table emptied, engine told
 int32_t pipe_current_source_depth();
+bool pipe_current_page_unrecognised();
 void pipe_empty_page_table();        // and its pages' temporary files
 int32_t pipe_add_pages(const char* path);
 // A later copy hands its request to the running copy by DDE; 0 when done.

@@ -260,6 +260,11 @@ bool app_close_request(HWND window) {
     return false;
   }
   if (!g_ui_idle) return false;
+  // Scanned pages that were never recognised would be lost: ask first.
+  if (g_zone_canvas && pipe_current_page_unrecognised() && g_settings_record.input_source == kSourceScanner) {
+    const std::string q = text_of(CAT_THESE_SCANNED_PAGES_HAVE);
+    if (ui_message_box(window, q.c_str(), g_caption, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL) return false;
+  }
   g_zel->zel6_upset(g_engine);
   g_engine = nullptr;
   return true;
