@@ -79,6 +79,11 @@ class Program : public ::testing::Test {
     // A boot file to restore: the magic 701 and a record of zeros.
     std::ofstream((g_dir + "restore.obt").c_str(), std::ios::binary) << std::string("\xBD\x02", 2) << std::string(1016, '\0');
   }
+  static void TearDownTestSuite() {
+    for (const char* f : {"glyphora.exe", "zelcore.dll", "zelainfo.dll", "zelainfo.log", "restore.obt", "saved.obt"})
+      DeleteFileA((g_dir + f).c_str());
+    RemoveDirectoryA(g_dir.c_str());
+  }
 };
 
 // The ordinals and names the program imports from zelcore.dll, read from its PE file.
@@ -150,16 +155,39 @@ TEST_F(Program, OneCopyRunsShowsItsWindowAndEndsCleanly) {
     EXPECT_EQ(windows_of(0, "FNE", false).size(), 1u);
   }
 
-  // Restore Settings: the event hook hears the boot file being read.
-  PostMessageA(main, WM_COMMAND, 5403, 0);
-  HWND open = wait_window(first.pi.dwProcessId, "#32770", true);
-  ASSERT_NE(open, nullptr);
-  const std::string boot = g_dir + "restore.obt";
-  SetDlgItemTextA(open, 0x47C, boot.c_str());  // the file name box
-  SetDlgItemTextA(open, 0x480, boot.c_str());
-  PostMessageA(open, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 100 && IsWindow(open); ++i) Sleep(100);
-  EXPECT_FALSE(IsWindow(open));
+  // Restore Settings: the event hook hears the boot file being read. Save Settings writes
+  // the magic and the record. Each file dialog is given its name and OK.
+  auto answer_file_dialog = [&](int32_t command, const std::string& path) {
+    PostMessageA(main, WM_COMMAND, WPARAM(command), 0);
+    HWND dialog = wait_window(first.pi.dwProcessId, "#32770", true);
+    ASSERT_NE(dialog, nullptr) << command;
+    // Answered once its folder view is built, as a user would (Wine's dialog fails an OK
+    // that comes before).
+    for (int i = 0; i < 100 && !FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr); ++i) Sleep(100);
+    Sleep(300);
+    SetDlgItemTextA(dialog, 0x47C, path.c_str());  // the file name box
+    SetDlgItemTextA(dialog, 0x480, path.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(100);
+    EXPECT_FALSE(IsWindow(dialog)) << command;
+  };
+  const std::string boot = g_dir + "restore.obt", saved = g_dir + "saved.obt";
+  answer_file_dialog(5403, boot);
+  const char* keys[] = {"Scanner32", "Scanner", "Brightness", "Contrast", "Language"};
+  std::vector<std::string> before;
+  for (const char* k : keys) {
+    char v[256];
+    GetProfileStringA("FNE", k, "\x01", v, sizeof v);
+    before.push_back(v);
+  }
+  answer_file_dialog(5402, saved);
+  for (int i = 0; i < 50 && read_file(saved).size() < 1018; ++i) Sleep(100);
+  const std::string bytes = read_file(saved);
+  ASSERT_EQ(bytes.size(), 1018u);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\xBD\x02", 2));
+  // The WIN.INI keys the save wrote, back as they were.
+  for (size_t i = 0; i < before.size(); ++i)
+    WriteProfileStringA("FNE", keys[i], before[i] == "\x01" ? nullptr : before[i].c_str());
 
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.wait(kEndMs), 0u);
