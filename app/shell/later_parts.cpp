@@ -4,9 +4,6 @@
 
 LaterPartsLog g_later;
 
-int32_t set_ocr_language() { return g_later.ocr_language; }
-void set_set_ocr_language(int32_t language) { g_later.ocr_language = language; }
-void set_write_profile() { ++g_later.profile_writes; }
 int32_t fmt_code_allowed(int32_t) { return g_later.format_allowed; }
 int32_t fmt_text_format_dialog(HWND) { return g_later.text_format_accepted; }
 void tb_sync_with_settings() { ++g_later.toolbar_syncs; }

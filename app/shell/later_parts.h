@@ -1,5 +1,5 @@
-// Services of later parts of the program that the shell calls: the output format tables,
-// the settings record and its profile keys, the main window's menu and toolbar, the page
+// Services of later parts of the program that the shell calls: the output format tables, the
+// main window's menu and toolbar, the page table, the DDE server, the zone table, the page
 // view's window placement and the automation object's progress report. The functions here are
 // stand-ins (later_parts.cpp) that keep what they were given in `g_later`, so the shell's tests
 // can read it back; each later issue replaces its own with the real service.
@@ -11,10 +11,8 @@
 #include <vector>
 
 struct LaterPartsLog {
-  int32_t ocr_language = 1;               // SettingsRecord.ocr_language
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
   int32_t text_format_accepted = 0;       // the Text format dialog's answer
-  int32_t profile_writes = 0;             // set_write_profile calls
   int32_t menu_mode = -1;                 // last ui_set_menu_mode
   int32_t menu_rebuilds = 0;              // app_build_menu calls
   int32_t toolbar_syncs = 0;              // tb_sync_with_settings calls
@@ -39,9 +37,6 @@ struct LaterPartsLog {
 };
 extern LaterPartsLog g_later;
 
-int32_t set_ocr_language();
-void set_set_ocr_language(int32_t language);
-void set_write_profile();
 int32_t fmt_code_allowed(int32_t language);
 int32_t fmt_text_format_dialog(HWND owner);
 void tb_sync_with_settings();

@@ -18,7 +18,6 @@
 #include "app/shell/event_hook.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/shell_globals.h"
-#include "app/shell/startup.h"
 
 namespace {
 
@@ -47,6 +46,10 @@ int32_t g_last_page_label = -1;  // the page number the move items carry
 void toggle(int32_t* field) { *field = !*field; }
 
 }  // namespace
+
+int32_t set_ocr_language() { return g_settings_record.ocr_language; }
+void set_set_ocr_language(int32_t language) { g_settings_record.ocr_language = language; }
+void set_write_profile() { set_write_profile(g_settings_record); }
 
 void settings_install_host() {
   SettingsHost& h = settings_host();

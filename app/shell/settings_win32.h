@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <string>
 
+// The recognition language of the settings, and the WIN.INI keys written from the settings.
+int32_t set_ocr_language();
+void set_set_ocr_language(int32_t language);
+void set_write_profile();
+
 // Fills the settings host from the shell's state (call after the names and folders are known).
 void settings_install_host();
 

@@ -19,6 +19,7 @@
 
 #include "app/shell/catalog.h"
 #include "app/shell/dialogs.h"
+#include "app/settings/settings_record.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
@@ -124,7 +125,7 @@ TEST_F(ShellWindows, RecognitionLanguageDialogListsTheLexiconsAndADoubleClickApp
   ASSERT_TRUE(numbers.count(1) && numbers.count(2));
   shelltest::write_bytes(dir + "zzs.ytr", std::string(1, '\x01'));
   shelltest::write_bytes(dir + "zz0.ytr", std::string("\x01\x00\x05\x06", 4));
-  g_later.ocr_language = 3;
+  g_settings_record.ocr_language = 3;
 
   std::vector<std::string> items;
   int32_t german = -1;
@@ -141,8 +142,8 @@ TEST_F(ShellWindows, RecognitionLanguageDialogListsTheLexiconsAndADoubleClickApp
   EXPECT_EQ(items.size(), numbers.size());
   EXPECT_GE(german, 0);
   EXPECT_EQ(selected_before, 3);
-  EXPECT_EQ(g_later.ocr_language, 2);
-  EXPECT_EQ(g_later.profile_writes, 1);
+  EXPECT_EQ(g_settings_record.ocr_language, 2);
+  EXPECT_EQ(GetProfileIntA(g_app_name, "Language", 0), 2u) << "the settings' keys written";
   EXPECT_EQ(g_later.menu_mode, 1);
 }
 
@@ -150,7 +151,7 @@ TEST_F(ShellWindows, RecognitionLanguageRefusedByTheFormatStaysOpen) {
   const std::string dir = shelltest::fresh_program_folder("refused");
   shelltest::write_bytes(dir + "eng.ytr", std::string("\x00\x01", 2));
   shelltest::write_bytes(dir + "grm.ytr", std::string("\x00\x02", 2));
-  g_later.ocr_language = 1;
+  g_settings_record.ocr_language = 1;
   g_later.format_allowed = 0;  // and the Text format dialog is cancelled
   bool still_open = false;
   run_answered(kLanguageTemplate, ui_ocr_language_dialog_proc, [&](HWND dialog) {
@@ -161,8 +162,8 @@ TEST_F(ShellWindows, RecognitionLanguageRefusedByTheFormatStaysOpen) {
     click(dialog, IDCANCEL);
   });
   EXPECT_TRUE(still_open);
-  EXPECT_EQ(g_later.ocr_language, 1);
-  EXPECT_EQ(g_later.profile_writes, 0);
+  EXPECT_EQ(g_settings_record.ocr_language, 1);
+  EXPECT_EQ(GetProfileIntA(g_app_name, "Language", 0), 0u);
 }
 
 TEST_F(ShellWindows, UiLanguageDialogListsTheBaseLanguageAndFrench) {

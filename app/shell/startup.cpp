@@ -20,7 +20,6 @@
 #include "app/shell/title.h"
 #include "app/shell/zel_binding.h"
 
-char g_install_dir[260] = "";
 int32_t g_auto_flags = 0;
 std::string g_auto_boot;
 std::string g_cmdline_file;

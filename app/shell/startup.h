@@ -10,7 +10,6 @@
 
 #include "app/startup/start_rules.h"
 
-extern char g_install_dir[260];     // the program folder, without a final "bin\"
 extern int32_t g_auto_flags;        // kAutoMode, kAutoLearn, kAutoNext
 extern std::string g_auto_boot;     // the boot file named after "-auto"
 extern std::string g_cmdline_file;  // the command line's input file, empty when none
