@@ -5,7 +5,9 @@
 // the first copy; "/RegServer" opens no window; "-Embedding" runs hidden without a logo; a
 // missing command-line file gives its warning and the window stays with an empty document;
 // the event hook hears 1, 7 with the restored boot file's path, and 2; the program's import
-// table binds the engine's five entries by ordinal. A watchdog ends the client if a step hangs.
+// table binds the engine's five entries by ordinal; with an engine of another version the
+// start fails with exit code 1, after OK in the version box, and without a box when COM
+// started it. A watchdog ends the client if a step hangs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,35 @@ TEST_F(Program, ServerStartsAndALaterFirstCopy) {
   EXPECT_TRUE(windows_of(hidden.pi.dwProcessId, nullptr, true).empty()) << "nothing shows";
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(hidden.wait(kEndMs), 0u);
+}
+
+TEST_F(Program, AnEngineOfAnotherVersionFailsTheStart) {
+  // The program beside an engine that answers 2048.
+  const std::string saved_dir = g_dir;
+  g_dir += "old\\";
+  CreateDirectoryA(g_dir.c_str(), nullptr);
+  CopyFileA((saved_dir + "glyphora.exe").c_str(), program().c_str(), FALSE);
+  CopyFileA((own_folder() + "..\\outside\\zelcore_2048\\zelcore.dll").c_str(), (g_dir + "zelcore.dll").c_str(), FALSE);
+  {
+    Started com("-Embedding");
+    ASSERT_TRUE(com.started);
+    size_t boxes = 0;
+    while (com.wait(20) == STILL_ACTIVE) boxes += windows_of(com.pi.dwProcessId, "#32770", false).size();
+    EXPECT_EQ(com.wait(kEndMs), 1u);
+    EXPECT_EQ(boxes, 0u) << "nobody is there to answer";
+  }
+  {
+    Started user("-nologo");
+    ASSERT_TRUE(user.started);
+    HWND box = wait_window(user.pi.dwProcessId, "#32770", true);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(text_in(box).find("Incorrect version of ZELxxx.DLL. Reinstall the software"), std::string::npos);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(user.wait(kEndMs), 1u);
+  }
+  for (const char* f : {"glyphora.exe", "zelcore.dll"}) DeleteFileA((g_dir + f).c_str());
+  RemoveDirectoryA(g_dir.c_str());
+  g_dir = saved_dir;
 }
 
 TEST_F(Program, AMissingCommandLineFileWarnsAndTheProgramGoesOn) {
