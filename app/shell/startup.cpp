@@ -36,6 +36,8 @@ namespace {
 constexpr int32_t kMinMainHeight = 500;
 constexpr int32_t kLogoTemplate = 113, kLogoAltTemplate = 178;
 constexpr int32_t kCommandToolbar = 5495, kCommandToEngine = 5909;
+// The short name and the title name (the caption stands in where the catalog has neither).
+constexpr uint32_t kTextShortName = 0x1745, kTextTitleName = 0x1746;
 
 std::string text_of(uint32_t id) {
   char t[512];
@@ -201,7 +203,7 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
   g_auto_boot = cmd.auto_boot;
 
   g_ui_language = 1;
-  const AppNames names = app_names_from(text_of(CAT_CAPTION), text_of(0x1745), text_of(0x1746));
+  const AppNames names = app_names_from(text_of(CAT_CAPTION), text_of(kTextShortName), text_of(kTextTitleName));
   copy_to(g_caption, names.caption);
   copy_to(g_app_name, names.app_name);
   copy_to(g_short_name, names.short_name);
