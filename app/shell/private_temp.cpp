@@ -44,6 +44,7 @@ void remove_if_free(const std::string& dir) {
 }  // namespace
 
 bool app_make_private_temp(const std::string& given) {
+  if (g_temp_dir[0]) return true;  // made already
   std::string base = given;
   if (base.empty()) {
     char temp[MAX_PATH];

@@ -9,7 +9,8 @@
 // The private folder, ending in a backslash; empty when there is none.
 extern char g_temp_dir[260];
 
-// Under base (ending in a separator; empty: the system's temporary folder). True when made.
+// Under base (ending in a separator; empty: the system's temporary folder). True when made
+// (or made already).
 bool app_make_private_temp(const std::string& base = std::string());
 // Deletes the files of the private folder, the lock excepted.
 void app_empty_private_temp();
