@@ -6,7 +6,10 @@
 
 namespace {
 std::vector<GatedBox> g_gated;
+int32_t (*g_answerer)(const GatedBox&) = nullptr;
 }
+
+void ui_set_box_answerer(int32_t (*answer)(const GatedBox& box)) { g_answerer = answer; }
 
 bool ui_unattended() { return g_batch_mode || g_dde_mode || g_com_started; }
 
@@ -27,7 +30,10 @@ int32_t ui_cautious_answer(uint32_t style) {
 }
 
 int32_t ui_message_box(HWND owner, const char* text, const char* caption, uint32_t style) {
-  if (!ui_unattended()) return MessageBoxA(owner, text, caption, style);
+  if (!ui_unattended()) {
+    if (g_answerer) return g_answerer(GatedBox{caption ? caption : "", text ? text : "", style, 0});
+    return MessageBoxA(owner, text, caption, style);
+  }
   GatedBox box{caption ? caption : "", text ? text : "", style, ui_cautious_answer(style)};
   const std::string line = "box withheld: " + box.caption + ": " + box.text + "\n";
   OutputDebugStringA(line.c_str());

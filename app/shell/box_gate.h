@@ -25,6 +25,10 @@ int32_t ui_cautious_answer(uint32_t style);
 // MessageBoxA behind the gate: the button pressed, or the cautious answer when unattended.
 int32_t ui_message_box(HWND owner, const char* text, const char* caption, uint32_t style);
 
+// Stands in for the user (tests): while set, a box that would be shown is handed to it instead
+// of MessageBoxA, and its answer is the button pressed. Null shows boxes again.
+void ui_set_box_answerer(int32_t (*answer)(const GatedBox& box));
+
 // The boxes withheld so far, oldest first.
 const std::vector<GatedBox>& ui_gated_boxes();
 void ui_clear_gated_boxes();

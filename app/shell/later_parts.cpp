@@ -4,9 +4,6 @@
 
 LaterPartsLog g_later;
 
-int32_t set_ocr_language() { return g_later.ocr_language; }
-void set_set_ocr_language(int32_t language) { g_later.ocr_language = language; }
-void set_write_profile() { ++g_later.profile_writes; }
 int32_t fmt_code_allowed(int32_t) { return g_later.format_allowed; }
 int32_t fmt_text_format_dialog(HWND) { return g_later.text_format_accepted; }
 void tb_sync_with_settings() { ++g_later.toolbar_syncs; }
@@ -34,3 +31,21 @@ int32_t com_progress_step(int32_t percent) {
 int32_t pipe_page_count() { return static_cast<int32_t>(g_later.pages.size()); }
 int32_t pipe_current_page() { return g_later.current_page; }
 const char* scan_module_model_name() { return g_later.scanner_model.c_str(); }
+
+bool wp_word_processor_installed() { return false; }
+void zt_reset_zones() { ++g_later.zone_resets; }
+int32_t pipe_current_source_depth() { return g_later.source_depth; }
+bool pipe_current_page_unrecognised() { return g_later.page_unrecognised; }
+void pipe_empty_page_table() { g_later.pages.clear(), g_later.current_page = -1; }
+int32_t pipe_add_pages(const char* path) {
+  g_later.added_pages.push_back(path);
+  return g_later.add_pages_answer;
+}
+int32_t dde_forward_to_running(const char* command_line, const char* file) {
+  g_later.forwarded = {command_line ? command_line : "", file ? file : ""};
+  return 0;
+}
+void dde_server_start(HWND) { ++g_later.dde_servers; }
+void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
+void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
+int32_t __cdecl rec_progress_callback(int32_t, int32_t, int32_t) { return 0; }

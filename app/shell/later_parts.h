@@ -1,5 +1,5 @@
-// Services of later parts of the program that the shell calls: the output format tables,
-// the settings record and its profile keys, the main window's menu and toolbar, the page
+// Services of later parts of the program that the shell calls: the output format tables, the
+// main window's menu and toolbar, the page table, the DDE server, the zone table, the page
 // view's window placement and the automation object's progress report. The functions here are
 // stand-ins (later_parts.cpp) that keep what they were given in `g_later`, so the shell's tests
 // can read it back; each later issue replaces its own with the real service.
@@ -11,10 +11,8 @@
 #include <vector>
 
 struct LaterPartsLog {
-  int32_t ocr_language = 1;               // SettingsRecord.ocr_language
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
   int32_t text_format_accepted = 0;       // the Text format dialog's answer
-  int32_t profile_writes = 0;             // set_write_profile calls
   int32_t menu_mode = -1;                 // last ui_set_menu_mode
   int32_t menu_rebuilds = 0;              // app_build_menu calls
   int32_t toolbar_syncs = 0;              // tb_sync_with_settings calls
@@ -28,12 +26,17 @@ struct LaterPartsLog {
   std::vector<Page> pages;                // the page table
   int32_t current_page = -1;              // index, -1 without a current page
   std::string scanner_model;              // the scanner module's model name
+  int32_t zone_resets = 0;                // zt_reset_zones calls
+  int32_t source_depth = 1;               // bits per pixel of the current page's source bitmap
+  std::vector<std::string> forwarded;     // dde_forward_to_running: the command line and the file
+  int32_t dde_servers = 0;                // DDE servers running
+  int32_t page_selectors = 0;             // page selectors created
+  std::vector<std::string> added_pages;   // pipe_add_pages calls
+  int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
+  bool page_unrecognised = false;         // the current page has an image not yet recognised
 };
 extern LaterPartsLog g_later;
 
-int32_t set_ocr_language();
-void set_set_ocr_language(int32_t language);
-void set_write_profile();
 int32_t fmt_code_allowed(int32_t language);
 int32_t fmt_text_format_dialog(HWND owner);
 void tb_sync_with_settings();
@@ -46,3 +49,15 @@ int32_t com_progress_step(int32_t percent);
 int32_t pipe_page_count();
 int32_t pipe_current_page();
 const char* scan_module_model_name();
+bool wp_word_processor_installed();  // the word-processor test: "not installed" until it is built
+void zt_reset_zones();               // zone table emptied, engine told
+int32_t pipe_current_source_depth();
+bool pipe_current_page_unrecognised();
+void pipe_empty_page_table();        // and its pages' temporary files
+int32_t pipe_add_pages(const char* path);
+// A later copy hands its request to the running copy by DDE; 0 when done.
+int32_t dde_forward_to_running(const char* command_line, const char* file);
+void dde_server_start(HWND main_window);
+void dde_server_stop();
+void bar_create_page_selector(HWND main_window);
+int32_t __cdecl rec_progress_callback(int32_t kind, int32_t done, int32_t total);

@@ -9,6 +9,7 @@ char g_app_name[20] = "FNE";
 char g_short_name[10] = "FNE";
 char g_title_name[100] = "FNE";
 char g_program_dir[260] = ".\\";
+char g_install_dir[260] = ".\\";
 
 int32_t g_batch_mode = 0;
 int32_t g_dde_mode = 0;

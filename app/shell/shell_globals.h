@@ -15,6 +15,7 @@ extern char g_app_name[20];      // the caption up to its first blank: the WIN.I
 extern char g_short_name[10];    // help file and default names
 extern char g_title_name[100];   // the name in the main window's title
 extern char g_program_dir[260];  // the program folder, ending in a backslash
+extern char g_install_dir[260];  // the program folder without a final "bin\" (the default boot file)
 
 // Unattended runs: an automation job, a DDE command, or a process COM started.
 extern int32_t g_batch_mode;

@@ -21,6 +21,7 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/languages.h"
+#include "app/settings/settings_record.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/memory.h"
 #include "app/shell/progress.h"
@@ -335,7 +336,7 @@ TEST_F(Shell, LanguageNamesCodesAndCharsets) {
 }
 
 TEST_F(Shell, LanguageUnavailableNamesTheRecognitionLanguage) {
-  g_later.ocr_language = 58;
+  g_settings_record.ocr_language = 58;
   msg_language_unavailable(nullptr);
   ASSERT_EQ(ui_gated_boxes().size(), 1u);
   EXPECT_EQ(ui_gated_boxes()[0].text, "This feature is not available for the Arabic language");

@@ -8,6 +8,8 @@
 #include "app/shell/catalog.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/progress.h"
+#include "app/shell/settings_win32.h"
+#include "app/settings/settings_record.h"
 #include "app/shell/shell_globals.h"
 
 namespace shelltest {
@@ -62,8 +64,10 @@ void reset_shell(bool unattended) {
   g_com_started = 0;
   g_progress_visible = 1;
   ui_clear_gated_boxes();
-  for (const char* key : {"errpath", "menu", "animation"}) WriteProfileStringA(g_app_name, key, nullptr);
+  for (const char* key : {"errpath", "menu", "animation", "Language"}) WriteProfileStringA(g_app_name, key, nullptr);
   g_later = LaterPartsLog{};
+  settings_install_host();
+  g_settings_record.ocr_language = 1;
 }
 
 }  // namespace shelltest

@@ -14,7 +14,8 @@ std::string binary_folder();
 std::string fresh_program_folder(const char* name);
 void write_bytes(const std::string& path, const std::string& bytes);
 // Start values: base UI language, no library, no error recorded, gate on (batch mode), boxes
-// forgotten, WIN.INI keys of the program's section cleared.
+// forgotten, WIN.INI keys of the program's section cleared, the settings host filled and the
+// recognition language 1.
 void reset_shell(bool unattended = true);
 
 }  // namespace shelltest

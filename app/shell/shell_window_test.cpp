@@ -17,72 +17,23 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include "app/shell/catalog.h"
 #include "app/shell/dialogs.h"
+#include "app/settings/settings_record.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/title.h"
+#include "app/shell/window_capture.h"
 
 namespace {
 
+using shelltest::capture;
+using shelltest::Pixels;
+
 constexpr DWORD kWatchdogMs = 240000;  // the whole program; a dialog nobody answers ends it
 
-DWORD WINAPI watchdog(void*) {
-  Sleep(kWatchdogMs);
-  std::fprintf(stderr, "shell_window_test: watchdog: a dialog was not answered\n");
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 3);
-  return 0;
-}
-
-struct Pixels {
-  int32_t w = 0, h = 0;
-  std::vector<uint8_t> rgb;  // top-down rows, 3 bytes a pixel
-  const uint8_t* at(int32_t x, int32_t y) const { return rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3; }
-  bool is(int32_t x, int32_t y, COLORREF c) const {
-    const uint8_t* p = at(x, y);
-    return p[0] == GetRValue(c) && p[1] == GetGValue(c) && p[2] == GetBValue(c);
-  }
-};
-
-// The window's pixels as on the screen; written as <build>/<name>.png.
-Pixels capture(HWND window, const char* name) {
-  RECT r;
-  GetWindowRect(window, &r);
-  Pixels px;
-  px.w = r.right - r.left, px.h = r.bottom - r.top;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = px.w;
-  bi.bmiHeader.biHeight = -px.h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC mem = CreateCompatibleDC(screen);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, px.w, px.h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  px.rgb.resize(size_t(px.w) * size_t(px.h) * 3);
-  const uint8_t* src = static_cast<const uint8_t*>(bits);
-  for (size_t i = 0; i < size_t(px.w) * size_t(px.h); ++i) {
-    px.rgb[i * 3] = src[i * 4 + 2], px.rgb[i * 3 + 1] = src[i * 4 + 1], px.rgb[i * 3 + 2] = src[i * 4];
-  }
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(dib);
-  ReleaseDC(nullptr, screen);
-  const char* dir = std::getenv("GLYPHORA_BINARY_DIR");
-  const std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
-  stbi_write_png(path.c_str(), px.w, px.h, 3, px.rgb.data(), px.w * 3);
-  return px;
-}
 
 // The step a modal dialog's answering timer plays once the dialog shows.
 std::function<void(HWND)> g_step;
@@ -146,7 +97,7 @@ void click(HWND dialog, int32_t button) { PostMessageA(GetDlgItem(dialog, button
 
 class ShellWindows : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr)); }
+  static void SetUpTestSuite() { shelltest::start_watchdog(kWatchdogMs, "shell_window_test: watchdog: a dialog was not answered"); }
   void SetUp() override { shelltest::reset_shell(false); }
   void TearDown() override { shelltest::reset_shell(false); }
 };
@@ -174,7 +125,7 @@ TEST_F(ShellWindows, RecognitionLanguageDialogListsTheLexiconsAndADoubleClickApp
   ASSERT_TRUE(numbers.count(1) && numbers.count(2));
   shelltest::write_bytes(dir + "zzs.ytr", std::string(1, '\x01'));
   shelltest::write_bytes(dir + "zz0.ytr", std::string("\x01\x00\x05\x06", 4));
-  g_later.ocr_language = 3;
+  g_settings_record.ocr_language = 3;
 
   std::vector<std::string> items;
   int32_t german = -1;
@@ -191,8 +142,8 @@ TEST_F(ShellWindows, RecognitionLanguageDialogListsTheLexiconsAndADoubleClickApp
   EXPECT_EQ(items.size(), numbers.size());
   EXPECT_GE(german, 0);
   EXPECT_EQ(selected_before, 3);
-  EXPECT_EQ(g_later.ocr_language, 2);
-  EXPECT_EQ(g_later.profile_writes, 1);
+  EXPECT_EQ(g_settings_record.ocr_language, 2);
+  EXPECT_EQ(GetProfileIntA(g_app_name, "Language", 0), 2u) << "the settings' keys written";
   EXPECT_EQ(g_later.menu_mode, 1);
 }
 
@@ -200,7 +151,7 @@ TEST_F(ShellWindows, RecognitionLanguageRefusedByTheFormatStaysOpen) {
   const std::string dir = shelltest::fresh_program_folder("refused");
   shelltest::write_bytes(dir + "eng.ytr", std::string("\x00\x01", 2));
   shelltest::write_bytes(dir + "grm.ytr", std::string("\x00\x02", 2));
-  g_later.ocr_language = 1;
+  g_settings_record.ocr_language = 1;
   g_later.format_allowed = 0;  // and the Text format dialog is cancelled
   bool still_open = false;
   run_answered(kLanguageTemplate, ui_ocr_language_dialog_proc, [&](HWND dialog) {
@@ -211,8 +162,8 @@ TEST_F(ShellWindows, RecognitionLanguageRefusedByTheFormatStaysOpen) {
     click(dialog, IDCANCEL);
   });
   EXPECT_TRUE(still_open);
-  EXPECT_EQ(g_later.ocr_language, 1);
-  EXPECT_EQ(g_later.profile_writes, 0);
+  EXPECT_EQ(g_settings_record.ocr_language, 1);
+  EXPECT_EQ(GetProfileIntA(g_app_name, "Language", 0), 0u);
 }
 
 TEST_F(ShellWindows, UiLanguageDialogListsTheBaseLanguageAndFrench) {

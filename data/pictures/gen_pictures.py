@@ -4,7 +4,8 @@
 CAR<f>0<s> (frame f 1-4, step s 1-6): a small car driving left to right across a 120 x 50
 picture, one sixth of the way a step; its wheels turn by a spoke a step and each frame
 paints the body another colour. KEYB0<s> (step s 1-6): a keyboard of three rows of keys,
-with the key of the step pressed (darker and lower). Everything is drawn from rectangles
+with the key of the step pressed (darker and lower). "bird.ico": the program's icon, a bird
+in flight drawn on a transparent 32 x 32 grid (32-bit colour with its AND mask). Everything is drawn from rectangles
 and discs on a pixel grid, so the output is the same on every machine.
 """
 import struct
@@ -88,6 +89,50 @@ def keyboard(step):
     return p
 
 
+ICON_SIZE = 32
+BIRD = (40, 70, 160)
+BEAK = (240, 170, 20)
+
+
+def bird_icon():
+    """A 32 x 32 icon file: a body, two raised wings, a tail and a beak; outside them transparent."""
+    on = [[None] * ICON_SIZE for _ in range(ICON_SIZE)]
+
+    def put(x, y, colour):
+        if 0 <= x < ICON_SIZE and 0 <= y < ICON_SIZE:
+            on[y][x] = colour
+
+    for y in range(ICON_SIZE):
+        for x in range(ICON_SIZE):
+            if ((x - 15) / 9.0) ** 2 + ((y - 19) / 4.5) ** 2 <= 1:  # body
+                put(x, y, BIRD)
+    for i in range(12):  # wings rising from the body's back
+        for t in range(3):
+            put(10 + i // 2 - t, 16 - i, BIRD)
+            put(16 + i // 2 + t, 16 - i, BIRD)
+    for i in range(5):  # tail
+        for t in range(-i // 2, i // 2 + 1):
+            put(5 - i, 19 + t, BIRD)
+    for x in range(24, 29):  # beak
+        put(x, 18, BEAK)
+    put(21, 17, (255, 255, 255))  # eye
+    xor = b""
+    for y in range(ICON_SIZE - 1, -1, -1):
+        for x in range(ICON_SIZE):
+            c = on[y][x]
+            xor += bytes((c[2], c[1], c[0], 255)) if c else b"\0\0\0\0"
+    mask = b""
+    for y in range(ICON_SIZE - 1, -1, -1):
+        bits = 0
+        for x in range(ICON_SIZE):
+            bits = bits << 1 | (0 if on[y][x] else 1)
+        mask += struct.pack(">I", bits)
+    info = struct.pack("<IiiHHIIiiII", 40, ICON_SIZE, 2 * ICON_SIZE, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    image = info + xor + mask
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", ICON_SIZE, ICON_SIZE, 0, 0, 1, 32, len(image), 22)
+    return directory + image
+
+
 def main(out_dir):
     out = Path(out_dir)
     out.mkdir(parents=True, exist_ok=True)
@@ -96,6 +141,7 @@ def main(out_dir):
             (out / f"car{frame}0{step}.bmp").write_bytes(car(frame, step).bmp())
     for step in range(1, 7):
         (out / f"keyb0{step}.bmp").write_bytes(keyboard(step).bmp())
+    (out / "bird.ico").write_bytes(bird_icon())
 
 
 if __name__ == "__main__":

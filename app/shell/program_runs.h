@@ -1,0 +1,29 @@
+// Starting the real program from a client (tests and the start-up benchmark): a started
+// process that is ended when the client lets go of it, and the windows a process shows, found
+// by class and waited for.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace shelltest {
+
+struct Started {
+  PROCESS_INFORMATION pi{};
+  bool started = false;
+  // program's folder is the current folder of the process.
+  Started(const std::string& program, const std::string& args);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  // The exit code, or STILL_ACTIVE when it did not end in time.
+  DWORD wait(DWORD ms);
+};
+
+// The top-level windows of a process (0: of every process) of a class (null: any).
+std::vector<HWND> windows_of(DWORD pid, const char* cls, bool visible_only);
+// The first such window, looked for every poll_ms until ms have passed; null when none came.
+HWND wait_window(DWORD pid, const char* cls, bool visible_only, DWORD ms, DWORD poll_ms = 100);
+
+}  // namespace shelltest
