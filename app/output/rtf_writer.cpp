@@ -137,6 +137,21 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
 
 // ---- Frames and zone properties ----
 
+// The picture of a picture zone: the zone box clamped to the bitmap, whole 32-pixel words
+// across; width 0 when there is no bitmap or the zone lies wholly outside it.
+struct PictureBox {
+  int32_t x0, width, ya, yb;
+};
+PictureBox picture_box(const RtfWriter* w, const LayoutBlock* b) {
+  const int32_t xa = b->xs[0], ya = b->ys[0];
+  const int32_t xb = b->xs[1] < w->width_px ? b->xs[1] : w->width_px;
+  const int32_t yb = b->ys[1] < static_cast<int32_t>(w->rows) ? b->ys[1] : static_cast<int32_t>(w->rows);
+  if (!w->bitmap || xa >= xb || ya >= yb) return {0, 0, 0, 0};
+  const int32_t x0 = xa / 32 * 32;
+  const int32_t width = (xb + 15) / 32 * 32 - x0;
+  return {x0, width > 0 ? width : 0, ya, yb};
+}
+
 struct Body {
   LayoutWriter lw;
   const uint16_t* words;
@@ -156,7 +171,8 @@ int32_t zone_size(const RtfWriter* w, const LayoutBlock* b) { return plain(w) ? 
 
 void frame(RtfWriter* w, const LayoutBlock* b) {
   const int32_t x = twips(w, b->xs[0]), y = twips(w, b->ys[0]);
-  const int32_t width = b->zone_type == 1 ? 0 : twips(w, b->xs[1] - b->xs[0]);
+  // A picture's frame is as wide as its picture (a frame without a width clips it away).
+  const int32_t width = twips(w, b->zone_type == 1 ? picture_box(w, b).width : b->xs[1] - b->xs[0]);
   if (w->flags & kRtfExact) {
     putf(w, "\\pard\\pvmrg\\phmrg\\posx%d\\posy%d ", x, y);
     if (width) putf(w, "\\absw%d \\dxfrtext72 ", width);
@@ -237,15 +253,9 @@ void put_hex(RtfWriter* w, const uint8_t* bytes, int32_t n) {
 }
 
 void picture(RtfWriter* w, const LayoutBlock* b) {
-  // The zone box clamped to the bitmap; a zone wholly outside gives no picture.
-  const int32_t xa = b->xs[0], ya = b->ys[0];
-  const int32_t xb = b->xs[1] < w->width_px ? b->xs[1] : w->width_px;
-  const int32_t yb = b->ys[1] < static_cast<int32_t>(w->rows) ? b->ys[1] : static_cast<int32_t>(w->rows);
-  if (xa >= xb || ya >= yb) return;
-  const int32_t x0 = xa / 32 * 32;
-  const int32_t width = (xb + 15) / 32 * 32 - x0;
-  const int32_t height = yb - ya;
-  if (width <= 0) return;
+  const PictureBox box = picture_box(w, b);
+  if (box.width <= 0) return;
+  const int32_t x0 = box.x0, width = box.width, ya = box.ya, yb = box.yb, height = yb - ya;
   const uint32_t image = static_cast<uint32_t>(width / 8) * static_cast<uint32_t>(height);
   putf(w, "{\\pict\\picscalex%d\\picscaley%d\\piccropl0\\piccropr0\\piccropt0\\piccropb0\n", 100, 100);
   putf(w, "\\picw%d\\pich%d\\picwgoal%d\\pichgoal%d\\wmetafile8\\bliptag-%d\\blipupi309 ", width * 254 / 10,
@@ -695,6 +705,9 @@ int32_t rtf_write_page(RtfWriter* w, const uint16_t* block, uint32_t block_words
   for (LayoutBlock* b = first; b; b = b->next) b->font_size = static_cast<int16_t>(size_of_block(w, b));
   rtf_map_sizes(first);
 
+  body(w, &s, first);
+  // Pictures come after the text: a word processor draws later frames over earlier ones, and
+  // a text zone that reaches over a picture would hide it.
   if (w->flags & kRtfPictures) {
     for (LayoutBlock* b = first; b; b = b->next) {
       if (b->zone_type != 1) continue;
@@ -704,9 +717,7 @@ int32_t rtf_write_page(RtfWriter* w, const uint16_t* block, uint32_t block_words
       zone_properties(w, &s);
       if (w->bitmap) picture(w, b);
     }
-    s.block = nullptr;
   }
-  body(w, &s, first);
   puts_(w, "{\\pard\\par}}");
   layout_free(&s.lw, first);
   if (w->write_failed) return exp_fail_page(kOutErrOpen);

@@ -259,7 +259,9 @@ TEST_F(Rtf, PicturesFromTheBitmapClampedToIt) {
   const size_t pict = out().find("{\\pict");
   ASSERT_NE(pict, std::string::npos) << out();
   EXPECT_EQ(out().find("{\\pict", pict + 1), std::string::npos);
-  // Width 64 (rounded to whole 32-pixel words), height 40 rows, each 8 bytes of inverted black.
+  // Width 64 (rounded to whole 32-pixel words), height 40 rows, each 8 bytes of inverted black;
+  // the frame as wide as the picture.
+  EXPECT_TRUE(has(out(), "\\posx0\\posy0 \\absw307 {\\pict")) << out();
   EXPECT_TRUE(has(out(), "\\picw1625\\pich1016\\picwgoal307\\pichgoal192\\wmetafile8")) << out();
   // Header: type 1, size 9, version 0x300, 72 + 160 words, largest record 38 + 160.
   EXPECT_TRUE(has(out(), "010009000003e8000000" "0000c600000000")) << out();
