@@ -159,7 +159,7 @@ struct Body {
   LayoutBlock* block = nullptr;
   int32_t cur = 0;
   int32_t font = 4;
-  bool bold = false, italic = false, underline = false;
+  bool bold = false, bold2 = false, italic = false, underline = false;
   bool sep = false, hyphen = false;
   bool skip_zone = false;
   int32_t leader_left = 0;  // dot elements of an accepted leader run still to pass over
@@ -341,12 +341,12 @@ void put_code(RtfWriter* w, Body* s, UCOD c, bool hyphenated) {
 void attributes_off(RtfWriter* w, Body* s) {
   if (s->underline) puts_(w, "\\ul0 ");
   if (s->italic) puts_(w, "\\i0 ");
-  if (s->bold) putf(w, "\\fs%d \\b0 ", zone_size(w, s->block));
+  if (s->bold || s->bold2) putf(w, "\\fs%d \\b0 ", zone_size(w, s->block));
 }
 
 void attributes_on(RtfWriter* w, Body* s) {
   if (s->italic) puts_(w, "\\i ");
-  if (s->bold) putf(w, "\\b \\fs%d ", zone_size(w, s->block));
+  if (s->bold || s->bold2) putf(w, "\\b \\fs%d ", zone_size(w, s->block));
   if (s->underline) puts_(w, "\\ul ");
 }
 
@@ -455,10 +455,12 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         break;
       case StreamKind::Bold:
       case StreamKind::Bold2: {
+        // The two kinds toggle apart (each closes its own), and bold stays on while either is.
         if (!attrs || (w->flags & kRtfNoBold)) break;
-        s->bold = !s->bold;
+        bool& on = it.kind == StreamKind::Bold ? s->bold : s->bold2;
+        on = !on;
         const int32_t size = zone_size(w, b);
-        if (!s->bold) putf(w, "\\fs%d \\b0 ", size);
+        if (!on) putf(w, "\\fs%d %s", size, s->bold || s->bold2 ? "" : "\\b0 ");
         else if (it.kind == StreamKind::Bold) putf(w, "\\fs%d \\b ", size > 10 ? size - 2 : size);
         else putf(w, "\\fs%d \\b ", size <= 8 ? size + 2 : size);
         break;

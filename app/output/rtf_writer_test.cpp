@@ -24,6 +24,7 @@ namespace {
 using outtest::LayoutPage;
 using outtest::Line;
 using outtest::memory_stream;
+constexpr uint16_t kSpaceWord = outtest::kSpace;
 
 class Rtf : public ::testing::Test {
  protected:
@@ -141,6 +142,29 @@ TEST_F(Rtf, HyphenAtMergedAndUnmergedLineEnds) {
   EXPECT_GT(write({{1, 0}}), 0);
   EXPECT_TRUE(has(out(), "exam-\\line ple")) << out();
   outtest::keep_for_readers("hyphen_unmerged", out(), {"a", "long", "and", "broken", "exam-", "ple", "of", "words"});
+}
+
+TEST_F(Rtf, AttributesAcrossWordsAndZones) {
+  // Italic and bold of both kinds around words; italic left open at a zone change is closed
+  // before it and opened again in the next zone.
+  page.zone(1, 100, 100, 1500, 300);
+  page.words.insert(page.words.end(), {0x8004, page.page.element(u"bold", {100, 110, 200, 140}), 0x800D, kSpaceWord,
+                                       page.page.element(u"both", {220, 110, 320, 140}), 0x8004, kSpaceWord,
+                                       page.page.element(u"second", {340, 110, 480, 140}), 0x800D, 0x8005, kSpaceWord,
+                                       page.page.element(u"italic", {500, 110, 640, 140}), outtest::kLineEnd});
+  page.zone(2, 100, 500, 1500, 700);
+  page.words.insert(page.words.end(), {page.page.element(u"still", {100, 510, 200, 540}), 0x8005, outtest::kLineEnd});
+  EXPECT_GT(write(), 0);
+  const std::string& o = out();
+  const size_t bold = o.find("\\b bold"), both = o.find("both"), second = o.find("second"), off = o.find("\\b0 ", second);
+  ASSERT_NE(bold, std::string::npos) << o;
+  EXPECT_EQ(o.find("\\b0", bold), off) << o;  // bold stays on until both kinds are off
+  EXPECT_LT(both, second);
+  const size_t zone2 = o.find("\\posy2400");
+  ASSERT_NE(zone2, std::string::npos) << o;
+  EXPECT_NE(o.rfind("\\i0 ", zone2), std::string::npos);
+  EXPECT_NE(o.find("\\i still\\i0 ", zone2), std::string::npos) << o;
+  outtest::keep_for_readers("attributes", o, {"bold", "both", "second", "italic", "still"});
 }
 
 TEST_F(Rtf, DotLeaders) {

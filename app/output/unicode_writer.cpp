@@ -95,7 +95,7 @@ int32_t bytes(UniConverter* w, const uint16_t* block, uint32_t block_words) {
     const uint16_t word = words[i / 2];
     put_char(w, table[i % 2 ? word >> 8 : word & 0xFF]);
   }
-  return block ? static_cast<int32_t>(block[0]) : 0;
+  return n;
 }
 
 }  // namespace

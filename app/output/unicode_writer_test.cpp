@@ -174,6 +174,9 @@ TEST(PadTo128, Lengths) {
 }
 
 TEST_F(Unicode, FileAdapterReadByIconv) {
+#ifdef _WIN32
+  GTEST_SKIP() << "iconv reads the file in the native build";
+#endif
   const std::string path = ::testing::TempDir() + "unicode_pages.txt";
   g_export_path = path;
   std::fclose(std::fopen(path.c_str(), "wb"));

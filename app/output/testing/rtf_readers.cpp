@@ -51,6 +51,10 @@ class Readers : public ::testing::Environment {
  public:
   void TearDown() override {
     if (kept().empty()) return;
+#ifdef _WIN32
+    std::printf("rtf readers: read in the native build; %zu documents not read\n", kept().size());
+    return;
+#endif
     if (!have("soffice") || !have("unrtf") || !have("pdftotext")) {
       std::printf("rtf readers: soffice, unrtf or pdftotext missing; %zu documents not read\n", kept().size());
       return;
