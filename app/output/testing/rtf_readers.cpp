@@ -51,10 +51,6 @@ class Readers : public ::testing::Environment {
  public:
   void TearDown() override {
     if (kept().empty()) return;
-#ifdef _WIN32
-    std::printf("rtf readers: read in the native build; %zu documents not read\n", kept().size());
-    return;
-#endif
     if (!have("soffice") || !have("unrtf") || !have("pdftotext")) {
       std::printf("rtf readers: soffice, unrtf or pdftotext missing; %zu documents not read\n", kept().size());
       return;
@@ -104,12 +100,18 @@ const bool kRegistered = (::testing::AddGlobalTestEnvironment(new Readers), true
 
 void keep_for_readers(const std::string& name, const std::string& rtf, const std::vector<std::string>& words) {
   (void)kRegistered;
+#ifdef _WIN32
+  // The readers run in the native build only.
+  (void)name, (void)rtf, (void)words;
+  return;
+#else
   const std::string d = dir();
   std::system(("mkdir -p '" + d + "'").c_str());
   std::ofstream(d + "/" + name + ".rtf", std::ios::binary) << rtf;
   for (const Kept& k : kept())
     if (k.name == name) return;
   kept().push_back({name, words});
+#endif
 }
 
 std::vector<std::string> words_of(const std::string& text) {
