@@ -5,7 +5,10 @@
 // reads it (layout_reader_text); OUTPUT.tabs, the stop of each TAB in it, one a line ("L400",
 // "R600", "-" for none); OUTPUT.dump, the layout dump; OUTPUT.json, the layout time
 // (best of repeated runs), the peak bytes of the block list, the share of fixed-pitch lines
-// and the paragraphs that hold lines of both halves of the page.
+// and the paragraphs that hold lines of both halves of the page. The formatted writers write
+// the page too: OUTPUT.rtf (frames and pictures, lines merged), OUTPUT.flow.rtf (without
+// frames), OUTPUT.u8.txt and
+// OUTPUT.u16.txt, with their writing times (best of repeated runs into memory) in the json.
 //
 //   paragraph_layout [-l LANG] [-r DPI] [-q] PAGE OUTPUT
 // The engine's data files are read from GLYPHORA_DATA, else from the program's folder.
@@ -18,7 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "app/output/export_tables.h"
+#include "app/output/lang_tables.h"
 #include "app/output/layout_dump.h"
+#include "app/output/output_host.h"
+#include "app/output/rtf_writer.h"
+#include "app/output/testing/memory_stream.h"
+#include "app/output/unicode_writer.h"
 #include "app/output/layout_rebuild.h"
 #include "app/output/stream_walk.h"
 #include "engine/base/shim.h"
@@ -33,6 +42,8 @@ std::string g_data;
 std::vector<uint16_t> g_words;
 std::string g_out;
 int32_t g_page_width = 0;
+const zeljob::PageImage* g_page = nullptr;
+int32_t g_language = 1;
 
 // Resources are the files <data>/<name>.<type>, lower case, read whole.
 bool find_resource(const char* name, const char* type, ShimResource* out) {
@@ -59,6 +70,86 @@ void release_resource(ShimResource* r) {
   r->handle = nullptr;
 }
 const ShimResourceFinder kFinder = {find_resource, release_resource};
+
+// The output's resources: the code tables the build generated, "<name>.cvt".
+int32_t output_resource(const char* type, const char* name, uint8_t* out, uint32_t size) {
+  std::string path = std::string(GLYPHORA_CVT_DIR) + "/";
+  for (const char* s = name; *s; ++s) path.push_back(static_cast<char>(*s >= 'A' && *s <= 'Z' ? *s + 32 : *s));
+  FILE* f = std::fopen((path + ".cvt").c_str(), "rb");
+  if (!f) return -1;
+  const size_t n = std::fread(out, 1, size, f);
+  std::fclose(f);
+  return static_cast<int32_t>(n);
+}
+
+// One page through a writer into memory: the bytes and the best time of five runs.
+template <typename Write>
+double best_of(Write write, std::string* bytes) {
+  double best = 1e30;
+  for (int rep = 0; rep < 5; ++rep) {
+    outtest::memory_stream() = outtest::MemoryStream();
+    const auto t0 = std::chrono::steady_clock::now();
+    write();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (ms < best) best = ms;
+  }
+  *bytes = outtest::memory_stream().data;
+  return best;
+}
+
+void save(const std::string& path, const std::string& bytes) {
+  if (FILE* out = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+}
+
+// The page as RTF and as UTF-8 and UTF-16 text; the writing times in milliseconds.
+struct WriterTimes {
+  double rtf = 0, utf8 = 0, utf16 = 0;
+};
+WriterTimes write_formatted() {
+  WriterTimes t;
+  OutputRecord& rec = out_default_record();
+  rec.resources = output_resource;
+  rec.language = g_language;
+  if (exp_load_ucod_table(g_language) != 0) return t;
+  const uint32_t nb = static_cast<uint32_t>(g_words.size());
+  const bool bilevel = g_page && g_page->kind == 0;
+  std::string bytes;
+  t.rtf = best_of(
+      [&] {
+        RtfWriter* w = rtf_open(outtest::memory_stream_io(), exp_tables().cvt, '~', g_page ? g_page->resolution : 300,
+                                bilevel ? g_page->data.data() : nullptr, g_page ? g_page->stride : 0,
+                                g_page ? static_cast<uint32_t>(g_page->rows) : 0);
+        rtf_set_option(w, 11, exp_current_langid());
+        rtf_write_page(w, g_words.data(), nb, 1);
+        rtf_close(w);
+      },
+      &bytes);
+  save(g_out + ".rtf", bytes);
+  // The same without frames, as the text flows (the office suite's text export leaves frames out).
+  outtest::memory_stream() = outtest::MemoryStream();
+  if (RtfWriter* w = rtf_open(outtest::memory_stream_io(), exp_tables().cvt, '~', g_page ? g_page->resolution : 300,
+                              nullptr, g_page ? g_page->stride : 0, g_page ? static_cast<uint32_t>(g_page->rows) : 0)) {
+    rtf_set_option(w, 8, 0);
+    rtf_write_page(w, g_words.data(), nb, 1);
+    rtf_close(w);
+  }
+  save(g_out + ".flow.rtf", outtest::memory_stream().data);
+  for (int utf8 = 0; utf8 < 2; ++utf8) {
+    (utf8 ? t.utf8 : t.utf16) = best_of(
+        [&] {
+          UniConverter* w = uni_open(outtest::memory_stream_io(), '~');
+          uni_set_option(w, 12, utf8);
+          uni_convert(w, g_words.data(), nb, 1);
+          uni_close(w);
+        },
+        &bytes);
+    save(g_out + (utf8 ? ".u8.txt" : ".u16.txt"), bytes);
+  }
+  return t;
+}
 
 // The block list's memory: live and peak bytes (a size word ahead of each block).
 size_t g_live = 0, g_peak = 0;
@@ -155,11 +246,14 @@ int32_t layout_then_free() {
       }
     }
     layout_free(&w, first);
+    const WriterTimes times = write_formatted();
     if (FILE* out = std::fopen((g_out + ".json").c_str(), "wb")) {
       std::fprintf(out,
                    "{\"layout_ms\": %.4f, \"peak_bytes\": %zu, \"leaked_bytes\": %zu, \"words\": %d, \"lines\": %d, "
-                   "\"fixed_lines\": %d, \"paragraphs\": %d, \"column_joins\": %d}\n",
-                   best, g_peak, g_live, n, lines, fixed, paragraphs, joins);
+                   "\"fixed_lines\": %d, \"paragraphs\": %d, \"column_joins\": %d, \"rtf_ms\": %.4f, "
+                   "\"utf8_ms\": %.4f, \"utf16_ms\": %.4f, \"resolution\": %d}\n",
+                   best, g_peak, g_live, n, lines, fixed, paragraphs, joins, times.rtf, times.utf8, times.utf16,
+                   g_page ? g_page->resolution : 300);
       std::fclose(out);
     }
   }
@@ -200,6 +294,8 @@ int main(int argc, char** argv) {
   if (!e.ins) return zeljob::kExitFailed;
   std::string text, message;
   g_page_width = page.width;
+  g_page = &page;
+  g_language = o.language;
   const int rc = zeljob::recognise(e, o, &page, &text, &message);
   zel7_upset(e.ins);
   shim_set_resource_finder(nullptr);

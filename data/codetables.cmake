@@ -58,3 +58,6 @@ glyph_generated_source(GLYPHORA_WIDECP_SOURCE glyph_widecp_tables widecp
 # The native build's ANSI-to-OEM byte conversion of the legacy writers (Windows converts itself).
 glyph_generated_source(GLYPHORA_OEM_SOURCE glyph_oem_table oem
   ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_oem.py ansi_to_oem.cpp "ANSI-to-OEM table")
+# The byte-to-Unicode tables of code pages 1255 and 1256 for the Unicode writer's byte path.
+glyph_generated_source(GLYPHORA_RTLCP_SOURCE glyph_rtlcp_tables rtlcp
+  ${CMAKE_CURRENT_SOURCE_DIR}/codetables/gen_rtl_cp.py rtl_code_pages.cpp "right-to-left code-page tables")

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/output/stream_walk.h"
+#include "app/output/text_walk.h"
 
 namespace {
 
@@ -81,80 +82,24 @@ std::string layout_dump(const LayoutWriter* w, const LayoutBlock* first) {
 
 std::string layout_reader_text(const LayoutWriter* w, const uint16_t* words, int32_t n, LayoutBlock* first,
                                std::vector<int32_t>* tab_stops) {
-  std::string out;
-  for (LayoutBlock* b = first; b; b = b->next)
-    for (int32_t i = 0; b->lines && i <= b->line_count; ++i) b->lines[i].written = 0;
-  LayoutBlock* b = nullptr;
-  int32_t zones = 0, cur = 0;
-  bool sep = false, hyphen = false;
-  uint16_t before = 0;
-  StreamWalker walk(words, n, true);
-  StreamItem it;
-  while (walk.next(&it)) {
-    const uint16_t word_before = before;
-    before = it.word;
-    if (it.kind == StreamKind::ZoneStart) {
-      if (zones++ > 0) out += "\n";
-      b = b ? b->next : first;
-      cur = 0;
-      sep = hyphen = false;
-      continue;
+  // The reader's view: UTF-8 with "\n" breaks, an empty line between zones.
+  class Reader : public TextSink {
+   public:
+    explicit Reader(std::vector<int32_t>* stops) : stops_(stops) {}
+    void code(UCOD c) override { put_utf8(&out, c); }
+    void tab(const LayoutLine& l, int32_t gap) override {
+      out += "\t";
+      if (stops_) stops_->push_back(gap < 0 ? -1 : l.tab_x[gap] | (l.tab_kind[gap] ? 0x10000 : 0));
     }
-    if (!b || !b->lines || cur > b->line_count) continue;
-    LayoutLine& l = b->lines[cur];
-    const bool last_line = cur >= layout_lines(b) - 1;
-    switch (it.kind) {
-      case StreamKind::Element: {
-        UCOD codes[16] = {};
-        if (w->io.read_char) w->io.read_char(w->user, it.value, codes);
-        codes[15] = 0;
-        int32_t nc = 0;
-        while (codes[nc]) ++nc;
-        if (nc > 0 && codes[nc - 1] == u'-' && !last_line && stream_hyphen_at_line_end(words, n, it.pos)) {
-          --nc;
-          hyphen = true;
-        }
-        if (codes[0] == 0) put_utf8(&out, '?');
-        for (int32_t i = 0; i < nc; ++i) put_utf8(&out, codes[i] == 31 ? '?' : codes[i]);
-        ++l.written;
-        sep = false;
-        break;
-      }
-      case StreamKind::Space:
-      case StreamKind::Gap:
-      case StreamKind::Spaces: {
-        if (sep) break;
-        const bool tab = layout_gap_is_tab(w, &l, word_before);
-        if (tab) {
-          out += "\t";
-          if (tab_stops) tab_stops->push_back(l.tab_x[l.written] | (l.tab_kind[l.written] ? 0x10000 : 0));
-        }
-        else if (!hyphen) out.append(it.kind == StreamKind::Spaces ? static_cast<size_t>(it.value) : 1u, ' ');
-        sep = true;
-        break;
-      }
-      case StreamKind::Unrecognised:
-        out += "?";
-        sep = false;
-        break;
-      case StreamKind::LineEnd:
-        if (!(l.flags & kLineTabs) && b->zone_flag) {
-          out += "\t";
-          if (tab_stops) tab_stops->push_back(-1);
-        }
-        if (l.flags & kLineParagraphEnd) {
-          out += "\n";
-          sep = false;
-        } else if (!hyphen && !sep) {
-          out += " ";
-          sep = true;
-        }
-        hyphen = false;
-        ++cur;
-        break;
-      default:
-        break;
-    }
-  }
-  return out;
+    void space() override { out += " "; }
+    void line_break(bool hyphen) override { out += hyphen ? "-\n" : "\n"; }
+    void paragraph_end() override { out += "\n"; }
+    void zone_break() override { out += "\n"; }
+    std::string out;
+
+   private:
+    std::vector<int32_t>* stops_;
+  } reader(tab_stops);
+  text_walk(w, words, n, first, TextWalkOptions{}, &reader);
+  return reader.out;
 }

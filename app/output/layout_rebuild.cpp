@@ -575,6 +575,20 @@ void layout_free(const LayoutWriter* w, LayoutBlock* first) {
   }
 }
 
+int32_t layout_element_codes(const LayoutWriter* w, const uint16_t* words, int32_t n, int32_t pos, int32_t element,
+                             bool last_line, UCOD* codes, bool* hyphen) {
+  std::memset(codes, 0, 16 * sizeof(UCOD));
+  if (w->io.read_char) w->io.read_char(w->user, element, codes);
+  codes[15] = 0;
+  int32_t nc = 0;
+  while (codes[nc]) ++nc;
+  if (nc > 0 && codes[nc - 1] == u'-' && !last_line && stream_hyphen_at_line_end(words, n, pos)) {
+    codes[--nc] = 0;
+    *hyphen = true;
+  }
+  return nc;
+}
+
 bool layout_gap_is_tab(const LayoutWriter* w, const LayoutLine* line, uint16_t word_before) {
   if (w->plain_text || !line || layout_blank_word(word_before)) return false;
   if (!(line->flags & kLineTabs) || !line->is_tab || line->written >= line->gap_count) return false;

@@ -126,6 +126,13 @@ int32_t layout_lines(const LayoutBlock* b);
 // not itself a blank word, the line has tab gaps and the gap before its next element is one.
 bool layout_gap_is_tab(const LayoutWriter* w, const LayoutLine* line, uint16_t word_before);
 
+// The codes of element `element` at stream index pos as a writer writes them (at most 15,
+// zero-terminated): its text through the reader slot, without a final "-" that the hyphen
+// look-ahead finds before a line end when the line is not the zone's last (*hyphen is then
+// set). The number of codes left.
+int32_t layout_element_codes(const LayoutWriter* w, const uint16_t* words, int32_t n, int32_t pos, int32_t element,
+                             bool last_line, UCOD* codes, bool* hyphen);
+
 // Division rounded half up (den > 0).
 int32_t layout_round_div(int32_t num, int32_t den);
 // Blank words for the gaps: 0x81F9, 0x81FE, 0x9300, 0x95nn.

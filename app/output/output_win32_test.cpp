@@ -1,7 +1,10 @@
 // The text output on Windows (under Wine): the code tables load from the program's own "cvt"
 // resources and a missing one fails the page with error 36 and no file; the text-mode file
 // binding writes CR LF; the double-byte tables against WideCharToMultiByte without best fit
-// over all 65536 values of each code page.
+// over all 65536 values of each code page; two pages of RTF appended through the C runtime's
+// text mode (CR LF, the seek back onto the closing brace) and two pages of UTF-16 with one
+// mark. The RTF document is kept in the build tree for the office suite's reading
+// (read_wine_pages.py, a test of its own that runs natively after this one).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include "app/output/table_adapters.h"
 #include "app/output/testing/synthetic_page.h"
 #include "app/output/wide_code_pages.h"
+#include "app/output/writer_adapters.h"
 
 namespace {
 
@@ -71,6 +75,49 @@ TEST_F(WindowsOutput, TextModeBindingWritesCrLfAndBinaryKeepsLf) {
     EXPECT_EQ(io.close(f), 0);
     EXPECT_EQ(contents(path_), binary ? "a\nb\n" : "a\r\nb\r\n");
   }
+}
+
+// Two pages written through an adapter into one file.
+std::string two_pages(const std::string& path, int32_t (*write)(const std::vector<uint16_t>&)) {
+  outtest::SyntheticPage page;
+  EXPECT_TRUE(page.ready());
+  std::ofstream(path, std::ios::binary).flush();
+  g_export_path = path;
+  for (const char16_t* text : {u"First page", u"Second page"}) {
+    std::vector<uint16_t> words = {0x9601, 0xA204, 100, 100, 1500, 300};
+    int16_t x = 100;
+    for (const char16_t* c = text; *c; ++c, x = static_cast<int16_t>(x + 28))
+      words.push_back(*c == u' ' ? outtest::kSpace : page.element(std::u16string(1, *c), {x, 110, static_cast<int16_t>(x + 22), 140}));
+    words.push_back(outtest::kLineEnd);
+    EXPECT_GT(write(outtest::block(words)), 0);
+  }
+  return contents(path);
+}
+
+TEST_F(WindowsOutput, TwoPagesOfRtfInTextMode) {
+  ASSERT_EQ(exp_load_ucod_table(1), 0);
+  const char* bin = std::getenv("GLYPHORA_BINARY_DIR");
+  const std::string kept = bin ? std::string("Z:") + bin + "/test_output/wine_two_pages.rtf" : path_;
+  CreateDirectoryA((std::string("Z:") + (bin ? bin : "") + "/test_output").c_str(), nullptr);
+  const std::string rtf = two_pages(kept, [](const std::vector<uint16_t>& b) {
+    return exp_write_rtf(b.data(), static_cast<uint32_t>(b.size()), '~', true, 37, false, RtfPageImage{});
+  });
+  EXPECT_EQ(rtf.find("{\\rtf1"), 0u);
+  EXPECT_EQ(rtf.find("{\\rtf1", 1), std::string::npos);
+  EXPECT_NE(rtf.find("\r\n"), std::string::npos);
+  EXPECT_EQ(rtf.find("\n"), rtf.find("\r\n") + 1);
+  // The second page starts over the first one's closing brace.
+  EXPECT_NE(rtf.find("{\\pard\\par}\\page\\sect\\paperw"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.substr(rtf.size() - 12), "{\\pard\\par}}");
+  EXPECT_NE(rtf.find("Second page"), std::string::npos);
+}
+
+TEST_F(WindowsOutput, TwoPagesOfUtf16WithOneMark) {
+  const std::string text = two_pages(path_, [](const std::vector<uint16_t>& b) {
+    return exp_write_unicode(b.data(), static_cast<uint32_t>(b.size()), '~', true, 1, false);
+  });
+  std::wstring want = L"\uFEFFFirst page\r\n\r\nSecond page\r\n\r\n";
+  EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(want.data()), want.size() * 2));
 }
 
 // The code WideCharToMultiByte gives a character without best fit: its single byte or its two

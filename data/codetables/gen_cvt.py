@@ -52,6 +52,16 @@ def write_if_changed(path: Path, data: bytes):
         tmp.replace(path)
 
 
+def source_main(argv, script, source):
+    """The main of a generator that writes one C++ source: OUTFILE.cpp from source()."""
+    if len(argv) != 2:
+        print("usage: %s OUTFILE.cpp" % script, file=sys.stderr)
+        return 2
+    Path(argv[1]).parent.mkdir(parents=True, exist_ok=True)
+    write_if_changed(Path(argv[1]), source().encode())
+    return 0
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: gen_cvt.py OUTDIR", file=sys.stderr)

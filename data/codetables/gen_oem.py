@@ -14,7 +14,7 @@ import unicodedata
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from gen_cvt import write_if_changed  # noqa: E402
+from gen_cvt import source_main  # noqa: E402
 
 
 def oem_byte(b):
@@ -45,12 +45,7 @@ def source():
 
 
 def main(argv):
-    if len(argv) != 2:
-        print("usage: gen_oem.py OUTFILE.cpp", file=sys.stderr)
-        return 2
-    Path(argv[1]).parent.mkdir(parents=True, exist_ok=True)
-    write_if_changed(Path(argv[1]), source().encode())
-    return 0
+    return source_main(argv, "gen_oem.py", source)
 
 
 if __name__ == "__main__":
