@@ -108,6 +108,7 @@ TEST_F(IbmWriters, DcaRefusalsLeaveTheFile) {
       {"no end-of-unit field", no_end, "ab\n", {0x1400, 0xC0, kWpErrDcaNoEnd}},
       {"a field of length 0", zero_field, "ab\n", {0x1400, 0xC0, kWpErrDcaWalk}},
       {"shorter than the header", Bytes(good.begin(), good.begin() + 50), "ab\n", {0x1400, 0xC0, kWpErrDcaShort}},
+      {"a text unit beyond 65535 bytes", good, std::string(70000, 'a'), {0x1400, 0xC0, kWpErrDcaUnit}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +153,12 @@ TEST_F(IbmWriters, DisplaywriteUnitsAndBlocks) {
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.pages.size(), 1u);
     EXPECT_EQ(outtest::words(r.pages[0]), outtest::words(page));
+    if (c.units > 1) {
+      // The first unit ends at a line end: its last byte (counted from byte 2 of its first
+      // block, 510 bytes a block) is 06.
+      const size_t last = size_t(d[0x6E + 2] << 8 | d[0x6E + 3]) - 1;
+      EXPECT_EQ(d[(5 + last / 510) * 512 + 2 + last % 510], 0x06);
+    }
   }
   EXPECT_TRUE(reports().empty());
 }

@@ -13,10 +13,7 @@
 #include "app/output/wp_headers.h"
 #include "app/output/wp_legacy.h"
 
-#ifndef _WIN32
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
+#include <filesystem>
 
 namespace {
 
@@ -45,37 +42,43 @@ std::vector<RunEntry> runs(const Bytes& doc, uint32_t page) {
 }
 std::string text_of(const Bytes& doc) { return std::string(doc.begin() + 128, doc.begin() + long(u32(doc, 14))); }
 
+// Sets an environment variable for the process (the CRT's copy and the system's).
+void set_env(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  if (value.empty()) unsetenv(name);
+  else setenv(name, value.c_str(), 1);
+#endif
+}
+
+#ifdef _WIN32
+constexpr const char* kTmp = "TMP";
+#else
+constexpr const char* kTmp = "TMPDIR";
+#endif
+
 class Msword : public ::testing::Test {
  protected:
+  // The work files go to a temporary folder of this test, which must be empty afterwards.
   void SetUp() override {
     out_reset_default();
     outtest::use_legacy_resources();
-#ifndef _WIN32
-    // The work files go to a folder of this test, which must be empty afterwards.
-    const char* old = std::getenv("TMPDIR");
+    const char* old = std::getenv(kTmp);
     old_tmp_ = old ? old : "";
     work_dir_ = testing::TempDir() + "glyph_msword_work";
-    mkdir(work_dir_.c_str(), 0700);
-    setenv("TMPDIR", work_dir_.c_str(), 1);
-#endif
+    std::filesystem::create_directories(work_dir_);
+    set_env(kTmp, work_dir_);
   }
   void TearDown() override {
-#ifndef _WIN32
     EXPECT_EQ(work_files(), 0) << "work files left behind";
-    if (old_tmp_.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", old_tmp_.c_str(), 1);
-    rmdir(work_dir_.c_str());
-#endif
+    set_env(kTmp, old_tmp_);
+    std::filesystem::remove_all(work_dir_);
     out_reset_default();
   }
   int work_files() const {
     int n = 0;
-#ifndef _WIN32
-    if (DIR* d = opendir(work_dir_.c_str())) {
-      while (const dirent* e = readdir(d)) n += e->d_name[0] != '.';
-      closedir(d);
-    }
-#endif
+    for (const auto& entry : std::filesystem::directory_iterator(work_dir_)) n += !entry.path().empty();
     return n;
   }
   void page(const std::string& formatted) { doc_.page(wp_body_msword, fmt(formatted), wp_header_msword); }
@@ -186,6 +189,20 @@ TEST_F(Msword, ForeignAndDamagedDocumentsAreLeftAlone) {
     EXPECT_EQ(reports().back(), (OutputReport{0x1400, 0xC0, c.detail}));
     EXPECT_EQ(work_files(), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Msword, WorkFilesLiveInTheTemporaryFolder) {
+  page("ab\n");
+  const Bytes one = doc_.bytes();
+  // A temporary folder that cannot take them: the page is refused before anything is written.
+  set_env(kTmp, work_dir_ + "/missing");
+  page("cd\n");
+  EXPECT_EQ(doc_.bytes(), one);
+  EXPECT_EQ(reports(), (std::vector<OutputReport>{{0x1400, 0xC0, kWpErrMsOpen}}));
 }
 
 }  // namespace
