@@ -1,6 +1,9 @@
 // Three-page documents of every legacy format read back by a reader that shares no code
-// with the writers: the Debian readers for WordPerfect 4.2 and Word for DOS (skipped where
-// they are not installed), the tests' own structure readers for the others. Each page must
+// with the writers: the Debian readers for WordPerfect 4.2 (wpd2text of libwpd-tools) and
+// Word for DOS (wps2text of libwps-tools, which reads Works, Write and Word for DOS), and
+// LibreOffice headless for both (skipped where they are not installed); the tests' own
+// structure readers for DCA, DisplayWrite, MultiMate, WordStar and WordStar 2000, which no
+// Debian reader takes (LibreOffice opens none of them as what they are). Each page must
 // come back with its words in order.
 #include <gtest/gtest.h>
 

@@ -100,7 +100,9 @@ struct RunPage {
   // The offset of a stored property equal to prop, 0 when none.
   uint32_t find(const Bytes& prop) const {
     for (uint32_t at = low; at < kPage - 1; at += 1u + bytes[at])
-      if (bytes[at] == prop.size() && std::memcmp(bytes + at + 1, prop.data(), prop.size()) == 0) return at;
+      if (bytes[at] == prop.size() && at + 1 + prop.size() <= kPage - 1 &&
+          std::memcmp(bytes + at + 1, prop.data(), prop.size()) == 0)
+        return at;
     return 0;
   }
   // Adds a run up to end with property prop (empty: the defaults); false when the page is full.

@@ -168,6 +168,8 @@ TEST_F(Msword, ForeignAndDamagedDocumentsAreLeftAlone) {
   foreign[1] = 0x00;
   wrong_pages[20] = 40;  // tables beyond the end of the file
   cut.resize(3 * 128);
+  Bytes bad_run = good;
+  bad_run[3 * 128 + 8] = 0x7C, bad_run[3 * 128 + 9] = 0;  // a property offset beyond the run page
   struct Case {
     const char* name;
     Bytes file;
@@ -177,6 +179,7 @@ TEST_F(Msword, ForeignAndDamagedDocumentsAreLeftAlone) {
       {"not a Word document", foreign, fmt("cd\n"), kWpErrMsForeign},
       {"page numbers beyond the file", wrong_pages, fmt("cd\n"), kWpErrMsForeign},
       {"truncated", cut, fmt("cd\n"), kWpErrMsForeign},
+      {"a run property beyond its page", bad_run, fmt("cd\n"), kWpErrMsForeign},
       {"a section never closed", good, {27, 253, 70, 27}, kWpErrMsOpen},
   };
   for (const Case& c : cases) {
