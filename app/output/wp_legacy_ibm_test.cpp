@@ -75,7 +75,8 @@ TEST_F(IbmWriters, DcaFormatBlockAndLineEnds) {
        true},
       {"left margin 3 and right 60: (column + 5) x 144", "{L3}{W60}a\n", {0x04, 0x80, 0x24, 0x90}, true},
       {"hyphen join: CA before the line end", "{J}a~b\n{J}", {0x81, 0xCA, 0x15, 0x82, 0x06}, true},
-      {"width 75 is written, no format change", "{w75}a\n", {0xE8, 0x07, 0x00, 0x81, 0x06, 0x3A, 0x0C}, false},
+      {"width 75 is written, no format change; the end mark is no text", "{w75}a\n|",
+       {0xE8, 0x07, 0x00, 0x81, 0x06, 0x3A, 0x0C}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "app/output/testing/wp_fixtures.h"
 #include "app/output/testing/wp_readers.h"
 #include "app/output/wp_headers.h"
+#include "app/output/wp_layout.h"
 #include "app/output/wp_legacy.h"
 #include "app/output/wp_pad.h"
 
@@ -22,20 +23,29 @@ namespace {
 
 using outtest::words;
 
-const char* const kPages[] = {
-    "Alpha beta\n{J}gamma delta\nepsilon zeta\n{J}",
-    "{L4}Second page words\nstill indented\n",
-    "{R}Third page here\nand a hyph~enated word\n{R}",
+// Three pages as recognised lines; the layout converter makes the formatted text of each
+// (width, paragraph brackets, margins, joined hyphens, the end mark).
+const char* const kStreams[] = {
+    "Alpha beta\ngamma delta\nepsilon zeta\n",
+    "Second page words\n\n    still indented\n    and more words\n",
+    "Third page here, and a hyph-\nenated word in it, and\nthe last line of it\n",
 };
 
+std::vector<uint8_t> laid_out(const char* stream) {
+  CountedText source{outtest::fmt(std::string(stream) + "|"), 0}, target{{}, 20000};
+  EXPECT_EQ(wp_layout_text(source, target, kWpMerge, kWpSpacingKeep), 0);
+  return target.bytes;
+}
+
+// The words of the laid-out pages: escapes, joins and the end mark are no text.
 std::vector<std::string> page_words() {
   std::vector<std::string> out;
-  for (const char* p : kPages) {
-    std::string text = outtest::show(outtest::fmt(p));
+  for (const char* p : kStreams) {
+    const std::string text = outtest::show(laid_out(p));
     std::string plain;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '{') i = text.find('}', i);
-      else if (text[i] != '~') plain += text[i];
+      else if (text[i] != '~' && text[i] != '|') plain += text[i];
     }
     for (const std::string& w : words(plain)) out.push_back(w);
   }
@@ -51,8 +61,8 @@ class Readback : public ::testing::Test {
   void TearDown() override { out_reset_default(); }
   void three_pages(const outtest::LegacyDoc& doc, outtest::BodyWriter body, const outtest::HeaderWriter& header,
                    bool pad = false) {
-    for (const char* p : kPages) {
-      doc.page(body, outtest::fmt(p), header);
+    for (const char* p : kStreams) {
+      doc.page(body, laid_out(p), header);
       if (pad) {
         FILE* f = std::fopen(doc.path.c_str(), "rb+");
         ASSERT_NE(f, nullptr);
