@@ -114,6 +114,9 @@ TEST_F(DosWriters, WordStarBytes) {
       {"hyphen join: 1F and no space", "{J}ab~cd\n{J}",
        cat({{0x61, 0x62, 0x1F, 0x8D, 0x0A, 0x63, 0xE4, 0x20, 0x0D, 0x0A}, kWsEnd})},
       {"indent spaces begin every line", "{L3}ab\ncd\n", cat({text("   ab \r\n   cd \r\n"), kWsEnd})},
+      {"indented paragraph: indent spaces marked; the line the end bytes close is indented too",
+       "{J}{L2}ab\ncd\n{J}",
+       cat({{0xA0, 0xA0, 0x61, 0xE2, 0x20, 0x8D, 0x0A, 0xA0, 0xA0, 0x63, 0xE4, 0x20, 0x0D, 0x0A, 0x20, 0x20}, kWsEnd})},
       {"a last line without a line end", "ab", cat({text("ab"), kWsEnd})},
   };
   for (const Case& c : cases) {
