@@ -60,6 +60,8 @@ constexpr int32_t kWpErrMsOpen = 0x3400;  // a work file, or an escape section n
 constexpr int32_t kWpErrMsForeign = 0x3402;
 constexpr int32_t kWpErrMsNewHeader = 0x3408;
 constexpr int32_t kWpErrMsWrite = 0x341B;
+constexpr int32_t kWpErrMsParaRuns = 0x3419, kWpErrMsCharRuns = 0x341A, kWpErrMsRunsEnd = 0x341C;
+constexpr int32_t kWpErrMsHeaderRead = 0x340F;
 constexpr int32_t kWpErrMsCopy = 0x341D;
 constexpr int32_t kWpErrMsHeader = 0x341F;
 // DCA.
@@ -73,5 +75,5 @@ constexpr int32_t kWpSeverityWarning = 0x40;
 // DisplayWrite.
 constexpr int32_t kWpErrDwTable = 0x3630, kWpErrDwRead = 0x3606, kWpErrDwNoIndex = 0x3621,
                   kWpErrDwNoPage = 0x3622, kWpErrDwEscape = 0x3624, kWpErrDwWrite = 0x3618,
-                  kWpErrDwIndexWrite = 0x3619;
+                  kWpErrDwIndexWrite = 0x3619, kWpErrDwUnits = 0x3603;
 constexpr int32_t kWpErrDwLimit = 0x3625;  // page 100, a block above 255, or the index full

@@ -130,7 +130,8 @@ void wp_body_wordstar(WP_BODY_ARGS) {
           put(out, {0x0D, 0x0A});
           if (in_paragraph(open)) mark_line(out, line), last_line = line;
           line = out.size();
-          if (next < end && b[next] != kPcLineEnd && b[next] != kPcSoftEnd) out.insert(out.end(), size_t(indent), ' ');
+          if (next < end && b[next] != kPcLineEnd && b[next] != kPcSoftEnd)
+            out.insert(out.end(), size_t(indent), ' ');
           return;
         }
         const int ch = wpio::oem_byte(table, c, replacement);
@@ -216,7 +217,8 @@ void wp_body_wordstar2000(WP_BODY_ARGS) {
         if (e.code == kEscJustified || e.code == kEscRagged) {
           if (wpio::toggle_bracket(open, e.code)) {
             const bool want = e.code == kEscJustified;
-            if (want != justified) out.insert(out.end(), (want ? kOn : kOff).begin(), (want ? kOn : kOff).end());
+            if (want != justified)
+              out.insert(out.end(), (want ? kOn : kOff).begin(), (want ? kOn : kOff).end());
             justified = want;
           } else if (last_return != SIZE_MAX) {
             out.resize(last_return), out.push_back(0x0A);

@@ -116,7 +116,8 @@ TEST_F(DosWriters, WordStarBytes) {
       {"indent spaces begin every line", "{L3}ab\ncd\n", cat({text("   ab \r\n   cd \r\n"), kWsEnd})},
       {"indented paragraph: indent spaces marked; the line the end bytes close is indented too",
        "{J}{L2}ab\ncd\n{J}",
-       cat({{0xA0, 0xA0, 0x61, 0xE2, 0x20, 0x8D, 0x0A, 0xA0, 0xA0, 0x63, 0xE4, 0x20, 0x0D, 0x0A, 0x20, 0x20}, kWsEnd})},
+       cat({{0xA0, 0xA0, 0x61, 0xE2, 0x20, 0x8D, 0x0A, 0xA0, 0xA0, 0x63, 0xE4, 0x20, 0x0D, 0x0A, 0x20, 0x20},
+            kWsEnd})},
       {"a last line without a line end", "ab", cat({text("ab"), kWsEnd})},
   };
   for (const Case& c : cases) {
@@ -155,7 +156,8 @@ TEST_F(DosWriters, WordStarContinuesAtTheEndOfFileMarkAndPads) {
   doc.set(padded);
   doc.page(wp_body_wordstar, fmt("ab\n"));
   const Bytes continued = doc.bytes();
-  EXPECT_EQ(hex(Bytes(continued.begin() + 100, continued.begin() + 112)), hex(cat({text("ab \r\n"), kWsEnd})));
+  EXPECT_EQ(hex(Bytes(continued.begin() + 100, continued.begin() + 112)),
+            hex(cat({text("ab \r\n"), kWsEnd})));
 
   // Padding: a partial record is filled, a whole one gets a record of its own.
   doc.set(text("abc"));
@@ -200,8 +202,8 @@ TEST_F(DosWriters, WordStar2000Bytes) {
       {"hyphen join before the soft return", "{J}ab~cd\n{J}",
        cat({off, on, text("ab"), {0x7F, 0x1F, 0x7F}, soft, text("cd \n"), end})},
       {"a margin change, and back to the standard record at the end", "{L4}ab\n",
-       cat({off, {0x7F, 0x5B}, standard, indented, {0x5B, 0x7F}, text("ab\n"), {0x7F, 0x5B}, indented, standard,
-            {0x5B, 0x7F}, end})},
+       cat({off, {0x7F, 0x5B}, standard, indented, {0x5B, 0x7F}, text("ab\n"), {0x7F, 0x5B}, indented,
+            standard, {0x5B, 0x7F}, end})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

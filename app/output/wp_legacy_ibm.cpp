@@ -25,12 +25,15 @@ uint8_t ebcdic_replacement(const uint8_t* table, const uint8_t* ebcdic, uint8_t 
 
 void put16(Bytes& out, size_t at, uint32_t v) { out[at] = uint8_t(v >> 8), out[at + 1] = uint8_t(v); }
 uint8_t bcd(int n) { return uint8_t((n / 10) << 4 | n % 10); }
-void put_digits(uint8_t* at, int n) { at[0] = uint8_t(0xF0 + n / 100 % 10), at[1] = uint8_t(0xF0 + n / 10 % 10), at[2] = uint8_t(0xF0 + n % 10); }
+void put_digits(uint8_t* at, int n) {
+  at[0] = uint8_t(0xF0 + n / 100 % 10), at[1] = uint8_t(0xF0 + n / 10 % 10), at[2] = uint8_t(0xF0 + n % 10);
+}
 
 // One byte of text in EBCDIC: characters through "ebcdt500", space 40, the unknown character
 // the replacement; a line end 06, or 15 inside a paragraph, CA first for a hyphen join, its
 // position kept in line_end. false for the codes that are no text here.
-bool put_ebcdic(Bytes& out, uint8_t c, const uint8_t* ebcdic, uint8_t repl, bool in_paragraph, size_t& line_end) {
+bool put_ebcdic(Bytes& out, uint8_t c, const uint8_t* ebcdic, uint8_t repl, bool in_paragraph,
+                size_t& line_end) {
   if (c >= 1 && c <= 240) out.push_back(ebcdic[c]);
   else if (c == kPcSpace) out.push_back(0x40);
   else if (c == kPcUnknown) out.push_back(repl);
@@ -52,8 +55,8 @@ constexpr int kDcaMaxPage = 255;
 void dca_format(Bytes& out, int left, int right, int justification) {
   const uint32_t l = uint32_t(left) * 144, r = uint32_t(right) * 144;
   put(out, {0x2B, 0xD4, 0x02, 0x02, 0x2B, 0xD4, 0x1B, 0x05, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x90, 0x01, 0x00,
-            0x00, 0x00, 0x00, uint8_t(l >> 8), uint8_t(l), uint8_t(r >> 8), uint8_t(r), 0x00, 0xF0, 0x02, 0x01,
-            0x00, 0x06, 0x00, 0x64, uint8_t(justification), 0x04});
+            0x00, 0x00, 0x00, uint8_t(l >> 8), uint8_t(l), uint8_t(r >> 8), uint8_t(r), 0x00, 0xF0, 0x02,
+            0x01, 0x00, 0x06, 0x00, 0x64, uint8_t(justification), 0x04});
   put(out, {0x2B, 0xD2, 0x0C, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x10,
             0x2B, 0xD4, 0x02, 0x06});
 }
@@ -217,12 +220,14 @@ void wp_body_displaywrite(WP_BODY_ARGS) {
     return wpio::report(kWpErrDwNoPage);
   const int page = (head[e + 5] >> 4) * 10 + (head[e + 5] & 15) + 1;
   uint8_t units_res[240];
-  if (out_host().load_resource(kWpHeaderType, "#146", units_res, sizeof units_res) != int32_t(sizeof units_res))
-    return wpio::report(0x3603);
+  if (out_host().load_resource(kWpHeaderType, "#146", units_res, sizeof units_res) !=
+      int32_t(sizeof units_res))
+    return wpio::report(kWpErrDwUnits);
 
   std::vector<size_t> ends;
   bool stopped = false;
-  const Bytes text = dw_text(formatted, ebcdic, ebcdic_replacement(table, ebcdic, replacement), ends, stopped);
+  const Bytes text =
+      dw_text(formatted, ebcdic, ebcdic_replacement(table, ebcdic, replacement), ends, stopped);
   // Units of up to four blocks; a unit that would overflow its fourth block ends at the last
   // line end inside that block.
   std::vector<DwUnit> units;
@@ -249,7 +254,8 @@ void wp_body_displaywrite(WP_BODY_ARGS) {
   Bytes entries;
   for (const DwUnit& u : units) {
     const size_t start = u.first ? kDwStart : kDwMidStart;
-    Bytes unit(units_res + (u.first ? 0 : kDwStart), units_res + (u.first ? kDwStart : kDwStart + kDwMidStart));
+    Bytes unit(units_res + (u.first ? 0 : kDwStart),
+               units_res + (u.first ? kDwStart : kDwStart + kDwMidStart));
     const uint32_t text_bytes = uint32_t(u.to - u.from);
     unit[1] = uint8_t(block);
     if (u.first) {

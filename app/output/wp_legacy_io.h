@@ -66,8 +66,8 @@ Walk walk(const CountedText& text, OnByte on_byte, OnEscape on_escape) {
     if (!len) return Walk::kCut;
     const uint32_t q = p + len;
     const bool follows = q + 2 < end && b[q] == kPcEscape && pc_has_argument(b[q + 1]);
-    const Escape e{b[p + 1], pc_has_argument(b[p + 1]) ? b[p + 2] : uint8_t(0), follows ? b[q + 1] : uint8_t(0),
-                   follows ? b[q + 2] : uint8_t(0)};
+    const Escape e{b[p + 1], pc_has_argument(b[p + 1]) ? b[p + 2] : uint8_t(0),
+                   follows ? b[q + 1] : uint8_t(0), follows ? b[q + 2] : uint8_t(0)};
     const int taken = on_escape(e);
     if (taken == 0) return Walk::kStopped;
     p = q + (taken == 2 ? 3 : 0);

@@ -59,8 +59,8 @@ class Readback : public ::testing::Test {
     outtest::use_legacy_resources();
   }
   void TearDown() override { out_reset_default(); }
-  void three_pages(const outtest::LegacyDoc& doc, outtest::BodyWriter body, const outtest::HeaderWriter& header,
-                   bool pad = false) {
+  void three_pages(const outtest::LegacyDoc& doc, outtest::BodyWriter body,
+                   const outtest::HeaderWriter& header, bool pad = false) {
     for (const char* p : kStreams) {
       doc.page(body, laid_out(p), header);
       if (pad) {
@@ -116,8 +116,9 @@ std::string unhyphenated(std::string text) {
 // does not take the document. Its own profile in the test folder keeps it off the user's.
 std::string office_text(const std::string& path) {
   const std::string dir = testing::TempDir() + "glyph_office";
-  outtest::command_output("soffice -env:UserInstallation=file://" + dir + "/profile --headless --convert-to txt:Text --outdir '" +
-                          dir + "' '" + path + "' >/dev/null 2>&1");
+  outtest::command_output("soffice -env:UserInstallation=file://" + dir +
+                          "/profile --headless --convert-to txt:Text --outdir '" + dir + "' '" + path +
+                          "' >/dev/null 2>&1");
   const size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
   const std::string txt = dir + "/" + path.substr(slash + 1, dot - slash - 1) + ".txt";
   const std::string text = outtest::command_output("cat '" + txt + "' 2>/dev/null");
@@ -142,7 +143,8 @@ TEST_F(Readback, DebianReadersGiveTheText) {
     if (!installed(c.tool)) GTEST_SKIP() << c.tool << " is not installed (tools/setup installs it)";
     outtest::LegacyDoc doc(testing::TempDir() + c.file);
     three_pages(doc, c.body, c.header);
-    const std::string text = unhyphenated(outtest::command_output(std::string(c.tool) + " '" + doc.path + "'"));
+    const std::string text =
+        unhyphenated(outtest::command_output(std::string(c.tool) + " '" + doc.path + "'"));
     EXPECT_EQ(words(text), page_words()) << text;
     if (c.office && installed("soffice")) {
       const std::string office = office_text(doc.path);

@@ -246,7 +246,8 @@ bool MswordWriter::open_document() {
     return wpio::report(kWpErrMsCopy), false;
   write_page_ = text_end_ / kPage;
   if (text_end_ % kPage) {
-    if (!wpio::read_at(doc_, long(write_page_) * kPage, page, kPage)) return wpio::report(kWpErrMsForeign), false;
+    if (!wpio::read_at(doc_, long(write_page_) * kPage, page, kPage))
+      return wpio::report(kWpErrMsForeign), false;
     buffer_.assign(page, page + text_end_ % kPage);
   }
   return put(0x0C);
@@ -256,7 +257,8 @@ bool MswordWriter::put(uint8_t b) {
   buffer_.push_back(b);
   ++text_end_;
   if (buffer_.size() < kPage) return true;
-  if (!wpio::write_at(doc_, long(write_page_) * kPage, buffer_.data(), kPage)) return wpio::report(kWpErrMsWrite), false;
+  if (!wpio::write_at(doc_, long(write_page_) * kPage, buffer_.data(), kPage))
+    return wpio::report(kWpErrMsWrite), false;
   ++write_page_;
   buffer_.clear();
   return true;
@@ -267,7 +269,7 @@ bool MswordWriter::put(uint8_t b) {
 bool MswordWriter::paragraph_end() {
   const Bytes prop = para_.property();
   if (paras_.add(text_end_, prop)) return true;
-  if (std::fwrite(paras_.bytes, 1, kPage, work_[1].get()) != kPage) return wpio::report(0x3419), false;
+  if (std::fwrite(paras_.bytes, 1, kPage, work_[1].get()) != kPage) return wpio::report(kWpErrMsParaRuns), false;
   paras_.start(paras_.last_end);
   return paras_.add(text_end_, prop);
 }
@@ -314,18 +316,19 @@ bool MswordWriter::text(const CountedText& formatted) {
 bool MswordWriter::finish() {
   // One character run with the default properties up to the text end.
   if (!chars_.add(text_end_, {})) {
-    if (std::fwrite(chars_.bytes, 1, kPage, work_[0].get()) != kPage) return wpio::report(0x341A), false;
+    if (std::fwrite(chars_.bytes, 1, kPage, work_[0].get()) != kPage) return wpio::report(kWpErrMsCharRuns), false;
     chars_.start(chars_.last_end);
     chars_.add(text_end_, {});
   }
   if (!buffer_.empty()) {
     buffer_.resize(kPage, 0);
-    if (!wpio::write_at(doc_, long(write_page_) * kPage, buffer_.data(), kPage)) return wpio::report(kWpErrMsWrite), false;
+    if (!wpio::write_at(doc_, long(write_page_) * kPage, buffer_.data(), kPage))
+      return wpio::report(kWpErrMsWrite), false;
     ++write_page_;
   }
   if (std::fwrite(chars_.bytes, 1, kPage, work_[0].get()) != kPage ||
       std::fwrite(paras_.bytes, 1, kPage, work_[1].get()) != kPage)
-    return wpio::report(0x341C), false;
+    return wpio::report(kWpErrMsRunsEnd), false;
   const uint32_t char_page = write_page_;
   const long chars = copy_back(work_[0].get(), doc_, char_page);
   const long paras = chars < 0 ? -1 : copy_back(work_[1].get(), doc_, char_page + uint32_t(chars));
@@ -333,7 +336,7 @@ bool MswordWriter::finish() {
   const uint32_t table_page = para_page + uint32_t(paras);
   if (paras < 0 || copy_back(work_[2].get(), doc_, table_page) < 0) return wpio::report(kWpErrMsCopy), false;
   uint8_t head[kPage];
-  if (!wpio::read_at(doc_, 0, head, kPage)) return wpio::report(0x340F), false;
+  if (!wpio::read_at(doc_, 0, head, kPage)) return wpio::report(kWpErrMsHeaderRead), false;
   set32(head + 14, text_end_);
   set16(head + 18, para_page);
   for (int off = 20; off <= 28; off += 2) set16(head + off, table_page);

@@ -35,12 +35,15 @@ std::vector<RunEntry> runs(const Bytes& doc, uint32_t page) {
     const size_t e = p + 4 + 6 * size_t(i);
     const uint32_t off = u16(doc, e + 4);
     Bytes prop;
-    if (off != 0xFFFF) prop.assign(doc.begin() + long(p + off + 5), doc.begin() + long(p + off + 5 + doc[p + off + 4]));
+    if (off != 0xFFFF)
+      prop.assign(doc.begin() + long(p + off + 5), doc.begin() + long(p + off + 5 + doc[p + off + 4]));
     out.push_back({u32(doc, e), prop});
   }
   return out;
 }
-std::string text_of(const Bytes& doc) { return std::string(doc.begin() + 128, doc.begin() + long(u32(doc, 14))); }
+std::string text_of(const Bytes& doc) {
+  return std::string(doc.begin() + 128, doc.begin() + long(u32(doc, 14)));
+}
 
 // Sets an environment variable for the process (the CRT's copy and the system's).
 void set_env(const char* name, const std::string& value) {

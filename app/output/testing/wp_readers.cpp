@@ -119,7 +119,8 @@ ReadBack read_displaywrite(const std::vector<uint8_t>& f) {
     while (left) {
       if (pos == 512) {
         ++b, pos = 2;
-        if ((b + 1) * 512 > f.size() || f[b * 512] != 0 || f[b * 512 + 1] != b) return r.error = "block chain", r;
+        if ((b + 1) * 512 > f.size() || f[b * 512] != 0 || f[b * 512 + 1] != b)
+          return r.error = "block chain", r;
         if (b - block >= 4) return r.error = "unit over four blocks", r;
       }
       text.push_back(f[b * 512 + pos++]);
@@ -223,7 +224,8 @@ ReadBack read_wordstar2000(const std::vector<uint8_t>& f) {
 LegacyDoc::LegacyDoc(const std::string& name) : path(name) { std::remove(path.c_str()); }
 LegacyDoc::~LegacyDoc() { std::remove(path.c_str()); }
 
-void LegacyDoc::page(BodyWriter body, const std::vector<uint8_t>& formatted, const HeaderWriter& header) const {
+void LegacyDoc::page(BodyWriter body, const std::vector<uint8_t>& formatted,
+                     const HeaderWriter& header) const {
   FILE* f = std::fopen(path.c_str(), "rb+");
   if (!f) f = std::fopen(path.c_str(), "wb+");
   if (!f) return;

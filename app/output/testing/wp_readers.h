@@ -36,7 +36,8 @@ class LegacyDoc {
   ~LegacyDoc();
   // Runs the header writer (when given) and the body writer on one page of formatted text,
   // with the OEM code table and the replacement '~', as the export does.
-  void page(BodyWriter body, const std::vector<uint8_t>& formatted, const HeaderWriter& header = nullptr) const;
+  void page(BodyWriter body, const std::vector<uint8_t>& formatted,
+            const HeaderWriter& header = nullptr) const;
   std::vector<uint8_t> bytes() const;
   void set(const std::vector<uint8_t>& bytes) const;
   const std::string path;
