@@ -139,6 +139,20 @@ TEST_F(Msword, ThreeHundredBytesTakeThreeTextPages) {
   EXPECT_EQ(d.size(), 6u * 128);
 }
 
+TEST_F(Msword, FullRunPageGoesOnInANewOne) {
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += std::string(1, char('a' + i % 26)) + "\n";
+  page(lines);
+  const Bytes d = doc_.bytes();
+  EXPECT_EQ(u16(d, 18), 3u);
+  EXPECT_EQ(u16(d, 20), 5u);  // two paragraph-run pages
+  const std::vector<RunEntry> first = runs(d, 3), second = runs(d, 4);
+  ASSERT_EQ(first.size(), 20u);
+  ASSERT_EQ(second.size(), 10u);
+  EXPECT_EQ(u32(d, 4 * 128), first.back().end);  // the new page starts where the full one ended
+  EXPECT_EQ(second.back().end, u32(d, 14));
+}
+
 TEST_F(Msword, AppendingPages) {
   page("ab\n");
   page("{J}cd\nef\n{J}");
