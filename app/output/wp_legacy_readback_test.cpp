@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,13 @@ std::string unhyphenated(std::string text) {
 
 // The text LibreOffice (headless) converts a document to, empty when it is not installed or
 // does not take the document. Its own profile in the test folder keeps it off the user's.
+const std::string& office_dir() {
+  static const std::string dir = testing::TempDir() + "glyph_office";
+  return dir;
+}
+
 std::string office_text(const std::string& path) {
-  const std::string dir = testing::TempDir() + "glyph_office";
+  const std::string& dir = office_dir();
   outtest::command_output("soffice -env:UserInstallation=file://" + dir +
                           "/profile --headless --convert-to txt:Text --outdir '" + dir + "' '" + path +
                           "' >/dev/null 2>&1");
@@ -151,6 +157,7 @@ TEST_F(Readback, DebianReadersGiveTheText) {
       EXPECT_EQ(words(office), page_words()) << office;
     }
   }
+  std::filesystem::remove_all(office_dir());
 }
 
 }  // namespace
