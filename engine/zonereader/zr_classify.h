@@ -81,6 +81,14 @@ typedef int32_t (*ZrClassifierRun)(const AllocatorTable* at, ClassifierData* dat
 ZrClassifierRun& zr_classifier_run();
 // When a reading is `c`, makes sure `e` follows it at its score + 1.
 int32_t zr_add_e_for_c(GlyphCandidates* cands, const UCOD* c, const UCOD* e);
+// A glyph read as a slash or an upright stroke (1, l, I, |, the stroke code) whose ink is one
+// straight thin stroke, at least half the line's height, leaning clearly right of the
+// segment's slant is a slash: "/" becomes its one reading, at the first reading's score. No
+// other reading fits that shape: upright strokes stand, Z and brackets have bars and hooks,
+// and the words would take them (a "1" among digits, a "Z" before a word). True when the
+// readings changed.
+bool zr_slash_by_lean(const uint32_t* image, int32_t rows, int32_t width, int32_t slant, int32_t line_height,
+                      GlyphCandidates* cands);
 
 // Reads one window of a field: the ink columns of a line image (reversed words, changed in
 // place to ordinary order), up to n first codes and scores of its readings. 0 or -1.
