@@ -656,6 +656,18 @@ bool zr_slash_by_lean(const uint32_t* image, int32_t rows, int32_t width, int32_
   return true;
 }
 
+bool zr_i_by_neck(const uint32_t* image, int32_t rows, int32_t width, GlyphCandidates* cands) {
+  static const UCOD kI[] = {'i', 0};
+  if (cands->count < 2 || text_length(cands, 0) != 1) return false;
+  bool stroke = false;
+  for (UCOD u : {UCOD('l'), UCOD('I'), UCOD('1'), UCOD('|'), UCOD('['), UCOD(']'), kStrokeCode})
+    stroke = stroke || cands->text[cands->start[0]] == u;
+  int32_t i = 1;
+  while (i < cands->count && !text_is(cands, i, kI)) ++i;
+  if (!stroke || i == cands->count || !zr_dot_on_neck(image, rows, width)) return false;
+  return put_reading(cands, i, kI, cands->score[0], true) == 0;
+}
+
 int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
                           const GlyphClassRequest* request, int32_t slant, int32_t line_height, int32_t merge_flag,
                           const uint8_t* grey, const uint32_t* image, int32_t rows, int32_t width,
@@ -750,6 +762,7 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
     *out_class = learnt_class;
   }
   if (zr_slash_by_lean(img, r, w, slant, line_height, out)) *out_class = -1;
+  if (zr_i_by_neck(img, r, w, out)) *out_class = -1;
   return 0;
 }
 

@@ -89,6 +89,10 @@ int32_t zr_add_e_for_c(GlyphCandidates* cands, const UCOD* c, const UCOD* e);
 // readings changed.
 bool zr_slash_by_lean(const uint32_t* image, int32_t rows, int32_t width, int32_t slant, int32_t line_height,
                       GlyphCandidates* cands);
+// A glyph read first as a stroke (l, I, 1, |, brackets, the stroke code) whose top is a dot
+// on a neck, with an "i" among its readings, reads "i" first at the first reading's score.
+// True when it did.
+bool zr_i_by_neck(const uint32_t* image, int32_t rows, int32_t width, GlyphCandidates* cands);
 
 // Reads one window of a field: the ink columns of a line image (reversed words, changed in
 // place to ordinary order), up to n first codes and scores of its readings. 0 or -1.

@@ -508,3 +508,46 @@ TEST(Dispatch, SlashByItsLean) {
     }
   }
 }
+
+TEST(Dispatch, DotOnANeckReadsI) {
+  // An i whose dot the binarisation joined to its stem by one pixel, read as a stroke.
+  const std::vector<std::string> joined_i = {
+      "...##...", "..####..", "..####..", "...##...", "...#....", "..####..", "#######.",
+      ".######.", "..#####.", "..#####.", "..#####.", "...###..", "...###..", "...####.",
+      "..#####.", "..#####.", "..#####.", "..#####.", ".#######", ".#######", "...####.",
+  };
+  // An l with a flag at its top and a t with its bar: neither narrows under its top.
+  const std::vector<std::string> flagged_l = {
+      "..###...", "..####..", "..###...", "..###...", "..###...", ".####...", ".####...",
+      ".#####..", ".#####..", ".#####..", ".#####..", ".#####..", "..####..", "..####..",
+      "..####..", "..####..", "..####..", ".######.", "########", "########", ".######.",
+  };
+  const std::vector<std::string> t = {
+      "..##....", "..##....", "..##....", "#######.", "#######.", "..##....", "..##....",
+      "..##....", "..##....", "..##....", "..##....", "..##....", "..##....", "..##....",
+      "..##...#", "..##..##", "...####.", "....##..",
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> art;
+    std::vector<std::pair<std::string, int32_t>> read;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"joined i", joined_i, {{"l", 0}, {"I", 0}, {"1", 0}, {"i", 3}, {"|", 7}}, "i l I 1 |"},
+      {"joined i, no i reading", joined_i, {{"l", 0}, {"I", 0}}, "l I"},
+      {"joined i read o", joined_i, {{"o", 0}, {"i", 3}}, "o i"},
+      {"flagged l", flagged_l, {{"l", 0}, {"I", 0}, {"i", 3}}, "l I i"},
+      {"t", t, {{"l", 5}, {"t", 9}, {"i", 20}}, "l t i"},
+  };
+  for (const Case& c : cases) {
+    ArtGlyph g = art(c.art);
+    const int32_t words = (g.width + 31) / 32;
+    GlyphCandidates cands = readings(c.read);
+    const int32_t best = cands.score[0];
+    const bool changed = zr_i_by_neck(g.image() + 2 * words, g.rows - 4, g.width, &cands);
+    EXPECT_EQ(texts(cands), c.want) << c.name;
+    EXPECT_EQ(changed, c.want != texts(readings(c.read))) << c.name;
+    EXPECT_EQ(cands.score[0], best) << c.name;
+  }
+}

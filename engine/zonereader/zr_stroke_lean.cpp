@@ -1,5 +1,5 @@
-// The lean of a one-stroke glyph: row centres of its ink fitted by least squares, the fit's
-// slope compared with the segment's slant.
+// Shape facts of one-stroke glyphs: the lean from the row centres of the ink fitted by least
+// squares, the fit's slope compared with the segment's slant; the neck from the ink per row.
 #include "engine/zonereader/zr_stroke_lean.h"
 
 #include <algorithm>
@@ -84,4 +84,30 @@ bool zr_slash_shaped(const uint32_t* bits, int32_t rows, int32_t width, int32_t 
   if (!zr_straight_stroke(bits, rows, width, &shape)) return false;
   const int32_t relative = shape.lean40 - zr_slant_shear40(slant);
   return relative >= kSlashLean40 && relative * (shape.height - 1) > 40 * shape.stroke;
+}
+
+bool zr_dot_on_neck(const uint32_t* bits, int32_t rows, int32_t width) {
+  if (!bits || rows < kMinRows || rows > kMaxRows || width <= 0) return false;
+  const int32_t ws = glyph_bits::words_for(width);
+  int32_t ink[kMaxRows];
+  int32_t first = -1, last = -1;
+  for (int32_t y = 0; y < rows; ++y) {
+    ink[y] = 0;
+    for (int32_t x = 0; x < width; ++x) ink[y] += glyph_bits::get_pixel(bits + static_cast<size_t>(y) * ws, x) ? 1 : 0;
+    if (ink[y] == 0) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0 || last - first + 1 < kMinRows) return false;
+  const int32_t height = last - first + 1;
+  // The dot: at least two rows from the top; the neck within the top third.
+  int32_t dot = 0;
+  for (int32_t y = first; y < first + 2; ++y) dot = std::max(dot, ink[y]);
+  for (int32_t y = first + 2; 3 * (y - first) <= height; ++y) {
+    dot = std::max(dot, ink[y - 1]);
+    int32_t stem = 0;
+    for (int32_t k = y + 1; k <= y + 3 && k <= last; ++k) stem = std::max(stem, ink[k]);
+    if (dot >= 2 && 2 * ink[y] <= std::min(dot, stem)) return true;
+  }
+  return false;
 }

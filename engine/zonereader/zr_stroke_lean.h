@@ -1,4 +1,5 @@
-// The lean of a glyph drawn as one straight stroke, measured against its line's slant.
+// Shape facts of glyphs drawn as one stroke: the lean of a straight stroke against its line's
+// slant, and a dot joined to a stem by a neck.
 //
 // A slash and the upright strokes (one, l, I, bar) differ mainly in how their one stroke
 // stands: the slash leans clearly to the right, the others stand upright in the line's own
@@ -6,7 +7,9 @@
 // blurs that difference and a thin slash comes out "1" (or "Z"). The measure follows the
 // centre of the ink row by row: a glyph whose every ink row holds one short run, whose
 // centres lie on a straight line, and whose line leans right of the segment's slant by a
-// clear margin is a slash whatever the candidates say.
+// clear margin is a slash whatever the candidates say. An i whose dot the binarisation joined
+// to its stem reads as l, I or 1 on the grid too; the narrow neck between dot and stem, which
+// those strokes lack, tells it.
 #pragma once
 #include <cstdint>
 
@@ -27,3 +30,9 @@ bool zr_straight_stroke(const uint32_t* bits, int32_t rows, int32_t width, Strok
 // segment's slant by at least a quarter column per row and shifts by more than its own
 // width over its height.
 bool zr_slash_shaped(const uint32_t* bits, int32_t rows, int32_t width, int32_t slant);
+
+// Whether a glyph's top is a dot joined to the stem below it by a neck: within its top third,
+// below at least two ink rows, a row holding at most half the ink of the widest row above it
+// and of the widest of the three rows below it (an i whose dot the binarisation joined to
+// its stem; an l, I or 1 narrows nowhere like that).
+bool zr_dot_on_neck(const uint32_t* bits, int32_t rows, int32_t width);
