@@ -3,8 +3,11 @@
 // 256 words with margins, it is looked up in the glyph banks, and only when the banks do
 // not know it is the omnifont classifier run, again on a repaired (dilated) copy when the
 // first reading looks broken, the two readings merged. A "c" read always brings an "e"
-// just behind it. Glyph images are ordinary rows of (width + 31) / 32 words; grey images
-// one byte per pixel, below 128 dark (128 in a repair companion marks a masked pixel).
+// just behind it. Last, readings the glyph's shape contradicts give way: a straight stroke
+// leaning clearly right of its segment's slant reads "/", a stroke whose top is a dot on a
+// neck reads "i" (the slant code serves only this). Glyph images are ordinary rows of
+// (width + 31) / 32 words; grey images one byte per pixel, below 128 dark (128 in a repair
+// companion marks a masked pixel).
 #pragma once
 #include <cstdint>
 
