@@ -6,6 +6,7 @@
 glyph_engine_library(zel_reader
   SOURCES zr_stages.cpp zr_line_comp.cpp zr_space.cpp zr_line_bits.cpp zr_text_zone.cpp zr_classify.cpp
           zr_string_pool.cpp zr_readings.cpp zr_lattice.cpp zr_glyph_pass.cpp zr_merge.cpp zr_piece_pass.cpp
+          zr_stroke_lean.cpp
   DEPS zel_compare zel_classify zel_bits zel_core zel_lexicon zel_decision)
 
 glyph_test(zel_reader_test SOURCES zr_line_comp_test.cpp zr_space_test.cpp zr_text_zone_test.cpp zr_classify_test.cpp

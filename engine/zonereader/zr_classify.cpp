@@ -15,6 +15,8 @@
 #include "engine/base/record_pool.h"
 #include "engine/zonereader/zr_line_bits.h"
 #include "engine/zonereader/zr_piece_pass.h"
+#include "engine/zonereader/zr_piece_rules.h"
+#include "engine/zonereader/zr_stroke_lean.h"
 #include "engine/zonereader/zr_text_zone.h"
 #include "engine/zonereader/zr_types.h"
 
@@ -592,6 +594,34 @@ int32_t zr_classify_with_repair(const AllocatorTable* at, ClassifierData* data, 
   return 0;
 }
 
+namespace {
+
+// Merges `text` into the readings at `score`, drawn over the parts of reading `like`; ahead of
+// the readings of the same score when `ahead`, else behind them.
+int32_t put_reading(GlyphCandidates* cands, int32_t like, const UCOD* text, int32_t score, bool ahead) {
+  GlyphCandidates only, copy = *cands;
+  glyph_candidates_clear(&only);
+  const int32_t u = cands->start[like];
+  int32_t len = 0;
+  while (text[len]) ++len;
+  if (len >= kCandUnits) return 0;
+  for (int32_t k = 0; k < len; ++k) {
+    only.text[k] = text[k];
+    only.x_offset[k] = cands->x_offset[u];
+    only.part_width[k] = cands->part_width[u];
+    only.part_top[k] = cands->part_top[u];
+    only.part_bottom[k] = cands->part_bottom[u];
+  }
+  only.count = 1;
+  only.score[0] = score;
+  only.value[0] = cands->value[like];
+  only.extra[0] = cands->extra[like];
+  only.extent[0] = cands->extent[like];
+  return ahead ? zr_merge_candidates(&only, &copy, cands) : zr_merge_candidates(&copy, &only, cands);
+}
+
+}  // namespace
+
 int32_t zr_add_e_for_c(GlyphCandidates* cands, const UCOD* c, const UCOD* e) {
   int32_t ic = -1, ie = -1;
   for (int32_t i = 0; i < cands->count; ++i) {
@@ -604,25 +634,38 @@ int32_t zr_add_e_for_c(GlyphCandidates* cands, const UCOD* c, const UCOD* e) {
     if (cands->score[ie] > cands->score[ic]) cands->score[ie] = s;
     return 0;
   }
-  GlyphCandidates only, copy = *cands;
-  glyph_candidates_clear(&only);
-  const int32_t u = cands->start[ic];
-  int32_t len = 0;
-  while (e[len]) ++len;
-  if (len >= kCandUnits) return 0;
-  for (int32_t k = 0; k < len; ++k) {
-    only.text[k] = e[k];
-    only.x_offset[k] = cands->x_offset[u];
-    only.part_width[k] = cands->part_width[u];
-    only.part_top[k] = cands->part_top[u];
-    only.part_bottom[k] = cands->part_bottom[u];
-  }
-  only.count = 1;
-  only.score[0] = s;
-  only.value[0] = cands->value[ic];
-  only.extra[0] = cands->extra[ic];
-  only.extent[0] = cands->extent[ic];
-  return zr_merge_candidates(&copy, &only, cands);
+  return put_reading(cands, ic, e, s, false);
+}
+
+bool zr_slash_by_lean(const uint32_t* image, int32_t rows, int32_t width, int32_t slant, int32_t line_height,
+                      GlyphCandidates* cands) {
+  static const UCOD kUpright[] = {'1', 'l', 'I', '|', kStrokeCode};
+  static const UCOD kSlash[] = {'/', 0};
+  if (cands->count == 0) return false;
+  bool upright = false;
+  for (UCOD u : kUpright) upright = upright || (text_length(cands, 0) == 1 && cands->text[cands->start[0]] == u);
+  if (!upright && (!text_is(cands, 0, kSlash) || cands->count == 1)) return false;
+  // A comma or an apostrophe leans as a slash does, but stands well under the line's height.
+  int32_t first = 0, end = 0;
+  if (!zr_ink_row_range(image, rows, width, &first, &end) || 2 * (end - first) < line_height) return false;
+  if (!zr_slash_shaped(image, rows, width, slant)) return false;
+  GlyphCandidates slash = *cands;
+  slash.count = 0;
+  if (put_reading(&slash, 0, kSlash, cands->score[0], true) != 0) return false;
+  *cands = slash;
+  return true;
+}
+
+bool zr_i_by_neck(const uint32_t* image, int32_t rows, int32_t width, GlyphCandidates* cands) {
+  static const UCOD kI[] = {'i', 0};
+  if (cands->count < 2 || text_length(cands, 0) != 1) return false;
+  bool stroke = false;
+  for (UCOD u : {UCOD('l'), UCOD('I'), UCOD('1'), UCOD('|'), UCOD('['), UCOD(']'), kStrokeCode})
+    stroke = stroke || cands->text[cands->start[0]] == u;
+  int32_t i = 1;
+  while (i < cands->count && !text_is(cands, i, kI)) ++i;
+  if (!stroke || i == cands->count || !zr_dot_on_neck(image, rows, width)) return false;
+  return put_reading(cands, i, kI, cands->score[0], true) == 0;
 }
 
 int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, ClassifierData* data,
@@ -718,6 +761,8 @@ int32_t zr_classify_glyph(const AllocatorTable* at, GlyphBankSet* banks, Classif
     *out = learnt;
     *out_class = learnt_class;
   }
+  if (zr_slash_by_lean(img, r, w, slant, line_height, out)) *out_class = -1;
+  if (zr_i_by_neck(img, r, w, out)) *out_class = -1;
   return 0;
 }
 

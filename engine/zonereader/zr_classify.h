@@ -3,8 +3,11 @@
 // 256 words with margins, it is looked up in the glyph banks, and only when the banks do
 // not know it is the omnifont classifier run, again on a repaired (dilated) copy when the
 // first reading looks broken, the two readings merged. A "c" read always brings an "e"
-// just behind it. Glyph images are ordinary rows of (width + 31) / 32 words; grey images
-// one byte per pixel, below 128 dark (128 in a repair companion marks a masked pixel).
+// just behind it. Last, readings the glyph's shape contradicts give way: a straight stroke
+// leaning clearly right of its segment's slant reads "/", a stroke whose top is a dot on a
+// neck reads "i" (the slant code serves only this). Glyph images are ordinary rows of
+// (width + 31) / 32 words; grey images one byte per pixel, below 128 dark (128 in a repair
+// companion marks a masked pixel).
 #pragma once
 #include <cstdint>
 
@@ -81,6 +84,18 @@ typedef int32_t (*ZrClassifierRun)(const AllocatorTable* at, ClassifierData* dat
 ZrClassifierRun& zr_classifier_run();
 // When a reading is `c`, makes sure `e` follows it at its score + 1.
 int32_t zr_add_e_for_c(GlyphCandidates* cands, const UCOD* c, const UCOD* e);
+// A glyph read as a slash or an upright stroke (1, l, I, |, the stroke code) whose ink is one
+// straight thin stroke, at least half the line's height, leaning clearly right of the
+// segment's slant is a slash: "/" becomes its one reading, at the first reading's score. No
+// other reading fits that shape: upright strokes stand, Z and brackets have bars and hooks,
+// and the words would take them (a "1" among digits, a "Z" before a word). True when the
+// readings changed.
+bool zr_slash_by_lean(const uint32_t* image, int32_t rows, int32_t width, int32_t slant, int32_t line_height,
+                      GlyphCandidates* cands);
+// A glyph read first as a stroke (l, I, 1, |, brackets, the stroke code) whose top is a dot
+// on a neck, with an "i" among its readings, reads "i" first at the first reading's score.
+// True when it did.
+bool zr_i_by_neck(const uint32_t* image, int32_t rows, int32_t width, GlyphCandidates* cands);
 
 // Reads one window of a field: the ink columns of a line image (reversed words, changed in
 // place to ordinary order), up to n first codes and scores of its readings. 0 or -1.

@@ -442,3 +442,112 @@ TEST(Piece, LetterReadPoorlyWithAFootFlickIsReadWithoutIt) {
   }
   zr_classifier_run() = zr_run_classifier;
 }
+
+namespace {
+
+// A stroke `thick` pixels wide from column `top` on its first row to column `foot` on its
+// last, with `flag` extra pixels to the left of its top quarter (the flag of a one).
+std::vector<std::string> stroke_art(int32_t rows, int32_t width, int32_t top, int32_t foot, int32_t thick,
+                                    int32_t flag = 0) {
+  std::vector<std::string> lines(size_t(rows), std::string(size_t(width), '.'));
+  for (int32_t y = 0; y < rows; ++y) {
+    const int32_t x = top + (foot - top) * y / (rows - 1);
+    const int32_t from = y < rows / 4 ? std::max(0, x - flag) : x;
+    for (int32_t k = from; k < x + thick && k < width; ++k) lines[size_t(y)][size_t(k)] = '#';
+  }
+  return lines;
+}
+
+std::string texts(const GlyphCandidates& c) {
+  std::string s;
+  for (int32_t i = 0; i < c.count; ++i) s += (i ? " " : "") + text_of(c, i);
+  return s;
+}
+
+}  // namespace
+
+TEST(Dispatch, SlashByItsLean) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> art;
+    int32_t slant, line_height;
+    std::vector<std::pair<std::string, int32_t>> read;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      // A thin slash the words would take for a one among digits (or a Z): only "/" stays.
+      {"slash read /", stroke_art(27, 14, 10, 1, 3), 0, 28, {{"/", 0}, {"l", 10}, {"}", 24}, {"1", 60}}, "/"},
+      {"slash read 1", stroke_art(27, 14, 10, 1, 3), 0, 28, {{"1", 12}, {"I", 30}, {"z", 40}}, "/"},
+      {"slash read Z", stroke_art(27, 14, 10, 1, 3), 0, 28, {{"Z", 12}, {"/", 30}}, "Z /"},
+      // Its lean counts against the segment's slant: an italic l of a slanted segment stays.
+      {"italic l", stroke_art(27, 14, 8, 1, 3), 15, 28, {{"l", 5}, {"/", 20}}, "l /"},
+      {"upright bar", stroke_art(27, 6, 1, 1, 3), 0, 28, {{"l", 5}, {"1", 9}}, "l 1"},
+      // A one's flag and a slight lean of a worn stroke are no slash.
+      {"one with flag", stroke_art(27, 12, 6, 6, 3, 5), 0, 28, {{"1", 5}, {"/", 30}}, "1 /"},
+      {"slight lean", stroke_art(27, 8, 4, 1, 3), 0, 28, {{"l", 5}}, "l"},
+      // A comma or apostrophe leans too but stands under half the line's height.
+      {"short stroke", stroke_art(12, 8, 5, 1, 3), 0, 28, {{"1", 40}, {",", 50}}, "1 ,"},
+      // A bar (Z's) in the ink is no single stroke.
+      {"slash with bar", [] {
+         auto a = stroke_art(27, 14, 10, 1, 3);
+         a[26] = std::string(14, '#');
+         return a;
+       }(), 0, 28, {{"Z", 10}, {"1", 40}}, "Z 1"},
+  };
+  for (const Case& c : cases) {
+    ArtGlyph g = art(c.art);
+    const int32_t words = (g.width + 31) / 32;
+    GlyphCandidates cands = readings(c.read);
+    const int32_t best = cands.score[0];
+    const bool changed =
+        zr_slash_by_lean(g.image() + 2 * words, g.rows - 4, g.width, c.slant, c.line_height, &cands);
+    EXPECT_EQ(texts(cands), c.want) << c.name;
+    EXPECT_EQ(changed, c.want != texts(readings(c.read))) << c.name;
+    if (changed) {
+      EXPECT_EQ(cands.score[0], best) << c.name;
+    }
+  }
+}
+
+TEST(Dispatch, DotOnANeckReadsI) {
+  // An i whose dot the binarisation joined to its stem by one pixel, read as a stroke.
+  const std::vector<std::string> joined_i = {
+      "...##...", "..####..", "..####..", "...##...", "...#....", "..####..", "#######.",
+      ".######.", "..#####.", "..#####.", "..#####.", "...###..", "...###..", "...####.",
+      "..#####.", "..#####.", "..#####.", "..#####.", ".#######", ".#######", "...####.",
+  };
+  // An l with a flag at its top and a t with its bar: neither narrows under its top.
+  const std::vector<std::string> flagged_l = {
+      "..###...", "..####..", "..###...", "..###...", "..###...", ".####...", ".####...",
+      ".#####..", ".#####..", ".#####..", ".#####..", ".#####..", "..####..", "..####..",
+      "..####..", "..####..", "..####..", ".######.", "########", "########", ".######.",
+  };
+  const std::vector<std::string> t = {
+      "..##....", "..##....", "..##....", "#######.", "#######.", "..##....", "..##....",
+      "..##....", "..##....", "..##....", "..##....", "..##....", "..##....", "..##....",
+      "..##...#", "..##..##", "...####.", "....##..",
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> art;
+    std::vector<std::pair<std::string, int32_t>> read;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"joined i", joined_i, {{"l", 0}, {"I", 0}, {"1", 0}, {"i", 3}, {"|", 7}}, "i l I 1 |"},
+      {"joined i, no i reading", joined_i, {{"l", 0}, {"I", 0}}, "l I"},
+      {"joined i read o", joined_i, {{"o", 0}, {"i", 3}}, "o i"},
+      {"flagged l", flagged_l, {{"l", 0}, {"I", 0}, {"i", 3}}, "l I i"},
+      {"t", t, {{"l", 5}, {"t", 9}, {"i", 20}}, "l t i"},
+  };
+  for (const Case& c : cases) {
+    ArtGlyph g = art(c.art);
+    const int32_t words = (g.width + 31) / 32;
+    GlyphCandidates cands = readings(c.read);
+    const int32_t best = cands.score[0];
+    const bool changed = zr_i_by_neck(g.image() + 2 * words, g.rows - 4, g.width, &cands);
+    EXPECT_EQ(texts(cands), c.want) << c.name;
+    EXPECT_EQ(changed, c.want != texts(readings(c.read))) << c.name;
+    EXPECT_EQ(cands.score[0], best) << c.name;
+  }
+}

@@ -411,9 +411,14 @@ int32_t zr_merge_broken_pieces(RecordPool* components, int32_t rows, int32_t pas
   return 0;
 }
 
+namespace {
+constexpr int32_t kShear[6] = {0, 2, 4, 6, 9, 11};  // 1/40 column per row, per 3 of the code
+}  // namespace
+
+int32_t zr_slant_shear40(int32_t slant) { return slant < 0 || slant > 15 ? 0 : kShear[slant / 3]; }
+
 int32_t zr_estimate_slant(const AllocatorTable* at, const uint32_t* image, int32_t rows, int32_t words,
                           int32_t first_col, int32_t end_col) {
-  static const int32_t kShear[6] = {0, 2, 4, 6, 9, 11};  // 1/40 column per row
   if (!at || !image || rows <= 0 || first_col < 0 || end_col > 32 * words || end_col <= first_col) return 0;
   const int32_t width = end_col - first_col;
   int32_t* pos = static_cast<int32_t*>(eng_block_alloc(at, (width + 2) * 4));

@@ -53,6 +53,8 @@ int32_t zr_merge_broken_pieces(RecordPool* components, int32_t rows, int32_t pas
 // shear step of about 1/20 row per row, leaning right); -1 after error 373.
 int32_t zr_estimate_slant(const AllocatorTable* at, const uint32_t* image, int32_t rows, int32_t words,
                           int32_t first_col, int32_t end_col);
+// Shear of a slant code in 1/40 column per row; codes out of range count as upright.
+int32_t zr_slant_shear40(int32_t slant);
 
 // Row bytes of a line-image row as zr_bit_row_runs reads them (pixel 0 in the last byte).
 inline const uint8_t* zr_line_first_byte(const uint32_t* row, int32_t words) {
