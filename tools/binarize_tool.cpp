@@ -2,7 +2,8 @@
 //
 //   binarize_tool binarize IN.pgm|IN.ppm OUT.pbm [--mode M] [--threshold N] [--smoothing N]
 //       M: fixed (default level 128), adaptive, light (the field-mode set), ground (light
-//          with screens smoothed and dark bands turned), enlarged (x4, fixed level),
+//          with screens smoothed and dark bands turned), grey (no binarisation: the grey
+//          page with dithered text smoothed, written as PGM), enlarged (x4, fixed level),
 //          enlarged-auto (x4, histogram split)
 //   binarize_tool sample OUT.pbm [--width W] [--height H] [--size S] [--seed N]
 //       a clean text-like bilevel page
@@ -25,7 +26,7 @@ int usage() {
   std::fprintf(stderr,
                "usage:\n"
                "  binarize_tool binarize IN.pgm|IN.ppm OUT.pbm\n"
-               "                [--mode fixed|adaptive|light|ground|enlarged|enlarged-auto]\n"
+               "                [--mode fixed|adaptive|light|ground|grey|enlarged|enlarged-auto]\n"
                "                [--threshold N] [--smoothing N]\n"
                "  binarize_tool sample OUT.pbm [--width W] [--height H] [--size S] [--seed N]\n"
                "  binarize_tool degrade IN.pbm OUT.pgm [--seed N] [--blur B] [--paper HI LO] [--ink I] [--noise N]\n"
@@ -87,7 +88,7 @@ int cmd_binarize(Options o) {
   }
   int32_t mode, enlarge = 0, light = 0;
   const bool ground = mode_name == "ground";
-  if (ground) {
+  if (ground || mode_name == "grey") {
     mode = 0;
   } else if (mode_name == "fixed") {
     mode = 1;
@@ -112,6 +113,19 @@ int cmd_binarize(Options o) {
   const int32_t type = page.channels == 3 ? 3 : 1;
   if (page.bilevel)  // a PBM page is binarised as black 0 and white 255
     for (uint8_t& v : page.pixels) v = v ? 0 : 255;
+  if (mode_name == "grey") {  // the grey page with dithered text smoothed, as PGM
+    bintest::Page grey;
+    grey.width = page.width;
+    grey.height = page.height;
+    grey.pixels.resize(static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
+    if (bin_grey_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, type, page.width,
+                      page.height, grey.pixels.data()) != 0)
+      return fail("reading the page as grey failed (out of memory)");
+    err = bintest::write_pnm(out, grey, false);
+    if (!err.empty()) return fail(err);
+    std::printf("%s: %d x %d, grey\n", out.c_str(), grey.width, grey.height);
+    return 0;
+  }
   if (ground) {
     bits = static_cast<uint8_t*>(
         bintest::heap_alloc(static_cast<uint32_t>(bm_stride_for(page.width)) * static_cast<uint32_t>(page.height)));

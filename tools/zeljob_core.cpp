@@ -287,32 +287,54 @@ bool read_page(const std::string& path, int32_t default_resolution, PageImage* p
 }
 
 namespace {
+using PageConversion = int32_t (*)(BinAllocFn, BinFreeFn, BinRowReader, void*, int32_t, int32_t, int32_t, uint8_t*);
+
+// Runs `convert` (bin_ground_page or bin_grey_page) over a grey or colour page into *out,
+// sized by the caller; the page's own pixels are handed back in *pixels. False when memory
+// runs out (the page unchanged).
+bool convert_page(PageImage* page, PageConversion convert, std::vector<uint8_t>* out, std::vector<uint8_t>* pixels) {
+  bintest::Page source_page;
+  source_page.width = page->width;
+  source_page.height = page->rows;
+  source_page.channels = page->kind == 3 ? 3 : 1;
+  source_page.pixels = std::move(page->data);
+  bintest::MemorySource source;
+  source.page = &source_page;
+  if (convert(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &source, page->kind == 3 ? 3 : 1,
+              page->width, page->rows, out->data()) != 0) {
+    page->data = std::move(source_page.pixels);
+    return false;
+  }
+  pixels->swap(source_page.pixels);
+  return true;
+}
+
 // A grey or colour page turned bilevel in place with the adaptive conversion's light set;
 // its pixels are handed back in *pixels. False when memory runs out (the page unchanged).
 bool binarise_grey(PageImage* page, std::vector<uint8_t>* pixels) {
-  bintest::Page grey;
-  grey.width = page->width;
-  grey.height = page->rows;
-  grey.channels = page->kind == 3 ? 3 : 1;
-  grey.pixels = std::move(page->data);
-  bintest::MemorySource source;
-  source.page = &grey;
   const int32_t stride = (page->width + 31) / 32 * 4;
   std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(page->rows));
-  if (bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &source,
-                      page->kind == 3 ? 3 : 1, page->width, page->rows, bits.data()) != 0) {
-    page->data = std::move(grey.pixels);
-    return false;
-  }
+  if (!convert_page(page, &bin_ground_page, &bits, pixels)) return false;
   page->kind = 0;
   page->stride = stride;
   page->data.swap(bits);
-  pixels->swap(grey.pixels);
+  return true;
+}
+
+// A colour page turned grey in place, and dithered text smoothed (bin_grey_page). False when
+// memory runs out (the page unchanged).
+bool smooth_grey(PageImage* page) {
+  std::vector<uint8_t> grey(static_cast<size_t>(page->width) * static_cast<size_t>(page->rows)), pixels;
+  if (!convert_page(page, &bin_grey_page, &grey, &pixels)) return false;
+  page->kind = 1;
+  page->stride = page->width;
+  page->data.swap(grey);
   return true;
 }
 }  // namespace
 
 bool binarise_page(PageImage* page) {
+  if (page->kind != 0 && !smooth_grey(page)) return false;
   const int32_t type = page->kind, width = page->width, rows = page->rows, stride = page->stride;
   std::vector<uint8_t> pixels;
   if (type != 0 && !binarise_grey(page, &pixels)) return false;

@@ -1,6 +1,7 @@
 // Binarisation around screens and dark bands: screened blocks smoothed to tints (unless
 // they hold no text), the standard adaptive conversion of the result, and turned polarity
-// in bands of dark flat ground (see ground_binarize.h).
+// in bands of dark flat ground; and the grey page with dithered text smoothed (see
+// ground_binarize.h).
 #include "engine/bits/ground_binarize.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 namespace {
 
+constexpr uint8_t kScreen = 1, kDither = 2, kDitherWeak = 3;  // block kinds
 constexpr int32_t kBlock = 16;        // screen detection block side
 constexpr int32_t kDotMargin = 40;    // a dot differs from its four neighbours by more than this
 constexpr int32_t kScreenDots = 12;   // repeating dots of a screened block (of 256 pixels)
@@ -16,6 +18,15 @@ constexpr int32_t kDotReach = 5;      // dots of a screen lie this close across 
 constexpr int32_t kScreenSpread = 4;  // rows and columns of the block that hold dots
 constexpr int32_t kScreenCover = 10;  // 4 x 4 squares of the block (of 16) that hold dots
 constexpr int32_t kScreenNeighbours = 3;  // screened blocks around a screened block
+// Dithered text: strokes drawn as ink dots among paper (or with paper holes) show as dots
+// of full contrast, many of them and most of the block's ink.
+constexpr int32_t kDitherMargin = 96;     // a sharp dot differs from its neighbours by more than this
+constexpr int32_t kDitherDots = 24;       // sharp dots of a dithered block (of 256 pixels)
+constexpr int32_t kDitherWeakDots = 8;    // dots of a block joining dithered text it touches
+constexpr int32_t kDitherInk = 3;         // at most this many ink pixels per dot
+constexpr int32_t kDitherNeighbours = 2;  // dithered blocks around a dithered block
+constexpr int32_t kInkedBlock = 8;        // ink pixels of a block that holds text
+constexpr int32_t kDitherPageShare = 20;  // dithered blocks, 1 in this many inked ones: dithered page
 constexpr int32_t kPaperMargin = 8;   // greys this close to the paper level are paper
 constexpr uint64_t kScreenText = 64;  // pixels a clear step below its tint that show a screen holds text
 constexpr int32_t kCell = 8;          // side of the cells that find dark bands
@@ -70,12 +81,25 @@ void around(const uint8_t* map, int32_t bw, int32_t bh, int32_t bx, int32_t by, 
     }
 }
 
-// Per block, the smoothing radius: 0 plain, 1 screened (dots at distance one or two, spread
-// over the block's rows and columns). A dot-rich block with few screened neighbours is left
-// plain (thin diagonal strokes and dotted rules make dots too); the screened blocks are then
-// widened by one block. `dots_band` holds kBlock + 2 kDotReach rows.
-void find_screens(const uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh, uint8_t* radius, uint8_t* tmp,
-                  uint8_t* dots_band) {
+// Pixels of block (bx, by) darker than mid grey.
+int32_t ink_pixels(const uint8_t* g, int32_t w, int32_t h, int32_t bx, int32_t by) {
+  const int32_t y1 = (by + 1) * kBlock < h ? (by + 1) * kBlock : h;
+  const int32_t x1 = (bx + 1) * kBlock < w ? (bx + 1) * kBlock : w;
+  int32_t n = 0;
+  for (int32_t y = by * kBlock; y < y1; ++y)
+    for (int32_t x = bx * kBlock; x < x1; ++x) n += g[static_cast<size_t>(y) * static_cast<size_t>(w) + x] < 128;
+  return n;
+}
+
+// Per block, 1 where the block is of the kind asked for, else 0. Screened (kScreen): dots
+// at distance one or two, spread over the block's rows and columns; a dot-rich block with
+// few screened neighbours is left plain (thin diagonal strokes and dotted rules make dots
+// too). Dithered text (kDither): many sharp dots that make up most of the block's ink, among
+// other dotted blocks, and spreading into the more faintly dotted blocks they touch. The
+// blocks found are then widened by one block. `dots_band` holds kBlock + 2 kDotReach rows;
+// for dithered text `area` receives the screened blocks (widened), which it stays out of.
+void find_screens(const uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh, uint8_t kind, uint8_t* radius,
+                  uint8_t* tmp, uint8_t* dots_band, uint8_t* area = nullptr) {
   const size_t stride = static_cast<size_t>(w);
   constexpr int32_t kSide = kBlock + 2 * kDotReach;
   for (int32_t by = 0; by < bh; ++by) {
@@ -92,12 +116,10 @@ void find_screens(const uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh
       for (int32_t x = 2; x < w - 2; ++x) {
         const int32_t p = c[x];
         const int32_t lo1 = min4(c[x - 1], c[x + 1], u1[x], d1[x]), hi1 = max4(c[x - 1], c[x + 1], u1[x], d1[x]);
-        if (p + kDotMargin < lo1 || p > hi1 + kDotMargin) {
-          out[x] = 1;
-          continue;
-        }
         const int32_t lo2 = min4(c[x - 2], c[x + 2], u2[x], d2[x]), hi2 = max4(c[x - 2], c[x + 2], u2[x], d2[x]);
-        out[x] = p + kDotMargin < lo2 || p > hi2 + kDotMargin;
+        // 1: a dot; 2: a sharp one (full ink among paper, or paper among ink).
+        const int32_t step = max4(lo1 - p, p - hi1, lo2 - p, p - hi2);
+        out[x] = step > kDitherMargin ? 2 : step > kDotMargin ? 1 : 0;
       }
     }
     for (int32_t bx = 0; bx < bw; ++bx) {
@@ -110,11 +132,13 @@ void find_screens(const uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh
       // them in their row and in their column (a dotted rule repeats in one direction,
       // the dots of a word's thin strokes in neither). And it covers the block: dots in
       // most of its 4 x 4 squares (dithered text leaves the paper between strokes bare).
-      int32_t dots = 0;
+      int32_t dots = 0, any_dots = 0, sharp = 0;
       uint32_t rows = 0, cols = 0, quarters = 0;
       for (int32_t j = kDotReach; j < kDotReach + kBlock; ++j)
         for (int32_t i = kDotReach; i < kDotReach + kBlock; ++i) {
           if (!dot(j, i)) continue;
+          ++any_dots;
+          sharp += dots_band[static_cast<size_t>(j) * stride + (ox + i)] == 2;
           quarters |= 1u << ((j - kDotReach) / 4 * 4 + (i - kDotReach) / 4);
           bool across = false, down = false;
           for (int32_t k = 1; k <= kDotReach; ++k) {
@@ -129,25 +153,62 @@ void find_screens(const uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh
       uint8_t r = 0;
       if (dots >= kScreenDots && popcount16(rows) >= kScreenSpread && popcount16(cols) >= kScreenSpread &&
           popcount16(quarters) >= kScreenCover)
-        r = 1;
+        r = kScreen;
+      else if (sharp >= kDitherDots && ink_pixels(g, w, h, bx, by) <= kDitherInk * sharp)
+        r = kDither;
+      else if (any_dots >= kDitherWeakDots && ink_pixels(g, w, h, bx, by) <= kDitherInk * any_dots)
+        r = kDitherWeak;
       tmp[by * bw + bx] = r;
     }
   }
-  // Keep blocks among screened neighbours (a screen covers an area; dots in a word do
-  // not), then widen.
+  const size_t n = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+  // Screened blocks are kept among screened neighbours (a screen covers an area; dots in a
+  // word do not), then widened by one block.
+  auto widen = [&](uint8_t* map, uint8_t* scratch) {
+    std::memcpy(scratch, map, n);
+    for (int32_t by = 0; by < bh; ++by)
+      for (int32_t bx = 0; bx < bw; ++bx) {
+        uint8_t r = 0;
+        around(scratch, bw, bh, bx, by, true, [&](uint8_t v) { r = v > r ? v : r; });
+        map[by * bw + bx] = r;
+      }
+  };
+  uint8_t* screens = kind == kScreen ? radius : area;
   for (int32_t by = 0; by < bh; ++by)
     for (int32_t bx = 0; bx < bw; ++bx) {
-      int32_t neighbours = 0;
-      around(tmp, bw, bh, bx, by, false, [&](uint8_t v) { neighbours += v != 0; });
-      radius[by * bw + bx] = neighbours >= kScreenNeighbours ? tmp[by * bw + bx] : 0;
+      int32_t near = 0;
+      around(tmp, bw, bh, bx, by, false, [&](uint8_t v) { near += v == kScreen; });
+      screens[by * bw + bx] = tmp[by * bw + bx] == kScreen && near >= kScreenNeighbours;
     }
-  std::memcpy(tmp, radius, static_cast<size_t>(bw) * static_cast<size_t>(bh));
+  if (kind == kScreen) {
+    widen(radius, tmp);
+    return;
+  }
+  // Dithered blocks are kept among other dithered blocks (a line of text runs across
+  // blocks), more of them than screened ones (text on a screen makes dots among the
+  // screen's), and spread into the blocks of fainter dots that touch them (lighter or
+  // sparser letters); then widened.
   for (int32_t by = 0; by < bh; ++by)
     for (int32_t bx = 0; bx < bw; ++bx) {
-      uint8_t r = 0;
-      around(tmp, bw, bh, bx, by, true, [&](uint8_t v) { r = v > r ? v : r; });
-      radius[by * bw + bx] = r;
+      int32_t near = 0, screened = 0;
+      around(tmp, bw, bh, bx, by, false, [&](uint8_t v) { near += v == kDither || v == kDitherWeak; });
+      around(area, bw, bh, bx, by, false, [&](uint8_t v) { screened += v; });
+      const int32_t b = by * bw + bx;
+      radius[b] = tmp[b] == kDither && near >= kDitherNeighbours && near > screened;
     }
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (int32_t by = 0; by < bh; ++by)
+      for (int32_t bx = 0; bx < bw; ++bx) {
+        const int32_t b = by * bw + bx;
+        if (radius[b] || tmp[b] != kDitherWeak) continue;
+        bool touch = false;
+        around(radius, bw, bh, bx, by, false, [&](uint8_t v) { touch = touch || v; });
+        if (touch) radius[b] = 1, grown = true;
+      }
+  }
+  widen(area, tmp);
+  widen(radius, tmp);
 }
 
 // Box mean of radius r around (x, y) over the rows in `rows` (row y at rows[y - top]),
@@ -385,7 +446,56 @@ int32_t ZEL_CALL grey_rows_read(void* source, int32_t mode, void* row) {
   return 0;
 }
 
+// Reads the whole page as grey, width bytes a row.
+int32_t read_grey(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type, int32_t w,
+                  int32_t h, uint8_t* grey) {
+  const size_t stride = static_cast<size_t>(w);
+  BinRowStream st;
+  if (bin_stream_open(&st, alloc, free, read_row, source, type, w, 0, w, 0, h, 0, 0) < 0) return -1;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = bin_stream_next(&st);
+    if (!row) {
+      bin_stream_close(&st);
+      return -1;
+    }
+    std::memcpy(grey + static_cast<size_t>(y) * stride, row, stride);
+  }
+  bin_stream_close(&st);
+  return 0;
+}
+
 }  // namespace
+
+int32_t bin_grey_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
+                      int32_t width, int32_t height, uint8_t* grey) {
+  if (!alloc || !free || !read_row || !grey) return -1;
+  if (!bin_rect_valid(type, width, 0, width, 0, height)) return -1;
+  if (read_grey(alloc, free, read_row, source, type, width, height, grey) < 0) return -1;
+  if (width <= 4 || height <= 4) return 0;
+  const int32_t bw = (width + kBlock - 1) / kBlock, bh = (height + kBlock - 1) / kBlock;
+  const uint64_t blocks = static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh);
+  Buffer<uint8_t> dithered(alloc, free, blocks), tmp(alloc, free, blocks), screens(alloc, free, blocks);
+  Buffer<uint8_t> keep(alloc, free, static_cast<uint64_t>(kBlock + 2 * kDotReach) * static_cast<uint64_t>(width));
+  if (!dithered.p || !tmp.p || !screens.p || !keep.p) return -1;
+  find_screens(grey, width, height, bw, bh, kDither, dithered.p, tmp.p, keep.p, screens.p);
+  // The blocks found are only the most clearly dotted ones. When they make a fair share of
+  // the blocks that hold ink, the page's text is dithered as a whole and all of it is
+  // smoothed alike, so that its letters do not come out part smooth, part ragged (screens
+  // excepted: the ground binarisation finds and smooths them itself).
+  int64_t found = 0, inked = 0;
+  for (int32_t by = 0; by < bh; ++by)
+    for (int32_t bx = 0; bx < bw; ++bx) {
+      tmp.p[by * bw + bx] =
+          !screens.p[by * bw + bx] && ink_pixels(grey, width, height, bx, by) >= kInkedBlock;
+      found += dithered.p[by * bw + bx];
+      inked += tmp.p[by * bw + bx];
+    }
+  if (!found) return 0;
+  if (found * kDitherPageShare >= inked)
+    for (uint64_t b = 0; b < blocks; ++b) dithered.p[b] |= tmp.p[b];
+  smooth_screens(grey, width, height, bw, bh, dithered.p, keep.p);
+  return 0;
+}
 
 int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
                         int32_t width, int32_t height, uint8_t* output) {
@@ -394,20 +504,7 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
   const int32_t w = width, h = height;
   const size_t stride = static_cast<size_t>(w);
   Buffer<uint8_t> grey(alloc, free, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
-  if (!grey.p) return -1;
-  {
-    BinRowStream st;
-    if (bin_stream_open(&st, alloc, free, read_row, source, type, w, 0, w, 0, h, 0, 0) < 0) return -1;
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* row = bin_stream_next(&st);
-      if (!row) {
-        bin_stream_close(&st);
-        return -1;
-      }
-      std::memcpy(grey.p + static_cast<size_t>(y) * stride, row, stride);
-    }
-    bin_stream_close(&st);
-  }
+  if (!grey.p || read_grey(alloc, free, read_row, source, type, w, h, grey.p) < 0) return -1;
 
   // Screens back to tints: two passes of the 3 x 3 box over the screened blocks, a 5 x 5
   // tent that flattens screens of pitch two to four and blurs strokes less than a box. The
@@ -421,7 +518,7 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
     Buffer<uint8_t> tmp(alloc, free, blocks);
     Buffer<uint8_t> keep(alloc, free, static_cast<uint64_t>(kBlock + 2 * kDotReach) * stride);
     if (!tmp.p || !keep.p) return -1;
-    find_screens(grey.p, w, h, bw, bh, screened.p, tmp.p, keep.p);
+    find_screens(grey.p, w, h, bw, bh, kScreen, screened.p, tmp.p, keep.p);
     for (uint64_t b = 0; b < blocks && !any_screen; ++b) any_screen = screened.p[b] != 0;
   }
   Buffer<uint8_t> plain(alloc, free, any_screen ? static_cast<uint64_t>(w) * static_cast<uint64_t>(h) : 1);

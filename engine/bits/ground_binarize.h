@@ -1,5 +1,7 @@
 // Binarisation of grey and colour pages whose ground is not plain paper: screened
-// (halftone) tints such as shaded table cells, and bands of light text on a dark ground.
+// (halftone) tints such as shaded table cells, and bands of light text on a dark ground;
+// and, before it, the grey page with dithered text smoothed (bin_grey_page, below), so that
+// text printed in grey as dots comes out in whole strokes whatever scale it is read at.
 //
 // Method. The page is read as grey. Screened areas are found per 16 x 16 block by the
 // density of dots (pixels darker or lighter than their four neighbours at distance one or
@@ -23,3 +25,16 @@
 // arguments, a failing source or a failed allocation.
 int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
                         int32_t width, int32_t height, uint8_t* output);
+
+// Reads a whole page (as bin_ground_page does) into grey bytes, width a row, at `grey`, and
+// smooths its dithered text: text printed in grey as a pattern of ink dots, or with paper
+// holes in its strokes, which thresholding leaves ragged and broken. Such text is found per
+// 16 x 16 block by its many dots of full contrast (pixels far darker or lighter than their
+// four neighbours at distance one or two) that make up most of the block's ink, in lines of
+// such blocks; those blocks get one pass of the 3 x 3 box, which joins the dots into strokes
+// at any later scale. When they are a fair share of the blocks holding ink, the page's text
+// is dithered as a whole and every block holding ink gets the pass. Pages without dithered
+// text come back as their plain grey. 0, or -1 for bad arguments, a failing source or a
+// failed allocation.
+int32_t bin_grey_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
+                      int32_t width, int32_t height, uint8_t* grey);

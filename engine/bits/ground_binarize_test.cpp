@@ -122,46 +122,113 @@ TEST(GroundBinarize, PicturesAndPlainPagesAsStandard) {
   }
 }
 
-// Bad arguments, a failing source and every failing allocation answer -1 and leak nothing.
+// Bad arguments, a failing source and every failing allocation answer -1 and leak nothing,
+// in both entry points (the same arguments; the grey page's output is the larger).
 TEST(GroundBinarize, FailuresAnswerMinusOneWithoutLeaks) {
   const Page text = bintest::make_text_page(120, 90, 14, 3);
   const Page grey =
       paint(text, [](int32_t, int32_t) -> uint8_t { return 240; }, [](int32_t, int32_t) -> uint8_t { return 20; });
-  std::vector<uint8_t> bits(static_cast<size_t>(bm_stride_for(120)) * 90);
+  std::vector<uint8_t> out(static_cast<size_t>(120) * 90);
+  using Entry = int32_t (*)(BinAllocFn, BinFreeFn, BinRowReader, void*, int32_t, int32_t, int32_t, uint8_t*);
+  for (const Entry run : {&bin_ground_page, &bin_grey_page}) {
+    SCOPED_TRACE(run == &bin_ground_page ? "ground" : "grey");
+    MemorySource src;
+    src.page = &grey;
+    EXPECT_EQ(run(nullptr, bintest::heap_free, bintest::memory_row_reader, &src, 1, 120, 90, out.data()), -1);
+    EXPECT_EQ(run(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 4, 120, 90, out.data()),
+              -1);
+    EXPECT_EQ(run(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, 0, 90, out.data()),
+              -1);
+    EXPECT_EQ(run(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, 120, 90, nullptr),
+              -1);
+    MemorySource failing;
+    failing.page = &grey;
+    failing.fail_at = 40;
+    EXPECT_EQ(
+        run(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &failing, 1, 120, 90, out.data()),
+        -1);
+    // Count the allocations of a good run, then fail each in turn.
+    CountingHeap::reset();
+    MemorySource ok;
+    ok.page = &grey;
+    ASSERT_EQ(run(CountingHeap::alloc, CountingHeap::free, bintest::memory_row_reader, &ok, 1, 120, 90, out.data()),
+              0);
+    EXPECT_EQ(CountingHeap::live, 0);
+    const int32_t total = CountingHeap::calls;
+    for (int32_t i = 0; i < total; ++i) {
+      CountingHeap::reset(i);
+      MemorySource s;
+      s.page = &grey;
+      EXPECT_EQ(run(CountingHeap::alloc, CountingHeap::free, bintest::memory_row_reader, &s, 1, 120, 90, out.data()),
+                -1)
+          << "allocation " << i;
+      EXPECT_EQ(CountingHeap::live, 0) << "allocation " << i;
+    }
+  }
+}
+
+// The grey page of bin_grey_page (grey bytes, or -1).
+Page grey_page(const Page& page, int32_t* rc) {
   MemorySource src;
-  src.page = &grey;
-  EXPECT_EQ(bin_ground_page(nullptr, bintest::heap_free, bintest::memory_row_reader, &src, 1, 120, 90, bits.data()),
-            -1);
-  EXPECT_EQ(bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 4, 120, 90,
-                            bits.data()),
-            -1);
-  EXPECT_EQ(bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, 0, 90,
-                            bits.data()),
-            -1);
-  MemorySource failing;
-  failing.page = &grey;
-  failing.fail_at = 40;
-  EXPECT_EQ(bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &failing, 1, 120,
-                            90, bits.data()),
-            -1);
-  // Count the allocations of a good run, then fail each in turn.
-  CountingHeap::reset();
-  MemorySource ok;
-  ok.page = &grey;
-  ASSERT_EQ(bin_ground_page(CountingHeap::alloc, CountingHeap::free, bintest::memory_row_reader, &ok, 1, 120, 90,
-                            bits.data()),
-            0);
-  EXPECT_EQ(CountingHeap::live, 0);
-  const int32_t total = CountingHeap::calls;
-  for (int32_t i = 0; i < total; ++i) {
-    CountingHeap::reset(i);
-    MemorySource s;
-    s.page = &grey;
-    EXPECT_EQ(bin_ground_page(CountingHeap::alloc, CountingHeap::free, bintest::memory_row_reader, &s, 1, 120, 90,
-                              bits.data()),
-              -1)
-        << "allocation " << i;
-    EXPECT_EQ(CountingHeap::live, 0) << "allocation " << i;
+  src.page = &page;
+  Page g;
+  g.width = page.width;
+  g.height = page.height;
+  g.pixels.resize(static_cast<size_t>(page.width) * page.height);
+  *rc = bin_grey_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, page.width,
+                      page.height, g.pixels.data());
+  return g;
+}
+
+// Text printed in grey as a dither (its strokes ink dots with paper between them) comes out
+// as whole strokes once smoothed; thresholded as it stands it stays a spray of dots.
+TEST(GreyPage, DitheredTextJoinedIntoStrokes) {
+  const Page text = bintest::make_text_page(kW, kH, 18, 7);
+  const Page dithered = paint(
+      text, [](int32_t, int32_t) -> uint8_t { return 245; },
+      [](int32_t x, int32_t y) -> uint8_t { return (x + y) % 2 ? 245 : 20; });
+  int32_t rc = -1;
+  const Page raw = convert(dithered, &rc);
+  ASSERT_EQ(rc, 0);
+  const Page smoothed = grey_page(dithered, &rc);
+  ASSERT_EQ(rc, 0);
+  const Page result = convert(smoothed, &rc);
+  ASSERT_EQ(rc, 0);
+  const bintest::Agreement before = bintest::compare(text, raw), after = bintest::compare(text, result);
+  EXPECT_GT(after.recall, 0.85);
+  EXPECT_GT(after.precision, 0.9);
+  EXPECT_GT(after.recall, before.recall + 0.2);
+
+  // A screen on the same page is left to the ground binarisation: its grey stays as it is
+  // beyond the block next to the text (dithered text is widened by one block).
+  constexpr int32_t kScreenTop = 224, kKept = kScreenTop + 16;
+  Page with_screen = dithered;
+  for (int32_t y = kScreenTop; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      with_screen.pixels[static_cast<size_t>(y) * kW + x] = x % 4 < 2 && y % 4 < 2 ? 110 : 240;
+  const Page g = grey_page(with_screen, &rc);
+  ASSERT_EQ(rc, 0);
+  const auto screen_rows = [](const Page& p) {
+    return std::vector<uint8_t>(p.pixels.begin() + static_cast<std::ptrdiff_t>(kKept) * kW, p.pixels.end());
+  };
+  EXPECT_EQ(screen_rows(g), screen_rows(with_screen));
+  EXPECT_NE(g.pixels, with_screen.pixels);
+}
+
+// Pages without dithered text keep their grey exactly: clean text, and text on a screen
+// (whose dots repeat over the ground, not in the strokes).
+TEST(GreyPage, OtherPagesKeepTheirGrey) {
+  const Page text = bintest::make_text_page(kW, kH, 18, 7);
+  const Page plain =
+      paint(text, [](int32_t, int32_t) -> uint8_t { return 240; }, [](int32_t, int32_t) -> uint8_t { return 30; });
+  const Page screened = paint(
+      text, [](int32_t x, int32_t y) -> uint8_t { return x % 4 < 2 && y % 4 < 2 ? 110 : 240; },
+      [](int32_t, int32_t) -> uint8_t { return 20; });
+  for (const Page* page : {&plain, &screened}) {
+    int32_t rc = -1;
+    const Page g = grey_page(*page, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(g.pixels, page->pixels);
   }
 }
 
