@@ -167,6 +167,14 @@ OPENFILENAMEA dialog_base(const std::string& title, char* file, DWORD size, int3
   return o;
 }
 
+// Some dialogs hand back a selection cut at the end of the buffer instead of reporting it too
+// small: a list that reaches the buffer's last bytes is taken as cut.
+bool selection_cut(const char* list, size_t size) {
+  size_t end = 0;
+  while (end + 1 < size && (list[end] || list[end + 1])) ++end;
+  return end + 2 >= size;
+}
+
 bool store_path(const char* chosen, char* field) {
   const std::string kept = app_canonical_path(chosen, kPathKept);
   if (kept.empty()) return false;
@@ -194,8 +202,9 @@ int32_t app_open_dialog() {
   o.lpstrFilter = filter;
   o.nFilterIndex = g_open_filter_index;
   o.Flags |= OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
-  if (!GetOpenFileNameA(&o)) {
-    const DWORD e = CommDlgExtendedError();
+  const BOOL chosen = GetOpenFileNameA(&o);
+  if (!chosen || selection_cut(g_open_selection, sizeof g_open_selection)) {
+    const DWORD e = chosen ? FNERR_BUFFERTOOSMALL : CommDlgExtendedError();
     if (e == FNERR_BUFFERTOOSMALL) {
       const std::string t = msg_fill(text_of(CAT_NO_MORE_THAN_FILES).c_str(), {std::to_string(kMaxOpenFiles)});
       ui_message_box(g_main_window, t.c_str(), g_caption, MB_OK);

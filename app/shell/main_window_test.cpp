@@ -12,6 +12,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -22,7 +24,10 @@
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/later_parts.h"
+#include "app/images/bilevel_save.h"
+#include "app/shell/image_services.h"
 #include "app/shell/main_window.h"
+#include "app/shell/progress.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
@@ -486,6 +491,28 @@ TEST_F(MainWindow, OpenDialogRoundTripsItsBoxesAndGivesFullPaths) {
     EXPECT_NE(GetFileAttributesA((parts[0] + "\\" + parts[i]).c_str()), INVALID_FILE_ATTRIBUTES) << parts[i];
 }
 
+TEST_F(MainWindow, OpenDialogRefusesMoreFilesThanTheBufferHolds) {
+  const std::string dir = shelltest::fresh_program_folder("open101");
+  std::string names;
+  for (int i = 0; i < 101; ++i) {
+    char n[40];
+    std::snprintf(n, sizeof n, "scanned_page_number_%03d.tif", i);
+    shelltest::write_bytes(dir + n, "x");
+    names += std::string("\"") + n + "\" ";
+  }
+  g_settings_record.input_source = kSourceFile;
+  std::snprintf(g_settings_record.input_path, sizeof g_settings_record.input_path, "%s", dir.c_str());
+  const int32_t r = run_dialog(app_open_dialog, [&](HWND d) {
+    if (choose(d, names)) cancel(d);
+  });
+  std::vector<std::string> parts;
+  for (const char* p = g_open_selection; *p; p += std::strlen(p) + 1) parts.push_back(p);
+  EXPECT_EQ(r, 0) << parts.size() << " parts, first " << (parts.empty() ? "" : parts[0]) << " last "
+                  << (parts.empty() ? "" : parts.back());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "No more than 100 files can be selected");
+}
+
 TEST_F(MainWindow, SaveOutputDialogAsksAndKeepsTheName) {
   const std::string dir = shelltest::fresh_program_folder("save");
   shelltest::write_bytes(dir + "held.rtf", "x");
@@ -582,6 +609,44 @@ TEST_F(MainWindow, DictionaryDialogPreselectsAndChecksTheMode) {
   ASSERT_EQ(g_boxes.size(), 2u);
   EXPECT_EQ(g_boxes[0].text, "Replace existing " + dir + "have.dus?");
   EXPECT_EQ(g_settings_record.dictionary_mode, kSourceScanner);
+}
+
+// ---- the page-image services ----
+
+TEST_F(MainWindow, PageSavedThroughTheHostWithCode267IsGroup4Tiff) {
+  app_install_image_services();
+  EXPECT_EQ(isave_save_bilevel(nullptr, kSaveTiffG4), -2) << "no page image";
+  g_page_bitmap = pbm_create(200, 64, 40, 0);
+  ASSERT_NE(g_page_bitmap, nullptr);
+  std::vector<uint8_t> row(size_t(pbm_bytes_per_row(g_page_bitmap)), 0);
+  for (int32_t y = 10; y < 30; ++y) {
+    row[2] = row[3] = uint8_t(y % 2 ? 0xFF : 0x0F);
+    pbm_put_row(g_page_bitmap, y, row.data());
+  }
+  // Read by tiffinfo afterwards (ctest main_window_g4_tiffinfo).
+  const char* bin = std::getenv("GLYPHORA_BINARY_DIR");
+  const std::string path = std::string(bin ? bin : ".") + "/screenshots/host_g4.tif";
+  EXPECT_EQ(isave_save_bilevel(path.c_str(), kSaveTiffG4), 0);
+  pbm_destroy(g_page_bitmap);
+  g_page_bitmap = nullptr;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char magic[4] = {};
+  EXPECT_EQ(std::fread(magic, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_EQ(magic[0], 'I');
+  EXPECT_EQ(magic[2], 42);
+}
+
+TEST_F(MainWindow, FilterContinueStopsOnStopAndWithoutADialog) {
+  EXPECT_EQ(pbm_filter_continue(), 0) << "no progress dialog: a beep and stop";
+  ui_progress(1, 0);
+  ASSERT_NE(g_progress_dialog, nullptr);
+  EXPECT_EQ(pbm_filter_continue(), 1);
+  SendMessageA(g_progress_dialog->window, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(g_progress_dialog->stop, 1) << "Stop pressed";
+  EXPECT_EQ(pbm_filter_continue(), 0);
+  ui_progress(3, 0);
 }
 
 // ---- the harness itself ----

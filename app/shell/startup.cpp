@@ -13,6 +13,7 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/event_hook.h"
+#include "app/shell/image_services.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/private_temp.h"
@@ -224,6 +225,7 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
   pipe_empty_page_table();
   app_make_private_temp();
   settings_install_host();
+  app_install_image_services();
   if (set_load_boot_file(g_auto_boot) < 0) g_auto_flags = 0;
   if (g_auto_flags) g_settings_record.interactive_learning = (g_auto_flags & kAutoLearn) ? 1 : 0;
 
