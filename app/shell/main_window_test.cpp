@@ -339,6 +339,32 @@ TEST_F(MainWindow, ExitClosesTheWindowAndLaterCommandsReachTheirParts) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+std::vector<UINT> g_canvas_messages;
+LRESULT CALLBACK canvas_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND || m == 1124 || m == WM_INITMENUPOPUP) g_canvas_messages.push_back(m == WM_COMMAND ? UINT(wp) : m);
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(MainWindow, TheCanvasTakesCommandsFirstAndAboutComesFromTheSystemMenu) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = canvas_proc;
+  wc.hInstance = g_instance;
+  wc.lpszClassName = "TestCanvas";
+  RegisterClassA(&wc);
+  g_canvas_messages.clear();
+  g_zone_canvas = CreateWindowExA(0, "TestCanvas", "", WS_CHILD, 0, 0, 10, 10, window, nullptr, g_instance, nullptr);
+  command(5549);
+  POINT inside{200, 200};  // in the client area: the default handling opens no system menu there
+  ClientToScreen(window, &inside);
+  SendMessageA(window, WM_CONTEXTMENU, WPARAM(window), MAKELPARAM(inside.x, inside.y));
+  EXPECT_EQ(g_canvas_messages, (std::vector<UINT>{5549, 1124}));
+  EXPECT_TRUE(g_later.handled.empty()) << "the canvas passes back what it does not handle itself";
+  DestroyWindow(g_zone_canvas);
+  g_zone_canvas = nullptr;
+  SendMessageA(window, WM_SYSCOMMAND, 5393, 0);
+  EXPECT_EQ(g_later.handled, std::vector<int32_t>{5393});
+}
+
 // ---- layout ----
 
 HWND child_with(HWND parent, const char* prop, int32_t value) {
