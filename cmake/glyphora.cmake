@@ -2,13 +2,15 @@
 #
 #   glyph_library(name [STATIC] SOURCES ... [WIN32_SOURCES ...] [DEPS ...])
 #       a static library of the portable core; WIN32_SOURCES only in the win32 build.
-#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [OWN_PROCESS] [OPTIMISED] [TIMEOUT s] [LABELS ...])
+#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [OWN_PROCESS] [WINDOW] [OPTIMISED] [TIMEOUT s] [LABELS ...])
 #       a GoogleTest program, registered with ctest as one entry (run under Wine in the
 #       Windows builds), compiled without optimisation unless OPTIMISED (a test whose own
 #       sources do heavy work, such as reading whole word lists). In the 32-bit build it is a DLL instead, and one runner program
 #       (ctest entry glyph_win32_tests) runs every such DLL in a single Wine process: where
 #       32-bit x86 is emulated each Wine process start costs over a minute. OWN_PROCESS keeps
-#       a test that cannot share a process (one that needs a display, say) an EXE of its own.
+#       a test that cannot share a process an EXE of its own. WINDOW: a test that opens
+#       windows on an Xvfb display (GLYPHORA_XVFB); in the 32-bit build its DLL goes to a
+#       second runner process, ctest entry glyph_window_tests (see README, window tests).
 #   glyph_fuzz(name SOURCES ... [DEPS ...] [SEEDS dir] [RUNS n] [DICT file])
 #       a fuzz target (LLVMFuzzerTestOneInput). Native g++ builds link our bounded
 #       mutation driver and run it as a test, over the seeds and the crash inputs kept in
@@ -43,7 +45,7 @@ function(glyph_library name)
 endfunction()
 
 function(glyph_test name)
-  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS;OPTIMISED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS;OPTIMISED;WINDOW" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(GLYPHORA_LIBFUZZER)
     return()
   endif()
@@ -62,8 +64,12 @@ function(glyph_test name)
     if(NOT A_OPTIMISED)
       glyph_test_compile_options(${name})
     endif()
-    set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_TESTS ${name})
-    set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_LABELS ${A_LABELS})
+    if(A_WINDOW)
+      set_property(GLOBAL APPEND PROPERTY GLYPHORA_WINDOW_TESTS ${name})
+    else()
+      set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_TESTS ${name})
+      set_property(GLOBAL APPEND PROPERTY GLYPHORA_RUNNER_LABELS ${A_LABELS})
+    endif()
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
@@ -83,6 +89,9 @@ function(glyph_test name)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
+  if(A_WINDOW)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GLYPHORA_XVFB=1)
+  endif()
 endfunction()
 
 # The tests only the shipped 32-bit build can prove: its calling conventions and structure
@@ -97,8 +106,18 @@ set(GLYPHORA_I686_PROOFS zel_abi_test zel_dll_test zel_cross_build_test zel_dll_
 function(_glyph_test_runner)
   get_property(_tests GLOBAL PROPERTY GLYPHORA_RUNNER_TESTS)
   get_property(_labels GLOBAL PROPERTY GLYPHORA_RUNNER_LABELS)
+  get_property(_windows GLOBAL PROPERTY GLYPHORA_WINDOW_TESTS)
   add_executable(glyph_test_runner ${PROJECT_SOURCE_DIR}/testing/test_runner_win32.cpp)
   glyph_warnings(glyph_test_runner)
+  # The window tests (glyph_test WINDOW): one Wine process on an Xvfb display, with Wine's
+  # services (the common dialogs need them).
+  if(_windows)
+    add_dependencies(glyph_test_runner ${_windows})
+    add_test(NAME glyph_window_tests COMMAND glyph_test_runner --gtest_brief=1 ${_windows})
+    set_tests_properties(glyph_window_tests PROPERTIES
+      ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_XVFB=1"
+      SKIP_RETURN_CODE 77 TIMEOUT 1800)
+  endif()
   if(NOT _tests)
     return()
   endif()

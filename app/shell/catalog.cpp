@@ -13,6 +13,7 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/languages.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/main_window.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/title.h"

@@ -22,6 +22,7 @@
 #define CAT_DETECT_PAGE_ORIENTATION              0x1428  /* 0x1400 + 40 */
 #define CAT_DELETE_SMALL_WINDOWS_CTRL            0x1429  /* 0x1400 + 41 */
 #define CAT_DIGITAL_CAMERA                       0x142A  /* 0x1400 + 42 */
+#define CAT_FORCE_AS_300_DPI                     0x142F  /* 0x1400 + 47 */
 #define CAT_DETECTING_ORIENTATION                0x142B  /* 0x1400 + 43 */
 #define CAT_AUTOMATIC_142C                       0x142C  /* 0x1400 + 44 */
 #define CAT_WINDOW                               0x1430  /* 0x1400 + 48 */

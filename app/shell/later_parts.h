@@ -13,12 +13,19 @@
 struct LaterPartsLog {
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
   int32_t text_format_accepted = 0;       // the Text format dialog's answer
-  int32_t menu_mode = -1;                 // last ui_set_menu_mode
-  int32_t menu_rebuilds = 0;              // app_build_menu calls
   int32_t toolbar_syncs = 0;              // tb_sync_with_settings calls
   std::vector<int32_t> progress_steps;    // com_progress_step percentages
   int32_t progress_answer = 0;            // com_progress_step's answer (negative: the client cancels)
-  std::vector<int32_t> commands;          // commands sent to the main window
+  std::vector<int32_t> handled;           // commands handed to a later part's handler
+  int32_t text_zones = 0, graphic_zones = 0;  // the current page's zones
+  int32_t other_text_zones = 0;           // the stored text-zone counts of the other pages
+  bool page_image = false;                // the current page has an image
+  int32_t graphics_format = 0;            // fmt_supports_graphics's answer
+  int32_t confirm_new_document = 0;       // pipe_confirm_new_document's answer (-1: the user declines)
+  std::string format_name = "Rich Text Format";  // the output format's row: name and extension
+  std::string format_extension = ".rtf";
+  int32_t can_append = 1;                 // fmt_can_append's answer
+  int32_t canvas_measures = 0, selector_layouts = 0;
   struct Page {
     std::string source;  // source file name, empty for a scanned page
     int32_t reduction, rotation;
@@ -40,9 +47,22 @@ extern LaterPartsLog g_later;
 int32_t fmt_code_allowed(int32_t language);
 int32_t fmt_text_format_dialog(HWND owner);
 void tb_sync_with_settings();
-void ui_set_menu_mode(int32_t mode);
-void app_rebuild_menu();
-void app_send_command(int32_t command, LPARAM lparam);
+// The main window's commands that later parts carry out (page table, acquisition, runs, image
+// saves, scanner, printing, wizard, About ...).
+void app_later_command(HWND window, int32_t id, LPARAM lparam);
+HWND tb_create_toolbar(HWND main_window);  // null until the toolbar exists
+void zt_count_zones(int32_t* text, int32_t* graphic);
+int32_t pipe_other_pages_text_zones();
+bool pipe_has_page_image();
+int32_t fmt_supports_graphics();
+int32_t pipe_confirm_new_document();  // -1 when the user keeps the document
+void pv_remeasure_canvas();
+void bar_layout_page_selector();
+void fmt_sync_format_choice();
+// The output format's row named by `SettingsRecord.file_format_name`: its name and extension.
+void fmt_output_row(std::string* name, std::string* extension);
+int32_t fmt_can_append();
+void rec_check_bank_folder();
 uint16_t exp_langid_of_language(int32_t language);  // 0 when unknown
 void pv_place_window(HWND window, int32_t where);
 int32_t com_progress_step(int32_t percent);

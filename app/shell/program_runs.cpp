@@ -6,6 +6,35 @@
 
 namespace shelltest {
 
+namespace {
+// The processes started and not yet let go of, for end_started_processes.
+CRITICAL_SECTION* started_lock() {
+  static CRITICAL_SECTION cs;
+  static const bool made = (InitializeCriticalSection(&cs), true);
+  (void)made;
+  return &cs;
+}
+std::vector<HANDLE>& started_list() {
+  static std::vector<HANDLE> list;
+  return list;
+}
+void track(HANDLE process, bool add) {
+  EnterCriticalSection(started_lock());
+  auto& l = started_list();
+  if (add) l.push_back(process);
+  else
+    for (size_t i = 0; i < l.size(); ++i)
+      if (l[i] == process) l.erase(l.begin() + long(i)), i = l.size();
+  LeaveCriticalSection(started_lock());
+}
+}  // namespace
+
+void end_started_processes() {
+  EnterCriticalSection(started_lock());
+  for (HANDLE p : started_list()) TerminateProcess(p, 9);
+  LeaveCriticalSection(started_lock());
+}
+
 Started::Started(const std::string& program, const std::string& args) {
   std::string line = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
   const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
@@ -13,10 +42,12 @@ Started::Started(const std::string& program, const std::string& args) {
   si.cb = sizeof si;
   started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
                            folder.empty() ? nullptr : folder.c_str(), &si, &pi) != 0;
+  if (started) track(pi.hProcess, true);
 }
 
 Started::~Started() {
   if (!started) return;
+  track(pi.hProcess, false);
   if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);

@@ -1,6 +1,6 @@
 // Starting the real program from a client (tests and the start-up benchmark): a started
 // process that is ended when the client lets go of it, and the windows a process shows, found
-// by class and waited for.
+// by class and waited for; every started process can be ended at once by handle.
 #pragma once
 #include <windows.h>
 
@@ -20,6 +20,9 @@ struct Started {
   // The exit code, or STILL_ACTIVE when it did not end in time.
   DWORD wait(DWORD ms);
 };
+
+// Ends every process a Started holds (the watchdogs call it).
+void end_started_processes();
 
 // The top-level windows of a process (0: of every process) of a class (null: any).
 std::vector<HWND> windows_of(DWORD pid, const char* cls, bool visible_only);

@@ -24,3 +24,4 @@ int32_t g_rtl_layout = 0;
 
 int32_t g_progress_visible = 1;
 int32_t g_colour_display = 1;
+int32_t g_ui_idle = 1;

@@ -31,3 +31,4 @@ extern int32_t g_rtl_layout;    // the right-to-left layout is in force
 
 extern int32_t g_progress_visible;  // 0: progress reports go to the automation client
 extern int32_t g_colour_display;    // the display shows colours (the progress bar's colour)
+extern int32_t g_ui_idle;           // 0 while a page is acquired or prepared: commands are ignored

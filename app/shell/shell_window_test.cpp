@@ -21,6 +21,7 @@
 #include "app/shell/dialogs.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/main_window.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
@@ -35,36 +36,10 @@ using shelltest::Pixels;
 constexpr DWORD kWatchdogMs = 240000;  // the whole program; a dialog nobody answers ends it
 
 
-// The step a modal dialog's answering timer plays once the dialog shows.
-std::function<void(HWND)> g_step;
-
-BOOL CALLBACK find_dialog(HWND window, LPARAM out) {
-  char cls[16];
-  GetClassNameA(window, cls, sizeof cls);
-  if (IsWindowVisible(window) && std::string(cls) == "#32770") {
-    *reinterpret_cast<HWND*>(out) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-void CALLBACK answer(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND dialog = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), find_dialog, reinterpret_cast<LPARAM>(&dialog));
-  if (!dialog || !g_step) return;
-  KillTimer(nullptr, timer);
-  auto step = g_step;
-  g_step = nullptr;
-  step(dialog);
-}
-
-// Runs a modal dialog while the timer plays `step` on it.
 INT_PTR run_answered(int32_t template_id, DLGPROC proc, std::function<void(HWND)> step) {
-  g_step = std::move(step);
-  SetTimer(nullptr, 0, 400, answer);
-  const INT_PTR r = ui_run_dialog(g_instance, template_id, nullptr, proc);
-  g_step = nullptr;
-  return r;
+  shelltest::Deadline deadline(60000, "shell_window_test_dialog");
+  shelltest::DialogAnswer answer(std::move(step), 400);
+  return ui_run_dialog(g_instance, template_id, nullptr, proc);
 }
 
 std::vector<std::string> combo_items(HWND dialog) {
@@ -144,7 +119,7 @@ TEST_F(ShellWindows, RecognitionLanguageDialogListsTheLexiconsAndADoubleClickApp
   EXPECT_EQ(selected_before, 3);
   EXPECT_EQ(g_settings_record.ocr_language, 2);
   EXPECT_EQ(GetProfileIntA(g_app_name, "Language", 0), 2u) << "the settings' keys written";
-  EXPECT_EQ(g_later.menu_mode, 1);
+  EXPECT_EQ(g_menu_mode, 1);
 }
 
 TEST_F(ShellWindows, RecognitionLanguageRefusedByTheFormatStaysOpen) {
@@ -170,6 +145,7 @@ TEST_F(ShellWindows, UiLanguageDialogListsTheBaseLanguageAndFrench) {
   const std::string dir = shelltest::fresh_program_folder("uilanguage");
   ASSERT_TRUE(CopyFileA((shelltest::binary_folder() + "msgfrn.r32").c_str(), (dir + "msgfrn.r32").c_str(), FALSE));
   std::vector<std::string> items;
+  const HMENU before = g_main_menu;
   const INT_PTR r = run_answered(kLanguageTemplate, ui_menu_language_dialog_proc, [&](HWND dialog) {
     items = combo_items(dialog);
     capture(dialog, "shell_ui_language_dialog");
@@ -177,13 +153,13 @@ TEST_F(ShellWindows, UiLanguageDialogListsTheBaseLanguageAndFrench) {
   });
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_EQ(items, (std::vector<std::string>{"English", "French"}));
-  EXPECT_EQ(g_later.menu_rebuilds, 0);
+  EXPECT_EQ(g_main_menu, before) << "Cancel builds no menu";
 
   // A double click on French switches the UI language: "menu" written, the library read, the menu rebuilt.
   run_answered(kLanguageTemplate, ui_menu_language_dialog_proc, [&](HWND dialog) { double_click_item(dialog, 1); });
   EXPECT_EQ(GetProfileIntA(g_app_name, "menu", 1), 3u);
   EXPECT_EQ(g_ui_language, 3);
-  EXPECT_EQ(g_later.menu_rebuilds, 1);
+  EXPECT_NE(g_main_menu, before) << "the menu bar built again";
   char t[64];
   EXPECT_STREQ(msg_get(0x1B00, 32, t, sizeof t), "Reconnaissance en cours");
 }

@@ -1,7 +1,7 @@
 // app_startup step by step, with the services it needs of the rest of the shell; where a later
 // part is not built yet its stand-in (later_parts.h) takes the call. The main window's procedure
-// here is the small one the program needs to start and end; the bars and the canvas get
-// placeholder procedures.
+// here handles the logo, the close request and the end; the frame (main_window.h) does the rest.
+// The bars and the canvas get placeholder procedures.
 #include "app/shell/startup.h"
 
 #include <cstdio>
@@ -13,7 +13,9 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/event_hook.h"
+#include "app/shell/image_services.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/main_window.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
@@ -27,7 +29,6 @@ int32_t g_logo = 1, g_logo_alt = 0, g_wizard_after_logo = 0;
 HWND g_logo_dialog = nullptr, g_logo_alt_dialog = nullptr;
 int32_t g_startup_done = 0;
 int32_t g_cache_dstream = 0;
-int32_t g_ui_idle = 1;
 int32_t g_dde_close_disabled = 0;
 std::string g_image_comment;
 
@@ -224,6 +225,7 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
   pipe_empty_page_table();
   app_make_private_temp();
   settings_install_host();
+  app_install_image_services();
   if (set_load_boot_file(g_auto_boot) < 0) g_auto_flags = 0;
   if (g_auto_flags) g_settings_record.interactive_learning = (g_auto_flags & kAutoLearn) ? 1 : 0;
 
@@ -233,6 +235,7 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
 
   ShowWindow(g_main_window, com_started ? SW_HIDE : show);
   UpdateWindow(g_main_window);
+  ui_set_menu_mode(0);
   set_menu_from_settings();
 
   g_startup_done = 1;
@@ -282,11 +285,11 @@ void app_on_destroy() {
 
 LRESULT CALLBACK app_main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_COMMAND:
-      if (set_command(window, int32_t(LOWORD(wparam)))) return 0;
-      break;
-    case WM_LBUTTONDOWN:
     case WM_KEYDOWN:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_LBUTTONDOWN:
+      // An open logo goes as soon as the user does something.
       if (g_logo_dialog || g_logo_alt_dialog) app_close_logo_dialogs(true);
       break;
     case WM_QUERYENDSESSION:
@@ -298,5 +301,5 @@ LRESULT CALLBACK app_main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
       app_on_destroy();
       return 0;
   }
-  return DefWindowProcA(window, message, wparam, lparam);
+  return app_frame_proc(window, message, wparam, lparam);
 }

@@ -1,10 +1,16 @@
 // Screen capture of a window into a 32-bit DIB section, converted to RGB rows and written
-// with stb_image_write; the watchdog is a thread that sleeps and then ends the process.
+// with stb_image_write; the dialog answer is a thread timer that looks for the thread's visible
+// dialog; the deadline and the watchdog are threads that sleep on an event and act when it is
+// not set in time (the deadline cancels the stuck thread's dialogs by posting IDCANCEL).
 #include "app/shell/window_capture.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "app/shell/program_runs.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -38,10 +44,133 @@ Pixels capture(HWND window, const char* name) {
   DeleteDC(mem);
   DeleteObject(dib);
   ReleaseDC(nullptr, screen);
-  const char* dir = std::getenv("GLYPHORA_BINARY_DIR");
-  const std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
-  stbi_write_png(path.c_str(), px.w, px.h, 3, px.rgb.data(), px.w * 3);
+  stbi_write_png(screenshot_path(name).c_str(), px.w, px.h, 3, px.rgb.data(), px.w * 3);
   return px;
+}
+
+std::string screenshot_path(const char* name) {
+  const char* dir = std::getenv("GLYPHORA_BINARY_DIR");
+  const std::string folder = std::string(dir ? dir : ".") + "/screenshots";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder + "/" + name + ".png";
+}
+
+Pixels capture_screen(const char* name) { return capture(GetDesktopWindow(), name); }
+
+namespace {
+
+BOOL CALLBACK list_one(HWND w, LPARAM out) {
+  if (!IsWindowVisible(w)) return TRUE;
+  char cls[64] = "", text[128] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, text, sizeof text);
+  RECT r;
+  GetWindowRect(w, &r);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char line[300];
+  std::snprintf(line, sizeof line, "  process %lu: %s \"%s\" (%ld,%ld)-(%ld,%ld)\n", static_cast<unsigned long>(pid), cls,
+                text, r.left, r.top, r.right, r.bottom);
+  *reinterpret_cast<std::string*>(out) += line;
+  return TRUE;
+}
+
+// What every watch does when its time is up: the screen, the windows, the started processes.
+void report_expiry(const std::string& png, const char* what) {
+  capture_screen(png.c_str());
+  std::fprintf(stderr, "%s: time is up; screen in %s; open windows:\n%s", what, screenshot_path(png.c_str()).c_str(),
+               list_open_windows().c_str());
+  std::fflush(stderr);
+  end_started_processes();
+}
+
+BOOL CALLBACK find_dialog(HWND w, LPARAM out) {
+  char cls[16];
+  GetClassNameA(w, cls, sizeof cls);
+  if (IsWindowVisible(w) && std::string(cls) == "#32770") {
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK cancel_dialog(HWND w, LPARAM) {
+  char cls[16];
+  GetClassNameA(w, cls, sizeof cls);
+  if (std::string(cls) == "#32770") PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+
+std::function<void(HWND)> g_answer_step;
+bool g_answer_played = false;
+
+void CALLBACK answer_tick(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), find_dialog, reinterpret_cast<LPARAM>(&dialog));
+  if (!dialog || !g_answer_step) return;
+  KillTimer(nullptr, timer);
+  auto step = std::move(g_answer_step);
+  g_answer_step = nullptr;
+  g_answer_played = true;
+  step(dialog);
+}
+
+BOOL CALLBACK find_id(HWND w, LPARAM out) {
+  auto* p = reinterpret_cast<std::pair<int32_t, HWND>*>(out);
+  if (GetDlgCtrlID(w) != p->first) return TRUE;
+  p->second = w;
+  return FALSE;
+}
+
+}  // namespace
+
+std::string list_open_windows() {
+  std::string out;
+  EnumWindows(list_one, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+DialogAnswer::DialogAnswer(std::function<void(HWND)> step, UINT period_ms) {
+  g_answer_step = std::move(step);
+  g_answer_played = false;
+  timer_ = SetTimer(nullptr, 0, period_ms, answer_tick);
+}
+DialogAnswer::~DialogAnswer() {
+  KillTimer(nullptr, timer_);
+  g_answer_step = nullptr;
+}
+bool DialogAnswer::played() const { return g_answer_played; }
+
+HWND find_control(HWND dialog, int32_t id) {
+  std::pair<int32_t, HWND> p{id, nullptr};
+  EnumChildWindows(dialog, find_id, reinterpret_cast<LPARAM>(&p));
+  return p.second;
+}
+
+Deadline::Deadline(DWORD ms, const char* name)
+    : ms_(ms), thread_id_(GetCurrentThreadId()), name_(name), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+  thread_ = CreateThread(nullptr, 0, watch, this, 0, nullptr);
+}
+
+DWORD WINAPI Deadline::watch(void* p) {
+  auto* self = static_cast<Deadline*>(p);
+  if (WaitForSingleObject(self->done_, self->ms_) != WAIT_TIMEOUT) return 0;
+  InterlockedExchange(&self->expired_, 1);
+  report_expiry(self->name_ + "_timeout", self->name_.c_str());
+  // Cancel the stuck thread's dialogs (boxes included) until its wait returns.
+  do EnumThreadWindows(self->thread_id_, cancel_dialog, 0);
+  while (WaitForSingleObject(self->done_, 200) == WAIT_TIMEOUT);
+  return 0;
+}
+
+Deadline::~Deadline() {
+  SetEvent(done_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  CloseHandle(done_);
+  if (expired_)
+    ADD_FAILURE() << name_ << ": the wait did not end within " << ms_ << " ms; screen in "
+                  << screenshot_path((name_ + "_timeout").c_str());
 }
 
 namespace {
@@ -49,8 +178,7 @@ DWORD g_watchdog_ms = 0;
 const char* g_watchdog_message = "";
 DWORD WINAPI watchdog(void*) {
   Sleep(g_watchdog_ms);
-  std::fprintf(stderr, "%s\n", g_watchdog_message);
-  std::fflush(stderr);
+  report_expiry("watchdog", g_watchdog_message);
   TerminateProcess(GetCurrentProcess(), 3);
   return 0;
 }

@@ -1,10 +1,15 @@
-// Helpers of the tests that open windows: a window's pixels as on the screen, kept as a PNG in
-// the build tree (the stb writer), with a pixel test for checks on the picture; and a watchdog
-// that ends the test program when a window step hangs.
+// The window-test harness: a window's or the screen's pixels as a PNG under
+// <build>/screenshots/ (the stb writer), with a pixel test for checks on the picture; dialogs
+// answered from a thread timer that finds them; a deadline on every wait that, when it
+// passes, fails the test with a PNG of the screen, lists the open windows, ends the processes
+// the test started and closes the dialogs the wait is stuck in, so the run goes on; and a
+// process watchdog that does the same and ends the test program when nothing else helps.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace shelltest {
@@ -19,10 +24,52 @@ struct Pixels {
   }
 };
 
-// The window's pixels as on the screen; written as <build>/<name>.png.
+// <build>/screenshots/<name>.png (the folder made when missing).
+std::string screenshot_path(const char* name);
+// The window's pixels as on the screen, written as screenshot_path(name).
 Pixels capture(HWND window, const char* name);
+Pixels capture_screen(const char* name);
+// The visible top-level windows of every process: process id, class, text and rectangle.
+std::string list_open_windows();
 
-// Ends the process with exit code 3 and the message on standard error after ms milliseconds.
+// Plays `step` once on the next visible dialog (class "#32770") of this thread, found by a
+// thread timer every period_ms while a modal loop runs. One at a time.
+class DialogAnswer {
+ public:
+  explicit DialogAnswer(std::function<void(HWND)> step, UINT period_ms = 300);
+  ~DialogAnswer();
+  DialogAnswer(const DialogAnswer&) = delete;
+  DialogAnswer& operator=(const DialogAnswer&) = delete;
+  bool played() const;
+
+ private:
+  UINT_PTR timer_;
+};
+// A control of a dialog or of any of its child dialogs by id; null when there is none.
+HWND find_control(HWND dialog, int32_t id);
+
+// A deadline on one wait of this thread. When ms pass first: a PNG of the screen
+// (<name>_timeout), the open windows on standard error, the started processes ended, the
+// thread's dialogs cancelled until the wait returns, and the test failed at the end of scope.
+class Deadline {
+ public:
+  Deadline(DWORD ms, const char* name);
+  ~Deadline();
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+  bool expired() const { return expired_ != 0; }
+
+ private:
+  static DWORD WINAPI watch(void* self);
+  DWORD ms_, thread_id_;
+  std::string name_;
+  HANDLE done_, thread_;
+  volatile LONG expired_ = 0;
+};
+
+// Ends the process with exit code 3 and the message on standard error after ms milliseconds,
+// after a PNG of the screen ("watchdog"), the list of open windows and the end of the
+// processes the test started.
 void start_watchdog(DWORD ms, const char* message);
 
 }  // namespace shelltest
