@@ -80,6 +80,14 @@ int32_t kit_load_mem(const uint8_t* data, uint32_t size, KitBitmap* bm, int32_t 
 // The "cmp" file: every field and row, rows compressed by zlib; read back by kit_load.
 int32_t kit_save_cmp(const char* path, const KitBitmap* bm);
 
+// ---- packed DIBs: a 40-byte header, the colour table, rows bottom first (blue first) ----
+// Bytes of the bitmap's packed DIB, or 0 for a bitmap not allocated.
+uint32_t kit_dib_size(const KitBitmap* bm);
+// Writes the packed DIB into `out` (room for kit_dib_size bytes): 1 or a KitCode.
+int32_t kit_write_dib(const KitBitmap* bm, uint8_t* out, uint32_t room);
+// A new bitmap (top row first) from a packed DIB of any depth a BMP file may hold.
+int32_t kit_read_dib(const uint8_t* dib, uint32_t size, KitBitmap* bm);
+
 // ---- the bitmap ----
 // A new bitmap with zeroed rows; 8 bits get a grey palette (0 black), 1 bit black at 1.
 int32_t kit_create(KitBitmap* bm, int32_t width, int32_t height, int32_t bits, int32_t row_order);

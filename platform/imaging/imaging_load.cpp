@@ -48,27 +48,29 @@ void grey_or_palette(RasterImage* img, const uint8_t* table, int32_t entries, in
     for (int32_t c = 0; c < 3; ++c) img->palette[i][c] = table[entry_size * i + (bgr ? 2 - c : c)];
 }
 
-// ---- BMP: 1, 4, 8, 16, 24 and 32 bits, uncompressed or with bit fields ----
+// ---- BMP and DIB: 1, 4, 8, 16, 24 and 32 bits, uncompressed or with bit fields ----
 
-int32_t read_bmp(const uint8_t* d, size_t n, RasterImage* img, bool header_only) {
-  if (n < 26) return kRimTruncated;
-  const uint32_t data_off = le32(d + 10), info = le32(d + 14);
+// A device-independent bitmap: its header at d[0]; the pixels at `data_off`, or (-1) right
+// after the colour table as in a packed DIB.
+int32_t read_dib(const uint8_t* d, size_t n, RasterImage* img, bool header_only, int64_t data_off) {
+  if (n < 12) return kRimTruncated;
+  const uint32_t info = le32(d);
   int64_t width, height;
   uint32_t bits, compression = 0, used = 0;
   int32_t entry = 4;
   if (info == 12) {
-    width = le16(d + 18);
-    height = int16_t(le16(d + 20));
-    bits = le16(d + 24);
+    width = le16(d + 4);
+    height = int16_t(le16(d + 6));
+    bits = le16(d + 10);
     entry = 3;
-  } else if (info >= 40 && n >= 54) {
-    width = int32_t(le32(d + 18));
-    height = int32_t(le32(d + 22));
-    bits = le16(d + 28);
-    compression = le32(d + 30);
-    img->x_res = dpi_of_ppm(le32(d + 38));
-    img->y_res = dpi_of_ppm(le32(d + 42));
-    used = le32(d + 46);
+  } else if (info >= 40 && n >= 40) {
+    width = int32_t(le32(d + 4));
+    height = int32_t(le32(d + 8));
+    bits = le16(d + 14);
+    compression = le32(d + 16);
+    img->x_res = dpi_of_ppm(le32(d + 24));
+    img->y_res = dpi_of_ppm(le32(d + 28));
+    used = le32(d + 32);
   } else {
     return info >= 40 ? kRimTruncated : kRimBadData;
   }
@@ -81,23 +83,25 @@ int32_t read_bmp(const uint8_t* d, size_t n, RasterImage* img, bool header_only)
   // Channel masks: given (bit fields) or the defaults of 16 and 32 bits.
   uint32_t masks[3] = {bits == 16 ? 0x7C00u : 0xFF0000u, bits == 16 ? 0x3E0u : 0xFF00u, bits == 16 ? 0x1Fu : 0xFFu};
   if (compression == 3) {
-    const size_t at = 54;  // the masks follow the 40 bytes of the header
+    const size_t at = 40;  // the masks follow the 40 bytes of the header
     if (n < at + 12) return kRimTruncated;
     for (int c = 0; c < 3; ++c) masks[c] = le32(d + at + 4 * c);
   }
-  const uint64_t table_at = 14 + uint64_t(info) + (compression == 3 && info == 40 ? 12 : 0);
+  const uint64_t table_at = uint64_t(info) + (compression == 3 && info == 40 ? 12 : 0);
   if (bits <= 8) {
     const uint32_t max = 1u << bits;
     const uint32_t entries = used == 0 || used > max ? max : used;
     if (table_at + uint64_t(entries) * entry > n) return kRimTruncated;
     grey_or_palette(img, d + table_at, int32_t(entries), entry, true);
+    if (data_off < 0) data_off = int64_t(table_at + uint64_t(entries) * entry);
   }
+  if (data_off < 0) data_off = int64_t(table_at);
   img->width = int32_t(width);
   img->rows = int32_t(height);
   img->bits = bits == 1 ? 1 : bits <= 8 ? 8 : 24;
   if (header_only) return 0;
   const int64_t line = (width * bits + 31) / 32 * 4;
-  if (data_off > n || uint64_t(line) * uint64_t(height) > n - data_off) return kRimTruncated;
+  if (uint64_t(data_off) > n || uint64_t(line) * uint64_t(height) > n - uint64_t(data_off)) return kRimTruncated;
   const int32_t r = rim_allocate(img, int32_t(width), int32_t(height), img->bits);
   if (r < 0) return r;
   int32_t shift[3], top[3];
@@ -129,6 +133,11 @@ int32_t read_bmp(const uint8_t* d, size_t n, RasterImage* img, bool header_only)
   }
   // Colours a short table leaves out are black; indices past it are kept as read.
   return 0;
+}
+
+int32_t read_bmp(const uint8_t* d, size_t n, RasterImage* img, bool header_only) {
+  if (n < 14) return kRimTruncated;
+  return read_dib(d + 14, n - 14, img, header_only, int64_t(le32(d + 10)) - 14);
 }
 
 // ---- PCX: 1 bit, 2, 4 or 8 bits of one plane, 2 to 4 planes of 1 bit, 3 planes of 8 bits ----
@@ -481,6 +490,47 @@ int32_t kit_load(const char* path, KitBitmap* bm, int32_t bits, int32_t order, i
   const int32_t r = read_file(path, &bytes);
   if (r < 0) return r;
   return kit_load_mem(bytes.data(), uint32_t(bytes.size()), bm, bits, order, page);
+}
+
+int32_t kit_read_dib(const uint8_t* dib, uint32_t size, KitBitmap* bm) {
+  if (!dib || !bm) return kKitBadArgument;
+  std::memset(bm, 0, sizeof *bm);
+  RasterImage img;
+  const int32_t r = read_dib(dib, size, &img, false, -1);
+  if (r < 0) return r;
+  return to_bitmap(&img, bm, 0, kKitRgb);
+}
+
+uint32_t kit_dib_size(const KitBitmap* bm) {
+  if (!bm || !(bm->flags & kKitAllocated)) return 0;
+  const int32_t entries = bm->bits_per_pixel == 24 ? 0 : 1 << bm->bits_per_pixel;
+  return uint32_t(40 + 4 * entries) + uint32_t(bm->bytes_per_line) * uint32_t(bm->height);
+}
+
+int32_t kit_write_dib(const KitBitmap* bm, uint8_t* out, uint32_t room) {
+  const uint32_t size = kit_dib_size(bm);
+  if (size == 0 || !out || room < size) return kKitBadArgument;
+  std::vector<uint8_t> head;
+  const int32_t entries = bm->bits_per_pixel == 24 ? 0 : 1 << bm->bits_per_pixel;
+  for (uint32_t v : {40u, uint32_t(bm->width), uint32_t(bm->height), uint32_t(1 | bm->bits_per_pixel << 16), 0u,
+                     uint32_t(bm->bytes_per_line) * uint32_t(bm->height), uint32_t((int64_t(bm->x_res) * 10000 + 127) / 254),
+                     uint32_t((int64_t(bm->y_res) * 10000 + 127) / 254), uint32_t(entries), 0u})
+    put32(&head, v);
+  std::memcpy(out, head.data(), 40);
+  uint8_t* table = out + 40;
+  std::memset(table, 0, size_t(4 * entries));
+  for (int32_t i = 0; i < entries && i < bm->colours; ++i)
+    for (int32_t c = 0; c < 3; ++c) table[4 * i + c] = bm->palette[i][2 - c];
+  uint8_t* rows = table + 4 * entries;
+  for (int32_t y = 0; y < bm->height; ++y) {
+    // Bottom row first.
+    const int32_t from = bm->row_order == kKitBottomUp ? y : bm->height - 1 - y;
+    uint8_t* o = rows + int64_t(y) * bm->bytes_per_line;
+    std::memcpy(o, bm->data + int64_t(from) * bm->bytes_per_line, size_t(bm->bytes_per_line));
+    if (bm->bits_per_pixel == 24 && bm->colour_order != kKitBgr)
+      for (int32_t x = 0; x < bm->width; ++x) std::swap(o[3 * x], o[3 * x + 2]);
+  }
+  return kKitOk;
 }
 
 int32_t kit_save_cmp(const char* path, const KitBitmap* src) {

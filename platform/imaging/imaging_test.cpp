@@ -1,7 +1,7 @@
 // The imaging kit's bitmap operations and its readers on small files built here: quarter
 // turns move every pixel exactly, other angles fill with the given colour and can be
-// stopped, resizing and row orders keep the picture, the "cmp" file gives back every
-// field, and bad input is refused with no bitmap left behind.
+// stopped, resizing and row orders keep the picture, the "cmp" file and the packed DIB give
+// back every field, and bad input is refused with no bitmap left behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,38 +160,47 @@ TEST(KitBitmapOps, RowOrderInvertAndOneBitCopy) {
   kit_free(&one);
 }
 
-TEST(KitFiles, CmpFileGivesBackEveryPixelAndField) {
+// The two lossless carriers: the "cmp" file and the packed DIB.
+TEST(KitFiles, CmpFileAndDibGiveBackEveryPixelAndField) {
   const std::string path = rtest::temp_path("kit.cmp");
-  for (int32_t bits : {1, 8, 24}) {
-    SCOPED_TRACE(bits);
-    KitBitmap bm;
-    ASSERT_EQ(kit_create(&bm, 29, 17, bits, kKitBottomUp), kKitOk);
-    bm.colour_order = kKitBgr;
-    bm.x_res = 204;
-    bm.y_res = 196;
-    fill_pattern(&bm);
-    const uint8_t ink[3] = {10, 20, 30};
-    if (bits != 24) kit_set_palette(&bm, 1, 1, &ink);
-    ASSERT_EQ(kit_save_cmp(path.c_str(), &bm), kKitOk);
-    KitFileInfo info;
-    ASSERT_EQ(kit_file_info(path.c_str(), &info), kKitOk);
-    EXPECT_EQ(info.format, kKitFmtCmp);
-    KitBitmap back;
-    ASSERT_EQ(kit_load(path.c_str(), &back, 0, kKitBgr, 1), kKitOk);
-    EXPECT_EQ(back.bits_per_pixel, bits);
-    EXPECT_EQ(back.x_res, 204);
-    EXPECT_EQ(back.y_res, 196);
-    EXPECT_EQ(std::memcmp(back.palette, bm.palette, sizeof bm.palette), 0);
-    bool same = true;
-    for (int32_t y = 0; y < 17; ++y)
-      for (int32_t x = 0; x < 29; ++x) same = same && px(&back, x, y) == px(&bm, x, y);
-    EXPECT_TRUE(same);
-    kit_free(&bm);
-    kit_free(&back);
-  }
+  for (int32_t bits : {1, 8, 24})
+    for (bool dib : {false, true}) {
+      SCOPED_TRACE(bits * 10 + dib);
+      KitBitmap bm;
+      ASSERT_EQ(kit_create(&bm, 29, 17, bits, kKitBottomUp), kKitOk);
+      bm.colour_order = kKitBgr;
+      bm.x_res = 204;
+      bm.y_res = 196;
+      fill_pattern(&bm);
+      const uint8_t ink[3] = {10, 20, 30};
+      if (bits != 24) kit_set_palette(&bm, 1, 1, &ink);
+      KitBitmap back;
+      if (dib) {
+        Bytes packed(kit_dib_size(&bm));
+        ASSERT_EQ(kit_write_dib(&bm, packed.data(), uint32_t(packed.size())), kKitOk);
+        ASSERT_EQ(kit_read_dib(packed.data(), uint32_t(packed.size()), &back), kKitOk);
+      } else {
+        ASSERT_EQ(kit_save_cmp(path.c_str(), &bm), kKitOk);
+        KitFileInfo info;
+        ASSERT_EQ(kit_file_info(path.c_str(), &info), kKitOk);
+        EXPECT_EQ(info.format, kKitFmtCmp);
+        ASSERT_EQ(kit_load(path.c_str(), &back, 0, kKitBgr, 1), kKitOk);
+      }
+      EXPECT_EQ(back.bits_per_pixel, bits);
+      EXPECT_EQ(back.x_res, 204);
+      EXPECT_EQ(back.y_res, 196);
+      EXPECT_EQ(std::memcmp(back.palette, bm.palette, size_t(bm.colours) * 3), 0);
+      bool same = true;
+      for (int32_t y = 0; y < 17; ++y)
+        for (int32_t x = 0; x < 29; ++x) same = same && px(&back, x, y) == px(&bm, x, y);
+      EXPECT_TRUE(same);
+      kit_free(&bm);
+      kit_free(&back);
+    }
   std::remove(path.c_str());
   KitBitmap none{};
   EXPECT_EQ(kit_save_cmp("no-such-folder/x.cmp", &none), kKitBadArgument);
+  EXPECT_EQ(kit_dib_size(&none), 0u);
 }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
