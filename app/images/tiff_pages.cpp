@@ -359,6 +359,7 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
   if (!d.offsets.present || uint64_t(strips) * per_strip < rows || strips > rows ||
       (d.counts.present && d.counts.count != strips))
     return kRimBadData;
+  if (compression == 1 && uint64_t(row_bytes) * rows > size) return kRimTruncated;  // before making room
   const bool direct = img.bits == int32_t(samples * bits) && samples <= 3;
   std::vector<uint8_t> raw;
   if (direct) {

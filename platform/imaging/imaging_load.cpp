@@ -167,6 +167,8 @@ int32_t read_pcx(const uint8_t* d, size_t n, RasterImage* img, bool header_only)
     grey_or_palette(img, d + n - 768, 256, 3, false);
   }
   if (header_only) return 0;
+  // A run of two bytes makes at most 63: a file too short for the rows is refused first.
+  if (int64_t(n - 128) * 32 < line * planes * height) return kRimTruncated;
   const int32_t r = rim_allocate(img, int32_t(width), int32_t(height), img->bits);
   if (r < 0) return r;
   std::vector<uint8_t> scan(size_t(line * planes));
@@ -238,10 +240,14 @@ int32_t read_pnm(const uint8_t* d, size_t n, RasterImage* img, bool header_only)
   }
   if (header_only) return 0;
   ++at;  // the one white space before raw data
-  const int32_t r = rim_allocate(img, int32_t(width), int32_t(height), img->bits);
-  if (r < 0) return r;
+  // The file must hold the samples before room is made for them: raw rows in full, plain
+  // samples at least a character each.
   const int64_t samples = width * (colour ? 3 : 1);
   const int32_t sample_bytes = maxval > 255 ? 2 : 1;
+  const int64_t need = kind == 4 ? (width + 7) / 8 * height : kind > 4 ? samples * height * sample_bytes : samples * height;
+  if (at > n || int64_t(n - at) < need) return kRimTruncated;
+  const int32_t r = rim_allocate(img, int32_t(width), int32_t(height), img->bits);
+  if (r < 0) return r;
   for (int64_t y = 0; y < height; ++y) {
     uint8_t* o = img->pixels.data() + y * img->stride();
     if (kind == 4) {
@@ -311,28 +317,48 @@ int32_t check_png(const uint8_t* d, size_t n, RasterImage* img, int32_t* depth_b
   return 0;
 }
 
-// A JPEG's segments up to its first scan, then its end marker: stb_image pads a file cut
-// short with zeros, so the marker is what tells a whole file.
+// Huffman tables of a DHT segment's body: each a class and id byte, 16 code counts adding
+// up to at most 256, and the symbols. stb_image 2.27 trusts the counts.
+bool huffman_tables_valid(const uint8_t* p, const uint8_t* end) {
+  while (p < end) {
+    if (end - p < 17 || (p[0] >> 4) > 1 || (p[0] & 15) > 3) return false;
+    int32_t total = 0;
+    for (int i = 1; i <= 16; ++i) total += p[i];
+    if (total > 256 || end - p - 17 < total) return false;
+    p += 17 + total;
+  }
+  return true;
+}
+
+// A JPEG's segments and scans to its end marker: stb_image pads a file cut short with
+// zeros, so the marker is what tells a whole file; Huffman tables are checked on the way.
 int32_t check_jpeg(const uint8_t* d, size_t n, RasterImage* img) {
   size_t at = 2;
   for (;;) {
-    while (at < n && d[at] == 0xFF && at + 1 < n && d[at + 1] == 0xFF) ++at;  // fill bytes
-    if (at + 4 > n || d[at] != 0xFF) return kRimTruncated;
+    while (at + 1 < n && d[at] == 0xFF && d[at + 1] == 0xFF) ++at;  // fill bytes
+    if (at + 2 > n) return kRimTruncated;
+    if (d[at] != 0xFF) return kRimBadData;
     const uint8_t marker = d[at + 1];
+    if (marker == 0xD9) return 0;
+    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {  // markers without a length
+      at += 2;
+      continue;
+    }
+    if (at + 4 > n) return kRimTruncated;
     const size_t len = size_t(d[at + 2]) << 8 | d[at + 3];
-    if (len < 2 || at + 2 + len > n) return kRimTruncated;
-    if (marker == 0xE0 && len >= 16 && std::memcmp(d + at + 4, "JFIF\0", 5) == 0) {
-      const uint8_t* p = d + at + 4;
-      const int32_t unit = p[7], xd = int32_t(p[8]) << 8 | p[9], yd = int32_t(p[10]) << 8 | p[11];
+    if (len < 2) return kRimBadData;
+    if (at + 2 + len > n) return kRimTruncated;
+    const uint8_t* body = d + at + 4;
+    if (marker == 0xC4 && !huffman_tables_valid(body, body + len - 2)) return kRimBadData;
+    if (marker == 0xE0 && len >= 16 && std::memcmp(body, "JFIF\0", 5) == 0) {
+      const int32_t unit = body[7], xd = int32_t(body[8]) << 8 | body[9], yd = int32_t(body[10]) << 8 | body[11];
       img->x_res = unit == 1 ? xd : unit == 2 ? (xd * 254 + 50) / 100 : 0;
       img->y_res = unit == 1 ? yd : unit == 2 ? (yd * 254 + 50) / 100 : 0;
     }
     at += 2 + len;
-    if (marker == 0xDA) break;
+    if (marker == 0xDA)  // the coded data run to the next marker that is not a stuffed byte or a restart
+      while (at + 1 < n && !(d[at] == 0xFF && d[at + 1] != 0 && (d[at + 1] < 0xD0 || d[at + 1] > 0xD7))) ++at;
   }
-  for (size_t i = n; i-- > at + 1;)
-    if (d[i - 1] == 0xFF && d[i] == 0xD9) return 0;
-  return kRimTruncated;
 }
 
 int32_t read_stb(int32_t format, const uint8_t* d, size_t n, RasterImage* img, bool header_only) {
