@@ -48,7 +48,49 @@ void grey_or_palette(RasterImage* img, const uint8_t* table, int32_t entries, in
     for (int32_t c = 0; c < 3; ++c) img->palette[i][c] = table[entry_size * i + (bgr ? 2 - c : c)];
 }
 
-// ---- BMP and DIB: 1, 4, 8, 16, 24 and 32 bits, uncompressed or with bit fields ----
+// ---- BMP and DIB: 1, 4, 8, 16, 24 and 32 bits, uncompressed, run-length coded or with bit fields ----
+
+// Run-length coded rows of 8 or 4 bits (BI_RLE8, BI_RLE4): counted runs of one value (of two
+// alternating values for 4 bits), and escapes for the end of a row, the end of the picture, a
+// jump, and literal runs padded to 16 bits. Rows run bottom first; pixels never set stay 0.
+int32_t read_dib_runs(const uint8_t* s, size_t n, uint32_t bits, RasterImage* img) {
+  // Even skipping by jumps, four bytes pass at most 255 rows: a file too short for that is
+  // refused before the pixels are allocated.
+  if (uint64_t(n) * 64 < uint64_t(img->rows)) return kRimTruncated;
+  const int32_t r = rim_allocate(img, img->width, img->rows, 8);
+  if (r < 0) return r;
+  int64_t x = 0, y = img->rows - 1;
+  auto put = [&](uint8_t v) {
+    if (x < img->width && y >= 0) img->pixels[size_t(y * img->stride() + x)] = v;
+    ++x;
+  };
+  size_t at = 0;
+  while (at + 2 <= n) {
+    const uint8_t count = s[at], value = s[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (int32_t i = 0; i < count; ++i) put(bits == 8 ? value : uint8_t(i & 1 ? value & 15 : value >> 4));
+    } else if (value == 0) {
+      x = 0;
+      --y;
+    } else if (value == 1) {
+      return 0;
+    } else if (value == 2) {
+      if (at + 2 > n) return kRimTruncated;
+      x += s[at];
+      y -= s[at + 1];
+      at += 2;
+    } else {
+      const size_t bytes = bits == 8 ? value : (value + 1) / 2;
+      if (at + bytes > n) return kRimTruncated;
+      for (int32_t i = 0; i < value; ++i)
+        put(bits == 8 ? s[at + size_t(i)] : uint8_t(i & 1 ? s[at + size_t(i / 2)] & 15 : s[at + size_t(i / 2)] >> 4));
+      at += (bytes + 1) & ~size_t(1);
+    }
+    if (y < 0) return 0;  // past the top row: nothing more can be drawn
+  }
+  return kRimTruncated;  // no end-of-picture escape
+}
 
 // A device-independent bitmap: its header at d[0]; the pixels at `data_off`, or (-1) right
 // after the colour table as in a packed DIB.
@@ -77,8 +119,9 @@ int32_t read_dib(const uint8_t* d, size_t n, RasterImage* img, bool header_only,
   const bool top_down = height < 0;
   if (top_down) height = -height;
   if (rim_check_size(width, height, 1) < 0) return kRimBadData;
-  if (compression == 1 || compression == 2) return kRimUnsupported;  // run-length coded
-  if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32))) return kRimBadData;
+  const bool rle = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
+  if (rle && top_down) return kRimBadData;  // run-length rows are stored bottom first
+  if (compression != 0 && !rle && !(compression == 3 && (bits == 16 || bits == 32))) return kRimBadData;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return kRimBadData;
   // Channel masks: given (bit fields) or the defaults of 16 and 32 bits.
   uint32_t masks[3] = {bits == 16 ? 0x7C00u : 0xFF0000u, bits == 16 ? 0x3E0u : 0xFF00u, bits == 16 ? 0x1Fu : 0xFFu};
@@ -101,7 +144,9 @@ int32_t read_dib(const uint8_t* d, size_t n, RasterImage* img, bool header_only,
   img->bits = bits == 1 ? 1 : bits <= 8 ? 8 : 24;
   if (header_only) return 0;
   const int64_t line = (width * bits + 31) / 32 * 4;
-  if (uint64_t(data_off) > n || uint64_t(line) * uint64_t(height) > n - uint64_t(data_off)) return kRimTruncated;
+  if (uint64_t(data_off) > n) return kRimTruncated;
+  if (rle) return read_dib_runs(d + data_off, n - size_t(data_off), bits, img);
+  if (uint64_t(line) * uint64_t(height) > n - uint64_t(data_off)) return kRimTruncated;
   const int32_t r = rim_allocate(img, int32_t(width), int32_t(height), img->bits);
   if (r < 0) return r;
   int32_t shift[3], top[3];

@@ -227,6 +227,45 @@ Bytes bmp_1bit(uint8_t c0, uint8_t c1, int32_t width = 8) {
   return b;
 }
 
+// A BMP of `width` x `height` with `bits` (4 or 8) and a grey table of 2^bits entries,
+// its pixel data run-length coded (`compression` 2 or 1).
+Bytes bmp_runs(int32_t width, int32_t height, int32_t bits, int32_t compression, const Bytes& data) {
+  const uint32_t entries = 1u << bits, off = 54 + 4 * entries;
+  Bytes b(off, 0);
+  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i)); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(10, off);
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  b[26] = 1;
+  b[28] = uint8_t(bits);
+  put32(30, uint32_t(compression));
+  for (uint32_t i = 0; i < entries; ++i) std::memset(&b[54 + 4 * i], int(i * 255 / (entries - 1)), 3);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+TEST(KitFiles, RunLengthBmp) {
+  // Bottom row: four 7s; then a literal 1 2 3 (padded) and one 9; then two 5s and the end.
+  const Bytes rle8 = bmp_runs(4, 3, 8, 1, {4, 7, 0, 0, 0, 3, 1, 2, 3, 0, 1, 9, 0, 0, 2, 5, 0, 1});
+  KitBitmap bm;
+  ASSERT_EQ(kit_load_mem(rle8.data(), uint32_t(rle8.size()), &bm, 0, kKitRgb, 1), kKitOk);
+  const uint8_t want[3][4] = {{5, 5, 0, 0}, {1, 2, 3, 9}, {7, 7, 7, 7}};
+  for (int32_t y = 0; y < 3; ++y) EXPECT_EQ(std::memcmp(kit_row(&bm, y), want[y], 4), 0) << y;
+  kit_free(&bm);
+  // Four bits: a run alternates its two values; a literal of three takes two bytes, padded.
+  const Bytes rle4 = bmp_runs(7, 1, 4, 2, {4, 0xAB, 0, 3, 0x12, 0x30, 0, 1});
+  ASSERT_EQ(kit_load_mem(rle4.data(), uint32_t(rle4.size()), &bm, 0, kKitRgb, 1), kKitOk);
+  const uint8_t want4[7] = {10, 11, 10, 11, 1, 2, 3};
+  EXPECT_EQ(std::memcmp(kit_row(&bm, 0), want4, 7), 0);
+  kit_free(&bm);
+  // Without the end escape the file is cut short.
+  const Bytes cut = bmp_runs(4, 3, 8, 1, {4, 7, 0, 0});
+  EXPECT_EQ(kit_load_mem(cut.data(), uint32_t(cut.size()), &bm, 0, kKitRgb, 1), kKitReadFailed);
+}
+
 TEST(KitFiles, SmallFilesOfEachKind) {
   KitBitmap bm;
   // Plain and raw PNM, 16-bit samples scaled to 8.
@@ -286,7 +325,12 @@ TEST(KitFiles, BadInputIsRefusedAndLeavesNoBitmap) {
     KitFileInfo info;
     EXPECT_EQ(kit_file_info_mem(c.bytes.data(), uint32_t(c.bytes.size()), &info) == kKitOk, c.header_readable);
   }
+  // Known by content, not by name.
+  const std::string named_tif = rtest::temp_path("letter.tif");
+  rtest::write_file(named_tif, text("Dear reader, this is no picture.\n"));
   KitBitmap bm;
+  EXPECT_EQ(kit_load(named_tif.c_str(), &bm, 0, kKitRgb, 1), kKitUnknownFormat);
+  std::remove(named_tif.c_str());
   EXPECT_EQ(kit_load("no-such-file.tif", &bm, 0, kKitRgb, 1), kKitNoFile);
   const Bytes bmp = bmp_1bit(0, 255);
   EXPECT_EQ(kit_load_mem(bmp.data(), uint32_t(bmp.size()), &bm, 0, kKitRgb, 2), kKitNoPage);
