@@ -413,6 +413,10 @@ int32_t read_stb(int32_t format, const uint8_t* d, size_t n, RasterImage* img, b
   int32_t w, h, comp;
   if (!stb_info(d, n, &w, &h, &comp) || rim_check_size(w, h, 1) < 0) return kRimBadData;
   if (format == kKitFmtJpeg) depth = comp == 1 ? 8 : 24;
+  // Data too short for the size stated are refused before anything is allocated: every 8 x
+  // 8 block of a JPEG takes at least one bit, and Deflate makes at most 1032 bytes of one.
+  const uint64_t pixels = uint64_t(w) * uint64_t(h);
+  if (format == kKitFmtJpeg ? uint64_t(n) * 512 < pixels : uint64_t(n) * 8 * 1032 < pixels) return kRimTruncated;
   img->width = w;
   img->rows = h;
   img->bits = depth;

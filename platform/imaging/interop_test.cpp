@@ -218,6 +218,17 @@ TEST(KitInterop, DamagedFilesAreRefused) {
     }
     for (int i = 0; i < 4; ++i) looped[last_next_at + size_t(i)] = uint8_t(first >> (8 * i));
   }
+  // The frame header of the JPEG states 18000 x 18000 pixels: within the size limits, more
+  // than its 0.4 MB of data can hold.
+  Bytes huge_jpeg = jpeg;
+  for (size_t i = 2; i + 9 < huge_jpeg.size(); ++i)
+    if (huge_jpeg[i] == 0xFF && huge_jpeg[i + 1] == 0xC0) {
+      for (size_t k : {i + 5, i + 7}) {
+        huge_jpeg[k] = 18000 >> 8;
+        huge_jpeg[k + 1] = 18000 & 255;
+      }
+      break;
+    }
   Bytes bad_crc = png;
   bad_crc[png.size() / 2] ^= 0x40;  // inside the image data
   const struct {
@@ -226,6 +237,7 @@ TEST(KitInterop, DamagedFilesAreRefused) {
   } cases[] = {
       {"truncated JPEG", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2))},
       {"PNG with a bad checksum", bad_crc},
+      {"JPEG stating a size its data cannot hold", huge_jpeg},
       {"TIFF whose directories loop", looped},
       {"truncated TIFF", Bytes(tiff.begin(), tiff.begin() + long(tiff.size() / 3))},
   };
