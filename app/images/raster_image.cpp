@@ -2,7 +2,7 @@
 #include "app/images/raster_image.h"
 
 #include <cstddef>
-#include <new>
+#include <cstdlib>
 
 int32_t rim_check_size(int64_t width, int64_t height, int32_t bits) {
   if (width <= 0 || height <= 0 || width > kRimMaxSide || height > kRimMaxSide) return kRimBadData;
@@ -16,10 +16,7 @@ int32_t rim_allocate(RasterImage* img, int32_t width, int32_t rows, int32_t bits
   img->width = width;
   img->rows = rows;
   img->bits = bits;
-  try {
-    img->pixels.assign(size_t(img->stride()) * size_t(rows), 0);
-  } catch (const std::bad_alloc&) {
-    return kRimNoMemory;
-  }
-  return 0;
+  std::free(img->pixels);
+  img->pixels = static_cast<uint8_t*>(std::calloc(size_t(img->stride()), size_t(rows)));
+  return img->pixels ? 0 : kRimNoMemory;
 }

@@ -372,7 +372,7 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
       return kRimNoMemory;
     }
   }
-  uint8_t* const samples_out = direct ? img.pixels.data() : raw.data();
+  uint8_t* const samples_out = direct ? img.pixels : raw.data();
   const bool reversed = d.fill_order.scalar(f, 1) == 2;
   for (uint32_t k = 0; k < strips; ++k) {
     const uint32_t first_row = k * per_strip;
@@ -410,7 +410,14 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
     }
   if (direct) {
     if (grey && photometric == 0)
-      for (uint8_t& v : img.pixels) v = uint8_t(255 - v);
+      for (int64_t i = 0; i < row_bytes * rows; ++i) img.pixels[i] = uint8_t(255 - img.pixels[i]);
+    // The rows were made back to back: spread them to their padded places, last first.
+    const int64_t stride = img.stride();
+    for (int64_t y = int64_t(rows) - 1; y > 0 && stride != row_bytes; --y) {
+      std::memmove(img.pixels + y * stride, img.pixels + y * row_bytes, size_t(row_bytes));
+      std::memset(img.pixels + y * stride + row_bytes, 0, size_t(stride - row_bytes));
+    }
+    if (stride != row_bytes) std::memset(img.pixels + row_bytes, 0, size_t(stride - row_bytes));
     return 0;
   }
   // Samples of 2 or 4 bits, and colour with an extra sample, into whole bytes.
@@ -419,7 +426,7 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
   const uint32_t top = (1u << bits) - 1;
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* in = raw.data() + int64_t(y) * row_bytes;
-    uint8_t* o = img.pixels.data() + int64_t(y) * img.stride();
+    uint8_t* o = img.pixels + int64_t(y) * img.stride();
     for (uint32_t x = 0; x < width; ++x) {
       if (rgb) {
         std::memcpy(o + 3 * x, in + samples * x, 3);

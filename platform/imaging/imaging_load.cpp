@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -157,7 +158,7 @@ int32_t read_dib(const uint8_t* d, size_t n, RasterImage* img, bool header_only,
   }
   for (int64_t y = 0; y < height; ++y) {
     const uint8_t* in = d + data_off + (top_down ? y : height - 1 - y) * line;
-    uint8_t* o = img->pixels.data() + y * img->stride();
+    uint8_t* o = img->pixels + y * img->stride();
     if (bits == 1 || bits == 8) {
       std::memcpy(o, in, size_t(img->stride()));
       continue;
@@ -232,7 +233,7 @@ int32_t read_pcx(const uint8_t* d, size_t n, RasterImage* img, bool header_only)
       std::memset(&scan[k], b, count);
       k += count;
     }
-    uint8_t* o = img->pixels.data() + y * img->stride();
+    uint8_t* o = img->pixels + y * img->stride();
     for (int64_t x = 0; x < width; ++x) {
       if (mono) {
         if (x % 8 == 0) o[x / 8] = scan[size_t(x / 8)];
@@ -294,11 +295,12 @@ int32_t read_pnm(const uint8_t* d, size_t n, RasterImage* img, bool header_only)
   const int32_t r = rim_allocate(img, int32_t(width), int32_t(height), img->bits);
   if (r < 0) return r;
   for (int64_t y = 0; y < height; ++y) {
-    uint8_t* o = img->pixels.data() + y * img->stride();
+    uint8_t* o = img->pixels + y * img->stride();
     if (kind == 4) {
-      if (at + size_t(img->stride()) > n) return kRimTruncated;
-      std::memcpy(o, d + at, size_t(img->stride()));
-      at += size_t(img->stride());
+      const size_t bytes = size_t((width + 7) / 8);
+      if (at + bytes > n) return kRimTruncated;
+      std::memcpy(o, d + at, bytes);
+      at += bytes;
       if (width & 7) o[width / 8] &= uint8_t(0xFF << (8 - (width & 7)));
       continue;
     }
@@ -448,9 +450,9 @@ int32_t read_cmp(const uint8_t* d, size_t n, RasterImage* img, bool header_only)
   if (header_only) return 0;
   const int32_t r = rim_allocate(img, img->width, img->rows, bits);
   if (r < 0) return r;
-  uLongf made = uLongf(img->pixels.size());
-  if (uncompress(img->pixels.data(), &made, d + body, uLong(n - body)) != Z_OK || made != img->pixels.size())
-    return kRimBadData;
+  const uLongf size = uLongf(img->stride()) * uLongf(img->rows);
+  uLongf made = size;
+  if (uncompress(img->pixels, &made, d + body, uLong(n - body)) != Z_OK || made != size) return kRimBadData;
   return 0;
 }
 
@@ -487,15 +489,18 @@ int32_t read_file(const char* path, std::vector<uint8_t>* out) {
 
 // Builds the bitmap from a decoded image, in the depth and byte order asked for.
 int32_t to_bitmap(RasterImage* img, KitBitmap* bm, int32_t bits, int32_t order) {
-  int32_t r = kit_create(bm, img->width, img->rows, img->bits, kKitTopDown);
+  // The bitmap takes the decoded rows over; its palette is the image's, or grey.
+  int32_t r = kit_create(bm, 1, 1, img->bits, kKitTopDown);
   if (r < 0) return r;
+  std::free(bm->data);
+  bm->width = img->width;
+  bm->height = img->rows;
+  bm->bytes_per_line = img->stride();
+  bm->data = img->release();
   bm->x_res = img->x_res;
   bm->y_res = img->y_res;
   if (img->colours > 0) std::memcpy(bm->palette, img->palette, size_t(img->colours) * 3);
   if (img->colours > 0 && img->bits == 8) std::memset(bm->palette[img->colours], 0, size_t(256 - img->colours) * 3);
-  const int32_t stride = img->stride();
-  for (int32_t y = 0; y < img->rows; ++y) std::memcpy(kit_row(bm, y), img->pixels.data() + int64_t(y) * stride, size_t(stride));
-  std::vector<uint8_t>().swap(img->pixels);
   if (bits != 0 && bits != bm->bits_per_pixel) {
     if (bits == 1) {
       KitBitmap one;
@@ -610,12 +615,12 @@ int32_t kit_write_dib(const KitBitmap* bm, uint8_t* out, uint32_t room) {
 
 int32_t kit_save_cmp(const char* path, const KitBitmap* src) {
   if (!path || !src || !(src->flags & kKitAllocated) || !src->data) return kKitBadArgument;
-  // Rows top first, red first, without padding: what read_cmp gives back.
+  // Rows top first, red first: what read_cmp gives back.
   KitBitmap bm;
   int32_t r = kit_copy(&bm, src);
   if (r < 0) return r;
   kit_set_row_order(&bm, kKitTopDown);
-  const int32_t stride = int32_t((int64_t(bm.width) * bm.bits_per_pixel + 7) / 8);
+  const int32_t stride = bm.bytes_per_line;  // rows as the reader's images hold them
   std::vector<uint8_t> rows, out(kCmpMagic, kCmpMagic + 8);
   try {
     rows.resize(size_t(stride) * size_t(bm.height));

@@ -34,7 +34,7 @@ bool stb_pixels(const uint8_t* data, size_t size, RasterImage* img) {
   const int colour = c >= 3 ? 3 : 1;
   for (int y = 0; y < h; ++y) {
     const stbi_uc* in = px + size_t(y) * size_t(w) * size_t(c);
-    uint8_t* o = img->pixels.data() + int64_t(y) * img->stride();
+    uint8_t* o = img->pixels + int64_t(y) * img->stride();
     for (int x = 0; x < w; ++x, in += c) {
       const int alpha = c == 2 || c == 4 ? in[c - 1] : 255;
       int v[3];
