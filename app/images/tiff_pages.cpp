@@ -314,16 +314,16 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
   if (d.tile_width.present || (planar == 2 && samples > 1)) return kRimUnsupported;
   // What each kind of page may carry.
   const bool bilevel = samples == 1 && bits == 1 && photometric <= 1;
-  const bool grey = samples == 1 && photometric <= 1 && (bits == 2 || bits == 4 || bits == 8);
+  const bool grey = samples == 1 && photometric <= 1 && (bits == 2 || bits == 4 || bits == 8 || bits == 16);
   const bool mapped = samples == 1 && photometric == 3 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
-  const bool rgb = photometric == 2 && samples >= 3 && samples <= 4 && bits == 8;
+  const bool rgb = photometric == 2 && samples >= 3 && samples <= 4 && (bits == 8 || bits == 16);
   if (!bilevel && !grey && !mapped && !rgb) return kRimUnsupported;
   if (compression >= 2 && compression <= 4 && !bilevel) return kRimBadData;
   if (compression == 3 && (d.t4_options.scalar(f, 0) & 1)) return kRimUnsupported;  // two-dimensional Group 3
   if (compression != 1 && compression != 2 && compression != 3 && compression != 4 && compression != 5 &&
       compression != 8 && compression != 32946 && compression != 32773)
     return kRimUnsupported;
-  if (predictor != 1 && (predictor != 2 || bits != 8)) return kRimUnsupported;
+  if (predictor != 1 && (predictor != 2 || (bits != 8 && bits != 16))) return kRimUnsupported;
 
   RasterImage& img = *out;
   img.x_res = resolution(f, d.x_res, d.res_unit.scalar(f, 2));
@@ -403,10 +403,20 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
     if (size_t(made) < want) return kRimTruncated;
     if (reversed && (compression < 2 || compression > 4) && bits == 1) reverse_bits(dst, want);
   }
+  // 16-bit samples in the file's byte order.
+  auto get16 = [&](const uint8_t* p) { return f.be ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0]; };
   if (predictor == 2)
     for (uint32_t r = 0; r < rows; ++r) {
       uint8_t* row = samples_out + int64_t(r) * row_bytes;
-      for (int64_t i = samples; i < int64_t(width) * samples; ++i) row[i] = uint8_t(row[i] + row[i - samples]);
+      for (int64_t i = samples; i < int64_t(width) * samples; ++i) {
+        if (bits == 8) {
+          row[i] = uint8_t(row[i] + row[i - samples]);
+          continue;
+        }
+        const uint32_t v = (get16(row + 2 * i) + get16(row + 2 * (i - samples))) & 0xFFFF;
+        row[2 * i + (f.be ? 0 : 1)] = uint8_t(v >> 8);
+        row[2 * i + (f.be ? 1 : 0)] = uint8_t(v);
+      }
     }
   if (direct) {
     if (grey && photometric == 0)
@@ -420,7 +430,7 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
     if (stride != row_bytes) std::memset(img.pixels + row_bytes, 0, size_t(stride - row_bytes));
     return 0;
   }
-  // Samples of 2 or 4 bits, and colour with an extra sample, into whole bytes.
+  // Samples of 2, 4 or 16 bits, and colour with an extra sample, into bytes.
   const int32_t r = rim_allocate(&img, int32_t(width), int32_t(rows), img.bits);
   if (r < 0) return r;
   const uint32_t top = (1u << bits) - 1;
@@ -428,6 +438,13 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
     const uint8_t* in = raw.data() + int64_t(y) * row_bytes;
     uint8_t* o = img.pixels + int64_t(y) * img.stride();
     for (uint32_t x = 0; x < width; ++x) {
+      if (bits == 16) {
+        for (uint32_t c = 0; c < (rgb ? 3u : 1u); ++c) {
+          const uint32_t v = (get16(in + 2 * (samples * x + c)) * 255 + 32767) / 65535;
+          o[(rgb ? 3 : 1) * x + c] = uint8_t(grey && photometric == 0 ? 255 - v : v);
+        }
+        continue;
+      }
       if (rgb) {
         std::memcpy(o + 3 * x, in + samples * x, 3);
         continue;

@@ -2,7 +2,7 @@
 // directory chain is walked (a loop or an unreachable directory refuses the file), the
 // chosen page's strips are decompressed (none, PackBits, LZW with or without the
 // horizontal predictor, Deflate through zlib, modified Huffman, Group 3 one-dimensional,
-// Group 4) and its samples turned into 1-bit, 8-bit or 24-bit rows. The row-streaming
+// Group 4) and its samples (1 to 16 bits) turned into 1-bit, 8-bit or 24-bit rows. The row-streaming
 // reader (raster_reader.h) stays the reader of bilevel pages for the page pipeline.
 #pragma once
 #include <cstddef>

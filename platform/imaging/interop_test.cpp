@@ -42,7 +42,8 @@ Rgb read_reference(const std::string& path) {
   const char kind = char(b[1]);
   out.width = token();
   out.height = token();
-  if (kind != '4') token();
+  const int32_t maxval = kind == '4' ? 1 : token();
+  const size_t bytes = maxval > 255 ? 2 : 1;  // 16-bit samples scaled to 8 bits
   ++i;
   out.px.resize(size_t(out.width) * size_t(out.height) * 3);
   for (int32_t y = 0; y < out.height; ++y)
@@ -53,8 +54,12 @@ Rgb read_reference(const std::string& path) {
         o[0] = o[1] = o[2] = at < b.size() && (b[at] >> (7 - x % 8) & 1) ? 0 : 255;
       } else {
         const size_t n = kind == '5' ? 1 : 3;
-        const size_t at = i + (size_t(y) * size_t(out.width) + size_t(x)) * n;
-        for (size_t c = 0; c < 3; ++c) o[c] = at + n - 1 < b.size() ? b[at + (n == 1 ? 0 : c)] : 0;
+        const size_t at = i + (size_t(y) * size_t(out.width) + size_t(x)) * n * bytes;
+        for (size_t c = 0; c < 3; ++c) {
+          const size_t k = at + (n == 1 ? 0 : c) * bytes;
+          const uint32_t v = k + bytes - 1 < b.size() ? (bytes == 2 ? uint32_t(b[k]) << 8 | b[k + 1] : b[k]) : 0;
+          o[c] = uint8_t(bytes == 2 ? (v * 255 + 32767) / 65535 : v);
+        }
       }
     }
   return out;
@@ -118,6 +123,8 @@ const Case kCases[] = {
     {"colour.pcx", kKitFmtPcx, 24, 0, 0},
     {"colour.jpg", kKitFmtJpeg, 24, kJpegMaxDiff, 150},
     {"colour-progressive.jpg", kKitFmtJpeg, 24, kJpegMaxDiff, 150},
+    {"grey16-lzw.tif", kKitFmtTiff, 8, 0, 200},
+    {"colour16-zip.tif", kKitFmtTiff, 24, 0, 200},
     {"palette-lzw.tif", kKitFmtTiff, 8, 0, 200},
     {"palette-zip.tif", kKitFmtTiff, 8, 0, 200},
     {"palette.png", kKitFmtPng, 24, 0, 200},

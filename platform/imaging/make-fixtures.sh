@@ -36,6 +36,11 @@ for k in grey colour palette; do
   q ppmtobmp "$src" >$k.bmp
   q pnmtojpeg -quality 90 -density 150x150dpi "$src" >$k.jpg
 done
+# 16 bits a sample: grey big-endian with the predictor, colour little-endian.
+q pamdepth 65535 grey.pgm | q pnmtotiff -none -xresolution 200 -yresolution 200 >grey16-plain.tif
+q tiffcp -B -c lzw:2 grey16-plain.tif grey16-lzw.tif
+q pamdepth 65535 colour.ppm | q pnmtotiff -none -truecolor -xresolution 200 -yresolution 200 >colour16-plain.tif
+q tiffcp -L -c zip:2 colour16-plain.tif colour16-zip.tif
 q ppmtopcx -24bit colour.ppm >colour.pcx
 q ppmtopcx -8bit grey.pgm >grey.pcx
 q ppmtopcx palette.ppm >palette.pcx
