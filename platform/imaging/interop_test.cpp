@@ -119,6 +119,7 @@ const Case kCases[] = {
     {"colour-zip.tif", kKitFmtTiff, 24, 0, 200},
     {"colour.png", kKitFmtPng, 24, 0, 200},
     {"colour-alpha.png", kKitFmtPng, 24, 1, 200},
+    {"colour-interlaced.png", kKitFmtPng, 24, 0, 200},
     {"colour.bmp", kKitFmtBmp, 24, 0, 0},
     {"colour.pcx", kKitFmtPcx, 24, 0, 0},
     {"colour.jpg", kKitFmtJpeg, 24, kJpegMaxDiff, 150},

@@ -45,6 +45,7 @@ q ppmtopcx -24bit colour.ppm >colour.pcx
 q ppmtopcx -8bit grey.pgm >grey.pcx
 q ppmtopcx palette.ppm >palette.pcx
 q pnmtojpeg -progressive -quality 90 -density 150x150dpi colour.ppm >colour-progressive.jpg
+q pnmtopng -interlace -size "7874 7874 1" colour.ppm >colour-interlaced.png
 q pnmtopng -alpha=grey.pgm -size "7874 7874 1" colour.ppm >colour-alpha.png
 # Three pages: bilevel G4, grey LZW, colour Deflate.
 tiffcp page-g4.tif grey-lzw.tif colour-zip.tif three.tif
