@@ -111,6 +111,8 @@ const Case kCases[] = {
     {"grey-lzw.tif", kKitFmtTiff, 8, 0, 200},
     {"grey-zip.tif", kKitFmtTiff, 8, 0, 200},
     {"grey.png", kKitFmtPng, 8, 0, 200},
+    {"grey-alpha.png", kKitFmtPng, 8, 1, 200},
+    {"grey16.png", kKitFmtPng, 8, 0, 200},
     {"grey.bmp", kKitFmtBmp, 8, 0, 0},
     {"grey.pcx", kKitFmtPcx, 8, 0, 0},
     {"grey.jpg", kKitFmtJpeg, 8, kJpegMaxDiff, 150},

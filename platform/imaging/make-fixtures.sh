@@ -46,6 +46,9 @@ q ppmtopcx -8bit grey.pgm >grey.pcx
 q ppmtopcx palette.ppm >palette.pcx
 q pnmtojpeg -progressive -quality 90 -density 150x150dpi colour.ppm >colour-progressive.jpg
 q pnmtopng -interlace -size "7874 7874 1" colour.ppm >colour-interlaced.png
+# Grey with alpha, and 16-bit grey (odd values, so the writer cannot keep 8 bits).
+q pnminvert grey.pgm | q pamarith -maximum - grey.pgm | q pnmtopng -force -alpha=grey.pgm -size "7874 7874 1" >grey-alpha.png
+q pamdepth 65535 grey.pgm | q pamfunc -adder=1 | q pnmtopng -force -size "7874 7874 1" >grey16.png
 q pnmtopng -alpha=grey.pgm -size "7874 7874 1" colour.ppm >colour-alpha.png
 # Three pages: bilevel G4, grey LZW, colour Deflate.
 tiffcp page-g4.tif grey-lzw.tif colour-zip.tif three.tif
@@ -55,7 +58,7 @@ for f in *.tif *.png *.bmp *.pcx *.jpg page.pbm grey.pgm colour.ppm; do
   case $f in
     *.p?m) cat "$f" ;;
     *.tif) q tifftopnm "$f" ;;
-    colour-alpha.png) q pngtopam -mix -background=white "$f" ;;
+    *-alpha.png) q pngtopam -mix -background=white "$f" ;;
     *.png) q pngtopam "$f" ;;
     *.bmp) q bmptopnm "$f" ;;
     *.pcx) q pcxtoppm "$f" ;;
