@@ -249,9 +249,24 @@ void reverse_bits(uint8_t* p, size_t n) {
   }
 }
 
-// Bilevel codes, one row at a time into rows of `stride` bytes.
-int64_t ccitt(int32_t compression, bool fill_reversed, const uint8_t* s, size_t n, uint8_t* out, int32_t width,
-              int32_t rows, int32_t stride) {
+// Passes an end-of-line code (eleven or more 0 bits, then a 1) at `pos`; false when none.
+bool skip_eol(const uint8_t* s, int32_t bits, int32_t* pos) {
+  int32_t p = *pos, zeros = 0;
+  while (p < bits && !((s[p >> 3] >> (7 - (p & 7))) & 1)) {
+    ++p;
+    ++zeros;
+  }
+  if (zeros < 11 || p >= bits) return false;
+  *pos = p + 1;
+  return true;
+}
+
+// Bilevel codes, one row at a time, into rows of `stride` bytes: modified Huffman (rows
+// start on a byte), Group 3 (one-dimensional, or with `two_d` each row's end-of-line code
+// followed by a bit telling a one-dimensional row from one coded against the row above, as
+// Group 4 codes it) and Group 4.
+int64_t ccitt(int32_t compression, bool two_d, bool fill_reversed, const uint8_t* s, size_t n, uint8_t* out,
+              int32_t width, int32_t rows, int32_t stride) {
   std::vector<uint8_t> rev;
   if (fill_reversed) {
     rev.assign(s, s + n);
@@ -260,18 +275,30 @@ int64_t ccitt(int32_t compression, bool fill_reversed, const uint8_t* s, size_t 
   }
   if (n > size_t(INT32_MAX / 8)) return kRimBadData;
   const int32_t bits = int32_t(n * 8);
+  const bool g3_2d = compression == 3 && two_d;
   G4Decoder* g4 = nullptr;
-  if (compression == 4 && !(g4 = ras_g4_open(img_host().alloc, img_host().free, width))) return kRimNoMemory;
+  if ((compression == 4 || g3_2d) && !(g4 = ras_g4_open(img_host().alloc, img_host().free, width)))
+    return kRimNoMemory;
   int32_t pos = 0;
   int64_t result = int64_t(rows) * stride;
   for (int32_t r = 0; r < rows; ++r) {
     uint8_t* row = out + int64_t(r) * stride;
     int32_t w = width;
     int32_t used;
-    if (compression == 4) {
+    bool one_d = compression != 4;
+    if (g3_2d) {
+      if (!skip_eol(s, bits, &pos) || pos >= bits) {
+        result = kRimBadData;
+        break;
+      }
+      one_d = (s[pos >> 3] >> (7 - (pos & 7))) & 1;
+      ++pos;
+    }
+    if (!one_d) {
       used = ras_g4_decode_row(g4, s + (pos >> 3), pos & 7, bits - pos, row, 0, &w, r ? s : nullptr);
     } else {
       used = bm_decode_mh_row(s, pos, bits - pos, row, 0, &w);
+      if (g3_2d && used >= 0) ras_g4_set_reference(g4, row);
     }
     if (used < 0) {
       result = kRimBadData;
@@ -319,7 +346,6 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
   const bool rgb = photometric == 2 && samples >= 3 && samples <= 4 && (bits == 8 || bits == 16);
   if (!bilevel && !grey && !mapped && !rgb) return kRimUnsupported;
   if (compression >= 2 && compression <= 4 && !bilevel) return kRimBadData;
-  if (compression == 3 && (d.t4_options.scalar(f, 0) & 1)) return kRimUnsupported;  // two-dimensional Group 3
   if (compression != 1 && compression != 2 && compression != 3 && compression != 4 && compression != 5 &&
       compression != 8 && compression != 32946 && compression != 32773)
     return kRimUnsupported;
@@ -396,7 +422,8 @@ int32_t tiff_read_page(const uint8_t* data, size_t size, int32_t page, RasterIma
       case 8: case 32946: made = inflate_strip(s, cnt, dst, want); break;
       case 32773: made = packbits(s, cnt, dst, want); break;
       default:
-        made = ccitt(int32_t(compression), reversed, s, cnt, dst, int32_t(width), int32_t(n_rows), int32_t(row_bytes));
+        made = ccitt(int32_t(compression), (d.t4_options.scalar(f, 0) & 1) != 0, reversed, s, cnt, dst, int32_t(width),
+                     int32_t(n_rows), int32_t(row_bytes));
         break;
     }
     if (made < 0) return int32_t(made);

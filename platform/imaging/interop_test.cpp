@@ -100,6 +100,8 @@ constexpr int32_t kJpegMaxDiff = 4;
 const Case kCases[] = {
     {"page-g4.tif", kKitFmtTiff, 1, 0, 300},
     {"page-g3.tif", kKitFmtTiff, 1, 0, 300},
+    {"page-g3-2d.tif", kKitFmtTiff, 1, 0, 300},
+    {"page-g3-2d-fill.tif", kKitFmtTiff, 1, 0, 300},
     {"page-lzw.tif", kKitFmtTiff, 1, 0, 300},
     {"page-zip.tif", kKitFmtTiff, 1, 0, 300},
     {"page-packbits.tif", kKitFmtTiff, 1, 0, 300},

@@ -22,6 +22,8 @@ q pnmquant 16 colour.ppm >palette.ppm
 
 # Bilevel: TIFF codes through tiffcp, the rest through netpbm.
 for c in g4 g3 lzw zip packbits none; do q tiffcp -c $c "$page" page-$c.tif; done
+q tiffcp -c g3:2d "$page" page-g3-2d.tif
+q tiffcp -c g3:2d:fill "$page" page-g3-2d-fill.tif
 q pnmtopng -size "11811 11811 1" page.pbm >page.png
 q ppmtobmp page.pbm >page.bmp
 q ppmtopcx page.pbm >page.pcx
