@@ -365,22 +365,45 @@ int32_t check_png(const uint8_t* d, size_t n, RasterImage* img, int32_t* depth_b
 }
 
 // Huffman tables of a DHT segment's body: each a class and id byte, 16 code counts adding
-// up to at most 256, and the symbols. stb_image 2.27 trusts the counts.
-bool huffman_tables_valid(const uint8_t* p, const uint8_t* end) {
+// up to at most 256, and the symbols; `defined` gains bit id (DC) or 4 + id (AC) of each.
+// stb_image 2.27 trusts the counts.
+bool huffman_tables_valid(const uint8_t* p, const uint8_t* end, uint32_t* defined) {
   while (p < end) {
     if (end - p < 17 || (p[0] >> 4) > 1 || (p[0] & 15) > 3) return false;
     int32_t total = 0;
     for (int i = 1; i <= 16; ++i) total += p[i];
     if (total > 256 || end - p - 17 < total) return false;
+    *defined |= 1u << ((p[0] >> 4) * 4 + (p[0] & 15));
     p += 17 + total;
   }
   return true;
 }
 
+// A scan header whose components name only Huffman tables defined before it (stb_image
+// 2.27 decodes with an empty table otherwise): a sequential scan needs both of each
+// component's tables, a progressive DC scan its DC table (first pass only), an AC scan its
+// AC table.
+bool scan_tables_defined(const uint8_t* body, size_t len, bool progressive, uint32_t defined) {
+  if (len < 1) return false;
+  const size_t count = body[0];
+  if (len < 1 + 2 * count + 3) return false;
+  const uint8_t ss = body[1 + 2 * count], ah = body[3 + 2 * count] >> 4;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t dc = 1u << (body[2 + 2 * i] >> 4 & 3), ac = 1u << (4 + (body[2 + 2 * i] & 3));
+    if ((body[2 + 2 * i] >> 4) > 3 || (body[2 + 2 * i] & 15) > 3) return false;
+    const bool need_dc = !progressive || (ss == 0 && ah == 0), need_ac = !progressive || ss > 0;
+    if ((need_dc && !(defined & dc)) || (need_ac && !(defined & ac))) return false;
+  }
+  return true;
+}
+
 // A JPEG's segments and scans to its end marker: stb_image pads a file cut short with
-// zeros, so the marker is what tells a whole file; Huffman tables are checked on the way.
+// zeros, so the marker is what tells a whole file; Huffman tables and the scans' use of
+// them are checked on the way.
 int32_t check_jpeg(const uint8_t* d, size_t n, RasterImage* img) {
   size_t at = 2;
+  uint32_t tables = 0;  // Huffman tables defined so far (huffman_tables_valid)
+  bool progressive = false;
   for (;;) {
     while (at + 1 < n && d[at] == 0xFF && d[at + 1] == 0xFF) ++at;  // fill bytes
     if (at + 2 > n) return kRimTruncated;
@@ -396,7 +419,9 @@ int32_t check_jpeg(const uint8_t* d, size_t n, RasterImage* img) {
     if (len < 2) return kRimBadData;
     if (at + 2 + len > n) return kRimTruncated;
     const uint8_t* body = d + at + 4;
-    if (marker == 0xC4 && !huffman_tables_valid(body, body + len - 2)) return kRimBadData;
+    if (marker == 0xC4 && !huffman_tables_valid(body, body + len - 2, &tables)) return kRimBadData;
+    if (marker == 0xC2) progressive = true;
+    if (marker == 0xDA && !scan_tables_defined(body, len - 2, progressive, tables)) return kRimBadData;
     if (marker == 0xE0 && len >= 16 && std::memcmp(body, "JFIF\0", 5) == 0) {
       const int32_t unit = body[7], xd = int32_t(body[8]) << 8 | body[9], yd = int32_t(body[10]) << 8 | body[11];
       img->x_res = unit == 1 ? xd : unit == 2 ? (xd * 254 + 50) / 100 : 0;
