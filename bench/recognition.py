@@ -29,8 +29,8 @@ A grey TIFF (bench/capture's grey scan) goes to our program converted to PGM wit
 tifftopnm: our TIFF reader takes bilevel images, grey pages come in as PGM. The peer reads the TIFF.
 
 Pages given as PNG or JPEG (../shared/realpages: colour, grey or with an alpha channel) go to our
-program converted with netpbm in a temporary folder (pngtopnm, alpha flattened onto white;
-jpegtopnm) to PPM or PGM; the peer reads the original image. Such a set, real pages whose
+program and to the peer as they are (our program reads them through its imaging kit, alpha laid
+over white, at the default resolution like PNM pages). Such a set, real pages whose
 pages.tsv print column starts with "real", is judged by order-free word F1: the per-page lines,
 the comparison with the peer and the mean of the pages' F1 use it.
 """
@@ -41,7 +41,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -138,19 +137,11 @@ def page_image(corpus, name):
 
 
 def image_for_ours(image, workdir):
-    """A PNG or JPEG page as PPM or PGM in workdir (netpbm; alpha flattened onto white), for our
-    program, whose readers take the netpbm formats; any other page as it is."""
-    ext = os.path.splitext(image)[1].lower()
-    if ext == ".png":
-        cmd = ["pngtopnm", "-mix", "-background", "white", image]
-    elif ext in (".jpg", ".jpeg"):
-        cmd = ["jpegtopnm", image]
-    else:
-        return page_for_ours(image, workdir)
-    pnm = os.path.join(workdir, os.path.splitext(os.path.basename(image))[0] + ".pnm")
-    with open(pnm, "wb") as f:
-        subprocess.run(cmd, stdout=f, stderr=subprocess.DEVNULL, check=True)
-    return pnm
+    """A page of a real set as our program takes it: PNG and JPEG as they are, a TIFF as
+    page_for_ours gives it."""
+    if os.path.splitext(image)[1].lower() in (".png", ".jpg", ".jpeg"):
+        return image
+    return page_for_ours(image, workdir)
 
 
 def read_ours(prog, label, name, lang, tif, out):
@@ -211,7 +202,6 @@ def main():
     # Real pages are judged by order-free word F1, made pages by character accuracy.
     real = bool(pages) and all(p["real"] for p in pages)
     key = "bag_f1" if real else "char_acc"
-    convert_dir = tempfile.mkdtemp(prefix="glyphora-pages-")
     results, conf = [], collections.Counter()
     tot = {"ours": collections.Counter(), "peer": collections.Counter(), "raw": collections.Counter()}
     cost = {"ours": [0.0, 0.0], "peer": [0.0, 0.0]}  # CPU seconds, wall seconds
@@ -220,7 +210,7 @@ def main():
         image, truth_path = page_image(args.corpus, name), os.path.join(args.corpus, name + ".txt")
         truth = score.read(truth_path)
         row = {"page": name, "language": lang, "degraded": p["degraded"]}
-        ours_page = image_for_ours(image, convert_dir) if real else page_for_ours(image, ours_dir)
+        ours_page = image_for_ours(image, ours_dir) if real else page_for_ours(image, ours_dir)
         rc, cpu, wall, mb, text = read_ours(prog, "our program", name, lang, ours_page, os.path.join(ours_dir, name + ".txt"))
         m = score.measure(truth, text)
         tot["ours"].update(m)
@@ -243,11 +233,8 @@ def main():
             cost["peer"][0] += cpu
             cost["peer"][1] += wall
             row["peer"] = dict(score.figures(m), cpu=round(cpu, 2), wall=round(wall, 2), mb=round(mb, 1), exit=rc)
-        if ours_page.startswith(convert_dir):
-            os.remove(ours_page)
         results.append(row)
         print(f"  {name}: ours {row['ours'][key]}" + (f", peer {row['peer'][key]}" if peer else ""), file=sys.stderr)
-    shutil.rmtree(convert_dir, ignore_errors=True)
 
     def cell(r, who, key):
         return str(r[who][key]) if who in r else "-"

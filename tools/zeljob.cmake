@@ -2,7 +2,7 @@
 # the native zeljob links the engine's libraries and reads the data the library carries as
 # resources from files copied beside it. Both run tools/zeljob_core.cpp.
 if(NOT GLYPHORA_LIBFUZZER)
-  glyph_library(zeljob_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeljob_core.cpp DEPS img_codecs zel_binarize zel_binarize_testpage glyph_charsets)
+  glyph_library(zeljob_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeljob_core.cpp DEPS img_codecs kit_imaging zel_binarize zel_binarize_testpage glyph_charsets)
   if(GLYPHORA_WIN32)
     add_executable(zeljob ${CMAKE_CURRENT_LIST_DIR}/zeljob_win32.cpp)
     target_link_libraries(zeljob PRIVATE zeljob_core)

@@ -15,6 +15,7 @@
 
 #include "app/images/image_host.h"
 #include "app/images/raster_reader.h"
+#include "platform/imaging/imaging.h"
 #include "data/charsets/charsets.h"
 #include "engine/bits/binarize.h"
 #include "engine/bits/binarize_testpage.h"
@@ -206,6 +207,48 @@ bool read_netpbm(const std::string& path, PageImage* page, int32_t default_resol
   return true;
 }
 
+// A page through the imaging kit: PNG and JPEG, and TIFF, BMP and PCX pages of grey or
+// colour. PNG and JPEG state display densities more often than scan resolutions (96 dpi is
+// a common writer's default), so those pages take the default resolution like PNM pages.
+bool read_with_kit(const std::string& path, PageImage* page, int32_t default_resolution, std::string* message) {
+  KitFileInfo info;
+  KitBitmap bm;
+  int32_t r = kit_file_info(path.c_str(), &info);
+  if (r == kKitOk) r = kit_load(path.c_str(), &bm, 0, kKitRgb, 1);
+  if (r != kKitOk) {
+    *message = path + " cannot be read: " +
+               (r == kKitUnknownFormat || r == kKitUnsupported ? "it is not a page image the reader takes"
+                : r == kKitNoMemory                            ? "there is not enough memory for it"
+                                                               : "it is damaged or cut short");
+    return false;
+  }
+  const bool density = info.format == kKitFmtPng || info.format == kKitFmtJpeg;
+  page->resolution = !density && bm.x_res > 0 ? bm.x_res : default_resolution;
+  page->width = bm.width;
+  page->rows = bm.height;
+  if (bm.bits_per_pixel == 8) {  // grey values, or a palette of colours
+    bool grey = true;
+    for (const auto& c : bm.palette) grey = grey && c[0] == c[1] && c[1] == c[2];
+    r = kit_convert_bits(&bm, grey ? 8 : 24);
+  }
+  if (r != kKitOk) {
+    kit_free(&bm);
+    *message = path + " cannot be read: there is not enough memory for it";
+    return false;
+  }
+  page->kind = bm.bits_per_pixel == 1 ? 0 : bm.bits_per_pixel == 8 ? 1 : 3;
+  // Bilevel pages with black at 1, as the engine takes them; grey and colour rows packed.
+  if (page->kind == 0 && bm.palette[0][0] + bm.palette[0][1] + bm.palette[0][2] <
+                             bm.palette[1][0] + bm.palette[1][1] + bm.palette[1][2])
+    kit_invert(&bm);
+  page->stride = page->kind == 0 ? bm.bytes_per_line : bm.width * page->kind;
+  page->data.resize(static_cast<size_t>(page->stride) * static_cast<size_t>(bm.height));
+  for (int32_t y = 0; y < bm.height; ++y)
+    std::memcpy(&page->data[static_cast<size_t>(y) * page->stride], kit_row(&bm, y), static_cast<size_t>(page->stride));
+  kit_free(&bm);
+  return true;
+}
+
 }  // namespace
 
 bool parse_args(int argc, char** argv, Options* o, std::string* message) {
@@ -283,7 +326,12 @@ bool read_page(const std::string& path, int32_t default_resolution, PageImage* p
     return false;
   }
   if (magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6') return read_netpbm(path, page, default_resolution, message);
-  return read_raster(path, page, default_resolution, message);
+  if ((magic[0] == 0x89 && magic[1] == 'P') || (magic[0] == 0xFF && magic[1] == 0xD8))
+    return read_with_kit(path, page, default_resolution, message);
+  // Bilevel raster files through the raster reader; grey and colour ones through the kit.
+  if (read_raster(path, page, default_resolution, message)) return true;
+  std::string kit_message;
+  return read_with_kit(path, page, default_resolution, &kit_message);
 }
 
 namespace {

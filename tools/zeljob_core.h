@@ -44,8 +44,9 @@ struct PageImage {
   std::vector<uint8_t> data;
 };
 
-// Reads a TIFF, BMP, PCX or Sun raster file (bilevel) or a PBM, PGM or PPM file (plain or
-// raw). True, or false with the reason in *message.
+// Reads a TIFF, BMP, PCX or Sun raster file (bilevel through the raster reader; grey and
+// colour TIFF, BMP and PCX through the imaging kit), a PBM, PGM or PPM file (plain or raw),
+// or a PNG or JPEG file (through the imaging kit). True, or false with the reason in *message.
 bool read_page(const std::string& path, int32_t default_resolution, PageImage* page, std::string* message);
 
 // Turns a grey or colour page into a bilevel one in place with the adaptive conversion's light

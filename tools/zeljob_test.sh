@@ -48,7 +48,7 @@ errors)
 formats)
   corpus=$1; shift
   [ -f "$corpus/p01.tif" ] || { echo "no corpus"; exit 77; }
-  for tool in tifftopnm pamcut pamdepth ppmtoppm ppmtobmp ppmtopcx pnmtorast pamtotiff pamflip; do
+  for tool in tifftopnm pamcut pamdepth ppmtoppm ppmtobmp ppmtopcx pnmtorast pamtotiff pamflip pnmtopng; do
     command -v $tool >/dev/null || { echo "no $tool"; exit 77; }
   done
   tifftopnm "$corpus/p01.tif" 2>/dev/null | pamcut -top 0 -height 900 >"$t/c.pbm"
@@ -58,6 +58,8 @@ formats)
   ppmtopcx "$t/c.pbm" >"$t/c.pcx" 2>/dev/null
   pnmtorast -standard "$t/c.pbm" >"$t/c.ras" 2>/dev/null
   pamtotiff -g4 "$t/c.pbm" >"$t/c.tif" 2>/dev/null
+  pamtotiff -lzw "$t/c.pgm" >"$t/c.grey.tif" 2>/dev/null
+  pnmtopng "$t/c.ppm" >"$t/c.png" 2>/dev/null
   pamflip -r180 "$t/c.pbm" >"$t/c.turned.pbm"
   pamflip -r180 "$t/c.pgm" >"$t/c.turned.pgm"
   pamflip -cw "$t/c.pbm" >"$t/c.cw.pbm"
@@ -67,7 +69,7 @@ formats)
   if [ "$rc" -ne 0 ] || ! grep -qi "public license" "$t/stdout.txt"; then
     echo "FAIL: the PBM page gave exit $rc and:"; cat "$t/stdout.txt"; fails=$((fails + 1))
   fi
-  for f in pbm pgm ppm bmp pcx ras tif turned.pbm turned.pgm cw.pbm ccw.pgm; do
+  for f in pbm pgm ppm bmp pcx ras tif grey.tif png turned.pbm turned.pgm cw.pbm ccw.pgm; do
     "$@" -q -l eng "$t/c.$f" "$t/c.$f.txt"; rc=$?
     if [ "$rc" -ne 0 ] || ! cmp -s "$t/c.$f.txt" "$t/stdout.txt"; then
       echo "FAIL: $f: exit $rc, text differs"; fails=$((fails + 1))

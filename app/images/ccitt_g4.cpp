@@ -285,6 +285,21 @@ void ras_g4_close(G4Decoder* d) {
   f(d);
 }
 
+int32_t ras_g4_set_reference(G4Decoder* d, const uint8_t* row) {
+  if (!d || !row) return -1;
+  int32_t n = 0, colour = 0;
+  for (int32_t x = 0; x < d->width; ++x) {
+    const int32_t bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    if (bit != colour) {
+      d->ref[n++] = static_cast<uint16_t>(x);
+      colour = bit;
+    }
+  }
+  close_list(d->ref, n, d->width);
+  d->ref_end = n;
+  return 0;
+}
+
 int32_t ras_g4_decode_row(G4Decoder* d, const uint8_t* src, int32_t src_bit, int32_t bits,
                           uint8_t* dst, int32_t dst_bit, int32_t* width, const uint8_t* ref) {
   if (!d) return -1;

@@ -23,6 +23,9 @@ void ras_g4_close(G4Decoder* dec);
 // or -1 for a run code that is no code or changes outside the row.
 int32_t ras_g4_decode_row(G4Decoder* dec, const uint8_t* src, int32_t src_bit, int32_t bits,
                           uint8_t* dst, int32_t dst_bit, int32_t* width, const uint8_t* ref);
+// Makes a row decoded by other means (a one-dimensional row of two-dimensional Group 3) the
+// reference of the next row. 0, or -1 for a null decoder or row.
+int32_t ras_g4_set_reference(G4Decoder* dec, const uint8_t* row);
 // The same without painting; *changes receives the row's change list, closed by
 // W, W, W + 1, W + 1 (valid until the next row is decoded).
 int32_t ras_g4_decode_changes(G4Decoder* dec, const uint8_t* src, int32_t src_bit, int32_t bits,

@@ -1,4 +1,9 @@
-# Page bitmap, run-length and CCITT codecs, raster file reader and writer, bilevel saving.
+# Page bitmap, run-length and CCITT codecs, raster file reader and writer, bilevel saving,
+# whole-page TIFF of every depth (Deflate through zlib, linked statically in the Windows builds).
+if(GLYPHORA_WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
 glyph_library(img_codecs
   SOURCES
     image_host.cpp
@@ -8,7 +13,9 @@ glyph_library(img_codecs
     raster_writer.cpp
     raster_reader.cpp
     bilevel_save.cpp
-  DEPS zel_bits)
+    raster_image.cpp
+    tiff_pages.cpp
+  DEPS zel_bits ZLIB::ZLIB)
 
 glyph_test(img_page_bitmap_test SOURCES page_bitmap_test.cpp DEPS img_codecs)
 glyph_test(img_rle_codecs_test SOURCES rle_codecs_test.cpp DEPS img_codecs)

@@ -1,0 +1,53 @@
+// PNG and JPEG decoding through stb_image (stb_decode.h): the library decodes to 8 bits per
+// channel, and its grey, grey with alpha, colour and colour with alpha results are laid
+// over white and packed into the page's 1, 8 or 24 bits.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 65000
+#include <stb_image.h>
+
+#include "platform/imaging/stb_decode.h"
+
+#include <cstring>
+
+bool stb_info(const uint8_t* data, size_t size, int32_t* width, int32_t* height, int32_t* channels) {
+  if (size > 0x7FFFFFFF) return false;
+  int w, h, c;
+  if (!stbi_info_from_memory(data, int(size), &w, &h, &c)) return false;
+  *width = w;
+  *height = h;
+  *channels = c;
+  return true;
+}
+
+bool stb_pixels(const uint8_t* data, size_t size, RasterImage* img) {
+  if (size > 0x7FFFFFFF) return false;
+  int w, h, c;
+  stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &c, 0);
+  if (!px) return false;
+  if (w != img->width || h != img->rows) {
+    stbi_image_free(px);
+    return false;
+  }
+  const int colour = c >= 3 ? 3 : 1;
+  for (int y = 0; y < h; ++y) {
+    const stbi_uc* in = px + size_t(y) * size_t(w) * size_t(c);
+    uint8_t* o = img->pixels + int64_t(y) * img->stride();
+    for (int x = 0; x < w; ++x, in += c) {
+      const int alpha = c == 2 || c == 4 ? in[c - 1] : 255;
+      int v[3];
+      for (int k = 0; k < colour; ++k) v[k] = (in[k] * alpha + 255 * (255 - alpha) + 127) / 255;
+      if (img->bits == 1) {
+        if (v[0] >= 128) o[x >> 3] = uint8_t(o[x >> 3] | 0x80 >> (x & 7));
+      } else if (img->bits == 8) {
+        o[x] = uint8_t(colour == 1 ? v[0] : (v[0] * 299 + v[1] * 587 + v[2] * 114 + 500) / 1000);
+      } else {
+        for (int k = 0; k < 3; ++k) o[3 * x + k] = uint8_t(v[colour == 1 ? 0 : k]);
+      }
+    }
+  }
+  stbi_image_free(px);
+  return true;
+}
