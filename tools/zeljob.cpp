@@ -5,6 +5,9 @@
 // decision data (decision.ctl) and the code tables (*.cvt); the data a Windows build carries
 // as resources of the library are read from those files by a resource finder.
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +86,12 @@ std::string program_folder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // A fixed threshold keeps page-sized buffers in their own mappings, so a freed one goes back
+  // to the system: glibc otherwise raises the threshold past the first freed page buffer and
+  // later ones stay in the heap (a decoded PNG page then costs 10 MB of peak memory more).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   zeljob::Options o;
   zeljob::PageImage page;
   if (const int rc = zeljob::prepare(argc, argv, &o, &page)) return rc;
