@@ -154,7 +154,9 @@ TEST_F(Program, OneCopyRunsShowsItsWindowAndEndsCleanly) {
     Started second("");
     ASSERT_TRUE(second.started);
     EXPECT_EQ(second.wait(kStartMs), 0u);
-    EXPECT_EQ(windows_of(0, "FNE", false).size(), 1u);
+    // Only these two copies count: other tests of the run may show windows of this class.
+    EXPECT_EQ(windows_of(second.pi.dwProcessId, "FNE", false).size(), 0u);
+    EXPECT_EQ(windows_of(first.pi.dwProcessId, "FNE", false).size(), 1u);
   }
 
   // Restore Settings: the event hook hears the boot file being read. Save Settings writes
