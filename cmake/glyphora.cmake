@@ -116,7 +116,7 @@ function(_glyph_test_runner)
     add_test(NAME glyph_window_tests COMMAND glyph_test_runner --gtest_brief=1 ${_windows})
     set_tests_properties(glyph_window_tests PROPERTIES
       ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_XVFB=1"
-      SKIP_RETURN_CODE 77 TIMEOUT 1800)
+      SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wine_profile)
   endif()
   if(NOT _tests)
     return()
@@ -134,7 +134,7 @@ function(_glyph_test_runner)
   # tools/wine-run). Emulated, the whole run takes minutes; natively seconds.
   set_tests_properties(glyph_win32_tests glyph_win32_i686_tests PROPERTIES
     ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_WINE_LEAN=1"
-    SKIP_RETURN_CODE 77 TIMEOUT 3600)
+    SKIP_RETURN_CODE 77 TIMEOUT 3600 RESOURCE_LOCK wine_profile)  # the shell's tests write WIN.INI
   set_tests_properties(glyph_win32_i686_tests PROPERTIES LABELS i686)
   if(_labels)
     list(REMOVE_DUPLICATES _labels)
