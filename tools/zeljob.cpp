@@ -87,10 +87,11 @@ std::string program_folder() {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // A fixed threshold keeps page-sized buffers in their own mappings, so a freed one goes back
-  // to the system: glibc otherwise raises the threshold past the first freed page buffer and
-  // later ones stay in the heap (a decoded PNG page then costs 10 MB of peak memory more).
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // A fixed threshold keeps page-sized buffers (4 MB and more) in their own mappings, so a freed
+  // one goes back to the system: glibc otherwise raises the threshold past the first freed page
+  // buffer and later ones stay in the heap (a decoded PNG page cost 8 MB of peak memory more).
+  // Smaller blocks stay in the heap: mapping every block over 128 KB cost 17 % more CPU.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
   zeljob::Options o;
   zeljob::PageImage page;
