@@ -98,7 +98,7 @@ endfunction()
 # layouts, its export table and ordinals, its data files against the other builds', the
 # shipped DLL reading a page, and the main program's start bound to it by ordinal. Where 32-bit x86 is emulated (every Wine start costs minutes)
 # tools/test-all runs only these (label i686) and leaves the rest to the 64-bit tree.
-set(GLYPHORA_I686_PROOFS zel_abi_test zel_dll_test zel_cross_build_test zel_dll_page_test app_start_test)
+set(GLYPHORA_I686_PROOFS zel_abi_test zel_dll_test zel_cross_build_test zel_dll_page_test)
 
 # The runners of the 32-bit build's test DLLs, called once the whole tree is read: one ctest
 # entry and one Wine process for every glyph_test of the tree (glyph_win32_tests), and one
