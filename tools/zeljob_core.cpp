@@ -20,6 +20,7 @@
 #include "engine/bits/binarize.h"
 #include "engine/bits/binarize_testpage.h"
 #include "engine/bits/ground_binarize.h"
+#include "engine/base/ucod.h"
 #include "engine/bits/text_scale.h"
 #include "engine/zelcore.h"
 
@@ -573,16 +574,8 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
 
 namespace {
 void put_utf8(std::string* out, uint32_t c) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  uint8_t b[3];
+  out->append(reinterpret_cast<const char*>(b), size_t(ucod_utf8(c, b)));
 }
 }  // namespace
 

@@ -7,21 +7,14 @@
 
 #include "app/output/stream_walk.h"
 #include "app/output/text_walk.h"
+#include "engine/base/ucod.h"
 
 namespace {
 
 void put_utf8(std::string* out, uint32_t c) {
   if (c == 0) return;
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  uint8_t b[3];
+  out->append(reinterpret_cast<const char*>(b), size_t(ucod_utf8(c, b)));
 }
 
 void appendf(std::string* out, const char* fmt, long long a, long long b = 0, long long c = 0, long long d = 0) {

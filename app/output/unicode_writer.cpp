@@ -8,6 +8,7 @@
 #include "app/output/output_host.h"
 #include "app/output/stream_walk.h"
 #include "app/output/text_walk.h"
+#include "engine/base/ucod.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ void put_char(UniConverter* w, uint16_t c) {
   if (!w->utf8) {
     w->unit[n++] = static_cast<uint8_t>(c);
     w->unit[n++] = static_cast<uint8_t>(c >> 8);
-  } else if (c < 0x80) {
-    w->unit[n++] = static_cast<uint8_t>(c);
-  } else if (c < 0x800) {
-    w->unit[n++] = static_cast<uint8_t>(0xC0 | c >> 6);
-    w->unit[n++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
   } else {
-    w->unit[n++] = static_cast<uint8_t>(0xE0 | c >> 12);
-    w->unit[n++] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    w->unit[n++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    n = ucod_utf8(c, w->unit);
   }
   w->unit[n < 4 ? n : 3] = 0;
   put(w, w->unit, n);

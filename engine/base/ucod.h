@@ -1,4 +1,4 @@
-// Zero-terminated UCOD strings, and two small numeric helpers of the classifier:
+// Zero-terminated UCOD strings, one code as UTF-8, and two small numeric helpers of the classifier:
 // the square root used by page analysis and the quarter turn of a packed glyph.
 #pragma once
 #include <cstdint>
@@ -18,6 +18,23 @@ UCOD* ucod_cat(UCOD* dst, const UCOD* src);
 int32_t ucod_cmp(const UCOD* a, const UCOD* b);
 // As ucod_cmp over at most n codes.
 int32_t ucod_ncmp(const UCOD* a, const UCOD* b, int32_t n);
+
+// The UTF-8 bytes of one code of the basic plane (1 to 3) into out; their count.
+inline int32_t ucod_utf8(uint32_t c, uint8_t out[3]) {
+  if (c < 0x80) {
+    out[0] = static_cast<uint8_t>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+    out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<uint8_t>(0xE0 | ((c >> 12) & 0x0F));
+  out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  return 3;
+}
 
 double cls_sqrt(double v);
 
