@@ -12,8 +12,10 @@
 enum ZoneDrawPiece : int32_t {
   kDrawOutline = 0,   // the zone's outline (toggled: drawn with an inverting pen)
   kDrawHandles = 1,   // the selection handles
-  kDrawArrow = 2,     // the reading-order arrow into the zone
+  kDrawArrow = 2,     // the reading-order arrow into the zone: coordinates are the label points
+                      // of the zone before it and of the zone (x, y, x, y in page pixels)
   kDrawRubber = 3,    // the outline being drawn or dragged (zone -1; coordinates given)
+  kDrawBand = 4,      // the tinted band inside a newly drawn outline (not a toggle)
 };
 
 struct ZoneHost {

@@ -18,6 +18,8 @@ int16_t g_view_off_x = 0, g_view_off_y = 0;
 int16_t g_canvas_w = 100, g_canvas_h = 100;
 int16_t g_pixel_aspect = 8;
 int32_t g_scroll_x = 0, g_scroll_y = 0;
+int16_t g_show_all_types = 1, g_show_one_type = 0, g_type_list_sel = 0, g_show_order = 1;
+int16_t g_type_list_map[16] = {0, 1, 2};
 
 int32_t pv_image_to_view_x(int32_t x) { return x * 8 / g_zoom_div_x + g_view_off_x; }
 int32_t pv_image_to_view_y(int32_t y) { return y * 8 / g_zoom_div_y + g_view_off_y; }
@@ -155,11 +157,45 @@ void draw_zone(void* window, ZoneDrawPiece piece, int32_t i) {
 
 }  // namespace
 
+namespace {
+
+bool type_visible(int32_t type) {
+  if (g_show_all_types == 1) return true;
+  if (g_show_one_type != 1 || g_type_list_sel < 0 || g_type_list_sel >= 16) return false;
+  return type == g_type_list_map[g_type_list_sel];
+}
+
+void draw_arrow(void* window, int32_t i, const int32_t* ends) {
+  if (!window) return;
+  const int16_t c[4] = {int16_t(ends[0]), int16_t(ends[1]), int16_t(ends[2]), int16_t(ends[3])};
+  zone_host().draw(window, kDrawArrow, i, c, 4);
+}
+
+}  // namespace
+
+int32_t pv_order_arrow_ends(int32_t zone, int32_t* ends) {
+  if (!g_zone_table || zone < 0 || zone >= zt_count(g_zone_table)) return -1;
+  const int32_t before = ze_read(g_zone_table, zone).order - 1;
+  if (before <= 0) return -1;
+  int16_t c[kZoneVertexPool];
+  for (int32_t k = 0; k < zt_count(g_zone_table); ++k) {
+    if (ze_read(g_zone_table, k).order != before) continue;
+    int32_t m = ze_outline(g_zone_table, k, c);
+    if (poly_label_point(c, m, &ends[0], &ends[1]) < 0) return -1;
+    m = ze_outline(g_zone_table, zone, c);
+    return poly_label_point(c, m, &ends[2], &ends[3]) < 0 ? -1 : 0;
+  }
+  return -1;
+}
+
 void pv_draw_zone_outlines(void* window, int32_t mode, int32_t zone) {
   for_zones(zone, [&](int32_t i) {
     const uint16_t f = ze_flags(g_zone_table, i);
-    if (mode == 1 && !(f & kZfOutlineShown)) {
+    if (mode == 1 && !type_visible(ze_read(g_zone_table, i).type)) {
+      ze_set_flags(g_zone_table, i, uint16_t(f & ~kZfOutlineShown));
+    } else if (mode == 1 && !(f & kZfOutlineShown)) {
       draw_zone(window, kDrawOutline, i);
+      draw_zone(window, kDrawBand, i);
       ze_set_flags(g_zone_table, i, f | kZfOutlineShown);
     } else if (mode == 0 && (f & kZfOutlineShown)) {
       draw_zone(window, kDrawOutline, i);
@@ -174,6 +210,14 @@ void pv_draw_selection(void* window, int32_t zone, int32_t mode) {
     if (mode == 0 && (f & kZfSelected)) {
       draw_zone(window, kDrawHandles, i);
       ze_set_flags(g_zone_table, i, uint16_t(f & ~kZfSelected));
+    } else if (mode == 1) {
+      // Select every shown zone; handles already on screen stay.
+      if (!(f & kZfOutlineShown)) {
+        ze_set_flags(g_zone_table, i, uint16_t(f & ~kZfSelected));
+      } else if (!(f & kZfSelected)) {
+        draw_zone(window, kDrawHandles, i);
+        ze_set_flags(g_zone_table, i, f | kZfSelected);
+      }
     } else if (mode == 2) {
       if ((f & kZfSelected) && (f & kZfOutlineShown))
         draw_zone(window, kDrawHandles, i);
@@ -186,12 +230,17 @@ void pv_draw_selection(void* window, int32_t zone, int32_t mode) {
 void pv_draw_order_arrows(void* window, int32_t mode, int32_t zone) {
   for_zones(zone, [&](int32_t i) {
     const uint16_t f = ze_flags(g_zone_table, i);
+    int32_t ends[4];
     if (mode == 0 && (f & kZfArrowShown)) {
-      draw_zone(window, kDrawArrow, i);
+      if (pv_order_arrow_ends(i, ends) == 0) draw_arrow(window, i, ends);
       ze_set_flags(g_zone_table, i, uint16_t(f & ~kZfArrowShown));
-    } else if (mode == 1 && !(f & kZfArrowShown) && ze_read(g_zone_table, i).order > 1) {
-      draw_zone(window, kDrawArrow, i);
+    } else if (mode == 1 && g_show_order != 1) {
+      ze_set_flags(g_zone_table, i, uint16_t(f & ~kZfArrowShown));
+    } else if (mode == 1 && !(f & kZfArrowShown) && pv_order_arrow_ends(i, ends) == 0) {
+      draw_arrow(window, i, ends);
       ze_set_flags(g_zone_table, i, f | kZfArrowShown);
+    } else if (mode == 2 && (f & kZfArrowShown) && pv_order_arrow_ends(i, ends) == 0) {
+      draw_arrow(window, i, ends);
     }
   });
 }

@@ -14,6 +14,10 @@ extern int16_t g_view_off_x, g_view_off_y;
 extern int16_t g_canvas_w, g_canvas_h;
 extern int16_t g_pixel_aspect;
 extern int32_t g_scroll_x, g_scroll_y;
+// Overlay switches: all types shown; else only the type of the chosen zone-type row
+// (g_type_list_map[g_type_list_sel]) when g_show_one_type is 1; reading-order arrows shown.
+extern int16_t g_show_all_types, g_show_one_type, g_type_list_sel, g_show_order;
+extern int16_t g_type_list_map[16];
 
 int32_t pv_image_to_view_x(int32_t x);
 int32_t pv_image_to_view_y(int32_t y);
@@ -31,10 +35,17 @@ int32_t pv_find_zone_at(int32_t x, int32_t y, int32_t* tolerance);
 int32_t pv_hit_handle(int32_t x, int32_t y, int32_t* part);
 int32_t pv_count_selected();
 
+// The label points (image coordinates) of the zone one before `zone` in reading order and of
+// `zone` itself in ends[0..3]; -1 when the zone's order minus 1 is 0 or less or no zone has it.
+int32_t pv_order_arrow_ends(int32_t zone, int32_t* ends);
+
 // Overlay toggles keeping the display bits of the flag words. Outlines: mode 1 draws every
-// zone (or one) and sets its bit, mode 0 removes the drawn ones. Selection: mode 0 removes the
-// handles of the selected zones and unselects them, mode 2 toggles the handles of the
-// selected zones with a drawn outline. Arrows: mode 0 removes, mode 1 draws.
+// zone (or one) that the visible-type filter passes, with its band, and sets its bit (the
+// others lose it), mode 0 removes the drawn ones. Selection: mode 0 removes the handles of the
+// selected zones and unselects them, mode 1 selects every zone with a drawn outline, mode 2
+// toggles the handles of the selected zones with a drawn outline. Arrows: mode 0 removes,
+// mode 1 draws those that have a predecessor (all lose the bit while g_show_order is 0),
+// mode 2 toggles the drawn ones.
 void pv_draw_zone_outlines(void* window, int32_t mode, int32_t zone);
 void pv_draw_selection(void* window, int32_t zone, int32_t mode);
 void pv_draw_order_arrows(void* window, int32_t mode, int32_t zone);
