@@ -4,7 +4,9 @@
 CAR<f>0<s> (frame f 1-4, step s 1-6): a small car driving left to right across a 120 x 50
 picture, one sixth of the way a step; its wheels turn by a spoke a step and each frame
 paints the body another colour. KEYB0<s> (step s 1-6): a keyboard of three rows of keys,
-with the key of the step pressed (darker and lower). "bird.ico": the program's icon, a bird
+with the key of the step pressed (darker and lower). "null_bck.bmp": what the page view shows
+while no page is loaded, a blank sheet with a folded corner and faint lines on a blue-grey
+ground, 250 x 350 pixels (the proportions of a page). "bird.ico": the program's icon, a bird
 in flight drawn on a transparent 32 x 32 grid (32-bit colour with its AND mask). Everything is drawn from rectangles
 and discs on a pixel grid, so the output is the same on every machine.
 """
@@ -25,19 +27,20 @@ KEY_DOWN = (120, 120, 120)
 
 
 class Picture:
-    def __init__(self):
-        self.px = [[WHITE] * WIDTH for _ in range(HEIGHT)]
+    def __init__(self, width=WIDTH, height=HEIGHT, ground=WHITE):
+        self.width, self.height = width, height
+        self.px = [[ground] * width for _ in range(height)]
 
     def rect(self, x0, y0, x1, y1, colour):
         """Fills x0 <= x < x1, y0 <= y < y1 (clipped)."""
-        for y in range(max(0, y0), min(HEIGHT, y1)):
-            for x in range(max(0, x0), min(WIDTH, x1)):
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
                 self.px[y][x] = colour
 
     def disc(self, cx, cy, r, colour):
         for y in range(cy - r, cy + r + 1):
             for x in range(cx - r, cx + r + 1):
-                if 0 <= x < WIDTH and 0 <= y < HEIGHT and (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                if 0 <= x < self.width and 0 <= y < self.height and (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
                     self.px[y][x] = colour
 
     def line(self, x0, y0, x1, y1, colour):
@@ -45,18 +48,18 @@ class Picture:
         for i in range(n + 1):
             x = round(x0 + (x1 - x0) * i / n)
             y = round(y0 + (y1 - y0) * i / n)
-            if 0 <= x < WIDTH and 0 <= y < HEIGHT:
+            if 0 <= x < self.width and 0 <= y < self.height:
                 self.px[y][x] = colour
 
     def bmp(self):
         """A bottom-up 24-bit BMP, rows padded to 4 bytes."""
-        stride = (WIDTH * 3 + 3) // 4 * 4
+        stride = (self.width * 3 + 3) // 4 * 4
         rows = b""
-        for y in range(HEIGHT - 1, -1, -1):
+        for y in range(self.height - 1, -1, -1):
             row = b"".join(bytes((b, g, r)) for (r, g, b) in self.px[y])
             rows += row + b"\0" * (stride - len(row))
         header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
-        info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
         return header + info + rows
 
 
@@ -86,6 +89,23 @@ def keyboard(step):
             x0, y0 = 8 + col * 11, 10 + row * 12
             pressed = row == 1 and col == 1 + step  # the step's key, along the middle row
             p.rect(x0, y0 + (1 if pressed else 0), x0 + 9, y0 + 10, KEY_DOWN if pressed else KEY)
+    return p
+
+
+NULL_GROUND = (200, 210, 225)
+SHEET_LINE = (215, 215, 215)
+
+
+def null_background():
+    """A blank sheet (white, a grey shadow, the top-right corner folded) on a blue-grey ground."""
+    p = Picture(250, 350, NULL_GROUND)
+    p.rect(36, 36, 222, 326, (150, 160, 175))  # shadow
+    p.rect(30, 30, 216, 320, WHITE)             # sheet
+    for i in range(30):                         # folded corner: the ground shows above the fold
+        p.rect(216 - 30 + i, 30, 216, 30 + i, NULL_GROUND)
+        p.rect(186 + i, 30 + i, 187 + i, 60, (225, 225, 225))
+    for y in range(80, 300, 16):                # faint lines of text
+        p.rect(50, y, 196 if (y // 16) % 4 else 140, y + 4, SHEET_LINE)
     return p
 
 
@@ -142,6 +162,7 @@ def main(out_dir):
     for step in range(1, 7):
         (out / f"keyb0{step}.bmp").write_bytes(keyboard(step).bmp())
     (out / "bird.ico").write_bytes(bird_icon())
+    (out / "null_bck.bmp").write_bytes(null_background().bmp())
 
 
 if __name__ == "__main__":
