@@ -87,20 +87,6 @@ std::string corpus_page(const char* name) {
   return d + "\\" + name;
 }
 
-// A 1-bit kit picture as the page table's bilevel page (1 black).
-PageBitmap* bilevel_of(KitBitmap* kb) {
-  PageBitmap* bm = pbm_create(kb->x_res > 0 ? kb->x_res : 300, kb->width, kb->height, 0);
-  const bool inverted = kb->palette[0][0] == 0;  // entry 0 black: flip to 1 black
-  std::vector<uint8_t> row(size_t(kb->bytes_per_line));
-  for (int32_t r = 0; r < kb->height; ++r) {
-    kit_get_row(kb, r, row.data(), kb->bytes_per_line);
-    if (inverted)
-      for (auto& b : row) b = uint8_t(~b);
-    pbm_put_row(bm, r, row.data());
-  }
-  return bm;
-}
-
 bool black(PageBitmap* bm, int32_t x, int32_t y) { return (pbm_row(bm, y)[x / 8] >> (7 - x % 8)) & 1; }
 
 int32_t add_zone(std::vector<int16_t> c, int32_t type, int32_t order) {
@@ -157,7 +143,7 @@ class PageView : public ::testing::Test {
   bool corpus(const char* name = "p01.tif") {
     kits.emplace_back();
     if (kit_load(corpus_page(name).c_str(), &kits.back(), 1, kKitRgb, 1) != kKitOk) return false;
-    pages.push_back(bilevel_of(&kits.back()));
+    pages.push_back(pv_page_from_kit(&kits.back()));
     pv_set_page({pages.back(), 300, nullptr, nullptr});
     return true;
   }

@@ -30,6 +30,22 @@ void pv_set_page(const PvPage& page) {
 
 const PvPage& pv_page() { return g_page; }
 
+PageBitmap* pv_page_from_kit(const KitBitmap* kb) {
+  if (!kb || !(kb->flags & kKitAllocated) || kb->bits_per_pixel != 1) return nullptr;
+  PageBitmap* bm = pbm_create(kb->x_res > 0 ? kb->x_res : 300, kb->width, kb->height, 0);
+  if (!bm) return nullptr;
+  // The kit keeps its palette: entry 0 black means a set bit is white.
+  const bool inverted = kb->palette[0][0] == 0 && kb->palette[0][1] == 0 && kb->palette[0][2] == 0;
+  std::vector<uint8_t> row(size_t(kb->bytes_per_line));
+  for (int32_t r = 0; r < kb->height; ++r) {
+    kit_get_row(kb, r, row.data(), kb->bytes_per_line);
+    if (inverted)
+      for (auto& b : row) b = uint8_t(~b);
+    pbm_put_row(bm, r, row.data());
+  }
+  return bm;
+}
+
 int32_t pv_aspect_from(int32_t horz_res, int32_t vert_res, int32_t horz_size_mm, int32_t vert_size_mm) {
   const int64_t den = int64_t(vert_size_mm) * horz_res;
   const int64_t a = den == 0 ? 0 : int64_t(vert_res) * 8 * horz_size_mm / den;

@@ -23,6 +23,9 @@ struct PvPage {
   KitBitmap* source = nullptr;   // the source image, shown when its allocated flag is set
   void** palette = nullptr;      // where the page keeps its display palette (made on the first colour paint)
 };
+// A new bilevel page (1 black) from a 1-bit kit picture, at its resolution (300 when unknown);
+// null when it is not 1 bit or memory fails.
+PageBitmap* pv_page_from_kit(const KitBitmap* picture);
 // Makes `page` the current page; its warnings may be shown again.
 void pv_set_page(const PvPage& page);
 const PvPage& pv_page();
