@@ -192,6 +192,11 @@ TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
   // The same zones and bits as before the five paints.
   EXPECT_NE(ze_flags(g_zone_table, 1) & kZfSelected, 0);
   EXPECT_NE(ze_flags(g_zone_table, 2) & kZfOutlineShown, 0);
+  // A repaint rectangle right of the page draws the overlay only and does not count as a paint.
+  g_view_painted = 0;
+  pv_paint_page(canvas, pv_image_to_view_x(2550) + 10, 0, 50, 50);
+  EXPECT_EQ(g_view_painted, 0);
+  EXPECT_NE(ze_flags(g_zone_table, 2) & kZfOutlineShown, 0);
 }
 
 TEST_F(PageView, ScreenHoldsThePageAt100PercentAndScrollingMatchesAWholePaint) {
