@@ -497,11 +497,13 @@ TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{4, 2, 8, 3, 2, 2, 3, 1, 4}));
 }
 
-TEST_F(Zones, FigureOneKeepsItsBearingBeforeTheMarkClosingTheFigure) {
+TEST_F(Zones, FigureOneStandsOffItsNeighboursByUnevenBearings) {
   // Letter gaps 4, word gaps 11; a figure one 8 wide in a digit's 16, its flag 6 after the
   // digit before it and 11 before what follows. In "of as 12/21E (341)" that 11 before the E
   // and the bracket that close the figures is the one's bearing, which parted them as word
   // spaces; in "of $761 MM, well" it stands before a word of capitals and is a word space.
+  // Before the one its bearing is the narrower: in "of Oct. 1st in" (letter gaps 5, word
+  // gaps 30) the 16 before it is a word space though 12 stand after it.
   struct Case {
     std::u16string text;
     std::vector<int32_t> gaps, want;
@@ -509,6 +511,7 @@ TEST_F(Zones, FigureOneKeepsItsBearingBeforeTheMarkClosingTheFigure) {
   const Case cases[] = {
       {u"ofas12/21E(341)", {0, 4, 11, 4, 11, 6, 4, 4, 6, 11, 11, 4, 4, 6, 11}, {2, 2, 6, 5}},
       {u"of$761MM,well", {0, 4, 11, 4, 4, 6, 11, 4, 4, 11, 4, 4, 4}, {2, 4, 3, 4}},
+      {u"ofOct.1stin", {0, 5, 30, 5, 5, 5, 16, 12, 5, 30, 5}, {2, 4, 3, 2}},
   };
   for (const Case& c : cases) {
     const int16_t l =
