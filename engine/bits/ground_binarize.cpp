@@ -4,6 +4,7 @@
 // ground_binarize.h).
 #include "engine/bits/ground_binarize.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/bits/binarize.h"
@@ -261,28 +262,45 @@ void smooth_screens(uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh, co
 // Labels the 4-connected regions of dark cells (short gaps filled) and keeps those large
 // and flat enough, and whose content is lighter than their ground, as dark bands:
 // band[c] = the band's level and band_ground[c] its ground for their cells, 0 elsewhere.
+// A region holds one ground: neighbouring cells join only when their grounds (a dark
+// cell's mean; a filled gap's, that of the dark cells it joins) lie within a clear step,
+// so that a black band beside a grey tint (a dark block next to a shaded box) makes two
+// regions, each judged and thresholded on its own ground.
 int32_t find_bands(BinAllocFn alloc, BinFreeFn free, const uint8_t* dark, const uint8_t* flat, const uint8_t* cmean,
                    const uint8_t* cmin, const uint8_t* cmax, int32_t cw, int32_t ch, uint8_t* band,
                    uint8_t* band_ground) {
   const size_t n = static_cast<size_t>(cw) * static_cast<size_t>(ch);
   Buffer<uint8_t> closed(alloc, free, n);
+  Buffer<uint8_t> ground_of(alloc, free, n);
   Buffer<int32_t> stack(alloc, free, n), label(alloc, free, n);
-  if (!closed.p || !stack.p || !label.p) return -1;
-  // Dark cells, with short gaps between them (the light text of a band) filled: up to
-  // kBandGapAcross cells along a row, one cell down a column.
+  if (!closed.p || !ground_of.p || !stack.p || !label.p) return -1;
+  // Dark cells, with short gaps between dark cells of one ground (the light text of a band)
+  // filled: up to kBandGapAcross cells along a row, one cell down a column.
   std::memcpy(closed.p, dark, n);
+  std::memcpy(ground_of.p, cmean, n);
+  auto one_ground = [&](int32_t a, int32_t b) {
+    return std::abs(static_cast<int32_t>(ground_of.p[a]) - static_cast<int32_t>(ground_of.p[b])) < kContrast;
+  };
+  auto fill = [&](int32_t c, int32_t a, int32_t b) {
+    if (closed.p[c]) return;
+    closed.p[c] = 1;
+    ground_of.p[c] = static_cast<uint8_t>((cmean[a] + cmean[b] + 1) / 2);
+  };
   for (int32_t y = 0; y < ch; ++y) {
     int32_t last = -1;  // the last dark cell of the row so far
     for (int32_t x = 0; x < cw; ++x) {
-      if (!dark[y * cw + x]) continue;
-      if (last >= 0 && x - last - 1 <= kBandGapAcross)
-        for (int32_t k = last + 1; k < x; ++k) closed.p[y * cw + k] = 1;
+      const int32_t c = y * cw + x;
+      if (!dark[c]) continue;
+      if (last >= 0 && x - last - 1 <= kBandGapAcross && one_ground(y * cw + last, c))
+        for (int32_t k = last + 1; k < x; ++k) fill(y * cw + k, y * cw + last, c);
       last = x;
     }
   }
   for (int32_t y = 1; y + 1 < ch; ++y)
-    for (int32_t x = 0; x < cw; ++x)
-      if (dark[(y - 1) * cw + x] && dark[(y + 1) * cw + x]) closed.p[y * cw + x] = 1;
+    for (int32_t x = 0; x < cw; ++x) {
+      const int32_t up = (y - 1) * cw + x, down = (y + 1) * cw + x;
+      if (dark[up] && dark[down] && one_ground(up, down)) fill(y * cw + x, up, down);
+    }
   std::memset(band, 0, n);
   std::memset(band_ground, 0, n);
   int32_t next_label = 0;
@@ -306,7 +324,7 @@ int32_t find_bands(BinAllocFn alloc, BinFreeFn free, const uint8_t* dark, const 
       const int32_t nb[4] = {x > 0 ? c - 1 : -1, x + 1 < cw ? c + 1 : -1, y > 0 ? c - cw : -1,
                              y + 1 < ch ? c + cw : -1};
       for (int32_t k : nb)
-        if (k >= 0 && closed.p[k] && !label.p[k]) {
+        if (k >= 0 && closed.p[k] && !label.p[k] && one_ground(c, k)) {
           label.p[k] = id;
           stack.p[top++] = k;
         }
@@ -362,17 +380,46 @@ int32_t find_bands(BinAllocFn alloc, BinFreeFn free, const uint8_t* dark, const 
 // Screens that hold neither text darker than their tint (the commonest grey below the
 // paper level) nor a dark band are pictures or plain tints: their blocks get their
 // unsmoothed pixels back from `plain`, so that they look as the standard conversion makes
-// them. Regions are 8-connected screened blocks.
+// them. Regions are 8-connected screened blocks of one tint.
 int32_t keep_text_screens(BinAllocFn alloc, BinFreeFn free, uint8_t* grey, const uint8_t* plain, int32_t w, int32_t h,
                           const uint8_t* screened, int32_t bw, int32_t bh, const uint8_t* band, int32_t cw,
                           int32_t paper) {
   const size_t n = static_cast<size_t>(bw) * static_cast<size_t>(bh);
   const size_t stride = static_cast<size_t>(w);
   Buffer<int32_t> label(alloc, free, n), stack(alloc, free, n), members(alloc, free, n);
-  if (!label.p || !stack.p || !members.p) return -1;
+  Buffer<uint8_t> tint_of(alloc, free, n);
+  if (!label.p || !stack.p || !members.p || !tint_of.p) return -1;
+  // Each screened block's tint: the commonest grey (in steps of eight) below the paper over
+  // it and its screened neighbours (so that bold text filling one block does not pass for
+  // its ground), when most of them lies below the paper, else 0 (the screen's edge, mostly
+  // paper). Blocks join a region only where their tints lie within a clear step, so that a
+  // dark screen beside a light one makes two regions; a block without a tint joins but does
+  // not carry the region further.
+  for (size_t b = 0; b < n; ++b) {
+    tint_of.p[b] = 0;
+    if (!screened[b]) continue;
+    const int32_t bx = static_cast<int32_t>(b % bw), by = static_cast<int32_t>(b / bw);
+    uint32_t bins[32] = {}, below = 0, all = 0;
+    for (int32_t ny = by - 1; ny <= by + 1; ++ny)
+      for (int32_t nx = bx - 1; nx <= bx + 1; ++nx) {
+        if (nx < 0 || ny < 0 || nx >= bw || ny >= bh || !screened[ny * bw + nx]) continue;
+        const int32_t y1 = (ny + 1) * kBlock < h ? (ny + 1) * kBlock : h;
+        const int32_t x1 = (nx + 1) * kBlock < w ? (nx + 1) * kBlock : w;
+        for (int32_t y = ny * kBlock; y < y1; ++y)
+          for (int32_t x = nx * kBlock; x < x1; ++x, ++all) {
+            const int32_t v = grey[static_cast<size_t>(y) * stride + x];
+            if (v + kPaperMargin < paper) ++bins[v / 8], ++below;
+          }
+      }
+    int32_t most = 0;
+    for (int32_t k = 1; k < 32; ++k) most = bins[k] > bins[most] ? k : most;
+    if (2 * below >= all) tint_of.p[b] = static_cast<uint8_t>(most * 8 + 4);
+  }
   int32_t next_label = 0;
-  for (size_t start = 0; start < n; ++start) {
-    if (!screened[start] || label.p[start]) continue;
+  for (size_t visit = 0; visit < 2 * n; ++visit) {
+    // Regions grow from blocks with a tint first; blocks left without one then stand alone.
+    const size_t start = visit % n;
+    if ((visit < n && !tint_of.p[start]) || !screened[start] || label.p[start]) continue;
     const int32_t id = ++next_label;
     int32_t top = 0, count = 0;
     stack.p[top++] = static_cast<int32_t>(start);
@@ -380,13 +427,16 @@ int32_t keep_text_screens(BinAllocFn alloc, BinFreeFn free, uint8_t* grey, const
     while (top) {
       const int32_t b = stack.p[--top];
       members.p[count++] = b;
+      if (!tint_of.p[b]) continue;
       const int32_t bx = b % bw, by = b / bw;
       for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx) {
           const int32_t nx = bx + dx, ny = by + dy;
           if (nx < 0 || ny < 0 || nx >= bw || ny >= bh) continue;
           const int32_t k = ny * bw + nx;
-          if (screened[k] && !label.p[k]) {
+          const bool one_tint = !tint_of.p[k] || std::abs(static_cast<int32_t>(tint_of.p[b]) -
+                                                          static_cast<int32_t>(tint_of.p[k])) < kContrast;
+          if (screened[k] && !label.p[k] && one_tint) {
             label.p[k] = id;
             stack.p[top++] = k;
           }

@@ -94,6 +94,58 @@ TEST(GroundBinarize, TextKeptAndGroundDropped) {
   }
 }
 
+// A dark block beside a lighter box with dark text, a gap of two cells between them, in a
+// band across a page of text on paper; both flat or both screened, the block with light
+// text or plain (a dark picture). Each keeps its own ground, so the box's text comes out
+// black: taken into the dark block's region it came out white on black, or as the box's
+// screen dots restored with the picture's. Only the box's inside is compared (where a tint
+// meets paper the standard conversion draws edges, and the block's reading is not at issue).
+constexpr int32_t kBlockRight = 200, kBoxLeft = 216, kBoxTop = 112, kBoxBottom = 184;
+bool in_box(int32_t x, int32_t y) { return x >= kBoxLeft + 8 && y >= kBoxTop + 8 && y < kBoxBottom - 8; }
+bool in_band_rows(int32_t y) { return y >= kBoxTop && y < kBoxBottom; }
+uint8_t flat_blocks(int32_t x, int32_t y) {
+  return !in_band_rows(y) ? 245 : x < kBlockRight ? 40 : x < kBoxLeft ? 245 : 180;
+}
+// 2 x 2 dots every 4 pixels: dark dots on a dark grey, light ones on a light grey.
+uint8_t screened_blocks(int32_t x, int32_t y) {
+  const bool dot = x % 4 < 2 && y % 4 < 2;
+  return !in_band_rows(y) ? 245 : x < kBlockRight ? (dot ? 10 : 70) : x < kBoxLeft ? 245 : (dot ? 120 : 215);
+}
+
+TEST(GroundBinarize, DarkBlockBesideLighterBoxKeepsEachGround) {
+  const Page text = bintest::make_text_page(kW, kH, 18, 7);
+  struct Case {
+    const char* name;
+    uint8_t (*ground)(int32_t x, int32_t y);
+    bool block_text;  // the dark block holds light text
+  };
+  const Case cases[] = {
+      {"flat", flat_blocks, true},
+      {"screened", screened_blocks, true},
+      {"screened beside a dark picture", screened_blocks, false},
+  };
+  const auto box_part = [](const Page& p) {
+    Page part = p;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x)
+        if (!in_box(x, y)) part.pixels[static_cast<size_t>(y) * kW + x] = 0;
+    return part;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ink = [&](int32_t x, int32_t y) -> uint8_t {
+      if (!in_band_rows(y) || x >= kBoxLeft) return 20;
+      return x >= kBlockRight ? 245 : c.block_text ? 235 : c.ground(x, y);
+    };
+    int32_t rc = -1;
+    const Page result = convert(paint(text, c.ground, ink), &rc);
+    ASSERT_EQ(rc, 0);
+    const bintest::Agreement a = bintest::compare(box_part(text), box_part(result));
+    EXPECT_GT(a.recall, 0.9);
+    EXPECT_GT(a.precision, 0.9);
+  }
+}
+
 // A screened shape that holds no text (a logo, a picture) and a page without screens or
 // bands come out exactly as the standard conversion makes them.
 TEST(GroundBinarize, PicturesAndPlainPagesAsStandard) {

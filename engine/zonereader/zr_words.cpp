@@ -349,21 +349,44 @@ int32_t split_line(RecordPool* lines, int16_t l, RecordPool* words, RecordPool* 
   return 0;
 }
 
+// A figure one inside a number keeps its whole extra bearing before the mark that closes
+// the figure, whatever its other side shows: its flag reaches toward the digit before it,
+// so that gap holds less of the bearing than this one. The closing mark is a bracket, comma,
+// point or per cent sign, or a capital letter standing last, the line's end or more than
+// twice its letter gap after it ("(341)", "11,892", "12/21E" in a column of figures; not
+// "$761 MM"); the number shows as a digit before the one, or as a digit after a comma or point.
+bool figure_one_closed(const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c,
+                       int32_t letter_gap) {
+  const int32_t na = text_length(a), nb = text_length(b), ny = y ? text_length(y) : 0;
+  if (na == 0 || a->text[na - 1] != '1' || nb != 1) return false;
+  const UCOD m = b->text[0];
+  const bool point = m == ',' || m == '.';
+  const bool capital = m >= 'A' && m <= 'Z' && (!c || c->gap > 2 * letter_gap);
+  if (!point && !capital && m != ')' && m != ']' && m != '%') return false;
+  return (na > 1 && digit(a->text[na - 2])) || (ny > 0 && digit(y->text[ny - 1])) ||
+         (point && c && digit(c->text[0]));
+}
+
 // The narrow-mark correction of the gap before b, no larger than the narrow mark's bearing
 // shows on its other side. A figure one set in a digit's width stands off both neighbours by
 // the same extra bearing, but a letter l sits as close to its other neighbour as any letter,
 // and the correction would close a word space after it ("-l -T" was joined "-l-" at a 12-pixel
 // space on a line whose letter gaps are 3). The bearing shown is what that other gap holds
-// above the line's letter gap; a line end shows none and leaves the correction whole.
+// above the line's letter gap; a line end shows none and leaves the correction whole. Before
+// a narrow mark only half of what its far side shows counts: a figure one's flag reaches
+// toward the mark before it, and its bearing after it is the wider ("Oct. 1st" leaves 23
+// before the one and 12 after it, where the letter gaps are 5 and the word threshold 19).
+// A figure one that closes its figure keeps its whole correction (figure_one_closed).
 int32_t narrow_correction(const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c,
                           int32_t letter_gap) {
+  if (figure_one_closed(y, a, b, c, letter_gap)) return (a->y1 - a->y0) * 48 / 256;
   const int32_t full = zr_narrow_gap_correction(a, b);
   if (full == 0) return 0;
   const int32_t na = text_length(a);
   const bool narrow_a = narrow(a->text[na - 1]), narrow_b = narrow(b->text[0]);
   if ((narrow_a && !y) || (narrow_b && !c)) return full;
   const int32_t shown = (narrow_a ? std::max(0, a->gap - letter_gap) : 0) +
-                        (narrow_b ? std::max(0, c->gap - letter_gap) : 0);
+                        (narrow_b ? std::max(0, c->gap - letter_gap) / 2 : 0);
   return std::min(full, shown);
 }
 

@@ -497,6 +497,33 @@ TEST_F(Zones, WordsPartAtTheCentreOfLetterAndWordGaps) {
   EXPECT_EQ(word_lengths(l), (std::vector<int32_t>{4, 2, 8, 3, 2, 2, 3, 1, 4}));
 }
 
+TEST_F(Zones, FigureOneStandsOffItsNeighboursByUnevenBearings) {
+  // Letter gaps 4, word gaps 11; a figure one 8 wide in a digit's 16, its flag 6 after the
+  // digit before it and 11 before what follows. In "of as 12/21E (341)" that 11 before the E
+  // and the bracket that close the figures is the one's bearing, which parted them as word
+  // spaces; in "of $761 MM, well" it stands before a word of capitals and is a word space.
+  // Before the one its bearing is the narrower: in "of Oct. 1st in" (letter gaps 5, word
+  // gaps 30) the 16 before it is a word space though 12 stand after it.
+  struct Case {
+    std::u16string text;
+    std::vector<int32_t> gaps, want;
+  };
+  const Case cases[] = {
+      {u"ofas12/21E(341)", {0, 4, 11, 4, 11, 6, 4, 4, 6, 11, 11, 4, 4, 6, 11}, {2, 2, 6, 5}},
+      {u"of$761MM,well", {0, 4, 11, 4, 4, 6, 11, 4, 4, 11, 4, 4, 4}, {2, 4, 3, 4}},
+      {u"ofOct.1stin", {0, 5, 30, 5, 5, 5, 16, 12, 5, 30, 5}, {2, 4, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    const int16_t l =
+        zone_with_text(c.text, c.gaps.data(), [](char16_t ch) { return ch == u'1' ? 8 : ch == u'/' ? 10 : 16; });
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.want) << std::string(c.text.begin(), c.text.end());
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, GapAfterAnFsHookPartsWordsAtTwiceTheLetterGap) {
   // "of the sofa after xx", letter gaps 3, word gaps 15. The f of "of" ends in its hook 8
   // before the t: a word space (over twice the letter gap) that the line's threshold alone
