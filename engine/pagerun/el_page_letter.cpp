@@ -161,7 +161,8 @@ int32_t el_word_text(DecisionContext* ctx, const PageWord& w, int32_t at, int16_
   return n;
 }
 
-bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out) {
+bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out,
+                   int32_t others) {
   UCOD text[kPageWordText];
   int32_t from = -1, to = -1;
   const int32_t n = el_word_text(ctx, w, at, id, x, text, &from, &to);
@@ -171,10 +172,10 @@ bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t 
   while (from > 0 && is_letter(ctx, text[from - 1])) --from;
   while (to < n && is_letter(ctx, text[to])) ++to;
   if (to - from < 3 || to - from > kMaxTokenCodes) return false;
-  // At least two letters of the run come from other classes.
+  // Enough letters of the run come from other classes.
   int32_t own_codes = 0;
   for (int32_t i = 0; x && i < static_cast<int32_t>(w.ids.size()); ++i) own_codes += w.ids[i] == id ? ustr_len(x) : 0;
-  if (x && to - from - own_codes < 2) return false;
+  if (x && to - from - own_codes < others) return false;
   for (int32_t k = from; k < to; ++k) out[k - from] = dec_lower(ctx, text[k]);
   out[to - from] = 0;
   return true;
@@ -197,14 +198,14 @@ bool el_number_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t
 }
 
 int32_t el_words_made(DecisionContext* ctx, const std::vector<PageWord>& words, const std::vector<int32_t>& where,
-                      int16_t id, const UCOD* x, bool numbers) {
+                      int16_t id, const UCOD* x, bool numbers, int32_t others) {
   UCOD token[kMaxTokenCodes + 1];
   int32_t made = 0;
   for (int32_t wi : where) {
     const PageWord& w = words[wi];
     int32_t at = 0;
     while (w.ids[at] != id) ++at;
-    if ((el_token_with(ctx, w, at, id, x, token) && lex_known_word(ctx, token)) ||
+    if ((el_token_with(ctx, w, at, id, x, token, others) && lex_known_word(ctx, token)) ||
         (numbers && el_number_with(ctx, w, at, id, x)))
       ++made;
   }

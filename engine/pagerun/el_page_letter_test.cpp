@@ -14,6 +14,7 @@
 #include "engine/decision/el_access.h"
 #include "engine/lexicon/lex_verify.h"
 #include "engine/pagerun/el_page_letter.h"
+#include "engine/pagerun/el_page_respell.h"
 #include "engine/pagerun/el_page_sure.h"
 #include "engine/records/result_records.h"
 #include "engine/wordcorrect/testing/lex_search_testing.h"
@@ -356,6 +357,33 @@ TEST_F(PageLetters, InitialStrokeByTheWordsThatOpenSo) {
     std::u16string text;
     for (int16_t ch : chars) text += f.text_of(ch);
     EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.q;
+  }
+}
+
+// A class read as a joined pair with one letter wrong ("xe" for a touching "ve", "1h" for a
+// "Th" whose arm runs into the h) takes the reading that makes its words lexicon words: one
+// the classifier offered, else its reading with one letter or digit changed, when that makes
+// two different words and no rival change comes near.
+TEST_F(PageLetters, JoinedPairRespeltByThePageWords) {
+  attach(lexicon(1, {"have", "respective", "hare", "axe", "the", "third", "she", "then", "shed", "sept", "prints"}));
+  const struct {
+    const char* page;
+    const char* q;         // the readings of Q, the first current
+    int32_t at;            // Q's cell in the first word
+    const char16_t* text;  // Q's reading after the pass
+  } cases[] = {
+      {"haQ respectiQ", "xe:20", 2, u"ve"},       // hare makes one word, have and respective two
+      {"haQ haQ haQ", "xe:20", 2, u"xe"},         // one word repeated
+      {"aQ haQ respectiQ", "xe:20", 1, u"xe"},    // its own reading makes axe
+      {"haQ respectiQ Qyy Qzz Qww", "xe:20", 2, u"xe"},  // two of five words
+      {"Qe Qe Qird", "1h:30 Th:118", 0, u"Th"},   // offered: the, the, third
+      {"Qe Qen Qed", "1h:30", 0, u"1h"},          // the, then against she, shed
+      {"SeQ12 SeQ11", "p-:0", 2, u"p-"},          // a sign is no letter misread
+      {"dQg rQd bQQk", "x:20", 1, u"x"},          // one code: the page letters' business
+  };
+  for (const auto& c : cases) {
+    const uint8_t* e = after(el_respell_joined_classes, c.page, c.q, c.at);
+    EXPECT_EQ(wctest::str(el_alt_text(f.ctx(), e, el_cur_alt(e))), c.text) << c.page << " " << c.q;
   }
 }
 
