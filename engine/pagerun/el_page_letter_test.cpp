@@ -13,6 +13,7 @@
 #include "engine/decision/dec_state.h"
 #include "engine/decision/el_access.h"
 #include "engine/lexicon/lex_verify.h"
+#include "engine/pagerun/el_letter_twins.h"
 #include "engine/pagerun/el_page_letter.h"
 #include "engine/pagerun/el_page_respell.h"
 #include "engine/pagerun/el_page_sure.h"
@@ -384,6 +385,32 @@ TEST_F(PageLetters, JoinedPairRespeltByThePageWords) {
   for (const auto& c : cases) {
     const uint8_t* e = after(el_respell_joined_classes, c.page, c.q, c.at);
     EXPECT_EQ(wctest::str(el_alt_text(f.ctx(), e, el_cur_alt(e))), c.text) << c.page << " " << c.q;
+  }
+}
+
+// A class read as a letter with its digit twin offered as well (B and 8) keeps the letter
+// first when it stands beside letters, never beside digits, in most of its words and two
+// different ones: the digit's score falls to that of a reading in doubt.
+TEST_F(PageLetters, LetterTwinAmongLettersKeepsItsLetter) {
+  attach(lexicon(1, kEnglish));
+  const struct {
+    const char* page;
+    const char* q;      // the readings of Q: a letter, then its digit
+    int32_t at;         // Q's cell in the first word
+    int32_t digit;      // the digit's score after the pass
+  } cases[] = {
+      {"Qlue Qlood QGNE", "B:0 8:0", 0, kPageLetterDoubtScore},
+      {"Qlue Qlood", "B:0 8:6", 0, kPageLetterDoubtScore},
+      {"Qlue Qlood", "B:0 8:20", 0, 20},    // the digit far behind already
+      {"CCQ CCQ CCQ", "O:0 0:0", 2, 0},     // one word repeated
+      {"Qlue Q12", "B:0 8:0", 0, 0},        // beside a digit too
+      {"Qlue Qlood Q Q Q Q", "B:0 8:0", 0, 0},  // alone in most of its words
+      {"Qlue Qlood", "B:120 8:120", 0, 120},  // read badly
+  };
+  for (const auto& c : cases) {
+    const uint8_t* e = after(el_keep_letter_twins, c.page, c.q, c.at);
+    EXPECT_EQ(el_alt_score(e, 1), c.digit) << c.page << " " << c.q;
+    EXPECT_EQ(el_cur_alt(e), 0) << c.page << " " << c.q;
   }
 }
 
