@@ -414,6 +414,31 @@ TEST_F(PageLetters, LetterTwinAmongLettersKeepsItsLetter) {
   }
 }
 
+// A class read well as one letter whose other reading, offered nearly as well, makes most of
+// its words lexicon words (two different ones or more) and more than twice as many as its own
+// reading ("b" for an "h": "tbe", "whicb") is sure of that reading.
+TEST_F(PageLetters, OfferedLetterThePageWordsPreferIsSure) {
+  attach(lexicon(1, {"the", "which", "how", "bow", "then"}));
+  const struct {
+    const char* page;
+    const char* q;         // the readings of Q, the first current
+    int32_t at;            // Q's cell in the first word
+    const char16_t* sure;  // Q's sure reading after the pass, empty for none
+  } cases[] = {
+      {"tQe wQicQ Qow", "b:0 h:1", 1, u"h"},   // bow is a word, the, which and how three
+      {"tQe tQe tQe", "b:0 h:1", 1, u""},      // one word repeated
+      {"tQe wQicQ", "b:0 h:40", 1, u""},       // h offered far behind
+      {"tQe wQicQ", "h:0 b:1", 1, u""},        // its own reading makes them
+      {"tQe wQicQ xQz yQz zQz", "b:0 h:1", 1, u""},  // two of five words
+      {"tQe tQen", "b:0 h:1 H:1", 1, u"h"},    // the other case makes the same words
+  };
+  for (const auto& c : cases) {
+    const uint8_t* e = after(el_prefer_page_letters, c.page, c.q, c.at);
+    const int32_t alt = el_page_sure_alt(f.ctx(), e);
+    EXPECT_EQ(alt < 0 ? u"" : wctest::str(el_alt_text(f.ctx(), e, alt)), c.sure) << c.page << " " << c.q;
+  }
+}
+
 }  // namespace
 
 // French elided words whose apostrophe the page lost or misread. Lost: l, d or qu alone before

@@ -1,4 +1,4 @@
-// Joined glyph classes respelt by the page's words. In small, tightly set print neighbouring
+// Glyph classes respelt by the page's words. In small, tightly set print neighbouring
 // letters touch ("ve", "Th", "rv"), and the classifier reads such a pair as one glyph, often
 // with one of its letters wrong: the v of a "ve" read "x" ("haxe", "respectixe"), a T whose
 // arm runs into the h read "1" ("1he"). The glyph banks give every such pair of the page one
@@ -17,6 +17,12 @@
 // page letters (el_page_letter.cpp): there a letter read well is trusted, while a pair read as
 // one glyph is the classifier's weak spot. The work is bounded by the class's words times the
 // letters of the set times its codes.
+// A class read well as one letter can still lose its words to a reading it was offered as
+// well: an h whose stroke the blur joins read "b" at the score of "h" ("tbe", "whicb"). The
+// second pass marks such a class sure of the offered letter (el_page_sure.cpp marks classes
+// sure of their own reading) when that letter makes most of its words lexicon words, two
+// different ones at least, and more than twice as many as its own reading or any other letter
+// but its other case; the candidate decision then ranks it first.
 #include "engine/pagerun/el_page_respell.h"
 
 #include <algorithm>
@@ -26,6 +32,7 @@
 #include "engine/decision/dec_tables.h"
 #include "engine/decision/el_access.h"
 #include "engine/lexicon/lex_search.h"
+#include "engine/pagerun/el_page_letter.h"
 #include "engine/pagerun/el_page_words.h"
 #include "engine/decision/dec_strings.h"
 
@@ -37,6 +44,8 @@ constexpr int32_t kMinWords = 2;                 // words a respelling must make
 // a joined pair in a word of three, "Th" in "The"); a letter changed by the page pass needs
 // the two the page letters ask.
 constexpr int32_t kOfferedOthers = 1;
+// Classifier score units an offered one-letter reading may trail the class's own by.
+constexpr int32_t kNearReading = 16;
 
 using Text = std::array<UCOD, kMaxCodes + 1>;
 
@@ -156,5 +165,52 @@ void el_respell_joined_classes(DecisionContext* ctx, const uint16_t* p, const ui
     }
     if (wins(changed) && different_words_made(ctx, words, where[id], id, changed.best.data()) >= kMinWords)
       el_settle_class(ctx, e, changed.best.data());
+  }
+}
+
+void el_prefer_page_letters(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  if (!ctx->state->lexicon_count) return;
+  std::vector<int16_t> ids;
+  const int32_t top_id = el_class_ids(&ids);
+  if (top_id < 0) return;
+  // Classes read well as one letter, not yet sure of a reading.
+  std::vector<int16_t> single;
+  for (int16_t id : ids) {
+    const uint8_t* e = id >= 0 && id <= top_id ? el_get(id) : nullptr;
+    if (!e || el_alt_count(e) < 2 || el_cur_score(e) >= kPageLetterDoubtScore || el_page_sure_alt(ctx, e) >= 0)
+      continue;
+    const UCOD* t = el_alt_text(ctx, e, el_cur_alt(e));
+    if (t && t[0] && !t[1] && is_letter(ctx, t[0])) single.push_back(id);
+  }
+  if (single.empty()) return;
+  std::vector<std::vector<int32_t>> where;
+  const std::vector<PageWord> words = el_page_words(ctx, p, end, top_id, &where);
+  for (int16_t id : single) {
+    const int32_t n_words = static_cast<int32_t>(where[id].size());
+    if (n_words < kMinWords) continue;
+    uint8_t* e = el_get(id);
+    const int32_t cur = el_cur_alt(e), score = el_cur_score(e);
+    const UCOD* own = el_alt_text(ctx, e, cur);
+    // The words each other letter offered near makes; the best against its own reading and
+    // every other letter but its other case.
+    std::vector<int32_t> made_by(static_cast<size_t>(el_alt_count(e)), 0);
+    int32_t best = -1;
+    for (int32_t a = 0; a < el_alt_count(e); ++a) {
+      const UCOD* t = el_alt_text(ctx, e, a);
+      if (a == cur || !t || !t[0] || t[1] || !is_letter(ctx, t[0]) || el_word_twins(ctx, own, t)) continue;
+      made_by[static_cast<size_t>(a)] = el_words_made(ctx, words, where[id], id, t);
+      if (el_alt_score(e, a) <= score + kNearReading && (best < 0 || made_by[static_cast<size_t>(a)] > made_by[static_cast<size_t>(best)]))
+        best = a;
+    }
+    if (best < 0) continue;
+    const int32_t made = made_by[static_cast<size_t>(best)];
+    int32_t rival = el_words_made(ctx, words, where[id], id, nullptr);
+    for (int32_t a = 0; a < el_alt_count(e); ++a)
+      if (a != best && !el_word_twins(ctx, el_alt_text(ctx, e, best), el_alt_text(ctx, e, a)))
+        rival = std::max(rival, made_by[static_cast<size_t>(a)]);
+    if (made < kMinWords || 2 * made < n_words || made < 2 * rival + 1 ||
+        different_words_made(ctx, words, where[id], id, el_alt_text(ctx, e, best)) < kMinWords)
+      continue;
+    el_set_page_sure_alt(ctx, e, best);
   }
 }

@@ -396,6 +396,7 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   el_respell_joined_classes(ctx, cursor, end);
   el_mark_page_sure(ctx, cursor, end);
   el_keep_letter_twins(ctx, cursor, end);
+  el_prefer_page_letters(ctx, cursor, end);
   if (progress_or_stop(ctx) != 0) return -2;
   dec_build_word_records(ctx);
   const int32_t r = dec_line_driver(ctx);
