@@ -161,7 +161,8 @@ int32_t el_word_text(DecisionContext* ctx, const PageWord& w, int32_t at, int16_
   return n;
 }
 
-bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out) {
+bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out,
+                   int32_t others) {
   UCOD text[kPageWordText];
   int32_t from = -1, to = -1;
   const int32_t n = el_word_text(ctx, w, at, id, x, text, &from, &to);
@@ -171,10 +172,10 @@ bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t 
   while (from > 0 && is_letter(ctx, text[from - 1])) --from;
   while (to < n && is_letter(ctx, text[to])) ++to;
   if (to - from < 3 || to - from > kMaxTokenCodes) return false;
-  // At least two letters of the run come from other classes.
+  // Enough letters of the run come from other classes.
   int32_t own_codes = 0;
   for (int32_t i = 0; x && i < static_cast<int32_t>(w.ids.size()); ++i) own_codes += w.ids[i] == id ? ustr_len(x) : 0;
-  if (x && to - from - own_codes < 2) return false;
+  if (x && to - from - own_codes < others) return false;
   for (int32_t k = from; k < to; ++k) out[k - from] = dec_lower(ctx, text[k]);
   out[to - from] = 0;
   return true;
@@ -197,14 +198,14 @@ bool el_number_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t
 }
 
 int32_t el_words_made(DecisionContext* ctx, const std::vector<PageWord>& words, const std::vector<int32_t>& where,
-                      int16_t id, const UCOD* x, bool numbers) {
+                      int16_t id, const UCOD* x, bool numbers, int32_t others) {
   UCOD token[kMaxTokenCodes + 1];
   int32_t made = 0;
   for (int32_t wi : where) {
     const PageWord& w = words[wi];
     int32_t at = 0;
     while (w.ids[at] != id) ++at;
-    if ((el_token_with(ctx, w, at, id, x, token) && lex_known_word(ctx, token)) ||
+    if ((el_token_with(ctx, w, at, id, x, token, others) && lex_known_word(ctx, token)) ||
         (numbers && el_number_with(ctx, w, at, id, x)))
       ++made;
   }
@@ -650,6 +651,30 @@ int32_t letters_and_digits(DecisionContext* ctx, const std::vector<Glyph>& w) {
   return n;
 }
 
+// In English (the only language of the set whose one-letter word I is a capital stroke) a
+// stroke standing alone as a word, read l and offered as I too, after a word of letters or a
+// sentence's mark or at the line's start, and before a word of small letters, is the pronoun
+// ("A. l know"; the small l, made the digit one below, gave "and 1 don't"): a small l stands
+// there never, and a plain stroke is both shapes.
+constexpr int32_t kEnglish = 1, kBritish = 6;  // the engine's language numbers
+
+bool pronoun_stroke(DecisionContext* ctx, const std::vector<Glyph>& w, const std::vector<Glyph>* before,
+                    const std::vector<Glyph>* after) {
+  if (w.size() != 1 || !after || after->empty() || letters_and_digits(ctx, *after) < 2) return false;
+  const UCOD next = after->front().text[0];
+  if (!next || !(dec_char_class(ctx, next) & kCcLower)) return false;
+  if (before && !before->empty()) {
+    const UCOD* last = before->back().text;
+    const UCOD end = last[0] ? last[ustr_len(last) - 1] : 0;
+    if (!end || !(is_letter(ctx, end) || (end < 128 && std::strchr(".,;:?!", end)))) return false;
+    // A single letter before it ends a sentence ("A. I know"), or the words are a list.
+    if (letters_and_digits(ctx, *before) == 1 && (end >= 128 || !std::strchr(".:?!", end))) return false;
+  }
+  const int32_t id = res_char_element(dec_engine(ctx), w[0].ch);
+  const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+  return e && offered(ctx, e, 'i');
+}
+
 // A small l alone is no word: a lone stroke the page read l ("Section l", "(l)", "l. You may")
 // is the digit one, as is a square bracket alone between parentheses. The l is left alone
 // where it stands in a list of single letters and digits (a neighbouring word of one of
@@ -657,6 +682,8 @@ int32_t letters_and_digits(DecisionContext* ctx, const std::vector<Glyph>& w) {
 void settle_lone_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& words) {
   if (!dec_allowed(ctx, '1')) return;
   const bool elides = cc_elision_pair(ctx, 'l', 39) != 0;
+  const int32_t language = ctx->state->language_index;
+  const bool pronoun = dec_allowed(ctx, 'I') && (language == kEnglish || language == kBritish);
   for (size_t i = 0; i < words.size(); ++i) {
     std::vector<Glyph>& w = words[i];
     // A square bracket alone between parentheses, "(])", is a stroke read as one.
@@ -666,6 +693,10 @@ void settle_lone_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& 
     if (at < 0 || !single(words[i][at], 'l')) continue;
     const std::vector<Glyph>* before = i > 0 ? &words[i - 1] : nullptr;
     const std::vector<Glyph>* after = i + 1 < words.size() ? &words[i + 1] : nullptr;
+    if (pronoun && pronoun_stroke(ctx, w, before, after)) {
+      set_text(ctx, w[0], 'I');
+      continue;
+    }
     if ((before && letters_and_digits(ctx, *before) == 1) || (after && letters_and_digits(ctx, *after) == 1)) continue;
     if (elides && at + 1 == static_cast<int32_t>(words[i].size()) && after && !after->empty() &&
         vowel_or_h(ctx, after->front().text[0]))

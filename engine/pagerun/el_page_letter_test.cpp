@@ -13,7 +13,9 @@
 #include "engine/decision/dec_state.h"
 #include "engine/decision/el_access.h"
 #include "engine/lexicon/lex_verify.h"
+#include "engine/pagerun/el_letter_twins.h"
 #include "engine/pagerun/el_page_letter.h"
+#include "engine/pagerun/el_page_respell.h"
 #include "engine/pagerun/el_page_sure.h"
 #include "engine/records/result_records.h"
 #include "engine/wordcorrect/testing/lex_search_testing.h"
@@ -235,7 +237,8 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
     int16_t below;      // pixels Q reaches under the base line (x-height 20, ascender 30)
     const char* text;   // that word after the pass
     const char* q = "l";
-    int16_t width = 0;  // Q's width when set
+    int16_t width = 0;        // Q's width when set
+    const char* offers = "";  // Q's readings when set
   } cases[] = {
       {"yesQno", 8, "yes|no"},
       {"yesQno", 4, "yeslno"},            // a speck under an l
@@ -253,9 +256,17 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
       {"dpkg -Q", 0, "-l"},               // an option
       {"con Qo", 0, "lo", "I"},           // a capital I inside a sentence
       {"fine. Qo", 0, "Io", "I"},         // opening one
+      // English: a stroke alone before small letters, offered as I too, is the pronoun.
+      {"and Q know", 0, "I", "l", 0, "l:0 I:0"},
+      {"A. Q know", 0, "I", "l", 0, "l:0 I:0"},
+      {"Q know", 0, "I", "l", 0, "l:0 I:0"},
+      {"and Q know", 0, "1"},                         // not offered as I
+      {"Section Q Above", 0, "1", "l", 0, "l:0 I:0"},  // no small letter after it
+      {"Section (Q) above", 0, "(1)", "l", 0, "l:0 I:0"},  // not alone
+      {"n Q xy", 0, "l", "l", 0, "l:0 I:0"},          // a list of single codes
   };
   for (const auto& c : cases) {
-    f.define("Q", std::string(c.q) + (std::strcmp(c.q, "l") ? ":0 l:0" : ":0"));
+    f.define("Q", c.offers[0] ? std::string(c.offers) : std::string(c.q) + (std::strcmp(c.q, "l") ? ":0 l:0" : ":0"));
     f.page(c.page);
     std::vector<std::string> layout(1);
     for (const char* k = c.page; *k; ++k) {
@@ -356,6 +367,84 @@ TEST_F(PageLetters, InitialStrokeByTheWordsThatOpenSo) {
     std::u16string text;
     for (int16_t ch : chars) text += f.text_of(ch);
     EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.q;
+  }
+}
+
+// A class read as a joined pair with one letter wrong ("xe" for a touching "ve", "1h" for a
+// "Th" whose arm runs into the h) takes the reading that makes its words lexicon words: one
+// the classifier offered, else its reading with one letter or digit changed, when that makes
+// two different words and no rival change comes near.
+TEST_F(PageLetters, JoinedPairRespeltByThePageWords) {
+  attach(lexicon(1, {"have", "respective", "hare", "axe", "the", "third", "she", "then", "shed", "sept", "prints"}));
+  const struct {
+    const char* page;
+    const char* q;         // the readings of Q, the first current
+    int32_t at;            // Q's cell in the first word
+    const char16_t* text;  // Q's reading after the pass
+  } cases[] = {
+      {"haQ respectiQ", "xe:20", 2, u"ve"},       // hare makes one word, have and respective two
+      {"haQ haQ haQ", "xe:20", 2, u"xe"},         // one word repeated
+      {"aQ haQ respectiQ", "xe:20", 1, u"xe"},    // its own reading makes axe
+      {"haQ respectiQ Qyy Qzz Qww", "xe:20", 2, u"xe"},  // two of five words
+      {"Qe Qe Qird", "1h:30 Th:118", 0, u"Th"},   // offered: the, the, third
+      {"Qe Qen Qed", "1h:30", 0, u"1h"},          // the, then against she, shed
+      {"SeQ12 SeQ11", "p-:0", 2, u"p-"},          // a sign is no letter misread
+      {"dQg rQd bQQk", "x:20", 1, u"x"},          // one code: the page letters' business
+  };
+  for (const auto& c : cases) {
+    const uint8_t* e = after(el_respell_joined_classes, c.page, c.q, c.at);
+    EXPECT_EQ(wctest::str(el_alt_text(f.ctx(), e, el_cur_alt(e))), c.text) << c.page << " " << c.q;
+  }
+}
+
+// A class read as a letter with its digit twin offered as well (B and 8) keeps the letter
+// first when it stands beside letters, never beside digits, in most of its words and two
+// different ones: the digit's score falls to that of a reading in doubt.
+TEST_F(PageLetters, LetterTwinAmongLettersKeepsItsLetter) {
+  attach(lexicon(1, kEnglish));
+  const struct {
+    const char* page;
+    const char* q;      // the readings of Q: a letter, then its digit
+    int32_t at;         // Q's cell in the first word
+    int32_t digit;      // the digit's score after the pass
+  } cases[] = {
+      {"Qlue Qlood QGNE", "B:0 8:0", 0, kPageLetterDoubtScore},
+      {"Qlue Qlood", "B:0 8:6", 0, kPageLetterDoubtScore},
+      {"Qlue Qlood", "B:0 8:20", 0, 20},    // the digit far behind already
+      {"CCQ CCQ CCQ", "O:0 0:0", 2, 0},     // one word repeated
+      {"Qlue Q12", "B:0 8:0", 0, 0},        // beside a digit too
+      {"Qlue Qlood Q Q Q Q", "B:0 8:0", 0, 0},  // alone in most of its words
+      {"Qlue Qlood", "B:120 8:120", 0, 120},  // read badly
+  };
+  for (const auto& c : cases) {
+    const uint8_t* e = after(el_keep_letter_twins, c.page, c.q, c.at);
+    EXPECT_EQ(el_alt_score(e, 1), c.digit) << c.page << " " << c.q;
+    EXPECT_EQ(el_cur_alt(e), 0) << c.page << " " << c.q;
+  }
+}
+
+// A class read well as one letter whose other reading, offered nearly as well, makes most of
+// its words lexicon words (two different ones or more) and more than twice as many as its own
+// reading ("b" for an "h": "tbe", "whicb") is sure of that reading.
+TEST_F(PageLetters, OfferedLetterThePageWordsPreferIsSure) {
+  attach(lexicon(1, {"the", "which", "how", "bow", "then"}));
+  const struct {
+    const char* page;
+    const char* q;         // the readings of Q, the first current
+    int32_t at;            // Q's cell in the first word
+    const char16_t* sure;  // Q's sure reading after the pass, empty for none
+  } cases[] = {
+      {"tQe wQicQ Qow", "b:0 h:1", 1, u"h"},   // bow is a word, the, which and how three
+      {"tQe tQe tQe", "b:0 h:1", 1, u""},      // one word repeated
+      {"tQe wQicQ", "b:0 h:40", 1, u""},       // h offered far behind
+      {"tQe wQicQ", "h:0 b:1", 1, u""},        // its own reading makes them
+      {"tQe wQicQ xQz yQz zQz", "b:0 h:1", 1, u""},  // two of five words
+      {"tQe tQen", "b:0 h:1 H:1", 1, u"h"},    // the other case makes the same words
+  };
+  for (const auto& c : cases) {
+    const uint8_t* e = after(el_prefer_page_letters, c.page, c.q, c.at);
+    const int32_t alt = el_page_sure_alt(f.ctx(), e);
+    EXPECT_EQ(alt < 0 ? u"" : wctest::str(el_alt_text(f.ctx(), e, alt)), c.sure) << c.page << " " << c.q;
   }
 }
 

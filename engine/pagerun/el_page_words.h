@@ -29,15 +29,16 @@ int32_t el_word_text(DecisionContext* ctx, const PageWord& w, int32_t at, int16_
 // The letter run holding cell `at` of the word, with the cells of class `id` read as `x`
 // (null: as their own reading), in small letters into `out` (kPageTokenCodes + 1 units);
 // false when it holds a non-letter next to `at`, is shorter than three letters, or (with x)
-// has fewer than two letters of other classes.
-bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out);
+// has fewer than `others` letters of other classes.
+bool el_token_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x, UCOD* out,
+                   int32_t others = 2);
 // Whether cell `at` of the word, with the cells of class `id` read as `x` (null: as their own
 // reading), is digits in a number: with no letter beside its run of digits, and digits of other
 // cells in that run or no letter in the word at all.
 bool el_number_with(DecisionContext* ctx, const PageWord& w, int32_t at, int16_t id, const UCOD* x);
 // How many of the class's words (`where`) the reading `x` makes lexicon words (with `numbers`,
-// or numbers).
+// or numbers); `others` as for el_token_with.
 int32_t el_words_made(DecisionContext* ctx, const std::vector<PageWord>& words, const std::vector<int32_t>& where,
-                      int16_t id, const UCOD* x, bool numbers = false);
+                      int16_t id, const UCOD* x, bool numbers = false, int32_t others = 2);
 // Gives the class `text` as its only reading, as a user's text would.
 void el_settle_class(DecisionContext* ctx, uint8_t* e, const UCOD* text);

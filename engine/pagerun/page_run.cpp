@@ -16,6 +16,8 @@
 #include "engine/decision/dec_strings.h"
 #include "engine/decision/dec_tables.h"
 #include "engine/decision/el_access.h"
+#include "engine/pagerun/el_letter_twins.h"
+#include "engine/pagerun/el_page_respell.h"
 #include "engine/pagerun/el_page_sure.h"
 #include "engine/pagerun/el_page_letter.h"
 #include "engine/pagerun/el_twin_case.h"
@@ -391,7 +393,10 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   s->progress_total = static_cast<uint16_t>(s->learning == 1 ? w / 20 + 1 : (w / 20) * 2 + 2);
   if (s->options & kDecOptElementTexts) return 1;
   el_settle_page_letters(ctx, cursor, end);
+  el_respell_joined_classes(ctx, cursor, end);
   el_mark_page_sure(ctx, cursor, end);
+  el_keep_letter_twins(ctx, cursor, end);
+  el_prefer_page_letters(ctx, cursor, end);
   if (progress_or_stop(ctx) != 0) return -2;
   dec_build_word_records(ctx);
   const int32_t r = dec_line_driver(ctx);

@@ -541,6 +541,9 @@ int32_t wfix_inner_close_bracket(DecisionContext* ctx, WordBuffer* buf) {
   return changed;
 }
 
+// Classifier score units the capital I may trail the '[' of a bare bar by.
+constexpr int32_t kBareBarNear = 4;
+
 int32_t wfix_inner_open_bracket(DecisionContext* ctx, WordBuffer* buf) {
   int32_t changed = 0;
   for (int32_t p = 0; p + 1 < buf->length; ++p) {
@@ -567,7 +570,18 @@ int32_t wfix_inner_open_bracket(DecisionContext* ctx, WordBuffer* buf) {
         word[n++] = dec_lower(ctx, t);
       }
       word[n] = 0;
-      if (!lex_known_word(ctx, word)) continue;
+      if (!lex_known_word(ctx, word)) {
+        // A bare bar, offered as the closing bracket and the capital I as well as the opening
+        // one (a bracket's hooks set the other bracket far behind), opening small letters
+        // is the I of a capitalised word ("[nc" for "Inc").
+        const int32_t close = alt_with_code(ctx, e, ']'), cap = alt_with_code(ctx, e, 'I');
+        if (close >= 0 && cap >= 0 && allowed(ctx, 'I') && el_alt_score(e, close) <= el_alt_score(e, open) &&
+            el_alt_score(e, cap) <= el_alt_score(e, open) + kBareBarNear) {
+          c.text[0] = 'I';
+          changed = 1;
+        }
+        continue;
+      }
     }
     c.text[0] = 'l';
     changed = 1;

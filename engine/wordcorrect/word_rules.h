@@ -74,7 +74,9 @@ int32_t wfix_inner_close_bracket(DecisionContext* ctx, WordBuffer* buf);
 // A '[' before a small letter that nothing after it in the word closes, whose element
 // offers l scored no worse, is that l: between small letters always ("manipu[e",
 // "seu[ement"), starting a word when the l makes a lexicon word of the letters after it
-// ("[es" for "les"; "[option" opens a bracket a later word closes). 1 when a cell changed.
+// ("[es" for "les"; "[option" opens a bracket a later word closes), else the capital I when
+// the element is a bare bar, offering the closing bracket and I as well ("[nc" for "Inc").
+// 1 when a cell changed.
 int32_t wfix_inner_open_bracket(DecisionContext* ctx, WordBuffer* buf);
 // Strokes read between two non-slash neighbours of low delta become '/'.
 void wfix_slash_pass(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

@@ -346,6 +346,9 @@ TEST(WordRules, InnerBrackets) {
       {"[es", 0, "|:0 [:0 l:0", "les"},          // the l makes a lexicon word
       {"'[es", 1, "[:0 l:0", "'les"},
       {"[option", 0, "|:0 [:0 l:0", "[option"},  // no word: a bracket a later word closes
+      {"[nc", 0, "|:0 [:0 ]:0 l:0 I:1", "Inc"},  // a bare bar: both brackets and I offered
+      {"[nc", 0, "[:0 ]:30 l:0 I:1", "[nc"},     // the closing bracket far behind
+      {"[nc", 0, "[:0 ]:0 l:0 I:20", "[nc"},     // the I far behind
       {"a[i]", 1, "[:0 l:0", "a[i]"},            // closed in the word
       {"manipu[e", 6, "[:0 l:5", "manipu[e"},    // the l scores worse
       {"manipu[e", 6, "[:0 (:0", "manipu[e"},    // no l offered

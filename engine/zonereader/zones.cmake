@@ -2,11 +2,13 @@
 # and line spacing. The run seam of the frame points at zr_read_zones.
 glyph_engine_library(zel_zones
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zr_zones.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_group.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/zr_words.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_lines.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/zr_words.cpp ${CMAKE_CURRENT_LIST_DIR}/zr_space_channel.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/zr_lines.cpp
           ${CMAKE_CURRENT_LIST_DIR}/zr_asian_slice.cpp
   DEPS zel_reader zel_layout zel_layout_driver zel_band zel_records zel_banks zel_asian)
 
 glyph_test(zel_zone_drivers_test SOURCES zr_zones_test.cpp zr_lines_test.cpp DEPS zel_zones zel_testing)
+glyph_test(zel_space_channel_test SOURCES zr_space_channel_test.cpp DEPS zel_zones zel_testing)
 
 # The line band of field mode on rendered lines (natively, with FreeType and the generated
 # Latin data).

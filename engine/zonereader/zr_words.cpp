@@ -14,7 +14,9 @@
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
 // that matches a pitch kept on another line of its zone; a line with a colon or period set
 // against its letter fails); where it finds one, a space also needs a blank cell between the
-// characters' centres.
+// characters' centres. On proportional lines a gap whose white runs down through the zone's
+// other lines, as a table column's does, parts words whatever the line's own threshold
+// (zr_space_channel.h).
 // Line spacing: the zone's lines are cut into runs of similar height; in each run the
 // distances between line centres are binned in quanta of about 1/32 of the height, the
 // period that best explains them is found, and the spacing is a small multiple of it.
@@ -29,6 +31,7 @@
 #include "engine/pageanalysis/layout_pitch.h"
 #include "engine/pageanalysis/layout_records.h"
 #include "engine/zonereader/zr_space.h"
+#include "engine/zonereader/zr_space_channel.h"
 #include "engine/zonereader/zr_types.h"
 #include "engine/zonereader/zr_zones.h"
 
@@ -648,6 +651,19 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
       }) != 0)
     return -1;
   const bool typewriter = small_typewriter_print(chars, small_lines, lines);
+  std::vector<std::vector<const CharRecord*>> zone_items;
+  if (rp->spacing_mode != 0 && for_zone_lines(z, cells, lines, [&](int16_t l) {
+        zone_items.emplace_back();
+        for (int16_t i = zr_zone_rec<LineRecord>(lines, l)->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+          const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+          if (!c) break;
+          zone_items.back().push_back(c);
+          i = c->next_char;
+        }
+        return 0;
+      }) != 0)
+    return -1;
+  const std::vector<const CharRecord*> channels = zr_space_channels(zone_items);
   return for_zone_lines(z, cells, lines, [&](int16_t l) -> int32_t {
     LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
     int32_t pitch = 0;
@@ -708,6 +724,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     return split_line(lines, l, words, chars,
                       [&](const CharRecord* y, const CharRecord* a, const CharRecord* b, const CharRecord* c) {
                         if (std::find(bound.begin(), bound.end(), b) != bound.end()) return false;
+                        if (!fixed && std::find(channels.begin(), channels.end(), b) != channels.end()) return true;
                         const bool apart = (y && mark_apart(y, a, b, apart_t)) || (c && mark_apart(a, b, c, apart_t));
                         const CharRecord fa = as_figure(a, y, b, base), fb = as_figure(b, a, c, base);
                         const int32_t gap = mark_gap(a, b) - narrow_correction(y, &fa, &fb, c, letter_gap) -
