@@ -651,30 +651,6 @@ int32_t letters_and_digits(DecisionContext* ctx, const std::vector<Glyph>& w) {
   return n;
 }
 
-// In English (the only language of the set whose one-letter word I is a capital stroke) a
-// stroke standing alone as a word, read l and offered as I too, after a word of letters or a
-// sentence's mark or at the line's start, and before a word of small letters, is the pronoun
-// ("A. l know"; the small l, made the digit one below, gave "and 1 don't"): a small l stands
-// there never, and a plain stroke is both shapes.
-constexpr int32_t kEnglish = 1, kBritish = 6;  // the engine's language numbers
-
-bool pronoun_stroke(DecisionContext* ctx, const std::vector<Glyph>& w, const std::vector<Glyph>* before,
-                    const std::vector<Glyph>* after) {
-  if (w.size() != 1 || !after || after->empty() || letters_and_digits(ctx, *after) < 2) return false;
-  const UCOD next = after->front().text[0];
-  if (!next || !(dec_char_class(ctx, next) & kCcLower)) return false;
-  if (before && !before->empty()) {
-    const UCOD* last = before->back().text;
-    const UCOD end = last[0] ? last[ustr_len(last) - 1] : 0;
-    if (!end || !(is_letter(ctx, end) || (end < 128 && std::strchr(".,;:?!", end)))) return false;
-    // A single letter before it ends a sentence ("A. I know"), or the words are a list.
-    if (letters_and_digits(ctx, *before) == 1 && (end >= 128 || !std::strchr(".:?!", end))) return false;
-  }
-  const int32_t id = res_char_element(dec_engine(ctx), w[0].ch);
-  const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
-  return e && offered(ctx, e, 'i');
-}
-
 // A small l alone is no word: a lone stroke the page read l ("Section l", "(l)", "l. You may")
 // is the digit one, as is a square bracket alone between parentheses. The l is left alone
 // where it stands in a list of single letters and digits (a neighbouring word of one of
@@ -682,8 +658,6 @@ bool pronoun_stroke(DecisionContext* ctx, const std::vector<Glyph>& w, const std
 void settle_lone_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& words) {
   if (!dec_allowed(ctx, '1')) return;
   const bool elides = cc_elision_pair(ctx, 'l', 39) != 0;
-  const int32_t language = ctx->state->language_index;
-  const bool pronoun = dec_allowed(ctx, 'I') && (language == kEnglish || language == kBritish);
   for (size_t i = 0; i < words.size(); ++i) {
     std::vector<Glyph>& w = words[i];
     // A square bracket alone between parentheses, "(])", is a stroke read as one.
@@ -693,10 +667,6 @@ void settle_lone_strokes(DecisionContext* ctx, std::vector<std::vector<Glyph>>& 
     if (at < 0 || !single(words[i][at], 'l')) continue;
     const std::vector<Glyph>* before = i > 0 ? &words[i - 1] : nullptr;
     const std::vector<Glyph>* after = i + 1 < words.size() ? &words[i + 1] : nullptr;
-    if (pronoun && pronoun_stroke(ctx, w, before, after)) {
-      set_text(ctx, w[0], 'I');
-      continue;
-    }
     if ((before && letters_and_digits(ctx, *before) == 1) || (after && letters_and_digits(ctx, *after) == 1)) continue;
     if (elides && at + 1 == static_cast<int32_t>(words[i].size()) && after && !after->empty() &&
         vowel_or_h(ctx, after->front().text[0]))

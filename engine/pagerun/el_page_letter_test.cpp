@@ -237,8 +237,7 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
     int16_t below;      // pixels Q reaches under the base line (x-height 20, ascender 30)
     const char* text;   // that word after the pass
     const char* q = "l";
-    int16_t width = 0;        // Q's width when set
-    const char* offers = "";  // Q's readings when set
+    int16_t width = 0;  // Q's width when set
   } cases[] = {
       {"yesQno", 8, "yes|no"},
       {"yesQno", 4, "yeslno"},            // a speck under an l
@@ -256,17 +255,9 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
       {"dpkg -Q", 0, "-l"},               // an option
       {"con Qo", 0, "lo", "I"},           // a capital I inside a sentence
       {"fine. Qo", 0, "Io", "I"},         // opening one
-      // English: a stroke alone before small letters, offered as I too, is the pronoun.
-      {"and Q know", 0, "I", "l", 0, "l:0 I:0"},
-      {"A. Q know", 0, "I", "l", 0, "l:0 I:0"},
-      {"Q know", 0, "I", "l", 0, "l:0 I:0"},
-      {"and Q know", 0, "1"},                         // not offered as I
-      {"Section Q Above", 0, "1", "l", 0, "l:0 I:0"},  // no small letter after it
-      {"Section (Q) above", 0, "(1)", "l", 0, "l:0 I:0"},  // not alone
-      {"n Q xy", 0, "l", "l", 0, "l:0 I:0"},          // a list of single codes
   };
   for (const auto& c : cases) {
-    f.define("Q", c.offers[0] ? std::string(c.offers) : std::string(c.q) + (std::strcmp(c.q, "l") ? ":0 l:0" : ":0"));
+    f.define("Q", std::string(c.q) + (std::strcmp(c.q, "l") ? ":0 l:0" : ":0"));
     f.page(c.page);
     std::vector<std::string> layout(1);
     for (const char* k = c.page; *k; ++k) {
