@@ -304,11 +304,12 @@ TEST_F(Updater, EndsOnlyTheInstalledFormatterAfterYes) {
   CreateDirectoryA(other.c_str(), nullptr);
   ASSERT_TRUE(CopyFileA(idle.c_str(), (app_ + kFiles[0]).c_str(), FALSE));
   ASSERT_TRUE(CopyFileA(idle.c_str(), (other + "Quirepress.exe").c_str(), FALSE));
-  shelltest::Started elsewhere(other + "Quirepress.exe", "");
+  const std::string test = std::to_string(GetCurrentProcessId());
+  shelltest::Started elsewhere(other + "Quirepress.exe", test);
   for (const int answer : {IDNO, IDYES}) {
     SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
     remember_installed();
-    shelltest::Started formatter(app_ + kFiles[0], "");
+    shelltest::Started formatter(app_ + kFiles[0], test);
     ASSERT_TRUE(formatter.started && elsewhere.started);
     shelltest::Started run(new_ + "updater.exe", "");
     confirm(run.pi.dwProcessId);
