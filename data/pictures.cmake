@@ -11,7 +11,7 @@ endforeach()
 foreach(s 1 2 3 4 5 6)
   list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/keyb0${s}.bmp)
 endforeach()
-list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/bird.ico)
+list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/bird.ico ${GLYPHORA_PICTURES_DIR}/update.ico)
 list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/null_bck.bmp)
 add_custom_command(
   OUTPUT ${_pictures}

@@ -212,6 +212,10 @@
 #define CAT_OCR_WIZARD_1998                      0x1998  /* 0x1900 + 152 */
 #define CAT_IMAGE_FILE                           0x19BA  /* 0x1900 + 186 */
 #define CAT_SCANNER                              0x19BB  /* 0x1900 + 187 */
+#define CAT_MICROSOFT_WORD_97_2000_2002          0x19C1  /* 0x1900 + 193 */
+#define CAT_CANNOT_LOAD_TRY_REINSTALL            0x19C4  /* 0x1900 + 196 */
+#define CAT_NOT_CORRECTLY_INSTALLED              0x19C7  /* 0x1900 + 199 */
+#define CAT_PLEASE_WAIT_WHILE_LOADING            0x19C8  /* 0x1900 + 200 */
 #define CAT_PREVIOUS_PAGE_PAGEUP                 0x19F0  /* 0x1900 + 240 */
 #define CAT_NEXT_PAGE_PAGEDOWN                   0x19F1  /* 0x1900 + 241 */
 #define CAT_DELETE_PAGE                          0x19F2  /* 0x1900 + 242 */
@@ -264,6 +268,7 @@
 #define CAT_RELEASE                              0x1BE2  /* 0x1B00 + 226 */
 #define CAT_7_5                                  0x1BE3  /* 0x1B00 + 227 */
 #define CAT_ROTATION_IN_PROGRESS                 0x1BF1  /* 0x1B00 + 241 */
+#define CAT_UNABLE_TO_OPEN_READ_MODE             0x1BF2  /* 0x1B00 + 242 */
 
 // group 0x1D00: engine errors
 #define CAT_ERR_INTERNAL                         0x1D00  /* 0x1D00 + 0 */

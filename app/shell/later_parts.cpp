@@ -44,15 +44,6 @@ int32_t pipe_page_count() { return static_cast<int32_t>(g_later.pages.size()); }
 int32_t pipe_current_page() { return g_later.current_page; }
 const char* scan_module_model_name() { return g_later.scanner_model.c_str(); }
 
-bool wp_word_processor_installed() { return false; }
-int32_t exp_word_installed() { return 0; }
-void exp_word_open(const char* path, int32_t name_id) {
-  g_later.automation.push_back("open " + std::string(path) + " " + std::to_string(name_id));
-}
-void exp_word_save_doc(const char* source, const char* destination) {
-  g_later.automation.push_back("save " + std::string(source) + " " + destination);
-}
-void exp_excel_paste(int32_t name_id) { g_later.automation.push_back("paste " + std::to_string(name_id)); }
 void zt_reset_zones() { ++g_later.zone_resets; }
 int32_t pipe_current_source_depth() { return g_later.source_depth; }
 bool pipe_current_page_unrecognised() { return g_later.page_unrecognised; }

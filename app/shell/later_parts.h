@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/automation.h"  // the word-processor and spreadsheet deliveries
+
 struct LaterPartsLog {
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
   int32_t text_format_accepted = 0;       // the Text format dialog's answer
@@ -41,7 +43,6 @@ struct LaterPartsLog {
   std::vector<std::string> added_pages;   // pipe_add_pages calls
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
   bool page_unrecognised = false;         // the current page has an image not yet recognised
-  std::vector<std::string> automation;    // the word-processor and spreadsheet hand-overs, one line each
 };
 extern LaterPartsLog g_later;
 
@@ -70,12 +71,6 @@ int32_t com_progress_step(int32_t percent);
 int32_t pipe_page_count();
 int32_t pipe_current_page();
 const char* scan_module_model_name();
-bool wp_word_processor_installed();  // the word-processor test: "not installed" until it is built
-// The word-processor and spreadsheet deliveries (automation of an outside server).
-int32_t exp_word_installed();                                  // 1 when "word.document" resolves
-void exp_word_open(const char* path, int32_t name_id);          // opens and shows the file
-void exp_word_save_doc(const char* source, const char* destination);  // RTF -> Word document
-void exp_excel_paste(int32_t name_id);                          // pastes the clipboard into sheet 1
 void zt_reset_zones();               // zone table emptied, engine told
 int32_t pipe_current_source_depth();
 bool pipe_current_page_unrecognised();

@@ -58,7 +58,7 @@ void settings_install_host() {
   h.documents_dir = documents_folder();
   h.short_name = g_short_name;
   h.ui_language = g_ui_language;
-  h.word_processor_installed = wp_word_processor_installed();
+  h.word_processor_installed = exp_word_installed() != 0;
   h.get_profile = get_profile;
   h.write_profile = write_profile;
   h.text = catalog_text;

@@ -7,7 +7,8 @@ paints the body another colour. KEYB0<s> (step s 1-6): a keyboard of three rows 
 with the key of the step pressed (darker and lower). "null_bck.bmp": what the page view shows
 while no page is loaded, a blank sheet with a folded corner and faint lines on a blue-grey
 ground, 250 x 350 pixels (the proportions of a page). "bird.ico": the program's icon, a bird
-in flight drawn on a transparent 32 x 32 grid (32-bit colour with its AND mask). Everything is drawn from rectangles
+in flight drawn on a transparent 32 x 32 grid (32-bit colour with its AND mask); "update.ico": the
+updater's icon, an arrow into a box. Everything is drawn from rectangles
 and discs on a pixel grid, so the output is the same on every machine.
 """
 import struct
@@ -136,6 +137,31 @@ def bird_icon():
     for x in range(24, 29):  # beak
         put(x, 18, BEAK)
     put(21, 17, (255, 255, 255))  # eye
+    return icon_file(on)
+
+
+BOX = (150, 110, 60)
+ARROW = (30, 150, 60)
+
+
+def update_icon():
+    """The updater's 32 x 32 icon: a green arrow pointing down into an open brown box."""
+    on = [[None] * ICON_SIZE for _ in range(ICON_SIZE)]
+    for y in range(18, 30):  # the box, open at the top
+        for x in range(4, 28):
+            if y >= 27 or x < 7 or x >= 25:
+                on[y][x] = BOX
+    for y in range(2, 14):  # the arrow's shaft
+        for x in range(13, 19):
+            on[y][x] = ARROW
+    for i in range(8):  # its head
+        for x in range(8 + i, 24 - i):
+            on[14 + i][x] = ARROW
+    return icon_file(on)
+
+
+def icon_file(on):
+    """A 32 x 32 icon file of 32-bit colour from a grid of colours (None: transparent)."""
     xor = b""
     for y in range(ICON_SIZE - 1, -1, -1):
         for x in range(ICON_SIZE):
@@ -163,6 +189,7 @@ def main(out_dir):
         (out / f"keyb0{step}.bmp").write_bytes(keyboard(step).bmp())
     (out / "bird.ico").write_bytes(bird_icon())
     (out / "null_bck.bmp").write_bytes(null_background().bmp())
+    (out / "update.ico").write_bytes(update_icon())
 
 
 if __name__ == "__main__":
