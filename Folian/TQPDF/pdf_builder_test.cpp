@@ -272,8 +272,8 @@ TEST_F(Builder, ResolutionIsDecidedPerPage) {
 TEST_F(Builder, BoldWordWithUmlautsInTimes) {
   if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
   const std::string image = temp_ + "page.cmp", pdf = out_ + "umlaut.pdf";
-  make_page(image, 1800, 600, 1, 300);
-  FixturePage page = standard_page(image, 1800, 600, 300);
+  make_page(image, 1799, 600, 1, 300);  // rows that end inside a byte
+  FixturePage page = standard_page(image, 1799, 600, 300);
   page.typefaces = {{"3", "Times New Roman"}};
   page.words = {{u"Gr\u00F6\u00DFe", 300, 560, 3, 1, 0}, {u"U\u0308bel", 900, 230, 3, 0, 1}, {u"x", 1170, 300, 9}};
   ASSERT_EQ(run({page}, pdf), 0);
@@ -362,6 +362,15 @@ TEST_F(Builder, BadInputGivesClearCodesAndLosesNothing) {
   EXPECT_EQ(images[0][5], "gray");
   EXPECT_EQ(images[0][8], "jpeg");
   EXPECT_EQ(pdf_tools::run("pdftotext -raw '" + pdf + "' -"), "after\n\f");
+  // The file to embed gone between page set-up and placing: the image fails, nothing else.
+  const std::string jpeg = out_ + "gone.jpg";
+  make_page(jpeg, 600, 600, 8, 300, true);
+  builder_.Initialize();
+  ASSERT_EQ(builder_.SetupCurrentPDFPage(standard_page(jpeg, 600, 600, 300).attrs), 0);
+  EXPECT_EQ(builder_.embed_file(), jpeg);
+  std::remove(jpeg.c_str());
+  EXPECT_EQ(builder_.CreateImageElement(), -1);
+  builder_.Finish(false);
 }
 
 TEST_F(Builder, CodePage1252Words) {

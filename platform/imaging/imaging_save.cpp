@@ -64,7 +64,9 @@ int32_t kit_save_jpeg(const char* path, const KitBitmap* bm, int32_t bits, int32
   }
   kit_free(&work);
   std::vector<uint8_t> bytes;
-  if (!stb_encode_jpeg(append_bytes, &bytes, bm->width, bm->height, comps, pixels.data(), quality)) {
+  const int ok = comps == 1 ? stb_encode_grey_jpeg(append_bytes, &bytes, bm->width, bm->height, pixels.data(), quality)
+                            : stb_encode_jpeg(append_bytes, &bytes, bm->width, bm->height, comps, pixels.data(), quality);
+  if (!ok) {
     return kKitNoMemory;
   }
   return write_file(path, bytes);
