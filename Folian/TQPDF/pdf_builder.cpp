@@ -213,12 +213,17 @@ int32_t CPDFLWrapper::ProcessPageImageFile() {
   KitFileInfo info{};
   int32_t r = kit_file_info(page_.imagefile.c_str(), &info);
   if (r < 0) return r;
-  // An image that states no resolution is taken at the page's.
+  // An image that states no resolution is taken at the page's; a page that states no size
+  // takes the image's.
   const int32_t image_res = info.x_res > 0 ? info.x_res : page_res_;
+  if (page_w_ <= 0 || page_h_ <= 0) {
+    page_w_ = info.width;
+    page_h_ = info.height;
+  }
   // This page's wanted values: the client's, lowered to what the image has.
-  const int32_t res = settings.desired_resolution == 0 || settings.desired_resolution > image_res
+  const int32_t res = settings.desired_resolution <= 0 || settings.desired_resolution > image_res
                           ? image_res : settings.desired_resolution;
-  int32_t bits = settings.desired_bits == 0 || settings.desired_bits > info.bits_per_pixel ? info.bits_per_pixel
+  int32_t bits = settings.desired_bits <= 0 || settings.desired_bits > info.bits_per_pixel ? info.bits_per_pixel
                                                                                            : settings.desired_bits;
   // Depths the PDF does not take as JPEG or Group 4 go to the next larger of 8 and 24.
   if (bits != 1) bits = bits <= 8 ? 8 : 24;

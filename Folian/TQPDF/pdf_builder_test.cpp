@@ -362,6 +362,12 @@ TEST_F(Builder, BadInputGivesClearCodesAndLosesNothing) {
   EXPECT_EQ(images[0][5], "gray");
   EXPECT_EQ(images[0][8], "jpeg");
   EXPECT_EQ(pdf_tools::run("pdftotext -raw '" + pdf + "' -"), "after\n\f");
+  // A PAGE without its size: the page takes the image's.
+  make_page(good, 600, 600, 8, 300);  // the first run used up the page image
+  FixturePage sizeless = standard_page(good, 0, 0, 300);
+  ASSERT_EQ(run({sizeless}, pdf), 0);
+  const std::string info = pdf_tools::run("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Page size:       144 x 144 pts"), std::string::npos) << info;
   // The file to embed gone between page set-up and placing: the image fails, nothing else.
   const std::string jpeg = out_ + "gone.jpg";
   make_page(jpeg, 600, 600, 8, 300, true);
