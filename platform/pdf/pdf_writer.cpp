@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,12 +262,18 @@ long long object_offset(const std::string& f, long long xref, int32_t n, std::st
       while (at < f.size() && (f[at] == ' ' || f[at] == '\r' || f[at] == '\n')) ++at;
       if (at >= f.size()) return -1;
       if (f.compare(at, 7, "trailer") == 0) break;
+      const char* start = f.c_str() + at;
       char* end = nullptr;
-      const long long first = std::strtoll(f.c_str() + at, &end, 10);
-      const long long count = std::strtoll(end, &end, 10);
+      const long long first = std::strtoll(start, &end, 10);
+      const char* after_first = end;
+      const long long count = std::strtoll(after_first, &end, 10);
+      if (after_first == start || end == after_first) return -1;  // not a subsection header
       at = size_t(end - f.c_str());
       while (at < f.size() && (f[at] == '\r' || f[at] == '\n' || f[at] == ' ')) ++at;
-      if (count < 0 || at + size_t(count) * 20 > f.size()) return -1;
+      if (first < 0 || first > INT32_MAX || count < 0 || count > (long long)(f.size() / 20) ||
+          at + size_t(count) * 20 > f.size()) {
+        return -1;
+      }
       if (n >= first && n < first + count && found < 0) {
         const size_t e = at + size_t(n - first) * 20;
         if (f[e + 17] == 'n') found = std::strtoll(f.c_str() + e, nullptr, 10);
