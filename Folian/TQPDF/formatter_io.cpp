@@ -24,6 +24,14 @@ std::string fio_unique_file(const std::string& folder, const std::string& stem, 
   return "";
 }
 
+uint32_t fio_write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  uint32_t error = kFioOk;
+  FioWriter* w = fio_open_write(path, &error);
+  if (!w) return error;
+  fio_write(w, bytes.data(), bytes.size());
+  return fio_close(w);
+}
+
 std::string fio_folder_of(const std::string& path) {
   const size_t at = path.find_last_of("/\\");
   return at == std::string::npos ? "" : path.substr(0, at + 1);

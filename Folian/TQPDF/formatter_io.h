@@ -27,6 +27,12 @@ std::string fio_temp_folder();
 uint32_t fio_create_new(const std::string& path);
 // Writes `bytes` as the whole content of `path` (created or truncated).
 uint32_t fio_write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// A file written piece by piece: created or truncated; each write and the close answer 0 or
+// the first error of the file.
+struct FioWriter;
+FioWriter* fio_open_write(const std::string& path, uint32_t* error);
+uint32_t fio_write(FioWriter* w, const void* data, size_t size);
+uint32_t fio_close(FioWriter* w);
 uint32_t fio_read_file(const std::string& path, std::vector<uint8_t>* bytes);
 // Renames `from` to `to`, replacing a file at `to`.
 uint32_t fio_replace(const std::string& from, const std::string& to);

@@ -46,20 +46,39 @@ uint32_t fio_create_new(const std::string& path) {
   return kFioOk;
 }
 
-uint32_t fio_write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+struct FioWriter {
+  int fd;
+  uint32_t error;
+};
+
+FioWriter* fio_open_write(const std::string& path, uint32_t* error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return code_of(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      return code_of(e);
-    }
-    done += size_t(n);
+  if (fd < 0) {
+    *error = code_of(errno);
+    return nullptr;
   }
-  return ::close(fd) == 0 ? kFioOk : code_of(errno);
+  return new FioWriter{fd, kFioOk};
+}
+
+uint32_t fio_write(FioWriter* w, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (w->error == kFioOk && size > 0) {
+    const ssize_t n = ::write(w->fd, p, size);
+    if (n < 0) {
+      w->error = code_of(errno);
+    } else {
+      p += n;
+      size -= size_t(n);
+    }
+  }
+  return w->error;
+}
+
+uint32_t fio_close(FioWriter* w) {
+  uint32_t error = w->error;
+  if (::close(w->fd) != 0 && error == kFioOk) error = code_of(errno);
+  delete w;
+  return error;
 }
 
 uint32_t fio_read_file(const std::string& path, std::vector<uint8_t>* bytes) {

@@ -20,22 +20,40 @@ uint32_t fio_create_new(const std::string& path) {
   return kFioOk;
 }
 
-uint32_t fio_write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+struct FioWriter {
+  HANDLE h;
+  uint32_t error;
+};
+
+FioWriter* fio_open_write(const std::string& path, uint32_t* error) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError();
-  size_t done = 0;
-  uint32_t error = kFioOk;
-  while (done < bytes.size() && error == kFioOk) {
-    const DWORD chunk = DWORD(bytes.size() - done > 0x10000000 ? 0x10000000 : bytes.size() - done);
-    DWORD wrote = 0;
-    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr)) {
-      error = GetLastError();
-    } else if (wrote == 0) {
-      error = kFioDiskFull;
-    }
-    done += wrote;
+  if (h == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return nullptr;
   }
-  if (!CloseHandle(h) && error == kFioOk) error = GetLastError();
+  return new FioWriter{h, kFioOk};
+}
+
+uint32_t fio_write(FioWriter* w, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (w->error == kFioOk && size > 0) {
+    const DWORD chunk = DWORD(size > 0x10000000 ? 0x10000000 : size);
+    DWORD wrote = 0;
+    if (!WriteFile(w->h, p, chunk, &wrote, nullptr)) {
+      w->error = GetLastError();
+    } else if (wrote == 0) {
+      w->error = kFioDiskFull;
+    }
+    p += wrote;
+    size -= wrote;
+  }
+  return w->error;
+}
+
+uint32_t fio_close(FioWriter* w) {
+  uint32_t error = w->error;
+  if (!CloseHandle(w->h) && error == kFioOk) error = GetLastError();
+  delete w;
   return error;
 }
 

@@ -373,7 +373,10 @@ int32_t CPDFLWrapper::Finish(bool save) {
     uint32_t error = kFioOk;
     const std::string temp = fio_unique_file(fio_folder_of(output_), "~tqp", ".tmp", &error);
     if (!temp.empty()) {
-      error = fio_write_file(temp, doc_->save());
+      if (FioWriter* w = fio_open_write(temp, &error)) {
+        doc_->save([w](const char* data, size_t size) { return fio_write(w, data, size) == kFioOk; });
+        error = fio_close(w);
+      }
       if (error == kFioOk) error = fio_replace(temp, output_);
       if (error != kFioOk) fio_delete(temp);
     }

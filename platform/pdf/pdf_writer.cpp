@@ -111,21 +111,40 @@ int32_t pdf_text_width(const std::string& face, const std::string& bytes) {
 }
 
 // Writes objects into `out`, which starts at file offset `base`, numbering them from `next`.
+// With a sink, each finished object is handed over and `out` emptied (image data goes to the
+// sink directly), so a large document is never copied whole.
 struct PdfSerializer {
   std::string out;
   size_t base = 0;
   int32_t next = 1;
   std::map<int32_t, size_t> offsets;  // object number -> file offset
+  std::function<bool(const char*, size_t)> sink;
+  bool ok = true;
 
+  void flush() {
+    if (!sink || out.empty()) return;
+    ok = ok && sink(out.data(), out.size());
+    base += out.size();
+    out.clear();
+  }
   int32_t begin(int32_t n) {
     offsets[n] = base + out.size();
     out += std::to_string(n) + " 0 obj\n";
     return n;
   }
-  void end() { out += "\nendobj\n"; }
-  void stream(const std::string& dict, const std::string& data) {
-    out += "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n";
-    out += data;
+  void end() {
+    out += "\nendobj\n";
+    flush();
+  }
+  void stream(const std::string& dict, const void* data, size_t size) {
+    out += "<< " + dict + " /Length " + std::to_string(size) + " >>\nstream\n";
+    if (sink) {
+      flush();
+      ok = ok && sink(static_cast<const char*>(data), size);
+      base += size;
+    } else {
+      out.append(static_cast<const char*>(data), size);
+    }
     out += "\nendstream";
   }
 
@@ -152,11 +171,12 @@ struct PdfSerializer {
           dict += " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + std::to_string(im.width) +
                   " /Rows " + std::to_string(im.height) + " >>";
         }
-        stream(dict, std::string(im.data.begin(), im.data.end()));
+        stream(dict, im.data.data(), im.data.size());
         end();
       }
       const int32_t contents = begin(next++);
-      stream("/Filter /FlateDecode", deflate(p.ops));
+      const std::string content = deflate(p.ops);
+      stream("/Filter /FlateDecode", content.data(), content.size());
       end();
       numbers.push_back(begin(next++));
       out += "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " + num(p.width) + " " +
@@ -219,7 +239,17 @@ struct PdfSerializer {
 };
 
 std::vector<uint8_t> PdfDocument::save() const {
+  std::vector<uint8_t> file;
+  save([&file](const char* data, size_t size) {
+    file.insert(file.end(), data, data + size);
+    return true;
+  });
+  return file;
+}
+
+bool PdfDocument::save(const std::function<bool(const char*, size_t)>& sink) const {
   PdfSerializer s;
+  s.sink = sink;
   s.out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   s.next = info_.empty() ? 3 : 4;
   s.begin(1);
@@ -235,7 +265,8 @@ std::vector<uint8_t> PdfDocument::save() const {
   const std::vector<int32_t> kids = s.pages(*this, 2);
   s.page_tree(2, kids);
   s.finish(true, info_.empty() ? "/Root 1 0 R" : "/Root 1 0 R /Info 3 0 R");
-  return std::vector<uint8_t>(s.out.begin(), s.out.end());
+  s.flush();
+  return s.ok;
 }
 
 // ---- the incremental update ----

@@ -8,6 +8,7 @@
 // section that points back to the previous one.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ class PdfDocument {
                  int32_t mode, const std::string& bytes);
   // The whole file.
   std::vector<uint8_t> save() const;
+  // The whole file handed to `sink` piece by piece (an image's bytes in one piece); false
+  // when the sink refused a piece (nothing more is handed over then).
+  bool save(const std::function<bool(const char*, size_t)>& sink) const;
 
  private:
   friend struct PdfSerializer;

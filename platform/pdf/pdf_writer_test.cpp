@@ -114,6 +114,17 @@ TEST(PdfWriter, FullSaveIsReadByIndependentReaders) {
   const std::vector<uint8_t> file = doc.save();
   EXPECT_TRUE(contains(file, jpeg.data));  // images pass through byte for byte
   EXPECT_TRUE(contains(file, g4.data));
+  // Handed over piece by piece (as the formatter writes its file): the same bytes; a sink
+  // that refuses is told so.
+  std::vector<uint8_t> pieces;
+  int count = 0;
+  EXPECT_TRUE(doc.save([&](const char* data, size_t size) {
+    pieces.insert(pieces.end(), data, data + size);
+    return ++count > 0;
+  }));
+  EXPECT_EQ(pieces, file);
+  EXPECT_GT(count, 10);
+  EXPECT_FALSE(doc.save([](const char*, size_t) { return false; }));
   const std::string path = scratch("full.pdf");
   write_all(path, file);
 #ifndef _WIN32
