@@ -24,7 +24,7 @@
 
 int32_t g_scan_cache_dstream = 0;
 int32_t g_scan_feeder = 0;
-int32_t (*g_scan_options_command)(HWND window) = nullptr;
+int32_t (*g_scan_options_command)(HWND window) = scan_options_command;
 
 namespace {
 
@@ -335,8 +335,8 @@ int32_t pipe_scan_page(HWND window, int32_t pages_expected, bool first_page) {
   }
   const SettingsRecord& r = g_settings_record;
   HMODULE m = scan_load_module(r.scanner_name, r.scanner_index, window);
-  if (!m) {
-    if (ui_unattended()) pipe_set_error(kScanFailedError);
+  if (!m) {  // missing, or not a module the program can drive
+    scan_box(window, CAT_CAN_NOT_GET_INFORMATION, MB_OK | MB_ICONWARNING);
     return -2;
   }
   scan_module_model_name(m, r.scanner_index);
@@ -379,7 +379,7 @@ int32_t pipe_scan_page(HWND window, int32_t pages_expected, bool first_page) {
       app_event_hook(9, nullptr);
       pipe_scan_close();
       g_settings_record.input_path[0] = 0;
-      if (ui_unattended()) pipe_set_error(kScanFailedError);
+      scan_box(window, CAT_CAN_NOT_GET_INFORMATION, MB_OK | MB_ICONWARNING);
       return -1;
     }
     if (pages_expected >= 2) {  // the end of a multi-page feeder scan

@@ -73,6 +73,6 @@ void pipe_scan_close();
 // negative result of the first page's scan.
 int32_t scan_acquire_pages(HWND window, bool multi_page, const std::function<void(ScanPage*)>& add);
 
-// Command 5381 (scan options dialog) is sent through this when WIN.INI holds no valid scanner;
-// tests may replace it. Answers the dialog's result.
+// Command 5381 (the scan options dialog), run when WIN.INI holds no valid scanner; tests may
+// replace it. Answers the dialog's result.
 extern int32_t (*g_scan_options_command)(HWND window);

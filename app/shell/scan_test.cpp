@@ -127,9 +127,8 @@ class Scan : public ::testing::Test {
     return out;
   }
   // One page scanned, transferred and closed (the module stays loaded).
-  int32_t scan_one(ScanPage* page, int32_t* started = nullptr) {
+  int32_t scan_one(ScanPage* page) {
     const int32_t r = pipe_scan_page(nullptr, 1, true);
-    if (started) *started = r;
     if (r != 1) return r < 0 ? r : -100;
     const int32_t rows = pipe_scan_transfer(page);
     pipe_scan_close();
@@ -157,7 +156,13 @@ TEST_F(Scan, ModulesLoadOncePerNameAndIndexAndIncompleteOrOutsideNamesAreRefused
   std::snprintf(g_settings_record.scanner_name, sizeof g_settings_record.scanner_name, "noname");
   WriteProfileStringA(g_app_name, "Scanner32", "noname,0");
   EXPECT_EQ(pipe_scan_page(nullptr, 1, true), -2);
-  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "Can not get information from scanner");
+  // No valid scanner in WIN.INI: in a job the options dialog is not opened for nobody.
+  WriteProfileStringA(g_app_name, "Scanner32", "x");
+  g_batch_mode = 1;
+  EXPECT_EQ(pipe_scan_page(nullptr, 1, true), -3);
+  EXPECT_EQ(g_last_error, 5);
 }
 
 TEST_F(Scan, ParametersGoInOrderAndARefusedModeIsSentAsZero) {
@@ -295,9 +300,9 @@ TEST_F(Scan, ALyingDibOrAnUnreadableFileOrAFailingOpenAddsNoPage) {
   page("bad.pgm", "P5\n9999999 9999999\n255\nxx");
   g_boxes.clear();
   ScanPage p;
-  int32_t started = 0;
-  EXPECT_EQ(scan_one(&p, &started), -1);
+  EXPECT_EQ(scan_one(&p), -1);
   EXPECT_EQ(count("unreadable"), 1);
+  EXPECT_EQ(g_boxes.size(), 1u) << "an unreadable page says so";
   scan_unload_module();
 
   for (int32_t job : {0, 1}) {
