@@ -448,6 +448,37 @@ TEST_F(Scan, OptionsDialogOffersWhatTheScannerAcceptsAndOkStoresIt) {
   EXPECT_EQ(count("invert 1"), 1);
 }
 
+TEST_F(Scan, TrackBarsStepAndAutomaticExposureAndAMandatoryFeederHold) {
+  page("1.pgm", grey_page(10, 4));
+  ini("twainfil", "brightness", "0,200");
+  ini("twainfil", "option", "1");
+  ini("twainfil", "model", "23");
+  g_settings_record.brightness = 100;
+  int32_t after_page = -1, after_line = -1, bar_hidden = -1, feeder_checked = -1;
+  shelltest::Deadline deadline(60000, "scan_options_exposure");
+  shelltest::DialogAnswer answer([&](HWND d) {
+    wait_ready();
+    HWND bar = GetDlgItem(d, 5504);
+    SendMessageA(d, WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), LPARAM(bar));
+    after_page = int32_t(GetDlgItemInt(d, 5505, nullptr, TRUE));
+    SendMessageA(d, WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), LPARAM(bar));
+    after_line = int32_t(SendMessageA(bar, TBM_GETPOS, 0, 0));
+    SendMessageA(d, WM_COMMAND, 5519, 0);
+    bar_hidden = !visible(d, 5504) && !visible(d, 1347);
+    SendMessageA(d, WM_COMMAND, 5526, 0);  // the feeder is the scanner's own: it stays on
+    feeder_checked = IsDlgButtonChecked(d, 5526) == BST_CHECKED;
+    SendMessageA(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(scan_options_command(nullptr), IDOK);
+  EXPECT_EQ(after_page, 110) << "a page is a twentieth of the range";
+  EXPECT_EQ(after_line, 109);
+  EXPECT_EQ(bar_hidden, 1);
+  EXPECT_EQ(feeder_checked, 1);
+  EXPECT_EQ(g_settings_record.scan_option, 1);
+  EXPECT_EQ(g_settings_record.brightness, kAutomaticLevel) << "hidden by automatic exposure";
+  EXPECT_EQ(g_settings_record.feeder, 1);
+}
+
 TEST_F(Scan, CancelAfterAnotherScannerWasChosenRestoresNameAndIndex) {
   install("filescan");
   ini("filescan", "model0", "Flatbed from files");
