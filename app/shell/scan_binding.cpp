@@ -396,7 +396,25 @@ int32_t pipe_scan_page(HWND window, int32_t pages_expected, bool first_page) {
   }
 }
 
+namespace {
+
+int32_t transfer(ScanPage* page);
+
+}  // namespace
+
 int32_t pipe_scan_transfer(ScanPage* page) {
+  const int32_t rows = transfer(page);
+  if (rows < 0) {
+    scan_page_free(page);
+    scan_box(g_main_window, CAT_CAN_NOT_GET_INFORMATION, MB_OK | MB_ICONWARNING);
+  }
+  return rows;
+}
+
+namespace {
+
+// The page as the module handed it over: its DIB, or its rows in the mode the scanner took.
+int32_t transfer(ScanPage* page) {
   scan_page_free(page);
   ScanSession* s = g_scan_session;
   if (!s) return 0;
@@ -410,10 +428,7 @@ int32_t pipe_scan_transfer(ScanPage* page) {
     if (dib) GlobalUnlock(g_scan_dib);
     GlobalFree(g_scan_dib);
     g_scan_dib = nullptr;
-    if (r < 0) {
-      scan_page_free(page);
-      return -1;
-    }
+    if (r < 0) return -1;
     page->source.x_res = page->source.y_res = resolution;
     kit_set_row_order(&page->source, kKitTopDown);
     return page->rows = page->source.height;
@@ -449,6 +464,8 @@ int32_t pipe_scan_transfer(ScanPage* page) {
   return page->rows = got;
 }
 
+}  // namespace
+
 int32_t scan_acquire_pages(HWND window, bool multi_page, const std::function<void(ScanPage*)>& add) {
   int32_t pages = 0, result = 0;
   for (bool first = true;; first = false) {
@@ -462,7 +479,6 @@ int32_t scan_acquire_pages(HWND window, bool multi_page, const std::function<voi
     pipe_scan_close();
     if (rows <= 0) {
       scan_page_free(&page);
-      if (rows < 0) scan_box(window, CAT_CAN_NOT_GET_INFORMATION, MB_OK | MB_ICONWARNING);
       if (pages == 0) result = -1;
       break;
     }

@@ -65,7 +65,8 @@ void scan_page_free(ScanPage* page);
 // more is a multi-page feeder scan; `first_page` decides the feeder switch.
 int32_t pipe_scan_page(HWND window, int32_t pages_expected, bool first_page);
 void pipe_scan_set_params(ScanSession* session);
-// Rows read into `page` (0 none); -1 when what the module handed back does not fit.
+// Rows read into `page` (0 none); -1 (after a warning, none in a job) when what the module
+// handed back does not fit: a DIB whose header lies, or sizes that disagree.
 int32_t pipe_scan_transfer(ScanPage* page);
 void pipe_scan_close();
 // Scans pages until the feeder ends (one page without feeder), handing each to `add`

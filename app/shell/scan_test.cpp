@@ -296,6 +296,21 @@ TEST_F(Scan, ALyingDibOrAnUnreadableFileOrAFailingOpenAddsNoPage) {
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "Can not get information from scanner");
 
+  // Rows too short for the width they announce.
+  ini("twainfil", "dib", "0");
+  ini("twainfil", "bytes_per_row", "2");
+  clear_pages();
+  page("a.pgm", grey_page(40, 3));
+  g_settings_record.scan_mode = 2;
+  g_boxes.clear();
+  ScanPage short_rows;
+  EXPECT_EQ(scan_one(&short_rows), -1);
+  EXPECT_EQ(short_rows.source.flags & kKitAllocated, 0u);
+  EXPECT_EQ(short_rows.bilevel, nullptr);
+  EXPECT_EQ(g_boxes.size(), 1u);
+  ini("twainfil", "bytes_per_row", nullptr);
+  scan_unload_module();
+
   clear_pages();
   page("bad.pgm", "P5\n9999999 9999999\n255\nxx");
   g_boxes.clear();

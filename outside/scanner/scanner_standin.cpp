@@ -184,7 +184,7 @@ int32_t SCAN_CALL op_start(ScanSession* s, HGLOBAL* dib) {
   const int32_t w = c->page.width;
   s->width = uint32_t(w);
   s->rows = ini_int("announce_rows", c->page.height);
-  s->bytes_per_row = c->mode == 3 ? 3 * w : c->mode == 2 ? w : (w + 7) / 8;
+  s->bytes_per_row = ini_int("bytes_per_row", c->mode == 3 ? 3 * w : c->mode == 2 ? w : (w + 7) / 8);
   c->row = 0;
   c->deliver = std::min(s->rows, ini_int("deliver_rows", s->rows));
   return 0;
