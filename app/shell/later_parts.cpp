@@ -2,12 +2,19 @@
 // give the answers held in `g_later`; pv_place_window centres over the owner, as the page view will.
 #include "app/shell/later_parts.h"
 
+#include "app/shell/scan_binding.h"
+#include "app/shell/scan_dialogs.h"
+
 LaterPartsLog g_later;
 
 int32_t fmt_code_allowed(int32_t) { return g_later.format_allowed; }
 int32_t fmt_text_format_dialog(HWND) { return g_later.text_format_accepted; }
 void tb_sync_with_settings() { ++g_later.toolbar_syncs; }
-void app_later_command(HWND, int32_t id, LPARAM) { g_later.handled.push_back(id); }
+void app_later_command(HWND window, int32_t id, LPARAM) {
+  g_later.handled.push_back(id);
+  if (id == 5494) scan_choose_source(window);    // select source
+  if (id == 5381) scan_options_command(window);  // scanner options
+}
 HWND tb_create_toolbar(HWND) { return nullptr; }
 void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
 int32_t pipe_other_pages_text_zones() { return g_later.other_text_zones; }
@@ -42,7 +49,6 @@ int32_t com_progress_step(int32_t percent) {
 
 int32_t pipe_page_count() { return static_cast<int32_t>(g_later.pages.size()); }
 int32_t pipe_current_page() { return g_later.current_page; }
-const char* scan_module_model_name() { return g_later.scanner_model.c_str(); }
 
 void zt_reset_zones() { ++g_later.zone_resets; }
 int32_t pipe_current_source_depth() { return g_later.source_depth; }

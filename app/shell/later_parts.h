@@ -34,7 +34,6 @@ struct LaterPartsLog {
   };
   std::vector<Page> pages;                // the page table
   int32_t current_page = -1;              // index, -1 without a current page
-  std::string scanner_model;              // the scanner module's model name
   int32_t zone_resets = 0;                // zt_reset_zones calls
   int32_t source_depth = 1;               // bits per pixel of the current page's source bitmap
   std::vector<std::string> forwarded;     // dde_forward_to_running: the command line and the file
@@ -70,7 +69,6 @@ void pv_place_window(HWND window, int32_t where);
 int32_t com_progress_step(int32_t percent);
 int32_t pipe_page_count();
 int32_t pipe_current_page();
-const char* scan_module_model_name();
 void zt_reset_zones();               // zone table emptied, engine told
 int32_t pipe_current_source_depth();
 bool pipe_current_page_unrecognised();

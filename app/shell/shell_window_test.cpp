@@ -23,6 +23,7 @@
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/progress.h"
+#include "app/shell/scan_binding.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/title.h"
@@ -288,7 +289,13 @@ TEST_F(ShellWindows, AsianUiDialogsTakeTheSystemFont) {
 TEST_F(ShellWindows, TitleAndBusyText) {
   g_main_window = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
   g_later.pages = {{"C:\\scans\\first.tif", 0, 0}, {"", 4, 270}, {"third.tif", 0, 180}};
-  g_later.scanner_model = "File scanner";
+  // A scanned page is named by the model of the settings' scanner module (the file-reading one).
+  const std::string folder = shelltest::fresh_program_folder("title");
+  ASSERT_TRUE(CopyFileA((shelltest::binary_folder() + "..\\outside\\scanner\\twainfil.d32").c_str(),
+                        (folder + "twainfil.d32").c_str(), FALSE));
+  WritePrivateProfileStringA("scanner", "model0", "File scanner", (folder + "twainfil.ini").c_str());
+  std::snprintf(g_settings_record.scanner_name, sizeof g_settings_record.scanner_name, "twainfil");
+  g_settings_record.scanner_index = 0;
   g_later.current_page = 1;
   ui_set_title();
   char title[300];
@@ -308,6 +315,7 @@ TEST_F(ShellWindows, TitleAndBusyText) {
   EXPECT_EQ(g_progress_dialog, nullptr);
   DestroyWindow(g_main_window);
   g_main_window = nullptr;
+  scan_unload_module();
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "app/settings/settings_record.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/progress.h"
+#include "app/shell/scan_binding.h"
 #include "app/shell/shell_globals.h"
 
 namespace {
@@ -23,7 +25,12 @@ char* ui_page_description(char* buffer, uint32_t size, int32_t page) {
   buffer[0] = 0;
   if (page < 0 || page >= pipe_page_count()) return buffer;
   const LaterPartsLog::Page& p = g_later.pages[static_cast<size_t>(page)];
-  std::string d = p.source.empty() ? std::string(scan_module_model_name()) : p.source;
+  std::string d = p.source;
+  if (d.empty()) {
+    const SettingsRecord& s = g_settings_record;
+    HMODULE m = scan_load_module(s.scanner_name, s.scanner_index, g_main_window);
+    d = m ? scan_module_model_name(m, s.scanner_index) : "";
+  }
   if (p.reduction) d += " " + text_of(CAT_REDUCED);
   if (p.rotation == 90) d += " " + text_of(CAT_ROTATED_RIGHT);
   if (p.rotation == 180) d += " " + text_of(CAT_UPSIDE_DOWN);

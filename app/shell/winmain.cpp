@@ -8,6 +8,7 @@
 
 #include "app/shell/later_parts.h"
 #include "app/shell/private_temp.h"
+#include "app/shell/scan_binding.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shutdown_monitor.h"
 #include "app/shell/startup.h"
@@ -75,6 +76,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) 
     HWND main = g_main_window;
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      if (scan_forward_message(&msg, main)) continue;  // the scanner module took it
       if (accelerators && main && TranslateAcceleratorA(main, accelerators, &msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
