@@ -1,0 +1,256 @@
+// The output choice and delivery as real windows under Wine on an Xvfb display: the Text format
+// dialog (Hebrew's rows, Word 97 in Recreate with its options, Cancel restoring the codes), the
+// table dialog, the settings information, each kept as a PNG; and delivery (the summary read
+// from its box, a two-page job copying, a failed copy keeping the temporary file with error 36,
+// the clipboard's two formats, no summary with "-auto" alone or in batch).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/output/export_dispatch.h"
+#include "app/output/format_tables.h"
+#include "app/settings/settings_record.h"
+#include "app/shell/box_gate.h"
+#include "app/shell/delivery.h"
+#include "app/shell/later_parts.h"
+#include "app/shell/shell_globals.h"
+#include "app/shell/shell_test_util.h"
+#include "app/shell/startup.h"
+#include "app/shell/window_capture.h"
+
+namespace {
+
+using shelltest::capture;
+
+std::vector<GatedBox> g_boxes;
+int32_t record_box(const GatedBox& box) {
+  g_boxes.push_back(box);
+  return IDOK;
+}
+
+INT_PTR run_answered(std::function<INT_PTR()> open, std::function<void(HWND)> step) {
+  shelltest::Deadline deadline(60000, "output_window_test_dialog");
+  shelltest::DialogAnswer answer(std::move(step), 400);
+  return open();
+}
+
+std::string control_text(HWND d, int id) {
+  char t[300] = {};
+  GetDlgItemTextA(d, id, t, sizeof t);
+  return t;
+}
+
+std::string slurp(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char b[4096];
+    size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+class OutputWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { shelltest::start_watchdog(240000, "output_window_test: watchdog: a dialog was not answered"); }
+  void SetUp() override {
+    shelltest::reset_shell(false);
+    g_boxes.clear();
+    ui_set_box_answerer(record_box);
+    g_settings_record.ocr_language = 1;
+    g_settings_record.output_format = g_settings_record.file_output_format = 28;
+    g_settings_record.file_format_name = 4792;
+    g_settings_record.app_output_format = 158;
+    g_settings_record.app_format_name = 6593;
+  }
+  void TearDown() override {
+    ui_set_box_answerer(nullptr);
+    shelltest::reset_shell(false);
+  }
+};
+
+TEST_F(OutputWindows, TextFormatDialog) {
+  // Hebrew: seven file rows, body text only.
+  g_settings_record.ocr_language = 79;
+  LRESULT rows = 0;
+  bool retain = true, body = false;
+  run_answered([] { return static_cast<INT_PTR>(fmt_text_format_dialog(nullptr)); }, [&](HWND d) {
+    rows = SendDlgItemMessageA(d, 6160, CB_GETCOUNT, 0, 0);
+    retain = IsWindowEnabled(GetDlgItem(d, kModeRetain)) != 0;
+    body = IsWindowEnabled(GetDlgItem(d, kModeBody)) != 0;
+    capture(d, "text_format_hebrew");
+    PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(rows, 7);
+  EXPECT_FALSE(retain);
+  EXPECT_TRUE(body);
+
+  // English: Word 97 in Recreate stores 43 with merge and graphics on.
+  g_settings_record.ocr_language = 1;
+  g_settings_record.output_format = g_settings_record.file_output_format = 28;
+  g_settings_record.merge_lines = g_settings_record.include_graphics = 0;
+  std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "C:\\out\\page.rtf");
+  bool merge = false, graphics = false;
+  INT_PTR r = run_answered([] { return static_cast<INT_PTR>(fmt_text_format_dialog(nullptr)); }, [&](HWND d) {
+    const LRESULT item = SendDlgItemMessageA(d, 6160, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>("Microsoft Word 97, 2000, 2002 (*.doc)"));
+    SendDlgItemMessageA(d, 6160, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(6160, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, 6160)));
+    SendMessageA(d, WM_COMMAND, kModeRecreate, 0);
+    merge = IsDlgButtonChecked(d, 6164) == BST_CHECKED;
+    graphics = IsDlgButtonChecked(d, 6165) == BST_CHECKED;
+    capture(d, "text_format_word97");
+    PostMessageA(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(r, IDOK);
+  EXPECT_TRUE(merge && graphics);
+  EXPECT_EQ(g_settings_record.output_format, 43);
+  EXPECT_EQ(g_settings_record.file_format_name, 4817);
+  EXPECT_EQ(g_settings_record.merge_lines, 1);
+  EXPECT_EQ(g_settings_record.include_graphics, 1);
+  EXPECT_STREQ(g_settings_record.output_path, "C:\\out\\page.doc");
+
+  // Cancel after changing the kind restores the three codes.
+  const int32_t app_code = g_settings_record.app_output_format;  // the OK stored the application row's too
+  EXPECT_EQ(app_code, 156);
+  r = run_answered([] { return static_cast<INT_PTR>(fmt_text_format_dialog(nullptr)); }, [&](HWND d) {
+    SendMessageA(d, WM_COMMAND, 6163, 0);
+    PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(g_settings_record.output_format, 43);
+  EXPECT_EQ(g_settings_record.file_output_format, 43);
+  EXPECT_EQ(g_settings_record.app_output_format, app_code);
+}
+
+TEST_F(OutputWindows, TableAndSettingsDialogs) {
+  WriteProfileStringA("intl", "sDecimal", ",");
+  std::string caption;
+  bool comma = false;
+  const INT_PTR sep = run_answered([] { return static_cast<INT_PTR>(exp_ask_decimal_sep()); }, [&](HWND d) {
+    char t[100];
+    GetWindowTextA(d, t, sizeof t);
+    caption = t;
+    comma = IsDlgButtonChecked(d, 1345) == BST_CHECKED;
+    capture(d, "table_separator_dialog");
+    PostMessageA(d, WM_COMMAND, IDOK, 0);
+  });
+  WriteProfileStringA("intl", "sDecimal", nullptr);
+  EXPECT_EQ(caption, "Formatting a table");
+  EXPECT_TRUE(comma);
+  EXPECT_EQ(sep, ',');
+
+  g_settings_record.output_format = g_settings_record.file_output_format = 29;
+  std::string format, layout;
+  run_answered([] { return fmt_settings_info_dialog(nullptr); }, [&](HWND d) {
+    format = control_text(d, 1287);
+    layout = control_text(d, 1289);
+    capture(d, "settings_information_dialog");
+    PostMessageA(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(format, "Rich Text Format");
+  EXPECT_EQ(layout, "Retain word and paragraph formatting");
+}
+
+TEST_F(OutputWindows, Delivery) {
+  char temp_dir[MAX_PATH];
+  GetTempPathA(sizeof temp_dir, temp_dir);
+  const std::string dir = std::string(temp_dir) + "glyph out\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string temp = dir + "job.tmp", dest = dir + "result.txt";
+  auto job = [&](int32_t code, int32_t pages, int32_t chars) {
+    g_export_job = ExportJob{};
+    g_export_job.output_code = code;
+    g_export_job.temp_output_path = temp;
+    g_export_job.page_count = pages;
+    g_export_job.char_total = chars;
+    std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", dest.c_str());
+    g_boxes.clear();
+    g_last_error = 0;
+  };
+  shelltest::write_bytes(temp, "page one\npage two\n");
+  DeleteFileA(dest.c_str());
+  // Two pages: the temporary output is copied; the summary names the destination.
+  job(14, 2, 18);
+  exp_deliver(nullptr);
+  EXPECT_EQ(slurp(dest), "page one\npage two\n");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "18 characters in " + dest);
+  EXPECT_EQ(g_status_output, dest);
+  // One page: the destination is the temporary output itself; no copy.
+  DeleteFileA(dest.c_str());
+  job(14, 1, 5);
+  exp_deliver(nullptr);
+  EXPECT_EQ(slurp(dest), "");
+  EXPECT_EQ(g_boxes.size(), 1u);
+  // A destination held open without sharing: error 36, the temporary file kept, no summary.
+  shelltest::write_bytes(dest, "old");
+  HANDLE held = CreateFileA(dest.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  job(14, 2, 18);
+  exp_deliver(nullptr);
+  CloseHandle(held);
+  EXPECT_EQ(g_last_error, 36);
+  EXPECT_EQ(g_delivery_kept_output, temp);
+  EXPECT_EQ(slurp(temp), "page one\npage two\n");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].text.find(temp), std::string::npos);
+  // A destination folder removed: the same.
+  job(14, 2, 18);
+  std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", (dir + "gone\\r.txt").c_str());
+  exp_deliver(nullptr);
+  EXPECT_EQ(g_last_error, 36);
+  EXPECT_EQ(slurp(temp), "page one\npage two\n");
+  // "-auto" alone, batch: no summary.
+  job(14, 2, 18);
+  g_auto_flags = 1;
+  exp_deliver(nullptr);
+  EXPECT_TRUE(g_boxes.empty());
+  g_auto_flags = 1 | 4;
+  exp_deliver(nullptr);
+  EXPECT_EQ(g_boxes.size(), 1u);
+  g_auto_flags = 0;
+  job(14, 2, 18);
+  g_batch_mode = 1;
+  exp_deliver(nullptr);
+  g_batch_mode = 0;
+  EXPECT_TRUE(g_boxes.empty());
+  // The clipboard: CF_TEXT with the text, CF_LOCALE with the language's LANGID; the summary
+  // names "<Clipboard>"; the temporary output is never touched.
+  g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ClipboardBlock clip;
+  ASSERT_TRUE(clip_append(&clip, "a\tb\r\n", 5));
+  g_settings_record.ocr_language = 2;
+  job(46, 1, 5);
+  exp_deliver(&clip);
+  clip_free(&clip);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE t = GetClipboardData(CF_TEXT), l = GetClipboardData(CF_LOCALE);
+  const std::string text = t ? static_cast<const char*>(GlobalLock(t)) : "";
+  const uint32_t langid = l ? *static_cast<const uint32_t*>(GlobalLock(l)) : 0;
+  CloseClipboard();
+  EXPECT_EQ(text, "a\tb\r\n");
+  EXPECT_EQ(langid, 1031u);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "5 characters in <Clipboard>");
+  DestroyWindow(g_main_window);
+  g_main_window = nullptr;
+  // The word processor: the temporary path and the name id handed over, no summary.
+  g_later.automation.clear();
+  job(158, 1, 9);
+  g_settings_record.app_format_name = 6593;
+  exp_deliver(nullptr);
+  ASSERT_EQ(g_later.automation.size(), 1u);
+  EXPECT_EQ(g_later.automation[0], "open " + temp + " 6593");
+  EXPECT_TRUE(g_boxes.empty());
+  DeleteFileA(temp.c_str());
+  DeleteFileA(dest.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+}  // namespace
