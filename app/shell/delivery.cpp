@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/output/export_dispatch.h"
+#include "app/output/format_tables.h"
 #include "app/output/output_host.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
@@ -96,6 +97,7 @@ void exp_install_shell_writers() {
   w.status_chars = status_chars;
   w.wait_cursor = wait_cursor;
   exp_set_writers(&w);
+  fmt_set_all_formats_reader([]() -> int32_t { return static_cast<int32_t>(GetProfileIntA(g_app_name, "all_formats", 0)); });
 }
 
 void exp_deliver(ClipboardBlock* clip) {

@@ -49,8 +49,6 @@ FormatView sync_settings() {
   return v;
 }
 
-int32_t read_all_formats() { return GetProfileIntA(g_app_name, "all_formats", 0); }
-
 // ---- dialog 173
 
 constexpr int kFileCombo = 6160, kAppCombo = 6161, kFileRadio = 6162, kAppRadio = 6163, kPicture = 5572;
@@ -294,7 +292,6 @@ uint8_t exp_ask_decimal_sep() {
 // ---- services of the format tables for the shell
 
 int32_t fmt_text_format_dialog(HWND owner) {
-  fmt_set_all_formats_reader(read_all_formats);
   SettingsRecord& s = g_settings_record;
   const int32_t app = s.app_output_format, file = s.file_output_format, code = s.output_format;
   const INT_PTR r = ui_run_dialog(g_instance, 173, owner, fmt_text_format_dlgproc);

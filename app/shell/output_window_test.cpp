@@ -2,12 +2,14 @@
 // dialog (Hebrew's rows, Word 97 in Recreate with its options, Cancel restoring the codes), the
 // table dialog, the settings information, each kept as a PNG; and delivery (the summary read
 // from its box, a two-page job copying, a failed copy keeping the temporary file with error 36,
-// the clipboard's two formats, no summary with "-auto" alone or in batch).
+// the clipboard's two formats, no summary with "-auto" alone or in batch; WordPad opening a file
+// whose path has blanks).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +56,20 @@ std::string slurp(const std::string& path) {
     std::fclose(f);
   }
   return s;
+}
+
+// A visible top-level window whose title names "my page".
+struct FoundWindow {
+  HWND window = nullptr;
+  std::string title;
+};
+BOOL CALLBACK find_my_page(HWND w, LPARAM out) {
+  char t[300] = {};
+  GetWindowTextA(w, t, sizeof t);
+  if (!IsWindowVisible(w) || !std::strstr(t, "my page")) return TRUE;
+  auto* f = reinterpret_cast<FoundWindow*>(out);
+  f->window = w, f->title = t;
+  return FALSE;
 }
 
 class OutputWindows : public ::testing::Test {
@@ -250,6 +266,36 @@ TEST_F(OutputWindows, Delivery) {
   EXPECT_TRUE(g_boxes.empty());
   DeleteFileA(temp.c_str());
   DeleteFileA(dest.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+// WordPad opens a file whose path has blanks: its window's title names the file.
+TEST_F(OutputWindows, WordPadOpensAPathWithBlanks) {
+  char temp_dir[MAX_PATH];
+  GetTempPathA(sizeof temp_dir, temp_dir);
+  const std::string dir = std::string(temp_dir) + "glyph word pad\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string file = dir + "my page.rtf";
+  shelltest::write_bytes(file, "{\\rtf1\\ansi Recognised text in WordPad.\\par}");
+  exp_open_wordpad(file.c_str(), 6598);
+  EXPECT_TRUE(g_boxes.empty()) << "WordPad could not be started";
+  FoundWindow found;
+  for (int i = 0; i < 600 && !found.window; ++i) {
+    Sleep(100);
+    EnumWindows(find_my_page, reinterpret_cast<LPARAM>(&found));
+  }
+  ASSERT_NE(found.window, nullptr) << "no WordPad window with the file";
+  EXPECT_NE(found.title.find("my page.rtf"), std::string::npos) << found.title;
+  Sleep(500);
+  capture(found.window, "wordpad_path_with_blanks");
+  DWORD pid = 0;
+  GetWindowThreadProcessId(found.window, &pid);
+  if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+    TerminateProcess(p, 0);
+    WaitForSingleObject(p, 10000);
+    CloseHandle(p);
+  }
+  DeleteFileA(file.c_str());
   RemoveDirectoryA(dir.c_str());
 }
 
