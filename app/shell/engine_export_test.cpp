@@ -1,7 +1,8 @@
 // A corpus page recognised by the engine library (zelcore.dll, loaded as the program loads it)
 // and exported through the dispatcher under Wine as the codes 14 (ANSI text), 27 (8-bit
 // text), 52 (UTF-16), 58 (UTF-8), 26 (RTF), 47 (semicolon table), 48 (tab table) and 15 (the
-// clipboard), each written into its own file and delivered; the clipboard is read by a second
+// clipboard), and as the seven legacy word-processor codes 1-7, each written into its own file
+// and delivered; the clipboard is read by a second
 // process (this program started again), which writes CF_TEXT and the CF_LOCALE LANGID into a
 // file. The engine's own text of the page goes beside them, and read_engine_exports.py reads
 // every file natively with its independent reader and compares the words.
@@ -17,6 +18,7 @@
 
 #include "app/output/converter_io.h"
 #include "app/output/export_dispatch.h"
+#include "app/output/output_host.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/delivery.h"
 #include "app/shell/shell_globals.h"
@@ -86,7 +88,7 @@ int32_t ZEL_CALL export_then_free() {
   exp_install_shell_writers();
   g_settings_record.ocr_language = 1;
   g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  for (int32_t code : {14, 27, 52, 58, 26, 47, 48, 15}) {
+  for (int32_t code : {14, 27, 52, 58, 26, 47, 48, 15, 1, 2, 3, 4, 5, 6, 7}) {
     const std::string file = g_out + "\\code" + std::to_string(code) + ".out";
     DeleteFileA(file.c_str());
     g_export_job = ExportJob{};
@@ -97,10 +99,17 @@ int32_t ZEL_CALL export_then_free() {
     g_batch_mode = 1;  // no summary box to answer
     g_auto_flags = 0;
     g_releases = 0;
+    out_default_record().reports.clear();
     const ResultBlock block{g_words.data(), static_cast<uint32_t>(g_words.size()), count_release, nullptr};
     EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
     EXPECT_EQ(g_releases, 1) << code;
     EXPECT_GT(g_export_job.char_total, 0) << code;
+    // The only reports: the RTF route's diagnostic, and DCA's refusal of a page wider than 75
+    // columns (the corpus page is), a warning.
+    const OutputReport expected = code == 26 ? OutputReport{0x1500, 16, 0x3002} : OutputReport{0x1400, 0x40, 0x3725};
+    for (const OutputReport& r : out_default_record().reports)
+      if (!((code == 26 || code == 7) && r == expected))
+        ADD_FAILURE() << "code " << code << " reported " << std::hex << r.group << " " << r.code << " " << r.detail;
     std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", file.c_str());
     exp_deliver(&g_clip);
     ++g_exported;
@@ -150,7 +159,7 @@ TEST(EngineExport, CorpusPageThroughTheDispatcherAndDelivery) {
 
   upset(e.ins);
   FreeLibrary(dll);
-  ASSERT_EQ(g_exported, 8);
+  ASSERT_EQ(g_exported, 15);
 
   // The second process reads the clipboard while this one still owns it.
   const std::string clip_file = out + "\\clipboard.out";

@@ -4,8 +4,12 @@ output code, and the clipboard as a second process read it) with independent rea
 iconv for the 8-bit, UTF-16 and UTF-8 texts, Python's csv for the semicolon and tab tables, the
 office suite (converted to text) and unrtf for the RTF document. Each reading must give the
 engine's own words (engine.txt) in their order: at least 95 % of them matched. The clipboard
-file holds the CF_LOCALE LANGID (1033) on its first line, then CF_TEXT. Exit 77 (skipped)
-without the readers.
+file holds the CF_LOCALE LANGID (1033) on its first line, then CF_TEXT. The legacy formats:
+Word for DOS (2) through wps2text and WordPerfect 4.2 (4) through wpd2text (libwps-tools,
+libwpd-tools) and the office suite; DisplayWrite (1, EBCDIC), MultiMate (3), WordStar (5, the
+high bit of word ends cleared) and WordStar 2000 (6), which no Debian reader takes, as their
+text bytes decoded; DCA (7) refuses a page wider than 75 columns, as the corpus page is, and
+keeps only its header. Exit 77 (skipped) without the readers.
 
     read_engine_exports.py FOLDER
 """
@@ -35,13 +39,26 @@ def table(path, delimiter):
         return '\n'.join(' '.join(row) for row in csv.reader(f, delimiter=delimiter))
 
 
-def office(path):
+def office(path, extension=None):
+    """The office suite's text of a document (given the extension it recognises the format by)."""
     with tempfile.TemporaryDirectory() as d:
+        if extension:
+            shutil.copy(path, os.path.join(d, 'doc' + extension))
+            path = os.path.join(d, 'doc' + extension)
         subprocess.run(['soffice', '--headless', '--convert-to', 'txt:Text', '--outdir', d, path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=dict(os.environ, HOME=d))
         with open(os.path.join(d, os.path.splitext(os.path.basename(path))[0] + '.txt'), encoding='utf-8-sig',
                   errors='replace') as f:
-            return f.read()
+            return f.read().replace('\u00ad', '')
+
+
+def reader(tool, path):
+    return subprocess.run([tool, path], capture_output=True, text=True, errors='replace').stdout.replace('\u00ad', '')
+
+
+def raw(path, encoding, mask=0xFF):
+    with open(path, 'rb') as f:
+        return bytes(b & mask for b in f.read()).decode(encoding, 'replace')
 
 
 def unrtf(path):
@@ -49,8 +66,8 @@ def unrtf(path):
 
 
 def main(argv):
-    if not all(shutil.which(t) for t in ('iconv', 'soffice', 'unrtf')):
-        print('iconv, soffice or unrtf missing: skipped')
+    if not all(shutil.which(t) for t in ('iconv', 'soffice', 'unrtf', 'wps2text', 'wpd2text')):
+        print('iconv, soffice, unrtf, wps2text or wpd2text missing: skipped')
         return 77
     folder = argv[1]
     at = lambda name: os.path.join(folder, name)
@@ -68,6 +85,14 @@ def main(argv):
         '47 semicolons (csv)': table(at('code47.out'), ';'),
         '48 tabs (csv)': table(at('code48.out'), '\t'),
         '15 clipboard CF_TEXT': clip.decode('cp1252'),
+        '2 Word for DOS (wps2text)': reader('wps2text', at('code2.out')),
+        '2 Word for DOS (office suite)': office(at('code2.out'), '.doc'),
+        '4 WordPerfect 4.2 (wpd2text)': reader('wpd2text', at('code4.out')),
+        '4 WordPerfect 4.2 (office suite)': office(at('code4.out'), '.wp'),
+        '1 DisplayWrite (bytes, EBCDIC)': raw(at('code1.out'), 'cp500'),
+        '3 MultiMate (bytes)': raw(at('code3.out'), 'cp437'),
+        '5 WordStar (bytes)': raw(at('code5.out'), 'cp437', 0x7F),
+        '6 WordStar 2000 (bytes)': raw(at('code6.out'), 'cp437'),
     }
     failed = 0
     for name, text in readings.items():
@@ -78,6 +103,10 @@ def main(argv):
         failed += not ok
         print(f'{name}: {len(got)} words, {share:.1%} of the engine\'s {len(reference)} in order '
               f'{"ok" if ok else "FAILED"}')
+    dca = os.path.getsize(at('code7.out'))
+    ok = dca <= 100
+    failed += not ok
+    print(f'7 DCA: {dca} bytes, the header alone (the page is wider than 75 columns) {"ok" if ok else "FAILED"}')
     ok = langid.strip() == b'1033'
     failed += not ok
     print(f'15 clipboard CF_LOCALE: {langid.strip().decode()} {"ok" if ok else "FAILED (1033 expected)"}')
