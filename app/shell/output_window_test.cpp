@@ -2,7 +2,8 @@
 // dialog (Hebrew's rows, Word 97 in Recreate with its options, Cancel restoring the codes), the
 // table dialog, the settings information, each kept as a PNG; and delivery (the summary read
 // from its box, a two-page job copying, a failed copy keeping the temporary file with error 36,
-// the clipboard's two formats, no summary with "-auto" alone or in batch; WordPad opening a file
+// the clipboard's two formats, no summary with "-auto" alone or in batch; the dispatcher's boxes
+// shown to a user and to nobody in batch or DDE runs; WordPad opening a file
 // whose path has blanks).
 #include <windows.h>
 
@@ -267,6 +268,38 @@ TEST_F(OutputWindows, Delivery) {
   DeleteFileA(temp.c_str());
   DeleteFileA(dest.c_str());
   RemoveDirectoryA(dir.c_str());
+}
+
+// The dispatcher's boxes reach a user through the box gate; nobody sees them in batch or DDE runs.
+TEST_F(OutputWindows, DispatcherBoxesOnlyForAUser) {
+  char temp_dir[MAX_PATH];
+  GetTempPathA(sizeof temp_dir, temp_dir);
+  exp_install_shell_writers();
+  std::vector<uint16_t> lines = {0, 0};
+  for (int i = 0; i < 900; ++i) lines.push_back(0x8100);  // more lines than a page may have
+  lines[0] = static_cast<uint16_t>(lines.size() - 2);
+  for (int32_t* mode : {static_cast<int32_t*>(nullptr), &g_batch_mode, &g_dde_mode}) {
+    if (mode) *mode = 1;
+    g_boxes.clear();
+    g_export_job = ExportJob{};
+    g_export_job.temp_output_path = std::string(temp_dir) + "glyph_boxes.txt";
+    g_export_job.dde_mode = g_dde_mode != 0;
+    g_export_job.output_code = 8;  // "not implemented": 8-bit text
+    exp_export_page(ResultBlock{lines.data(), static_cast<uint32_t>(lines.size()), nullptr, nullptr}, nullptr);
+    g_export_job.output_code = 14;  // the layout converter refuses the page
+    exp_export_page(ResultBlock{lines.data(), static_cast<uint32_t>(lines.size()), nullptr, nullptr}, nullptr);
+    if (mode) {
+      EXPECT_TRUE(g_boxes.empty());
+      *mode = 0;
+    } else {
+      ASSERT_EQ(g_boxes.size(), 2u);
+      EXPECT_EQ(g_boxes[0].text, "WP not implemented -> ASCII");
+      EXPECT_EQ(g_boxes[1].text, "fmt_par error ");
+    }
+  }
+  exp_set_writers(nullptr);
+  DeleteFileA((std::string(temp_dir) + "glyph_boxes.txt").c_str());
+  DeleteFileA("fmtbug.int");
 }
 
 // WordPad opens a file whose path has blanks: its window's title names the file.
