@@ -17,6 +17,7 @@
 #include "app/shell/catalog.h"
 #include "app/shell/delivery.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/output_bridge.h"
 #include "app/shell/output_ids.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/settings_win32.h"
@@ -90,7 +91,14 @@ void exp_open_wordpad(const char* path, int32_t) {
     ui_message_box(g_main_window, "Unable to load WORDPAD", g_caption, MB_OK | MB_ICONWARNING);
 }
 
+#if defined(_WIN32)
+int32_t out_module_resource(const char* type, const char* name, uint8_t* out, uint32_t size);
+#endif
+
 void exp_install_shell_writers() {
+  static const OutputHost host = {shell_out_alloc, shell_out_free,     shell_out_report,
+                                  shell_out_job_error, shell_out_language, out_module_resource};
+  out_set_host(&host);
   static ExportWriters w = exp_default_writers();
   w.show_box = show_box;
   w.ask_decimal_sep = exp_ask_decimal_sep;

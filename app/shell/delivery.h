@@ -14,7 +14,8 @@
 void exp_deliver(ClipboardBlock* clip);
 void exp_open_wordpad(const char* path, int32_t name_id);
 void exp_show_message(const char* message);
-// Puts the shell's boxes, dialog 127 and cursor into the export dispatcher, and the profile's
+// Puts the shell's boxes, dialog 127 and cursor into the export dispatcher, the shell's memory,
+// error reporter, job error and language into the output's host, and the profile's
 // "all_formats" into the format rules.
 void exp_install_shell_writers();
 extern std::string g_delivery_kept_output;

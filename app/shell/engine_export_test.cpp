@@ -18,8 +18,8 @@
 
 #include "app/output/converter_io.h"
 #include "app/output/export_dispatch.h"
-#include "app/output/output_host.h"
 #include "app/settings/settings_record.h"
+#include "app/shell/box_gate.h"
 #include "app/shell/delivery.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
@@ -99,17 +99,18 @@ int32_t ZEL_CALL export_then_free() {
     g_batch_mode = 1;  // no summary box to answer
     g_auto_flags = 0;
     g_releases = 0;
-    out_default_record().reports.clear();
+    ui_clear_gated_boxes();
+    g_last_error = 0;
     const ResultBlock block{g_words.data(), static_cast<uint32_t>(g_words.size()), count_release, nullptr};
     EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
     EXPECT_EQ(g_releases, 1) << code;
     EXPECT_GT(g_export_job.char_total, 0) << code;
-    // The only reports: the RTF route's diagnostic, and DCA's refusal of a page wider than 75
-    // columns (the corpus page is), a warning.
-    const OutputReport expected = code == 26 ? OutputReport{0x1500, 16, 0x3002} : OutputReport{0x1400, 0x40, 0x3725};
-    for (const OutputReport& r : out_default_record().reports)
-      if (!((code == 26 || code == 7) && r == expected))
-        ADD_FAILURE() << "code " << code << " reported " << std::hex << r.group << " " << r.code << " " << r.detail;
+    // Nothing fails the job; the only report (withheld, nobody answers) is DCA's refusal of a
+    // page wider than 75 columns (the corpus page is), a warning.
+    EXPECT_EQ(g_last_error, 0) << code;
+    for (const GatedBox& b : ui_gated_boxes())
+      if (!(code == 7 && b.text.find("1400:40:3725") != std::string::npos))
+        ADD_FAILURE() << "code " << code << ": " << b.text;
     std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", file.c_str());
     exp_deliver(&g_clip);
     ++g_exported;

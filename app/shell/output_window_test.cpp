@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -265,6 +266,20 @@ TEST_F(OutputWindows, Delivery) {
   ASSERT_EQ(g_later.automation.size(), 1u);
   EXPECT_EQ(g_later.automation[0], "open " + temp + " 6593");
   EXPECT_TRUE(g_boxes.empty());
+  // The spreadsheet: the clipboard text pasted (name id recorded), the clipboard left empty.
+  g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ClipboardBlock sheet;
+  ASSERT_TRUE(clip_append(&sheet, "1\t2\r\n", 5));
+  job(302, 1, 3);
+  g_settings_record.app_format_name = 6597;
+  exp_deliver(&sheet);
+  clip_free(&sheet);
+  ASSERT_EQ(g_later.automation.size(), 2u);
+  EXPECT_EQ(g_later.automation[1], "paste 6597");
+  EXPECT_EQ(CountClipboardFormats(), 0);
+  EXPECT_TRUE(g_boxes.empty());
+  DestroyWindow(g_main_window);
+  g_main_window = nullptr;
   DeleteFileA(temp.c_str());
   DeleteFileA(dest.c_str());
   RemoveDirectoryA(dir.c_str());
@@ -288,13 +303,25 @@ TEST_F(OutputWindows, DispatcherBoxesOnlyForAUser) {
     exp_export_page(ResultBlock{lines.data(), static_cast<uint32_t>(lines.size()), nullptr, nullptr}, nullptr);
     g_export_job.output_code = 14;  // the layout converter refuses the page
     exp_export_page(ResultBlock{lines.data(), static_cast<uint32_t>(lines.size()), nullptr, nullptr}, nullptr);
+    g_export_job.temp_output_path = std::string(temp_dir) + "no such folder\\out.txt";
+    g_last_error = 0;
+    EXPECT_EQ(exp_export_page(ResultBlock{lines.data(), static_cast<uint32_t>(lines.size()), nullptr, nullptr}, nullptr),
+              -1);
+    EXPECT_EQ(g_last_error, 36);
+    // (The error reporter's boxes, with their detail line, are not the dispatcher's: this test
+    // program does not carry the code tables.)
+    g_boxes.erase(std::remove_if(g_boxes.begin(), g_boxes.end(),
+                                 [](const GatedBox& b) { return b.text.find("\r\n    ") != std::string::npos; }),
+                  g_boxes.end());
     if (mode) {
       EXPECT_TRUE(g_boxes.empty());
       *mode = 0;
     } else {
-      ASSERT_EQ(g_boxes.size(), 2u);
+      ASSERT_EQ(g_boxes.size(), 3u);
       EXPECT_EQ(g_boxes[0].text, "WP not implemented -> ASCII");
       EXPECT_EQ(g_boxes[1].text, "fmt_par error ");
+      EXPECT_EQ(g_boxes[2].text, "Error opening output file " + g_export_job.temp_output_path);
+      EXPECT_EQ(g_boxes[2].style & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
     }
   }
   exp_set_writers(nullptr);
