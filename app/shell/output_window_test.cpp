@@ -2,7 +2,7 @@
 // dialog (Hebrew's rows, Word 97 in Recreate with its options, Cancel restoring the codes), the
 // table dialog, the settings information, each kept as a PNG; and delivery (the summary read
 // from its box, a two-page job copying, a failed copy keeping the temporary file with error 36,
-// the clipboard's two formats, no summary with "-auto" alone or in batch; the dispatcher's boxes
+// the clipboard's two formats, no summary with "-auto" alone, in batch or in DDE; the dispatcher's boxes
 // shown to a user and to nobody in batch or DDE runs; WordPad opening a file
 // whose path has blanks).
 #include <windows.h>
@@ -233,11 +233,14 @@ TEST_F(OutputWindows, Delivery) {
   exp_deliver(nullptr);
   EXPECT_EQ(g_boxes.size(), 1u);
   g_auto_flags = 0;
-  job(14, 2, 18);
-  g_batch_mode = 1;
-  exp_deliver(nullptr);
-  g_batch_mode = 0;
-  EXPECT_TRUE(g_boxes.empty());
+  for (int32_t* unattended : {&g_batch_mode, &g_dde_mode}) {
+    job(14, 2, 18);
+    *unattended = 1;
+    exp_deliver(nullptr);
+    *unattended = 0;
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(slurp(dest), "page one\npage two\n");  // delivered all the same
+  }
   // The clipboard: CF_TEXT with the text, CF_LOCALE with the language's LANGID; the summary
   // names "<Clipboard>"; the temporary output is never touched.
   g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
