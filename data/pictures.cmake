@@ -13,6 +13,9 @@ foreach(s 1 2 3 4 5 6)
 endforeach()
 list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/bird.ico ${GLYPHORA_PICTURES_DIR}/update.ico)
 list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/null_bck.bmp)
+foreach(m 1 2 3)
+  list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/fmtopt${m}.bmp)
+endforeach()
 add_custom_command(
   OUTPUT ${_pictures}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pictures/gen_pictures.py ${GLYPHORA_PICTURES_DIR}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/zeljob_core.h"
+#include "tools/zeljob_dll.h"
 
 namespace {
 typedef int32_t(ZEL_CALL* VersionFn)(void);
@@ -42,10 +43,7 @@ int32_t run_ocr(EngineInstance* ins, std::vector<uint16_t>* words) {
 
 bool replace_file(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
 
-template <typename Fn>
-Fn entry(HMODULE dll, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-}
+using zeljob::dll_entry;
 
 int fail(int code, const std::string& message) {
   std::fprintf(stderr, "zeljob: %s\n", message.c_str());
@@ -60,20 +58,14 @@ int main(int argc, char** argv) {
   std::string message;
   HMODULE dll = LoadLibraryA("zelcore.dll");
   if (!dll) return fail(zeljob::kExitFailed, "zelcore.dll cannot be loaded");
-  auto version = entry<VersionFn>(dll, "get_zel_version");
-  auto init = entry<InitFn>(dll, "zel7_init");
-  auto upset = entry<UpsetFn>(dll, "zel7_upset");
+  auto version = dll_entry<VersionFn>(dll, "get_zel_version");
+  auto init = dll_entry<InitFn>(dll, "zel7_init");
+  auto upset = dll_entry<UpsetFn>(dll, "zel7_upset");
   zeljob::Engine e;
-  e.set_param = entry<decltype(e.set_param)>(dll, "set_param");
-  e.set_language = entry<decltype(e.set_language)>(dll, "set_zel_language");
-  e.do_zones = entry<decltype(e.do_zones)>(dll, "do_zones");
-  e.prep_coords = entry<decltype(e.prep_coords)>(dll, "zel6_prep_coords");
-  e.read_one = entry<decltype(e.read_one)>(dll, "zel6_read_one");
-  e.free_coords = entry<decltype(e.free_coords)>(dll, "zel6_free_coords");
+  const bool bound = zeljob::bind_engine_dll(dll, &e);
   e.ocr = run_ocr;
-  g_do_ocr = entry<DoOcrFn>(dll, "do_ocr");
-  if (!version || !init || !upset || !e.set_param || !e.set_language || !e.do_zones || !e.prep_coords ||
-      !e.read_one || !e.free_coords || !g_do_ocr)
+  g_do_ocr = dll_entry<DoOcrFn>(dll, "do_ocr");
+  if (!version || !init || !upset || !bound || !g_do_ocr)
     return fail(zeljob::kExitFailed, "zelcore.dll lacks its exports");
   char folder[MAX_PATH];
   const DWORD n = GetModuleFileNameA(dll, folder, sizeof folder);

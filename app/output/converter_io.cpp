@@ -76,16 +76,26 @@ int32_t memory_tell(void*) { return 1; }
 
 }  // namespace
 
+namespace {
+EngineReadOne g_read_one = zel6_read_one;
+EngineReadCoords g_read_coords = zel6_read_coordinates;
+}  // namespace
+
+void exp_set_engine_readers(EngineReadOne read_one, EngineReadCoords read_coords) {
+  g_read_one = read_one ? read_one : zel6_read_one;
+  g_read_coords = read_coords ? read_coords : zel6_read_coordinates;
+}
+
 void exp_read_char(int32_t, int32_t element, UCOD* out) {
   if (!out) return;
   out[0] = 0;
-  zel6_read_one(element, out);
+  g_read_one(element, out);
 }
 
 void exp_read_coords(int32_t, int32_t element, uint16_t* out) {
   if (!out) return;
   int16_t box[4] = {0, 0, 0, 0};
-  if (zel6_read_coordinates(element, box) < 0) std::memset(box, 0, sizeof box);
+  if (g_read_coords(element, box) < 0) std::memset(box, 0, sizeof box);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint16_t>(box[i]);
 }
 

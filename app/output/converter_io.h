@@ -62,3 +62,8 @@ constexpr int32_t kOutErrMemoryRead = 0x3003;
 // the engine cannot read gives an empty text and a zero box.
 void exp_read_char(int32_t user, int32_t element, UCOD* out);
 void exp_read_coords(int32_t user, int32_t element, uint16_t* out);
+// The engine's readers those two call: the engine linked in by default; a program that binds
+// the engine library installs the library's (null restores the linked-in ones).
+using EngineReadOne = int32_t(ZEL_CALL*)(int32_t element, UCOD* text);
+using EngineReadCoords = int32_t(ZEL_CALL*)(int32_t element, int16_t* box);
+void exp_set_engine_readers(EngineReadOne read_one, EngineReadCoords read_coords);

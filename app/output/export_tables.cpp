@@ -40,12 +40,9 @@ uint8_t exp_euro_byte_of(const uint8_t* cvt) {
 
 uint8_t exp_char_to_byte(UCOD c) {
   if (c == kUcodSubstitute) return 0xFF;
-  uint8_t byte = 0;
-  if (c == kUcodEuro)
-    byte = g_tables.euro_byte;
-  else if (c < kUcodRange)
-    byte = cvt_ucod_to_byte(g_tables.cvt, c);
-  else
-    return 0xFF;
+  // Characters beyond the table's front half (curly quotes, dashes ...) are found in its back
+  // half; a character the code page lacks is the unknown character, never byte 0 (a break).
+  const uint8_t byte = c == kUcodEuro ? g_tables.euro_byte : cvt_ucod_to_byte(g_tables.cvt, c);
+  if (byte == 0) return 0xFF;
   return g_tables.pseudo[256 + byte];
 }

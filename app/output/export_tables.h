@@ -29,8 +29,9 @@ const ExportTables& exp_tables();
 // Marks the tables unloaded (a new job).
 void exp_unload_tables();
 // One byte of the legacy byte stream for a UCOD code: 31 -> 0xFF; the euro sign -> the euro
-// byte of the code page; a code below 1280 -> its CvtTable byte mapped through the second
-// half of "pseudo"; any other code -> 0xFF.
+// byte of the code page; any other code -> its byte in the language's code page (found in the
+// CvtTable's back half for codes of 1280 and above) mapped through the second half of
+// "pseudo"; a code the code page lacks -> 0xFF.
 uint8_t exp_char_to_byte(UCOD c);
 // The byte of the euro sign in a CvtTable's code page (found in its back half), 0 when the
 // page has none.

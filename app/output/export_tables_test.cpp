@@ -163,7 +163,8 @@ TEST_F(ExportLoad, CharToByte) {
     UCOD c;
     uint8_t byte;
   } latin[] = {{'A', 1}, {'z', 52}, {'5', 58}, {' ', 254}, {';', 78}, {0xE9, 0xE9}, {0xFC, 100},
-               {31, 0xFF}, {0x20AC, 0x80}, {0x416, 255}, {0x2014, 0xFF}};
+               {31, 0xFF}, {0x20AC, 0x80}, {0x416, 255}, {0x2014, 0x97}, {0x2019, 0x92},
+               {0x2603, 0xFF}};  // curly quote and dash through code page 1252; a snowman it lacks
   for (const auto& c : latin) EXPECT_EQ(exp_char_to_byte(c.c), c.byte) << std::hex << c.c;
   ASSERT_EQ(exp_load_ucod_table(32), 0);
   EXPECT_EQ(exp_char_to_byte(0x416), 0xC6);   // Zhe in 1251

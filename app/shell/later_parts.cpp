@@ -7,8 +7,6 @@
 
 LaterPartsLog g_later;
 
-int32_t fmt_code_allowed(int32_t) { return g_later.format_allowed; }
-int32_t fmt_text_format_dialog(HWND) { return g_later.text_format_accepted; }
 void tb_sync_with_settings() { ++g_later.toolbar_syncs; }
 void app_later_command(HWND window, int32_t id, LPARAM) {
   g_later.handled.push_back(id);
@@ -19,17 +17,10 @@ HWND tb_create_toolbar(HWND) { return nullptr; }
 void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
 int32_t pipe_other_pages_text_zones() { return g_later.other_text_zones; }
 bool pipe_has_page_image() { return g_later.page_image; }
-int32_t fmt_supports_graphics() { return g_later.graphics_format; }
 int32_t pipe_confirm_new_document() { return g_later.confirm_new_document; }
 void pv_remeasure_canvas() { ++g_later.canvas_measures; }
 void bar_layout_page_selector() { ++g_later.selector_layouts; }
-void fmt_sync_format_choice() {}
-void fmt_output_row(std::string* name, std::string* extension) {
-  *name = g_later.format_name, *extension = g_later.format_extension;
-}
-int32_t fmt_can_append() { return g_later.can_append; }
 void rec_check_bank_folder() {}
-uint16_t exp_langid_of_language(int32_t) { return 0; }
 
 void pv_place_window(HWND window, int32_t) {
   HWND owner = GetWindow(window, GW_OWNER);

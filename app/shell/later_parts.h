@@ -64,7 +64,7 @@ void fmt_sync_format_choice();
 void fmt_output_row(std::string* name, std::string* extension);
 int32_t fmt_can_append();
 void rec_check_bank_folder();
-uint16_t exp_langid_of_language(int32_t language);  // 0 when unknown
+int32_t exp_langid_of_language(int32_t language);  // 0 when unknown (the output language table)
 void pv_place_window(HWND window, int32_t where);
 int32_t com_progress_step(int32_t percent);
 int32_t pipe_page_count();

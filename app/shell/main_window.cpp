@@ -14,6 +14,7 @@
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
+#include "app/shell/delivery.h"
 #include "app/shell/catalog_ids.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/later_parts.h"
@@ -156,6 +157,7 @@ void reserved_toggle(HWND, int32_t, LPARAM) {
 void save_default(HWND window, int32_t, LPARAM) { app_confirm_default_settings(window); }
 
 void text_format(HWND window, int32_t, LPARAM) { fmt_text_format_dialog(window); }
+void settings_info(HWND window, int32_t, LPARAM) { fmt_settings_info_dialog(window); }
 
 void ocr_language(HWND window, int32_t, LPARAM) {
   ui_run_dialog(g_instance, kLanguageTemplate, window, ui_ocr_language_dialog_proc);
@@ -205,7 +207,7 @@ const CommandRow kCommands[] = {
     {361, 361, display_colour},
     {362, 362, later}, {5912, 5912, later}, {5908, 5908, later}, {369, 369, later},  // image saves, Adjust Image
     {370, 370, later},    // the maker's web link
-    {1296, 1296, later},  // settings information
+    {1296, 1296, settings_info},
     {5381, 5381, later},  // scanner options
     {5386, 5386, text_format},
     {5393, 5393, later},  // About

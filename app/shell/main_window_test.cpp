@@ -547,7 +547,8 @@ TEST_F(MainWindow, SaveOutputDialogAsksAndKeepsTheName) {
   g_settings_record.output_file_mode = kSourceScanner;
 
   // Append offered; an existing file without Append asks; Cancel keeps the dialog open.
-  g_later.can_append = 1;
+  g_settings_record.output_format = 28;  // RTF: appending is offered
+  g_later.pages.clear();
   bool append_enabled = false, stayed = false;
   g_answers = {IDCANCEL, IDOK};
   int32_t r = run_dialog(app_save_output_dialog, [&](HWND d) {
@@ -581,7 +582,7 @@ TEST_F(MainWindow, SaveOutputDialogAsksAndKeepsTheName) {
   EXPECT_EQ(g_boxes[0].text, "Unable to write file " + dir + "held.rtf: file may be in use by other application");
 
   // No Append for this format; "a..b.rtf" kept whole.
-  g_later.can_append = 0;
+  g_settings_record.output_format = 34;  // HTML: no appending
   CreateDirectoryA((dir + "sub").c_str(), nullptr);
   r = run_dialog(app_save_output_dialog, [&](HWND d) {
     append_enabled = IsWindowEnabled(GetDlgItem(hook_of(d), 5569)) != 0;

@@ -128,11 +128,15 @@ TEST_F(ShellWindows, RecognitionLanguageRefusedByTheFormatStaysOpen) {
   shelltest::write_bytes(dir + "eng.ytr", std::string("\x00\x01", 2));
   shelltest::write_bytes(dir + "grm.ytr", std::string("\x00\x02", 2));
   g_settings_record.ocr_language = 1;
-  g_later.format_allowed = 0;  // and the Text format dialog is cancelled
+  g_settings_record.output_format = 59;  // Hangeul RTF: German refuses it, and the Text format dialog is cancelled
   bool still_open = false;
   run_answered(kLanguageTemplate, ui_ocr_language_dialog_proc, [&](HWND dialog) {
     HWND combo = GetDlgItem(dialog, kLanguageCombo);
     SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("German"));
+    shelltest::DialogAnswer cancel_format([](HWND d) {
+      HWND format = FindWindowA("#32770", "Text Format");
+      SendMessageA(format ? format : d, WM_COMMAND, IDCANCEL, 0);
+    });
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
     still_open = IsWindow(dialog) != 0;
     click(dialog, IDCANCEL);

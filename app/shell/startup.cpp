@@ -2,6 +2,7 @@
 // part is not built yet its stand-in (later_parts.h) takes the call. The main window's procedure
 // here handles the logo, the close request and the end; the frame (main_window.h) does the rest.
 // The bars and the canvas get placeholder procedures.
+#include "app/shell/delivery.h"
 #include "app/shell/startup.h"
 
 #include <cstdio>
@@ -226,6 +227,7 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
   app_make_private_temp();
   settings_install_host();
   app_install_image_services();
+  exp_install_shell_writers();
   if (set_load_boot_file(g_auto_boot) < 0) g_auto_flags = 0;
   if (g_auto_flags) g_settings_record.interactive_learning = (g_auto_flags & kAutoLearn) ? 1 : 0;
 

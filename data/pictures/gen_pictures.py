@@ -8,7 +8,8 @@ with the key of the step pressed (darker and lower). "null_bck.bmp": what the pa
 while no page is loaded, a blank sheet with a folded corner and faint lines on a blue-grey
 ground, 250 x 350 pixels (the proportions of a page). "bird.ico": the program's icon, a bird
 in flight drawn on a transparent 32 x 32 grid (32-bit colour with its AND mask); "update.ico": the
-updater's icon, an arrow into a box. Everything is drawn from rectangles
+updater's icon, an arrow into a box. FMTOPT1-3: the Text format dialog's three layout modes on a
+small page. Everything is drawn from rectangles
 and discs on a pixel grid, so the output is the same on every machine.
 """
 import struct
@@ -110,6 +111,37 @@ def null_background():
     return p
 
 
+INK = (60, 60, 60)
+PAPER_EDGE = (160, 160, 160)
+PHOTO = (90, 150, 210)
+
+
+def format_option(mode):
+    """The Text format dialog's layout modes on a small page: 1 body text (plain lines), 2 the
+    words and paragraphs kept (a heading, indented paragraphs), 3 the source recreated (two
+    columns and a picture)."""
+    p = Picture()
+    p.rect(30, 2, 90, 48, PAPER_EDGE)
+    p.rect(31, 3, 89, 47, WHITE)
+    if mode == 1:
+        for i, width in enumerate((50, 46, 52, 40, 50, 48, 30, 50, 44, 36)):
+            p.rect(34, 6 + i * 4, 34 + width, 8 + i * 4, INK)
+    elif mode == 2:
+        p.rect(34, 6, 70, 9, BLACK)  # the heading
+        for top in (13, 29):
+            for i, width in enumerate((46, 50, 50, 32)):
+                x = 38 if i == 0 else 34
+                p.rect(x, top + i * 4, x + width - (x - 34), top + 2 + i * 4, INK)
+    else:
+        p.rect(34, 6, 86, 9, BLACK)
+        p.rect(34, 12, 58, 27, PHOTO)  # the picture
+        for i in range(9):
+            if i >= 4:
+                p.rect(34, 13 + i * 4, 58, 15 + i * 4, INK)
+            p.rect(62, 13 + i * 4, 86, 15 + i * 4, INK)
+    return p
+
+
 ICON_SIZE = 32
 BIRD = (40, 70, 160)
 BEAK = (240, 170, 20)
@@ -190,6 +222,8 @@ def main(out_dir):
     (out / "bird.ico").write_bytes(bird_icon())
     (out / "null_bck.bmp").write_bytes(null_background().bmp())
     (out / "update.ico").write_bytes(update_icon())
+    for mode in range(1, 4):
+        (out / f"fmtopt{mode}.bmp").write_bytes(format_option(mode).bmp())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,191 @@
+// A corpus page recognised by the engine library (zelcore.dll, loaded as the program loads it)
+// and exported through the dispatcher under Wine as the codes 14 (ANSI text), 27 (8-bit
+// text), 52 (UTF-16), 58 (UTF-8), 26 (RTF), 47 (semicolon table), 48 (tab table) and 15 (the
+// clipboard), and as the seven legacy word-processor codes 1-7, each written into its own file
+// and delivered; the clipboard is read by a second
+// process (this program started again), which writes CF_TEXT and the CF_LOCALE LANGID into a
+// file. The engine's own text of the page goes beside them, and read_engine_exports.py reads
+// every file natively with its independent reader and compares the words.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/output/converter_io.h"
+#include "app/output/export_dispatch.h"
+#include "app/settings/settings_record.h"
+#include "app/shell/box_gate.h"
+#include "app/shell/delivery.h"
+#include "app/shell/shell_globals.h"
+#include "app/shell/startup.h"
+#include "tools/zeljob_core.h"
+#include "tools/zeljob_dll.h"
+
+namespace {
+
+// The second process: the clipboard's text and LANGID into the file named by the variable.
+struct ClipboardReader {
+  ClipboardReader() {
+    const char* out = std::getenv("GLYPHORA_CLIPBOARD_OUT");
+    if (!out) return;
+    std::string text;
+    uint32_t langid = 0;
+    if (OpenClipboard(nullptr)) {
+      if (HANDLE t = GetClipboardData(CF_TEXT)) text = static_cast<const char*>(GlobalLock(t));
+      if (HANDLE l = GetClipboardData(CF_LOCALE)) langid = *static_cast<const uint32_t*>(GlobalLock(l));
+      CloseClipboard();
+    }
+    if (FILE* f = std::fopen(out, "wb")) {
+      std::fprintf(f, "%u\n%s", static_cast<unsigned>(langid), text.c_str());
+      std::fclose(f);
+    }
+    ExitProcess(0);
+  }
+} g_clipboard_reader;
+
+// The engine library's entry points, looked up by name.
+using InitFn = EngineInstance*(ZEL_CALL*)(ProgressCallback, const char*, StringCallback, ErrorCallback, void*);
+using UpsetFn = int32_t(ZEL_CALL*)(EngineInstance*);
+using DoOcrFn = int32_t(ZEL_CALL*)(EngineInstance*, HGLOBAL);
+DoOcrFn g_do_ocr = nullptr;
+std::vector<uint16_t> g_words;  // the page's result block, as the run left it
+
+int32_t ocr_kept(EngineInstance* ins, std::vector<uint16_t>* words) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 0);
+  const int32_t r = block ? g_do_ocr(ins, block) : -1;
+  if (r == 0)
+    if (const auto* w = static_cast<const uint16_t*>(GlobalLock(block))) {
+      words->assign(w, w + GlobalSize(block) / 2);
+      GlobalUnlock(block);
+    }
+  if (block) GlobalFree(block);
+  g_words = *words;
+  return r;
+}
+
+using zeljob::dll_entry;
+
+int g_releases = 0;
+void count_release(void*) { ++g_releases; }
+
+
+std::string g_out;
+int32_t(ZEL_CALL* g_free_coords)(void) = nullptr;
+EngineReadOne g_read_one = nullptr;
+EngineReadCoords g_read_coords = nullptr;
+ClipboardBlock g_clip;
+int g_exported = 0;
+
+// The exports run where the program runs them: after the run, between the preparation of the
+// engine's readers and their release (the engine's free_coords, called by the run).
+int32_t ZEL_CALL export_then_free() {
+  exp_set_engine_readers(g_read_one, g_read_coords);
+  exp_install_shell_writers();
+  g_settings_record.ocr_language = 1;
+  g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  for (int32_t code : {14, 27, 52, 58, 26, 47, 48, 15, 1, 2, 3, 4, 5, 6, 7}) {
+    const std::string file = g_out + "\\code" + std::to_string(code) + ".out";
+    DeleteFileA(file.c_str());
+    g_export_job = ExportJob{};
+    g_export_job.output_code = g_export_job.settings_format = code;
+    g_export_job.language = 1;
+    g_export_job.temp_output_path = file;
+    g_export_job.page_count = 1;
+    g_batch_mode = 1;  // no summary box to answer
+    g_auto_flags = 0;
+    g_releases = 0;
+    ui_clear_gated_boxes();
+    g_last_error = 0;
+    const ResultBlock block{g_words.data(), static_cast<uint32_t>(g_words.size()), count_release, nullptr};
+    EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
+    EXPECT_EQ(g_releases, 1) << code;
+    EXPECT_GT(g_export_job.char_total, 0) << code;
+    // Nothing fails the job; the only report (withheld, nobody answers) is DCA's refusal of a
+    // page wider than 75 columns (the corpus page is), a warning.
+    EXPECT_EQ(g_last_error, 0) << code;
+    for (const GatedBox& b : ui_gated_boxes())
+      if (!(code == 7 && b.text.find("1400:40:3725") != std::string::npos))
+        ADD_FAILURE() << "code " << code << ": " << b.text;
+    std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", file.c_str());
+    exp_deliver(&g_clip);
+    ++g_exported;
+  }
+  g_batch_mode = 0;
+  exp_set_engine_readers(nullptr, nullptr);
+  return g_free_coords();
+}
+
+TEST(EngineExport, CorpusPageThroughTheDispatcherAndDelivery) {
+  const std::string page_path = GLYPHORA_EXPORT_PAGE, out = GLYPHORA_EXPORT_DIR;
+  CreateDirectoryA(out.substr(0, out.rfind('/')).c_str(), nullptr);
+  CreateDirectoryA(out.c_str(), nullptr);
+  HMODULE dll = LoadLibraryA("zelcore.dll");
+  ASSERT_NE(dll, nullptr);
+  zeljob::Engine e;
+  ASSERT_TRUE(zeljob::bind_engine_dll(dll, &e));
+  g_free_coords = e.free_coords;
+  e.free_coords = export_then_free;
+  g_read_one = e.read_one;
+  g_read_coords = dll_entry<EngineReadCoords>(dll, "zel6_read_coordinates");
+  g_out = out;
+  auto init = dll_entry<InitFn>(dll, "zel7_init");
+  auto upset = dll_entry<UpsetFn>(dll, "zel7_upset");
+  g_do_ocr = dll_entry<DoOcrFn>(dll, "do_ocr");
+  e.ocr = ocr_kept;
+  ASSERT_TRUE(g_read_coords && init && upset && g_do_ocr);
+  char folder[MAX_PATH];
+  GetModuleFileNameA(dll, folder, sizeof folder);
+  *(std::strrchr(folder, '\\') + 1) = 0;
+  e.ins = init(nullptr, folder, nullptr, zeljob::engine_report, nullptr);
+  ASSERT_NE(e.ins, nullptr);
+
+  zeljob::Options o;
+  o.page = page_path;
+  o.quiet = true;
+  zeljob::PageImage page;
+  std::string message, text;
+  ASSERT_TRUE(zeljob::read_page(page_path, 0, &page, &message)) << message;
+  ASSERT_TRUE(zeljob::binarise_page(&page));
+  ASSERT_EQ(zeljob::recognise(e, o, &page, &text, &message), zeljob::kExitOk) << message;
+  ASSERT_GT(g_words.size(), 2u);
+  if (FILE* f = std::fopen((out + "\\engine.txt").c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+
+  upset(e.ins);
+  FreeLibrary(dll);
+  ASSERT_EQ(g_exported, 15);
+
+  // The second process reads the clipboard while this one still owns it.
+  const std::string clip_file = out + "\\clipboard.out";
+  DeleteFileA(clip_file.c_str());
+  SetEnvironmentVariableA("GLYPHORA_CLIPBOARD_OUT", clip_file.c_str());
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string command = std::string("\"") + self + "\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  SetEnvironmentVariableA("GLYPHORA_CLIPBOARD_OUT", nullptr);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  clip_free(&g_clip);
+  DestroyWindow(g_main_window);
+  g_main_window = nullptr;
+  FILE* f = std::fopen(clip_file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned langid = 0;
+  EXPECT_EQ(std::fscanf(f, "%u", &langid), 1);
+  std::fclose(f);
+  EXPECT_EQ(langid, 1033u);
+}
+
+}  // namespace
