@@ -287,9 +287,8 @@ TEST_F(ShellWindows, AsianUiDialogsTakeTheSystemFont) {
 
 TEST_F(ShellWindows, TitleAndBusyText) {
   g_main_window = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
-  g_later.pages = {{"C:\\scans\\first.tif", 0, 0}, {"", 4, 270}, {"third.tif", 0, 180}};
+  shelltest::set_pages({{"C:\\scans\\first.tif", 0, 0}, {"", 4, 270}, {"third.tif", 0, 180}}, 1);
   g_later.scanner_model = "File scanner";
-  g_later.current_page = 1;
   ui_set_title();
   char title[300];
   GetWindowTextA(g_main_window, title, sizeof title);

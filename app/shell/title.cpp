@@ -7,6 +7,7 @@
 
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
+#include "app/pages/page_table.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
@@ -22,8 +23,8 @@ char* ui_page_description(char* buffer, uint32_t size, int32_t page) {
   if (size == 0) return buffer;
   buffer[0] = 0;
   if (page < 0 || page >= pipe_page_count()) return buffer;
-  const LaterPartsLog::Page& p = g_later.pages[static_cast<size_t>(page)];
-  std::string d = p.source.empty() ? std::string(scan_module_model_name()) : p.source;
+  const PageRecord& p = g_pt.pages[page];
+  std::string d = p.name[0] ? std::string(p.name) : std::string(scan_module_model_name());
   if (p.reduction) d += " " + text_of(CAT_REDUCED);
   if (p.rotation == 90) d += " " + text_of(CAT_ROTATED_RIGHT);
   if (p.rotation == 180) d += " " + text_of(CAT_UPSIDE_DOWN);
