@@ -303,7 +303,8 @@ int32_t pipe_confirm_new_document() {
   }
   bool recognised = false;
   for (int32_t i = 0; i < g_pt.count; ++i) recognised = recognised || g_pt.pages[i].recognized;
-  if (!recognised) return 0;
+  // Nobody answers during a job: its pages are appended (the job empties the document itself).
+  if (!recognised || batch()) return 0;
   const int32_t answer = g_host.ask_new_document ? g_host.ask_new_document() : 0;
   if (answer < 0) return -1;
   if (answer == 1) pipe_page_command(360, 0);

@@ -29,6 +29,8 @@ struct Record {
   int32_t assume_300 = 1;  // the answer to "Invalid resolution"
   std::vector<std::pair<int32_t, int32_t>> values;
   int32_t status_pages = 0;
+  bool batch = false, dde = false;
+  int32_t questions = 0;  // the new-document question, answered Cancel
   // The engine's zone list: type, order, box (left, right, top, bottom).
   struct Zone {
     int32_t type, order;
@@ -65,6 +67,9 @@ PipeHost double_host() {
   h.set_error = [](int32_t code) { g_rec.errors.push_back(code); };
   h.assume_300 = [](const char*) { return g_rec.assume_300; };
   h.new_status_document = [](const char*, int32_t pages) { g_rec.status_pages = pages; };
+  h.batch_mode = [] { return g_rec.batch; };
+  h.dde_mode = [] { return g_rec.dde; };
+  h.ask_new_document = [] { return ++g_rec.questions, -1; };
   return h;
 }
 
@@ -251,6 +256,21 @@ TEST_F(Pipeline, AHalfTurnKeepsHandEditedZonesTurned) {
   EXPECT_EQ(y0, h - 220);
   EXPECT_EQ(y1, h - 20);
   EXPECT_TRUE(pt_file_exists(file(kPageLyt, 0))) << "the turned zones were stored";
+}
+
+TEST_F(Pipeline, TheNewDocumentQuestionStopsNoHiddenRun) {
+  ASSERT_EQ(pipe_add_pages(fixture("page-g4.tif").c_str()), 0);
+  EXPECT_EQ(pipe_confirm_new_document(), 0) << "nothing recognised: no question";
+  g_pt.pages[0].recognized = 1;
+  EXPECT_EQ(pipe_confirm_new_document(), -1) << "the user cancels";
+  EXPECT_EQ(g_rec.questions, 1);
+  g_rec.batch = true;
+  EXPECT_EQ(pipe_confirm_new_document(), 0) << "a job appends its pages";
+  EXPECT_EQ(pipe_page_count(), 1);
+  g_rec.batch = false, g_rec.dde = true;
+  EXPECT_EQ(pipe_confirm_new_document(), 0) << "a DDE command starts a new document";
+  EXPECT_EQ(pipe_page_count(), 0);
+  EXPECT_EQ(g_rec.questions, 1);
 }
 
 }  // namespace
