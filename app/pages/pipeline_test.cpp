@@ -5,10 +5,13 @@
 // a page with hand-edited zones.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/images/deskew_test_page.h"
 #include "app/pages/pages_test_util.h"
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
@@ -271,6 +274,35 @@ TEST_F(Pipeline, TheNewDocumentQuestionStopsNoHiddenRun) {
   EXPECT_EQ(pipe_confirm_new_document(), 0) << "a DDE command starts a new document";
   EXPECT_EQ(pipe_page_count(), 0);
   EXPECT_EQ(g_rec.questions, 1);
+}
+
+TEST_F(Pipeline, DeskewStraightensAClearSkewAndLeavesASlightOne) {
+  g_settings_record.auto_deskew = 1;
+  const deskewtest::TextPage text = deskewtest::make_text_page(1200, 1600, 7);
+  struct Case {
+    int32_t slope512;  // the page's skew over 512
+    int32_t bits;
+    bool straightened;
+  } const cases[] = {{1, 8, false}, {12, 8, true}, {1, 1, false}, {12, 1, true}};
+  for (const Case& c : cases) {
+    const double degrees = std::atan(c.slope512 / 512.0) * 180.0 / 3.14159265358979;
+    KitBitmap bm{};
+    ASSERT_EQ(kit_create(&bm, 1200, 1600, c.bits, kKitTopDown), kKitOk);
+    bm.x_res = bm.y_res = 300;
+    if (c.bits == 8) {
+      const deskewtest::Grey g = deskewtest::rotate_reference(deskewtest::grey_from(text.bits), degrees);
+      for (int32_t y = 0; y < 1600; ++y) std::memcpy(kit_row(&bm, y), &g.px[size_t(y) * 1200], 1200);
+    } else {
+      const deskewtest::Bits b = deskewtest::rotate_reference(text.bits, degrees);
+      for (int32_t y = 0; y < 1600; ++y) std::memcpy(kit_row(&bm, y), &b.rows[size_t(y) * size_t(b.stride)], 150);
+    }
+    const std::string path = dir_ + "skew" + std::to_string(c.slope512) + "_" + std::to_string(c.bits) + ".cmp";
+    ASSERT_EQ(kit_save_cmp(path.c_str(), &bm), kKitOk);
+    kit_free(&bm);
+    ASSERT_EQ(pipe_add_pages(path.c_str()), 0);
+    EXPECT_EQ(g_pt.pages[g_pt.current].deskewed != 0, c.straightened) << c.slope512 << "/512, " << c.bits << " bits";
+    EXPECT_EQ(g_page_bitmap->width > 1200, c.straightened) << "a turned page grows";
+  }
 }
 
 }  // namespace
