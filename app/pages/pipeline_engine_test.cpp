@@ -4,6 +4,7 @@
 // handed to it as netpbm decodes it, then do_zones) finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -121,6 +122,40 @@ TEST(PipelineEngine, ACorpusPageInEveryBilevelFormatGivesTheSameImageAndTheEngin
     pipe_delete_temp_files();
   }
   kit_free(&ref);
+  pipe_release_all();
+  eng_destroy(g_ins);
+}
+
+// The grey, colour and JPEG forms of the page (scaled to 0.47) binarised by the program: their
+// zones cover the bilevel page's text, scaled, within 10 pixels at 300 dpi, and their number is
+// within 2 of the bilevel page's (here 10 against 11: one pair of the bilevel page's zones joins).
+TEST(PipelineEngine, GreyColourAndJpegFormsGiveCloseZones) {
+  if (ptest::read_bytes(fixture("grey.png")).empty()) GTEST_SKIP() << "no kit fixtures (netpbm, tiffcp)";
+  g_ins = eng_create(shim_host_table());
+  ASSERT_NE(g_ins, nullptr);
+  pipe_set_host(engine_host());
+  g_settings_record = SettingsRecord{};
+  g_settings_record.page_analysis = 1;
+  const std::string dir = ptest::fresh_folder("engine_grey");
+  std::vector<double> bilevel;
+  size_t bilevel_zones = 0;
+  for (const char* name : {"page-g4.tif", "grey.png", "colour.png", "grey.jpg", "colour.jpg", "grey-lzw.tif"}) {
+    pt_reset(&g_pt);
+    g_pt.folder = dir;
+    ASSERT_EQ(pipe_add_pages(fixture(name).c_str()), 0) << name;
+    int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    const std::vector<std::vector<int32_t>> zones = table_zones();
+    for (const std::vector<int32_t>& z : zones)
+      for (size_t i = 0; i + 3 < z.size(); i += 2)
+        x0 = std::min(x0, z[i]), x1 = std::max(x1, z[i]), y0 = std::min(y0, z[i + 1]), y1 = std::max(y1, z[i + 1]);
+    const double scale = 2550.0 / g_page_bitmap->width;
+    const std::vector<double> box = {x0 * scale, y0 * scale, x1 * scale, y1 * scale};
+    ASSERT_FALSE(zones.empty()) << name;
+    if (bilevel.empty()) bilevel = box, bilevel_zones = zones.size();
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(box[i], bilevel[i], 10.0) << name << " edge " << i;
+    EXPECT_LE(std::abs(int32_t(zones.size()) - int32_t(bilevel_zones)), 2) << name;
+    pipe_delete_temp_files();
+  }
   pipe_release_all();
   eng_destroy(g_ins);
 }
