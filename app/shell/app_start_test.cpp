@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/later_parts.h"
@@ -59,8 +60,19 @@ int32_t ZEL_CALL d_set_param(EngineInstance*, ...) {
   return 0;
 }
 
+// The page pipeline's zoning and orientation calls.
+int32_t ZEL_CALL d_do_zones(EngineInstance*) {
+  g_calls.push_back("do_zones");
+  return 0;
+}
+int32_t ZEL_CALL d_language(EngineInstance*, int32_t) { return 0; }
+int32_t ZEL_CALL d_rotate_zones(EngineInstance*, int32_t) { return 0; }
+
 ZelTable double_table() {
   ZelTable t = zel_linked_table();
+  t.do_zones = d_do_zones;
+  t.set_zel_language = d_language;
+  t.zel_rotate_zones = d_rotate_zones;
   t.get_zel_version = d_version;
   t.zel6_init = d_init;
   t.zel6_upset = d_upset;
@@ -201,7 +213,7 @@ TEST_F(Start, StartupBuildsTheWindowReadsTheDefaultBootFileAndCreatesTheEngine) 
   EXPECT_TRUE(IsWindow(g_main_window));
   g_ui_idle = 1;
   g_zone_canvas = g_main_window;
-  g_later.page_unrecognised = true;
+  shelltest::set_pages({{"", 0, 0}}, 0);  // a scanned page, not recognised
   g_settings_record.input_source = kSourceScanner;
   g_box_answer = IDCANCEL;
   SendMessageA(g_main_window, WM_CLOSE, 0, 0);
@@ -263,17 +275,22 @@ TEST_F(Start, CommandLineFileMissingWarnsAndLeavesAnEmptyDocument) {
   app_open_command_line_file();
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "Unable to open input file " + inst.root + "no such page.tif (from the command line)");
-  EXPECT_TRUE(g_later.added_pages.empty());
+  EXPECT_EQ(pipe_page_count(), 0);
   EXPECT_TRUE(g_cmdline_file.empty());
   DestroyWindow(g_main_window);
   drain_messages();
 
   // An existing one becomes the input and is handed to the engine.
   const std::string page = inst.root + "a page.tif";
-  shelltest::write_bytes(page, "II*");
+  KitBitmap bm{};
+  ASSERT_EQ(kit_create(&bm, 64, 32, 1, kKitTopDown), kKitOk);
+  bm.x_res = bm.y_res = 300;
+  ASSERT_EQ(kit_save_cmp(page.c_str(), &bm), kKitOk);
+  kit_free(&bm);
   ASSERT_EQ(app_startup(shelltest::this_module(), page.c_str(), SW_HIDE, 0, true, false), 1);
   app_open_command_line_file();
-  EXPECT_EQ(g_later.added_pages, std::vector<std::string>{page});
+  ASSERT_EQ(pipe_page_count(), 1);
+  EXPECT_EQ(std::string(g_pt.pages[0].name), page);
   EXPECT_EQ(g_settings_record.input_source, kSourceFile);
   EXPECT_EQ(std::string(g_settings_record.input_path), page);
   MSG m;
@@ -331,8 +348,7 @@ TEST_F(SettingsInProgram, TogglesFollowOnTheMenuAndPageItemsAreRenamed) {
   SetMenu(g_main_window, bar);
   settings_host_reset();
   set_defaults(&g_settings_record);
-  g_later.pages = {{"a", 1, 0}, {"b", 1, 0}, {"c", 1, 0}};
-  g_later.current_page = 1;
+  shelltest::set_pages({{"a", 1, 0}, {"b", 1, 0}, {"c", 1, 0}}, 1);
   auto checked = [&](int32_t id) { return (GetMenuState(bar, UINT(id), MF_BYCOMMAND) & MF_CHECKED) != 0; };
   auto grey = [&](int32_t id) { return (GetMenuState(bar, UINT(id), MF_BYCOMMAND) & MF_GRAYED) != 0; };
 
@@ -355,13 +371,13 @@ TEST_F(SettingsInProgram, TogglesFollowOnTheMenuAndPageItemsAreRenamed) {
   EXPECT_FALSE(grey(356));
   EXPECT_FALSE(grey(351));
   EXPECT_TRUE(grey(361)) << "a bilevel source";
-  g_later.current_page = 2;  // the last page
+  g_pt.current = 2;  // the last page
   set_menu_from_settings();
   GetMenuStringA(bar, 356, label, sizeof label, MF_BYCOMMAND);
   EXPECT_STREQ(label, "M&ove Page 3 Down");
   EXPECT_TRUE(grey(356));
   EXPECT_TRUE(grey(352));
-  g_later.pages.resize(1), g_later.current_page = 0;
+  shelltest::set_pages({{"a", 1, 0}}, 0);
   set_menu_from_settings();
   EXPECT_TRUE(grey(355) && grey(350) && grey(351));
   // The wizard switches are written to WIN.INI with their toggles.

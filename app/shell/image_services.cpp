@@ -21,8 +21,6 @@
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 
-PageBitmap* g_page_bitmap = nullptr;
-
 namespace {
 
 constexpr int32_t kDefaultResolution = 300;

@@ -15,9 +15,6 @@ void app_later_command(HWND window, int32_t id, LPARAM) {
 }
 HWND tb_create_toolbar(HWND) { return nullptr; }
 void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
-int32_t pipe_other_pages_text_zones() { return g_later.other_text_zones; }
-bool pipe_has_page_image() { return g_later.page_image; }
-int32_t pipe_confirm_new_document() { return g_later.confirm_new_document; }
 void pv_remeasure_canvas() { ++g_later.canvas_measures; }
 void bar_layout_page_selector() { ++g_later.selector_layouts; }
 void rec_check_bank_folder() {}
@@ -38,17 +35,8 @@ int32_t com_progress_step(int32_t percent) {
   return g_later.progress_answer;
 }
 
-int32_t pipe_page_count() { return static_cast<int32_t>(g_later.pages.size()); }
-int32_t pipe_current_page() { return g_later.current_page; }
 
 void zt_reset_zones() { ++g_later.zone_resets; }
-int32_t pipe_current_source_depth() { return g_later.source_depth; }
-bool pipe_current_page_unrecognised() { return g_later.page_unrecognised; }
-void pipe_empty_page_table() { g_later.pages.clear(), g_later.current_page = -1; }
-int32_t pipe_add_pages(const char* path) {
-  g_later.added_pages.push_back(path);
-  return g_later.add_pages_answer;
-}
 int32_t dde_forward_to_running(const char* command_line, const char* file) {
   g_later.forwarded = {command_line ? command_line : "", file ? file : ""};
   return 0;

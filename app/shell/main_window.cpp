@@ -18,6 +18,7 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/page_commands.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 
@@ -202,8 +203,8 @@ struct CommandRow {
 
 const CommandRow kCommands[] = {
     {330, 330, input_source}, {335, 335, input_source},
-    {350, 356, later},  // page navigation, deletion and moves
-    {360, 360, later},  // new document
+    {350, 356, app_page_command},  // page navigation, deletion and moves
+    {360, 360, app_page_command},  // new document
     {361, 361, display_colour},
     {362, 362, later}, {5912, 5912, later}, {5908, 5908, later}, {369, 369, later},  // image saves, Adjust Image
     {370, 370, later},    // the maker's web link
@@ -214,7 +215,7 @@ const CommandRow kCommands[] = {
     {5402, 5403, settings_choice},
     {5406, 5406, ocr_language},
     {5407, 5407, save_default},
-    {5488, 5488, later}, {5550, 5550, later},  // open, acquire
+    {5488, 5488, app_page_command}, {5550, 5550, app_page_command},  // open, acquire
     {5491, 5491, help}, {5618, 5619, help},
     {5492, 5492, exit_program},
     {5494, 5494, later},  // select source
@@ -229,7 +230,7 @@ const CommandRow kCommands[] = {
     {5681, 5682, not_implemented},
     {5907, 5907, later}, {5910, 5910, later}, {5909, 5909, later},  // automatic OCR, page to engine
     {5911, 5911, wizard_button},
-    {6151, 6151, later}, {6177, 6177, later}, {6180, 6180, later},  // analyse, wizard, deskew
+    {6151, 6151, app_page_command}, {6177, 6177, later}, {6180, 6180, app_page_command},  // analyse, wizard, deskew
     {6152, 6152, ui_language},
 };
 

@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/page_commands.h"
 #include "app/images/bilevel_save.h"
 #include "app/shell/image_services.h"
 #include "app/shell/main_window.h"
@@ -220,8 +222,8 @@ TEST_F(MainWindow, MenuModesGreyThePopups) {
   EXPECT_TRUE(greyed(bar, 5549, MF_BYCOMMAND));
   EXPECT_TRUE(greyed(bar, 369, MF_BYCOMMAND));
   g_later.text_zones = 1;
-  g_later.other_text_zones = 1;
-  g_later.pages = {{"a.tif", 1, 0}};
+  shelltest::set_pages({{"a.tif", 1, 0}}, -1);
+  g_pt.pages[0].text_zone_count = 1;  // a page other than the current one
   ui_update_ocr_commands(1);
   EXPECT_FALSE(greyed(bar, 5549, MF_BYCOMMAND));
   EXPECT_FALSE(greyed(bar, 5665, MF_BYCOMMAND)) << "two text zones in the document";
@@ -292,13 +294,20 @@ TEST_F(MainWindow, AcceleratorTableIsVirtualKeysPlusCtrlX) {
 }
 
 TEST_F(MainWindow, PageKeysMoveOnlyWithTwoPages) {
-  g_later.pages = {{"a.tif", 1, 0}};
+  shelltest::set_pages({{"a.tif", 1, 0}}, 0);
   SendMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(pipe_current_page(), 0);
+  shelltest::set_pages({{"a.tif", 1, 0}, {"b.tif", 1, 0}, {"c.tif", 1, 0}}, 0);
+  struct Key {
+    WPARAM key;
+    int32_t page;
+  } const keys[] = {{VK_PRIOR, 0}, {VK_NEXT, 1}, {VK_HOME, 0}, {VK_END, 2}, {VK_PRIOR, 1}};
+  for (const Key& k : keys) {
+    EXPECT_EQ(SendMessageA(window, WM_KEYDOWN, k.key, 0), 0);
+    EXPECT_EQ(pipe_current_page(), k.page) << k.key;
+  }
   EXPECT_TRUE(g_later.handled.empty());
-  g_later.pages.push_back({"b.tif", 1, 0});
-  g_later.pages.push_back({"c.tif", 1, 0});
-  for (WPARAM k : {VK_PRIOR, VK_NEXT, VK_HOME, VK_END}) EXPECT_EQ(SendMessageA(window, WM_KEYDOWN, k, 0), 0);
-  EXPECT_EQ(g_later.handled, (std::vector<int32_t>{350, 352, 353, 353}));
+  pipe_empty_page_table();
 }
 
 // ---- the dispatcher ----
@@ -327,8 +336,8 @@ TEST_F(MainWindow, SaveDefaultSettingsWritesTheBootFileOnOkOnly) {
 }
 
 TEST_F(MainWindow, ExitClosesTheWindowAndLaterCommandsReachTheirParts) {
-  for (int32_t id : {5549, 5909, 360, 5488}) command(id);
-  EXPECT_EQ(g_later.handled, (std::vector<int32_t>{5549, 5909, 360, 5488}));
+  for (int32_t id : {5549, 5909, 360}) command(id);
+  EXPECT_EQ(g_later.handled, (std::vector<int32_t>{5549, 5909})) << "360 is the page table's";
   command(5681);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "QUIT_xxx_ID not implemented");
@@ -389,7 +398,7 @@ TEST_F(MainWindow, LayoutByTheChildrensSizeProperties) {
   g_page_selector = child_with(window, "HEIGHT", 20);
   g_zone_canvas = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, window, nullptr, g_instance,
                                   nullptr);
-  g_later.pages = {{"a.tif", 1, 0}};
+  shelltest::set_pages({{"a.tif", 1, 0}}, 0);
   app_layout_children();
   auto eq = [](RECT r, LONG l, LONG t, LONG rr, LONG b) { return r.left == l && r.top == t && r.right == rr && r.bottom == b; };
   EXPECT_TRUE(eq(rect_in(window, g_toolbar), 0, 0, 40, H));
@@ -440,20 +449,33 @@ HDROP make_drop(const std::vector<std::string>& files) {
 }
 
 TEST_F(MainWindow, DroppedImageBecomesTheInputAndOtherFilesAreRefused) {
-  SendMessageA(window, WM_DROPFILES, WPARAM(make_drop({"C:\\pages\\page.TIF", "C:\\pages\\notes.txt"})), 0);
-  EXPECT_EQ(g_later.added_pages, std::vector<std::string>{"C:\\pages\\page.TIF"});
-  EXPECT_STREQ(g_settings_record.input_path, "C:\\pages\\page.TIF");
+  const std::string dir = shelltest::fresh_program_folder("drop");
+  app_install_page_pipeline();
+  g_pt.folder = dir;
+  const std::string page = dir + "page.TIF";  // a PBM page: the kit knows files by content
+  shelltest::write_bytes(page, std::string("P4\n16 2\n\xFF\x00\x00\xFF", 12));
+  const std::string notes = dir + "notes.txt";
+  SendMessageA(window, WM_DROPFILES, WPARAM(make_drop({page, notes})), 0);
+  ASSERT_EQ(pipe_page_count(), 1) << page;
+  EXPECT_EQ(std::string(g_pt.pages[0].name), page);
+  EXPECT_EQ(std::string(g_settings_record.input_path), page);
   EXPECT_EQ(g_settings_record.input_source, kSourceFile);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0].text, "Unsupported filetype");
-  EXPECT_TRUE(g_boxes[0].style & MB_TOPMOST);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0].text, "Invalid resolution in input file : assuming 300 DPI") << "a PBM states none";
+  EXPECT_EQ(g_boxes[1].text, "Unsupported filetype");
+  EXPECT_TRUE(g_boxes[1].style & MB_TOPMOST);
   EXPECT_EQ(g_later.handled, std::vector<int32_t>{5909}) << "the page goes to the engine";
-  // Declining a new document drops nothing.
+  // A recognised document: declining the new document (Cancel) drops nothing.
   g_later = LaterPartsLog{};
-  g_later.confirm_new_document = -1;
-  SendMessageA(window, WM_DROPFILES, WPARAM(make_drop({"C:\\pages\\two.tif"})), 0);
-  EXPECT_TRUE(g_later.added_pages.empty());
+  g_boxes.clear();
+  g_pt.pages[0].recognized = 1;
+  g_answers = {IDCANCEL};
+  SendMessageA(window, WM_DROPFILES, WPARAM(make_drop({page})), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "Are you ready to delete the current document?");
+  EXPECT_EQ(pipe_page_count(), 1);
   EXPECT_TRUE(g_later.handled.empty());
+  pipe_empty_page_table();
 }
 
 // ---- the file dialogs ----
@@ -548,7 +570,7 @@ TEST_F(MainWindow, SaveOutputDialogAsksAndKeepsTheName) {
 
   // Append offered; an existing file without Append asks; Cancel keeps the dialog open.
   g_settings_record.output_format = 28;  // RTF: appending is offered
-  g_later.pages.clear();
+  shelltest::set_pages({}, -1);
   bool append_enabled = false, stayed = false;
   g_answers = {IDCANCEL, IDOK};
   int32_t r = run_dialog(app_save_output_dialog, [&](HWND d) {

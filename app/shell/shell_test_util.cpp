@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/pages/page_table.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/later_parts.h"
@@ -68,6 +69,17 @@ void reset_shell(bool unattended) {
   g_later = LaterPartsLog{};
   settings_install_host();
   g_settings_record.ocr_language = 1;
+}
+
+void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current) {
+  pt_reset(&g_pt);
+  for (const LaterPartsLog::Page& p : pages) {
+    const int32_t i = pt_append(&g_pt);
+    pt_set_name(&g_pt.pages[i], p.source.c_str());
+    g_pt.pages[i].reduction = uint32_t(p.reduction);
+    g_pt.pages[i].rotation = uint32_t(p.rotation);
+  }
+  g_pt.current = current;
 }
 
 }  // namespace shelltest

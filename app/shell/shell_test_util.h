@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "app/shell/later_parts.h"
 
 namespace shelltest {
 
@@ -17,5 +20,7 @@ void write_bytes(const std::string& path, const std::string& bytes);
 // forgotten, WIN.INI keys of the program's section cleared, the settings host filled and the
 // recognition language 1.
 void reset_shell(bool unattended = true);
+// The page table holding these pages (source name, reduction, rotation), `current` the current one.
+void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current);
 
 }  // namespace shelltest

@@ -292,7 +292,7 @@ TEST_F(ShellWindows, AsianUiDialogsTakeTheSystemFont) {
 
 TEST_F(ShellWindows, TitleAndBusyText) {
   g_main_window = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
-  g_later.pages = {{"C:\\scans\\first.tif", 0, 0}, {"", 4, 270}, {"third.tif", 0, 180}};
+  shelltest::set_pages({{"C:\\scans\\first.tif", 0, 0}, {"", 4, 270}, {"third.tif", 0, 180}}, 1);
   // A scanned page is named by the model of the settings' scanner module (the file-reading one).
   const std::string folder = shelltest::fresh_program_folder("title");
   ASSERT_TRUE(CopyFileA((shelltest::binary_folder() + "..\\outside\\scanner\\twainfil.d32").c_str(),
@@ -300,7 +300,6 @@ TEST_F(ShellWindows, TitleAndBusyText) {
   WritePrivateProfileStringA("scanner", "model0", "File scanner", (folder + "twainfil.ini").c_str());
   std::snprintf(g_settings_record.scanner_name, sizeof g_settings_record.scanner_name, "twainfil");
   g_settings_record.scanner_index = 0;
-  g_later.current_page = 1;
   ui_set_title();
   char title[300];
   GetWindowTextA(g_main_window, title, sizeof title);

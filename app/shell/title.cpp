@@ -8,6 +8,7 @@
 #include "app/settings/settings_record.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
+#include "app/pages/page_table.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/progress.h"
 #include "app/shell/scan_binding.h"
@@ -24,8 +25,8 @@ char* ui_page_description(char* buffer, uint32_t size, int32_t page) {
   if (size == 0) return buffer;
   buffer[0] = 0;
   if (page < 0 || page >= pipe_page_count()) return buffer;
-  const LaterPartsLog::Page& p = g_later.pages[static_cast<size_t>(page)];
-  std::string d = p.source;
+  const PageRecord& p = g_pt.pages[page];
+  std::string d = p.name;
   if (d.empty()) {
     const SettingsRecord& s = g_settings_record;
     HMODULE m = scan_load_module(s.scanner_name, s.scanner_index, g_main_window);

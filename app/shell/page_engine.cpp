@@ -1,0 +1,83 @@
+// The page pipeline's engine hooks through the program's engine table (page image, zoning,
+// orientation, the zone list read back and zones dropped), the zone model's engine hook, and
+// the pipeline's installation at start-up with the pages' files in the copy's private folder.
+#include <windows.h>
+
+#include "app/pages/pipeline.h"
+#include "app/shell/page_commands.h"
+#include "app/shell/private_temp.h"
+#include "app/shell/zel_binding.h"
+#include "app/zones/zone_host.h"
+
+namespace {
+
+bool ready() { return g_zel && g_engine; }
+
+void give_page(PageBitmap* bm, int32_t resolution) {
+  if (ready())
+    g_zel->set_param(g_engine, kZelParamBitmap, bm->row_pointer, bm->width, bm->rows, bm->stride, kZelParamResolution,
+                     resolution, kZelParamEnd);
+}
+
+int32_t set_value(int32_t id, int32_t value) {
+  if (!ready()) return -1;
+  return id == kZelParamDeleteAllZones ? g_zel->set_param(g_engine, id, kZelParamEnd)
+                                       : g_zel->set_param(g_engine, id, value, kZelParamEnd);
+}
+
+int32_t do_zones() { return ready() && g_zel->do_zones ? g_zel->do_zones(g_engine) : -1; }
+
+int32_t orientation() {
+  int32_t found = 0;
+  if (!ready() || g_zel->set_param(g_engine, kZelParamOrientationFound, &found, kZelParamEnd) != 0) return 0;
+  return found;
+}
+
+void set_language(int32_t language) {
+  if (ready() && g_zel->set_zel_language) g_zel->set_zel_language(g_engine, language);
+}
+
+void rotate_zones(int32_t kind) {
+  if (ready() && g_zel->zel_rotate_zones) g_zel->zel_rotate_zones(g_engine, kind);
+}
+
+int32_t zone_count() {
+  int16_t count = 0;
+  if (!ready() || g_zel->set_param(g_engine, kZelParamZoneCount, &count, kZelParamEnd) != 0) return 0;
+  return count;
+}
+
+int32_t read_zone(int32_t z, int16_t box[4], int16_t* kind, int16_t* edges, int32_t* type) {
+  if (!ready()) return -1;
+  return g_zel->set_param(g_engine, kZelParamReadZone, z, &box[0], &box[1], &box[2], &box[3], kind, edges, type,
+                          kZelParamEnd);
+}
+
+int32_t read_edge(int32_t z, int32_t first, int16_t* y, int16_t* x0, int16_t* x1) {
+  if (!ready()) return -1;
+  return g_zel->set_param(g_engine, first ? kZelParamFirstEdge : kZelParamNextEdge, z, y, x0, x1, kZelParamEnd);
+}
+
+}  // namespace
+
+void app_install_page_pipeline() {
+  PipeHost h = app_page_ui_host();
+  h.give_page = give_page;
+  h.set_value = set_value;
+  h.do_zones = do_zones;
+  h.orientation = orientation;
+  h.set_language = set_language;
+  h.rotate_zones = rotate_zones;
+  h.zone_count = zone_count;
+  h.read_zone = read_zone;
+  h.read_edge = read_edge;
+  pipe_set_host(h);
+  ZoneHost zones = zone_default_host();
+  zones.engine = [](int32_t id, int32_t arg) { return set_value(id, arg); };
+  zone_set_host(zones);
+  char folder[MAX_PATH] = "";
+  if (g_temp_dir[0]) lstrcpynA(folder, g_temp_dir, sizeof folder);
+  else GetTempPathA(sizeof folder, folder);
+  pt_reset(&g_pt);
+  g_pt.folder = folder;
+}
