@@ -14,6 +14,7 @@
 #include "app/shell/delivery.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/scan_binding.h"
 #include "app/shell/output_ids.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/settings_win32.h"
@@ -222,7 +223,7 @@ void fill_settings_info(HWND d) {
                 {1360, CAT_INFO_CONTRAST}, {1358, CAT_INFO_DOCUMENT},    {1359, CAT_INFO_LANGUAGE},
                 {IDOK, CAT_INFO_OK},       {1361, CAT_INFO_PAGE},        {1362, CAT_INFO_RESOLUTION}};
   for (const auto& l : labels) set_text(d, l.control, text(l.id));
-  set_text(d, 1280, scan_module_model_name() ? scan_module_model_name() : "");
+  set_text(d, 1280, scan_settings_model_name());
   set_text(d, 1281, std::to_string(s.scan_resolution) + text(CAT_DPI));
   std::string paper = text(0x1550 + static_cast<uint32_t>(s.paper_size & 0x7FFF));
   if (s.paper_size & 0x8000) paper += " (L)";

@@ -261,14 +261,15 @@ TEST_F(OutputWindows, Delivery) {
   EXPECT_EQ(g_boxes[0].text, "5 characters in <Clipboard>");
   DestroyWindow(g_main_window);
   g_main_window = nullptr;
-  // The word processor: the temporary path and the name id handed over, no summary.
-  g_later.automation.clear();
+  // The word processor: the file handed over; no server answers in this prefix (automation_test
+  // drives a stand-in one), so the hand-over's own box is the only one: no summary.
+  g_boxes.clear();
   job(158, 1, 9);
   g_settings_record.app_format_name = 6593;
   exp_deliver(nullptr);
-  ASSERT_EQ(g_later.automation.size(), 1u);
-  EXPECT_EQ(g_later.automation[0], "open " + temp + " 6593");
-  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].text.find("is not correctly installed"), std::string::npos) << g_boxes[0].text;
+  g_boxes.clear();
   // The spreadsheet: the clipboard text pasted (name id recorded), the clipboard left empty.
   g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ClipboardBlock sheet;
@@ -277,10 +278,10 @@ TEST_F(OutputWindows, Delivery) {
   g_settings_record.app_format_name = 6597;
   exp_deliver(&sheet);
   clip_free(&sheet);
-  ASSERT_EQ(g_later.automation.size(), 2u);
-  EXPECT_EQ(g_later.automation[1], "paste 6597");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].text.find("is not correctly installed"), std::string::npos) << g_boxes[0].text;
   EXPECT_EQ(CountClipboardFormats(), 0);
-  EXPECT_TRUE(g_boxes.empty());
+  g_boxes.clear();
   DestroyWindow(g_main_window);
   g_main_window = nullptr;
   DeleteFileA(temp.c_str());

@@ -153,6 +153,12 @@ const char* scan_module_model_name(HMODULE module, int32_t index) {
   return name ? name : "";
 }
 
+const char* scan_settings_model_name() {
+  const SettingsRecord& s = g_settings_record;
+  HMODULE m = scan_load_module(s.scanner_name, s.scanner_index, g_main_window);
+  return m ? scan_module_model_name(m, s.scanner_index) : "";
+}
+
 int32_t scan_command(int32_t code) {
   ScanCommandFn command = export_ordinal<ScanCommandFn>(g_module.handle, kScanOrdCommand);
   return command ? command(code) : 0;

@@ -22,6 +22,8 @@ const char* scan_loaded_module_name();  // "" when none
 int32_t scan_loaded_module_index();     // -1 when none
 // Command 100 + index (when index >= 0), then ordinal 10; "" without a name.
 const char* scan_module_model_name(HMODULE module, int32_t index);
+// The model name of the settings' scanner module and source; "" when it cannot be loaded.
+const char* scan_settings_model_name();
 
 ScanSession* scan_open_session(HMODULE module, HWND window);
 void scan_close_session(HMODULE module, ScanSession* session);

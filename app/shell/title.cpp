@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings/settings_record.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
 #include "app/pages/page_table.h"
@@ -26,12 +25,7 @@ char* ui_page_description(char* buffer, uint32_t size, int32_t page) {
   buffer[0] = 0;
   if (page < 0 || page >= pipe_page_count()) return buffer;
   const PageRecord& p = g_pt.pages[page];
-  std::string d = p.name;
-  if (d.empty()) {
-    const SettingsRecord& s = g_settings_record;
-    HMODULE m = scan_load_module(s.scanner_name, s.scanner_index, g_main_window);
-    d = m ? scan_module_model_name(m, s.scanner_index) : "";
-  }
+  std::string d = p.name[0] ? std::string(p.name) : std::string(scan_settings_model_name());
   if (p.reduction) d += " " + text_of(CAT_REDUCED);
   if (p.rotation == 90) d += " " + text_of(CAT_ROTATED_RIGHT);
   if (p.rotation == 180) d += " " + text_of(CAT_UPSIDE_DOWN);
