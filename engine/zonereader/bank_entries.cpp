@@ -256,21 +256,38 @@ int32_t bank_entry_store_candidates(BankCell* banks, int32_t bank, int32_t entry
     p[kEntryScore] = 255;
     return 0;
   }
-  const int32_t count = c->count > kCandAlts ? kCandAlts : c->count;
-  p[kEntryCount] = static_cast<uint8_t>(count);
+  // The entry keeps no starts: its texts lie one after another and are found again by
+  // their ends. A record may hold its texts apart (one shortened in place leaves a gap),
+  // so they are written packed, each with its code units' parts.
+  int32_t count = c->count > kCandAlts ? kCandAlts : c->count;
+  for (int32_t u = 0; u < kCandUnits; ++u) {
+    bank_put_u16(p + kEntryText + 2 * u, 0);
+    p[kEntryXOffset + u] = p[kEntryPartWidth + u] = p[kEntryPartTop + u] = p[kEntryPartBottom + u] = 0;
+  }
+  int32_t at = 0;
   for (int32_t a = 0; a < count; ++a) {
+    const int32_t s = c->start[a];
+    const int32_t len = s >= 0 && s < kCandUnits ? text_len(c->text, s) : -1;
+    if (len < 0 || at + len >= kCandUnits) {
+      count = a;  // a text that does not fit ends the alternatives
+      break;
+    }
+    for (int32_t j = 0; j < len; ++j) {
+      const int32_t u = at + j;
+      bank_put_u16(p + kEntryText + 2 * u, c->text[s + j]);
+      p[kEntryXOffset + u] = static_cast<uint8_t>(c->x_offset[s + j]);
+      p[kEntryPartWidth + u] = c->part_width[s + j];
+      p[kEntryPartTop + u] = c->part_top[s + j];
+      p[kEntryPartBottom + u] = c->part_bottom[s + j];
+    }
+    at += len + 1;
     p[kEntryScore + a] = static_cast<uint8_t>(c->score[a]);
     p[kEntryValue + a] = static_cast<uint8_t>(c->value[a] + 128);
     p[kEntryExtent + a] = static_cast<uint8_t>(c->extent[a]);
   }
+  p[kEntryCount] = static_cast<uint8_t>(count);
+  if (count == 0) p[kEntryScore] = 255;
   p[kEntryRefSize] = static_cast<uint8_t>(c->reference_size);
-  for (int32_t u = 0; u < kCandUnits; ++u) {
-    bank_put_u16(p + kEntryText + 2 * u, c->text[u]);
-    p[kEntryXOffset + u] = static_cast<uint8_t>(c->x_offset[u]);
-    p[kEntryPartWidth + u] = c->part_width[u];
-    p[kEntryPartTop + u] = c->part_top[u];
-    p[kEntryPartBottom + u] = c->part_bottom[u];
-  }
   return 0;
 }
 

@@ -264,6 +264,46 @@ TEST_F(BankSearch, NearTwinsExchangeAlternativesWithAPenalty) {
   EXPECT_EQ(ea.score[1], 20 + 16 * (d + 1));
 }
 
+std::vector<std::u16string> texts_of(const GlyphCandidates& c) {
+  std::vector<std::u16string> v;
+  for (int32_t a = 0; a < c.count; ++a) {
+    std::u16string s;
+    for (int32_t u = c.start[a]; u < kCandUnits && c.text[u]; ++u) s += static_cast<char16_t>(c.text[u]);
+    v.push_back(s);
+  }
+  return v;
+}
+
+// A record whose first text was shortened in place holds its texts apart; the entry keeps
+// them packed, each with its own score, so a near twin's exchange reads no empty text and
+// the page's banks do not fail.
+TEST_F(BankSearch, TextsHeldApartAreStoredPackedAndExchangedWhole) {
+  std::vector<std::string> solid(24, std::string(14, '#'));
+  std::vector<std::string> notched = solid;
+  for (int32_t r = 10; r <= 12; ++r) notched[r][6] = '.';
+  GlyphCandidates a = cands({u"u:x", u".r:", u"::"}, {150, 200, 240}, 28, 14);
+  a.text[2] = 0;  // "u:" with a gap before ".r:"
+  a.reference_size = 30;
+  learn(solid, &a);
+  GlyphCandidates stored;
+  ASSERT_EQ(bank_read_class(set->banks, 0, 0, &stored), 0);
+  EXPECT_EQ(texts_of(stored), (std::vector<std::u16string>{u"u:", u".r:", u"::"}));
+  EXPECT_EQ(stored.score[1], 200);
+  EXPECT_EQ(stored.score[2], 240);
+  EXPECT_EQ(stored.part_bottom[stored.start[1]], 24);
+  GlyphCandidates b = cands({u".::", u".r:"}, {140, 150}, 28, 14);
+  b.reference_size = 30;
+  int32_t rc = -1;
+  EXPECT_GE(learn(notched, &b, &rc), 0);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(errors.reports().empty());
+  for (const std::u16string& s : texts_of(b)) EXPECT_FALSE(s.empty());
+  GlyphCandidates ea;
+  ASSERT_EQ(bank_read_class(set->banks, 0, 0, &ea), 0);
+  for (const std::u16string& s : texts_of(ea)) EXPECT_FALSE(s.empty());
+  EXPECT_EQ(texts_of(ea)[0], u"u:");
+}
+
 TEST_F(BankSearch, StoredAlternativesAreReplacedOnlyByEqualOrWorseFirstScores) {
   GlyphCandidates c = cands({u"e"}, {40}, 15, 10);
   learn(kO, &c);
