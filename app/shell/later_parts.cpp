@@ -1,5 +1,5 @@
 // Stand-ins for the later parts' services (see later_parts.h): they record their calls and
-// give the answers held in `g_later`; pv_place_window centres over the owner, as the page view will.
+// give the answers held in `g_later`.
 #include "app/shell/later_parts.h"
 
 LaterPartsLog g_later;
@@ -14,7 +14,6 @@ int32_t pipe_other_pages_text_zones() { return g_later.other_text_zones; }
 bool pipe_has_page_image() { return g_later.page_image; }
 int32_t fmt_supports_graphics() { return g_later.graphics_format; }
 int32_t pipe_confirm_new_document() { return g_later.confirm_new_document; }
-void pv_remeasure_canvas() { ++g_later.canvas_measures; }
 void bar_layout_page_selector() { ++g_later.selector_layouts; }
 void fmt_sync_format_choice() {}
 void fmt_output_row(std::string* name, std::string* extension) {
@@ -23,17 +22,6 @@ void fmt_output_row(std::string* name, std::string* extension) {
 int32_t fmt_can_append() { return g_later.can_append; }
 void rec_check_bank_folder() {}
 uint16_t exp_langid_of_language(int32_t) { return 0; }
-
-void pv_place_window(HWND window, int32_t) {
-  HWND owner = GetWindow(window, GW_OWNER);
-  RECT o, w;
-  if (owner) GetWindowRect(owner, &o);
-  else SystemParametersInfoA(SPI_GETWORKAREA, 0, &o, 0);
-  GetWindowRect(window, &w);
-  const int32_t x = o.left + ((o.right - o.left) - (w.right - w.left)) / 2;
-  const int32_t y = o.top + ((o.bottom - o.top) - (w.bottom - w.top)) / 2;
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 int32_t com_progress_step(int32_t percent) {
   g_later.progress_steps.push_back(percent);
@@ -69,3 +57,20 @@ void dde_server_start(HWND) { ++g_later.dde_servers; }
 void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
 void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
 int32_t __cdecl rec_progress_callback(int32_t, int32_t, int32_t) { return 0; }
+
+// The page table's services for the zone editor: each call recorded; the "lyt" names lie in
+// the folder the test gives.
+int32_t g_no_zone_warning_off = 0;
+void pv_set_tool_cursor(HWND, int32_t tool) { g_later.tool_cursors.push_back(char(tool)); }
+void pipe_goto_page(int32_t index) {
+  g_later.page_moves.push_back(index);
+  g_later.current_page = index;
+}
+void pipe_leave_page() { g_later.page_moves.push_back(-1); }
+std::string pipe_temp_name_lyt(int32_t index) { return g_later.lyt_folder + "page" + std::to_string(index) + ".lyt"; }
+void pipe_set_zone_state(int32_t index, int32_t state) { g_later.zone_states.push_back({index, state}); }
+void pipe_rotate_page(int32_t degrees) { g_later.rotations.push_back(degrees); }
+int32_t pipe_add_full_page_zone(int32_t kind) {
+  g_later.full_page_zones.push_back(kind);
+  return -1;
+}

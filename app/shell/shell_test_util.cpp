@@ -1,7 +1,9 @@
 // Test helpers of the shell (see shell_test_util.h).
 #include "app/shell/shell_test_util.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/shell/box_gate.h"
@@ -68,6 +70,14 @@ void reset_shell(bool unattended) {
   g_later = LaterPartsLog{};
   settings_install_host();
   g_settings_record.ocr_language = 1;
+}
+
+std::string corpus_page(const char* name) {
+  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
+  std::string d = dir ? dir : "/work/shared/corpus";
+  if (!d.empty() && d[0] == '/') d = "Z:" + d;
+  std::replace(d.begin(), d.end(), '/', '\\');
+  return d + "\\" + name;
 }
 
 }  // namespace shelltest

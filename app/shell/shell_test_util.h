@@ -17,5 +17,7 @@ void write_bytes(const std::string& path, const std::string& bytes);
 // forgotten, WIN.INI keys of the program's section cleared, the settings host filled and the
 // recognition language 1.
 void reset_shell(bool unattended = true);
+// A page of the shared corpus (GLYPHORA_CORPUS_DIR, else the team's folder) as a Wine path.
+std::string corpus_page(const char* name);
 
 }  // namespace shelltest
