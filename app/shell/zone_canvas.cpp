@@ -293,7 +293,8 @@ LRESULT CALLBACK pv_canvas_wndproc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
         zed_command(w, 5886, 0, g_tool_span, 0, 0, 0, 0, nullptr);
       return 0;
     case kCanvasContextMenu:
-      if (IsWindowVisible(w) && !IsIconic(g_main_window)) {
+      // In a job or a DDE command nobody is there to choose from a menu.
+      if (!ui_unattended() && IsWindowVisible(w) && !IsIconic(g_main_window)) {
         POINT p;
         GetCursorPos(&p);
         ScreenToClient(w, &p);
@@ -611,6 +612,7 @@ int32_t zf_open_dialog(HWND w) {
   zed_end_mouse_op(w);
   char name[260] = "";
   if (!run_file_dialog(w, name, sizeof name, false, true)) return 0;
+  std::snprintf(g_zed_layout_name, sizeof g_zed_layout_name, "%s", name);
   set_menu_from_settings();
   zed_end_mouse_op(w);
   pv_draw_order_arrows(w, 0, -1);

@@ -513,6 +513,14 @@ TEST_F(ZoneCanvas, ContextMenuChangesTypeAndDeletesAndQuickRightClicksZoom) {
     pump_until([] { return false; }, 600, "zone_canvas_outside");
     EXPECT_EQ(MenuPlayer::seen, 0);
   }
+  // The main window's context-menu request: no menu while a job runs.
+  {
+    MenuPlayer play({VK_ESCAPE}, nullptr);
+    g_batch_mode = 1;
+    SendMessageA(main, WM_CONTEXTMENU, WPARAM(main), MAKELPARAM(300, 300));
+    g_batch_mode = 0;
+    EXPECT_EQ(MenuPlayer::seen, 0);
+  }
   // Two quick right clicks: fit-page to 100 % at the point and back, no menu.
   SetDoubleClickTime(3000);
   {
@@ -678,6 +686,9 @@ TEST_F(ZoneCanvas, LayoutsThroughTheDialogs) {
   auto after = zones();
   EXPECT_EQ(outlines(after), outlines(before));
   EXPECT_STREQ(g_settings_record.layout_path, (dir + "one.wdw").c_str());
+  char title[400] = "";
+  GetWindowTextA(main, title, sizeof title);
+  EXPECT_EQ(std::string(title), std::string(g_caption) + " - " + dir + "one.wdw");
   // A binary layout, a damaged one and a missing one: 0x1600+18, the zones stay.
   ASSERT_EQ(zf_save_binary((dir + "bin.wdw").c_str()), 0);
   shelltest::write_bytes(dir + "bad.wdw", "WDW AS");
