@@ -504,6 +504,13 @@ TEST_F(ZoneCanvas, ContextMenuChangesTypeAndDeletesAndQuickRightClicksZoom) {
   ASSERT_EQ(z.size(), 1u);
   EXPECT_EQ(z[0].type, 1);
   pump_until([] { return g_menu_block_timer == 0; }, 2000, "zone_canvas_block2");
+  // Shift+F10 (a request without a point): the menu at once at the last right-click point.
+  {
+    MenuPlayer play({VK_ESCAPE}, nullptr);
+    SendMessageA(g_zone_canvas, WM_CONTEXTMENU, WPARAM(g_zone_canvas), MAKELPARAM(-1, -1));
+    EXPECT_EQ(MenuPlayer::seen, 1);
+    EXPECT_EQ(g_click_timer, 0u);
+  }
   // Outside the page (the grey border at fit-page): no menu.
   EXPECT_EQ(pv_context_menu(g_zone_canvas, 2, 2, 2, 2), -1);
   {
@@ -559,6 +566,10 @@ TEST_F(ZoneCanvas, ZoomsKeepTheCentreOrThePointAndScrollInImagePixels) {
   EXPECT_EQ(GetScrollPos(g_zone_canvas, SB_VERT), g_scroll_y);
   SendMessageA(g_zone_canvas, WM_VSCROLL, SB_LINEUP, 0);
   SendMessageA(g_zone_canvas, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(g_scroll_y, 0);
+  SendMessageA(g_zone_canvas, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(g_scroll_y, 8 * (pv_view_to_image_y(c.bottom) - pv_view_to_image_y(0)) / 10);
+  SendMessageA(g_zone_canvas, WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(g_scroll_y, 0);
   // Key zoom at the mouse point: that point goes to the canvas centre.
   command(5649);
