@@ -26,7 +26,7 @@ struct LaterPartsLog {
   std::string format_name = "Rich Text Format";  // the output format's row: name and extension
   std::string format_extension = ".rtf";
   int32_t can_append = 1;                 // fmt_can_append's answer
-  int32_t canvas_measures = 0, selector_layouts = 0;
+  int32_t selector_layouts = 0;
   struct Page {
     std::string source;  // source file name, empty for a scanned page
     int32_t reduction, rotation;
