@@ -1,5 +1,5 @@
 // Stand-ins for the later parts' services (see later_parts.h): they record their calls and
-// give the answers held in `g_later`; pv_place_window centres over the owner, as the page view will.
+// give the answers held in `g_later`.
 #include "app/shell/later_parts.h"
 
 #include "app/shell/scan_binding.h"
@@ -15,20 +15,8 @@ void app_later_command(HWND window, int32_t id, LPARAM) {
 }
 HWND tb_create_toolbar(HWND) { return nullptr; }
 void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
-void pv_remeasure_canvas() { ++g_later.canvas_measures; }
 void bar_layout_page_selector() { ++g_later.selector_layouts; }
 void rec_check_bank_folder() {}
-
-void pv_place_window(HWND window, int32_t) {
-  HWND owner = GetWindow(window, GW_OWNER);
-  RECT o, w;
-  if (owner) GetWindowRect(owner, &o);
-  else SystemParametersInfoA(SPI_GETWORKAREA, 0, &o, 0);
-  GetWindowRect(window, &w);
-  const int32_t x = o.left + ((o.right - o.left) - (w.right - w.left)) / 2;
-  const int32_t y = o.top + ((o.bottom - o.top) - (w.bottom - w.top)) / 2;
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 int32_t com_progress_step(int32_t percent) {
   g_later.progress_steps.push_back(percent);
@@ -45,3 +33,20 @@ void dde_server_start(HWND) { ++g_later.dde_servers; }
 void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
 void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
 int32_t __cdecl rec_progress_callback(int32_t, int32_t, int32_t) { return 0; }
+
+// The page table's services for the zone editor: each call recorded; the "lyt" names lie in
+// the folder the test gives.
+int32_t g_no_zone_warning_off = 0;
+void pv_set_tool_cursor(HWND, int32_t tool) { g_later.tool_cursors.push_back(char(tool)); }
+void pipe_goto_page(int32_t index) {
+  g_later.page_moves.push_back(index);
+  g_later.current_page = index;
+}
+void pipe_leave_page() { g_later.page_moves.push_back(-1); }
+std::string pipe_temp_name_lyt(int32_t index) { return g_later.lyt_folder + "page" + std::to_string(index) + ".lyt"; }
+void pipe_set_zone_state(int32_t index, int32_t state) { g_later.zone_states.push_back({index, state}); }
+void pipe_rotate_page(int32_t degrees) { g_later.rotations.push_back(degrees); }
+int32_t pipe_add_full_page_zone(int32_t kind) {
+  g_later.full_page_zones.push_back(kind);
+  return -1;
+}

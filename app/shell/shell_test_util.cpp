@@ -1,7 +1,9 @@
 // Test helpers of the shell (see shell_test_util.h).
 #include "app/shell/shell_test_util.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/pages/page_table.h"
@@ -80,6 +82,12 @@ void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current) {
     g_pt.pages[i].rotation = uint32_t(p.rotation);
   }
   g_pt.current = current;
+std::string corpus_page(const char* name) {
+  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
+  std::string d = dir ? dir : "/work/shared/corpus";
+  if (!d.empty() && d[0] == '/') d = "Z:" + d;
+  std::replace(d.begin(), d.end(), '/', '\\');
+  return d + "\\" + name;
 }
 
 }  // namespace shelltest

@@ -22,5 +22,7 @@ void write_bytes(const std::string& path, const std::string& bytes);
 void reset_shell(bool unattended = true);
 // The page table holding these pages (source name, reduction, rotation), `current` the current one.
 void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current);
+// A page of the shared corpus (GLYPHORA_CORPUS_DIR, else the team's folder) as a Wine path.
+std::string corpus_page(const char* name);
 
 }  // namespace shelltest

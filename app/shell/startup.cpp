@@ -22,6 +22,7 @@
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/title.h"
+#include "app/shell/zone_canvas.h"
 #include "app/shell/zel_binding.h"
 
 int32_t g_auto_flags = 0;
@@ -73,7 +74,7 @@ bool register_classes() {
   for (const char* name : {"PreviewToolClass", "PreviewButtonClass", "ToolBarClass", "ToolBarButtonClass",
                            "SelpageClass", "SelpageButtonClass"})
     all = register_class(name, placeholder_proc, nullptr, face, nullptr) && all;
-  all = register_class("ppc", placeholder_proc, LoadCursor(nullptr, IDC_CROSS), CreateSolidBrush(RGB(0, 0, 255)),
+  all = register_class("ppc", pv_canvas_wndproc, LoadCursor(nullptr, IDC_CROSS), CreateSolidBrush(RGB(0, 0, 255)),
                        nullptr) && all;
   return all;
 }
