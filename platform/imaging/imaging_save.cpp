@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/images/ccitt_g4.h"
-#include "platform/imaging/imaging_write.h"
 #include "platform/imaging/stb_encode.h"
 
 namespace {
@@ -29,6 +28,17 @@ void* zalloc(uint32_t size) { return std::calloc(1, size); }
 void zfree(void* p) { std::free(p); }
 
 }  // namespace
+
+int32_t kit_write_whole_file(const char* path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return kKitWriteFailed;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(path);
+    return kKitWriteFailed;
+  }
+  return kKitOk;
+}
 
 int32_t kit_save_jpeg(const char* path, const KitBitmap* bm, int32_t bits, int32_t quality) {
   if (!path) return kKitBadArgument;

@@ -8,6 +8,8 @@
 
 #include "platform/imaging/imaging.h"
 
+// Writes `bytes` to `path` in one go; a failed write removes the file. 1 or kKitWriteFailed.
+int32_t kit_write_whole_file(const char* path, const std::vector<uint8_t>& bytes);
 // Writes `bm` as a baseline JPEG of `bits` 8 (grey) or 24 (colour) at `quality` 1..100.
 // 1, or a KitCode (kKitWriteFailed: the file could not be written; no file is left).
 int32_t kit_save_jpeg(const char* path, const KitBitmap* bm, int32_t bits, int32_t quality);

@@ -270,17 +270,6 @@ int32_t encode_png1(const KitBitmap* bm, std::vector<uint8_t>* out) {
 
 KitSaveOptions kit_default_save_options() { return KitSaveOptions{0}; }
 
-int32_t kit_write_whole_file(const char* path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return kKitWriteFailed;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(path);
-    return kKitWriteFailed;
-  }
-  return kKitOk;
-}
-
 int32_t kit_encode(const KitBitmap* bm, int32_t format, int32_t bits, int32_t quality, const KitSaveOptions* options,
                    std::vector<uint8_t>* out) {
   if (!allocated(bm) || !out || (bits != 0 && bits != 1 && bits != 8 && bits != 24)) return kKitBadArgument;

@@ -53,6 +53,3 @@ int32_t kit_list_insert(KitBitmapList* list, KitBitmap* bm, int32_t position);
 int32_t kit_list_save(const char* path, const KitBitmapList* list, int32_t format, int32_t bits, int32_t quality,
                       const KitSaveOptions* options);
 void kit_list_destroy(KitBitmapList* list);
-
-// Writes `bytes` to `path` in one go; a failed write removes the file. 1 or kKitWriteFailed.
-int32_t kit_write_whole_file(const char* path, const std::vector<uint8_t>& bytes);
