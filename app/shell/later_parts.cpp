@@ -60,3 +60,23 @@ void dde_server_start(HWND) { ++g_later.dde_servers; }
 void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
 void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
 int32_t __cdecl rec_progress_callback(int32_t, int32_t, int32_t) { return 0; }
+IsavePage pipe_image_page(int32_t page) {
+  g_later.image_calls.push_back("page " + std::to_string(page));
+  return IsavePage{};
+}
+int32_t pipe_save_page_bilevel(int32_t page) {
+  g_later.image_calls.push_back("save bilevel " + std::to_string(page));
+  return -1;
+}
+int32_t pipe_load_image_file(const char* path, KitBitmap*, int32_t option) {
+  g_later.image_calls.push_back(std::string("load ") + path + " " + std::to_string(option));
+  return kKitNoFile;
+}
+IsaveJob pipe_job_image_values() {
+  g_later.image_calls.push_back("job values");
+  return IsaveJob{};
+}
+AdjustService pipe_adjust_service() {
+  g_later.image_calls.push_back("adjust service");
+  return AdjustService{};
+}
