@@ -18,7 +18,7 @@ bool g_source = false;
 
 constexpr int32_t kDefaultQuality = 8;  // the setting's default, 1..10
 
-IsavePage page_of(int32_t i) { return g_host->page ? g_host->page(i) : IsavePage{}; }
+IsavePage page_of(int32_t i) { return g_host->page && i >= 0 ? g_host->page(i) : IsavePage{}; }
 
 bool has_source(const IsavePage& p) { return p.depth_code != 0; }
 
@@ -101,7 +101,10 @@ struct WaitCursor {
 }  // namespace
 
 void isave_set_host(IsaveHost* host) { g_host = host; }
-IsaveHost* isave_host() { return g_host; }
+IsaveHost* isave_host() {
+  if (g_host && g_host->refresh) g_host->refresh(g_host);
+  return g_host;
+}
 bool isave_source_flag() { return g_source; }
 int32_t isave_save_mode() { return g_mode; }
 
@@ -167,7 +170,7 @@ int32_t reduce_bitmap(KitBitmap* bm, int32_t page, int32_t /*kit_format*/) {
 }
 
 int32_t isave_save_pages(int32_t mode, const char* path, int32_t kit_format) {
-  if (!g_host) return -1;
+  if (!isave_host()) return -1;
   g_mode = mode;
   g_source = false;
   if (g_host->page_count <= 0 || g_host->current < 0) return -1;
@@ -196,7 +199,7 @@ int32_t isave_current_page_dialog() { return isave_save_pages(kIsaveModeCurrent,
 int32_t isave_all_pages_dialog() { return isave_save_pages(kIsaveModeAll, nullptr, 0); }
 
 int32_t isave_graphics_dialog() {
-  if (!g_host) return -1;
+  if (!isave_host()) return -1;
   g_mode = kIsaveModeGraphics;
   g_source = false;
   if (g_host->page_count <= 0 || g_host->current < 0) return -1;

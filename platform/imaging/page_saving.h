@@ -59,10 +59,14 @@ struct IsaveHost {
   // program), and its release. Without them the pictures live in the process heap.
   std::function<uint8_t*(uint32_t size)> picture_alloc;
   std::function<void()> picture_free;
+  // Brings the page count, the current page and the job values up to date; called when a
+  // save or a picture starts.
+  std::function<void(IsaveHost* host)> refresh;
 };
 
 // The host the routines use; null until the program (or a test) sets one.
 void isave_set_host(IsaveHost* host);
+// The host after its refresh (null when none is set).
 IsaveHost* isave_host();
 
 constexpr int32_t kIsaveModeGraphics = 0;

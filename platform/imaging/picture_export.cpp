@@ -186,7 +186,7 @@ int32_t isave_zone_picture(void* /*context*/, int32_t count, const OutlineEdge* 
   KitBitmap picture{};
   int32_t r = cut_out(src, points, false, &picture);
   kit_free(&temp);
-  if (r >= 0) r = reduce_bitmap(&picture, isave_host()->current, 0);
+  if (r >= 0) r = reduce_bitmap(&picture, isave_host() ? isave_host()->current : -1, 0);
   if (r < 0) {
     kit_free(&picture);
     return -1;
