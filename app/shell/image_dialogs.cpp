@@ -281,6 +281,7 @@ void isave_install_host() {
   g_host.refresh = refresh;
   g_host.page = pipe_image_page;
   g_host.save_bilevel = pipe_save_page_bilevel;
+  g_host.page_image_path = exp_page_image_path;
   g_host.load_image = [](const std::string& path, KitBitmap* bm, int32_t option) {
     return pipe_load_image_file(path.c_str(), bm, option);
   };

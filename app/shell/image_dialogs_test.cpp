@@ -16,10 +16,12 @@
 
 #include "app/images/page_bitmap.h"
 #include "app/settings/settings_record.h"
+#include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/image_dialog_ids.h"
 #include "app/shell/image_dialogs.h"
+#include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/window_capture.h"
@@ -292,4 +294,33 @@ TEST_F(ImageDialogs, SaveDialogShowsQualityOnlyForJpeg) {
   EXPECT_EQ(kit_file_info(path.c_str(), &info), kKitOk);
   EXPECT_EQ(info.format, kKitFmtJpeg);
   EXPECT_EQ(info.bits_per_pixel, 24);
+}
+
+TEST_F(ImageDialogs, RefusedSaveShowsABoxOnlyWhenSomeoneIsThere) {
+  static std::vector<GatedBox> shown;
+  shown.clear();
+  ui_set_box_answerer([](const GatedBox& box) {
+    shown.push_back(box);
+    return IDOK;
+  });
+  isave_report_save_error(nullptr, kKitWriteFailed, "C:\\no\\page.tif");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Error writing to output file C:\\no\\page.tif");
+  EXPECT_EQ(g_last_error, 0);
+  g_batch_mode = 1;  // an automation job: no box, the job's error 36
+  isave_report_save_error(nullptr, kKitWriteFailed, "C:\\no\\page.tif");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(ui_gated_boxes().empty());
+  EXPECT_EQ(g_last_error, kErrImageSave);
+  g_batch_mode = 0;
+  ui_set_box_answerer(nullptr);
+}
+
+TEST_F(ImageDialogs, FilterContinueAnswersFromTheProgressDialog) {
+  EXPECT_EQ(pbm_filter_continue(), 0) << "no progress dialog: stop";
+  ui_progress(1, 0);
+  EXPECT_EQ(pbm_filter_continue(), 1);
+  g_progress_dialog->stop = 1;  // Stop pressed
+  EXPECT_EQ(pbm_filter_continue(), 0);
+  ui_progress(3, 0);
 }

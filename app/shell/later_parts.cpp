@@ -76,6 +76,10 @@ IsaveJob pipe_job_image_values() {
   g_later.image_calls.push_back("job values");
   return IsaveJob{};
 }
+std::string exp_page_image_path() {
+  g_later.image_calls.push_back("page image path");
+  return std::string();
+}
 AdjustService pipe_adjust_service() {
   g_later.image_calls.push_back("adjust service");
   return AdjustService{};

@@ -93,5 +93,7 @@ IsavePage pipe_image_page(int32_t page);
 int32_t pipe_save_page_bilevel(int32_t page);
 int32_t pipe_load_image_file(const char* path, KitBitmap* bm, int32_t option);
 IsaveJob pipe_job_image_values();
+// The page-image path the XML export fills in before it asks for the page image.
+std::string exp_page_image_path();
 // The current page as the Adjust Image dialog reads and changes it.
 AdjustService pipe_adjust_service();

@@ -195,6 +195,12 @@ int32_t isave_current_page_as(const char* path, int32_t kit_format) {
 int32_t isave_all_pages_as(const char* path, int32_t kit_format) {
   return isave_save_pages(kIsaveModeAll, path, kit_format);
 }
+int32_t isave_page_callback() {
+  IsaveHost* host = isave_host();
+  if (!host || !host->page_image_path) return -1;
+  const std::string path = host->page_image_path();
+  return isave_current_page_as(path.c_str(), kKitSaveTiff);
+}
 int32_t isave_current_page_dialog() { return isave_save_pages(kIsaveModeCurrent, nullptr, 0); }
 int32_t isave_all_pages_dialog() { return isave_save_pages(kIsaveModeAll, nullptr, 0); }
 

@@ -59,6 +59,8 @@ struct IsaveHost {
   // program), and its release. Without them the pictures live in the process heap.
   std::function<uint8_t*(uint32_t size)> picture_alloc;
   std::function<void()> picture_free;
+  // The page-image path the XML export has filled in.
+  std::function<std::string()> page_image_path;
   // Brings the page count, the current page and the job values up to date; called when a
   // save or a picture starts.
   std::function<void(IsaveHost* host)> refresh;
@@ -76,6 +78,8 @@ constexpr int32_t kIsaveModeAll = 3;
 int32_t isave_current_page_as(const char* path, int32_t kit_format);
 int32_t isave_all_pages_as(const char* path, int32_t kit_format);
 int32_t isave_current_page_dialog();
+// The XML export's page image: the current page as TIFF (87) at the export's path.
+int32_t isave_page_callback();
 int32_t isave_all_pages_dialog();
 // The common routine: `path` null asks with the Save dialog. 0 saved, -1 no page, the
 // dialog cancelled or the save refused.

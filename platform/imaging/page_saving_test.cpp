@@ -194,6 +194,11 @@ TEST_F(Saving, ReduceBitmapHalvesAnEnlargedPageAndMeetsTheJob) {
   std::string info = run("tiffinfo " + path + " 2>&1");
   EXPECT_EQ(field(info, "Image Width: "), "500 Image Length: 350") << info;
   EXPECT_EQ(field(info, "Resolution: "), "300, 300 pixels/inch");
+  // The XML export's page image: the same save at the export's path, kit format 87.
+  const std::string xml_page = scratch("xml_page.tif");
+  host_.page_image_path = [&] { return xml_page; };
+  ASSERT_EQ(isave_page_callback(), 0);
+  EXPECT_EQ(field(run("tiffinfo " + xml_page + " 2>&1"), "Image Width: "), "500 Image Length: 350");
   // An automation job for 200 dpi, bilevel, on the grey page of 300 dpi: two thirds, 1 bit.
   host_.current = 1;
   host_.job.batch = true;
@@ -423,6 +428,16 @@ TEST_F(Saving, PicturesForTheConverter) {
     }
   }
   EXPECT_GT(black, 0);
+  // For output codes 40 to 42 a grey page's zone comes from its bilevel "mlt" file.
+  host_.current = 1;
+  host_.job.output_code = 41;
+  ASSERT_EQ(isave_zone_picture(nullptr, 2, zone, &type, &data, &size, &height, &width), 0);
+  EXPECT_EQ(type, kPictureBilevel);
+  EXPECT_EQ(size, 36u * 8);
+  host_.job.output_code = 20;
+  ASSERT_EQ(isave_zone_picture(nullptr, 2, zone, &type, &data, &size, &height, &width), 0);
+  EXPECT_EQ(type, kPictureJpeg) << "other codes: the grey source";
+  host_.current = 0;
   // Bad index and short or broken outlines: -1, outputs 0.
   zones_ = {{{0, 0}, {20, 20}}};
   EXPECT_EQ(isave_zone_picture_by_index(nullptr, 0, &type, &data, &size, &height, &width), 1);
