@@ -207,10 +207,9 @@ TEST(KitWrite, RefusedSaveLeavesNoFile) {
   for (int32_t format : {kKitSaveTiff, kKitSavePcx, kKitSaveJpeg})
     EXPECT_EQ(kit_save_file(missing.c_str(), &bm, format, 0, 59, nullptr), kKitWriteFailed);
   EXPECT_FALSE(exists(missing));
-  const std::string full = "/dev/full";
-  if (exists(full)) {
-    EXPECT_EQ(kit_save_file(full.c_str(), &bm, kKitSaveTiff, 0, 0, nullptr), kKitWriteFailed);
-  }
+  const std::string folder = scratch("folder");  // a folder where the file should be
+  run("mkdir -p " + folder);
+  EXPECT_EQ(kit_save_file(folder.c_str(), &bm, kKitSaveTiff, 0, 0, nullptr), kKitWriteFailed);
   EXPECT_EQ(kit_save_file(scratch("x.bin").c_str(), &bm, 77, 0, 0, nullptr), kKitUnsupported);
   kit_free(&bm);
 }
