@@ -296,6 +296,18 @@ TEST_F(Saving, RefusedSaveAnswersMinusOneAndLeavesNoFile) {
     EXPECT_EQ(isave_all_pages_as(path.c_str(), kKitSaveTiff), -1);
   }
   EXPECT_FALSE(exists(scratch("no-such-folder/page.tif")));
+  // A read-only file (immutable, so that it holds for root too) keeps its bytes.
+  const std::string locked = scratch("locked.tif");
+  run("chattr -i " + locked + " 2>/dev/null; printf old > " + locked);
+  if (run("chattr +i " + locked + " 2>&1 && echo done").find("done") == std::string::npos) {
+    GTEST_SKIP() << "no immutable files here";
+  }
+  errors_.clear();
+  EXPECT_EQ(isave_current_page_as(locked.c_str(), kKitSaveTiff), -1);
+  EXPECT_EQ(errors_.size(), 1u);
+  std::ifstream f(locked);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()), "old");
+  run("chattr -i " + locked);
 }
 
 TEST_F(Saving, GraphicsWhiteOutsideTwoZones) {
@@ -442,6 +454,18 @@ TEST_F(Saving, PicturesForTheConverter) {
   zones_ = {{{0, 0}, {20, 20}}};
   EXPECT_EQ(isave_zone_picture_by_index(nullptr, 0, &type, &data, &size, &height, &width), 1);
   EXPECT_EQ(width, 24);
+  EXPECT_EQ(type, kPictureBilevel);
+  // The colour page's zone: a colour JPEG.
+  host_.current = 2;
+  ASSERT_EQ(isave_zone_picture_by_index(nullptr, 0, &type, &data, &size, &height, &width), 1);
+  EXPECT_EQ(type, kPictureJpeg);
+  std::ofstream(jpg, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  load_pnm("jpegtopnm", jpg, &back);
+  EXPECT_EQ(back.bits_per_pixel, 24);
+  EXPECT_EQ(back.width, 24);
+  EXPECT_EQ(back.height, 21);
+  kit_free(&back);
+  host_.current = 0;
   for (int32_t bad : {-1, 1, 250}) {
     EXPECT_EQ(isave_zone_picture_by_index(nullptr, bad, &type, &data, &size, &height, &width), -1);
     EXPECT_EQ(data, nullptr);
