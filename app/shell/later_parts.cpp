@@ -50,3 +50,27 @@ int32_t pipe_add_full_page_zone(int32_t kind) {
   g_later.full_page_zones.push_back(kind);
   return -1;
 }
+IsavePage pipe_image_page(int32_t page) {
+  g_later.image_calls.push_back("page " + std::to_string(page));
+  return IsavePage{};
+}
+int32_t pipe_save_page_bilevel(int32_t page) {
+  g_later.image_calls.push_back("save bilevel " + std::to_string(page));
+  return -1;
+}
+int32_t pipe_load_image_file(const char* path, KitBitmap*, int32_t option) {
+  g_later.image_calls.push_back(std::string("load ") + path + " " + std::to_string(option));
+  return kKitNoFile;
+}
+IsaveJob pipe_job_image_values() {
+  g_later.image_calls.push_back("job values");
+  return IsaveJob{};
+}
+std::string exp_page_image_path() {
+  g_later.image_calls.push_back("page image path");
+  return std::string();
+}
+AdjustService pipe_adjust_service() {
+  g_later.image_calls.push_back("adjust service");
+  return AdjustService{};
+}

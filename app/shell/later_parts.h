@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/shell/automation.h"  // the word-processor and spreadsheet deliveries
+#include "app/shell/image_dialogs.h"  // the Adjust Image dialog's page service
+#include "platform/imaging/page_saving.h"  // what the image saves read of a page and the job
 
 struct LaterPartsLog {
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
@@ -49,6 +51,7 @@ struct LaterPartsLog {
   std::vector<std::pair<int32_t, int32_t>> zone_states;  // pipe_set_zone_state: page, state
   std::vector<int32_t> rotations;         // pipe_rotate_page degrees
   std::vector<int32_t> full_page_zones;   // pipe_add_full_page_zone kinds
+  std::vector<std::string> image_calls;   // the page services of the image saves and Adjust Image
 };
 extern LaterPartsLog g_later;
 
@@ -102,3 +105,15 @@ std::string pipe_temp_name_lyt(int32_t index);
 void pipe_set_zone_state(int32_t index, int32_t state);
 void pipe_rotate_page(int32_t degrees);
 int32_t pipe_add_full_page_zone(int32_t kind);
+// The page table's services of the image saves and pictures: a page's source bitmap, record
+// values and temporary files; its bilevel image written to "mlt"; an image file loaded as the
+// pipeline loads it (1 or a KitCode); the job's resolution, depth, quality and output code
+// (its batch flag is g_batch_mode).
+IsavePage pipe_image_page(int32_t page);
+int32_t pipe_save_page_bilevel(int32_t page);
+int32_t pipe_load_image_file(const char* path, KitBitmap* bm, int32_t option);
+IsaveJob pipe_job_image_values();
+// The page-image path the XML export fills in before it asks for the page image.
+std::string exp_page_image_path();
+// The current page as the Adjust Image dialog reads and changes it.
+AdjustService pipe_adjust_service();
