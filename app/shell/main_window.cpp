@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/settings/settings_record.h"
+#include "app/shell/about_box.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
@@ -204,11 +205,11 @@ const CommandRow kCommands[] = {
     {360, 360, later},  // new document
     {361, 361, display_colour},
     {362, 362, later}, {5912, 5912, later}, {5908, 5908, later}, {369, 369, later},  // image saves, Adjust Image
-    {370, 370, later},    // the maker's web link
+    {370, 370, about_command},    // the maker's web link
     {1296, 1296, later},  // settings information
     {5381, 5381, later},  // scanner options
     {5386, 5386, text_format},
-    {5393, 5393, later},  // About
+    {5393, 5393, about_command},  // About
     {5402, 5403, settings_choice},
     {5406, 5406, ocr_language},
     {5407, 5407, save_default},
