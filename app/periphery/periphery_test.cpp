@@ -6,6 +6,7 @@
 
 #include "app/periphery/about_text.h"
 #include "app/periphery/dib_header.h"
+#include "app/periphery/printer_rules.h"
 #include "app/periphery/wizard_steps.h"
 
 namespace {
@@ -93,6 +94,49 @@ TEST(WizardSteps, PageOrderForEachSource) {
     while (b.size() < c.backward.size()) b.push_back(wiz_back_page(b.back(), c.source));
     EXPECT_EQ(f, c.forward) << c.source;
     EXPECT_EQ(b, c.backward) << c.source;
+  }
+}
+
+TEST(PrinterRules, DeviceValueSplits) {
+  struct Case {
+    const char* value;
+    bool configured;
+    const char *name, *driver, *port;
+  } cases[] = {
+      {"Glyphora Test,wineps.drv,C:\\out.ps", true, "Glyphora Test", "wineps.drv", "C:\\out.ps"},
+      {"Laser,winspool,LPT1:", true, "Laser", "winspool", "LPT1:"},
+      {"Laser,winspool LPT1:", true, "Laser", "winspool", "LPT1:"},  // a blank after the driver
+      {"Laser,winspool", true, "Laser", "winspool", ""},
+      {"windows", false, "", "", ""},
+      {"", false, "", "", ""},
+      {",winspool,LPT1:", false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    PrnDevice d;
+    EXPECT_EQ(prn_split_device(c.value, &d), c.configured) << c.value;
+    if (!c.configured) continue;
+    EXPECT_EQ(d.name, c.name);
+    EXPECT_EQ(d.driver, c.driver);
+    EXPECT_EQ(d.port, c.port);
+  }
+}
+
+TEST(PrinterRules, RoadByRasterCapabilities) {
+  struct Case {
+    int32_t caps;
+    PrnRoad road;
+    int32_t message;
+  } cases[] = {
+      {kRcBitblt | kRcBanding, PrnRoad::kBands, 0},
+      {kRcBitblt, PrnRoad::kOnePage, 0},
+      {0x2A19, PrnRoad::kOnePage, 0},  // what the PostScript driver of the test printer reports
+      {kRcBanding, PrnRoad::kRefused, 3},
+      {0, PrnRoad::kRefused, 3},
+  };
+  for (const Case& c : cases) {
+    int32_t message = -1;
+    EXPECT_EQ(prn_road(c.caps, &message), c.road) << c.caps;
+    EXPECT_EQ(message, c.message) << c.caps;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/settings/settings_record.h"
 #include "app/shell/about_box.h"
+#include "app/shell/printing.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
@@ -223,7 +224,7 @@ const CommandRow kCommands[] = {
     {6176, 6176, settings_choice}, {6178, 6178, settings_choice},
     {5546, 5547, reserved_toggle},
     {5549, 5549, later},  // recognition run
-    {5551, 5551, later},  // printer set-up
+    {5551, 5551, prn_setup_command},  // printer set-up
     {5558, 5558, dictionary}, {5904, 5906, dictionary},
     {5681, 5682, not_implemented},
     {5907, 5907, later}, {5910, 5910, later}, {5909, 5909, later},  // automatic OCR, page to engine

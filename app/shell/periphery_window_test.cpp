@@ -1,7 +1,11 @@
 // The shell's edges as real windows under Wine on an Xvfb display: the start-up picture and the
 // About box (PNGs, no OK button, closed by a key or a click outside the link, the hand cursor
 // over the link and the arrow one pixel right of it, the link's shortcut in the temporary
-// folder with the shell called once through its seam), the pictures' palettes.
+// folder with the shell called once through its seam), the pictures' palettes; printing a
+// corpus page with zones to a test printer of the Wine PostScript driver whose port is a file
+// (fit-page and 100 % scrolled, each job's PostScript and the points where ink and outlines
+// must be left for the checker after this test, tools/check-print), Stop, the refusals and
+// the view state restored on each road, and the printer's properties dialog.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,8 +15,24 @@
 #include <string>
 #include <vector>
 
+#include <winspool.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/images/page_bitmap.h"
+#include "app/settings/settings_record.h"
 #include "app/shell/about_box.h"
+#include "app/shell/box_gate.h"
 #include "app/shell/dib_helpers.h"
+#include "app/shell/page_view.h"
+#include "app/shell/printing.h"
+#include "app/shell/progress.h"
+#include "app/zones/zone_table.h"
+#include "app/zones/zone_view.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/window_capture.h"
@@ -158,6 +178,326 @@ TEST_F(Edges, PicturesPaletteOnlyForTheirColourTable) {
     }
   }
   EXPECT_EQ(dib_load_resource(g_instance, "nosuchpicture"), nullptr);
+}
+
+// ---- printing ----
+
+constexpr const char* kPrinter = "Glyphora Test Printer";
+// A4 at 300 dpi with a quarter-inch margin: 2329 x 3358 printable pixels.
+const char* const kPpd =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"GLYPHTST.PPD\"\n*Manufacturer: \"Glyphora\"\n"
+    "*Product: \"(Glyphora Test Printer)\"\n*ModelName: \"Glyphora Test Printer\"\n"
+    "*NickName: \"Glyphora Test Printer\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+    "*ColorDevice: False\n*DefaultColorSpace: Gray\n*DefaultResolution: 300dpi\n"
+    "*OpenUI *PageSize/Page Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: A4\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageSize\n"
+    "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 18 577 824\"\n*DefaultPaperDimension: A4\n"
+    "*PaperDimension A4/A4: \"595 842\"\n";
+
+// A file beside the screenshots: <name><extension>.
+std::string beside_screenshots(const char* name, const char* extension) {
+  std::string path = shelltest::screenshot_path(name);
+  return path.replace(path.size() - 4, 4, extension);
+}
+
+// The test printer in this prefix: the PostScript driver with our PPD in the driver folder, a
+// printer whose port is a file, made the default. False when the prefix will not take it.
+bool install_test_printer(const std::string& port) {
+  char folder[MAX_PATH];
+  DWORD n = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &n))
+    return false;
+  shelltest::write_bytes(std::string(folder) + "\\glyphtst.ppd", kPpd);
+  DRIVER_INFO_3A driver{};
+  driver.cVersion = 3;
+  driver.pName = const_cast<char*>("Wine PostScript Driver");
+  driver.pDriverPath = const_cast<char*>("wineps.drv");
+  driver.pDataFile = const_cast<char*>("glyphtst.ppd");
+  driver.pConfigFile = const_cast<char*>("wineps.drv");
+  AddPrinterDriverA(nullptr, 3, reinterpret_cast<BYTE*>(&driver));
+  HANDLE printer = nullptr;
+  if (OpenPrinterA(const_cast<char*>(kPrinter), &printer, nullptr)) {
+    DeletePrinter(printer);
+    ClosePrinter(printer);
+  }
+  PRINTER_INFO_2A info{};
+  info.pPrinterName = const_cast<char*>(kPrinter);
+  info.pPortName = const_cast<char*>(port.c_str());
+  info.pDriverName = driver.pName;
+  info.pPrintProcessor = const_cast<char*>("WinPrint");
+  info.pDatatype = const_cast<char*>("RAW");
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  printer = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  if (!printer) return false;
+  ClosePrinter(printer);
+  return SetDefaultPrinterA(kPrinter) != 0;
+}
+
+std::vector<GatedBox> g_print_boxes;
+int32_t remember_box(const GatedBox& box) {
+  g_print_boxes.push_back(box);
+  return IDOK;
+}
+
+using shelltest::corpus_page;
+
+bool ink(PageBitmap* bm, int32_t x, int32_t y) { return (pbm_row(bm, y)[x / 8] >> (7 - x % 8)) & 1; }
+
+// The image's pixels around (x, y) all alike: a point whose printed pixel is sure.
+int32_t uniform(PageBitmap* bm, int32_t x, int32_t y) {
+  if (x < 2 || y < 2 || x + 2 >= pbm_width(bm) || y + 2 >= pbm_rows(bm)) return -1;
+  const bool v = ink(bm, x, y);
+  for (int32_t dy = -2; dy <= 2; ++dy)
+    for (int32_t dx = -2; dx <= 2; ++dx)
+      if (ink(bm, x + dx, y + dy) != v) return -1;
+  return v;
+}
+
+struct ViewState {
+  int16_t canvas_w, canvas_h, aspect;
+  int32_t scroll_x, scroll_y;
+  char zoom;
+  bool operator==(const ViewState& o) const {
+    return canvas_w == o.canvas_w && canvas_h == o.canvas_h && aspect == o.aspect && scroll_x == o.scroll_x &&
+           scroll_y == o.scroll_y && zoom == o.zoom;
+  }
+};
+ViewState view_state() { return {g_canvas_w, g_canvas_h, g_pixel_aspect, g_scroll_x, g_scroll_y, g_zoom_mode}; }
+
+int32_t banding_caps(HDC) { return 0x0001 | 0x0002; }
+int32_t no_bitblt_caps(HDC) { return 0x0002; }
+
+int count_pages(const std::string& path) {
+  const std::string ps = read_file(path);
+  int n = 0;
+  for (size_t at = ps.find("%%Page:"); at != std::string::npos; at = ps.find("%%Page:", at + 1)) ++n;
+  return n;
+}
+
+// Presses Stop from another thread as soon as the job's progress dialog shows (at most 30 s).
+DWORD WINAPI press_stop(void*) {
+  for (int i = 0; i < 3000; ++i, Sleep(10)) {
+    ProgressDialog* p = g_progress_dialog;
+    if (p && p->window && IsWindow(p->window)) {
+      PostMessageA(p->window, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// The zones printed with the page: two at the top, one in the middle of the page.
+const std::vector<std::array<int16_t, 4>> kZones = {
+    {150, 200, 1250, 900}, {1350, 200, 2300, 900}, {700, 1500, 2000, 2200}};
+
+class Printing : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shelltest::start_watchdog(400000, "periphery_window_test: watchdog: printing hung");
+    installed_ = install_test_printer(port_path());
+  }
+  static std::string port_path() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp) + "glyphora_print_port.ps";
+  }
+  void SetUp() override {
+    if (!installed_) GTEST_SKIP() << "the prefix takes no test printer";
+    shelltest::reset_shell(false);
+    ui_set_box_answerer(remember_box);
+    g_print_boxes.clear();
+    g_settings_record.display_bilevel = 1;
+    zone_set_host(pv_zone_host());
+    ztype_reset();
+    canvas = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    g_zone_canvas = canvas;
+    pv_measure_canvas();
+    g_scroll_x = g_scroll_y = 0;
+    g_zoom_mode = 'w';
+    GetProfileStringA("windows", "device", "", device_, sizeof device_);
+    DeleteFileA(port_path().c_str());
+  }
+  void TearDown() override {
+    WriteProfileStringA("windows", "device", device_[0] ? device_ : nullptr);
+    prn_set_raster_caps(nullptr);
+    pv_set_page({});
+    if (page) pbm_destroy(page);
+    kit_free(&kit);
+    if (canvas) DestroyWindow(canvas);
+    g_zone_canvas = nullptr;
+    zone_set_host(zone_default_host());
+    ui_set_box_answerer(nullptr);
+  }
+  bool corpus() {
+    if (kit_load(corpus_page("p01.tif").c_str(), &kit, 1, kKitRgb, 1) != kKitOk) return false;
+    page = pv_page_from_kit(&kit);
+    pv_set_page({page, 300, nullptr, nullptr});
+    pv_paint_page(nullptr, 0, 0, 0, 0);
+    for (size_t i = 0; i < kZones.size(); ++i)
+      zt_add_zone(nullptr, kZones[i].data(), 4, int32_t(i % 2), int32_t(i + 1), -1, 0);
+    return true;
+  }
+  // Prints, keeps the job's PostScript as <name>.ps beside the screenshots and writes the
+  // points the checker must find: the printable corner, then "p x y v" for sure page pixels
+  // (device pixels; v 1 ink) and "o x y" on the zones' top edges where the page is blank.
+  void print_and_expect(const char* name, int32_t image_x0, int32_t image_y0) {
+    const ViewState before = view_state();
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(prn_print_view(canvas, name), 0);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(view_state() == before) << "the view state is restored";
+    EXPECT_TRUE(IsWindowEnabled(canvas));
+    EXPECT_TRUE(g_print_boxes.empty());
+    ASSERT_EQ(count_pages(port_path()), 1);
+    ASSERT_TRUE(CopyFileA(port_path().c_str(), beside_screenshots(name, ".ps").c_str(), FALSE));
+    HDC dc = CreateDCA("WINSPOOL", kPrinter, nullptr, nullptr);
+    const int32_t w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    const int32_t ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    // The device-to-image mapping of the job: at fit-page the printer's zoom from the corner,
+    // else one to one from the image point that was at the canvas's top-left.
+    const ViewState saved = view_state();
+    g_canvas_w = int16_t(w), g_canvas_h = int16_t(h);
+    g_pixel_aspect = int16_t(pv_aspect_from(w, h, GetDeviceCaps(dc, HORZSIZE), GetDeviceCaps(dc, VERTSIZE)));
+    DeleteDC(dc);
+    pv_set_zoom(g_zoom_mode);
+    const int32_t vx0 = g_zoom_mode == 'w' ? g_view_off_x : pv_image_to_view_x(image_x0);
+    const int32_t vy0 = g_zoom_mode == 'w' ? g_view_off_y : pv_image_to_view_y(image_y0);
+    std::string points = "corner " + std::to_string(ox) + " " + std::to_string(oy) + "\n";
+    points += "size " + std::to_string(w) + " " + std::to_string(h) + "\n";
+    points += "ms " + std::to_string(int(ms)) + "\n";
+    int32_t inked = 0, blank = 0;
+    for (int32_t y = 5; y < h - 5; y += 7)
+      for (int32_t x = 5; x < w - 5; x += 11) {
+        const int32_t ix = pv_view_to_image_x(x + vx0), iy = pv_view_to_image_y(y + vy0);
+        const int32_t v = ix < pbm_width(page) && iy < pbm_rows(page) ? uniform(page, ix, iy) : -1;
+        if (v < 0) continue;
+        (v ? inked : blank)++;
+        points += "p " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(v) + "\n";
+      }
+    for (const std::array<int16_t, 4>& zone : kZones)
+      for (int32_t ix = zone[0] + 10; ix < zone[2] - 10; ix += 40) {
+        const int32_t x = pv_image_to_view_x(ix) - vx0, y = pv_image_to_view_y(zone[1]) - vy0;
+        if (x < 2 || y < 2 || x >= w - 2 || y >= h - 12) continue;
+        bool blank_around = true;
+        for (int32_t dy = -3; dy <= 12; ++dy) blank_around = blank_around && !ink(page, ix, zone[1] + dy);
+        if (blank_around) points += "o " + std::to_string(x) + " " + std::to_string(y) + "\n";
+      }
+    g_canvas_w = saved.canvas_w, g_canvas_h = saved.canvas_h, g_pixel_aspect = saved.aspect;
+    pv_set_zoom(g_zoom_mode);
+    EXPECT_GT(inked, 50);
+    EXPECT_GT(blank, 1000);
+    shelltest::write_bytes(beside_screenshots(name, ".points"), points);
+    std::printf("print %s: %.0f ms, %lu bytes of PostScript\n", name, ms,
+                static_cast<unsigned long>(read_file(port_path()).size()));
+  }
+  HWND canvas = nullptr;
+  PageBitmap* page = nullptr;
+  KitBitmap kit{};
+  char device_[400] = "";
+  static bool installed_;
+};
+bool Printing::installed_ = false;
+
+TEST_F(Printing, TheTestPrinterIsTheDefaultAndTakesBitmapsWhole) {
+  char value[400];
+  GetProfileStringA("windows", "device", "", value, sizeof value);
+  PrnDevice d;
+  ASSERT_TRUE(prn_split_device(value, &d)) << value;
+  EXPECT_EQ(d.name, kPrinter);
+  EXPECT_EQ(d.port, port_path());
+  PrnRoad road = PrnRoad::kRefused;
+  HDC dc = prn_get_printer_dc('g', &road);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(road, PrnRoad::kOnePage);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2329);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 3358);
+  DeleteDC(dc);
+}
+
+TEST_F(Printing, FitPageFromThePapersCorner) {
+  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  g_zoom_mode = 'w';
+  print_and_expect("print_fit_page", 0, 0);
+}
+
+TEST_F(Printing, HundredPercentFromTheImagePointAtTheCanvasCorner) {
+  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  g_zoom_mode = '1';
+  pv_set_zoom('1');
+  g_scroll_x = 600, g_scroll_y = 1200;
+  const int32_t ix = pv_view_to_image_x(g_scroll_x), iy = pv_view_to_image_y(g_scroll_y);
+  print_and_expect("print_100_middle", ix, iy);
+}
+
+TEST_F(Printing, BandsThroughNextbandWhenTheDriverBands) {
+  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  prn_set_raster_caps(banding_caps);
+  g_zoom_mode = 'w';
+  print_and_expect("print_fit_page_bands", 0, 0);
+}
+
+TEST_F(Printing, StopEndsWithAbortDocAndNoPage) {
+  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  for (PrnRasterCaps caps : {PrnRasterCaps(nullptr), PrnRasterCaps(banding_caps)}) {
+    prn_set_raster_caps(caps);
+    DeleteFileA(port_path().c_str());
+    const ViewState before = view_state();
+    HANDLE stopper = CreateThread(nullptr, 0, press_stop, nullptr, 0, nullptr);
+    EXPECT_EQ(prn_print_view(canvas, "stopped"), -1);
+    WaitForSingleObject(stopper, 30000);
+    CloseHandle(stopper);
+    EXPECT_TRUE(view_state() == before);
+    EXPECT_EQ(count_pages(port_path()), 0);
+    EXPECT_EQ(g_progress_dialog, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(canvas));
+  }
+}
+
+TEST_F(Printing, RefusalsShowTheirMessageAndPrintNothing) {
+  struct Case {
+    const char* device;  // null: the test printer
+    PrnRasterCaps caps;
+    const char* message;
+  } cases[] = {
+      {"", nullptr, "No device for printing available"},
+      {"windows", nullptr, "No device for printing available"},
+      {"Nowhere,nosuchdriver.drv,C:\\nowhere.ps", nullptr, "Can't use this printer (DC)"},
+      {nullptr, no_bitblt_caps, "Can't use this printer for graphics"},
+  };
+  g_zoom_mode = '1';
+  g_scroll_x = 40;
+  for (const Case& c : cases) {
+    if (c.device) WriteProfileStringA("windows", "device", c.device);
+    else WriteProfileStringA("windows", "device", device_);
+    prn_set_raster_caps(c.caps);
+    g_print_boxes.clear();
+    const ViewState before = view_state();
+    EXPECT_EQ(prn_print_view(canvas, "refused"), -1) << c.message;
+    ASSERT_EQ(g_print_boxes.size(), 1u) << c.message;
+    EXPECT_EQ(g_print_boxes[0].text, c.message);
+    EXPECT_TRUE(view_state() == before);
+    EXPECT_EQ(GetFileAttributesA(port_path().c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+TEST_F(Printing, PropertiesDialogOpensAndCancels) {
+  bool seen = false;
+  shelltest::DialogAnswer answer([&](HWND dialog) {
+    seen = true;
+    shelltest::capture(dialog, "printer_properties");
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  {
+    shelltest::Deadline deadline(60000, "printer_properties");
+    prn_printer_setup(nullptr);
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(g_print_boxes.empty());
+  WriteProfileStringA("windows", "device", nullptr);
+  prn_printer_setup(nullptr);
+  ASSERT_EQ(g_print_boxes.size(), 1u);
+  EXPECT_EQ(g_print_boxes[0].text, "No device for printing available");
 }
 
 }  // namespace

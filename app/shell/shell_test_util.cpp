@@ -1,8 +1,11 @@
 // Test helpers of the shell (see shell_test_util.h).
 #include "app/shell/shell_test_util.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
@@ -43,6 +46,14 @@ std::string fresh_program_folder(const char* name) {
   }
   std::snprintf(g_program_dir, sizeof g_program_dir, "%s", dir.c_str());
   return dir;
+}
+
+std::string corpus_page(const char* name) {
+  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
+  std::string d = dir ? dir : "/work/shared/corpus";
+  if (!d.empty() && d[0] == '/') d = "Z:" + d;
+  std::replace(d.begin(), d.end(), '/', '\\');
+  return d + "\\" + name;
 }
 
 void write_bytes(const std::string& path, const std::string& bytes) {
