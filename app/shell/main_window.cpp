@@ -14,6 +14,7 @@
 #include "app/settings/settings_record.h"
 #include "app/shell/about_box.h"
 #include "app/shell/printing.h"
+#include "app/shell/wizard.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
@@ -229,7 +230,7 @@ const CommandRow kCommands[] = {
     {5681, 5682, not_implemented},
     {5907, 5907, later}, {5910, 5910, later}, {5909, 5909, later},  // automatic OCR, page to engine
     {5911, 5911, wizard_button},
-    {6151, 6151, later}, {6177, 6177, later}, {6180, 6180, later},  // analyse, wizard, deskew
+    {6151, 6151, later}, {6177, 6177, wiz_command}, {6180, 6180, later},  // analyse, wizard, deskew
     {6152, 6152, ui_language},
 };
 

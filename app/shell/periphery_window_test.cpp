@@ -5,7 +5,10 @@
 // corpus page with zones to a test printer of the Wine PostScript driver whose port is a file
 // (fit-page and 100 % scrolled, each job's PostScript and the points where ink and outlines
 // must be left for the checker after this test, tools/check-print), Stop, the refusals and
-// the view state restored on each road, and the printer's properties dialog.
+// the view state restored on each road, and the printer's properties dialog; the OCR wizard
+// driven by its buttons (the pages in each source's order, Cancel restoring the settings, page
+// 1's flag written on every exit, page 3's automatic brightness, a refused language, Go,
+// wiz_close) with a PNG of each page.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,15 +25,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
 
 #include "app/images/page_bitmap.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/about_box.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/dib_helpers.h"
+#include "app/shell/later_parts.h"
 #include "app/shell/page_view.h"
 #include "app/shell/printing.h"
 #include "app/shell/progress.h"
+#include "app/shell/settings_win32.h"
+#include "app/shell/wizard.h"
 #include "app/zones/zone_table.h"
 #include "app/zones/zone_view.h"
 #include "app/shell/shell_globals.h"
@@ -498,6 +507,230 @@ TEST_F(Printing, PropertiesDialogOpensAndCancels) {
   prn_printer_setup(nullptr);
   ASSERT_EQ(g_print_boxes.size(), 1u);
   EXPECT_EQ(g_print_boxes[0].text, "No device for printing available");
+}
+
+// ---- the wizard ----
+
+// The wizard's pages played from a queue: one step a tick of a thread timer, each on the page
+// shown then (a step that presses a button ends that page; the next step meets the next one).
+std::deque<std::function<void(HWND)>> g_steps;
+std::vector<int32_t> g_pages_seen;
+
+int32_t page_number(HWND page) { return int32_t(GetWindowLongPtrA(page, GWLP_USERDATA)); }
+
+bool g_in_step = false;  // a step that pumps (a screenshot) meets the timer again
+
+VOID CALLBACK play_step(HWND, UINT, UINT_PTR, DWORD) {
+  HWND page = g_wizard_page;
+  if (g_in_step || g_steps.empty() || !page || !IsWindowVisible(page)) return;
+  g_pages_seen.push_back(page_number(page));
+  std::function<void(HWND)> step = std::move(g_steps.front());
+  g_steps.pop_front();
+  g_in_step = true;
+  step(page);
+  g_in_step = false;
+}
+
+void press(HWND page, int32_t id) {
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+std::function<void(HWND)> pressing(int32_t id) {
+  return [id](HWND page) { press(page, id); };
+}
+
+std::string item_text(HWND page, int32_t id) {
+  char t[300] = "";
+  GetDlgItemTextA(page, id, t, sizeof t);
+  return t;
+}
+
+// Selects the language `number` in page 4's combo box.
+void choose_language(HWND page, int32_t number) {
+  HWND combo = GetDlgItem(page, 5377);
+  const int32_t n = int32_t(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+  for (int32_t i = 0; i < n; ++i)
+    if (SendMessageA(combo, CB_GETITEMDATA, i, 0) == number) SendMessageA(combo, CB_SETCURSEL, i, 0);
+}
+
+class Wizard : public testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::reset_shell(false);
+    const std::string dir = shelltest::fresh_program_folder("wizard");
+    shelltest::write_bytes(dir + "eng.ytr", std::string("\x00\x01", 2));
+    shelltest::write_bytes(dir + "grm.ytr", std::string("\x00\x02", 2));
+    main = CreateWindowExA(0, "STATIC", "main", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    g_steps.clear();
+    g_pages_seen.clear();
+    g_settings_record.input_source = kSourceScanner;
+    g_settings_record.scan_resolution = 300;
+    g_settings_record.paper_size = 4;  // A4
+    g_settings_record.brightness = 128;
+    g_later.scanner_model = "Flatbed 2400";
+    g_wizard_at_start = 1;
+    timer = SetTimer(nullptr, 0, 150, play_step);
+  }
+  void TearDown() override {
+    KillTimer(nullptr, timer);
+    DestroyWindow(main);
+    WriteProfileStringA(g_app_name, "Wizard", nullptr);
+    WriteProfileStringA(g_app_name, "autoiswizard", nullptr);
+  }
+  int32_t run(const char* name) {
+    shelltest::Deadline deadline(60000, name);
+    return wiz_run(main);
+  }
+  // The command posted to the main window, 0 when none.
+  int32_t posted_command(LPARAM* lparam) {
+    MSG m;
+    if (!PeekMessageA(&m, main, WM_COMMAND, WM_COMMAND, PM_REMOVE)) return 0;
+    *lparam = m.lParam;
+    return LOWORD(m.wParam);
+  }
+  HWND main = nullptr;
+  UINT_PTR timer = 0;
+};
+
+TEST_F(Wizard, ScannerSourceWalksSixPagesAndGoStartsAutomaticOcr) {
+  for (int32_t page = 1; page <= 6; ++page)
+    g_steps.push_back([page](HWND p) {
+      shot(p, ("wizard_page" + std::to_string(page)).c_str());
+      press(p, 5579);
+    });
+  EXPECT_EQ(run("wizard_scanner"), 0);
+  EXPECT_EQ(g_pages_seen, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  LPARAM lparam = 0;
+  EXPECT_EQ(posted_command(&lparam), 5910);
+  EXPECT_EQ(lparam, -1);
+  EXPECT_EQ(g_wizard_page, nullptr);
+}
+
+TEST_F(Wizard, AnImageFileSkipsTheScannerPageBothWays) {
+  std::vector<std::string> texts;
+  g_steps = {pressing(5579),
+             [](HWND p) {
+               SendMessageA(GetDlgItem(p, 5441), BM_CLICK, 0, 0);  // "&Image file"
+               press(p, 5579);
+             },
+             pressing(5575), pressing(5575),
+             [&](HWND p) {
+               texts.push_back(item_text(p, 1344));
+               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, 5575))) << "no Back on the first page";
+               press(p, IDCANCEL);
+             }};
+  EXPECT_EQ(run("wizard_file"), -1);
+  EXPECT_EQ(g_pages_seen, (std::vector<int32_t>{1, 2, 4, 2, 1}));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(g_caption), std::string::npos) << "the welcome text names the program: " << texts[0];
+  EXPECT_EQ(g_settings_record.input_source, kSourceScanner) << "Cancel puts the source back";
+  LPARAM lparam = 0;
+  EXPECT_EQ(posted_command(&lparam), 0);
+}
+
+TEST_F(Wizard, CancelAfterALanguageChangeRestoresTheRecordAndTheLanguage) {
+  set_set_ocr_language(1);
+  uint8_t before[kSettingsRecordSize], after[kSettingsRecordSize];
+  settings_to_bytes(g_settings_record, before);
+  int32_t language_on_page_5 = 0;
+  g_steps = {pressing(5579),
+             [](HWND p) {
+               CheckDlgButton(p, 5442, BST_CHECKED);
+               CheckDlgButton(p, 5443, BST_CHECKED);
+               press(p, 5579);
+             },
+             pressing(5579),
+             [](HWND p) {
+               choose_language(p, 2);
+               press(p, 5579);
+             },
+             [&](HWND p) {
+               language_on_page_5 = set_ocr_language();
+               press(p, IDCANCEL);
+             }};
+  EXPECT_EQ(run("wizard_language"), -1);
+  EXPECT_EQ(g_pages_seen, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(language_on_page_5, 2);
+  EXPECT_EQ(set_ocr_language(), 1);
+  settings_to_bytes(g_settings_record, after);
+  EXPECT_EQ(std::memcmp(before, after, kSettingsRecordSize), 0);
+}
+
+TEST_F(Wizard, TheStartUpFlagIsWrittenEvenWhenCancelled) {
+  g_steps = {[](HWND p) {
+    CheckDlgButton(p, 5440, BST_UNCHECKED);
+    press(p, IDCANCEL);
+  }};
+  EXPECT_EQ(run("wizard_flag"), -1);
+  char value[8] = "";
+  GetProfileStringA(g_app_name, "Wizard", "", value, sizeof value);
+  EXPECT_STREQ(value, "0");
+  EXPECT_EQ(g_wizard_at_start, 0);
+}
+
+TEST_F(Wizard, ScannerPageValuesAndAutomaticBrightness) {
+  struct Seen {
+    std::string model, resolution, format, brightness;
+    bool label;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](HWND p) {
+    seen.push_back({item_text(p, 1290), item_text(p, 1291), item_text(p, 1292), item_text(p, 1293),
+                    IsWindowEnabled(GetDlgItem(p, 1349)) != 0});
+  };
+  g_steps = {pressing(5579), pressing(5579),
+             [&](HWND p) {
+               look(p);
+               g_settings_record.brightness = kAutomaticLevel;
+               g_settings_record.paper_size = 4 | 0x8000;
+               press(p, 5518);  // "&Change...": the scanner settings, then the values again
+               look(p);
+               shot(p, "wizard_page3_automatic");
+               press(p, IDCANCEL);
+             }};
+  EXPECT_EQ(run("wizard_scanner_page"), -1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].model, "Flatbed 2400");
+  EXPECT_EQ(seen[0].resolution, "300 dpi");
+  EXPECT_EQ(seen[0].format, "A4");
+  EXPECT_EQ(seen[0].brightness, "128");
+  EXPECT_TRUE(seen[0].label);
+  EXPECT_EQ(seen[1].format, "A4 (L)");
+  EXPECT_EQ(seen[1].brightness, "");
+  EXPECT_FALSE(seen[1].label);
+  EXPECT_EQ(g_later.handled, std::vector<int32_t>{5381});
+  EXPECT_EQ(g_settings_record.brightness, 128) << "Cancel restores it";
+}
+
+TEST_F(Wizard, ARefusedLanguageKeepsPageFour) {
+  set_set_ocr_language(1);
+  g_later.format_allowed = 0;         // the output format does not take the new language
+  g_later.text_format_accepted = 0;   // and the user keeps it in the Text format dialog
+  g_steps = {pressing(5579), pressing(5579), pressing(5579),
+             [](HWND p) {
+               choose_language(p, 2);
+               press(p, 5579);
+             },
+             [](HWND p) { press(p, IDCANCEL); }};
+  EXPECT_EQ(run("wizard_refused"), -1);
+  EXPECT_EQ(g_pages_seen, (std::vector<int32_t>{1, 2, 3, 4, 4}));
+  EXPECT_EQ(set_ocr_language(), 1);
+}
+
+TEST_F(Wizard, OutputPageAndCloseFromOutside) {
+  g_settings_record.merge_lines = 1;
+  std::vector<std::string> seen;
+  g_steps = {pressing(5579), pressing(5579), pressing(5579), pressing(5579),
+             [&](HWND p) {
+               seen = {item_text(p, 1294), item_text(p, 1295)};
+               press(p, 5518);  // the Text format dialog
+               wiz_close();
+             }};
+  g_wizard_pending = 1;
+  EXPECT_EQ(run("wizard_close"), -1);
+  EXPECT_EQ(g_pages_seen, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Rich Text Format", "On"}));
+  EXPECT_EQ(g_wizard_pending, 0);
+  EXPECT_EQ(g_wizard_page, nullptr);
 }
 
 }  // namespace
