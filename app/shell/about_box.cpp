@@ -32,6 +32,7 @@ constexpr int32_t kCopyrightYear = 2002;
 constexpr int32_t kLineStep = 18, kInfoLineStep = 12;  // pixels between lines
 constexpr int32_t kCentre = 5;                         // window placement: the keypad's centre
 constexpr int32_t kLogoTemplate = 113, kLogoAltTemplate = 178;
+constexpr int32_t kCommandWizard = 6177;
 const int kAboutControls[] = {5568, 1344, 1345, 1346, 1347, 1348, 1349, 1350, 5469, 5470, 5394};
 
 void shell_open(HWND owner, const char* path) { ShellExecuteA(owner, "open", path, nullptr, nullptr, SW_HIDE); }
@@ -148,6 +149,8 @@ void app_close_logo_dialogs(bool by_user) {
     g_logo_dialog = nullptr;
     DestroyWindow(d);
   }
+  // The wizard asked for at start-up follows a logo the user dismissed.
+  if (by_user && g_wizard_after_logo && g_main_window) PostMessageA(g_main_window, WM_COMMAND, kCommandWizard, 0);
   g_wizard_after_logo = 0;
 }
 

@@ -159,6 +159,24 @@ TEST_F(Edges, AboutFromTheMenuCommandAndTheWebCommand) {
   EXPECT_EQ(g_opened.size(), 1u);
 }
 
+TEST_F(Edges, TheWizardAskedForAtStartUpFollowsALogoTheUserDismissed) {
+  g_main_window = CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  for (bool by_user : {false, true}) {
+    app_show_logo();
+    g_wizard_after_logo = 1;
+    app_close_logo_dialogs(by_user);
+    MSG m;
+    const bool posted = PeekMessageA(&m, g_main_window, WM_COMMAND, WM_COMMAND, PM_REMOVE) != 0;
+    EXPECT_EQ(posted, by_user);
+    if (posted) {
+      EXPECT_EQ(LOWORD(m.wParam), 6177);
+    }
+    EXPECT_EQ(g_wizard_after_logo, 0);
+  }
+  DestroyWindow(g_main_window);
+  g_main_window = nullptr;
+}
+
 TEST_F(Edges, ShortcutThatCannotBeWrittenIsMinusOne) {
   char old[MAX_PATH] = "";
   GetEnvironmentVariableA("TMP", old, MAX_PATH);
