@@ -400,12 +400,15 @@ TEST_F(PageView, PrintingContextGetsOutlinesWithoutBands) {
     return COLORREF(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
   };
   // The text zone 150 200 1250 900: its top edge in the context's own pen (black), and inside
-  // the band's width only the page.
+  // the band's width only the page, black on white whatever the screen's colours.
   EXPECT_EQ(at(700, 200), COLORREF(0));
-  int32_t tinted = 0;
+  int32_t tinted = 0, inked = 0;
   for (int32_t y = 202; y < 209; ++y)
-    for (int32_t x = 600; x < 790; ++x) tinted += at(x, y) != kPaper && at(x, y) != kInk;
+    for (int32_t x = 600; x < 790; ++x) tinted += at(x, y) != 0xFFFFFF && at(x, y) != 0;
+  for (int32_t y = 0; y < kCanvasH; ++y)
+    for (int32_t x = 0; x < kCanvasW; ++x) inked += black(pages[0], x, y) && at(x, y) == 0;
   EXPECT_EQ(tinted, 0);
+  EXPECT_GT(inked, 1000);
   SelectObject(dc, old);
   DeleteObject(dib);
   DeleteDC(dc);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/pages/page_table.h"
 #include "app/shell/box_gate.h"
@@ -48,6 +49,18 @@ std::string fresh_program_folder(const char* name) {
   return dir;
 }
 
+std::string corpus_page(const char* name) {
+  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
+#ifdef GLYPHORA_SHARED_CORPUS
+  std::string d = dir ? dir : GLYPHORA_SHARED_CORPUS;
+#else
+  std::string d = dir ? dir : "";
+#endif
+  if (!d.empty() && d[0] == '/') d = "Z:" + d;
+  std::replace(d.begin(), d.end(), '/', '\\');
+  return d + "\\" + name;
+}
+
 void write_bytes(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
@@ -82,12 +95,6 @@ void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current) {
     g_pt.pages[i].rotation = uint32_t(p.rotation);
   }
   g_pt.current = current;
-std::string corpus_page(const char* name) {
-  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
-  std::string d = dir ? dir : "/work/shared/corpus";
-  if (!d.empty() && d[0] == '/') d = "Z:" + d;
-  std::replace(d.begin(), d.end(), '/', '\\');
-  return d + "\\" + name;
 }
 
 }  // namespace shelltest
