@@ -82,6 +82,8 @@ void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current) {
     g_pt.pages[i].rotation = uint32_t(p.rotation);
   }
   g_pt.current = current;
+}
+
 std::string corpus_page(const char* name) {
   const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
   std::string d = dir ? dir : "/work/shared/corpus";
