@@ -768,10 +768,17 @@ TEST_F(ZoneCanvas, LayoutsThroughTheDialogs) {
 
 TEST_F(ZoneCanvas, LayoutOnAllPagesGivesEachPageItsZonesAndReportsAFailedWrite) {
   ASSERT_NO_FATAL_FAILURE(document(3, 1));
+  EXPECT_EQ(g_pt.pages[1].zone_state, 0u);
   add_zone({100, 100, 300, 200}, 0, 1);
   add_zone({400, 100, 600, 200}, 1, 0);
-  ASSERT_EQ(zf_save_text((dir + "all.wdw").c_str()), 0);
+  // Zones added by hand mark the page edited: kept when it is left, back when it is entered.
+  EXPECT_EQ(g_pt.pages[1].zone_state, 2u);
   const auto saved = zones();
+  command(353, 0);
+  EXPECT_TRUE(zones().empty());
+  command(353, 1);
+  EXPECT_EQ(outlines(zones()), outlines(saved));
+  ASSERT_EQ(zf_save_text((dir + "all.wdw").c_str()), 0);
   command(5638);
   command(5634);
   with_dialog([&] { command(5639); }, [&](HWND d) {
@@ -798,12 +805,6 @@ TEST_F(ZoneCanvas, LayoutOnAllPagesGivesEachPageItsZonesAndReportsAFailedWrite) 
     painted("zone_canvas_page_entered");
     EXPECT_EQ(outlines(zones()), outlines(saved)) << p;
   }
-  // A zone added by hand marks the page edited: it is kept when the page is left and entered.
-  add_zone({100, 500, 300, 700}, 2, 0);
-  EXPECT_EQ(g_pt.pages[1].zone_state, 2u);
-  command(353, 0);
-  command(353, 1);
-  EXPECT_EQ(zones().size(), saved.size() + 1);
   // The pages' files cannot be written: error 35 and the message for each, every page done.
   for (int32_t p = 0; p < 3; ++p) {
     DeleteFileA(lyt(p).c_str());
