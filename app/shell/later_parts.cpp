@@ -34,22 +34,9 @@ void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
 void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
 int32_t __cdecl rec_progress_callback(int32_t, int32_t, int32_t) { return 0; }
 
-// The page table's services for the zone editor: each call recorded; the "lyt" names lie in
-// the folder the test gives.
+// The DDE switch of the "No windows defined" warning and the tool palette's cursors.
 int32_t g_no_zone_warning_off = 0;
 void pv_set_tool_cursor(HWND, int32_t tool) { g_later.tool_cursors.push_back(char(tool)); }
-void pipe_goto_page(int32_t index) {
-  g_later.page_moves.push_back(index);
-  g_later.current_page = index;
-}
-void pipe_leave_page() { g_later.page_moves.push_back(-1); }
-std::string pipe_temp_name_lyt(int32_t index) { return g_later.lyt_folder + "page" + std::to_string(index) + ".lyt"; }
-void pipe_set_zone_state(int32_t index, int32_t state) { g_later.zone_states.push_back({index, state}); }
-void pipe_rotate_page(int32_t degrees) { g_later.rotations.push_back(degrees); }
-int32_t pipe_add_full_page_zone(int32_t kind) {
-  g_later.full_page_zones.push_back(kind);
-  return -1;
-}
 IsavePage pipe_image_page(int32_t page) {
   g_later.image_calls.push_back("page " + std::to_string(page));
   return IsavePage{};

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/shell/automation.h"  // the word-processor and spreadsheet deliveries
@@ -46,11 +45,6 @@ struct LaterPartsLog {
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
   bool page_unrecognised = false;         // the current page has an image not yet recognised
   std::string tool_cursors;               // pv_set_tool_cursor's characters in order
-  std::vector<int32_t> page_moves;        // pipe_goto_page indexes, -1 for pipe_leave_page
-  std::string lyt_folder;                 // where pipe_temp_name_lyt puts the pages' "lyt" files
-  std::vector<std::pair<int32_t, int32_t>> zone_states;  // pipe_set_zone_state: page, state
-  std::vector<int32_t> rotations;         // pipe_rotate_page degrees
-  std::vector<int32_t> full_page_zones;   // pipe_add_full_page_zone kinds
   std::vector<std::string> image_calls;   // the page services of the image saves and Adjust Image
 };
 extern LaterPartsLog g_later;
@@ -95,16 +89,7 @@ int32_t __cdecl rec_progress_callback(int32_t kind, int32_t done, int32_t total)
 constexpr UINT kCanvasRemeasure = WM_USER + 101;
 // The tool palette's cursor of a tool character on the canvas (the palette's own part).
 void pv_set_tool_cursor(HWND window, int32_t tool);
-// The page table's services for the zone editor: make a page current, leave the current one,
-// a page's temporary layout file, a page's zone state (0 none, 2 edited), rotate the current
-// page with its zones, add a whole-page zone (its index, -1 when none was added).
 extern int32_t g_no_zone_warning_off;  // the DDE switch of the "No windows defined" warning
-void pipe_goto_page(int32_t index);
-void pipe_leave_page();
-std::string pipe_temp_name_lyt(int32_t index);
-void pipe_set_zone_state(int32_t index, int32_t state);
-void pipe_rotate_page(int32_t degrees);
-int32_t pipe_add_full_page_zone(int32_t kind);
 // The page table's services of the image saves and pictures: a page's source bitmap, record
 // values and temporary files; its bilevel image written to "mlt"; an image file loaded as the
 // pipeline loads it (1 or a KitCode); the job's resolution, depth, quality and output code

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
@@ -573,7 +574,7 @@ int32_t run_file_dialog(HWND w, char* name, int32_t size, bool save, bool hooked
 int32_t apply_to_page(HWND w, int32_t page, const char* name, bool all_pages) {
   int32_t result = 0;
   if (all_pages) {
-    pipe_set_zone_state(page, 0);
+    g_pt.pages[page].zone_state = 0;  // entered empty: the layout gives its zones
     zed_end_mouse_op(w);
     pipe_goto_page(page);
   }
@@ -585,8 +586,8 @@ int32_t apply_to_page(HWND w, int32_t page, const char* name, bool all_pages) {
   pv_clip_zones_to_page(w);
   pv_draw_zone_outlines(w, 1, -1);
   pv_draw_order_arrows(w, 1, -1);
-  pipe_set_zone_state(page, 2);
-  if (zf_save_text(pipe_temp_name_lyt(page).c_str()) < 0) {
+  g_pt.pages[page].zone_state = 2;
+  if (zf_save_text(pt_file_name(g_pt, kPageLyt, page).c_str()) < 0) {
     pipe_set_error(35);
     pv_message(w, 1, 20);
     result = -1;
@@ -627,11 +628,15 @@ int32_t zf_open_dialog(HWND w) {
   const int32_t current = pipe_current_page(), pages = pipe_page_count();
   const bool all = g_layout_all_pages && pages > 1;
   if (result == 0) {
-    if (all) pipe_leave_page();
+    if (all) pipe_leave_page(current);
     pv_draw_zone_outlines(w, 0, -1);
     if (all) {
-      for (int32_t p = 0; p < pages; ++p)
+      // Each page is left again once it has its zones: only the current page keeps its image
+      // in memory, and its text-zone count is kept for the OCR command's state.
+      for (int32_t p = 0; p < pages; ++p) {
         if (apply_to_page(w, p, name, true) < 0) result = -1;
+        pipe_leave_page(p);
+      }
       pipe_goto_page(current);
     } else if (current >= 0) {
       if (apply_to_page(w, current, name, false) < 0) result = -1;

@@ -4,7 +4,9 @@
 // double-click time), and after each the zone table read back (count, outlines, types, order
 // numbers, selection) with the Edit and View menu states. The context menu and the file
 // dialogs are driven while open by thread timers (keys posted, names typed); boxes are answered
-// and recorded through the box gate; PNGs of the canvas, the menu and the dialogs.
+// and recorded through the box gate; PNGs of the canvas, the menu and the dialogs. Where pages
+// matter (a layout on every page, a rotation) the document is made of real pages opened through
+// the page pipeline, their files in a fresh folder.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -18,15 +20,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
+#include "app/shell/page_commands.h"
 #include "app/shell/page_view.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_capture.h"
+#include "app/shell/zel_binding.h"
 #include "app/shell/zone_canvas.h"
 #include "app/shell/zone_editor.h"
 #include "app/view/page_paint.h"
@@ -151,6 +156,8 @@ class ZoneCanvas : public ::testing::Test {
     pump();
     g_main_window = nullptr;
     g_zone_canvas = g_toolbar = g_tool_palette = g_page_selector = nullptr;
+    pipe_empty_page_table();
+    pipe_set_host(PipeHost{});
     pv_set_page({});
     if (page) pbm_destroy(page);
     if (kit_ok) kit_free(&kit);
@@ -170,6 +177,36 @@ class ZoneCanvas : public ::testing::Test {
     EXPECT_EQ(g_zed_painted, 1);
     return g_zone_canvas != nullptr;
   }
+  // A document of `count` white pages of 1000 x 800 pixels opened through the page pipeline
+  // (no engine), page `current` entered and edited: the view shows the page table's image.
+  void document(int32_t count, int32_t current) {
+    dir = shelltest::fresh_program_folder("pages");
+    CreateDirectoryA((dir + "temp").c_str(), nullptr);
+    zel_use_table(nullptr);
+    g_engine = nullptr;
+    g_settings_record.page_analysis = g_settings_record.detect_orientation = g_settings_record.auto_deskew = 0;
+    app_install_page_pipeline();
+    g_pt.folder = dir + "temp\\";
+    for (int32_t i = 0; i < count; ++i) {
+      KitBitmap bm{};
+      ASSERT_EQ(kit_create(&bm, 1000, 800, 1, kKitTopDown), kKitOk);
+      bm.x_res = bm.y_res = 300;
+      const std::string path = dir + "page" + std::to_string(i) + ".tif";
+      ASSERT_EQ(kit_save_cmp(path.c_str(), &bm), kKitOk);
+      kit_free(&bm);
+      ASSERT_EQ(pipe_add_pages(path.c_str()), 0) << i;
+    }
+    pipe_page_command(353, current);
+    ASSERT_EQ(pipe_current_page(), current);
+    ASSERT_EQ(zed_edit_page(nullptr, g_instance, main, g_page_bitmap), 0);
+    painted("zone_canvas_document");
+  }
+  // The canvas's next paint prepares the view (5885).
+  static void painted(const char* name) {
+    pump_until([] { return g_zed_painted != 0; }, 5000, name);
+    EXPECT_EQ(g_zed_painted, 1) << name;
+  }
+  std::string lyt(int32_t page) { return pt_file_name(g_pt, kPageLyt, page); }
   LRESULT command(int32_t id, LPARAM lp = 0) { return SendMessageA(main, WM_COMMAND, WPARAM(id), lp); }
   UINT state(int32_t id) { return GetMenuState(GetMenu(main), UINT(id), MF_BYCOMMAND); }
   bool grayed(int32_t id) { return (state(id) & MF_GRAYED) != 0; }
@@ -210,6 +247,7 @@ class ZoneCanvas : public ::testing::Test {
   KitBitmap kit{};
   bool kit_ok = false;
   PageBitmap* page = nullptr;
+  std::string dir;  // the document's folder
 };
 
 // ---- drawing ----
@@ -729,15 +767,18 @@ TEST_F(ZoneCanvas, LayoutsThroughTheDialogs) {
 }
 
 TEST_F(ZoneCanvas, LayoutOnAllPagesGivesEachPageItsZonesAndReportsAFailedWrite) {
+  ASSERT_NO_FATAL_FAILURE(document(3, 1));
+  EXPECT_EQ(g_pt.pages[1].zone_state, 0u);
   add_zone({100, 100, 300, 200}, 0, 1);
   add_zone({400, 100, 600, 200}, 1, 0);
-  if (!open()) GTEST_SKIP() << "no corpus page";
-  const std::string dir = shelltest::fresh_program_folder("all_pages");
-  ASSERT_EQ(zf_save_text((dir + "all.wdw").c_str()), 0);
+  // Zones added by hand mark the page edited: kept when it is left, back when it is entered.
+  EXPECT_EQ(g_pt.pages[1].zone_state, 2u);
   const auto saved = zones();
-  g_later.pages = {{"a.tif", 0, 0}, {"b.tif", 0, 0}, {"c.tif", 0, 0}};
-  g_later.current_page = 1;
-  g_later.lyt_folder = dir;
+  command(353, 0);
+  EXPECT_TRUE(zones().empty());
+  command(353, 1);
+  EXPECT_EQ(outlines(zones()), outlines(saved));
+  ASSERT_EQ(zf_save_text((dir + "all.wdw").c_str()), 0);
   command(5638);
   command(5634);
   with_dialog([&] { command(5639); }, [&](HWND d) {
@@ -747,16 +788,28 @@ TEST_F(ZoneCanvas, LayoutOnAllPagesGivesEachPageItsZonesAndReportsAFailedWrite) 
     choose(d, dir + "all.wdw");
   });
   EXPECT_EQ(g_layout_all_pages, 1);
-  EXPECT_EQ(g_later.page_moves, (std::vector<int32_t>{-1, 0, 1, 2, 1}));
+  EXPECT_EQ(pipe_current_page(), 1);
+  EXPECT_EQ(outlines(zones()), outlines(saved));
   for (int32_t p = 0; p < 3; ++p) {
-    // Each page's own layout file, as the page table reads it when the page is entered again.
-    zt_init(0);
-    ASSERT_EQ(zf_load(pipe_temp_name_lyt(p).c_str()), 0) << p;
+    EXPECT_EQ(g_pt.pages[p].zone_state, 2u) << p;
+    EXPECT_EQ(g_pt.pages[p].text_zone_count, 1) << p;
+    EXPECT_TRUE(pt_file_exists(lyt(p))) << p;
+  }
+  // Each page left and entered again by the page command: its zones come back from its file,
+  // and the editor shows the page table's image, prepared again at the next paint.
+  for (int32_t p : {0, 2, 1}) {
+    command(353, p);
+    ASSERT_EQ(pipe_current_page(), p);
+    EXPECT_EQ(pv_page().bitmap, g_page_bitmap);
+    EXPECT_EQ(g_zed_painted, 0) << p;
+    painted("zone_canvas_page_entered");
     EXPECT_EQ(outlines(zones()), outlines(saved)) << p;
   }
   // The pages' files cannot be written: error 35 and the message for each, every page done.
-  g_later.page_moves.clear();
-  g_later.lyt_folder = dir + "no_such_folder\\";
+  for (int32_t p = 0; p < 3; ++p) {
+    DeleteFileA(lyt(p).c_str());
+    ASSERT_TRUE(CreateDirectoryA(lyt(p).c_str(), nullptr)) << p;
+  }
   g_boxes.clear();
   g_last_error = 0;
   with_dialog([&] { command(5639); }, [&](HWND d) {
@@ -766,7 +819,27 @@ TEST_F(ZoneCanvas, LayoutOnAllPagesGivesEachPageItsZonesAndReportsAFailedWrite) 
   EXPECT_EQ(g_last_error, 35);
   ASSERT_EQ(g_boxes.size(), 3u);
   EXPECT_EQ(g_boxes[0].text, "Unable to create windowing (.wdw) file");
-  EXPECT_EQ(g_later.page_moves, (std::vector<int32_t>{-1, 0, 1, 2, 1}));
+  EXPECT_EQ(pipe_current_page(), 1);
+  for (int32_t p = 0; p < 3; ++p) RemoveDirectoryA(lyt(p).c_str());
+}
+
+// ---- rotation ----
+
+TEST_F(ZoneCanvas, RotatingRightTurnsThePageAndItsEditedZones) {
+  ASSERT_NO_FATAL_FAILURE(document(1, 0));
+  add_zone({100, 100, 300, 200}, 0, 1);
+  EXPECT_EQ(g_pt.pages[0].zone_state, 2u);
+  SendMessageA(g_zone_canvas, WM_COMMAND, 5712, 0);
+  ASSERT_NE(g_page_bitmap, nullptr);
+  EXPECT_EQ(g_page_bitmap->width, 800);
+  EXPECT_EQ(g_page_bitmap->rows, 1000);
+  EXPECT_EQ(pv_page().bitmap, g_page_bitmap);
+  painted("zone_canvas_rotated");
+  // The page's zones were turned with it and came back from its "lyt" file.
+  const auto after = zones();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(box_of(after[0]), (std::vector<int32_t>{600, 100, 700, 300}));
+  EXPECT_EQ(g_pt.pages[0].zone_state, 2u);
 }
 
 // ---- the recognise command ----
@@ -776,12 +849,21 @@ TEST_F(ZoneCanvas, RecogniseWithoutZonesWarnsOnlyWhenSomeoneIsThere) {
   command(5549);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "No windows defined");
+  EXPECT_TRUE(g_later.handled.empty());
+  // In a job a graphic zone over the whole page (the page table's image) is added and the run
+  // goes on.
   g_boxes.clear();
   g_batch_mode = 1;
+  g_page_bitmap = page;
   command(5549);
-  EXPECT_TRUE(g_boxes.empty());
-  EXPECT_EQ(g_later.full_page_zones, (std::vector<int32_t>{1}));
+  g_page_bitmap = nullptr;
   g_batch_mode = 0;
+  EXPECT_TRUE(g_boxes.empty());
+  const auto zs = zones();
+  ASSERT_EQ(zs.size(), 1u);
+  EXPECT_EQ(zs[0].type, ztype_first_of_class(3));
+  EXPECT_EQ(box_of(zs[0]), (std::vector<int32_t>{0, 0, page->width - 1, page->rows - 1}));
+  EXPECT_EQ(g_later.handled, (std::vector<int32_t>{5549}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "app/pages/pipeline.h"
 #include "app/shell/catalog.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
@@ -279,6 +280,9 @@ void first_paint(HWND w) {
 
 void zed_use_host() {
   ZoneHost h = pv_zone_host();
+  // The engine and the page table stay as the program wired them.
+  h.engine = zone_host().engine;
+  h.zones_edited = zone_host().zones_edited;
   // The catalog's text, or the base English one where a language library lacks it.
   h.text = [catalog = h.text](int32_t index) {
     std::string t = catalog(index);
@@ -468,7 +472,7 @@ int32_t zed_command(HWND w, int32_t id, int32_t line, int32_t x, int32_t y, int3
     case 5712:
     case 5713:
     case 5714:
-      if (pv_page().bitmap) pipe_rotate_page(id == 5712 ? 90 : id == 5713 ? 180 : 270);
+      if (pipe_has_page_image()) pipe_rotate_page(id == 5712 ? 9000 : id == 5713 ? 18000 : 27000, 1);
       break;
     case 5856:
     case 5857:

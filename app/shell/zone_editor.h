@@ -40,5 +40,5 @@ int32_t zed_load_layout(HWND window, const char* file_name);
 void zed_end_mouse_op(HWND window);
 void zed_redraw_band(HWND window);
 // The zone model's hooks for the editor: the page view's painter with the palette's type line
-// and tool taken from the editor.
+// and tool taken from the editor; the engine and the page table's hooks in use are kept.
 void zed_use_host();
