@@ -600,8 +600,8 @@ void settle_bars(DecisionContext* ctx, std::vector<Glyph>& w) {
   }
 }
 
-// A stroke read l between two capitals, in a run of letters with no small letter
-// but it, is the capital I ("GlD").
+// A stroke read l between two capitals, or opening two capitals, in a run of letters with
+// no small letter but it, is the capital I ("GlD", "lAD").
 void settle_capital_strokes(DecisionContext* ctx, std::vector<Glyph>& w) {
   if (!dec_allowed(ctx, 'I')) return;
   const auto capital = [&](size_t k) {
@@ -617,6 +617,8 @@ void settle_capital_strokes(DecisionContext* ctx, std::vector<Glyph>& w) {
     }
     for (size_t k = from + 1; !small && k + 1 < to; ++k)
       if (single(w[k], 'l') && capital(k - 1) && capital(k + 1)) set_text(ctx, w[k], 'I');
+    if (!small && from + 2 < to && single(w[from], 'l') && capital(from + 1) && capital(from + 2))
+      set_text(ctx, w[from], 'I');
     from = std::max(to, from + 1);
   }
 }
@@ -996,10 +998,20 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
         continue;
       }
       Codes low;
-      int32_t others = 0;  // glyphs that are no stroke
+      // Glyphs that are no stroke, the capitals among them, and strokes read other than I.
+      int32_t others = 0, capitals = 0, other_strokes = 0;
       for (size_t k = from; k < to; ++k) {
         for (const UCOD* t = w[k].text; *t; ++t) low.push_back(dec_lower(ctx, *t));
-        others += stroke_text(codes_of(w[k].text)) ? 0 : 1;
+        const bool stroke = stroke_text(codes_of(w[k].text));
+        others += stroke ? 0 : 1;
+        capitals += !stroke && !w[k].text[1] && (dec_char_class(ctx, w[k].text[0]) & kCcUpper);
+        other_strokes += stroke && !single(w[k], 'I');
+      }
+      // A word of capitals whose strokes read I has no small l: a lexicon word spelt with one
+      // ("lAD" as "lad") is no spelling of it.
+      if (others >= 2 && capitals == others && other_strokes == 0) {
+        from = to;
+        continue;
       }
       low.push_back(0);
       // The run is a whole word: no letter of a glyph read as letters and signs touches it.

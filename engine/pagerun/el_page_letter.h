@@ -27,9 +27,10 @@ void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t*
 // letters read other joined letters nearly as well, takes the one spelling of them that makes
 // it a lexicon word ("AIgorithmus" -> "Algorithmus", "Eigenschafien" -> "Eigenschaften").
 // Strokes read as letters are also settled by their place: one reaching well over the x-height
-// and well under the base line is the bar ("yes|no"), an l between capitals in a word of
-// capitals the capital I ("GID"), a lone l ("(l)", "l.", "Section l") the digit one, a capital I
-// opening a word inside a sentence the small l where that makes a lexicon word ("con lo").
+// and well under the base line is the bar ("yes|no"), an l between capitals or opening them in a
+// word of capitals the capital I ("GID", "IAD"), a lone l ("(l)", "l.", "Section l") the digit
+// one, a capital I opening a word inside a sentence the small l where that makes a lexicon word
+// ("con lo").
 // In French an elided word gets back the apostrophe the page lost ("d un" -> "d'un") or misread
 // ("d]erreur", "['état", "Ualgorithme" -> "d'erreur", "l'état", "L'algorithme").
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

@@ -230,7 +230,7 @@ TEST_F(PageLetters, StrokeLettersSpeltByTheLexicon) {
 // square bracket between letters, as narrow and reaching as far as a bar, unpaired, is the bar.
 // A capital I opening a word inside a sentence is l where that makes a lexicon word.
 TEST_F(PageLetters, StrokesSettledByTheirPlace) {
-  attach(lexicon(1, {"section", "above", "yes", "no", "lo", "io"}));
+  attach(lexicon(1, {"section", "above", "yes", "no", "lo", "io", "lad"}));
   f.allow('|', true);
   const struct {
     const char* page;   // Q is a stroke read l (or q); the case's word is the one with Q
@@ -247,6 +247,9 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
       {"xaQbx]", 8, "xa[bx]", "[", 4},    // paired
       {"GQD", 0, "GID"},
       {"GQd", 0, "Gld"},                  // a small letter in the word
+      {"QAD", 0, "IAD"},                  // opening capitals, though "lad" is a word
+      {"QAd", 0, "lAd"},
+      {"QA", 0, "lA"},                    // one capital tells no word of capitals
       {"Section Q above", 0, "1"},
       {"two (Q) steps", 0, "(1)"},
       {"two (Q) steps", 0, "(1)", "]"},   // a bracket alone in parentheses
