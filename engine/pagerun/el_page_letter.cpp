@@ -8,7 +8,9 @@
 // "ff") is read the same way with joined letters in its place.
 // A glyph the classifier rejected outright gets its letters at the page's end, word by word,
 // from the lexicon words its neighbours admit and its box, and a word whose strokes were read
-// as the wrong one of I and l is spelt by the lexicon there too (below).
+// as the wrong one of I and l is spelt by the lexicon there too (below); last, a word its
+// page spells otherwise far more often, in one letter its glyph's class offers, takes that
+// spelling.
 #include "engine/pagerun/el_page_letter.h"
 #include "engine/pagerun/el_page_words.h"
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "engine/records/result_records.h"
@@ -1036,5 +1039,61 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
       from = to;
     }
     settle_bars(ctx, w);
+  }
+}
+
+namespace {
+
+constexpr int32_t kSpellingNear = 16;   // score units a class's other reading may trail its own
+constexpr int32_t kSpellingWords = 3;   // times a page spells a word to vote for it, at least
+
+// The word's letters, each glyph one letter (digits, signs or joined letters: none), at
+// least four.
+Codes letter_spelling(DecisionContext* ctx, const std::vector<Glyph>& w) {
+  Codes t;
+  for (const Glyph& g : w) {
+    if (!g.text[0] || g.text[1] || !is_letter(ctx, g.text[0])) return {};
+    t.push_back(g.text[0]);
+  }
+  return t.size() >= 4 ? t : Codes{};
+}
+
+}  // namespace
+
+void el_settle_page_spellings(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
+  std::map<Codes, int32_t> count;
+  std::vector<Codes> spelt(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    spelt[i] = letter_spelling(ctx, words[i]);
+    if (!spelt[i].empty()) ++count[spelt[i]];
+  }
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Codes& t = spelt[i];
+    if (t.empty()) continue;
+    const int32_t own_count = count[t];
+    // The one spelling the page has far more often that differs from this word's in one
+    // letter (beyond its case), which the glyph's class offers nearly as well as its own.
+    int32_t at = -1, found = 0;
+    UCOD letter = 0;
+    for (const auto& [v, n] : count) {
+      if (n < kSpellingWords || n < 2 * own_count || v.size() != t.size()) continue;
+      int32_t diff = 0, k = -1;
+      for (size_t j = 0; j < v.size() && diff < 2; ++j)
+        if (v[j] != t[j]) ++diff, k = static_cast<int32_t>(j);
+      if (diff != 1 || dec_lower(ctx, v[k]) == dec_lower(ctx, t[k])) continue;
+      const int32_t id = res_char_element(dec_engine(ctx), words[i][k].ch);
+      const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+      int32_t own = -1, other = -1;
+      for (int32_t a = 0; e && a < el_alt_count(e); ++a) {
+        const UCOD* x = el_alt_text(ctx, e, a);
+        if (!x || !x[0] || x[1]) continue;
+        if (x[0] == t[k] && own < 0) own = el_alt_score(e, a);
+        if (x[0] == v[k] && other < 0) other = el_alt_score(e, a);
+      }
+      if (own < 0 || other < 0 || other > own + kSpellingNear || !dec_allowed(ctx, v[k])) continue;
+      ++found, at = k, letter = v[k];
+    }
+    if (found == 1) set_text(ctx, words[i][at], letter);
   }
 }

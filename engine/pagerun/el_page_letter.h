@@ -34,3 +34,10 @@ void el_fill_unreadable(DecisionContext* ctx, const uint16_t* p, const uint16_t*
 // In French an elided word gets back the apostrophe the page lost ("d un" -> "d'un") or misread
 // ("d]erreur", "['état", "Ualgorithme" -> "d'erreur", "l'état", "L'algorithme").
 void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);
+
+// At the page's end, over the stream [p, end): a word of letters the page spells otherwise in
+// one letter (beyond its case), three times or more and twice as often as this spelling, takes
+// that spelling when the glyph's class offers the letter nearly as well as its own reading and
+// no other such spelling is at hand: a shape a face prints a little unlike the glyphs the
+// classifier knows ("Pbarma" among "Pharma", "Fiefd" among "Field") is read by its page.
+void el_settle_page_spellings(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

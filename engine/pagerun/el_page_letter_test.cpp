@@ -28,6 +28,16 @@ using wctest::codes;
 using lexsearchtest::kEnglish;
 using lexsearchtest::lexicon;
 
+// The words of a page text, parted at its spaces.
+std::vector<std::string> words_of(const char* page) {
+  std::vector<std::string> words(1);
+  for (const char* k = page; *k; ++k) {
+    if (*k == ' ') words.emplace_back();
+    else words.back().push_back(*k);
+  }
+  return words;
+}
+
 class PageLetters : public ::testing::Test {
  protected:
   void attach(const std::vector<uint8_t>& file) { ASSERT_EQ(lexsearchtest::attach(f, file), 0); }
@@ -262,11 +272,7 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
   for (const auto& c : cases) {
     f.define("Q", std::string(c.q) + (std::strcmp(c.q, "l") ? ":0 l:0" : ":0"));
     f.page(c.page);
-    std::vector<std::string> layout(1);
-    for (const char* k = c.page; *k; ++k) {
-      if (*k == ' ') layout.emplace_back();
-      else layout.back().push_back(*k);
-    }
+    const std::vector<std::string> layout = words_of(c.page);
     ASSERT_EQ(layout.size(), f.word_chars().size()) << c.page;
     size_t with_q = 0;
     for (size_t w = 0; w < layout.size(); ++w)
@@ -290,6 +296,38 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
     std::u16string text;
     for (int16_t ch : f.word_chars()[with_q]) text += f.text_of(ch);
     EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.below;
+  }
+}
+
+// A word the page spells otherwise in one letter, three times or more and twice as often, takes
+// that spelling where the glyph's class offers the letter nearly as well (Q: read b, offering h).
+TEST_F(PageLetters, WordsSpeltByTheirPage) {
+  const struct {
+    const char* page;  // the first word holds Q
+    const char* q;
+    const char* text;  // the first word after the pass
+  } cases[] = {
+      {"PQarma Pharma Pharma Pharma", "b:0 h:1", "Pharma"},
+      {"PQarma Pharma Pharma", "b:0 h:1", "Pbarma"},                      // twice is no vote
+      {"PQarma PQarma Pharma Pharma Pharma", "b:0 h:1", "Pbarma"},        // not twice as often
+      {"PQarma Pharma Pharma Pharma", "b:0 h:40", "Pbarma"},              // h offered far behind
+      {"PQarma Pharma Pharma Pharma", "b:0", "Pbarma"},                   // h not offered
+      {"PQarma Pharma Pharma Pharma Pkarma Pkarma Pkarma", "b:0 h:1 k:1", "Pbarma"},  // two votes
+      {"tQen than than than", "b:0 h:1", "tben"},                         // differs in two letters
+  };
+  for (const auto& c : cases) {
+    f.define("Q", c.q);
+    f.page(c.page);
+    const std::vector<std::string> layout = words_of(c.page);
+    ASSERT_EQ(layout.size(), f.word_chars().size()) << c.page;
+    for (size_t w = 0; w < layout.size(); ++w)
+      for (size_t i = 0; i < layout[w].size(); ++i)
+        f.set_text(f.word_chars()[w][i], layout[w][i] == 'Q' ? std::string("b") : std::string(1, layout[w][i]), 0);
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_page_spellings(f.ctx(), s + 2, s + 2 + s[0]);
+    std::u16string text;
+    for (int16_t ch : f.word_chars()[0]) text += f.text_of(ch);
+    EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.q;
   }
 }
 
