@@ -9,8 +9,8 @@
 // A glyph the classifier rejected outright gets its letters at the page's end, word by word,
 // from the lexicon words its neighbours admit and its box, and a word whose strokes were read
 // as the wrong one of I and l is spelt by the lexicon there too (below); last, a word its
-// page spells otherwise far more often, in one letter its glyph's class offers, takes that
-// spelling.
+// page spells otherwise far more often, or that no lexicon knows, takes the spelling of one
+// letter its glyph's class offers that the page or a lexicon knows.
 #include "engine/pagerun/el_page_letter.h"
 #include "engine/pagerun/el_page_words.h"
 
@@ -1094,6 +1094,43 @@ void el_settle_page_spellings(DecisionContext* ctx, const uint16_t* p, const uin
       if (own < 0 || other < 0 || other > own + kSpellingNear || !dec_allowed(ctx, v[k])) continue;
       ++found, at = k, letter = v[k];
     }
-    if (found == 1) set_text(ctx, words[i][at], letter);
+    if (found == 1) {
+      set_text(ctx, words[i][at], letter);
+      continue;
+    }
+    // The rest of a word hyphenated at the line's end is no word of its own.
+    const bool continued = i > 0 && !words[i - 1].empty() && single(words[i - 1].back(), '-');
+    if (continued || known_word(ctx, t)) continue;
+    // A word no lexicon knows that one letter its glyph's class offers nearly as well as its
+    // own reading makes a lexicon word, and no other such letter does, takes that letter.
+    int32_t lex_at = -1, lex_found = 0;
+    UCOD lex_letter = 0;
+    for (size_t k = 0; k < t.size() && lex_found < 2; ++k) {
+      const int32_t id = res_char_element(dec_engine(ctx), words[i][k].ch);
+      const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+      int32_t own = -1;
+      for (int32_t a = 0; e && a < el_alt_count(e); ++a) {
+        const UCOD* x = el_alt_text(ctx, e, a);
+        if (x && x[0] == t[k] && !x[1]) { own = el_alt_score(e, a); break; }
+      }
+      if (own < 0) continue;
+      for (int32_t a = 0; a < el_alt_count(e); ++a) {
+        const UCOD* x = el_alt_text(ctx, e, a);
+        if (!x || !x[0] || x[1] || !is_letter(ctx, x[0]) || dec_lower(ctx, x[0]) == dec_lower(ctx, t[k]) ||
+            el_alt_score(e, a) > own + kSpellingNear || !dec_allowed(ctx, x[0]))
+          continue;
+        // The letter takes the case of the letter before it (after it, opening the word,
+        // where a capital may open small letters).
+        const bool small = (dec_char_class(ctx, x[0]) & kCcLower) != 0;
+        const bool small_side = (dec_char_class(ctx, k > 0 ? t[k - 1] : t[k + 1]) & kCcLower) != 0;
+        if (small != small_side && (k > 0 || small)) continue;
+        Codes v = t;
+        v[k] = x[0];
+        if (!known_word(ctx, v)) continue;
+        if (lex_found == 0 || lex_at != static_cast<int32_t>(k) || lex_letter != x[0]) ++lex_found;
+        lex_at = static_cast<int32_t>(k), lex_letter = x[0];
+      }
+    }
+    if (lex_found == 1) set_text(ctx, words[i][lex_at], lex_letter);
   }
 }

@@ -39,5 +39,9 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
 // one letter (beyond its case), three times or more and twice as often as this spelling, takes
 // that spelling when the glyph's class offers the letter nearly as well as its own reading and
 // no other such spelling is at hand: a shape a face prints a little unlike the glyphs the
-// classifier knows ("Pbarma" among "Pharma", "Fiefd" among "Field") is read by its page.
+// classifier knows ("Pbarma" among "Pharma", "Fiefd" among "Field") is read by its page. A
+// word no lexicon knows (not the rest of a word hyphenated at the line's end) that one letter
+// its glyph's class offers as nearly, in the case of the letter before it, makes a lexicon
+// word takes that letter when no other letter does ("Worklng" read where a class of i and l
+// glyphs was made sure of l).
 void el_settle_page_spellings(DecisionContext* ctx, const uint16_t* p, const uint16_t* end);

@@ -38,6 +38,14 @@ std::vector<std::string> words_of(const char* page) {
   return words;
 }
 
+// A page, the readings of its glyph Q (the first its own), and the first word holding Q
+// after the page spellings.
+struct SpeltCase {
+  const char* page;
+  const char* q;
+  const char* text;
+};
+
 class PageLetters : public ::testing::Test {
  protected:
   void attach(const std::vector<uint8_t>& file) { ASSERT_EQ(lexsearchtest::attach(f, file), 0); }
@@ -66,6 +74,28 @@ class PageLetters : public ::testing::Test {
     const uint8_t* e = after(el_mark_page_sure, page, q, 0);
     const int32_t alt = el_page_sure_alt(f.ctx(), e);
     return alt < 0 ? u"" : wctest::str(el_alt_text(f.ctx(), e, alt));
+  }
+
+  // The first word holding Q after the page spellings of `page`, Q read as the first code of
+  // its readings `q`.
+  std::u16string spelt(const char* page, const char* q) {
+    f.define("Q", q);
+    f.page(page);
+    const std::vector<std::string> layout = words_of(page);
+    EXPECT_EQ(layout.size(), f.word_chars().size()) << page;
+    size_t with_q = layout.size();
+    for (size_t w = 0; w < layout.size() && w < f.word_chars().size(); ++w)
+      for (size_t i = 0; i < layout[w].size(); ++i) {
+        const bool is_q = layout[w][i] == 'Q';
+        if (is_q && with_q == layout.size()) with_q = w;
+        f.set_text(f.word_chars()[w][i], std::string(1, is_q ? q[0] : layout[w][i]), 0);
+      }
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_page_spellings(f.ctx(), s + 2, s + 2 + s[0]);
+    std::u16string text;
+    if (with_q < f.word_chars().size())
+      for (int16_t ch : f.word_chars()[with_q]) text += f.text_of(ch);
+    return text;
   }
 
   wctest::WordFixture f;
@@ -302,11 +332,7 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
 // A word the page spells otherwise in one letter, three times or more and twice as often, takes
 // that spelling where the glyph's class offers the letter nearly as well (Q: read b, offering h).
 TEST_F(PageLetters, WordsSpeltByTheirPage) {
-  const struct {
-    const char* page;  // the first word holds Q
-    const char* q;
-    const char* text;  // the first word after the pass
-  } cases[] = {
+  const SpeltCase cases[] = {
       {"PQarma Pharma Pharma Pharma", "b:0 h:1", "Pharma"},
       {"PQarma Pharma Pharma", "b:0 h:1", "Pbarma"},                      // twice is no vote
       {"PQarma PQarma Pharma Pharma Pharma", "b:0 h:1", "Pbarma"},        // not twice as often
@@ -315,20 +341,24 @@ TEST_F(PageLetters, WordsSpeltByTheirPage) {
       {"PQarma Pharma Pharma Pharma Pkarma Pkarma Pkarma", "b:0 h:1 k:1", "Pbarma"},  // two votes
       {"tQen than than than", "b:0 h:1", "tben"},                         // differs in two letters
   };
-  for (const auto& c : cases) {
-    f.define("Q", c.q);
-    f.page(c.page);
-    const std::vector<std::string> layout = words_of(c.page);
-    ASSERT_EQ(layout.size(), f.word_chars().size()) << c.page;
-    for (size_t w = 0; w < layout.size(); ++w)
-      for (size_t i = 0; i < layout[w].size(); ++i)
-        f.set_text(f.word_chars()[w][i], layout[w][i] == 'Q' ? std::string("b") : std::string(1, layout[w][i]), 0);
-    const uint16_t* s = f.state()->stream_words;
-    el_settle_page_spellings(f.ctx(), s + 2, s + 2 + s[0]);
-    std::u16string text;
-    for (int16_t ch : f.word_chars()[0]) text += f.text_of(ch);
-    EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.q;
-  }
+  for (const auto& c : cases) EXPECT_EQ(spelt(c.page, c.q), codes(c.text)) << c.page << " " << c.q;
+}
+
+// A word no lexicon knows that one letter its glyph's class offers nearly as well makes a
+// lexicon word takes that letter, in the case of the letter before it; not with two such
+// letters, nor for the rest of a word hyphenated at the line's end.
+TEST_F(PageLetters, WordSpeltByTheLexiconWithAnOfferedLetter) {
+  attach(lexicon(1, {"working", "cheap", "noted", "send", "sand"}));
+  const SpeltCase cases[] = {
+      {"WorkQng", "l:0 i:3", "Working"},
+      {"WorkQng", "l:0 i:40", "Worklng"},           // i far behind
+      {"WorkQng", "l:0 I:3", "Worklng"},            // a capital after a small letter
+      {"CHQAP", "C:0 e:3", "CHCAP"},                // a small letter among capitals
+      {"sQnds", "o:0 e:3 a:3", "sonds"},            // neither is a word
+      {"sQnd", "o:0 e:3 a:3", "sond"},              // two words
+      {"desig- nQted", "a:0 o:3", "nated"},         // the rest of a hyphenated word
+  };
+  for (const auto& c : cases) EXPECT_EQ(spelt(c.page, c.q), codes(c.text)) << c.page << " " << c.q;
 }
 
 // Slashes of a path read as strokes: in a word with a glyph read '/', a stroke of that glyph's
