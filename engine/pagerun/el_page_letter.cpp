@@ -56,6 +56,18 @@ bool in_doubt(DecisionContext* ctx, const uint8_t* e) {
   return n == 1 ? digits == 1 : letters < n;
 }
 
+// The class's reading is a letter fused with a sign, no digit ("I'" for an r).
+bool mixed_reading(DecisionContext* ctx, const uint8_t* e) {
+  const UCOD* t = el_alt_text(ctx, e, el_cur_alt(e));
+  if (!t || !t[0] || !t[1]) return false;
+  bool letter = false, sign = false;
+  for (; *t; ++t) {
+    if (dec_char_class(ctx, *t) & kCcDigit) return false;
+    (is_letter(ctx, *t) ? letter : sign) = true;
+  }
+  return letter && sign;
+}
+
 // True when one of the class's readings is the letter (either case): the lexicon choices
 // already weigh it.
 bool offered(DecisionContext* ctx, const uint8_t* e, UCOD x) {
@@ -284,9 +296,13 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     const int32_t h = hits[best];
     // Most of the class's words made lexicon words, none by its own reading, and no other
     // letter near.
-    if (h < 2 || own > 0 || 2 * h < static_cast<int32_t>(where[id].size()) || h < 2 * h2 + 1) continue;
     uint8_t* e = el_get(id);
-    if (!e || offered(ctx, e, letters[best])) continue;
+    // A letter fused with a sign inside words is no reading of them at all: the letter that
+    // makes clearly the most of its words lexicon words takes it, even where its words' other
+    // misreadings keep it from most of them, and though the class offered it.
+    const bool mixed = e && mixed_reading(ctx, e);
+    if (h < 2 || own > 0 || (!mixed && 2 * h < static_cast<int32_t>(where[id].size())) || h < 2 * h2 + 1) continue;
+    if (!e || (offered(ctx, e, letters[best]) && !mixed)) continue;
     UCOD text[2] = {letters[best], 0};
     if (capital_words * 2 > placed) text[0] = dec_upper(ctx, text[0]);
     el_settle_class(ctx, e, text);

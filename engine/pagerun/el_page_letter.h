@@ -10,7 +10,9 @@ constexpr int32_t kPageLetterDoubtScore = 100;
 
 // Over the page's stream [p, end): a class in doubt that stands in two or more words and
 // whose own reading makes none of them a lexicon word takes the one small letter (capital
-// among capitals) that makes most of them lexicon words, when no other letter comes near.
+// among capitals) that makes most of them lexicon words, when no other letter comes near; a
+// class read as a letter fused with a sign ("I'") takes it though it offered that letter and
+// though the letter makes fewer than most of its words lexicon words.
 // A class with joined letters (ff, fi, fl, ft, tt, ffi, ffl) among its readings near its best
 // takes the joined letters it was not offered that alone make all its words (two or more)
 // lexicon words, where none of its readings does.

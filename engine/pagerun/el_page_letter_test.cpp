@@ -126,6 +126,10 @@ TEST_F(PageLetters, PageLetterForAClassReadAsNoLetter) {
       {"dQg the", "I1:154", u"I1"},       // one word
       {"cQt rQd", "I1:154", u"I1"},       // cot rod, but cat cut red
       {"1QQQ dQg bQQk 2Q 3Q", "9:0", u"9"},  // most of its words are numbers
+      // A letter fused with a sign: offered or not, and its other words misread as well.
+      {"dQg rQd bQQk", "I':54 o:79", u"o"},
+      {"dQg rQd bQQk zQx zQx zQx zQx", "I':54", u"o"},
+      {"dQg rQd bQQk zQx zQx zQx zQx", "I1:154", u"I1"},  // most of its words make none
   };
   for (const auto& c : cases) EXPECT_EQ(page_letter(c.page, c.q), c.text) << c.page << " " << c.q;
 }
