@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define BRISOLT_CALL __stdcall
+#if defined(_WIN32)
+#define BRISOLT_CALL __cdecl
 #else
 #define BRISOLT_CALL
 #endif
