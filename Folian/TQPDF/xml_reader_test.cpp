@@ -345,7 +345,7 @@ TEST_F(RoundTrip, DocumentGrowsPageByPageAndStaysWellFormed) {
   std::ifstream f(path);
   const std::string doc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_NE(doc.find("pagecount=\"3\""), std::string::npos);  // never below the pages present
-  EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout --schema " GLYPHORA_PAGE_XSD " " + path).c_str()), 0);
   std::remove(path.c_str());
 }
 

@@ -98,7 +98,8 @@ void page_values(ConverterPageValues* v) {
     v->read_nbr_alternatives = reinterpret_cast<BrisoltValue>(g_zel->zel7_read_nbr_alternatives);
   }
   char text[128] = {};
-  v->generating_text = msg_get(0x1400, 25, text, sizeof text);
+  const char* generating = msg_get(0x1400, 25, text, sizeof text);
+  v->generating_text = generating ? generating : "";
 }
 
 void no_picture() {}
@@ -110,6 +111,9 @@ void exp_converter_sync_settings() {
   g_converter_job.output_path = s.output_path;
   g_converter_job.thumbnails = s.thumbnails;
   g_converter_job.bookmarks = s.bookmarks;
+  // An automation job or a DDE command shows no box: nobody is there to answer it.
+  g_export_job.batch_mode = g_batch_mode != 0;
+  g_export_job.dde_mode = g_dde_mode != 0;
 }
 
 void exp_set_converter_readers(const ConverterReaders& readers) { g_readers = readers; }

@@ -4,7 +4,8 @@
 
 // Installs the host: the library from the program folder, the shell's progress and reporter.
 void exp_install_converter_host();
-// Copies the destination and the PDF switches of the settings into the binding's job values.
+// Copies the destination and the PDF switches of the settings, and the batch and DDE modes,
+// into the binding's job values.
 void exp_converter_sync_settings();
 // The engine readers handed to the library; none set: the engine table's.
 struct ConverterReaders {

@@ -117,7 +117,8 @@ void export_through_converter() {
     EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
     EXPECT_EQ(g_releases, 1) << code;
     EXPECT_GT(g_export_job.char_total, 0) << code;
-    exp_deliver(&g_clip);
+    // Word 97 documents (43-45) are the word processor's to save; their RTF is the converter's.
+    if (code < 43 || code > 45) exp_deliver(&g_clip);
     EXPECT_EQ(g_last_error, 0) << code;
     for (const GatedBox& b : ui_gated_boxes()) ADD_FAILURE() << "code " << code << ": " << b.text;
     EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;

@@ -2,6 +2,10 @@
 // BrisoltJob, every call appended to a log (the file named by BRISOLT_LOG), and a test script
 // (the words of BRISOLT_SCRIPT) that makes init, process, write or flush fail, or reports an
 // error through the program's callback 16 before processing.
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,17 +21,30 @@ namespace {
 std::map<BrisoltValue, std::unique_ptr<BrisoltJob>> g_jobs;
 BrisoltValue g_next = 1;
 
+// The process's environment as the platform keeps it (a variable the program set after the
+// run-time library started is seen too).
+std::string variable(const char* name) {
+#if defined(_WIN32)
+  char value[1024] = {};
+  const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+  return n > 0 && n < sizeof value ? value : "";
+#else
+  const char* v = std::getenv(name);
+  return v ? v : "";
+#endif
+}
+
 bool scripted(const char* word) {
-  const char* s = std::getenv("BRISOLT_SCRIPT");
-  if (!s) return false;
+  const std::string s = variable("BRISOLT_SCRIPT");
+  if (s.empty()) return false;
   const std::string words = std::string(" ") + s + " ";
   return words.find(std::string(" ") + word + " ") != std::string::npos;
 }
 
 void log_call(const std::string& line) {
-  const char* path = std::getenv("BRISOLT_LOG");
-  if (!path) return;
-  if (FILE* f = std::fopen(path, "ab")) {
+  const std::string path = variable("BRISOLT_LOG");
+  if (path.empty()) return;
+  if (FILE* f = std::fopen(path.c_str(), "ab")) {
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
   }
