@@ -90,6 +90,97 @@ int g_exported = 0;
 const int32_t kConverterCodes[] = {28, 29, 30, 34, 35, 36, 40, 41, 42, 43, 44, 45, 50, 51, 55, 56, 57};
 int g_converted = 0;
 
+std::string read_text(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// One page of `code` into `file` through the converter in `folder` with the test script
+// `script`: the job's error afterwards.
+int32_t converter_page(const char* folder, const char* script, int32_t code, const std::string& file, int32_t page = 0,
+                       int32_t pages = 1) {
+  std::snprintf(g_program_dir, sizeof g_program_dir, "%s\\", folder);
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", script);
+  g_export_job.output_code = g_export_job.settings_format = code;
+  g_export_job.language = 1;
+  g_export_job.temp_output_path = file;
+  g_export_job.current_page = page;
+  g_export_job.page_count = pages;
+  if (page == 0) g_last_error = 0, g_export_job.char_total = 0;
+  ui_clear_gated_boxes();
+  const ResultBlock block{g_words.data(), static_cast<uint32_t>(g_words.size()), count_release, nullptr};
+  EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", nullptr);
+  return g_last_error;
+}
+
+// A missing library or entry point and the scripted failures fail the page with the job's
+// error and no box in a batch run; a two-page HTML export of an automation job makes one
+// converter, pages 0 and 1 of 2, one flush and one close.
+void converter_failures_and_html_pages() {
+  const std::string out = g_out + "\\fail.rtf", log = g_out + "\\brisolt.log";
+  struct Case {
+    const char* folder;
+    const char* script;
+    int32_t error;
+  } cases[] = {
+      {GLYPHORA_BRISOLT_DIR "\\..\\nowhere", "", 34},
+      {GLYPHORA_BRISOLT_DIR "\\..\\brisolt_noflush", "", 34},
+      {GLYPHORA_BRISOLT_DIR, "fail-process", 34},
+      {GLYPHORA_BRISOLT_DIR, "fail-write", 36},
+  };
+  for (const Case& c : cases) {
+    DeleteFileA(out.c_str());
+    EXPECT_EQ(converter_page(c.folder, c.script, 28, out), c.error) << c.folder << " " << c.script;
+    EXPECT_EQ(g_export_job.char_total, 0) << c.script;
+    EXPECT_TRUE(ui_gated_boxes().empty()) << c.script;
+  }
+  // The converter's error callback reaches the program's error reporter.
+  EXPECT_EQ(converter_page(GLYPHORA_BRISOLT_DIR, "report-error", 28, out), 0);
+  EXPECT_GT(g_export_job.char_total, 0);
+
+  DeleteFileA(log.c_str());
+  const std::string html = g_out + "\\two_pages.htm";
+  g_converter_job = ConverterJob{};
+  g_converter_job.html_folder = g_out + "\\html_two";
+  CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
+  std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", html.c_str());
+  // An automation job of two pages: the job's page index and the announcement of more pages.
+  for (int32_t p = 0; p < 2; ++p) {
+    g_converter_job.job_page_index = p;
+    g_converter_job.job_more_pages = p == 0;
+    EXPECT_EQ(converter_page(GLYPHORA_BRISOLT_DIR, "", 34, g_out + "\\two.tmp", p, 2), 0);
+  }
+  exp_deliver(&g_clip);
+  EXPECT_EQ(g_last_error, 0);
+  const std::string calls = read_text(log);
+  auto count = [&calls](const char* what) {
+    size_t n = 0;
+    for (size_t at = calls.find(what); at != std::string::npos; at = calls.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Format_InitAPI"), 1u) << calls;
+  EXPECT_EQ(count("SetParam 28 0\n"), 1u);
+  EXPECT_EQ(count("SetParam 28 1\n"), 1u);
+  EXPECT_EQ(count("SetParam 29 2\n"), 2u);
+  EXPECT_EQ(count("Format_Html_Flush"), 1u);
+  EXPECT_EQ(count("Format_CloseAPI"), 1u);
+  EXPECT_EQ(count("<div class=\"page\">"), 0u);
+  EXPECT_EQ(std::string(read_text(html)).find("<div class=\"page\">") != std::string::npos, true);
+  // A refused flush: the output cannot be written.
+  g_converter_job.job_page_index = 0;
+  converter_page(GLYPHORA_BRISOLT_DIR, "", 34, g_out + "\\two.tmp", 0, 1);
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", "fail-flush");
+  exp_deliver(&g_clip);
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", nullptr);
+  EXPECT_EQ(g_last_error, 36);
+}
+
 void export_through_converter() {
   std::snprintf(g_program_dir, sizeof g_program_dir, "%s", GLYPHORA_BRISOLT_DIR "\\");
   exp_install_converter_host();
@@ -124,6 +215,7 @@ void export_through_converter() {
     EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
     ++g_converted;
   }
+  converter_failures_and_html_pages();
   exp_set_converter_readers({});
   SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
 }
