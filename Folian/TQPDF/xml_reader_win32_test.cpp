@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "Folian/TQPDF/sax_com_win32.h"
 #include "Folian/TQPDF/xml_reader.h"
 #include "app/output/testing/synthetic_page.h"
 #include "outside/brisolt/brisolt_pages.h"
+#include "platform/imaging/imaging.h"
 
 namespace {
 
@@ -43,6 +45,17 @@ struct Recorder : XmlPageBuilder {
   int32_t pages_made() const override { return pages; }
 };
 
+// A zone of one line of text on the synthetic page, 25 pixels a character from x 300.
+std::vector<uint16_t> line_block(outtest::SyntheticPage& page, const std::u16string& line) {
+  std::vector<uint16_t> w = {uint16_t(0x9600)};
+  int16_t x = 300;
+  for (char16_t c : line) {
+    w.push_back(c == u' ' ? uint16_t(0x81FE) : page.element(std::u16string(1, c), {x, 300, int16_t(x + 20), 340}));
+    x = int16_t(x + 25);
+  }
+  return outtest::block(w);
+}
+
 std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 class MsxmlReader : public ::testing::Test {
@@ -56,17 +69,7 @@ class MsxmlReader : public ::testing::Test {
 TEST_F(MsxmlReader, StandInDocumentGivesTheSameRecordAsItsEvents) {
   outtest::SyntheticPage page;
   ASSERT_TRUE(page.ready());
-  std::vector<uint16_t> w = {uint16_t(0x9600)};
-  int16_t x = 300;
-  for (char16_t c : std::u16string(u"Caf\u00e9 <&> ok")) {
-    if (c == u' ') {
-      w.push_back(0x81FE);
-    } else {
-      w.push_back(page.element(std::u16string(1, c), {x, 300, int16_t(x + 20), 340}));
-    }
-    x = int16_t(x + 25);
-  }
-  const std::vector<uint16_t> block = outtest::block(w);
+  const std::vector<uint16_t> block = line_block(page, u"Caf\u00e9 <&> ok");
   const BrisoltXmlPage attrs{9, 2550, 3300, 300, "C:\\tmp\\job_1.tif"};
 
   Recorder direct;
@@ -90,6 +93,41 @@ TEST_F(MsxmlReader, StandInDocumentGivesTheSameRecordAsItsEvents) {
   EXPECT_NE(std::find(parsed.calls.begin(), parsed.calls.end(), "word <&> ps8 @425,300,71,41"), parsed.calls.end());
   EXPECT_EQ(errors.line, -1);
   std::remove(path.c_str());
+}
+
+// The stand-in's document through MSXML into the real page builder: a searchable PDF under
+// Wine, which qpdf and poppler read natively afterwards (the test's second step).
+TEST_F(MsxmlReader, StandInDocumentThroughMsxmlIntoThePageBuilder) {
+  outtest::SyntheticPage page;
+  ASSERT_TRUE(page.ready());
+  const std::vector<uint16_t> block = line_block(page, u"Searchable page words");
+  char folder[MAX_PATH];
+  GetFullPathNameA(".", MAX_PATH, folder, nullptr);
+  const std::string image = std::string(folder) + "\\msxml_page.cmp";
+  KitBitmap bm{};
+  ASSERT_EQ(kit_create(&bm, 1000, 600, 1, kKitTopDown), kKitOk);
+  bm.x_res = bm.y_res = 300;
+  ASSERT_EQ(kit_save_cmp(image.c_str(), &bm), kKitOk);
+  kit_free(&bm);
+  SaxXmlText text;
+  brisolt_page_events(block.data(), uint32_t(block.size()), {9, 1000, 600, 300, image}, text);
+  const std::string xml = "msxml_pdf.xml";
+  ASSERT_EQ(brisolt_xml_add_page(xml, text.text, 1, false), 0);
+  const char* out_dir = std::getenv("GLYPHORA_BINARY_DIR");
+  const std::string pdf_path = std::string(out_dir ? "Z:" : "") + (out_dir ? out_dir : ".") + "/test_output/msxml_page.pdf";
+  CreateDirectoryA((std::string(out_dir ? "Z:" : "") + (out_dir ? out_dir : ".") + "/test_output").c_str(), nullptr);
+  DeleteFileA(pdf_path.c_str());
+  CPDFLWrapper pdf(flags, log);
+  pdf.settings.text_layer = true;
+  pdf.SetOutputFilename(pdf_path);
+  PdflPageBuilder builder(pdf, flags);
+  XmlContentHandler h(builder, log);
+  XmlErrorHandler errors(log);
+  char full[MAX_PATH];
+  GetFullPathNameA(xml.c_str(), MAX_PATH, full, nullptr);
+  EXPECT_EQ(sax_parse_file(wide(full), h, &errors), S_OK);
+  EXPECT_NE(GetFileAttributesA(pdf_path.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::remove(xml.c_str());
 }
 
 TEST_F(MsxmlReader, MalformedDocumentsReachTheErrorHandler) {
