@@ -94,7 +94,8 @@ int32_t rec_run_page_with(const RecHost& h, const RecRun& r) {
       } else if (r.bank_mode == kBankAppend && !r.bank_path.empty()) {
         const std::string temp = rec_bank_temp_path(r.bank_path);
         // The old bank goes only when the new one takes its place.
-        if (h.save_shapes(temp.c_str()) < 0 || !rec_replace_file(temp, r.bank_path)) std::remove(temp.c_str());
+        if (h.save_shapes(temp.c_str()) < 0 || !(h.replace_file ? h.replace_file(temp.c_str(), r.bank_path.c_str())
+                                                                       : rec_replace_file(temp, r.bank_path))) std::remove(temp.c_str());
       }
       h.progress_close();
     }

@@ -33,7 +33,8 @@ struct RecHost {
   void (*mark_recognized)();
   void (*set_error)(int32_t code);        // the job's sticky error
   bool (*file_exists)(const char* path);
-  std::string (*read_bank_path)();        // mode 5571's destination: a fresh temporary name
+  // Puts a file in the place of another in one step (null: rec_replace_file).
+  bool (*replace_file)(const char* from, const char* to);
 };
 
 struct RecRun {

@@ -66,7 +66,6 @@ RecHost logging_host() {
   h.mark_recognized = [] { add("recognized"); };
   h.set_error = [](int32_t c) { L().errors.push_back(c); };
   h.file_exists = [](const char* p) { return std::filesystem::exists(p); };
-  h.read_bank_path = [] { return std::string(); };
   return h;
 }
 
