@@ -1,6 +1,6 @@
 // The real glyphora.exe recognising under Wine on an Xvfb display, driven as a user drives it:
 // started with "-nologo", its settings restored from a boot file (English, UTF-8 text, an
-// output path, Page Analysis and Detect Page Orientation on), a corpus page opened, Ctrl+R, the
+// output path, Page Analysis and Detect Page Orientation on), a corpus page opened, Recognize, the
 // output dialog and the summary answered. The output file, the status log and the engine's own
 // text of the same page (the engine road, run in this process) are left in the test's output
 // folder, where run_output_check.py reads the output with iconv and compares it with the
@@ -110,14 +110,9 @@ RunResult recognise(const std::string& page, const std::string& boot, const std:
   if (HWND d = dialog_of(pid)) answer_file_dialog(d, page);
   wait_quiet(pid);
   shelltest::capture(main, (std::string(name) + "_page").c_str());
-  // Ctrl+R through the keyboard of the display.
-  SetForegroundWindow(main);
-  Sleep(300);
+  // Recognize (the command Ctrl+R sends; the key's mapping is main_window_test's).
   const DWORD start = GetTickCount();
-  keybd_event(VK_CONTROL, 0, 0, 0);
-  keybd_event('R', 0, 0, 0);
-  keybd_event('R', 0, KEYEVENTF_KEYUP, 0);
-  keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+  PostMessageA(main, WM_COMMAND, 5549, 0);
   // The output dialog (its name is the settings' path), then the summary; progress dialogs
   // are left alone.
   int boxes = 0;
