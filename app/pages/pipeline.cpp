@@ -217,9 +217,7 @@ void pipe_restore_zones(int32_t index) {
 int32_t pipe_goto_page(int32_t index) {
   if (index < 0 || index >= g_pt.count) return -1;
   PageRecord& p = g_pt.pages[index];
-  // A bilevel source's "cmp" copy is the image before Adjust Image despeckled it; the page
-  // itself comes from "mlt".
-  if (!in_memory(p) && p.source_saved && p.source_depth != 0) {
+  if (!in_memory(p) && p.source_saved) {
     const std::string cmp = file(kPageCmp, index);
     if (!pt_file_exists(cmp) || kit_load(cmp.c_str(), &p.source, 0, kKitRgb, 1) != kKitOk) set_error(kErrResource);
   } else if (!in_memory(p) && p.source_depth == 0 &&

@@ -239,7 +239,7 @@ TEST_F(ImageDialogs, AdjustImageOnABilevelPageDespeckleComesBack) {
 
 // The program's own service: a bilevel page opened from a file keeps its undespeckled image in
 // "cmp" once despeckled, so despeckle 0 brings the specks back, also after the page was left
-// and entered again; the view's page and "mlt" hold the despeckled image meanwhile.
+// and entered again; the page's bitmap and "mlt" hold the despeckled image meanwhile.
 TEST_F(ImageDialogs, AdjustImageOverThePageTableBringsSpecksBack) {
   FixturePage fixture(false, "adjust_table");
   const std::string dir = shelltest::fresh_program_folder("adjust_table");
@@ -284,7 +284,6 @@ TEST_F(ImageDialogs, AdjustImageOverThePageTableBringsSpecksBack) {
       EXPECT_EQ(mlt_ink(x, y), size == 0) << x << "," << y;
     }
     EXPECT_TRUE(ink(32, 20)) << "the text stays";
-    EXPECT_EQ(g_pt.pages[0].source.bits_per_pixel, 1) << "the record holds the page as shown";
   }
   pipe_empty_page_table();
   pipe_set_host(PipeHost{});

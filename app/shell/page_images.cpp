@@ -2,9 +2,9 @@
 // window's commands that run them (362, 5912, 5908, 369). A page's record, its "mlt" and "cmp"
 // files and the current page's bitmap are handed to the saves as they are; Adjust Image
 // binarises the page again from its undespeckled source: a grey or colour source stays in the
-// record, a bilevel source is kept in the page's "cmp" file once the page image is despeckled,
-// while the record and the view take the despeckled image from "mlt", so a smaller despeckle
-// size later brings removed dots back.
+// record, a bilevel source is kept in the page's "cmp" file once the page image is despeckled
+// (the page's bitmap comes from "mlt"), so a smaller despeckle size later brings removed dots
+// back.
 #include <windows.h>
 
 #include <string>
