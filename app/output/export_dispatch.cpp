@@ -19,8 +19,6 @@
 #include "app/output/wp_legacy.h"
 #include "app/output/writer_adapters.h"
 
-ExportJob g_export_job;
-
 bool exp_is_memory_code(int32_t code) { return code == 15 || code == 17 || code == 46 || code == 302; }
 bool exp_is_cjk(int32_t language) { return language == 37 || (language >= 55 && language <= 57); }
 

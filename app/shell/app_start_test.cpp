@@ -252,6 +252,14 @@ TEST_F(Start, StartupVariants) {
   ASSERT_FALSE(g_boxes.empty());
   EXPECT_NE(g_boxes[0].text.find("Boot file missing.obt unavailable"), std::string::npos);
   EXPECT_NE(g_logo_dialog, nullptr) << "an interactive start shows the logo";
+  EXPECT_EQ(g_wizard_after_logo, 1) << "WIN.INI \"Wizard\" unset: the wizard follows the logo";
+  DestroyWindow(g_main_window);
+  drain_messages();
+  WriteProfileStringA(g_app_name, "Wizard", "0");
+  ASSERT_EQ(app_startup(shelltest::this_module(), "", SW_HIDE, 0, true, false), 1);
+  EXPECT_NE(g_logo_dialog, nullptr);
+  EXPECT_EQ(g_wizard_after_logo, 0) << "\"Wizard\" 0";
+  WriteProfileStringA(g_app_name, "Wizard", nullptr);
   DestroyWindow(g_main_window);
   drain_messages();
 

@@ -346,6 +346,7 @@ int32_t pbm_adjust_apply(int32_t despeckle, int32_t smoothing, int32_t brightnes
 INT_PTR CALLBACK pbm_adjust_image_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
+      if (g_service == &g_program_service) g_service = nullptr;  // the record read afresh
       adjust_open(dialog);
       return FALSE;  // the focus is on Apply
     case WM_HSCROLL: {
@@ -403,12 +404,4 @@ INT_PTR CALLBACK pbm_adjust_image_proc(HWND dialog, UINT message, WPARAM wparam,
       break;
   }
   return FALSE;
-}
-
-int32_t pbm_filter_continue() {
-  if (!g_progress_dialog) {
-    MessageBeep(MB_OK);
-    return 0;
-  }
-  return ui_progress(2, 0) ? 0 : 1;
 }

@@ -52,6 +52,7 @@ void adjust_set_service(AdjustService* service);
 
 int32_t pbm_adjust_apply(int32_t despeckle, int32_t smoothing, int32_t brightness);
 INT_PTR CALLBACK pbm_adjust_image_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-// The printer's continue check: 1 to go on, 0 when Stop was pressed or (after a beep) when
-// no progress dialog is open.
-int32_t pbm_filter_continue();
+// The main window's image commands: 5912 and 362 save the current page or all pages as an
+// image and mark the current page recognised, 5908 saves the graphic zones as a picture, 369
+// opens Adjust Image on the current page.
+void app_image_command(HWND window, int32_t id, LPARAM lparam);

@@ -1,7 +1,7 @@
 // The image dialogs as real windows on an Xvfb display. Adjust Image runs over a fixture page
 // service: a grey or a bilevel source with specks, the page bitmap binarised from it, and an
 // "mlt" file on disk, so what the dialog does to the page and the file is read back byte for
-// byte. The Save dialog is Wine's explorer dialog with our template: its quality controls
+// byte; and over the program's page table, with a page opened from a file. The Save dialog is Wine's explorer dialog with our template: its quality controls
 // show only for JPEG, and its check box is checked then for a colour page. PNGs of both.
 #include <windows.h>
 
@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "app/images/page_bitmap.h"
+#include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/image_dialog_ids.h"
 #include "app/shell/image_dialogs.h"
+#include "app/shell/image_services.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
@@ -233,6 +235,58 @@ TEST_F(ImageDialogs, AdjustImageOnABilevelPageDespeckleComesBack) {
     EXPECT_TRUE(page.ink(32, 20)) << "the text stays";
   }
   EXPECT_EQ(read_file(page.mlt), file);
+}
+
+// The program's own service: a bilevel page opened from a file keeps its undespeckled image in
+// "cmp" once despeckled, so despeckle 0 brings the specks back, also after the page was left
+// and entered again; the page's bitmap and "mlt" hold the despeckled image meanwhile.
+TEST_F(ImageDialogs, AdjustImageOverThePageTableBringsSpecksBack) {
+  FixturePage fixture(false, "adjust_table");
+  const std::string dir = shelltest::fresh_program_folder("adjust_table");
+  std::string pbm = "P4\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n";
+  for (int32_t y = 0; y < kH; ++y)
+    pbm.append(reinterpret_cast<char*>(pbm_row(fixture.bitmap, y)), size_t(pbm_bytes_per_row(fixture.bitmap)));
+  shelltest::write_bytes(dir + "specks.pbm", pbm);
+  PipeHost host{};
+  host.assume_300 = [](const char*) { return int32_t(1); };
+  pipe_set_host(host);
+  pt_reset(&g_pt);
+  g_pt.folder = dir;
+  g_settings_record.page_analysis = g_settings_record.auto_deskew = g_settings_record.detect_orientation = 0;
+  g_settings_record.digital_camera = g_settings_record.reduce_resolution = 0;
+  ASSERT_EQ(pipe_add_pages((dir + "specks.pbm").c_str()), 0);
+  const auto ink = [](int32_t x, int32_t y) { return (pbm_row(g_page_bitmap, y)[x >> 3] >> (7 - (x & 7)) & 1) != 0; };
+  const auto mlt_ink = [&](int32_t x, int32_t y) {
+    KitBitmap bm{};
+    if (kit_load(pt_file_name(g_pt, kPageMlt, 0).c_str(), &bm, 1, kKitRgb, 1) != kKitOk) return false;
+    const bool bit = (kit_row(&bm, y)[x >> 3] >> (7 - (x & 7)) & 1) != 0;
+    const bool dark_one = bm.palette[1][0] < bm.palette[0][0];
+    kit_free(&bm);
+    return bit == dark_one;
+  };
+  ASSERT_TRUE(ink(5, 5));
+  for (int32_t size : {3, 0}) {
+    SCOPED_TRACE(size);
+    shelltest::Deadline deadline(60000, "image_dialogs_test_adjust_table");
+    shelltest::DialogAnswer answer(
+        [&](HWND d) {
+          move_slider(d, IDC_ADJ_DESPECKLE_SLIDER, size);
+          SendMessageA(d, WM_COMMAND, IDOK, 0);
+        },
+        300);
+    EXPECT_EQ(ui_run_dialog(g_instance, IDD_ADJUST_IMAGE, nullptr, pbm_adjust_image_proc), IDOK);
+    EXPECT_EQ(g_pt.pages[0].despeckle, uint32_t(size));
+    EXPECT_EQ(g_pt.pages[0].source_saved, 1u) << "the undespeckled page is kept";
+    pipe_leave_page(0);
+    pipe_goto_page(0);
+    for (auto [x, y] : {std::pair{5, 5}, {80, 10}, {80, 50}}) {
+      EXPECT_EQ(ink(x, y), size == 0) << x << "," << y;
+      EXPECT_EQ(mlt_ink(x, y), size == 0) << x << "," << y;
+    }
+    EXPECT_TRUE(ink(32, 20)) << "the text stays";
+  }
+  pipe_empty_page_table();
+  pipe_set_host(PipeHost{});
 }
 
 TEST_F(ImageDialogs, SaveDialogShowsQualityOnlyForJpeg) {

@@ -36,27 +36,3 @@ void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
 // The DDE switch of the "No windows defined" warning and the tool palette's cursors.
 int32_t g_no_zone_warning_off = 0;
 void pv_set_tool_cursor(HWND, int32_t tool) { g_later.tool_cursors.push_back(char(tool)); }
-IsavePage pipe_image_page(int32_t page) {
-  g_later.image_calls.push_back("page " + std::to_string(page));
-  return IsavePage{};
-}
-int32_t pipe_save_page_bilevel(int32_t page) {
-  g_later.image_calls.push_back("save bilevel " + std::to_string(page));
-  return -1;
-}
-int32_t pipe_load_image_file(const char* path, KitBitmap*, int32_t option) {
-  g_later.image_calls.push_back(std::string("load ") + path + " " + std::to_string(option));
-  return kKitNoFile;
-}
-IsaveJob pipe_job_image_values() {
-  g_later.image_calls.push_back("job values");
-  return IsaveJob{};
-}
-std::string exp_page_image_path() {
-  g_later.image_calls.push_back("page image path");
-  return std::string();
-}
-AdjustService pipe_adjust_service() {
-  g_later.image_calls.push_back("adjust service");
-  return AdjustService{};
-}

@@ -45,7 +45,6 @@ struct LaterPartsLog {
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
   bool page_unrecognised = false;         // the current page has an image not yet recognised
   std::string tool_cursors;               // pv_set_tool_cursor's characters in order
-  std::vector<std::string> image_calls;   // the page services of the image saves and Adjust Image
 };
 extern LaterPartsLog g_later;
 
@@ -92,10 +91,10 @@ constexpr UINT kCanvasRemeasure = WM_USER + 101;
 // The tool palette's cursor of a tool character on the canvas (the palette's own part).
 void pv_set_tool_cursor(HWND window, int32_t tool);
 extern int32_t g_no_zone_warning_off;  // the DDE switch of the "No windows defined" warning
-// The page table's services of the image saves and pictures: a page's source bitmap, record
-// values and temporary files; its bilevel image written to "mlt"; an image file loaded as the
-// pipeline loads it (1 or a KitCode); the job's resolution, depth, quality and output code
-// (its batch flag is g_batch_mode).
+// The page table's services of the image saves and pictures (page_images.cpp): a page's
+// source bitmap, record values and temporary files; its bilevel image written to "mlt"; an
+// image file loaded as the pipeline loads it (1 or a KitCode); the job's resolution, depth,
+// quality and output code (its batch flag is g_batch_mode).
 IsavePage pipe_image_page(int32_t page);
 int32_t pipe_save_page_bilevel(int32_t page);
 int32_t pipe_load_image_file(const char* path, KitBitmap* bm, int32_t option);

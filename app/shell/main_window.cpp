@@ -20,6 +20,7 @@
 #include "app/shell/delivery.h"
 #include "app/shell/catalog_ids.h"
 #include "app/shell/dialogs.h"
+#include "app/shell/image_dialogs.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/page_commands.h"
 #include "app/shell/settings_win32.h"
@@ -209,7 +210,8 @@ const CommandRow kCommands[] = {
     {350, 356, app_page_command},  // page navigation, deletion and moves
     {360, 360, app_page_command},  // new document
     {361, 361, display_colour},
-    {362, 362, later}, {5912, 5912, later}, {5908, 5908, later}, {369, 369, later},  // image saves, Adjust Image
+    {362, 362, app_image_command}, {5912, 5912, app_image_command},  // image saves
+    {5908, 5908, app_image_command}, {369, 369, app_image_command},  // graphics picture, Adjust Image
     {370, 370, about_command},    // the maker's web link
     {1296, 1296, settings_info},
     {5381, 5381, later},  // scanner options

@@ -1,13 +1,15 @@
 // The page pipeline in the program's main window on an Xvfb display: three files chosen in the
 // open dialog become three pages in order with the title "(page 3 of 3)" and the progress
 // dialog showing "Loading" (a PNG of it and of the main window), and a temporary folder that
-// cannot be written asks Retry or Cancel and keeps the page.
+// cannot be written asks Retry or Cancel and keeps the page; the File menu's image saves write
+// the opened pages through the Save dialog and mark the page recognised.
 #include <windows.h>
 #include <commdlg.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 #include <deque>
@@ -17,6 +19,7 @@
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/image_dialogs.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/page_commands.h"
@@ -150,3 +153,51 @@ TEST_F(PageWindow, ATemporaryFolderThatCannotBeWrittenAsksRetryOrCancelAndKeepsT
 }
 
 }  // namespace
+
+// The File menu's saves over the page table: 5912 the current page, 362 both pages into one
+// file, each through the Save dialog with a typed name; the files are read back by the kit
+// (and the first by tiffinfo, ctest page_window_saved_tiffinfo).
+TEST_F(PageWindow, PagesSavedAsImagesThroughTheFileMenu) {
+  isave_install_host();
+  write_page(dir_ + "one.tif", 300, 1);
+  write_page(dir_ + "two.tif", 320, 1);
+  ASSERT_EQ(pipe_add_pages((dir_ + "two.tif").c_str()), 0);
+  ASSERT_EQ(pipe_add_pages((dir_ + "one.tif").c_str()), 0);
+  const char* bin = std::getenv("GLYPHORA_BINARY_DIR");
+  std::string folder = std::string(bin ? bin : ".") + "/screenshots/";
+  if (folder[0] == '/') folder = "Z:" + folder;  // the build tree as the Save dialog takes it
+  for (char& ch : folder)
+    if (ch == '/') ch = '\\';
+  const struct {
+    int32_t command;
+    const char* name;
+    int32_t pages, first_width;  // the current page (300 wide), or page 1 (320) first
+  } saves[] = {{5912, "page_saved.tif", 1, 300}, {362, "pages_saved.tif", 2, 320}};
+  for (const auto& c : saves) {
+    SCOPED_TRACE(c.command);
+    const std::string path = folder + c.name;
+    std::remove(path.c_str());
+    g_pt.pages[1].recognized = 0;
+    {
+      shelltest::Deadline deadline(90000, "page_window_save");
+      shelltest::DialogAnswer answer([&](HWND d) {
+        SendMessageA(d, CDM_SETCONTROLTEXT, 0x47C, reinterpret_cast<LPARAM>(path.c_str()));
+        PostMessageA(d, WM_COMMAND, IDOK, 0);
+      });
+      SendMessageA(window_, WM_COMMAND, WPARAM(c.command), 0);
+    }
+    EXPECT_EQ(g_pt.pages[1].recognized, 1) << "the saved page counts as recognised";
+    KitFileInfo info{};
+    ASSERT_EQ(kit_file_info(path.c_str(), &info), kKitOk);
+    EXPECT_EQ(info.format, kKitFmtTiff);
+    EXPECT_EQ(info.pages, c.pages);
+    KitBitmap bm{};
+    ASSERT_EQ(kit_load(path.c_str(), &bm, 0, kKitRgb, 1), kKitOk);
+    EXPECT_EQ(bm.bits_per_pixel, 1);
+    EXPECT_EQ(bm.width, c.first_width);
+    EXPECT_EQ(bm.height, 200);
+    EXPECT_NE(kit_row(&bm, 50)[0] >> 7, kit_row(&bm, 100)[0] >> 7) << "ink in row 50, none in row 100";
+    kit_free(&bm);
+  }
+  EXPECT_TRUE(g_seen.empty());
+}

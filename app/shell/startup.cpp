@@ -14,6 +14,7 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/event_hook.h"
+#include "app/shell/image_dialogs.h"
 #include "app/shell/image_services.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
@@ -194,12 +195,16 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
   app_make_private_temp();
   settings_install_host();
   app_install_image_services();
+  isave_install_host();
   exp_install_shell_writers();
   exp_install_converter_host();
   app_install_page_pipeline();
   runs_install();
   if (set_load_boot_file(g_auto_boot) < 0) g_auto_flags = 0;
   if (g_auto_flags) g_settings_record.interactive_learning = (g_auto_flags & kAutoLearn) ? 1 : 0;
+  // WIN.INI "Wizard": the wizard opens once the user dismisses the logo.
+  set_read_wizard_profile();
+  g_wizard_after_logo = g_wizard_pending;
 
   SendMessageA(g_main_window, WM_COMMAND, kCommandToolbar, 0);
   bar_create_page_selector(g_main_window);

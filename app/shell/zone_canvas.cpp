@@ -23,6 +23,7 @@
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/page_view.h"
+#include "app/shell/printing.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
@@ -175,8 +176,10 @@ LRESULT command(HWND w, WPARAM wp, LPARAM lp) {
       zed_command(w, 5682, 0, 0, 0, 0, 0, 0, nullptr);
       PostMessageA(g_main_window, WM_COMMAND, wp, lp);
       return 0;
+    case 5548:  // the page view as shown here, the job named by the editor's title
+      prn_print_view(w, g_zed_title);
+      return 0;
     case 5381:
-    case 5548:
     case 5551:
       return app_command_proc(w, WM_COMMAND, WPARAM(id), lp);
     case 5471:
