@@ -30,11 +30,6 @@ void pv_place_window(HWND window, int32_t) {
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int32_t com_progress_step(int32_t percent) {
-  g_later.progress_steps.push_back(percent);
-  return g_later.progress_answer;
-}
-
 
 void zt_reset_zones() { ++g_later.zone_resets; }
 int32_t dde_forward_to_running(const char* command_line, const char* file) {
