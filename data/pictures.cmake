@@ -16,6 +16,11 @@ list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/null_bck.bmp)
 foreach(m 1 2 3)
   list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/fmtopt${m}.bmp)
 endforeach()
+list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/firstsplash.bmp ${GLYPHORA_PICTURES_DIR}/splash.bmp
+  ${GLYPHORA_PICTURES_DIR}/webhand.cur)
+foreach(s 1 2 3 4 5 6)
+  list(APPEND _pictures ${GLYPHORA_PICTURES_DIR}/wizard${s}.bmp)
+endforeach()
 add_custom_command(
   OUTPUT ${_pictures}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pictures/gen_pictures.py ${GLYPHORA_PICTURES_DIR}

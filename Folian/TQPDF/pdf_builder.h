@@ -13,6 +13,7 @@
 
 #include "Folian/TQPDF/formatter_flags.h"
 #include "Folian/TQPDF/formatter_log.h"
+#include "platform/imaging/imaging_write.h"
 #include "platform/pdf/pdf_writer.h"
 
 // The formatter's result codes (TQPDFERR).
@@ -30,8 +31,8 @@ constexpr int32_t kTqpdfUnspecified = 768;
 int32_t tqpdf_save_error(uint32_t win32_error, const char** log_line);
 
 // The JPEG quality of the formatter's quality factor 10 (factors run from 2, finest, to 255,
-// smallest; 10 keeps print sharp at about a sixth of the raw size): 90 of 100.
-constexpr int32_t kPdfJpegQuality = 90;
+// smallest; 10 keeps print sharp at about a sixth of the raw size), by the kit's mapping.
+constexpr int32_t kPdfJpegQuality = kit_jpeg_quality(10);
 
 // Languages whose pages get no text layer (the base-14 faces do not cover their scripts).
 bool pdfl_language_without_text(int32_t langid);

@@ -96,7 +96,9 @@ TEST_F(BilevelSave, FullDiskFailsAndLeavesNoFile) {
   }
   rmdir(dir.c_str());
   // The writer alone on a stream that reports a full disk.
-  FILE* full = std::fopen("/dev/full", "wb");
+  // Only the device itself: opening the name for writing where it is missing would make a file.
+  struct stat device;
+  FILE* full = stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode) ? std::fopen("/dev/full", "wb") : nullptr;
   if (full) {
     std::vector<uint8_t> buffer(2000);
     RasterWriter* w = ras_writer_create(kRasTiff, kRasNone, {nullptr, nullptr}, buffer.data(), 2000, big.width,

@@ -6,6 +6,7 @@ glyph_library(img_deskew
     run_components.cpp
     rotate_bilevel.cpp
     rotate_grey.cpp
+    page_filters.cpp
   DEPS img_codecs zel_bits)
 
 glyph_test(img_deskew_test
@@ -15,4 +16,5 @@ glyph_test(img_deskew_test
     run_components_test.cpp
     rotate_bilevel_test.cpp
     rotate_grey_test.cpp
+    page_filters_test.cpp
   DEPS img_deskew zel_testing)

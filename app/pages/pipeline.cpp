@@ -40,6 +40,13 @@ void set_error(int32_t code) {
 void changed() {
   if (g_host.page_changed) g_host.page_changed();
 }
+void show() {
+  if (g_host.show_page) g_host.show_page();
+}
+void end_mouse_op() {
+  if (g_host.end_mouse_op) g_host.end_mouse_op();
+  else zed_end_gesture(nullptr);
+}
 void beep() {
   if (g_host.beep) g_host.beep();
 }
@@ -111,6 +118,9 @@ int32_t pipe_page_resolution() {
   const PageRecord* p = current();
   return p && p->resolution > 0 ? p->resolution : 300;
 }
+void pipe_mark_zones_edited() {
+  if (PageRecord* p = current()) p->zone_state = 2, p->engine_zones = 0;
+}
 int32_t pipe_other_pages_text_zones() {
   int32_t n = 0;
   for (int32_t i = 0; i < g_pt.count; ++i)
@@ -166,7 +176,7 @@ void pipe_save_page_zones(int32_t index) {
 
 int32_t pipe_leave_page(int32_t index) {
   if (index < 0 || index >= g_pt.count) return 0;
-  zed_end_mouse_op(nullptr);
+  end_mouse_op();
   PageRecord& p = g_pt.pages[index];
   p.engine_zones = 0;
   int32_t result = 0;
@@ -218,6 +228,7 @@ int32_t pipe_goto_page(int32_t index) {
   const PageRecord* was = current();
   reset_zones(was && was->engine_zones ? 0 : 1);
   g_pt.current = index;
+  show();
   pipe_restore_zones(index);
   changed();
   return 0;
@@ -253,6 +264,7 @@ int32_t pipe_add_pages(const char* path) {
         pbm_destroy(g_page_bitmap);
         g_page_bitmap = nullptr;
         reset_zones(1);
+        show();
         changed();
       }
       return -1;
@@ -286,6 +298,7 @@ void pipe_delete_temp_files() {
   pt_reset(&g_pt);
   pbm_destroy(g_page_bitmap);
   g_page_bitmap = nullptr;
+  show();
 }
 
 void pipe_empty_page_table() { pipe_delete_temp_files(); }
@@ -462,7 +475,10 @@ int32_t pipe_acquire_page() {
       }
     }
   }
-  if (r >= 0) changed();
+  if (r >= 0) {
+    show();
+    changed();
+  }
   idle(1);
   if (r >= 0 && g_settings_record.detect_orientation) {
     pipe_analyse_page(0, 1);
@@ -595,7 +611,7 @@ int32_t pipe_autorotate(int32_t kind) {
 int32_t pipe_analyse_page(int32_t rebuild, int32_t detect) {
   PageRecord* p = current();
   if (!p || !pbm_is_valid(g_page_bitmap)) return -1;
-  zed_end_mouse_op(nullptr);
+  end_mouse_op();
   const int32_t font = g_settings_record.font_type, language = g_settings_record.ocr_language;
   if (font == 0 || font == 1) set_value(48, font);
   int32_t run_mode = 0;

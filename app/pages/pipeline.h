@@ -43,6 +43,12 @@ struct PipeHost {
   void (*progress)(int32_t done, int32_t total);
   void (*progress_close)();
   void (*page_changed)();  // title, command states, menus, page selector and canvas
+  // The current page handed to the zone editor (g_page_bitmap, null for an empty document);
+  // the editor prepares its view at the next paint.
+  void (*show_page)();
+  // The zone editor's pending mouse operation ended before the page or its zones change
+  // (without the hook the zone model's gesture is ended).
+  void (*end_mouse_op)();
   void (*set_error)(int32_t code);  // the sticky job error
   void (*new_status_document)(const char* path, int32_t pages);
   bool (*batch_mode)();  // an automation job runs: no boxes
@@ -68,6 +74,9 @@ bool pipe_has_page_image();
 int32_t pipe_current_source_depth();  // bits per pixel of the current page's source
 bool pipe_current_page_unrecognised();
 int32_t pipe_page_resolution();
+// The current page's zones were edited by hand: zone state 2 (kept in its "lyt" file), the
+// engine's analysis no longer stands.
+void pipe_mark_zones_edited();
 
 int32_t pipe_save_page_bilevel();
 int32_t pipe_load_page_bilevel(int32_t index);

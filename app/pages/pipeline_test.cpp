@@ -2,7 +2,7 @@
 // with an engine double: multi-page files, bad input that leaves the document as it was, the
 // resolution rules on files that state 1200, 599 and 204 x 98 dpi, deletes and moves through
 // the page commands, page analysis into the zone table (Arabic and Hebrew rules), and turning
-// a page with hand-edited zones.
+// a page with hand-edited zones; the zone editor is handed each page entered.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +34,8 @@ struct Record {
   int32_t status_pages = 0;
   bool batch = false, dde = false;
   int32_t questions = 0;  // the new-document question, answered Cancel
+  std::vector<PageBitmap*> shown;  // the images handed to the zone editor
+  int32_t mouse_ends = 0;          // the editor's mouse operation ended
   // The engine's zone list: type, order, box (left, right, top, bottom).
   struct Zone {
     int32_t type, order;
@@ -73,6 +75,8 @@ PipeHost double_host() {
   h.batch_mode = [] { return g_rec.batch; };
   h.dde_mode = [] { return g_rec.dde; };
   h.ask_new_document = [] { return ++g_rec.questions, -1; };
+  h.show_page = [] { g_rec.shown.push_back(g_page_bitmap); };
+  h.end_mouse_op = [] { ++g_rec.mouse_ends; };
   return h;
 }
 
@@ -191,8 +195,15 @@ TEST_F(Pipeline, ResolutionRulesOnLoadedFiles) {
 
 TEST_F(Pipeline, PageCommandsDeleteAndMoveWithTheirFiles) {
   for (const char* f : {"page-g4.tif", "grey.png", "colour.png"}) ASSERT_EQ(pipe_add_pages(fixture(f).c_str()), 0);
+  g_rec.shown.clear();
+  g_rec.mouse_ends = 0;
   pipe_page_command(353, 0);
   EXPECT_EQ(pipe_current_page(), 0);
+  // The page left ended the editor's gesture; the page entered is the editor's.
+  EXPECT_EQ(g_rec.mouse_ends, 1);
+  ASSERT_EQ(g_rec.shown.size(), 1u);
+  EXPECT_EQ(g_rec.shown[0], g_page_bitmap);
+  EXPECT_NE(g_page_bitmap, nullptr);
   pipe_page_command(355, 0);
   EXPECT_EQ(pipe_current_page(), 0) << "the first page does not move up";
   EXPECT_STREQ(g_pt.pages[0].name, fixture("page-g4.tif").c_str());
@@ -214,6 +225,8 @@ TEST_F(Pipeline, PageCommandsDeleteAndMoveWithTheirFiles) {
   pipe_page_command(351, 0);
   EXPECT_EQ(pipe_page_count(), 0) << "deleting the only page empties the document";
   EXPECT_FALSE(pipe_has_page_image());
+  ASSERT_FALSE(g_rec.shown.empty());
+  EXPECT_EQ(g_rec.shown.back(), nullptr) << "the editor is left without a page";
   EXPECT_EQ(pipe_current_page(), -1);
 }
 
@@ -245,7 +258,8 @@ TEST_F(Pipeline, AHalfTurnKeepsHandEditedZonesTurned) {
   const int32_t w = g_pt.pages[0].source.width, h = g_pt.pages[0].source.height;
   const int16_t rect[4] = {10, 20, 110, 220};
   ASSERT_GE(zt_add_zone(nullptr, rect, 4, ztype_first_of_class(1), 1, -1, 0), 0);
-  g_pt.pages[0].zone_state = 2;
+  pipe_mark_zones_edited();
+  EXPECT_EQ(g_pt.pages[0].engine_zones, 0);
   ASSERT_EQ(pipe_rotate_page(18000, 1), 0);
   EXPECT_EQ(g_pt.pages[0].zone_state, 2u);
   ASSERT_EQ(zt_count(g_zone_table), 1);

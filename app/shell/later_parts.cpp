@@ -1,5 +1,5 @@
 // Stand-ins for the later parts' services (see later_parts.h): they record their calls and
-// give the answers held in `g_later`; pv_place_window centres over the owner, as the page view will.
+// give the answers held in `g_later`.
 #include "app/shell/later_parts.h"
 
 #include "app/shell/scan_binding.h"
@@ -15,20 +15,8 @@ void app_later_command(HWND window, int32_t id, LPARAM) {
 }
 HWND tb_create_toolbar(HWND) { return nullptr; }
 void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
-void pv_remeasure_canvas() { ++g_later.canvas_measures; }
 void bar_layout_page_selector() { ++g_later.selector_layouts; }
 void rec_check_bank_folder() {}
-
-void pv_place_window(HWND window, int32_t) {
-  HWND owner = GetWindow(window, GW_OWNER);
-  RECT o, w;
-  if (owner) GetWindowRect(owner, &o);
-  else SystemParametersInfoA(SPI_GETWORKAREA, 0, &o, 0);
-  GetWindowRect(window, &w);
-  const int32_t x = o.left + ((o.right - o.left) - (w.right - w.left)) / 2;
-  const int32_t y = o.top + ((o.bottom - o.top) - (w.bottom - w.top)) / 2;
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 
 void zt_reset_zones() { ++g_later.zone_resets; }
@@ -40,3 +28,31 @@ void dde_server_start(HWND) { ++g_later.dde_servers; }
 void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
 void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
 int32_t __cdecl rec_progress_callback(int32_t, int32_t, int32_t) { return 0; }
+
+// The DDE switch of the "No windows defined" warning and the tool palette's cursors.
+int32_t g_no_zone_warning_off = 0;
+void pv_set_tool_cursor(HWND, int32_t tool) { g_later.tool_cursors.push_back(char(tool)); }
+IsavePage pipe_image_page(int32_t page) {
+  g_later.image_calls.push_back("page " + std::to_string(page));
+  return IsavePage{};
+}
+int32_t pipe_save_page_bilevel(int32_t page) {
+  g_later.image_calls.push_back("save bilevel " + std::to_string(page));
+  return -1;
+}
+int32_t pipe_load_image_file(const char* path, KitBitmap*, int32_t option) {
+  g_later.image_calls.push_back(std::string("load ") + path + " " + std::to_string(option));
+  return kKitNoFile;
+}
+IsaveJob pipe_job_image_values() {
+  g_later.image_calls.push_back("job values");
+  return IsaveJob{};
+}
+std::string exp_page_image_path() {
+  g_later.image_calls.push_back("page image path");
+  return std::string();
+}
+AdjustService pipe_adjust_service() {
+  g_later.image_calls.push_back("adjust service");
+  return AdjustService{};
+}

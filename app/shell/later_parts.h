@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/shell/automation.h"  // the word-processor and spreadsheet deliveries
+#include "app/shell/image_dialogs.h"  // the Adjust Image dialog's page service
+#include "platform/imaging/page_saving.h"  // what the image saves read of a page and the job
 
 struct LaterPartsLog {
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
@@ -25,7 +27,7 @@ struct LaterPartsLog {
   std::string format_name = "Rich Text Format";  // the output format's row: name and extension
   std::string format_extension = ".rtf";
   int32_t can_append = 1;                 // fmt_can_append's answer
-  int32_t canvas_measures = 0, selector_layouts = 0;
+  int32_t selector_layouts = 0;
   struct Page {
     std::string source;  // source file name, empty for a scanned page
     int32_t reduction, rotation;
@@ -40,6 +42,8 @@ struct LaterPartsLog {
   std::vector<std::string> added_pages;   // pipe_add_pages calls
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
   bool page_unrecognised = false;         // the current page has an image not yet recognised
+  std::string tool_cursors;               // pv_set_tool_cursor's characters in order
+  std::vector<std::string> image_calls;   // the page services of the image saves and Adjust Image
 };
 extern LaterPartsLog g_later;
 
@@ -77,3 +81,21 @@ void dde_server_start(HWND main_window);
 void dde_server_stop();
 void bar_create_page_selector(HWND main_window);
 int32_t __cdecl rec_progress_callback(int32_t kind, int32_t done, int32_t total);
+
+// The zone canvas's private message: measure again after the frame moved it.
+constexpr UINT kCanvasRemeasure = WM_USER + 101;
+// The tool palette's cursor of a tool character on the canvas (the palette's own part).
+void pv_set_tool_cursor(HWND window, int32_t tool);
+extern int32_t g_no_zone_warning_off;  // the DDE switch of the "No windows defined" warning
+// The page table's services of the image saves and pictures: a page's source bitmap, record
+// values and temporary files; its bilevel image written to "mlt"; an image file loaded as the
+// pipeline loads it (1 or a KitCode); the job's resolution, depth, quality and output code
+// (its batch flag is g_batch_mode).
+IsavePage pipe_image_page(int32_t page);
+int32_t pipe_save_page_bilevel(int32_t page);
+int32_t pipe_load_image_file(const char* path, KitBitmap* bm, int32_t option);
+IsaveJob pipe_job_image_values();
+// The page-image path the XML export fills in before it asks for the page image.
+std::string exp_page_image_path();
+// The current page as the Adjust Image dialog reads and changes it.
+AdjustService pipe_adjust_service();

@@ -12,6 +12,9 @@
 #include <cstring>
 
 #include "app/settings/settings_record.h"
+#include "app/shell/about_box.h"
+#include "app/shell/printing.h"
+#include "app/shell/wizard.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/delivery.h"
@@ -207,11 +210,11 @@ const CommandRow kCommands[] = {
     {360, 360, app_page_command},  // new document
     {361, 361, display_colour},
     {362, 362, later}, {5912, 5912, later}, {5908, 5908, later}, {369, 369, later},  // image saves, Adjust Image
-    {370, 370, later},    // the maker's web link
+    {370, 370, about_command},    // the maker's web link
     {1296, 1296, settings_info},
     {5381, 5381, later},  // scanner options
     {5386, 5386, text_format},
-    {5393, 5393, later},  // About
+    {5393, 5393, about_command},  // About
     {5402, 5403, settings_choice},
     {5406, 5406, ocr_language},
     {5407, 5407, save_default},
@@ -225,12 +228,12 @@ const CommandRow kCommands[] = {
     {6176, 6176, settings_choice}, {6178, 6178, settings_choice},
     {5546, 5547, reserved_toggle},
     {5549, 5549, later},  // recognition run
-    {5551, 5551, later},  // printer set-up
+    {5551, 5551, prn_setup_command},  // printer set-up
     {5558, 5558, dictionary}, {5904, 5906, dictionary},
     {5681, 5682, not_implemented},
     {5907, 5907, later}, {5910, 5910, later}, {5909, 5909, later},  // automatic OCR, page to engine
     {5911, 5911, wizard_button},
-    {6151, 6151, app_page_command}, {6177, 6177, later}, {6180, 6180, app_page_command},  // analyse, wizard, deskew
+    {6151, 6151, app_page_command}, {6177, 6177, wiz_command}, {6180, 6180, app_page_command},  // analyse, wizard, deskew
     {6152, 6152, ui_language},
 };
 

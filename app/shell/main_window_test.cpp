@@ -371,7 +371,8 @@ TEST_F(MainWindow, TheCanvasTakesCommandsFirstAndAboutComesFromTheSystemMenu) {
   DestroyWindow(g_zone_canvas);
   g_zone_canvas = nullptr;
   SendMessageA(window, WM_SYSCOMMAND, 5393, 0);
-  EXPECT_EQ(g_later.handled, std::vector<int32_t>{5393});
+  EXPECT_NE(g_logo_dialog, nullptr) << "the About box";
+  app_close_logo_dialogs(true);
 }
 
 // ---- layout ----

@@ -1,12 +1,18 @@
 // The page pipeline's engine hooks through the program's engine table (page image, zoning,
-// orientation, the zone list read back and zones dropped), the zone model's engine hook, and
-// the pipeline's installation at start-up with the pages' files in the copy's private folder.
+// orientation, the zone list read back and zones dropped), its zone-editor hooks (the page
+// entered handed to the view, to be prepared at the canvas's next paint; the editor's mouse
+// operation ended), the zone model's engine and page-table hooks, and the pipeline's
+// installation at start-up with the pages' files in the copy's private folder.
 #include <windows.h>
 
 #include "app/pages/pipeline.h"
 #include "app/shell/page_commands.h"
 #include "app/shell/private_temp.h"
+#include "app/shell/shell_globals.h"
 #include "app/shell/zel_binding.h"
+#include "app/shell/zone_canvas.h"
+#include "app/shell/zone_editor.h"
+#include "app/view/page_paint.h"
 #include "app/zones/zone_host.h"
 
 namespace {
@@ -58,6 +64,21 @@ int32_t read_edge(int32_t z, int32_t first, int16_t* y, int16_t* x0, int16_t* x1
   return g_zel->set_param(g_engine, first ? kZelParamFirstEdge : kZelParamNextEdge, z, y, x0, x1, kZelParamEnd);
 }
 
+// The current page (or none) becomes the editor's page; command 5885 prepares its view at
+// the canvas's next paint.
+void show_page() {
+  PvPage page;
+  page.bitmap = g_page_bitmap;
+  page.resolution = pipe_page_resolution();
+  if (g_pt.current >= 0 && g_pt.current < g_pt.count) {
+    page.source = &g_pt.pages[g_pt.current].source;
+    page.palette = &g_pt.pages[g_pt.current].display_palette;
+  }
+  pv_set_page(page);
+  g_zed_painted = 0;
+  pv_invalidate();
+}
+
 }  // namespace
 
 void app_install_page_pipeline() {
@@ -71,9 +92,12 @@ void app_install_page_pipeline() {
   h.zone_count = zone_count;
   h.read_zone = read_zone;
   h.read_edge = read_edge;
+  h.show_page = show_page;
+  h.end_mouse_op = [] { zed_end_mouse_op(g_zone_canvas); };
   pipe_set_host(h);
   ZoneHost zones = zone_default_host();
   zones.engine = [](int32_t id, int32_t arg) { return set_value(id, arg); };
+  zones.zones_edited = pipe_mark_zones_edited;
   zone_set_host(zones);
   char folder[MAX_PATH] = "";
   if (g_temp_dir[0]) lstrcpynA(folder, g_temp_dir, sizeof folder);

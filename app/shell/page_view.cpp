@@ -138,7 +138,12 @@ int32_t pv_row_blit(void* target, int32_t phase, const uint8_t* row, int32_t x, 
     b.canvas = is_canvas(target);
     b.dc = b.canvas ? GetDC(g_zone_canvas) : static_cast<HDC>(target);
     b.old_map = SetMapMode(b.dc, MM_TEXT);
-    if (g_colour_display) {
+    if (!b.canvas) {
+      // A printer: black ink on white paper, with a plain copy (a PostScript driver does not
+      // invert a bitmap on its way, so the inverted colours would come out as they are).
+      SetBkColor(b.dc, 0);
+      SetTextColor(b.dc, 0xFFFFFF);
+    } else if (g_colour_display) {
       SetBkColor(b.dc, ink_colour() ^ 0xFFFFFF);
       SetTextColor(b.dc, paper_colour() ^ 0xFFFFFF);
     } else {
@@ -156,7 +161,8 @@ int32_t pv_row_blit(void* target, int32_t phase, const uint8_t* row, int32_t x, 
     if (!b.dc) return 0;
     if (y - g_scroll_y >= g_canvas_h) return -1;
     SetBitmapBits(b.bitmap, DWORD((width + 15) / 16 * 2), row);
-    BitBlt(b.dc, x - g_scroll_x, y - g_scroll_y, width, 1, b.mem, 0, 0, copy ? SRCCOPY : NOTSRCCOPY);
+    BitBlt(b.dc, x - g_scroll_x, y - g_scroll_y, width, 1, b.mem, 0, 0,
+           (copy != 0) == b.canvas ? SRCCOPY : NOTSRCCOPY);
     return 0;
   }
   if (b.dc) {

@@ -79,14 +79,6 @@ Pixels shot(HWND canvas, const char* name) {
   return shelltest::capture(canvas, name);
 }
 
-std::string corpus_page(const char* name) {
-  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
-  std::string d = dir ? dir : "/work/shared/corpus";
-  if (!d.empty() && d[0] == '/') d = "Z:" + d;
-  std::replace(d.begin(), d.end(), '/', '\\');
-  return d + "\\" + name;
-}
-
 bool black(PageBitmap* bm, int32_t x, int32_t y) { return (pbm_row(bm, y)[x / 8] >> (7 - x % 8)) & 1; }
 
 int32_t add_zone(std::vector<int16_t> c, int32_t type, int32_t order) {
@@ -142,7 +134,7 @@ class PageView : public ::testing::Test {
   // The corpus page p01 as the current page; false when the corpus is not here.
   bool corpus(const char* name = "p01.tif") {
     kits.emplace_back();
-    if (kit_load(corpus_page(name).c_str(), &kits.back(), 1, kKitRgb, 1) != kKitOk) return false;
+    if (kit_load(shelltest::corpus_page(name).c_str(), &kits.back(), 1, kKitRgb, 1) != kKitOk) return false;
     pages.push_back(pv_page_from_kit(&kits.back()));
     pv_set_page({pages.back(), 300, nullptr, nullptr});
     return true;
@@ -408,12 +400,15 @@ TEST_F(PageView, PrintingContextGetsOutlinesWithoutBands) {
     return COLORREF(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
   };
   // The text zone 150 200 1250 900: its top edge in the context's own pen (black), and inside
-  // the band's width only the page.
+  // the band's width only the page, black on white whatever the screen's colours.
   EXPECT_EQ(at(700, 200), COLORREF(0));
-  int32_t tinted = 0;
+  int32_t tinted = 0, inked = 0;
   for (int32_t y = 202; y < 209; ++y)
-    for (int32_t x = 600; x < 790; ++x) tinted += at(x, y) != kPaper && at(x, y) != kInk;
+    for (int32_t x = 600; x < 790; ++x) tinted += at(x, y) != 0xFFFFFF && at(x, y) != 0;
+  for (int32_t y = 0; y < kCanvasH; ++y)
+    for (int32_t x = 0; x < kCanvasW; ++x) inked += black(pages[0], x, y) && at(x, y) == 0;
   EXPECT_EQ(tinted, 0);
+  EXPECT_GT(inked, 1000);
   SelectObject(dc, old);
   DeleteObject(dib);
   DeleteDC(dc);

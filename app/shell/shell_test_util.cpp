@@ -1,8 +1,11 @@
 // Test helpers of the shell (see shell_test_util.h).
 #include "app/shell/shell_test_util.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/pages/page_table.h"
 #include "app/shell/box_gate.h"
@@ -44,6 +47,18 @@ std::string fresh_program_folder(const char* name) {
   }
   std::snprintf(g_program_dir, sizeof g_program_dir, "%s", dir.c_str());
   return dir;
+}
+
+std::string corpus_page(const char* name) {
+  const char* dir = std::getenv("GLYPHORA_CORPUS_DIR");
+#ifdef GLYPHORA_SHARED_CORPUS
+  std::string d = dir ? dir : GLYPHORA_SHARED_CORPUS;
+#else
+  std::string d = dir ? dir : "";
+#endif
+  if (!d.empty() && d[0] == '/') d = "Z:" + d;
+  std::replace(d.begin(), d.end(), '/', '\\');
+  return d + "\\" + name;
 }
 
 void write_bytes(const std::string& path, const std::string& bytes) {

@@ -16,6 +16,8 @@ std::string binary_folder();
 // An empty folder of its own for one test, ending in '\'; made the program folder.
 std::string fresh_program_folder(const char* name);
 void write_bytes(const std::string& path, const std::string& bytes);
+// A page of the shared corpus (GLYPHORA_CORPUS_DIR) as a Windows path.
+std::string corpus_page(const char* name);
 // Start values: base UI language, no library, no error recorded, gate on (batch mode), boxes
 // forgotten, WIN.INI keys of the program's section cleared, the settings host filled and the
 // recognition language 1.

@@ -22,13 +22,12 @@
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/title.h"
+#include "app/shell/zone_canvas.h"
 #include "app/shell/zel_binding.h"
 
 int32_t g_auto_flags = 0;
 std::string g_auto_boot;
 std::string g_cmdline_file;
-int32_t g_logo = 1, g_logo_alt = 0, g_wizard_after_logo = 0;
-HWND g_logo_dialog = nullptr, g_logo_alt_dialog = nullptr;
 int32_t g_startup_done = 0;
 int32_t g_cache_dstream = 0;
 int32_t g_dde_close_disabled = 0;
@@ -37,7 +36,6 @@ std::string g_image_comment;
 namespace {
 
 constexpr int32_t kMinMainHeight = 500;
-constexpr int32_t kLogoTemplate = 113, kLogoAltTemplate = 178;
 constexpr int32_t kCommandToolbar = 5495, kCommandToEngine = 5909;
 // The short name and the title name (the caption stands in where the catalog has neither).
 constexpr uint32_t kTextShortName = 0x1745, kTextTitleName = 0x1746;
@@ -53,7 +51,6 @@ void copy_to(char (&out)[N], const std::string& s) {
 }
 
 LRESULT CALLBACK placeholder_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-INT_PTR CALLBACK logo_proc(HWND, UINT m, WPARAM, LPARAM) { return m == WM_INITDIALOG; }
 
 bool register_class(const char* name, WNDPROC proc, HCURSOR cursor, HBRUSH brush, HICON icon) {
   WNDCLASSA wc{};
@@ -73,7 +70,7 @@ bool register_classes() {
   for (const char* name : {"PreviewToolClass", "PreviewButtonClass", "ToolBarClass", "ToolBarButtonClass",
                            "SelpageClass", "SelpageButtonClass"})
     all = register_class(name, placeholder_proc, nullptr, face, nullptr) && all;
-  all = register_class("ppc", placeholder_proc, LoadCursor(nullptr, IDC_CROSS), CreateSolidBrush(RGB(0, 0, 255)),
+  all = register_class("ppc", pv_canvas_wndproc, LoadCursor(nullptr, IDC_CROSS), CreateSolidBrush(RGB(0, 0, 255)),
                        nullptr) && all;
   return all;
 }
@@ -84,13 +81,6 @@ void fit_main_window(HWND w) {
   const WindowRect fitted = app_fit_main_window({r.left, r.top, r.right, r.bottom});
   if (fitted.top != r.top || fitted.bottom != r.bottom)
     MoveWindow(w, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top, TRUE);
-}
-
-HWND show_logo_from(int32_t templ) {
-  HWND* slot = templ == kLogoTemplate ? &g_logo_dialog : &g_logo_alt_dialog;
-  *slot = reinterpret_cast<HWND>(1);  // messages during creation already see a logo
-  *slot = CreateDialogParamA(g_instance, MAKEINTRESOURCEA(templ), g_main_window, logo_proc, 0);
-  return *slot;
 }
 
 }  // namespace
@@ -145,32 +135,6 @@ int32_t app_keep_window_on_screen(HWND window) {
   if (!app_keep_rect_on_screen(&w, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))) return 0;
   SetWindowPos(window, nullptr, w.left, w.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return 1;
-}
-
-void app_show_logo() {
-  g_logo = 0;
-  show_logo_from(kLogoTemplate);
-}
-void app_show_logo_alt() {
-  g_logo_alt = 0;
-  show_logo_from(kLogoAltTemplate);
-}
-
-void app_close_logo_dialogs(bool by_user) {
-  if (!by_user) g_logo = 0;
-  if (g_logo_alt_dialog) {
-    DestroyWindow(g_logo_alt_dialog);
-    g_logo_alt_dialog = nullptr;
-    if (g_logo) {
-      app_show_logo();
-      return;
-    }
-  }
-  if (g_logo_dialog) {
-    DestroyWindow(g_logo_dialog);
-    g_logo_dialog = nullptr;
-  }
-  g_wizard_after_logo = 0;
 }
 
 void app_open_command_line_file() {

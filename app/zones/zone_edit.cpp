@@ -138,7 +138,7 @@ void zed_editor_open() {
 }
 
 void zed_editor_close() {
-  zed_end_mouse_op(nullptr);
+  zed_end_gesture(nullptr);
   zed_undo_drop();
 }
 
@@ -868,7 +868,7 @@ int32_t zed_select_short_type(void* window) {
   return -1;
 }
 
-void zed_end_mouse_op(void* window) {
+void zed_end_gesture(void* window) {
   if (g_drawing) zed_draw_zone(window, 3, pv_image_to_view_x(g_zone_work->scratch[0]), pv_image_to_view_y(g_zone_work->scratch[1]));
   if (g_sort_counter > 0) zed_sort_zones(window, 2, 0, 0);
   if (g_drag == Drag::Paste) {

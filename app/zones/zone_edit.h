@@ -55,5 +55,6 @@ int32_t zed_paste_zones(void* window, int32_t step, int32_t x, int32_t y);
 int32_t zed_sort_zones(void* window, int32_t step, int32_t x, int32_t y);
 int32_t zed_first_short_type(void* window, int32_t line);
 int32_t zed_select_short_type(void* window);
-// Ends a drawing, reshape, move, paste or numbering under way before another command runs.
-void zed_end_mouse_op(void* window);
+// Ends whatever gesture is under way: a drawing is finished, numbering ended (the zones not yet
+// numbered keep order 0), a paste dropped, a reshape or move finished as at its release.
+void zed_end_gesture(void* window);

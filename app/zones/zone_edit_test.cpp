@@ -343,7 +343,7 @@ TEST_P(EditAtZoom, NumberingAndMinimumCounts) {
   // Ended after one click: the others stay, unnumbered (they used to be deleted).
   ASSERT_EQ(zed_sort_zones(nullptr, 0, 0, 0), 0);
   zed_sort_zones(nullptr, 1, vx(350), vy(150));
-  zed_end_mouse_op(nullptr);
+  zed_end_gesture(nullptr);
   check();
   ASSERT_EQ(n(), 4);
   const int16_t after[4] = {0, 1, 0, 0};

@@ -199,6 +199,15 @@ int32_t zt_append(ZoneTable* t, const ZoneEntry& in, const int16_t* c, int32_t c
   return n;
 }
 
+void ze_set_type(ZoneTable* t, int32_t i, int32_t type) {
+  if (i < 0 || i >= zt_count(t) || type < 0 || type >= kZoneTypeMax) return;
+  ZoneEntry e = ze_read(t, i);
+  set_type_zones(t, e.type, zt_type_zones(t, e.type) - 1);
+  set_type_zones(t, type, zt_type_zones(t, type) + 1);
+  e.type = uint8_t(type);
+  ze_write(t, i, e);
+}
+
 void zt_remove(ZoneTable* t, int32_t i) {
   const int32_t n = zt_count(t);
   if (i < 0 || i >= n) return;

@@ -122,6 +122,8 @@ const char* ze_start_markup(const ZoneTable* t, int32_t i);
 const char* ze_end_markup(const ZoneTable* t, int32_t i);
 uint16_t ze_flags(const ZoneTable* t, int32_t i);
 void ze_set_flags(ZoneTable* t, int32_t i, uint16_t flags);
+// Gives zone i another type, moving it from one per-type count to the other.
+void ze_set_type(ZoneTable* t, int32_t i, int32_t type);
 
 // Zone types of g_zone_types.
 ZoneType ztype_read(int32_t index);

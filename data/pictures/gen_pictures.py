@@ -9,7 +9,13 @@ while no page is loaded, a blank sheet with a folded corner and faint lines on a
 ground, 250 x 350 pixels (the proportions of a page). "bird.ico": the program's icon, a bird
 in flight drawn on a transparent 32 x 32 grid (32-bit colour with its AND mask); "update.ico": the
 updater's icon, an arrow into a box. FMTOPT1-3: the Text format dialog's three layout modes on a
-small page. Everything is drawn from rectangles
+small page. "firstsplash.bmp" (the start-up picture) and
+"splash.bmp" (the About box's ground, 256 colours with a used-colours field of 0, every other
+picture 24-bit): a page with lines of text and the bird on a blue band at the right, the left
+part white for the version lines. "wizard1.bmp" to "wizard6.bmp": the wizard's page pictures, a
+blue-grey panel with the step's figure (page, scanner, glass, globe, sheet, check mark).
+"webhand.cur": a pointing hand of 32 x 32, black outline on white, hot spot at the fingertip.
+Everything is drawn from rectangles
 and discs on a pixel grid, so the output is the same on every machine.
 """
 import struct
@@ -63,6 +69,23 @@ class Picture:
         header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
         info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
         return header + info + rows
+
+    def bmp8(self):
+        """A bottom-up 8-bit BMP whose colour table holds the picture's colours padded to 256
+        entries, with a used-colours field of 0 (so the reader takes 256 from the bit count)."""
+        colours = sorted({c for row in self.px for c in row})
+        assert len(colours) <= 256, "a 256-colour picture with more colours"
+        index = {c: i for i, c in enumerate(colours)}
+        table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours) + b"\0" * 4 * (256 - len(colours))
+        stride = (self.width + 3) // 4 * 4
+        rows = b""
+        for y in range(self.height - 1, -1, -1):
+            row = bytes(index[c] for c in self.px[y])
+            rows += row + b"\0" * (stride - len(row))
+        offset = 54 + len(table)
+        header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
+        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 8, 0, len(rows), 2835, 2835, 0, 0)
+        return header + info + table + rows
 
 
 def car(frame, step):
@@ -211,6 +234,103 @@ def icon_file(on):
     return directory + image
 
 
+SPLASH_BAND = (40, 70, 160)
+SPLASH_BAND_LIGHT = (90, 130, 210)
+
+
+def splash(width, height):
+    """White on the left for the version lines; on the right a blue band in steps with a page
+    of text lines and the bird's silhouette above it."""
+    p = Picture(width, height, WHITE)
+    band = width * 5 // 12
+    x0 = width - band
+    for i in range(8):  # a stepped gradient, lighter towards the text
+        shade = tuple(SPLASH_BAND_LIGHT[k] + (SPLASH_BAND[k] - SPLASH_BAND_LIGHT[k]) * i // 7 for k in range(3))
+        p.rect(x0 + band * i // 8, 0, x0 + band * (i + 1) // 8, height, shade)
+    px0, py0 = x0 + band // 5, height // 3
+    p.rect(px0 + 4, py0 + 4, width - band // 5 + 4, height - 16 + 4, (20, 40, 100))
+    p.rect(px0, py0, width - band // 5, height - 16, WHITE)
+    for y in range(py0 + 10, height - 24, 9):
+        p.rect(px0 + 8, y, width - band // 5 - (8 if (y // 9) % 3 else 30), y + 3, (170, 170, 170))
+    cx, cy = x0 + band // 2, height // 6
+    for y in range(height):
+        for x in range(x0, width):
+            if ((x - cx) / 18.0) ** 2 + ((y - cy) / 8.0) ** 2 <= 1:
+                p.px[y][x] = WHITE
+    for i in range(20):
+        for t in range(3):
+            p.rect(cx - 14 + i // 2 - t, cy - 4 - i, cx - 13 + i // 2 - t, cy - 3 - i, WHITE)
+            p.rect(cx - 2 + i // 2 + t, cy - 4 - i, cx - 1 + i // 2 + t, cy - 3 - i, WHITE)
+    return p
+
+
+WIZ_W, WIZ_H = 120, 200
+WIZ_GROUND = (190, 205, 225)
+
+
+def wizard(step):
+    """The wizard page's picture: a panel with the step's figure in its middle."""
+    p = Picture(WIZ_W, WIZ_H, WIZ_GROUND)
+    p.rect(0, WIZ_H - 30, WIZ_W, WIZ_H, (150, 170, 200))
+    cx, cy = WIZ_W // 2, WIZ_H // 2 - 10
+    if step == 1:  # a page
+        p.rect(cx - 30, cy - 40, cx + 30, cy + 40, WHITE)
+        for y in range(cy - 30, cy + 30, 8):
+            p.rect(cx - 22, y, cx + 22, y + 3, GREY)
+    elif step == 2:  # a flatbed scanner with a sheet going in
+        p.rect(cx - 45, cy + 5, cx + 45, cy + 30, (90, 90, 100))
+        p.rect(cx - 40, cy + 10, cx + 40, cy + 14, (170, 220, 240))
+        p.rect(cx - 25, cy - 40, cx + 25, cy + 5, WHITE)
+    elif step == 3:  # the scanner's glass with a light bar
+        p.rect(cx - 45, cy - 30, cx + 45, cy + 30, (90, 90, 100))
+        p.rect(cx - 40, cy - 25, cx + 40, cy + 25, (170, 220, 240))
+        p.rect(cx - 40, cy - 2, cx + 40, cy + 2, (255, 240, 120))
+    elif step == 4:  # a globe
+        p.disc(cx, cy, 36, (60, 120, 200))
+        p.disc(cx - 10, cy - 8, 12, (60, 160, 80))
+        p.disc(cx + 14, cy + 12, 9, (60, 160, 80))
+    elif step == 5:  # a sheet with a bold first line
+        p.rect(cx - 30, cy - 40, cx + 30, cy + 40, WHITE)
+        p.rect(cx - 22, cy - 32, cx + 22, cy - 24, BLACK)
+        for y in range(cy - 16, cy + 30, 8):
+            p.rect(cx - 22, y, cx + 22, y + 3, GREY)
+    else:  # a check mark
+        for i in range(16):
+            p.rect(cx - 30 + i, cy + i - 4, cx - 24 + i, cy + i + 4, (30, 150, 60))
+        for i in range(40):
+            p.rect(cx - 14 + i, cy + 12 - i, cx - 8 + i, cy + 20 - i, (30, 150, 60))
+    return p
+
+
+def webhand_cursor():
+    """A 32 x 32 two-colour cursor: a hand pointing up with its forefinger; hot spot (9, 1)."""
+    on = [[None] * ICON_SIZE for _ in range(ICON_SIZE)]
+    shape = [(7, 0, 12, 14), (12, 10, 16, 16), (16, 11, 20, 17), (20, 12, 24, 18), (3, 13, 7, 20),
+             (6, 14, 25, 27), (9, 27, 23, 31)]
+    for (x0, y0, x1, y1) in shape:
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                on[y][x] = WHITE
+    for y in range(ICON_SIZE):  # outline: a shape pixel next to an empty one
+        for x in range(ICON_SIZE):
+            if on[y][x] and any(not (0 <= x + dx < ICON_SIZE and 0 <= y + dy < ICON_SIZE) or
+                                on[y + dy][x + dx] is None for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                on[y][x] = BLACK
+    xor = b""
+    mask = b""
+    for y in range(ICON_SIZE - 1, -1, -1):
+        xbits = mbits = 0
+        for x in range(ICON_SIZE):
+            xbits = xbits << 1 | (1 if on[y][x] == WHITE else 0)
+            mbits = mbits << 1 | (0 if on[y][x] else 1)
+        xor += struct.pack(">I", xbits)
+        mask += struct.pack(">I", mbits)
+    info = struct.pack("<IiiHHIIiiII", 40, ICON_SIZE, 2 * ICON_SIZE, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
+    image = info + b"\0\0\0\0\xff\xff\xff\0" + xor + mask
+    directory = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", ICON_SIZE, ICON_SIZE, 2, 0, 9, 1, len(image), 22)
+    return directory + image
+
+
 def main(out_dir):
     out = Path(out_dir)
     out.mkdir(parents=True, exist_ok=True)
@@ -224,6 +344,11 @@ def main(out_dir):
     (out / "update.ico").write_bytes(update_icon())
     for mode in range(1, 4):
         (out / f"fmtopt{mode}.bmp").write_bytes(format_option(mode).bmp())
+    (out / "firstsplash.bmp").write_bytes(splash(360, 260).bmp())
+    (out / "splash.bmp").write_bytes(splash(360, 260).bmp8())
+    for step in range(1, 7):
+        (out / f"wizard{step}.bmp").write_bytes(wizard(step).bmp())
+    (out / "webhand.cur").write_bytes(webhand_cursor())
 
 
 if __name__ == "__main__":

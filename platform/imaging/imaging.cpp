@@ -119,6 +119,14 @@ int32_t channel(uint32_t v, int32_t c, int32_t n) { return n == 1 ? int32_t(v) :
 
 }  // namespace
 
+uint32_t kit_colour_value(const KitBitmap* bm, uint32_t rgb) { return colour_value(bm, rgb); }
+uint32_t kit_get_pixel(const KitBitmap* bm, int32_t x, int32_t y) {
+  return get_px(logical_row(bm, y), x, bm->bits_per_pixel);
+}
+void kit_set_pixel(KitBitmap* bm, int32_t x, int32_t y, uint32_t value) {
+  put_px(logical_row(bm, y), x, bm->bits_per_pixel, value);
+}
+
 int32_t kit_create(KitBitmap* bm, int32_t width, int32_t height, int32_t bits, int32_t row_order) {
   if (!bm || (bits != 1 && bits != 8 && bits != 24) || (row_order != kKitTopDown && row_order != kKitBottomUp))
     return kKitBadArgument;

@@ -103,6 +103,12 @@ int32_t kit_put_row(KitBitmap* bm, int32_t row, const uint8_t* buffer, int32_t b
 // Palette entries [first, first + count), r g b each: the count, or a KitCode.
 int32_t kit_get_palette(const KitBitmap* bm, int32_t first, int32_t count, uint8_t (*rgb)[3]);
 int32_t kit_set_palette(KitBitmap* bm, int32_t first, int32_t count, const uint8_t (*rgb)[3]);
+// Pixel values (the index for 1 and 8 bits, the three bytes in storage order for 24) of
+// display row y (0 the top) for every row order; no bound checks. The value of a colour
+// 0xRRGGBB: for 1 and 8 bits the nearest palette entry.
+uint32_t kit_get_pixel(const KitBitmap* bm, int32_t x, int32_t y);
+void kit_set_pixel(KitBitmap* bm, int32_t x, int32_t y, uint32_t value);
+uint32_t kit_colour_value(const KitBitmap* bm, uint32_t rgb);
 // Inverts every pixel value (for 1 and 8 bits the indices, the palette unchanged).
 int32_t kit_invert(KitBitmap* bm);
 // A new 1-bit bitmap of the same page: a 1-bit source copied as it is; grey and colour

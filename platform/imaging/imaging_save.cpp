@@ -14,17 +14,6 @@
 
 namespace {
 
-int32_t write_file(const char* path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return kKitWriteFailed;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(path);
-    return kKitWriteFailed;
-  }
-  return kKitOk;
-}
-
 void append_bytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);
   const auto* p = static_cast<const uint8_t*>(data);
@@ -40,8 +29,26 @@ void zfree(void* p) { std::free(p); }
 
 }  // namespace
 
+int32_t kit_write_whole_file(const char* path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return kKitWriteFailed;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(path);
+    return kKitWriteFailed;
+  }
+  return kKitOk;
+}
+
 int32_t kit_save_jpeg(const char* path, const KitBitmap* bm, int32_t bits, int32_t quality) {
-  if (!path || !bm || !(bm->flags & kKitAllocated) || (bits != 8 && bits != 24) || quality < 1 ||
+  if (!path) return kKitBadArgument;
+  std::vector<uint8_t> bytes;
+  const int32_t r = kit_encode_jpeg(bm, bits, quality, &bytes);
+  return r < 0 ? r : kit_write_whole_file(path, bytes);
+}
+
+int32_t kit_encode_jpeg(const KitBitmap* bm, int32_t bits, int32_t quality, std::vector<uint8_t>* out) {
+  if (!out || !bm || !(bm->flags & kKitAllocated) || (bits != 8 && bits != 24) || quality < 1 ||
       quality > 100) {
     return kKitBadArgument;
   }
@@ -63,23 +70,29 @@ int32_t kit_save_jpeg(const char* path, const KitBitmap* bm, int32_t bits, int32
     }
   }
   kit_free(&work);
-  std::vector<uint8_t> bytes;
-  const int ok = comps == 1 ? stb_encode_grey_jpeg(append_bytes, &bytes, bm->width, bm->height, pixels.data(), quality)
-                            : stb_encode_jpeg(append_bytes, &bytes, bm->width, bm->height, comps, pixels.data(), quality);
-  if (!ok) {
-    return kKitNoMemory;
-  }
-  return write_file(path, bytes);
+  out->clear();
+  const int ok = comps == 1 ? stb_encode_grey_jpeg(append_bytes, out, bm->width, bm->height, pixels.data(), quality)
+                            : stb_encode_jpeg(append_bytes, out, bm->width, bm->height, comps, pixels.data(), quality);
+  return ok ? kKitOk : kKitNoMemory;
 }
 
 int32_t kit_save_g4(const char* path, const KitBitmap* bm) {
-  if (!path || !bm || !(bm->flags & kKitAllocated) || bm->bits_per_pixel != 1) return kKitBadArgument;
+  if (!path) return kKitBadArgument;
+  std::vector<uint8_t> bytes;
+  const int32_t r = kit_encode_g4(bm, true, &bytes);
+  return r < 0 ? r : kit_write_whole_file(path, bytes);
+}
+
+int32_t kit_encode_g4(const KitBitmap* bm, bool end_block, std::vector<uint8_t>* out) {
+  if (!out || !bm || !(bm->flags & kKitAllocated) || bm->bits_per_pixel != 1) return kKitBadArgument;
   G4Encoder* enc = ras_g4_encode_open(zalloc, zfree, bm->width);
   if (!enc) return bm->width > kG4MaxWidth ? kKitTooBig : kKitNoMemory;
   // The coding's black is 1; a bitmap whose palette puts black at 0 is inverted row by row.
   const bool invert = brightness_of(bm, 0) < brightness_of(bm, 1);
   const int32_t row_bytes = (bm->width + 7) / 8;
-  std::vector<uint8_t> row(size_t(row_bytes) + 4), bits;
+  std::vector<uint8_t> row(size_t(row_bytes) + 4);
+  std::vector<uint8_t>& bits = *out;
+  bits.clear();
   // Room for the worst row: well over the 7 bits a change at every pixel costs.
   const size_t worst = 2 * size_t(bm->width) + 64;
   int64_t at = 0;  // bits written
@@ -102,7 +115,7 @@ int32_t kit_save_g4(const char* path, const KitBitmap* bm) {
     }
   }
   ras_g4_encode_close(enc);
-  if (r < 0) return r;
+  if (r < 0 || !end_block) return r;
   // End of facsimile block: two end-of-line codes (000000000001 twice), then byte padding.
   for (int k = 0; k < 24; ++k) {
     bits.resize(size_t(at / 8) + 1, 0);
@@ -110,7 +123,7 @@ int32_t kit_save_g4(const char* path, const KitBitmap* bm) {
     ++at;
   }
   bits.resize(size_t((at + 7) / 8));
-  return write_file(path, bits);
+  return kKitOk;
 }
 
 int32_t kit_resize_averaged(KitBitmap* bm, int32_t width, int32_t height) {
