@@ -23,6 +23,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/shutdown_monitor.h"
 #include "app/shell/startup.h"
+#include "app/shell/wizard.h"
 #include "platform/com/message_filter.h"
 
 bool (*com_language_has_data)(int32_t language) = [](int32_t language) {
@@ -158,6 +159,7 @@ class CFolianEngine : public IFolianEngine {
 
   STDMETHODIMP ShowUI(LONG visible) override {
     app_close_logo_dialogs(false);
+    wiz_close();
     if (!g_main_window) return S_OK;
     if (visible) {
       ShowWindow(g_main_window, SW_RESTORE);
@@ -211,6 +213,7 @@ STDMETHODIMP CFolianEngine::RunFolianEngine(ICallBack_ForFNE* callback, ERROR_FO
   *error = Error_FOLIAN_None;
 
   app_close_logo_dialogs(false);
+  wiz_close();
   saved_ = g_settings_record;
   g_batch_mode = 1;
   g_progress_visible = 0;

@@ -13,6 +13,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/dib_helpers.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/scan_binding.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 
@@ -155,7 +156,7 @@ std::string wiz_page_text(uint32_t group, int32_t first, int32_t last) {
 
 void wiz_show_scanner(HWND page) {
   const SettingsRecord& r = g_settings_record;
-  const char* model = scan_module_model_name();
+  const char* model = scan_settings_model_name();
   SetDlgItemTextA(page, kModel, model ? model : "");
   const std::string dpi = std::to_string(r.scan_resolution) + text(CAT_DPI);
   SetDlgItemTextA(page, kResolution, dpi.c_str());
