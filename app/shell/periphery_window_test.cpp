@@ -584,7 +584,12 @@ class Wizard : public testing::Test {
     g_settings_record.scan_resolution = 300;
     g_settings_record.paper_size = 4;  // A4
     g_settings_record.brightness = 128;
-    g_later.scanner_model = "Flatbed 2400";
+    // The settings' scanner: the file-reading module, its model named in its INI file.
+    CopyFileA((shelltest::binary_folder() + "..\\outside\\scanner\\twainfil.d32").c_str(), (dir + "twainfil.d32").c_str(),
+              FALSE);
+    WritePrivateProfileStringA("scanner", "model0", "Flatbed 2400", (dir + "twainfil.ini").c_str());
+    std::snprintf(g_settings_record.scanner_name, sizeof g_settings_record.scanner_name, "twainfil");
+    g_settings_record.scanner_index = 0;
     g_wizard_at_start = 1;
     timer = SetTimer(nullptr, 0, 150, play_step);
   }
