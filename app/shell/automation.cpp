@@ -15,12 +15,13 @@
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
+#include "app/shell/output_ids.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 
 namespace {
 
-constexpr int32_t kWordSaveRowName = CAT_MICROSOFT_WORD_97_2000_2002;  // the save always names it
+constexpr int32_t kWordSaveRowName = CAT_APP_WORD;  // the save always names it
 constexpr int32_t kWordDocumentFormat = 0;  // the save format: a Word document
 constexpr int32_t kViewTypePrintLayout = 3;
 constexpr int32_t kWindowStateNormal = 0;

@@ -16,6 +16,7 @@
 #include "app/shell/automation.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog_ids.h"
+#include "app/shell/output_ids.h"
 #include "app/shell/program_runs.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
@@ -111,7 +112,7 @@ class Automation : public ::testing::Test {
 
 TEST_F(Automation, WordOpensAndShowsTheFile) {
   const std::string path = folder_ + "result.rtf";
-  exp_word_open(path.c_str(), CAT_MICROSOFT_WORD_97_2000_2002);
+  exp_word_open(path.c_str(), CAT_APP_WORD);
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(texts(record()), "start embedded\n"
                              "word.application 6 get\n"
@@ -157,7 +158,7 @@ TEST_F(Automation, SpreadsheetPastesTheClipboard) {
     GlobalUnlock(block);
     SetClipboardData(CF_TEXT, block);
     CloseClipboard();
-    exp_excel_paste(CAT_MICROSOFT_WORD_97_2000_2002);
+    exp_excel_paste(CAT_APP_WORD);
     EXPECT_TRUE(g_boxes.empty());
     EXPECT_EQ(texts(record()), std::string("start embedded\n"
                                            "excel.application 993 put I4:1\n"
@@ -178,8 +179,8 @@ TEST_F(Automation, ARunningServerIsReused) {
   ASSERT_TRUE(running.started);
   for (int i = 0; i < 600 && record().empty(); ++i) Sleep(50);
   const std::string path = folder_ + "result.rtf";
-  exp_word_open(path.c_str(), CAT_MICROSOFT_WORD_97_2000_2002);
-  exp_excel_paste(CAT_MICROSOFT_WORD_97_2000_2002);
+  exp_word_open(path.c_str(), CAT_APP_WORD);
+  exp_excel_paste(CAT_APP_WORD);
   const std::vector<Line> lines = record();
   ASSERT_GT(lines.size(), 10u);
   EXPECT_EQ(lines[0].text, "start running");
@@ -195,7 +196,7 @@ TEST_F(Automation, ARunningServerIsReused) {
 TEST_F(Automation, AFailingCallEndsTheDelivery) {
   script("fail 385\n");
   const std::string path = folder_ + "result.rtf";
-  exp_word_open(path.c_str(), CAT_MICROSOFT_WORD_97_2000_2002);
+  exp_word_open(path.c_str(), CAT_APP_WORD);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "Cannot load " + kWordName + ". Try to reinstall it");
   EXPECT_EQ(g_progress_text, "Please wait while loading " + kWordName);
@@ -208,7 +209,7 @@ TEST_F(Automation, AFailingCallEndsTheDelivery) {
   SetUp();
   script("fail 211\n");
   g_dde_mode = 1;
-  exp_excel_paste(CAT_MICROSOFT_WORD_97_2000_2002);
+  exp_excel_paste(CAT_APP_WORD);
   g_dde_mode = 0;
   EXPECT_TRUE(g_boxes.empty());
   ASSERT_EQ(ui_gated_boxes().size(), 1u);
@@ -218,7 +219,7 @@ TEST_F(Automation, AFailingCallEndsTheDelivery) {
 
 TEST_F(Automation, AMissingFileOrServer) {
   const std::string path = folder_ + "none.rtf";
-  exp_word_open(path.c_str(), CAT_MICROSOFT_WORD_97_2000_2002);
+  exp_word_open(path.c_str(), CAT_APP_WORD);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "Unable to open " + path + " in read mode");
   EXPECT_TRUE(record().empty()) << "no server for a missing file";
@@ -227,7 +228,7 @@ TEST_F(Automation, AMissingFileOrServer) {
   run_server("/unregserver");
   EXPECT_EQ(exp_word_installed(), 0);
   g_boxes.clear();
-  exp_excel_paste(CAT_MICROSOFT_WORD_97_2000_2002);
+  exp_excel_paste(CAT_APP_WORD);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, kWordName + " is not correctly installed");
   EXPECT_EQ(g_progress_dialog, nullptr);

@@ -212,7 +212,6 @@
 #define CAT_OCR_WIZARD_1998                      0x1998  /* 0x1900 + 152 */
 #define CAT_IMAGE_FILE                           0x19BA  /* 0x1900 + 186 */
 #define CAT_SCANNER                              0x19BB  /* 0x1900 + 187 */
-#define CAT_MICROSOFT_WORD_97_2000_2002          0x19C1  /* 0x1900 + 193 */
 #define CAT_CANNOT_LOAD_TRY_REINSTALL            0x19C4  /* 0x1900 + 196 */
 #define CAT_NOT_CORRECTLY_INSTALLED              0x19C7  /* 0x1900 + 199 */
 #define CAT_PLEASE_WAIT_WHILE_LOADING            0x19C8  /* 0x1900 + 200 */

@@ -72,4 +72,4 @@
 #define CAT_ERROR_OPENING_OUTPUT   0x1535
 #define CAT_CLIPBOARD_NAME         0x17BA
 #define CAT_CHARACTERS_IN          0x1B91
-#define CAT_OUTPUT_NOT_DELIVERED   0x1536
+#define CAT_OUTPUT_NOT_DELIVERED   0x1F01  /* our own group 0x1F00 + 1 */

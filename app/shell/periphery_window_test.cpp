@@ -538,6 +538,8 @@ int32_t page_number(HWND page) { return int32_t(GetWindowLongPtrA(page, GWLP_USE
 
 bool g_in_step = false;  // a step that pumps (a screenshot) meets the timer again
 
+bool g_text_format_seen = false;  // the Text format dialog opened from the wizard's output page
+
 VOID CALLBACK play_step(HWND, UINT, UINT_PTR, DWORD) {
   HWND page = g_wizard_page;
   if (g_in_step || g_steps.empty() || !page || !IsWindowVisible(page)) return;
@@ -739,19 +741,32 @@ TEST_F(Wizard, ARefusedLanguageKeepsPageFour) {
   EXPECT_EQ(set_ocr_language(), 1);
 }
 
+// Cancels the Text format dialog the wizard's Change button opened (a one-shot timer).
+VOID CALLBACK cancel_text_format(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND d = GetActiveWindow();
+  if (!d || d == g_wizard_page || GetParent(g_wizard_page) == d) return;
+  KillTimer(nullptr, timer);
+  g_text_format_seen = true;
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
 TEST_F(Wizard, OutputPageAndCloseFromOutside) {
   g_settings_record.merge_lines = 1;
+  g_settings_record.file_format_name = 4792;  // Rich Text Format
   std::vector<std::string> seen;
+  g_text_format_seen = false;
   g_steps = {pressing(5579), pressing(5579), pressing(5579), pressing(5579),
              [&](HWND p) {
                seen = {item_text(p, 1294), item_text(p, 1295)};
-               press(p, 5518);  // the Text format dialog
+               SetTimer(nullptr, 0, 200, cancel_text_format);
+               press(p, 5518);  // the Text format dialog, cancelled by the timer
                wiz_close();
              }};
   g_wizard_pending = 1;
   EXPECT_EQ(run("wizard_close"), -1);
   EXPECT_EQ(g_pages_seen, (std::vector<int32_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(seen, (std::vector<std::string>{"Rich Text Format", "On"}));
+  EXPECT_TRUE(g_text_format_seen);
   EXPECT_EQ(g_wizard_pending, 0);
   EXPECT_EQ(g_wizard_page, nullptr);
 }

@@ -8,7 +8,9 @@
 // "ff") is read the same way with joined letters in its place.
 // A glyph the classifier rejected outright gets its letters at the page's end, word by word,
 // from the lexicon words its neighbours admit and its box, and a word whose strokes were read
-// as the wrong one of I and l is spelt by the lexicon there too (below).
+// as the wrong one of I and l is spelt by the lexicon there too (below); last, a word its
+// page spells otherwise far more often, or that no lexicon knows, takes the spelling of one
+// letter its glyph's class offers that the page or a lexicon knows.
 #include "engine/pagerun/el_page_letter.h"
 #include "engine/pagerun/el_page_words.h"
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "engine/records/result_records.h"
@@ -51,6 +54,18 @@ bool in_doubt(DecisionContext* ctx, const uint8_t* e) {
   if (letters + digits == 0) return false;
   if (el_cur_score(e) >= kPageLetterDoubtScore) return true;
   return n == 1 ? digits == 1 : letters < n;
+}
+
+// The class's reading is a letter fused with a sign, no digit ("I'" for an r).
+bool mixed_reading(DecisionContext* ctx, const uint8_t* e) {
+  const UCOD* t = el_alt_text(ctx, e, el_cur_alt(e));
+  if (!t || !t[0] || !t[1]) return false;
+  bool letter = false, sign = false;
+  for (; *t; ++t) {
+    if (dec_char_class(ctx, *t) & kCcDigit) return false;
+    (is_letter(ctx, *t) ? letter : sign) = true;
+  }
+  return letter && sign;
 }
 
 // True when one of the class's readings is the letter (either case): the lexicon choices
@@ -281,9 +296,13 @@ void el_settle_page_letters(DecisionContext* ctx, const uint16_t* p, const uint1
     const int32_t h = hits[best];
     // Most of the class's words made lexicon words, none by its own reading, and no other
     // letter near.
-    if (h < 2 || own > 0 || 2 * h < static_cast<int32_t>(where[id].size()) || h < 2 * h2 + 1) continue;
     uint8_t* e = el_get(id);
-    if (!e || offered(ctx, e, letters[best])) continue;
+    // A letter fused with a sign inside words is no reading of them at all: the letter that
+    // makes clearly the most of its words lexicon words takes it, even where its words' other
+    // misreadings keep it from most of them, and though the class offered it.
+    const bool mixed = e && mixed_reading(ctx, e);
+    if (h < 2 || own > 0 || (!mixed && 2 * h < static_cast<int32_t>(where[id].size())) || h < 2 * h2 + 1) continue;
+    if (!e || (offered(ctx, e, letters[best]) && !mixed)) continue;
     UCOD text[2] = {letters[best], 0};
     if (capital_words * 2 > placed) text[0] = dec_upper(ctx, text[0]);
     el_settle_class(ctx, e, text);
@@ -600,8 +619,8 @@ void settle_bars(DecisionContext* ctx, std::vector<Glyph>& w) {
   }
 }
 
-// A stroke read l between two capitals, in a run of letters with no small letter
-// but it, is the capital I ("GlD").
+// A stroke read l between two capitals, or opening two capitals, in a run of letters with
+// no small letter but it, is the capital I ("GlD", "lAD").
 void settle_capital_strokes(DecisionContext* ctx, std::vector<Glyph>& w) {
   if (!dec_allowed(ctx, 'I')) return;
   const auto capital = [&](size_t k) {
@@ -617,6 +636,8 @@ void settle_capital_strokes(DecisionContext* ctx, std::vector<Glyph>& w) {
     }
     for (size_t k = from + 1; !small && k + 1 < to; ++k)
       if (single(w[k], 'l') && capital(k - 1) && capital(k + 1)) set_text(ctx, w[k], 'I');
+    if (!small && from + 2 < to && single(w[from], 'l') && capital(from + 1) && capital(from + 2))
+      set_text(ctx, w[from], 'I');
     from = std::max(to, from + 1);
   }
 }
@@ -996,10 +1017,20 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
         continue;
       }
       Codes low;
-      int32_t others = 0;  // glyphs that are no stroke
+      // Glyphs that are no stroke, the capitals among them, and strokes read other than I.
+      int32_t others = 0, capitals = 0, other_strokes = 0;
       for (size_t k = from; k < to; ++k) {
         for (const UCOD* t = w[k].text; *t; ++t) low.push_back(dec_lower(ctx, *t));
-        others += stroke_text(codes_of(w[k].text)) ? 0 : 1;
+        const bool stroke = stroke_text(codes_of(w[k].text));
+        others += stroke ? 0 : 1;
+        capitals += !stroke && !w[k].text[1] && (dec_char_class(ctx, w[k].text[0]) & kCcUpper);
+        other_strokes += stroke && !single(w[k], 'I');
+      }
+      // A word of capitals whose strokes read I has no small l: a lexicon word spelt with one
+      // ("lAD" as "lad") is no spelling of it.
+      if (others >= 2 && capitals == others && other_strokes == 0) {
+        from = to;
+        continue;
       }
       low.push_back(0);
       // The run is a whole word: no letter of a glyph read as letters and signs touches it.
@@ -1024,5 +1055,98 @@ void el_settle_stroke_words(DecisionContext* ctx, const uint16_t* p, const uint1
       from = to;
     }
     settle_bars(ctx, w);
+  }
+}
+
+namespace {
+
+constexpr int32_t kSpellingNear = 16;   // score units a class's other reading may trail its own
+constexpr int32_t kSpellingWords = 3;   // times a page spells a word to vote for it, at least
+
+// The word's letters, each glyph one letter (digits, signs or joined letters: none), at
+// least four.
+Codes letter_spelling(DecisionContext* ctx, const std::vector<Glyph>& w) {
+  Codes t;
+  for (const Glyph& g : w) {
+    if (!g.text[0] || g.text[1] || !is_letter(ctx, g.text[0])) return {};
+    t.push_back(g.text[0]);
+  }
+  return t.size() >= 4 ? t : Codes{};
+}
+
+}  // namespace
+
+void el_settle_page_spellings(DecisionContext* ctx, const uint16_t* p, const uint16_t* end) {
+  std::vector<std::vector<Glyph>> words = page_glyphs(ctx, p, end);
+  std::map<Codes, int32_t> count;
+  std::vector<Codes> spelt(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    spelt[i] = letter_spelling(ctx, words[i]);
+    if (!spelt[i].empty()) ++count[spelt[i]];
+  }
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Codes& t = spelt[i];
+    if (t.empty()) continue;
+    const int32_t own_count = count[t];
+    // The one spelling the page has far more often that differs from this word's in one
+    // letter (beyond its case), which the glyph's class offers nearly as well as its own.
+    int32_t at = -1, found = 0;
+    UCOD letter = 0;
+    for (const auto& [v, n] : count) {
+      if (n < kSpellingWords || n < 2 * own_count || v.size() != t.size()) continue;
+      int32_t diff = 0, k = -1;
+      for (size_t j = 0; j < v.size() && diff < 2; ++j)
+        if (v[j] != t[j]) ++diff, k = static_cast<int32_t>(j);
+      if (diff != 1 || dec_lower(ctx, v[k]) == dec_lower(ctx, t[k])) continue;
+      const int32_t id = res_char_element(dec_engine(ctx), words[i][k].ch);
+      const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+      int32_t own = -1, other = -1;
+      for (int32_t a = 0; e && a < el_alt_count(e); ++a) {
+        const UCOD* x = el_alt_text(ctx, e, a);
+        if (!x || !x[0] || x[1]) continue;
+        if (x[0] == t[k] && own < 0) own = el_alt_score(e, a);
+        if (x[0] == v[k] && other < 0) other = el_alt_score(e, a);
+      }
+      if (own < 0 || other < 0 || other > own + kSpellingNear || !dec_allowed(ctx, v[k])) continue;
+      ++found, at = k, letter = v[k];
+    }
+    if (found == 1) {
+      set_text(ctx, words[i][at], letter);
+      continue;
+    }
+    // The rest of a word hyphenated at the line's end is no word of its own.
+    const bool continued = i > 0 && !words[i - 1].empty() && single(words[i - 1].back(), '-');
+    if (continued || known_word(ctx, t)) continue;
+    // A word no lexicon knows that one letter its glyph's class offers nearly as well as its
+    // own reading makes a lexicon word, and no other such letter does, takes that letter.
+    int32_t lex_at = -1, lex_found = 0;
+    UCOD lex_letter = 0;
+    for (size_t k = 0; k < t.size() && lex_found < 2; ++k) {
+      const int32_t id = res_char_element(dec_engine(ctx), words[i][k].ch);
+      const uint8_t* e = id >= 0 ? el_get(id) : nullptr;
+      int32_t own = -1;
+      for (int32_t a = 0; e && a < el_alt_count(e); ++a) {
+        const UCOD* x = el_alt_text(ctx, e, a);
+        if (x && x[0] == t[k] && !x[1]) { own = el_alt_score(e, a); break; }
+      }
+      if (own < 0) continue;
+      for (int32_t a = 0; a < el_alt_count(e); ++a) {
+        const UCOD* x = el_alt_text(ctx, e, a);
+        if (!x || !x[0] || x[1] || !is_letter(ctx, x[0]) || dec_lower(ctx, x[0]) == dec_lower(ctx, t[k]) ||
+            el_alt_score(e, a) > own + kSpellingNear || !dec_allowed(ctx, x[0]))
+          continue;
+        // The letter takes the case of the letter before it (after it, opening the word,
+        // where a capital may open small letters).
+        const bool small = (dec_char_class(ctx, x[0]) & kCcLower) != 0;
+        const bool small_side = (dec_char_class(ctx, k > 0 ? t[k - 1] : t[k + 1]) & kCcLower) != 0;
+        if (small != small_side && (k > 0 || small)) continue;
+        Codes v = t;
+        v[k] = x[0];
+        if (!known_word(ctx, v)) continue;
+        if (lex_found == 0 || lex_at != static_cast<int32_t>(k) || lex_letter != x[0]) ++lex_found;
+        lex_at = static_cast<int32_t>(k), lex_letter = x[0];
+      }
+    }
+    if (lex_found == 1) set_text(ctx, words[i][lex_at], lex_letter);
   }
 }

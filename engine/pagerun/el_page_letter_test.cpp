@@ -28,6 +28,24 @@ using wctest::codes;
 using lexsearchtest::kEnglish;
 using lexsearchtest::lexicon;
 
+// The words of a page text, parted at its spaces.
+std::vector<std::string> words_of(const char* page) {
+  std::vector<std::string> words(1);
+  for (const char* k = page; *k; ++k) {
+    if (*k == ' ') words.emplace_back();
+    else words.back().push_back(*k);
+  }
+  return words;
+}
+
+// A page, the readings of its glyph Q (the first its own), and the first word holding Q
+// after the page spellings.
+struct SpeltCase {
+  const char* page;
+  const char* q;
+  const char* text;
+};
+
 class PageLetters : public ::testing::Test {
  protected:
   void attach(const std::vector<uint8_t>& file) { ASSERT_EQ(lexsearchtest::attach(f, file), 0); }
@@ -58,6 +76,28 @@ class PageLetters : public ::testing::Test {
     return alt < 0 ? u"" : wctest::str(el_alt_text(f.ctx(), e, alt));
   }
 
+  // The first word holding Q after the page spellings of `page`, Q read as the first code of
+  // its readings `q`.
+  std::u16string spelt(const char* page, const char* q) {
+    f.define("Q", q);
+    f.page(page);
+    const std::vector<std::string> layout = words_of(page);
+    EXPECT_EQ(layout.size(), f.word_chars().size()) << page;
+    size_t with_q = layout.size();
+    for (size_t w = 0; w < layout.size() && w < f.word_chars().size(); ++w)
+      for (size_t i = 0; i < layout[w].size(); ++i) {
+        const bool is_q = layout[w][i] == 'Q';
+        if (is_q && with_q == layout.size()) with_q = w;
+        f.set_text(f.word_chars()[w][i], std::string(1, is_q ? q[0] : layout[w][i]), 0);
+      }
+    const uint16_t* s = f.state()->stream_words;
+    el_settle_page_spellings(f.ctx(), s + 2, s + 2 + s[0]);
+    std::u16string text;
+    if (with_q < f.word_chars().size())
+      for (int16_t ch : f.word_chars()[with_q]) text += f.text_of(ch);
+    return text;
+  }
+
   wctest::WordFixture f;
   void SetUp() override { ASSERT_EQ(lex_candidates_create(f.ctx()), 0); }
   ~PageLetters() override {
@@ -86,6 +126,10 @@ TEST_F(PageLetters, PageLetterForAClassReadAsNoLetter) {
       {"dQg the", "I1:154", u"I1"},       // one word
       {"cQt rQd", "I1:154", u"I1"},       // cot rod, but cat cut red
       {"1QQQ dQg bQQk 2Q 3Q", "9:0", u"9"},  // most of its words are numbers
+      // A letter fused with a sign: offered or not, and its other words misread as well.
+      {"dQg rQd bQQk", "I':54 o:79", u"o"},
+      {"dQg rQd bQQk zQx zQx zQx zQx", "I':54", u"o"},
+      {"dQg rQd bQQk zQx zQx zQx zQx", "I1:154", u"I1"},  // most of its words make none
   };
   for (const auto& c : cases) EXPECT_EQ(page_letter(c.page, c.q), c.text) << c.page << " " << c.q;
 }
@@ -230,7 +274,7 @@ TEST_F(PageLetters, StrokeLettersSpeltByTheLexicon) {
 // square bracket between letters, as narrow and reaching as far as a bar, unpaired, is the bar.
 // A capital I opening a word inside a sentence is l where that makes a lexicon word.
 TEST_F(PageLetters, StrokesSettledByTheirPlace) {
-  attach(lexicon(1, {"section", "above", "yes", "no", "lo", "io"}));
+  attach(lexicon(1, {"section", "above", "yes", "no", "lo", "io", "lad"}));
   f.allow('|', true);
   const struct {
     const char* page;   // Q is a stroke read l (or q); the case's word is the one with Q
@@ -247,6 +291,9 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
       {"xaQbx]", 8, "xa[bx]", "[", 4},    // paired
       {"GQD", 0, "GID"},
       {"GQd", 0, "Gld"},                  // a small letter in the word
+      {"QAD", 0, "IAD"},                  // opening capitals, though "lad" is a word
+      {"QAd", 0, "lAd"},
+      {"QA", 0, "lA"},                    // one capital tells no word of capitals
       {"Section Q above", 0, "1"},
       {"two (Q) steps", 0, "(1)"},
       {"two (Q) steps", 0, "(1)", "]"},   // a bracket alone in parentheses
@@ -259,11 +306,7 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
   for (const auto& c : cases) {
     f.define("Q", std::string(c.q) + (std::strcmp(c.q, "l") ? ":0 l:0" : ":0"));
     f.page(c.page);
-    std::vector<std::string> layout(1);
-    for (const char* k = c.page; *k; ++k) {
-      if (*k == ' ') layout.emplace_back();
-      else layout.back().push_back(*k);
-    }
+    const std::vector<std::string> layout = words_of(c.page);
     ASSERT_EQ(layout.size(), f.word_chars().size()) << c.page;
     size_t with_q = 0;
     for (size_t w = 0; w < layout.size(); ++w)
@@ -288,6 +331,38 @@ TEST_F(PageLetters, StrokesSettledByTheirPlace) {
     for (int16_t ch : f.word_chars()[with_q]) text += f.text_of(ch);
     EXPECT_EQ(text, codes(c.text)) << c.page << " " << c.below;
   }
+}
+
+// A word the page spells otherwise in one letter, three times or more and twice as often, takes
+// that spelling where the glyph's class offers the letter nearly as well (Q: read b, offering h).
+TEST_F(PageLetters, WordsSpeltByTheirPage) {
+  const SpeltCase cases[] = {
+      {"PQarma Pharma Pharma Pharma", "b:0 h:1", "Pharma"},
+      {"PQarma Pharma Pharma", "b:0 h:1", "Pbarma"},                      // twice is no vote
+      {"PQarma PQarma Pharma Pharma Pharma", "b:0 h:1", "Pbarma"},        // not twice as often
+      {"PQarma Pharma Pharma Pharma", "b:0 h:40", "Pbarma"},              // h offered far behind
+      {"PQarma Pharma Pharma Pharma", "b:0", "Pbarma"},                   // h not offered
+      {"PQarma Pharma Pharma Pharma Pkarma Pkarma Pkarma", "b:0 h:1 k:1", "Pbarma"},  // two votes
+      {"tQen than than than", "b:0 h:1", "tben"},                         // differs in two letters
+  };
+  for (const auto& c : cases) EXPECT_EQ(spelt(c.page, c.q), codes(c.text)) << c.page << " " << c.q;
+}
+
+// A word no lexicon knows that one letter its glyph's class offers nearly as well makes a
+// lexicon word takes that letter, in the case of the letter before it; not with two such
+// letters, nor for the rest of a word hyphenated at the line's end.
+TEST_F(PageLetters, WordSpeltByTheLexiconWithAnOfferedLetter) {
+  attach(lexicon(1, {"working", "cheap", "noted", "send", "sand"}));
+  const SpeltCase cases[] = {
+      {"WorkQng", "l:0 i:3", "Working"},
+      {"WorkQng", "l:0 i:40", "Worklng"},           // i far behind
+      {"WorkQng", "l:0 I:3", "Worklng"},            // a capital after a small letter
+      {"CHQAP", "C:0 e:3", "CHCAP"},                // a small letter among capitals
+      {"sQnds", "o:0 e:3 a:3", "sonds"},            // neither is a word
+      {"sQnd", "o:0 e:3 a:3", "sond"},              // two words
+      {"desig- nQted", "a:0 o:3", "nated"},         // the rest of a hyphenated word
+  };
+  for (const auto& c : cases) EXPECT_EQ(spelt(c.page, c.q), codes(c.text)) << c.page << " " << c.q;
 }
 
 // Slashes of a path read as strokes: in a word with a glyph read '/', a stroke of that glyph's

@@ -409,6 +409,7 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   lex_lock_all(ctx);
   el_fill_unreadable(ctx, cursor, end);
   el_settle_stroke_words(ctx, cursor, end);
+  el_settle_page_spellings(ctx, cursor, end);
   lex_unlock_all(ctx);
   if (progress_or_stop(ctx) != 0) return -2;
   if (normalise_kinds(ctx) != 0) return -1;

@@ -250,6 +250,14 @@ void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
   uint8_t* k = buf->categories;
   const int32_t n = buf->length;
   bool left = false;
+  // A cell read as round letters only (O, OO: touching zeros read as one) with a digit on
+  // either side stands in a number: it is open to the zero decision below.
+  for (int32_t i = 1; i + 1 < n; ++i) {
+    if (k[i] != cat::kLetter || k[i - 1] != cat::kDigit || k[i + 1] != cat::kDigit || !buf->cells[i].text[0]) continue;
+    bool round = true;
+    for (const UCOD* x = buf->cells[i].text; *x && round; ++x) round = round_letter(*x);
+    if (round) k[i] = cat::kRound;
+  }
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t d = k[i];
     if (d < cat::kLOrOne || d > cat::kStroke) continue;
@@ -269,8 +277,15 @@ void wfix_category_sequence(DecisionContext* ctx, PageWordRecord* rec, WordBuffe
       k[i] = cat::kLetter;
       continue;
     }
-    const bool adj_letter = (i > 0 && k[i - 1] == cat::kLetter) || (i + 1 < n && k[i + 1] == cat::kLetter);
-    const bool adj_digit = (i > 0 && k[i - 1] == cat::kDigit) || (i + 1 < n && k[i + 1] == cat::kDigit);
+    // A round shape looks past the round shapes beside it ("A0O0" reads its neighbours in
+    // the letter and the digit around the run).
+    int32_t before = i - 1, after = i + 1;
+    if (d == cat::kRound) {
+      while (before >= 0 && (k[before] == cat::kRound || k[before] == cat::kZero)) --before;
+      while (after < n && (k[after] == cat::kRound || k[after] == cat::kZero)) ++after;
+    }
+    const bool adj_letter = (before >= 0 && k[before] == cat::kLetter) || (after < n && k[after] == cat::kLetter);
+    const bool adj_digit = (before >= 0 && k[before] == cat::kDigit) || (after < n && k[after] == cat::kDigit);
     const bool between_signs = i > 0 && i + 1 < n && k[i - 1] == cat::kSign && k[i + 1] == cat::kSign;
     int32_t f = 2;
     if (letters == 0 && digits > 0) {

@@ -119,6 +119,15 @@ TEST(CategorySequence, AmbiguousCellsByTheirWord) {
       {"leading stop is no part of the leading run", kEng, {plain("."), kLOrOne, plain("i"), plain("s"), plain("t")},
        u".|l|i|s|t|"},
       {"numbered title", kEng, {kLOrOne, plain("."), plain("T"), plain("o")}, u"1|.|T|o|"},
+      // A run of round shapes reads the letter and the digit around it, not each other.
+      {"round run between a letter and digits", kEng, {plain("A"), kRoundO, kRoundO, plain("3"), plain("1")},
+       u"A|0|0|3|1|"},
+      {"round run inside a letter word", kEng, {plain("b"), kRoundO, kRoundO, plain("k")}, u"b|O|O|k|"},
+      // Touching zeros read as one cell of round letters.
+      {"round letters between digits", kEng, {plain("2"), {"OO:10", "OO", cell_type::kDecided}, plain("3")},
+       u"2|00|3|"},
+      {"round letters after a digit, before a letter", kEng,
+       {plain("2"), {"OO:10", "OO", cell_type::kDecided}, plain("K")}, u"2|OO|K|"},
   };
   for (const auto& c : cases) {
     WordFixture f(c.language);

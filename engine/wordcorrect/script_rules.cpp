@@ -22,6 +22,9 @@
 
 namespace {
 
+// Languages whose numbers take a decimal point and group thousands with commas.
+constexpr int32_t kDecimalPointEng = 1, kDecimalPointBrt = 6;
+
 constexpr int32_t kCodeLexicon = 137;
 constexpr UCOD kStroke = 1;
 constexpr UCOD kZeCapital = 1047, kZeSmall = 1079, kBeCapital = 1041, kBeSmall = 1073, kGhe = 1075;
@@ -395,6 +398,34 @@ int32_t wfix_level_commas(DecisionContext* ctx, WordBuffer* buf) {
     const uint8_t* e = element_of(c);
     const int32_t period = offered(e, '.'), comma = offered(e, ',');
     if (period < 0 || (comma >= 0 && el_alt_score(e, period) > el_alt_score(e, comma))) continue;
+    set_one(c, '.');
+    changed = 1;
+  }
+  if (changed) wa_word_text(ctx, buf);
+  return changed;
+}
+
+int32_t wfix_decimal_commas(DecisionContext* ctx, WordBuffer* buf) {
+  const int32_t lang = ctx->state->language_index;
+  if ((lang != kDecimalPointEng && lang != kDecimalPointBrt) || !dec_allowed(ctx, '.')) return 0;
+  // Digit codes of a cell whose text is digits only (0: any other cell).
+  const auto digits = [&](int32_t p) {
+    int32_t n = 0;
+    for (const UCOD* t = buf->cells[p].text; *t; ++t, ++n)
+      if (*t < '0' || *t > '9') return 0;
+    return n;
+  };
+  int32_t changed = 0;
+  for (int32_t p = 1; p + 1 < buf->length; ++p) {
+    WordCell& c = buf->cells[p];
+    if (!is_text(c.text, ',') || !digits(p - 1)) continue;
+    // A number that already has its decimal point ("1.3,3": a space lost) keeps the comma.
+    int32_t q0 = p - 1;
+    while (q0 > 0 && (digits(q0 - 1) || is_text(buf->cells[q0 - 1].text, ','))) --q0;
+    if (q0 > 0 && is_text(buf->cells[q0 - 1].text, '.')) continue;
+    int32_t after = 0;
+    for (int32_t q = p + 1; q < buf->length && digits(q); ++q) after += digits(q);
+    if (after < 1 || after > 2) continue;
     set_one(c, '.');
     changed = 1;
   }

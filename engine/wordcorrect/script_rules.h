@@ -42,6 +42,11 @@ int32_t wfix_bracketed_stroke_one(DecisionContext* ctx, WordBuffer* buf);
 // that does not reach below the word's base line and whose element reads '.' no worse is
 // the period (the geometric sans faces print a period that reads as a comma: "2,1", "GPL,").
 int32_t wfix_level_commas(DecisionContext* ctx, WordBuffer* buf);
+// In English, where a number's comma groups thousands, a ',' after a digit followed by one or
+// two digits that end the number is the decimal point ("1,408,6" is "1,408.6", "33,1%" is
+// "33.1%"): a thousands group has three digits. A number with a decimal point before the
+// comma keeps it.
+int32_t wfix_decimal_commas(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_capital_be(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_yeru(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);
 int32_t wfix_hex_numbers(DecisionContext* ctx, WordBuffer* buf);

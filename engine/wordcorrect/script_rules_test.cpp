@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,33 @@ TEST_F(ScriptRules, LevelCommaIsAPeriod) {
   WordBuffer* buf = make({{"", "L"}, {"", "p"}, {"':0 .:20 ,:40", ","}});
   set_boxes(buf, {{0, 54, 20, 85}, {24, 62, 44, 95}, {50, 80, 53, 90}});
   EXPECT_EQ(wfix_level_commas(f.ctx(), buf), 0);
+}
+
+// In English a comma after a digit followed by one or two digits that end the number is the
+// decimal point; a group of three is thousands; a language with the decimal comma keeps it.
+TEST_F(ScriptRules, DecimalCommaInEnglishIsAPoint) {
+  const struct {
+    const char* text;
+    int32_t language;
+    const char* expected;
+  } cases[] = {
+      {"498,4", 1, "498.4"},
+      {"1,408,6", 1, "1,408.6"},
+      {"33,1%", 1, "33.1%"},
+      {"57,14", 6, "57.14"},      // British
+      {"1,789", 1, "1,789"},      // thousands
+      {"5,2012", 1, "5,2012"},    // four digits: no decimals
+      {"a,4", 1, "a,4"},          // no digit before
+      {"1.3,3", 1, "1.3,3"},      // the number has its point
+      {"498,4", 2, "498,4"},      // the decimal comma
+  };
+  for (const auto& c : cases) {
+    f.state()->language_index = c.language;
+    WordBuffer* buf = word(c.text);
+    EXPECT_EQ(wfix_decimal_commas(f.ctx(), buf), std::strcmp(c.text, c.expected) != 0) << c.text;
+    EXPECT_EQ(str(buf->word_text), codes(c.expected)) << c.text;
+  }
+  f.state()->language_index = 1;
 }
 
 TEST_F(ScriptRules, CodeLexiconMarksAndSemicolon) {

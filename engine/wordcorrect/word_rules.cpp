@@ -788,6 +788,7 @@ int32_t WordRules::run() {
   if (wfix_square_bracket_j(ctx_, buf_)) wfix_bracket_digits(ctx_, buf_);
   wfix_bracket_ones(ctx_, buf_);
   wfix_level_commas(ctx_, buf_);
+  wfix_decimal_commas(ctx_, buf_);
   wfix_capital_be(ctx_, buf_);
   if (rec_) wfix_yeru(ctx_, buf_, rec_);
   wfix_hex_numbers(ctx_, buf_);
