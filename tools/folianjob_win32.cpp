@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     return zeljob::kExitUsage;
   }
   g_quiet = o.quiet;
+  zeljob::set_progress_quiet(o.quiet);
   if (folian::check_language(o.language, true) != 0) {
     std::fprintf(stderr, "glyphora: %s is not among the languages other programs can ask for (numbers 1 to %d)\n",
                  zeljob::language_label(o.language).c_str(), folian::kLastLanguage);
