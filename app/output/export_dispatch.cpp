@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/output/converter_binding.h"
 #include "app/output/eightbit_text.h"
 #include "app/output/export_tables.h"
 #include "app/output/format_tables.h"
@@ -234,15 +235,14 @@ int32_t lwas_missing(const uint16_t*, uint32_t, uint8_t) {
   return exp_fail_page(kOutErrLwasOpen);
 }
 
-// The outside converter and the right-to-left recognizers' converter routes are not part of
-// the program yet: the page is reported as a converter that cannot be loaded.
-int32_t converter_missing(ResultBlock& block, int32_t) {
+// The Arabic recognizer's converter route is not part of the program yet: the page is reported
+// as a converter that cannot be loaded.
+int32_t arabic_missing(ResultBlock& block, int32_t, bool) {
   exp_release_block(block);
   exp_writers().show_box(ExportBox::kConverterMissing, kConverterMissingText);
   pipe_set_error(kJobErrorFormat);
   return 0;
 }
-int32_t arabic_missing(ResultBlock& block, int32_t code, bool) { return converter_missing(block, code); }
 
 // The Hebrew recognizer's routes: its text appended for code 14; the double-byte RTF and the
 // right-to-left HTML writers are not part of the program yet.
@@ -268,7 +268,7 @@ const ExportWriters* g_writers = &kOwn;
 ExportWriters exp_default_writers() {
   return {exp_write_ansi_text, exp_write_dbcs_text, exp_append_rtl_text, rtf_adapter, lwas_missing,
           exp_write_unicode,   exp_write_table_text, exp_clipboard_table_text, arabic_missing, hebrew_route,
-          converter_missing,   legacy_header,        legacy_body,        legacy_post,  no_box,
+          exp_convert_page,    legacy_header,        legacy_body,        legacy_post,  no_box,
           dot,                 no_chars,             no_call,            no_cursor};
 }
 const ExportWriters& exp_writers() { return *g_writers; }
@@ -430,7 +430,7 @@ int32_t exp_export_page(ResultBlock block, ClipboardBlock* clip) {
     if (file) std::fclose(file);
   } else {
     count = run_stage2(job, route, block, clip, existed);
-    if (block.words && route.converter) count = w.converter(block, code);
+    if (block.words && route.converter) count = w.converter(block, code, existed);
     exp_release_block(block);
   }
   job.char_total += count < 0 ? 0 : count;

@@ -99,7 +99,7 @@ struct ExportWriters {
   // The right-to-left recognizers' routes and the converter; each frees the block itself.
   int32_t (*arabic)(ResultBlock& block, int32_t code, bool file_existed);
   int32_t (*hebrew)(ResultBlock& block, int32_t code, bool file_existed);
-  int32_t (*converter)(ResultBlock& block, int32_t code);
+  int32_t (*converter)(ResultBlock& block, int32_t code, bool file_existed);
   // A legacy writer's header, body and post-step (the body's arguments as wp_legacy.h).
   int32_t (*legacy_header)(Legacy writer, FILE* file, const char* path);
   void (*legacy_body)(Legacy writer, const CountedText& formatted, CountedText& staging, FILE* file,

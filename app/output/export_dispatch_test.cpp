@@ -51,7 +51,7 @@ int32_t rec_table(const uint16_t*, uint32_t, uint8_t sep) { return note(sep == '
 int32_t rec_clip(const uint16_t*, uint32_t, ClipboardBlock*) { return note("clip"), 5; }
 int32_t rec_arabic(ResultBlock& b, int32_t, bool) { return exp_release_block(b), note("arabic"), 5; }
 int32_t rec_hebrew(ResultBlock& b, int32_t, bool) { return exp_release_block(b), note("hebrew"), 5; }
-int32_t rec_converter(ResultBlock& b, int32_t) { return exp_release_block(b), note("conv"), 5; }
+int32_t rec_converter(ResultBlock& b, int32_t, bool) { return exp_release_block(b), note("conv"), 5; }
 const char* kLegacyNames[] = {"-", "dw", "msword", "mm", "wp42", "ws", "ws2000", "dca", "text", "memory"};
 int32_t rec_header(Legacy w, FILE*, const char*) { return note(std::string("h:") + kLegacyNames[int(w)]), 0; }
 void rec_body(Legacy w, const CountedText& formatted, CountedText& staging, FILE*, uint8_t, const uint8_t*, int32_t,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/output/converter_binding.h"
 #include "app/output/export_dispatch.h"
 #include "app/output/format_tables.h"
 #include "app/output/output_host.h"
@@ -120,9 +121,7 @@ void exp_deliver(ClipboardBlock* clip) {
     delivered = true;
   }
   if (w == 34 || w == 35) {
-    // The multi-page HTML export is the outside converter's; it is not part of the program yet.
-    show_box(ExportBox::kConverterMissing, kConverterMissingText);
-    set_sticky(kJobErrorFormat);
+    exp_html_flush();
     delivered = true;
   }
   if (code == 302) delivered = false;

@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/output/converter_binding.h"
 #include "app/output/converter_io.h"
 #include "app/output/export_dispatch.h"
+#include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/converter_host.h"
 #include "app/shell/delivery.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
@@ -81,6 +84,142 @@ EngineReadCoords g_read_coords = nullptr;
 ClipboardBlock g_clip;
 int g_exported = 0;
 
+// The converter's codes through the stand-in "brisolt.dll" (in the program folder the test
+// names): RTF, HTML (34 and 35 gathered by the flush, 36 directly) and the page-description XML
+// with its page image; every code writes its file, fails nothing and shows no box.
+const int32_t kConverterCodes[] = {28, 29, 30, 34, 35, 36, 40, 41, 42, 43, 44, 45, 50, 51, 55, 56, 57};
+int g_converted = 0;
+
+std::string read_text(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// One page of `code` into `file` through the converter in `folder` with the test script
+// `script`: the job's error afterwards.
+int32_t converter_page(const char* folder, const char* script, int32_t code, const std::string& file, int32_t page = 0,
+                       int32_t pages = 1) {
+  std::snprintf(g_program_dir, sizeof g_program_dir, "%s\\", folder);
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", script);
+  g_export_job.output_code = g_export_job.settings_format = code;
+  g_export_job.language = 1;
+  g_export_job.temp_output_path = file;
+  g_export_job.current_page = page;
+  g_export_job.page_count = pages;
+  if (page == 0) g_last_error = 0, g_export_job.char_total = 0;
+  ui_clear_gated_boxes();
+  const ResultBlock block{g_words.data(), static_cast<uint32_t>(g_words.size()), count_release, nullptr};
+  EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", nullptr);
+  return g_last_error;
+}
+
+// A missing library or entry point and the scripted failures fail the page with the job's
+// error and no box in a batch run; a two-page HTML export of an automation job makes one
+// converter, pages 0 and 1 of 2, one flush and one close.
+void converter_failures_and_html_pages() {
+  const std::string out = g_out + "\\fail.rtf", log = g_out + "\\brisolt.log";
+  struct Case {
+    const char* folder;
+    const char* script;
+    int32_t error;
+  } cases[] = {
+      {GLYPHORA_BRISOLT_DIR "\\..\\nowhere", "", 34},
+      {GLYPHORA_BRISOLT_DIR "\\..\\brisolt_noflush", "", 34},
+      {GLYPHORA_BRISOLT_DIR, "fail-process", 34},
+      {GLYPHORA_BRISOLT_DIR, "fail-write", 36},
+  };
+  for (const Case& c : cases) {
+    DeleteFileA(out.c_str());
+    EXPECT_EQ(converter_page(c.folder, c.script, 28, out), c.error) << c.folder << " " << c.script;
+    EXPECT_EQ(g_export_job.char_total, 0) << c.script;
+    EXPECT_TRUE(ui_gated_boxes().empty()) << c.script;
+  }
+  // The converter's error callback reaches the program's error reporter.
+  EXPECT_EQ(converter_page(GLYPHORA_BRISOLT_DIR, "report-error", 28, out), 0);
+  EXPECT_GT(g_export_job.char_total, 0);
+
+  DeleteFileA(log.c_str());
+  const std::string html = g_out + "\\two_pages.htm";
+  g_converter_job = ConverterJob{};
+  g_converter_job.html_folder = g_out + "\\html_two";
+  CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
+  std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", html.c_str());
+  // An automation job of two pages: the job's page index and the announcement of more pages.
+  for (int32_t p = 0; p < 2; ++p) {
+    g_converter_job.job_page_index = p;
+    g_converter_job.job_more_pages = p == 0;
+    EXPECT_EQ(converter_page(GLYPHORA_BRISOLT_DIR, "", 34, g_out + "\\two.tmp", p, 2), 0);
+  }
+  exp_deliver(&g_clip);
+  EXPECT_EQ(g_last_error, 0);
+  const std::string calls = read_text(log);
+  auto count = [&calls](const char* what) {
+    size_t n = 0;
+    for (size_t at = calls.find(what); at != std::string::npos; at = calls.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Format_InitAPI"), 1u) << calls;
+  EXPECT_EQ(count("SetParam 28 0\n"), 1u);
+  EXPECT_EQ(count("SetParam 28 1\n"), 1u);
+  EXPECT_EQ(count("SetParam 29 2\n"), 2u);
+  EXPECT_EQ(count("Format_Html_Flush"), 1u);
+  EXPECT_EQ(count("Format_CloseAPI"), 1u);
+  EXPECT_EQ(count("<div class=\"page\">"), 0u);
+  EXPECT_EQ(std::string(read_text(html)).find("<div class=\"page\">") != std::string::npos, true);
+  // A refused flush: the output cannot be written.
+  g_converter_job.job_page_index = 0;
+  converter_page(GLYPHORA_BRISOLT_DIR, "", 34, g_out + "\\two.tmp", 0, 1);
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", "fail-flush");
+  exp_deliver(&g_clip);
+  SetEnvironmentVariableA("BRISOLT_SCRIPT", nullptr);
+  EXPECT_EQ(g_last_error, 36);
+}
+
+void export_through_converter() {
+  std::snprintf(g_program_dir, sizeof g_program_dir, "%s", GLYPHORA_BRISOLT_DIR "\\");
+  exp_install_converter_host();
+  exp_set_converter_readers({g_read_one, g_read_coords});
+  SetEnvironmentVariableA("BRISOLT_LOG", (g_out + "\\brisolt.log").c_str());
+  DeleteFileA((g_out + "\\brisolt.log").c_str());
+  for (int32_t code : kConverterCodes) {
+    const bool html_pages = code == 34 || code == 35;
+    const std::string ext = code >= 34 && code <= 36 ? ".htm" : code >= 55 ? ".xml" : ".rtf";
+    const std::string file = g_out + "\\conv" + std::to_string(code) + ext;
+    DeleteFileA(file.c_str());
+    g_export_job = ExportJob{};
+    g_export_job.output_code = g_export_job.settings_format = code;
+    g_export_job.language = 1;
+    g_export_job.temp_output_path = html_pages ? g_out + "\\conv" + std::to_string(code) + ".tmp" : file;
+    g_export_job.page_count = 1;
+    g_converter_job = ConverterJob{};
+    g_converter_job.html_folder = g_out + "\\html" + std::to_string(code);
+    CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
+    std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", file.c_str());
+    ui_clear_gated_boxes();
+    g_last_error = 0;
+    g_releases = 0;
+    const ResultBlock block{g_words.data(), static_cast<uint32_t>(g_words.size()), count_release, nullptr};
+    EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
+    EXPECT_EQ(g_releases, 1) << code;
+    EXPECT_GT(g_export_job.char_total, 0) << code;
+    // Word 97 documents (43-45) are the word processor's to save; their RTF is the converter's.
+    if (code < 43 || code > 45) exp_deliver(&g_clip);
+    EXPECT_EQ(g_last_error, 0) << code;
+    for (const GatedBox& b : ui_gated_boxes()) ADD_FAILURE() << "code " << code << ": " << b.text;
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+    ++g_converted;
+  }
+  converter_failures_and_html_pages();
+  exp_set_converter_readers({});
+  SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
+}
+
 // The exports run where the program runs them: after the run, between the preparation of the
 // engine's readers and their release (the engine's free_coords, called by the run).
 int32_t ZEL_CALL export_then_free() {
@@ -115,6 +254,7 @@ int32_t ZEL_CALL export_then_free() {
     exp_deliver(&g_clip);
     ++g_exported;
   }
+  export_through_converter();
   g_batch_mode = 0;
   exp_set_engine_readers(nullptr, nullptr);
   return g_free_coords();
@@ -151,6 +291,10 @@ TEST(EngineExport, CorpusPageThroughTheDispatcherAndDelivery) {
   std::string message, text;
   ASSERT_TRUE(zeljob::read_page(page_path, 0, &page, &message)) << message;
   ASSERT_TRUE(zeljob::binarise_page(&page));
+  // The current page bitmap, whose image the XML export saves beside its document.
+  g_page_bitmap = pbm_create(page.resolution, page.width, page.rows, 0);
+  ASSERT_NE(g_page_bitmap, nullptr);
+  for (int32_t r = 0; r < page.rows; ++r) pbm_put_row(g_page_bitmap, r, &page.data[size_t(r) * page.stride]);
   ASSERT_EQ(zeljob::recognise(e, o, &page, &text, &message), zeljob::kExitOk) << message;
   ASSERT_GT(g_words.size(), 2u);
   if (FILE* f = std::fopen((out + "\\engine.txt").c_str(), "wb")) {
@@ -160,7 +304,10 @@ TEST(EngineExport, CorpusPageThroughTheDispatcherAndDelivery) {
 
   upset(e.ins);
   FreeLibrary(dll);
+  pbm_destroy(g_page_bitmap);
+  g_page_bitmap = nullptr;
   ASSERT_EQ(g_exported, 15);
+  EXPECT_EQ(g_converted, int(sizeof kConverterCodes / sizeof kConverterCodes[0]));
 
   // The second process reads the clipboard while this one still owns it.
   const std::string clip_file = out + "\\clipboard.out";

@@ -572,6 +572,20 @@ void choose_language(HWND page, int32_t number) {
     if (SendMessageA(combo, CB_GETITEMDATA, i, 0) == number) SendMessageA(combo, CB_SETCURSEL, i, 0);
 }
 
+// Cancels the next dialog that opens over the wizard (a one-shot timer): the dialogs its
+// Change buttons open are tested on their own.
+VOID CALLBACK cancel_next_dialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND d = GetActiveWindow();
+  if (!d || d == g_wizard_page || GetParent(g_wizard_page) == d) return;
+  KillTimer(nullptr, timer);
+  g_text_format_seen = true;
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+void cancelling_next_dialog() {
+  g_text_format_seen = false;
+  SetTimer(nullptr, 0, 200, cancel_next_dialog);
+}
+
 class Wizard : public testing::Test {
  protected:
   void SetUp() override {
@@ -586,6 +600,8 @@ class Wizard : public testing::Test {
     g_settings_record.scan_resolution = 300;
     g_settings_record.paper_size = 4;  // A4
     g_settings_record.brightness = 128;
+    g_settings_record.output_format = 28;       // Rich Text Format, which every Latin language takes
+    g_settings_record.file_format_name = 4792;
     // The settings' scanner: the file-reading module, its model named in its INI file.
     CopyFileA((shelltest::binary_folder() + "..\\outside\\scanner\\twainfil.d32").c_str(), (dir + "twainfil.d32").c_str(),
               FALSE);
@@ -707,7 +723,8 @@ TEST_F(Wizard, ScannerPageValuesAndAutomaticBrightness) {
                look(p);
                g_settings_record.brightness = kAutomaticLevel;
                g_settings_record.paper_size = 4 | 0x8000;
-               press(p, 5518);  // "&Change...": the scanner settings, then the values again
+               cancelling_next_dialog();
+               press(p, 5518);  // "&Change...": the scanner settings (cancelled), then the values again
                look(p);
                shot(p, "wizard_page3_automatic");
                press(p, IDCANCEL);
@@ -728,11 +745,11 @@ TEST_F(Wizard, ScannerPageValuesAndAutomaticBrightness) {
 
 TEST_F(Wizard, ARefusedLanguageKeepsPageFour) {
   set_set_ocr_language(1);
-  g_later.format_allowed = 0;         // the output format does not take the new language
-  g_later.text_format_accepted = 0;   // and the user keeps it in the Text format dialog
+  g_settings_record.output_format = 26;  // a format no Latin language takes
   g_steps = {pressing(5579), pressing(5579), pressing(5579),
              [](HWND p) {
                choose_language(p, 2);
+               cancelling_next_dialog();  // the user keeps the format in the Text format dialog
                press(p, 5579);
              },
              [](HWND p) { press(p, IDCANCEL); }};
@@ -741,25 +758,14 @@ TEST_F(Wizard, ARefusedLanguageKeepsPageFour) {
   EXPECT_EQ(set_ocr_language(), 1);
 }
 
-// Cancels the Text format dialog the wizard's Change button opened (a one-shot timer).
-VOID CALLBACK cancel_text_format(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND d = GetActiveWindow();
-  if (!d || d == g_wizard_page || GetParent(g_wizard_page) == d) return;
-  KillTimer(nullptr, timer);
-  g_text_format_seen = true;
-  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-}
-
 TEST_F(Wizard, OutputPageAndCloseFromOutside) {
   g_settings_record.merge_lines = 1;
-  g_settings_record.file_format_name = 4792;  // Rich Text Format
   std::vector<std::string> seen;
-  g_text_format_seen = false;
   g_steps = {pressing(5579), pressing(5579), pressing(5579), pressing(5579),
              [&](HWND p) {
                seen = {item_text(p, 1294), item_text(p, 1295)};
-               SetTimer(nullptr, 0, 200, cancel_text_format);
-               press(p, 5518);  // the Text format dialog, cancelled by the timer
+               cancelling_next_dialog();
+               press(p, 5518);  // the Text format dialog, cancelled
                wiz_close();
              }};
   g_wizard_pending = 1;

@@ -18,6 +18,7 @@
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/page_commands.h"
+#include "app/shell/converter_host.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
@@ -193,6 +194,7 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
   settings_install_host();
   app_install_image_services();
   exp_install_shell_writers();
+  exp_install_converter_host();
   app_install_page_pipeline();
   if (set_load_boot_file(g_auto_boot) < 0) g_auto_flags = 0;
   if (g_auto_flags) g_settings_record.interactive_learning = (g_auto_flags & kAutoLearn) ? 1 : 0;

@@ -15,12 +15,14 @@ keeps only its header. Exit 77 (skipped) without the readers.
 """
 import csv
 import difflib
+import html.parser
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree
 
 MIN_MATCH = 0.95
 
@@ -52,6 +54,15 @@ def office(path, extension=None):
             return f.read().replace('\u00ad', '')
 
 
+def office_pdf(path):
+    """The office suite's rendering of a document, read back by pdftotext (text in frames too)."""
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run(['soffice', '--headless', '--convert-to', 'pdf', '--outdir', d, path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=dict(os.environ, HOME=d))
+        pdf = os.path.join(d, os.path.splitext(os.path.basename(path))[0] + '.pdf')
+        return subprocess.run(['pdftotext', '-raw', pdf, '-'], capture_output=True, text=True, errors='replace').stdout
+
+
 def reader(tool, path):
     return subprocess.run([tool, path], capture_output=True, text=True, errors='replace').stdout.replace('\u00ad', '')
 
@@ -63,6 +74,55 @@ def raw(path, encoding, mask=0xFF):
 
 def unrtf(path):
     return subprocess.run(['unrtf', '--text', path], capture_output=True, text=True, errors='replace').stdout
+
+
+class _HtmlText(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.parts = []
+
+    def handle_data(self, data):
+        self.parts.append(data)
+
+
+def html_text(path):
+    """The text of an HTML document, after xmllint's HTML parser accepted it."""
+    subprocess.run(['xmllint', '--html', '--noout', path], check=True, stderr=subprocess.PIPE)
+    p = _HtmlText()
+    with open(path, encoding='utf-8') as f:
+        p.feed(f.read())
+    return ' '.join(p.parts)
+
+
+def xml_text(path):
+    """The words of a page-description document, after xmllint validated it against its schema."""
+    schema = os.path.join(os.path.dirname(__file__), '..', '..', '..', 'Folian', 'TQPDF', 'page_description.xsd')
+    subprocess.run(['xmllint', '--noout', '--schema', schema, path], check=True, stderr=subprocess.PIPE)
+    root = xml.etree.ElementTree.parse(path).getroot()
+    return ' '.join(''.join(s.text or '' for s in w.iter('S')) for w in root.iter('W'))
+
+
+def converter_readings(folder):
+    """The outside converter's outputs (conv<code>.*), where the test wrote them: RTF through
+    unrtf (and the office suite's PDF of the three layout modes, frames included), HTML, and the
+    XML with its page image."""
+    at = lambda name: os.path.join(folder, name)
+    readings = {}
+    for code in (28, 29, 30, 40, 41, 42, 43, 44, 45, 50, 51):
+        if os.path.exists(at(f'conv{code}.rtf')):
+            readings[f'{code} converter RTF (unrtf)'] = unrtf(at(f'conv{code}.rtf'))
+            if code in (28, 29, 30):
+                readings[f'{code} converter RTF (office suite)'] = office_pdf(at(f'conv{code}.rtf'))
+    for code in (34, 35, 36):
+        if os.path.exists(at(f'conv{code}.htm')):
+            readings[f'{code} converter HTML (xmllint --html)'] = html_text(at(f'conv{code}.htm'))
+    for code in (55, 56, 57):
+        if os.path.exists(at(f'conv{code}.xml')):
+            readings[f'{code} converter XML (xmllint --schema)'] = xml_text(at(f'conv{code}.xml'))
+            image = at(f'conv{code}_1.tif')
+            if not os.path.exists(image) or subprocess.run(['tiffinfo', image], capture_output=True).returncode:
+                readings[f'{code} page image {image}'] = ''
+    return readings
 
 
 def main(argv):
@@ -94,6 +154,7 @@ def main(argv):
         '5 WordStar (bytes)': raw(at('code5.out'), 'cp437', 0x7F),
         '6 WordStar 2000 (bytes)': raw(at('code6.out'), 'cp437'),
     }
+    readings.update(converter_readings(folder))
     failed = 0
     for name, text in readings.items():
         got = words(text)

@@ -1,0 +1,262 @@
+// The converter binding against a recording library: the call logs of a two-page HTML export
+// (one init, pages 0 and 1 of 2, one flush, one close), an automation XML job (the job's
+// counters, append from its second page), the option words, and the failures: a missing
+// library or entry point (no output, sticky error, one box interactively and none in batch),
+// negative answers of process, write and flush.
+#include "app/output/converter_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/output/output_host.h"
+#include "app/output/testing/synthetic_page.h"
+
+namespace {
+
+struct Library {
+  std::vector<std::string> log;
+  std::map<int32_t, BrisoltValue> params;
+  bool loads = true, lacks_flush = false;
+  int32_t process_answer = 0, write_answer = 0, flush_answer = 0;
+  int32_t loads_count = 0, unloads = 0;
+  std::vector<std::string> boxes;
+};
+Library g_lib;
+
+void note(const std::string& s) { g_lib.log.push_back(s); }
+BrisoltValue BRISOLT_CALL f_init() { return note("init"), 77; }
+int32_t BRISOLT_CALL f_process(BrisoltValue) { return note("process"), g_lib.process_answer; }
+int32_t BRISOLT_CALL f_write(BrisoltValue) { return note("write"), g_lib.write_answer; }
+int32_t BRISOLT_CALL f_set(BrisoltValue h, int32_t id, BrisoltValue v) {
+  EXPECT_EQ(h, 77);
+  g_lib.params[id] = v;
+  if (id == 28 || id == 29 || id == 10 || id == 3 || id == 4) note(std::to_string(id) + "=" + std::to_string(v));
+  if (id == 2 || id == 31) note(std::to_string(id) + "=" + reinterpret_cast<const char*>(v));
+  return 0;
+}
+int32_t BRISOLT_CALL f_close(BrisoltValue) { return note("close"), 0; }
+int32_t BRISOLT_CALL f_flush(const char* dest, const char* folder, const char* stem, int32_t pages) {
+  note(std::string("flush ") + dest + " " + folder + " " + stem + " " + std::to_string(pages));
+  return g_lib.flush_answer;
+}
+bool load(ConverterEntries* e) {
+  ++g_lib.loads_count;
+  if (!g_lib.loads) return false;
+  *e = ConverterEntries{f_init, f_process, f_write, f_set, f_close, g_lib.lacks_flush ? nullptr : f_flush};
+  return true;
+}
+void unload() { ++g_lib.unloads; }
+intptr_t progress(int32_t op, intptr_t arg) {
+  if (op == 8 || op == 9) note("progress " + std::to_string(op) + ":" + std::to_string(arg));
+  return 1;
+}
+void values(ConverterPageValues* v) {
+  v->bitmap_width = 2480;
+  v->bitmap_rows = 3508;
+  v->page_resolution = 300;
+  v->program_folder = "C:\\prog";
+}
+void no_picture() {}
+const ConverterHost kHost{load, unload, progress, values, no_picture};
+
+void box(ExportBox, const char* text) { g_lib.boxes.push_back(text); }
+
+class Converter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_reset_default();
+    g_lib = Library{};
+    g_export_job = ExportJob{};
+    g_export_job.temp_output_path = "C:\\tmp\\job.out";
+    g_converter_job = ConverterJob{};
+    g_converter_job.html_folder = "C:\\tmp\\html";
+    g_converter_job.output_path = "C:\\docs\\result.htm";
+    writers = exp_default_writers();
+    writers.show_box = box;
+    exp_set_writers(&writers);
+    exp_set_converter_host(&kHost);
+    words = outtest::block({page.element(u"a"), page.element(u"b")});
+  }
+  void TearDown() override {
+    exp_converter_close();
+    exp_set_converter_host(nullptr);
+    exp_set_writers(nullptr);
+    out_reset_default();
+  }
+  int32_t page_of(int32_t code, bool existed = false) {
+    ResultBlock b{words.data(), static_cast<uint32_t>(words.size()), nullptr, nullptr};
+    return exp_convert_page(b, code, existed);
+  }
+  std::vector<std::string> log_without_progress() const {
+    std::vector<std::string> out;
+    for (const std::string& s : g_lib.log)
+      if (s.rfind("progress", 0) != 0) out.push_back(s);
+    return out;
+  }
+  ExportWriters writers;
+  outtest::SyntheticPage page;
+  std::vector<uint16_t> words;
+};
+
+TEST_F(Converter, TwoPageHtmlExportKeepsOneHandleAndFlushesOnce) {
+  g_export_job.page_count = 2;
+  for (int32_t p = 0; p < 2; ++p) {
+    g_export_job.current_page = p;
+    EXPECT_EQ(page_of(34), 2);
+  }
+  exp_html_flush();
+  const std::vector<std::string> want = {
+      "init", "2=C:\\tmp\\html", "3=22", "4=71678", "28=0", "29=2", "10=0", "process", "write",
+      "2=C:\\tmp\\html", "3=22", "4=71678", "28=1", "29=2", "10=0", "process", "write",
+      "flush C:\\docs\\result.htm C:\\tmp\\html C:\\docs\\result 2", "close"};
+  EXPECT_EQ(log_without_progress(), want);
+  EXPECT_EQ(g_lib.unloads, 1);
+  EXPECT_EQ(out_default_record().job_error, 0);
+}
+
+std::vector<int32_t> g_order;
+int32_t BRISOLT_CALL order_set(BrisoltValue, int32_t id, BrisoltValue) { return g_order.push_back(id), 0; }
+bool order_load(ConverterEntries* x) {
+  *x = ConverterEntries{f_init, f_process, f_write, order_set, f_close, f_flush};
+  return true;
+}
+
+TEST_F(Converter, ParameterOrderByPictureRoute) {
+  const ConverterHost host{order_load, unload, progress, values, no_picture};
+  exp_set_converter_host(&host);
+  const std::vector<int32_t> head = {100, 1, 2, 3, 4, 5, 6, 7, 25, 8, 9, 11, 12, 26, 13, 14, 24, 27, 28, 29, 211, 30, 10};
+  const std::vector<int32_t> tail = {16, 18, 19, 20, 21};
+  const std::pair<int32_t, std::vector<int32_t>> cases[] = {{55, {31, 32}}, {53, {15}}, {54, {15}}, {28, {15}}};
+  for (const auto& [code, pictures] : cases) {
+    g_order.clear();
+    page_of(code);
+    std::vector<int32_t> want = head;
+    want.insert(want.end(), pictures.begin(), pictures.end());
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(g_order, want) << code;
+  }
+}
+
+TEST_F(Converter, AutomationXmlJobFollowsTheJobCounters) {
+  g_export_job.batch_mode = true;
+  g_export_job.temp_output_path = "C:\\tmp\\auto.xml";
+  for (int32_t p = 0; p < 2; ++p) {
+    g_converter_job.job_page_index = p;
+    g_converter_job.job_more_pages = p == 0;
+    g_export_job.current_page = 0;
+    g_export_job.page_count = 1;
+    EXPECT_EQ(page_of(55, p > 0), 2);
+  }
+  const std::vector<std::string> want = {
+      "init", "2=C:\\tmp\\auto.xml", "3=27", "4=71678", "28=0", "29=2", "10=0", "31=C:\\tmp\\auto_1.tif",
+      "process", "write", "close",
+      "init", "2=C:\\tmp\\auto.xml", "3=27", "4=71678", "28=1", "29=2", "10=1", "31=C:\\tmp\\auto_2.tif",
+      "process", "write", "close"};
+  EXPECT_EQ(log_without_progress(), want);
+}
+
+TEST_F(Converter, OptionWordsAndKinds) {
+  struct Case {
+    int32_t code, merge, thumbnails, bookmarks, flags;
+  } cases[] = {
+      {54, 0, 1, 1, 0x117FE | 0x20000 | 0x3C0000}, {54, 1, 1, 1, 0x107FE | 0x20000 | 0x3C0000},
+      {40, 0, 0, 0, 0x117FE | 0x2000},             {51, 0, 0, 0, 0x21000},
+      {29, 1, 0, 0, 0x1067C},                      {36 | 0x80, 1, 0, 0, 0},
+      {60, 0, 0, 0, 0x1167C | 0x40000},            {14, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    g_export_job.merge_lines = c.merge;
+    g_converter_job.thumbnails = c.thumbnails;
+    g_converter_job.bookmarks = c.bookmarks;
+    EXPECT_EQ(exp_converter_flags(c.code), c.flags) << c.code;
+  }
+  const std::pair<int32_t, int32_t> kinds[] = {{28, 23}, {45, 23}, {61, 23}, {31, 24}, {36, 22},
+                                               {53, 25}, {54, 26}, {57, 27}, {52, 0}};
+  for (auto [w, k] : kinds) EXPECT_EQ(exp_converter_kind(w), k) << w;
+  EXPECT_EQ(exp_converter_kind(14, true), 14);
+  EXPECT_EQ(exp_converter_kind(41, true), 0);
+  EXPECT_EQ(exp_converter_kind(55, true), 0);
+}
+
+TEST_F(Converter, ProgressCallbackSetsTheRangeOnTheFirstStep) {
+  exp_progress_callback(1, 40);
+  exp_progress_callback(2, 40);
+  EXPECT_EQ(g_lib.log, (std::vector<std::string>{"progress 8:40", "progress 9:1", "progress 9:2"}));
+}
+
+TEST_F(Converter, MissingLibraryOrEntryPoint) {
+  struct Case {
+    bool loads, lacks_flush, batch, dde;
+    size_t boxes;
+    const char* box;
+  } cases[] = {
+      {false, false, false, false, 1, kConverterMissingText},
+      {true, true, false, false, 1, kConverterEntriesText},
+      {false, false, true, false, 0, nullptr},
+      {true, true, false, true, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_lib.loads = c.loads;
+    g_lib.lacks_flush = c.lacks_flush;
+    g_export_job.batch_mode = c.batch;
+    g_export_job.dde_mode = c.dde;
+    g_export_job.page_count = 3;
+    for (int32_t p = 0; p < 3; ++p) {
+      g_export_job.current_page = p;
+      EXPECT_EQ(page_of(28), 0);
+    }
+    EXPECT_TRUE(g_lib.log.empty());
+    EXPECT_EQ(out_default_record().job_error, kJobErrorFormat);
+    ASSERT_EQ(g_lib.boxes.size(), c.boxes);  // one per run, not one or two per page
+    if (c.boxes) {
+      EXPECT_STREQ(g_lib.boxes[0].c_str(), c.box);
+    }
+    EXPECT_EQ(g_lib.loads_count, 3);
+  }
+}
+
+TEST_F(Converter, NegativeAnswersFailThePage) {
+  struct Case {
+    int32_t process, write, error;
+  } cases[] = {{-1, 0, kJobErrorFormat}, {0, -5, kJobErrorOutput}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    out_reset_default();
+    g_lib.process_answer = c.process;
+    g_lib.write_answer = c.write;
+    EXPECT_EQ(page_of(28), c.error ? 0 : 2);
+    EXPECT_EQ(out_default_record().job_error, c.error);
+  }
+  // A flush the library refuses: the output cannot be written.
+  out_reset_default();
+  g_export_job.page_count = 1;
+  page_of(35);
+  g_lib.flush_answer = -1;
+  exp_html_flush();
+  EXPECT_EQ(out_default_record().job_error, kJobErrorOutput);
+  // A flush with no converter behind it (the library never loaded) is no success either.
+  out_reset_default();
+  g_lib.loads = false;
+  exp_html_flush();
+  EXPECT_EQ(out_default_record().job_error, kJobErrorFormat);
+}
+
+TEST_F(Converter, BatchFlushWaitsForTheLastPage) {
+  g_export_job.batch_mode = true;
+  g_converter_job.job_more_pages = true;
+  page_of(34);
+  exp_html_flush();
+  EXPECT_EQ(g_lib.unloads, 0);
+  g_converter_job.job_page_index = 1;
+  g_converter_job.job_more_pages = false;
+  page_of(34, true);
+  exp_html_flush();
+  EXPECT_EQ(log_without_progress().back(), "close");
+  EXPECT_EQ(log_without_progress()[log_without_progress().size() - 2],
+            "flush C:\\docs\\result.htm C:\\tmp\\html C:\\docs\\result 2");
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The stand-in converter's writers. RTF goes through the program's RTF adapter, HTML through
+// the Unicode text of the page in memory (one paragraph per line, escaped), the XML through
+// brisolt_page_events and SaxXmlText; the engine readers of parameters 20 and 21 answer the
+// elements' texts and boxes.
+#include "outside/brisolt/brisolt_pages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "app/output/converter_io.h"
+#include "app/output/export_tables.h"
+#include "app/output/output_host.h"
+#include "app/output/stream_walk.h"
+#include "app/output/writer_adapters.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+bool write_file(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFDIR);
+}
+std::string html_document(const std::string& body) {
+  return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Recognised text</title>\n</head>\n<body>\n" +
+         body + "</body>\n</html>\n";
+}
+std::u16string u(const std::string& s) { return sax_utf16(s); }
+std::u16string num(int64_t v) { return u(std::to_string(v)); }
+
+struct Box {
+  int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  void add(const Box& b) {
+    x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0), x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+  }
+  bool empty() const { return x1 < x0; }
+};
+struct Char {
+  std::u16string text;
+  Box box;
+};
+struct Word {
+  std::vector<Char> chars;
+  Box box;
+  bool bold = false, italic = false;
+};
+struct Line {
+  std::vector<Word> words;
+  Box box;
+};
+struct Zone {
+  std::vector<Line> lines;
+  Box box;
+};
+
+// The page's zones, lines, words and characters from the stream.
+std::vector<Zone> page_structure(const uint16_t* block, uint32_t block_words) {
+  std::vector<Zone> zones;
+  const uint16_t* words = nullptr;
+  int32_t n = 0;
+  if (!stream_words(block, block_words, &words, &n)) return zones;
+  StreamWalker walk(words, n);
+  StreamItem it;
+  bool bold = false, italic = false;
+  auto zone = [&]() -> Zone& {
+    if (zones.empty()) zones.emplace_back();
+    return zones.back();
+  };
+  auto line = [&]() -> Line& {
+    if (zone().lines.empty()) zone().lines.emplace_back();
+    return zone().lines.back();
+  };
+  bool word_open = false;
+  while (walk.next(&it)) {
+    switch (it.kind) {
+      case StreamKind::Element: {
+        UCOD text[16] = {};
+        uint16_t c[4] = {};
+        exp_read_char(0, it.value, text);
+        exp_read_coords(0, it.value, c);
+        Char ch;
+        for (int k = 0; k < 15 && text[k]; ++k) ch.text += char16_t(text[k]);
+        if (ch.text.empty()) break;
+        ch.box = Box{c[0], c[1], std::max<int32_t>(c[2], c[0]), std::max<int32_t>(c[3], c[1])};
+        if (!word_open) {
+          line().words.emplace_back();
+          line().words.back().bold = bold;
+          line().words.back().italic = italic;
+          word_open = true;
+        }
+        line().words.back().chars.push_back(ch);
+        break;
+      }
+      case StreamKind::Bold: case StreamKind::Bold2: bold = !bold; break;
+      case StreamKind::Italic: italic = !italic; break;
+      case StreamKind::LineEnd:
+        if (!zone().lines.empty() && !line().words.empty()) zone().lines.emplace_back();
+        word_open = false;
+        break;
+      case StreamKind::ZoneStart:
+        if (zones.empty() || !zone().lines.empty()) zones.emplace_back();
+        word_open = false;
+        break;
+      case StreamKind::Space: case StreamKind::Gap: case StreamKind::Spaces: word_open = false; break;
+      default: break;
+    }
+  }
+  // Drop empty lines and zones; measure the boxes.
+  std::vector<Zone> out;
+  for (Zone& z : zones) {
+    Zone kept;
+    for (Line& l : z.lines) {
+      if (l.words.empty()) continue;
+      for (Word& w : l.words) {
+        for (const Char& c : w.chars) w.box.add(c.box);
+        l.box.add(w.box);
+      }
+      kept.box.add(l.box);
+      kept.lines.push_back(l);
+    }
+    if (!kept.lines.empty()) out.push_back(kept);
+  }
+  return out;
+}
+
+SaxAttributes box_attributes(const Box& b, int32_t ox, int32_t oy) {
+  return {{u"x", num(b.x0 - ox)}, {u"y", num(b.y0 - oy)}, {u"w", num(b.x1 - b.x0 + 1)}, {u"h", num(b.y1 - b.y0 + 1)}};
+}
+void box_element(SaxEvents& out, const Box& b, int32_t ox, int32_t oy) {
+  out.startElement(u"R", box_attributes(b, ox, oy));
+  out.endElement(u"R");
+}
+
+}  // namespace
+
+void brisolt_page_events(const uint16_t* block, uint32_t block_words, const BrisoltXmlPage& page, SaxEvents& out) {
+  out.startElement(u"PAGE", {{u"langid", num(page.langid)}, {u"w", num(page.width)}, {u"h", num(page.height)},
+                             {u"resolution", num(page.resolution)}, {u"imagefile", u(page.imagefile)}});
+  out.startElement(u"TYPEFACETABLE", {});
+  out.startElement(u"TYPEFACEDEF", {{u"typefaceid", u"1"}, {u"typefacename", u"Times New Roman"}});
+  out.endElement(u"TYPEFACEDEF");
+  out.endElement(u"TYPEFACETABLE");
+  const int32_t res = page.resolution > 0 ? page.resolution : 300;
+  for (const Zone& z : page_structure(block, block_words)) {
+    out.startElement(u"TEXT", {});
+    box_element(out, z.box, 0, 0);
+    out.startElement(u"P", {});
+    box_element(out, z.box, z.box.x0, z.box.y0);
+    for (const Line& l : z.lines) {
+      out.startElement(u"L", {});
+      box_element(out, l.box, z.box.x0, z.box.y0);
+      // Point size from the line's height: capitals and descenders span about 1.2 em.
+      const int32_t points = std::max<int32_t>(1, ((l.box.y1 - l.box.y0 + 1) * 72 * 10 / 12 + res / 2) / res);
+      for (const Word& w : l.words) {
+        out.startElement(u"W", {{u"tf", u"1"}, {u"ps", num(points)}, {u"b", num(w.bold)}, {u"i", num(w.italic)},
+                                {u"u", u"0"}});
+        box_element(out, w.box, l.box.x0, l.box.y0);
+        for (const Char& c : w.chars) {
+          out.startElement(u"C", {});
+          out.startElement(u"S", {});
+          out.characters(c.text.data(), c.text.size());
+          out.endElement(u"S");
+          out.endElement(u"C");
+        }
+        out.endElement(u"W");
+      }
+      out.endElement(u"L");
+    }
+    out.endElement(u"P");
+    out.endElement(u"TEXT");
+  }
+  out.endElement(u"PAGE");
+}
+
+int32_t brisolt_xml_add_page(const std::string& path, const std::string& page_xml, int32_t page_count, bool append) {
+  static const std::string kClose = "</DOCFORMAT>";
+  std::string doc = append ? read_file(path) : std::string();
+  const size_t close = doc.rfind(kClose);
+  const size_t root = doc.find("<DOCFORMAT");
+  if (close == std::string::npos || root == std::string::npos) {
+    doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DOCFORMAT title=\"\" author=\"\" date=\"\" version=\"1.0\" "
+          "pagecount=\"0\">\n";
+  } else {
+    doc.resize(close);
+  }
+  doc += page_xml + kClose + "\n";
+  int32_t pages = 0;
+  for (size_t at = doc.find("<PAGE "); at != std::string::npos; at = doc.find("<PAGE ", at + 1)) ++pages;
+  pages = std::max({pages, page_count, 1});
+  const size_t attr = doc.find("pagecount=\"", doc.find("<DOCFORMAT"));
+  const size_t end = doc.find('"', attr + 11);
+  doc.replace(attr + 11, end - attr - 11, std::to_string(pages));
+  return write_file(path, doc) ? 0 : -1;
+}
+
+int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t page_count) {
+  if (!destination || !folder || page_count <= 0) return -1;
+  std::string body;
+  for (int32_t p = 0; p < page_count; ++p) {
+    const std::string file = std::string(folder) + "/page" + std::to_string(p) + ".htm";
+    if (!is_folder(folder)) return -1;
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return -1;
+    body += "<div class=\"page\">\n" + std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) +
+           "</div>\n";
+  }
+  return write_file(destination, html_document(body)) ? 0 : -1;
+}
+
+int32_t BrisoltJob::process() {
+  const auto* block = reinterpret_cast<const uint16_t*>(get(1));
+  if (!block) return -1;
+  exp_set_engine_readers(reinterpret_cast<EngineReadOne>(get(20)), reinterpret_cast<EngineReadCoords>(get(21)));
+  const uint32_t block_words = uint32_t(block[0]) + 2;
+  const int32_t kind = int32_t(get(3));
+  page_text_.clear();
+  page_xml_.clear();
+  if (kind == kBrisoltHtml) {
+    uint8_t* text = nullptr;
+    const int32_t units = exp_uni_to_memory(block, block_words, '?', true, int32_t(get(30)), &text);
+    if (!text) return -1;
+    page_text_.assign(reinterpret_cast<const char16_t*>(text), units > 0 ? units - 1 : 0);
+    mem_free(text);
+  } else if (kind == kBrisoltPageXml) {
+    SaxXmlText xml;
+    BrisoltXmlPage page{int32_t(get(12)), int32_t(get(5)), int32_t(get(6)), int32_t(get(7)), text(31)};
+    brisolt_page_events(block, block_words, page, xml);
+    page_xml_ = xml.text;
+  } else if (kind != kBrisoltRtf && kind != kBrisoltRtfOther) {
+    return -1;  // the stand-in writes no PDF text formats
+  }
+  processed_ = true;
+  return 0;
+}
+
+int32_t BrisoltJob::write() {
+  if (!processed_) return -1;
+  processed_ = false;
+  const int32_t kind = int32_t(get(3));
+  const bool append = get(10) != 0;
+  const std::string out = text(2);
+  if (kind == kBrisoltRtf || kind == kBrisoltRtfOther) {
+    struct stat st;
+    if ((!append || ::stat(out.c_str(), &st) != 0) && !write_file(out, "")) return -1;
+    const auto* block = reinterpret_cast<const uint16_t*>(get(1));
+    const int32_t options = int32_t(get(4));
+    // Recreated frames, retained frames or body text, as the option word's base says.
+    const int32_t code = (options & 0x107FE) == 0x107FE ? 37 : (options & 0x1067C) == 0x1067C ? 38 : 26;
+    g_export_path = out;
+    exp_load_ucod_table(int32_t(get(30)));
+    return exp_write_rtf(block, uint32_t(block[0]) + 2, '?', (options & 0x1000) == 0, code, false, RtfPageImage{});
+  }
+  if (kind == kBrisoltHtml) {
+    std::string body;
+    std::string line;
+    const std::string utf8 = sax_utf8(page_text_);
+    for (size_t i = 0; i <= utf8.size(); ++i) {
+      if (i == utf8.size() || utf8[i] == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) body += "<p>" + sax_escape(line) + "</p>\n";
+        line.clear();
+      } else {
+        line += utf8[i];
+      }
+    }
+    if (is_folder(out)) return write_file(out + "/page" + std::to_string(get(28)) + ".htm", body) ? 0 : -1;
+    return write_file(out, html_document(body)) ? 0 : -1;
+  }
+  if (kind == kBrisoltPageXml) {
+    // The page image goes beside the XML first, through the program's callback.
+    if (auto save = reinterpret_cast<BrisoltSavePage>(get(32))) {
+      if (save(text(31).c_str()) < 0) return -1;
+    }
+    return brisolt_xml_add_page(out, page_xml_, int32_t(get(29)), append);
+  }
+  return -1;
+}

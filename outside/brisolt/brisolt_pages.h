@@ -1,0 +1,53 @@
+// The stand-in converter's work, portable: it keeps the parameters the program sets and, on
+// process and write, writes what the document kind asks with the program's own writers,
+// reading the page through the engine readers it was handed: RTF (kinds 23 and 24, appended
+// when parameter 10 says so), HTML (kind 22: a page file in the HTML folder gathered later by
+// brisolt_html_flush, or a document of its own), and the page-description XML (kind 27): one
+// well-formed document across per-page loads, its PAGE elements made as SAX events.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Folian/TQPDF/sax_events.h"
+#include "outside/brisolt/brisolt.h"
+
+struct BrisoltXmlPage {
+  int32_t langid = 0, width = 0, height = 0, resolution = 0;
+  std::string imagefile;
+};
+
+// The PAGE element of a result block as events: its typefaces, then per zone a TEXT with its
+// box, one P, and per printed line an L of words W (typeface, point size, bold, italic) whose
+// characters are C elements holding one S each; boxes relative to the enclosing one.
+void brisolt_page_events(const uint16_t* block, uint32_t block_words, const BrisoltXmlPage& page, SaxEvents& out);
+
+// Puts a PAGE element's text into the document at `path`: a new document when append is 0 or
+// the file holds none, else before its closing tag; pagecount becomes the larger of
+// page_count and the pages present (never 0). 0, or -1 when the file cannot be written.
+int32_t brisolt_xml_add_page(const std::string& path, const std::string& page_xml, int32_t page_count, bool append);
+
+// Gathers the page files of an HTML export (folder\pageN.htm, N from 0) into one document.
+int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t page_count);
+
+class BrisoltJob {
+ public:
+  void set(int32_t id, BrisoltValue value) { params_[id] = value; }
+  BrisoltValue get(int32_t id) const {
+    auto it = params_.find(id);
+    return it == params_.end() ? 0 : it->second;
+  }
+  // Process reads the page; write puts it into the output. Negative on failure.
+  int32_t process();
+  int32_t write();
+
+ private:
+  std::string text(int32_t id) const {
+    const char* s = reinterpret_cast<const char*>(get(id));
+    return s ? s : "";
+  }
+  std::map<int32_t, BrisoltValue> params_;
+  std::u16string page_text_;
+  std::string page_xml_;
+  bool processed_ = false;
+};
