@@ -3,10 +3,12 @@
 // command line, fixes a text document in a temporary file, sets the page's parameters (the
 // language, automatic orientation, deskew and zoning), runs the page with progress notes on
 // standard error, and hands the text on as UTF-8 (the program writes the language's ANSI code
-// page) to OUTPUT or standard output, with zeljob's exit codes.
+// page) to OUTPUT or standard output, with zeljob's exit codes; an OUTPUT ending ".rtf",
+// ".htm" or ".html" gets the program's RTF or HTML document instead.
 #include <windows.h>
 #include <objbase.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -88,6 +90,21 @@ int exit_for(ERROR_FOLIAN e, std::string* message) {
   }
 }
 
+// The document the program writes for an OUTPUT name: RTF and HTML by their extension (the
+// outside converter's flowing layouts), text otherwise and on standard output.
+struct Kind {
+  OUTPUT_FILE_FORMAT format;
+  OUTPUT_LAYOUT_OR_TYPE layout;
+};
+Kind kind_of(const std::string& output) {
+  const size_t dot = output.find_last_of('.');
+  std::string ext = dot == std::string::npos ? std::string() : output.substr(dot);
+  for (char& c : ext) c = char(std::tolower(uint8_t(c)));
+  if (ext == ".rtf") return {FOLIAN_OUTPUT_FORMAT_RTF, FOLIAN_LAYOUT_OR_TYPE_RTF_HTM_Flow};
+  if (ext == ".htm" || ext == ".html") return {FOLIAN_OUTPUT_FORMAT_HTM, FOLIAN_LAYOUT_OR_TYPE_RTF_HTM_Flow};
+  return {FOLIAN_OUTPUT_FORMAT_TXT, FOLIAN_LAYOUT_OR_TYPE_TEXT_Body};
+}
+
 int fail(int code, const std::string& message) {
   std::fprintf(stderr, "glyphora: %s; nothing was written\n", message.c_str());
   return code;
@@ -129,8 +146,8 @@ int main(int argc, char** argv) {
   }
   ERROR_FOLIAN err = Error_FOLIAN_None;
   BSTR out = bstr(out_path), page = bstr(o.page);
-  engine->SetDocumentWideParameters(FOLIAN_OUTPUT_FORMAT_TXT, out, FOLIAN_BOOLEAN_NO, FOLIAN_LAYOUT_OR_TYPE_TEXT_Body,
-                                    FOLIAN_BOOLEAN_NO, &err);
+  const Kind kind = kind_of(o.output);
+  engine->SetDocumentWideParameters(kind.format, out, FOLIAN_BOOLEAN_NO, kind.layout, FOLIAN_BOOLEAN_NO, &err);
   if (err == Error_FOLIAN_None) {
     engine->SetPageWideParameters(FOLIAN_INPUT_FORMAT_TIF, page, 0, BIT_DEPTH_SameAsInputImage, 300,
                                   BIT_DEPTH_SameAsInputImage, FOLIAN_OCRlanguageID(o.language), FOLIAN_Rotation_Auto,
@@ -149,6 +166,10 @@ int main(int argc, char** argv) {
   f.close();
   DeleteFileA(out_path);
   if (err != Error_FOLIAN_None) return fail(exit_for(err, &message), message);
+  if (kind.format != FOLIAN_OUTPUT_FORMAT_TXT) {  // the program's RTF or HTML file as it is
+    const int rc = zeljob::deliver(o, ansi, replace_file, &message);
+    return rc == zeljob::kExitOk ? rc : fail(rc, message);
+  }
   const std::string text = utf8_of(ansi, UINT(exp_codepage_of_language(o.language)));
   if (text.find_first_not_of(" \n") == std::string::npos) return fail(zeljob::kExitNoText, "no text was found on the page");
   const int rc = zeljob::deliver(o, text, replace_file, &message);
