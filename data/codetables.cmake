@@ -30,6 +30,7 @@ set(GLYPHORA_CVT_RC_DIR ${CMAKE_CURRENT_SOURCE_DIR}/codetables CACHE INTERNAL "c
 function(glyph_cvt_resources target rc_file)
   get_property(_files GLOBAL PROPERTY GLYPHORA_CVT_FILES)
   glyph_data_resources(${target} ${rc_file} ${GLYPHORA_CVT_RC_DIR}/cvt_resources.rc "${_files}" glyph_cvt_tables)
+  glyph_chset_resources(${target} ${rc_file})  # the scripts that carry code tables carry the character sets
 endfunction()
 
 # A C++ source made by a generator script, cached in ${GLYPHORA_DATA_CACHE_ROOT}/<stem>-<hash>/

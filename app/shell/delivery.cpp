@@ -20,13 +20,13 @@
 #include "app/shell/later_parts.h"
 #include "app/shell/output_bridge.h"
 #include "app/shell/output_ids.h"
+#include "app/shell/status_log.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
 #include "app/startup/start_rules.h"
 
-std::string g_status_output;
 std::string g_delivery_kept_output;
 
 namespace {
@@ -76,12 +76,10 @@ void show_box(ExportBox which, const char* t) {
   }
 }
 
-void status_chars(int32_t, int32_t) {}  // the status log's page entries belong to the runs
+void status_chars(int32_t count, int32_t page) { pipe_status_write_chars(count, page); }
 void wait_cursor(bool on) { SetCursor(LoadCursorA(nullptr, on ? IDC_WAIT : IDC_ARROW)); }
 
 }  // namespace
-
-void pipe_status_write_output(const char* path) { g_status_output = path ? path : ""; }
 
 void exp_show_message(const char* message) { ui_message_box(GetFocus(), message, g_caption, MB_OK); }
 

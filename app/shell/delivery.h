@@ -19,9 +19,8 @@ void exp_show_message(const char* message);
 // "all_formats" into the format rules.
 void exp_install_shell_writers();
 extern std::string g_delivery_kept_output;
-// The status log's output entry (the runs own the log; here the entry is recorded).
+// The status log's output entry (runs.cpp).
 void pipe_status_write_output(const char* path);
-extern std::string g_status_output;
 
 // Dialog 127: ',' or '.'.
 uint8_t exp_ask_decimal_sep();

@@ -181,6 +181,25 @@ void converter_failures_and_html_pages() {
   EXPECT_EQ(g_last_error, 36);
 }
 
+// The PDF kinds (53 text, 54 image and text) over two pages in append mode: the first page
+// makes the file, the second is appended to it; read natively afterwards.
+void converter_pdf_pages() {
+  for (int32_t code : {53, 54}) {
+    const std::string file = g_out + "\\conv" + std::to_string(code) + ".pdf";
+    DeleteFileA(file.c_str());
+    g_export_job = ExportJob{};
+    g_export_job.write_mode = kWriteAppend;
+    g_converter_job = ConverterJob{};
+    std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", file.c_str());
+    for (int32_t p = 0; p < 2; ++p) {
+      EXPECT_EQ(converter_page(GLYPHORA_BRISOLT_DIR, "", code, file, p, 2), 0) << code;
+      for (const GatedBox& b : ui_gated_boxes()) ADD_FAILURE() << "code " << code << ": " << b.text;
+    }
+    EXPECT_GT(g_export_job.char_total, 0) << code;
+    ++g_converted;
+  }
+}
+
 void export_through_converter() {
   std::snprintf(g_program_dir, sizeof g_program_dir, "%s", GLYPHORA_BRISOLT_DIR "\\");
   exp_install_converter_host();
@@ -216,6 +235,7 @@ void export_through_converter() {
     ++g_converted;
   }
   converter_failures_and_html_pages();
+  converter_pdf_pages();
   exp_set_converter_readers({});
   SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
 }
@@ -307,7 +327,7 @@ TEST(EngineExport, CorpusPageThroughTheDispatcherAndDelivery) {
   pbm_destroy(g_page_bitmap);
   g_page_bitmap = nullptr;
   ASSERT_EQ(g_exported, 15);
-  EXPECT_EQ(g_converted, int(sizeof kConverterCodes / sizeof kConverterCodes[0]));
+  EXPECT_EQ(g_converted, int(sizeof kConverterCodes / sizeof kConverterCodes[0]) + 2);
 
   // The second process reads the clipboard while this one still owns it.
   const std::string clip_file = out + "\\clipboard.out";

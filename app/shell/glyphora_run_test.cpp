@@ -46,25 +46,14 @@ using shelltest::windows_of;
 HWND wait_window(DWORD pid, const char* cls, bool visible_only) {
   return shelltest::wait_window(pid, cls, visible_only, kStartMs);
 }
-std::string text_in(HWND dialog) {
-  std::string all;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char t[512] = "";
-    GetWindowTextA(c, t, sizeof t);
-    all += std::string(t) + "\n";
-  }
-  return all;
-}
+std::string text_in(HWND dialog) { return shelltest::dialog_text(dialog); }
 std::string private_folder_of(DWORD pid) {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   return std::string(temp) + "glyphora." + std::to_string(pid) + "\\";
 }
 bool exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
-std::string read_file(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+std::string read_file(const std::string& p) { return shelltest::read_whole_file(p); }
 
 class Program : public ::testing::Test {
  protected:

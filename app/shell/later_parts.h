@@ -53,6 +53,8 @@ void tb_sync_with_settings();
 // The main window's commands that later parts carry out (page table, acquisition, runs, image
 // saves, scanner, printing, wizard, About ...).
 void app_later_command(HWND window, int32_t id, LPARAM lparam);
+// The recognition runs' commands (5909, 5549, 5907, 5910, 5911), installed by the program.
+extern bool (*g_run_command_hook)(HWND window, int32_t id);
 HWND tb_create_toolbar(HWND main_window);  // null until the toolbar exists
 void zt_count_zones(int32_t* text, int32_t* graphic);
 int32_t pipe_other_pages_text_zones();

@@ -25,6 +25,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/startup.h"
+#include "app/shell/status_log.h"
 #include "app/shell/window_capture.h"
 
 namespace {
@@ -182,6 +183,7 @@ TEST_F(OutputWindows, Delivery) {
   const std::string dir = std::string(temp_dir) + "glyph out\\";
   CreateDirectoryA(dir.c_str(), nullptr);
   const std::string temp = dir + "job.tmp", dest = dir + "result.txt";
+  ASSERT_TRUE(pipe_status_use_path((dir + "status.log").c_str()));
   auto job = [&](int32_t code, int32_t pages, int32_t chars) {
     g_export_job = ExportJob{};
     g_export_job.output_code = code;
@@ -200,7 +202,9 @@ TEST_F(OutputWindows, Delivery) {
   EXPECT_EQ(slurp(dest), "page one\npage two\n");
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "18 characters in " + dest);
-  EXPECT_EQ(g_status_output, dest);
+  char logged[300] = "";
+  GetPrivateProfileStringA("Document", "Output", "", logged, sizeof logged, g_status_log_path);
+  EXPECT_EQ(std::string(logged), dest);  // the status log names the destination
   // One page: the destination is the temporary output itself; no copy.
   DeleteFileA(dest.c_str());
   job(14, 1, 5);

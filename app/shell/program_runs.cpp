@@ -3,6 +3,7 @@
 #include "app/shell/program_runs.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace shelltest {
 
@@ -93,6 +94,21 @@ HWND wait_window(DWORD pid, const char* cls, bool visible_only, DWORD ms, DWORD 
     Sleep(poll_ms);
   }
   return nullptr;
+}
+
+std::string dialog_text(HWND dialog) {
+  std::string all;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char t[512] = "";
+    GetWindowTextA(c, t, sizeof t);
+    all += std::string(t) + "\n";
+  }
+  return all;
+}
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace shelltest

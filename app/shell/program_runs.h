@@ -29,4 +29,9 @@ std::vector<HWND> windows_of(DWORD pid, const char* cls, bool visible_only);
 // The first such window, looked for every poll_ms until ms have passed; null when none came.
 HWND wait_window(DWORD pid, const char* cls, bool visible_only, DWORD ms, DWORD poll_ms = 100);
 
+// The texts of a dialog's controls, one a line.
+std::string dialog_text(HWND dialog);
+// A file's bytes; empty when it cannot be read.
+std::string read_whole_file(const std::string& path);
+
 }  // namespace shelltest

@@ -21,6 +21,7 @@
 #include "app/shell/converter_host.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/settings_win32.h"
+#include "app/shell/runs.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/title.h"
 #include "app/shell/zone_canvas.h"
@@ -196,6 +197,7 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
   exp_install_shell_writers();
   exp_install_converter_host();
   app_install_page_pipeline();
+  runs_install();
   if (set_load_boot_file(g_auto_boot) < 0) g_auto_flags = 0;
   if (g_auto_flags) g_settings_record.interactive_learning = (g_auto_flags & kAutoLearn) ? 1 : 0;
 

@@ -1,6 +1,7 @@
 // The stand-in converter's writers. RTF goes through the program's RTF adapter, HTML through
 // the Unicode text of the page in memory (one paragraph per line, escaped), the XML through
-// brisolt_page_events and SaxXmlText; the engine readers of parameters 20 and 21 answer the
+// brisolt_page_events and SaxXmlText, PDF through the PDF writer with the formatter's face table
+// and code-page conversion; the engine readers of parameters 20 and 21 answer the
 // elements' texts and boxes.
 #include "outside/brisolt/brisolt_pages.h"
 
@@ -15,6 +16,9 @@
 #include "app/output/output_host.h"
 #include "app/output/stream_walk.h"
 #include "app/output/writer_adapters.h"
+#include "Folian/TQPDF/pdf_builder.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_save.h"
 
 namespace {
 
@@ -137,6 +141,10 @@ std::vector<Zone> page_structure(const uint16_t* block, uint32_t block_words) {
 SaxAttributes box_attributes(const Box& b, int32_t ox, int32_t oy) {
   return {{u"x", num(b.x0 - ox)}, {u"y", num(b.y0 - oy)}, {u"w", num(b.x1 - b.x0 + 1)}, {u"h", num(b.y1 - b.y0 + 1)}};
 }
+// Point size from the line's height: capitals and descenders span about 1.2 em.
+int32_t line_points(const Line& l, int32_t res) {
+  return std::max<int32_t>(1, ((l.box.y1 - l.box.y0 + 1) * 72 * 10 / 12 + res / 2) / res);
+}
 void box_element(SaxEvents& out, const Box& b, int32_t ox, int32_t oy) {
   out.startElement(u"R", box_attributes(b, ox, oy));
   out.endElement(u"R");
@@ -160,8 +168,7 @@ void brisolt_page_events(const uint16_t* block, uint32_t block_words, const Bris
     for (const Line& l : z.lines) {
       out.startElement(u"L", {});
       box_element(out, l.box, z.box.x0, z.box.y0);
-      // Point size from the line's height: capitals and descenders span about 1.2 em.
-      const int32_t points = std::max<int32_t>(1, ((l.box.y1 - l.box.y0 + 1) * 72 * 10 / 12 + res / 2) / res);
+      const int32_t points = line_points(l, res);
       for (const Word& w : l.words) {
         out.startElement(u"W", {{u"tf", u"1"}, {u"ps", num(points)}, {u"b", num(w.bold)}, {u"i", num(w.italic)},
                                 {u"u", u"0"}});
@@ -204,6 +211,69 @@ int32_t brisolt_xml_add_page(const std::string& path, const std::string& page_xm
   return write_file(path, doc) ? 0 : -1;
 }
 
+bool brisolt_pdf_page(const uint16_t* block, uint32_t block_words, int32_t kind, int32_t width, int32_t rows,
+                      int32_t resolution, const uint8_t* bits, PdfDocument* doc) {
+  if (width <= 0 || rows <= 0 || resolution <= 0 || (kind == kBrisoltPdfImageText && !bits)) return false;
+  const double scale = 72.0 / resolution;  // points per pixel
+  const double page_h = rows * scale;
+  const int32_t page = doc->add_page(width * scale, page_h);
+  if (kind == kBrisoltPdfImageText) {
+    KitBitmap bm{};
+    bm.flags = kKitAllocated;  // the program's rows, borrowed for the encoding
+    bm.width = width;
+    bm.height = rows;
+    bm.bits_per_pixel = 1;
+    bm.bytes_per_line = ((width + 7) / 8 + 3) / 4 * 4;
+    bm.row_order = kKitTopDown;
+    bm.x_res = bm.y_res = resolution;
+    bm.colours = 2;
+    bm.palette[0][0] = bm.palette[0][1] = bm.palette[0][2] = 255;  // 0 white, 1 black
+    bm.data = const_cast<uint8_t*>(bits);
+    PdfImage image;
+    image.width = width;
+    image.height = rows;
+    image.bits_per_component = 1;
+    image.filter = PdfFilter::kCcittG4;
+    if (kit_encode_g4(&bm, true, &image.data) < 0) return false;
+    doc->draw_image(page, std::move(image), 0, 0, width * scale, page_h);
+  }
+  CTypefaceTable faces;
+  faces.AddTypeface("1", "Times New Roman");
+  const int32_t mode = kind == kBrisoltPdfImageText ? kPdfRenderInvisible : kPdfRenderFill;
+  for (const Zone& z : page_structure(block, block_words)) {
+    for (const Line& l : z.lines) {
+      const int32_t points = line_points(l, resolution);
+      for (const Word& w : l.words) {
+        std::u16string text;
+        for (const Char& c : w.chars) text += c.text;
+        const std::string bytes = pdfl_to_cp1252(text);
+        if (bytes.empty()) continue;
+        const std::string face = faces.FindFont(1, w.bold, w.italic);
+        // One size for the word, stretched horizontally to its box so that words keep their gaps.
+        const double natural = pdf_text_width(face, bytes) * points / 1000.0;
+        const double wanted = (w.box.x1 - w.box.x0 + 1) * scale;
+        const double hscale = natural > 0 ? 100.0 * wanted / natural : 100.0;
+        doc->show_text(page, face, points, w.box.x0 * scale, page_h - (l.box.y1 + 1) * scale, hscale, mode, bytes);
+      }
+    }
+  }
+  return true;
+}
+
+int32_t brisolt_pdf_write(const std::string& path, const PdfDocument& doc, bool append) {
+  const std::string old = append ? read_file(path) : std::string();
+  if (old.compare(0, 5, "%PDF-") != 0) {
+    const std::vector<uint8_t> file = doc.save();
+    return write_file(path, std::string(file.begin(), file.end())) ? 0 : -1;
+  }
+  std::vector<uint8_t> tail;
+  if (!pdf_append_pages(std::vector<uint8_t>(old.begin(), old.end()), doc, &tail).empty()) return -1;
+  FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return -1;
+  const bool ok = std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+  return std::fclose(f) == 0 && ok ? 0 : -1;
+}
+
 int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t page_count) {
   if (!destination || !folder || page_count <= 0) return -1;
   std::string body;
@@ -237,8 +307,13 @@ int32_t BrisoltJob::process() {
     BrisoltXmlPage page{int32_t(get(12)), int32_t(get(5)), int32_t(get(6)), int32_t(get(7)), text(31)};
     brisolt_page_events(block, block_words, page, xml);
     page_xml_ = xml.text;
+  } else if (kind == kBrisoltPdfText || kind == kBrisoltPdfImageText) {
+    pdf_ = PdfDocument();
+    if (!brisolt_pdf_page(block, block_words, kind, int32_t(get(5)), int32_t(get(6)), int32_t(get(7)),
+                          reinterpret_cast<const uint8_t*>(get(9)), &pdf_))
+      return -1;
   } else if (kind != kBrisoltRtf && kind != kBrisoltRtfOther) {
-    return -1;  // the stand-in writes no PDF text formats
+    return -1;
   }
   processed_ = true;
   return 0;
@@ -284,5 +359,6 @@ int32_t BrisoltJob::write() {
     }
     return brisolt_xml_add_page(out, page_xml_, int32_t(get(29)), append);
   }
+  if (kind == kBrisoltPdfText || kind == kBrisoltPdfImageText) return brisolt_pdf_write(out, pdf_, append);
   return -1;
 }

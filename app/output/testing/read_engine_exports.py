@@ -2,7 +2,8 @@
 """Reads the exports of an engine-recognised corpus page that the Wine test wrote (one file per
 output code, and the clipboard as a second process read it) with independent readers, natively:
 iconv for the 8-bit, UTF-16 and UTF-8 texts, Python's csv for the semicolon and tab tables, the
-office suite (converted to text) and unrtf for the RTF document. Each reading must give the
+office suite (converted to text) and unrtf for the RTF document, qpdf, pdfinfo and pdftotext for the
+converter's two-page PDFs (53, 54). Each reading must give the
 engine's own words (engine.txt) in their order: at least 95 % of them matched. The clipboard
 file holds the CF_LOCALE LANGID (1033) on its first line, then CF_TEXT. The legacy formats:
 Word for DOS (2) through wps2text and WordPerfect 4.2 (4) through wpd2text (libwps-tools,
@@ -122,12 +123,32 @@ def converter_readings(folder):
             image = at(f'conv{code}_1.tif')
             if not os.path.exists(image) or subprocess.run(['tiffinfo', image], capture_output=True).returncode:
                 readings[f'{code} page image {image}'] = ''
+    for code in (53, 54):
+        pdf = at(f'conv{code}.pdf')
+        if os.path.exists(pdf):
+            readings.update(pdf_readings(code, pdf))
+    return readings
+
+
+def pdf_readings(code, pdf):
+    """The converter's two-page PDF: qpdf --check passes, pdfinfo counts 2 pages, and each page's
+    text through pdftotext gives the engine's words (a failed check reads as no words)."""
+    check = subprocess.run(['qpdf', '--check', pdf], capture_output=True)
+    info = subprocess.run(['pdfinfo', pdf], capture_output=True, text=True).stdout
+    pages = re.search(r'^Pages:\s+(\d+)', info, re.M)
+    ok = check.returncode == 0 and pages and pages.group(1) == '2'
+    readings = {}
+    for page in (1, 2):
+        text = subprocess.run(['pdftotext', '-f', str(page), '-l', str(page), pdf, '-'], capture_output=True,
+                              text=True).stdout
+        readings[f'{code} converter PDF page {page} (qpdf --check, pdfinfo, pdftotext)'] = text if ok else ''
     return readings
 
 
 def main(argv):
-    if not all(shutil.which(t) for t in ('iconv', 'soffice', 'unrtf', 'wps2text', 'wpd2text')):
-        print('iconv, soffice, unrtf, wps2text or wpd2text missing: skipped')
+    if not all(shutil.which(t) for t in ('iconv', 'soffice', 'unrtf', 'wps2text', 'wpd2text', 'qpdf', 'pdftotext',
+                                         'pdfinfo')):
+        print('iconv, soffice, unrtf, wps2text, wpd2text, qpdf or poppler missing: skipped')
         return 77
     folder = argv[1]
     at = lambda name: os.path.join(folder, name)

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Reads the outputs recognition_run_test left (OUTDIR) as a user's tools would: iconv decodes
+the program's UTF-8 output, whose text, whitespace folded, must be the engine road's text of
+the same page (engine.txt); the three-page output must decode too. Exit 77 (skipped) when the
+Windows test left nothing."""
+import difflib
+import subprocess
+import sys
+from pathlib import Path
+
+
+def iconv(path, codeset):
+    r = subprocess.run(["iconv", "-f", codeset, "-t", "UTF-8", str(path)], capture_output=True)
+    if r.returncode != 0:
+        raise SystemExit("iconv cannot read %s: %s" % (path, r.stderr.decode(errors="replace")))
+    return r.stdout.decode("utf-8")
+
+
+def fold(text):
+    return " ".join(text.split())
+
+
+def main(argv):
+    out = Path(argv[1])
+    if not (out / "page.txt").exists() or not (out / "engine.txt").exists():
+        print("no outputs of recognition_run_test in %s" % out)
+        return 77
+    program = fold(iconv(out / "page.txt", "UTF-8"))
+    engine = fold((out / "engine.txt").read_text(encoding="utf-8"))
+    ok = True
+    if program != engine:
+        ratio = difflib.SequenceMatcher(None, program, engine, autojunk=False).ratio()
+        print("the program's text differs from the engine road's (similarity %.4f)" % ratio)
+        for line in difflib.unified_diff(engine.split(" "), program.split(" "), "engine", "program", n=2, lineterm=""):
+            print(line)
+        ok = False
+    else:
+        print("the program's text is the engine road's: %d characters" % len(program))
+    if (out / "three.txt").exists():
+        three = iconv(out / "three.txt", "UTF-8")
+        print("three-page output: %d characters" % len(fold(three)))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
