@@ -9,6 +9,7 @@
 // A watchdog ends the test when a call hangs.
 #include <windows.h>
 #include <objbase.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,66 @@ std::string reg_text(const std::string& key, const char* name = nullptr) {
     return "(missing)";
   return value;
 }
+
+std::string read_file(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+// Text with every run of white space as one blank, none at the ends, and a word hyphenated
+// at a line end joined again (the program's text writer joins them, the engine road keeps them).
+std::string folded(const std::string& t) {
+  std::string out;
+  for (char c : t) {
+    if (std::isspace(uint8_t(c))) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  std::string joined;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const bool line_end_hyphen = out[i] == '-' && i > 0 && i + 2 < out.size() && out[i + 1] == ' ' &&
+                                 std::islower(uint8_t(out[i - 1])) && std::islower(uint8_t(out[i + 2]));
+    if (line_end_hyphen) {
+      ++i;  // the hyphen and the blank
+      continue;
+    }
+    joined += out[i];
+  }
+  return joined;
+}
+// The program's ANSI text (code page 1252 for English) as UTF-8.
+std::string utf8_of_ansi(const std::string& a) {
+  std::wstring w(a.size(), L'\0');
+  w.resize(size_t(MultiByteToWideChar(1252, 0, a.data(), int(a.size()), &w[0], int(w.size()))));
+  std::string u(w.size() * 3, '\0');
+  u.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &u[0], int(u.size()), nullptr, nullptr)));
+  return u;
+}
+// A bilevel BMP of 1700 x 2200 pixels at a resolution, white or with rows of black bars.
+void write_bmp(const std::string& path, int32_t dpi, bool bars) {
+  const int32_t w = 1700, h = 2200, stride = ((w + 31) / 32) * 4;
+  std::string bmp(62 + size_t(stride) * h, '\0');
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bmp[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put(2, uint32_t(bmp.size()), 4), put(10, 62, 4), put(14, 40, 4), put(18, uint32_t(w), 4), put(22, uint32_t(h), 4);
+  put(26, 1, 2), put(28, 1, 2), put(34, uint32_t(stride) * h, 4);
+  const uint32_t ppm = uint32_t(dpi * 10000 / 254);
+  put(38, ppm, 4), put(42, ppm, 4), put(46, 2, 4);
+  put(58, 0xFFFFFF, 4);  // palette: 0 black, 1 white
+  for (int32_t y = 0; y < h; ++y) {
+    const bool ink = bars && (y / 30) % 3 == 1 && y > 200 && y < 2000;
+    for (int32_t x = 0; x < stride; ++x) {
+      const bool dark = ink && x > 20 && x < 190 && (x / 6) % 2 == 0;
+      bmp[62 + size_t(y) * stride + size_t(x)] = char(dark ? 0x00 : 0xFF);
+    }
+  }
+  std::ofstream(path.c_str(), std::ios::binary) << bmp;
+}
+
 BSTR bstr(const std::string& s) {
   std::wstring w(s.begin(), s.end());
   return SysAllocString(w.c_str());
@@ -195,9 +256,7 @@ TEST_F(FolianClient, AClientRunsPagesInTheHiddenProgram) {
   const std::string page = sample_page();
   const std::string out = g_dir + "out.txt";
   RecordingCallback first;
-  const DWORD t0 = GetTickCount();
   const PageResult r1 = run_page(e, page, out, &first);
-  std::printf("[ figure ] one page through COM: %lu ms\n", static_cast<unsigned long>(GetTickCount() - t0));
   EXPECT_EQ(r1.doc, 0);
   EXPECT_EQ(r1.page, 0);
   EXPECT_EQ(r1.run, 0);
@@ -228,8 +287,55 @@ TEST_F(FolianClient, AClientRunsPagesInTheHiddenProgram) {
   EXPECT_EQ(r2.page, 0);
   EXPECT_EQ(r2.run, 0);
   EXPECT_TRUE(s_shown);
+  // The text equals the engine road's (zeljob.exe on the same page), and page 2 appended.
+  const std::string engine_out = g_dir + "engine.txt";
+  {
+    shelltest::Started job(bin_folder() + "zeljob.exe", "-q \"" + page + "\" \"" + engine_out + "\"");
+    ASSERT_TRUE(job.started);
+    EXPECT_EQ(job.wait(kStartMs), 0u);
+  }
+  const std::string one = folded(read_file(engine_out));
+  EXPECT_FALSE(one.empty());
+  EXPECT_EQ(folded(utf8_of_ansi(read_file(out))), one + " " + one);
   e->Release();
   expect_server_ends(pids[0]);
+}
+
+// Pages the run refuses: a coarse scan (7) and a blank page (28), each without an output file
+// and without a window; the user's glyph bank is the same to the byte afterwards.
+TEST_F(FolianClient, RefusedPagesGiveTheirCodesAndTheBankStays) {
+  char documents[MAX_PATH] = "";
+  SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents);
+  const std::string bank = std::string(documents) + "\\FNE.DUS";
+  const std::string bank_bytes = "a user's glyph bank \x01\x02\xff";
+  std::ofstream(bank.c_str(), std::ios::binary) << bank_bytes;
+  write_bmp(g_dir + "coarse.bmp", 100, true);
+  write_bmp(g_dir + "blank.bmp", 300, false);
+  HRESULT hr = E_FAIL;
+  IFolianEngine* e = create_engine(&hr);
+  ASSERT_EQ(hr, S_OK);
+  const std::vector<DWORD> pids = program_pids();
+  ASSERT_EQ(pids.size(), 1u);
+  struct Case {
+    const char* page;
+    int32_t error;
+  };
+  for (const Case c : {Case{"coarse.bmp", Error_FOLIAN_InvalidInputInputImageResolution},
+                       Case{"blank.bmp", Error_FOLIAN_OCR_Internal}}) {
+    RecordingCallback cb;
+    const std::string out = g_dir + c.page + ".txt";
+    const PageResult r = run_page(e, g_dir + c.page, out, &cb);
+    EXPECT_EQ(r.run, c.error) << c.page;
+    EXPECT_FALSE(exists(out)) << c.page;
+    EXPECT_TRUE(shelltest::windows_of(pids[0], nullptr, true).empty()) << c.page << ": no window shown";
+  }
+  RecordingCallback cb;
+  const PageResult good = run_page(e, sample_page(), g_dir + "good.txt", &cb);
+  EXPECT_EQ(good.run, 0);
+  e->Release();
+  expect_server_ends(pids[0]);
+  EXPECT_EQ(read_file(bank), bank_bytes);
+  DeleteFileA(bank.c_str());
 }
 
 TEST_F(FolianClient, UsersCopyWithAPageOpenAnswers19AndKeepsRunning) {
