@@ -66,3 +66,12 @@ glyph_test(zeljob_core_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeljob_core_test.c
 # Real zones: the engine's zone lists of the corpus pages in the zone table (native, linked).
 glyph_test(zones_corpus_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zones_corpus_test.cpp DEPS zeljob_core zel_run app_zones
   NATIVE_ONLY TIMEOUT 600)
+
+# The main job through the real program over COM (tools/folianjob_win32.cpp): glyphora.exe,
+# registered in the prefix, reads the page hidden and writes its text.
+if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
+  add_executable(folianjob ${CMAKE_CURRENT_LIST_DIR}/folianjob_win32.cpp)
+  target_link_libraries(folianjob PRIVATE zeljob_core glyph_idl app_automation glyph_output)
+  glyph_warnings(folianjob)
+  add_dependencies(folianjob glyphora zelcore glyph_lexicons)
+endif()

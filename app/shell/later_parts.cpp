@@ -19,11 +19,6 @@ HWND tb_create_toolbar(HWND) { return nullptr; }
 void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
 void bar_layout_page_selector() { ++g_later.selector_layouts; }
 
-int32_t com_progress_step(int32_t percent) {
-  g_later.progress_steps.push_back(percent);
-  return g_later.progress_answer;
-}
-
 
 void zt_reset_zones() { ++g_later.zone_resets; }
 int32_t dde_forward_to_running(const char* command_line, const char* file) {

@@ -18,8 +18,6 @@ struct LaterPartsLog {
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
   int32_t text_format_accepted = 0;       // the Text format dialog's answer
   int32_t toolbar_syncs = 0;              // tb_sync_with_settings calls
-  std::vector<int32_t> progress_steps;    // com_progress_step percentages
-  int32_t progress_answer = 0;            // com_progress_step's answer (negative: the client cancels)
   std::vector<int32_t> handled;           // commands handed to a later part's handler
   int32_t text_zones = 0, graphic_zones = 0;  // the current page's zones
   int32_t other_text_zones = 0;           // the stored text-zone counts of the other pages
@@ -71,7 +69,6 @@ int32_t fmt_can_append();
 void rec_check_bank_folder();
 int32_t exp_langid_of_language(int32_t language);  // 0 when unknown (the output language table)
 void pv_place_window(HWND window, int32_t where);
-int32_t com_progress_step(int32_t percent);
 int32_t pipe_page_count();
 int32_t pipe_current_page();
 void zt_reset_zones();               // zone table emptied, engine told

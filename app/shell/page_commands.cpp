@@ -13,6 +13,7 @@
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
+#include "app/shell/com_progress.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
@@ -55,7 +56,8 @@ void no_document_to_rotate() { box(text_of(CAT_NO_DOCUMENT_TO_ROTATE), MB_OK | M
 
 void beep() { MessageBeep(0); }
 
-void progress_open(int32_t text, const char* argument, int32_t) {
+void progress_open(int32_t text, const char* argument, int32_t phase) {
+  com_progress_phase(phase);  // an automation client hears of the new phase at once
   if (!g_progress_dialog) ui_progress(1, 0);
   const std::string t = msg_fill(text_of(uint32_t(text)).c_str(), {argument ? argument : ""});
   ui_progress(6, reinterpret_cast<intptr_t>(t.c_str()));

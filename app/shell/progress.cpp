@@ -10,6 +10,7 @@
 
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
+#include "app/shell/com_progress.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/memory.h"
 #include "app/shell/shell_globals.h"

@@ -19,12 +19,14 @@
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
+#include "app/shell/com_progress.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/languages.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/memory.h"
 #include "app/shell/progress.h"
+#include "app/shell/progress_client_double.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 
@@ -392,15 +394,29 @@ TEST_F(Shell, AutomationProgressMakesNoWindowAndReportsPercentages) {
   ui_progress(1, 0);
   ASSERT_NE(g_progress_dialog, nullptr);
   EXPECT_EQ(g_progress_dialog->window, nullptr);
+  std::vector<int32_t> steps;
   ui_progress(9, 37);
+  steps.push_back(g_progress.step);
   ui_progress(8, 0);   // range 0: position reset, nothing reported
   ui_progress(9, 12);  // still range 0
+  steps.push_back(g_progress.step);
   ui_progress(8, 200);
   ui_progress(9, 50);
-  EXPECT_EQ(g_later.progress_steps, (std::vector<int32_t>{37, 25}));
+  steps.push_back(g_progress.step);
+  EXPECT_EQ(steps, (std::vector<int32_t>{37, 37, 25}));
   EXPECT_EQ(ui_progress(2, 0), 0);
-  g_later.progress_answer = -1;  // the client cancels
+  RecordingCallback client;  // the client cancels at its first report
+  client.answers.push_back(Error_FOLIAN_ImageFileReadFail);
+  g_job_callback = &client;
+  g_batch_mode = g_job_running = 1;
+  com_progress_begin(false, 1);
+  g_last_error = 0;
   ui_progress(4, 0);
+  g_batch_mode = g_job_running = 0;
+  g_job_callback = nullptr;
+  EXPECT_EQ(client.reports.size(), 1u);
+  EXPECT_EQ(g_last_error, 37);
+  g_last_error = 0;
   EXPECT_EQ(ui_progress(2, 0), 1);
   ui_progress(3, 0);
   EXPECT_EQ(g_progress_dialog, nullptr);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "app/shell/folian_engine.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/scan_binding.h"
@@ -19,18 +20,18 @@ __attribute__((section("Shared"), shared)) volatile LONG g_instance_counter = -1
 
 namespace {
 
-// The COM module of the program. Its class object and registration scripts come with the
-// automation object; until then registration succeeds with nothing to register.
+// The COM module of the program: the automation engine object's class object and its
+// registration (app/shell/folian_engine.cpp).
 struct ServerModule {
   DWORD main_thread = 0;
   HRESULT init(HINSTANCE) {
     main_thread = GetCurrentThreadId();
     return S_OK;
   }
-  HRESULT register_server() { return S_OK; }
-  HRESULT unregister_server() { return S_OK; }
-  HRESULT register_class_objects() { return S_OK; }
-  void revoke_class_objects() {}
+  HRESULT register_server() { return com_register_server(); }
+  HRESULT unregister_server() { return com_unregister_server(); }
+  HRESULT register_class_objects() { return com_register_class_objects(); }
+  void revoke_class_objects() { com_revoke_class_objects(); }
   void term() {}
 };
 ServerModule g_module;
