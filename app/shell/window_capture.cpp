@@ -174,20 +174,32 @@ Deadline::~Deadline() {
 }
 
 namespace {
-DWORD g_watchdog_ms = 0;
-const char* g_watchdog_message = "";
-DWORD WINAPI watchdog(void*) {
-  Sleep(g_watchdog_ms);
-  report_expiry("watchdog", g_watchdog_message);
+// One watchdog per process: the window tests of the 32-bit tree share one runner process, each
+// test program with its own copy of this file, so the deadline is a named waitable timer that
+// every start re-arms, and its message lives in the process's environment.
+constexpr const char* kWatchdogMessage = "GLYPHORA_WATCHDOG_MESSAGE";
+DWORD WINAPI watchdog(void* timer) {
+  WaitForSingleObject(timer, INFINITE);
+  char message[512] = "";
+  GetEnvironmentVariableA(kWatchdogMessage, message, sizeof message);
+  report_expiry("watchdog", message);
   TerminateProcess(GetCurrentProcess(), 3);
   return 0;
 }
 }  // namespace
 
 void start_watchdog(DWORD ms, const char* message) {
-  g_watchdog_ms = ms;
-  g_watchdog_message = message;
-  CloseHandle(CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr));
+  char name[64];
+  std::snprintf(name, sizeof name, "glyph_test_watchdog_%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+  HANDLE timer = CreateWaitableTimerA(nullptr, TRUE, name);
+  if (!timer) return;
+  const bool first = GetLastError() != ERROR_ALREADY_EXISTS;
+  SetEnvironmentVariableA(kWatchdogMessage, message);
+  LARGE_INTEGER due;
+  due.QuadPart = -static_cast<LONGLONG>(ms) * 10000;  // relative, in 100 ns
+  SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+  if (first) CloseHandle(CreateThread(nullptr, 0, watchdog, timer, 0, nullptr));
+  else CloseHandle(timer);
 }
 
 }  // namespace shelltest

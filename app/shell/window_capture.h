@@ -67,7 +67,8 @@ class Deadline {
   volatile LONG expired_ = 0;
 };
 
-// Ends the process with exit code 3 and the message on standard error after ms milliseconds,
+// Ends the process with exit code 3 and the message on standard error after ms milliseconds
+// (a later start in the same process re-arms the one watchdog with its own time and message),
 // after a PNG of the screen ("watchdog"), the list of open windows and the end of the
 // processes the test started.
 void start_watchdog(DWORD ms, const char* message);
