@@ -11,18 +11,18 @@
 
 namespace {
 
-// Lines from specs of items "text@x0-x1" (gap: to the item before on the line).
+// Lines from descriptions of items "text@x0-x1" (gap: to the item before on the line).
 class Zone {
  public:
   void line(const std::vector<std::string>& items) {
     lines_.emplace_back();
     int32_t last = -1;
-    for (const std::string& spec : items) {
+    for (const std::string& item : items) {
       CharRecord c{};
-      const size_t at = spec.find('@'), dash = spec.find('-', at);
-      for (size_t k = 0; k < at && k + 1 < kCharTextSize; ++k) c.text[k] = static_cast<UCOD>(spec[k]);
-      c.x0 = static_cast<int16_t>(std::stoi(spec.substr(at + 1, dash - at - 1)));
-      c.x1 = static_cast<int16_t>(std::stoi(spec.substr(dash + 1)));
+      const size_t at = item.find('@'), dash = item.find('-', at);
+      for (size_t k = 0; k < at && k + 1 < kCharTextSize; ++k) c.text[k] = static_cast<UCOD>(item[k]);
+      c.x0 = static_cast<int16_t>(std::stoi(item.substr(at + 1, dash - at - 1)));
+      c.x1 = static_cast<int16_t>(std::stoi(item.substr(dash + 1)));
       c.gap = static_cast<int16_t>(last < 0 ? 0 : c.x0 - last);
       last = c.x1;
       records_.push_back(c);
