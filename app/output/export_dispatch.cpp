@@ -12,6 +12,8 @@
 #include "app/output/format_tables.h"
 #include "app/output/lang_tables.h"
 #include "app/output/output_host.h"
+#include "app/output/rtl_results.h"
+#include "app/output/rtl_writers.h"
 #include "app/output/unicode_writer.h"
 #include "app/output/wp_body.h"
 #include "app/output/wp_codes.h"
@@ -226,13 +228,6 @@ int32_t rtf_adapter(const uint16_t* b, uint32_t n, uint8_t substitution, bool me
   return exp_write_rtf(b, n, substitution, merge, code, graphics, RtfPageImage{});
 }
 
-// The Asian RTF writer is not part of the program yet: the page fails as a missing writer.
-int32_t lwas_missing(const uint16_t*, uint32_t, uint8_t) {
-  std::printf("error lwas2rtf open\n");
-  std::fflush(stdout);
-  return exp_fail_page(kOutErrLwasOpen);
-}
-
 // The Arabic recognizer's converter route is not part of the program yet: the page is reported
 // as a converter that cannot be loaded.
 int32_t arabic_missing(ResultBlock& block, int32_t, bool) {
@@ -240,16 +235,6 @@ int32_t arabic_missing(ResultBlock& block, int32_t, bool) {
   exp_writers().show_box(ExportBox::kConverterMissing, kConverterMissingText);
   pipe_set_error(kJobErrorFormat);
   return 0;
-}
-
-// The Hebrew recognizer's routes: its text appended for code 14; the double-byte RTF and the
-// right-to-left HTML writers are not part of the program yet.
-int32_t hebrew_route(ResultBlock& block, int32_t code, bool) {
-  int32_t n = -1;
-  if (code == 14) n = exp_append_rtl_text(block.words, block.size, kSubstitution, g_export_job.temp_output_path.c_str());
-  else if (code == 30 || code == 36) n = exp_fail_page(kOutErrDbcsOpen);
-  exp_release_block(block);
-  return n;
 }
 
 void no_box(ExportBox, const char*) {}
@@ -264,8 +249,8 @@ const ExportWriters* g_writers = &kOwn;
 }  // namespace
 
 ExportWriters exp_default_writers() {
-  return {exp_write_ansi_text, exp_write_dbcs_text, exp_append_rtl_text, rtf_adapter, lwas_missing,
-          exp_write_unicode,   exp_write_table_text, exp_clipboard_table_text, arabic_missing, hebrew_route,
+  return {exp_write_ansi_text, exp_write_dbcs_text, exp_append_rtl_text, rtf_adapter, exp_write_lwas_rtf,
+          exp_write_unicode,   exp_write_table_text, exp_clipboard_table_text, arabic_missing, exp_export_hebrew,
           exp_convert_page,    legacy_header,        legacy_body,        legacy_post,  no_box,
           dot,                 no_chars,             no_call,            no_cursor};
 }
@@ -346,7 +331,15 @@ int32_t run_stage2(const ExportJob& job, const ResolvedRoute& route, ResultBlock
                    bool existed) {
   const ExportWriters& w = exp_writers();
   const uint16_t* b = block.words;
-  const uint32_t n = block.size;
+  uint32_t n = block.size;
+  // An Arabic page's block holds zone records, not text: the routes that read 16-bit text get
+  // its zone texts, a line end after each.
+  std::vector<uint16_t> arabic_text;
+  if (job.language == kLanguageArabic && route.call != Call::kArabic && b) {
+    arabic_text = arb_text_words(reinterpret_cast<const uint8_t*>(b), 2 * n);
+    b = arabic_text.data();
+    n = static_cast<uint32_t>(arabic_text.size());
+  }
   const char* path = job.temp_output_path.c_str();
   const int32_t code = job.output_code;
   int32_t count = 0;
