@@ -3,10 +3,9 @@
 // builds (RaiseException) and a C++ exception natively.
 #include "outside/hebocr/hebocr.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "outside/rtl_script/rtl_script.h"
+
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,36 +31,22 @@ State& st() {
   return s;
 }
 
-void log(const std::string& s) {
-  if (!st().calls.empty()) st().calls += ';';
-  st().calls += s;
-}
+void log(const std::string& s) { rtl_script::log(st().calls, s); }
 
 int32_t parse(const char* text) {
   State fresh;
   fresh.scripted = true;
-  std::istringstream in(text ? text : "");
-  std::string line;
-  for (int32_t number = 1; std::getline(in, line); ++number) {
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string key, value;
-    if (!(words >> key)) continue;
-    words >> value;
-    if (key != "zone") {
-      st() = State{};
-      return number;
-    }
+  const int32_t bad = rtl_script::each_line(text, [&](const std::string& key, const std::string& value) {
+    if (key != "zone") return false;
     Zone z;
     if (value == "raise_doocr") z.raise_doocr = true;
     else if (value == "raise_size") z.raise_size = true;
-    else
-      for (size_t i = 0; i + 1 < value.size(); i += 2) z.text += static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16));
+    else z.text = rtl_script::from_hex(value);
     fresh.script.push_back(z);
-  }
-  st() = fresh;
-  return 0;
+    return true;
+  });
+  st() = bad ? State{} : fresh;
+  return bad;
 }
 
 Zone current() {
@@ -94,17 +79,7 @@ const uint8_t* RTL_CALL hebocr_standin_dib(int32_t zone, int32_t* size) {
 
 void RTL_CALL K_GiveBitnmap(void* dib, int32_t x_res, int32_t) {
   State& s = st();
-  if (!s.scripted) {
-    const char* file = std::getenv("HEBOCR_SCRIPT");
-    std::string text;
-    if (FILE* f = file ? std::fopen(file, "rb") : nullptr) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-      std::fclose(f);
-    }
-    parse(text.c_str());
-  }
+  if (!s.scripted) parse(rtl_script::from_file_named_by("HEBOCR_SCRIPT").c_str());
   ++s.current;
 #if defined(_WIN32)
   const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(dib)));

@@ -3,10 +3,10 @@
 // bottom row first, inverted).
 #include "outside/opaocr/opaocr.h"
 
-#include <cstdio>
+#include "outside/rtl_script/rtl_script.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,37 +45,23 @@ State& st() {
 alignas(16) char g_arena[65536];
 size_t g_arena_used = 0;
 
-void log(const std::string& s) {
-  if (!st().calls.empty()) st().calls += ';';
-  st().calls += s;
-}
+void log(const std::string& s) { rtl_script::log(st().calls, s); }
 
 int32_t parse(const char* text) {
   State fresh;
   fresh.scripted = true;
-  std::istringstream in(text ? text : "");
-  std::string line;
-  for (int32_t number = 1; std::getline(in, line); ++number) {
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string key, value;
-    if (!(words >> key)) continue;
-    words >> value;
-    if (key == "zone") {
-      std::string bytes;
-      for (size_t i = 0; i + 1 < value.size(); i += 2) bytes += static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16));
-      fresh.texts.push_back(bytes);
-    } else if (key == "init" || key == "setup" || key == "strip" || key == "recognize") {
-      const int32_t v = std::atoi(value.c_str());
-      (key == "init" ? fresh.init : key == "setup" ? fresh.setup : key == "strip" ? fresh.strip : fresh.recognize) = v;
-    } else {
-      st() = State{};
-      return number;
-    }
-  }
-  st() = fresh;
-  return 0;
+  const int32_t bad = rtl_script::each_line(text, [&](const std::string& key, const std::string& value) {
+    const int32_t v = std::atoi(value.c_str());
+    if (key == "zone") fresh.texts.push_back(rtl_script::from_hex(value));
+    else if (key == "init") fresh.init = v;
+    else if (key == "setup") fresh.setup = v;
+    else if (key == "strip") fresh.strip = v;
+    else if (key == "recognize") fresh.recognize = v;
+    else return false;
+    return true;
+  });
+  st() = bad ? State{} : fresh;
+  return bad;
 }
 
 void reassemble(Zone& z) {
@@ -113,17 +99,7 @@ const uint8_t* RTL_CALL opaocr_standin_image(int32_t zone, int32_t* width, int32
 }
 
 int32_t RTL_CALL AOCRInit(AocrInitRecord* record) {
-  if (!st().scripted) {
-    const char* file = std::getenv("OPAOCR_SCRIPT");
-    std::string text;
-    if (FILE* f = file ? std::fopen(file, "rb") : nullptr) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-      std::fclose(f);
-    }
-    parse(text.c_str());
-  }
+  if (!st().scripted) parse(rtl_script::from_file_named_by("OPAOCR_SCRIPT").c_str());
   log("init");
   const uint8_t* p = reinterpret_cast<const uint8_t*>(record);
   st().init_record.assign(p, p + sizeof *record);
