@@ -15,11 +15,105 @@
 #include "app/images/page_bitmap.h"
 #include "app/output/rtl_results.h"
 #include "app/zones/zone_test_util.h"
-#include "outside/hebocr/hebocr.h"
-#include "outside/opaocr/opaocr.h"
 #include "platform/imaging/imaging.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "app/runs/rec_rtl_win32.h"
+#include "platform/imaging/imaging_win32.h"
+#else
+#include "outside/hebocr/hebocr.h"
+#include "outside/opaocr/opaocr.h"
+#endif
+
 namespace {
+
+// The stand-ins: natively linked in; in the Windows builds the two libraries beside the test
+// program, loaded by the drivers' own loader (the test keeps a reference of its own to the
+// Hebrew one, so that its script and log outlive the driver's unloading).
+namespace standin {
+#if defined(_WIN32)
+// The folder of this test module (a DLL of the test runner, or a program of its own).
+std::string folder() {
+  HMODULE self = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&folder), &self);
+  char path[MAX_PATH];
+  GetModuleFileNameA(self, path, MAX_PATH);
+  std::strrchr(path, '\\')[1] = 0;
+  return path;
+}
+HMODULE arabic_module() { return rec_arabic_load(folder().c_str()) ? GetModuleHandleA(kArabicLibrary) : nullptr; }
+HMODULE hebrew_module() {
+  static HMODULE m = LoadLibraryA((folder() + kHebrewLibrary).c_str());
+  return m;
+}
+template <class F>
+F entry(HMODULE m, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+const AocrEntries* arabic() { return rec_arabic_load(folder().c_str()); }
+const KEntries* hebrew() {
+  hebrew_module();
+  return rec_hebrew_load(folder().c_str());
+}
+void hebrew_unload() { rec_hebrew_unload(); }
+int32_t arabic_script(const char* t) { return entry<int32_t(RTL_CALL*)(const char*)>(arabic_module(), "opaocr_standin_script")(t); }
+std::string arabic_calls() { return entry<const char*(RTL_CALL*)()>(arabic_module(), "opaocr_standin_calls")(); }
+const uint8_t* init_record(int32_t* n) {
+  return entry<const uint8_t*(RTL_CALL*)(int32_t*)>(arabic_module(), "opaocr_standin_init_record")(n);
+}
+const uint8_t* arabic_image(int32_t z, int32_t* w, int32_t* r) {
+  return entry<const uint8_t*(RTL_CALL*)(int32_t, int32_t*, int32_t*)>(arabic_module(), "opaocr_standin_image")(z, w, r);
+}
+int32_t hebrew_script(const char* t) { return entry<int32_t(RTL_CALL*)(const char*)>(hebrew_module(), "hebocr_standin_script")(t); }
+std::string hebrew_calls() { return entry<const char*(RTL_CALL*)()>(hebrew_module(), "hebocr_standin_calls")(); }
+const uint8_t* hebrew_dib(int32_t z, int32_t* n) {
+  return entry<const uint8_t*(RTL_CALL*)(int32_t, int32_t*)>(hebrew_module(), "hebocr_standin_dib")(z, n);
+}
+void* dib_handle(const KitBitmap* bm) { return kit_dib_handle(bm); }
+void dib_free(void* p) { GlobalFree(static_cast<HGLOBAL>(p)); }
+bool guarded(void (*call)(void*), void* context) { return rec_guarded_call(call, context); }
+#else
+const AocrEntries kArabic = {AOCRInit,
+                             AOCRSetup,
+                             AOCRAddStrip,
+                             AOCRSetBlocks,
+                             AOCRRecognize,
+                             reinterpret_cast<void*>(AOCRGatesToTxt),
+                             reinterpret_cast<void*>(AOCRGatesToRtf),
+                             reinterpret_cast<void*>(AOCRGatesToHtm),
+                             AOCRClose};
+const KEntries kHebrew = {K_GiveBitnmap,    K_InsertDetailsOcr,  K_DoOcr,   K_GetSizeofText,       K_GetOcrText,
+                          K_GetNumberOfRects, K_GiveAllRects,    K_FreeOCR, K_SetKindOfViewBitmap, K_SetFuncToViewBitmap};
+const AocrEntries* arabic() { return &kArabic; }
+const KEntries* hebrew() { return &kHebrew; }
+void hebrew_unload() {}
+int32_t arabic_script(const char* t) { return opaocr_standin_script(t); }
+std::string arabic_calls() { return opaocr_standin_calls(); }
+const uint8_t* init_record(int32_t* n) { return opaocr_standin_init_record(n); }
+const uint8_t* arabic_image(int32_t z, int32_t* w, int32_t* r) { return opaocr_standin_image(z, w, r); }
+int32_t hebrew_script(const char* t) { return hebocr_standin_script(t); }
+std::string hebrew_calls() { return hebocr_standin_calls(); }
+const uint8_t* hebrew_dib(int32_t z, int32_t* n) { return hebocr_standin_dib(z, n); }
+void* dib_handle(const KitBitmap* bm) {
+  const uint32_t n = kit_dib_size(bm);
+  auto* p = new uint8_t[n];
+  kit_write_dib(bm, p, n);
+  return p;
+}
+void dib_free(void* p) { delete[] static_cast<uint8_t*>(p); }
+bool guarded(void (*call)(void*), void* context) {
+  try {
+    call(context);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+#endif
+}  // namespace standin
 
 struct World {
   PageBitmap* page = nullptr;
@@ -34,43 +128,22 @@ World& W() {
   return w;
 }
 
-const AocrEntries kArabic = {AOCRInit,
-                             AOCRSetup,
-                             AOCRAddStrip,
-                             AOCRSetBlocks,
-                             AOCRRecognize,
-                             reinterpret_cast<void*>(AOCRGatesToTxt),
-                             reinterpret_cast<void*>(AOCRGatesToRtf),
-                             reinterpret_cast<void*>(AOCRGatesToHtm),
-                             AOCRClose};
-const KEntries kHebrew = {K_GiveBitnmap,    K_InsertDetailsOcr,  K_DoOcr,   K_GetSizeofText,       K_GetOcrText,
-                          K_GetNumberOfRects, K_GiveAllRects,    K_FreeOCR, K_SetKindOfViewBitmap, K_SetFuncToViewBitmap};
-
 RtlHost host(int32_t language) {
   RtlHost h{};
   h.language = language;
   h.resolution = 300;
   h.short_folder = "C:\\GLYPHO~1";
   h.page = [] { return W().page; };
-  h.arabic = [] { return &kArabic; };
-  h.hebrew_load = []() -> const KEntries* { return W().hebrew_missing ? nullptr : &kHebrew; };
-  h.hebrew_unload = [] { W().log.push_back("unload"); };
+  h.arabic = standin::arabic;
+  h.hebrew_load = []() -> const KEntries* { return W().hebrew_missing ? nullptr : standin::hebrew(); };
+  h.hebrew_unload = [] { standin::hebrew_unload(), W().log.push_back("unload"); };
   h.dib_handle = [](const KitBitmap* bm) -> void* {
-    const uint32_t n = kit_dib_size(bm);
-    auto* p = new uint8_t[n];
-    kit_write_dib(bm, p, n);
-    ++W().dibs_live;
+    void* p = standin::dib_handle(bm);
+    if (p) ++W().dibs_live;
     return p;
   };
-  h.dib_free = [](void* p) { delete[] static_cast<uint8_t*>(p), --W().dibs_live; };
-  h.guarded = [](void (*call)(void*), void* context) {
-    try {
-      call(context);
-      return true;
-    } catch (...) {
-      return false;
-    }
-  };
+  h.dib_free = [](void* p) { standin::dib_free(p), --W().dibs_live; };
+  h.guarded = standin::guarded;
   h.progress_open = [](int32_t range) { W().log.push_back("open " + std::to_string(range)); };
   h.progress_set = [](int32_t v) {
     if (W().stop_at >= 0 && v >= W().stop_at) W().stopped = true;
@@ -108,8 +181,8 @@ class RtlDrivers : public ztest::ZoneFixture {
       for (int32_t x = 0; x < 400; ++x)
         if ((x + y) % 3 == 0) r[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
-    opaocr_standin_script("");
-    hebocr_standin_script("");
+    standin::arabic_script("");
+    standin::hebrew_script("");
   }
   void TearDown() override {
     pbm_destroy(W().page);
@@ -130,7 +203,7 @@ class RtlDrivers : public ztest::ZoneFixture {
 
 TEST_F(RtlDrivers, ArabicPageOfTwoTextZonesAndAGraphic) {
   const std::string alef_lam = "\xC7\xE1", beh_seen = "\xC8\r\n\xD3";
-  ASSERT_EQ(opaocr_standin_script(("zone " + hex(alef_lam) + "\nzone " + hex(beh_seen) + "\n").c_str()), 0);
+  ASSERT_EQ(standin::arabic_script(("zone " + hex(alef_lam) + "\nzone " + hex(beh_seen) + "\n").c_str()), 0);
   rect(10, 10, 100, 40, 0, 1);
   rect(10, 50, 100, 90, 1, 2);  // graphic
   rect(10, 100, 100, 140, 0, 3);
@@ -150,7 +223,7 @@ TEST_F(RtlDrivers, ArabicPageOfTwoTextZonesAndAGraphic) {
   EXPECT_EQ((std::vector<int32_t>{g.zone, g.left, g.top, g.right, g.bottom}), (std::vector<int32_t>{1, 10, 50, 100, 90}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + b.text, b.length), beh_seen);
   EXPECT_EQ(W().log, (std::vector<std::string>{"open 60", "close"}));
-  const std::string calls = opaocr_standin_calls();
+  const std::string calls = standin::arabic_calls();
   EXPECT_EQ(calls.substr(calls.size() - 6), ";close");
   // The zone texts on the 16-bit text routes, a line end after each.
   const std::vector<uint16_t> t = arb_text_words(block.data(), bytes);
@@ -158,15 +231,17 @@ TEST_F(RtlDrivers, ArabicPageOfTwoTextZonesAndAGraphic) {
 }
 
 TEST_F(RtlDrivers, ArabicTextsLiveInTheRecognizerUntilCloseOnly) {
-  ASSERT_EQ(opaocr_standin_script("zone c7e1\n"), 0);
+  ASSERT_EQ(standin::arabic_script("zone c7e1\n"), 0);
   // The stand-in's own text after the page has closed: any read of it fails.
+  const AocrEntries* e = standin::arabic();
+  ASSERT_NE(e, nullptr);
   AocrInitRecord r{};
-  AOCRInit(&r);
+  e->init(&r);
   char* text = nullptr;
   int32_t length = 0, spare = 0;
-  ASSERT_EQ(AOCRRecognize(&text, &length, &spare), 0);
+  ASSERT_EQ(e->recognize(&text, &length, &spare), 0);
   EXPECT_EQ(std::string(text, length), "\xC7\xE1");
-  AOCRClose();
+  e->close();
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_DEATH({ std::printf("%c", *static_cast<volatile char*>(text)); }, "use-after-poison");
 #else
@@ -179,7 +254,7 @@ TEST_F(RtlDrivers, ArabicInitRecordBytes) {
   std::vector<uint8_t> block;
   ASSERT_EQ(rec_arabic_run(host(58), block), 0);
   int32_t size = 0;
-  const uint8_t* p = opaocr_standin_init_record(&size);
+  const uint8_t* p = standin::init_record(&size);
   ASSERT_GE(size, 168);
   const uint8_t head[24] = {168, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   EXPECT_EQ(std::memcmp(p, head, 24), 0);
@@ -207,7 +282,7 @@ TEST_F(RtlDrivers, ArabicStripsPutBackTogetherEqualTheCutZone) {
     ASSERT_NE(cut, nullptr);
     PageBitmap* copy = pbm_copy_with_margins(cut, 288, 288);
     int32_t width = 0, rows = 0;
-    const uint8_t* img = opaocr_standin_image(i, &width, &rows);
+    const uint8_t* img = standin::arabic_image(i, &width, &rows);
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(width % 32, 0);
     EXPECT_EQ(rows % 32, 0);
@@ -254,26 +329,26 @@ TEST_F(RtlDrivers, ArabicNoZonesZoneOrderAndStop) {
   // Stop after the first zone: its slot is written, the job stops, the page closes.
   W() .stop_at = 20;
   W().log.clear();
-  ASSERT_EQ(opaocr_standin_script("zone 41\nzone 42\nzone 43\n"), 0);
+  ASSERT_EQ(standin::arabic_script("zone 41\nzone 42\nzone 43\n"), 0);
   block.clear();
   rec_arabic_run(host(58), block);
   EXPECT_EQ(arb_read(block.data(), uint32_t(block.size()), 0).length, 1);
   EXPECT_EQ(arb_read(block.data(), uint32_t(block.size()), 1).length, 0);
   EXPECT_EQ(W().log, (std::vector<std::string>{"open 60", "stop job", "close"}));
-  EXPECT_NE(std::string(opaocr_standin_calls()).find("close"), std::string::npos);
+  EXPECT_NE(std::string(standin::arabic_calls()).find("close"), std::string::npos);
 }
 
 TEST_F(RtlDrivers, ArabicFailuresOfTheRecognizer) {
   rect(10, 10, 50, 20, 0, 1);
   std::vector<uint8_t> block;
-  ASSERT_EQ(opaocr_standin_script("init 5\n"), 0);
+  ASSERT_EQ(standin::arabic_script("init 5\n"), 0);
   EXPECT_EQ(rec_arabic_run(host(58), block), -1);
   EXPECT_EQ(rec_arabic_init(host(58)), -3);
   RtlHost none = host(58);
   none.arabic = []() -> const AocrEntries* { return nullptr; };
   EXPECT_EQ(rec_arabic_init(none), -2);
   // A failing recognition leaves the zone's slot empty.
-  ASSERT_EQ(opaocr_standin_script("recognize 2\nzone 41\n"), 0);
+  ASSERT_EQ(standin::arabic_script("recognize 2\nzone 41\n"), 0);
   ASSERT_EQ(rec_arabic_run(host(58), block), 0);
   EXPECT_EQ(arb_read(block.data(), uint32_t(block.size()), 0).length, 0);
 }
@@ -281,7 +356,7 @@ TEST_F(RtlDrivers, ArabicFailuresOfTheRecognizer) {
 TEST_F(RtlDrivers, HebrewLineEndsExceptionsAndTheDib) {
   // Zone 1: letter CR LF letter. Zone 2: K_DoOcr raises. Zone 3: K_GetSizeofText raises.
   // Zone 4: alef CR CR LF bet (merged lines drop that line feed).
-  ASSERT_EQ(hebocr_standin_script("zone e00d0ae1\nzone raise_doocr\nzone raise_size\nzone e00d0d0ae1\n"), 0);
+  ASSERT_EQ(standin::hebrew_script("zone e00d0ae1\nzone raise_doocr\nzone raise_size\nzone e00d0d0ae1\n"), 0);
   rect(10, 10, 100, 40, 0, 1);
   rect(10, 50, 100, 90, 0, 2);
   rect(10, 100, 100, 140, 2, 3);  // a table zone
@@ -295,14 +370,14 @@ TEST_F(RtlDrivers, HebrewLineEndsExceptionsAndTheDib) {
             (std::vector<uint16_t>{0xE0, 10, 0xE1, 10, 10, 10, 0xE0, 10, 0xE1, 10}));
   EXPECT_GE(result[1], result[0]);
   EXPECT_EQ(W().dibs_live, 0);
-  const std::string calls = hebocr_standin_calls();
+  const std::string calls = standin::hebrew_calls();
   EXPECT_NE(calls.find("details 1"), std::string::npos);  // the table zone
   EXPECT_NE(calls.find("kind 2"), std::string::npos);
   EXPECT_EQ(W().log, (std::vector<std::string>{"open 80", "unload", "close"}));
 
   // The DIB of zone 1: 1 bit, the zone with margins of 20, black pixels as 0 bits.
   int32_t size = 0;
-  const uint8_t* dib = hebocr_standin_dib(0, &size);
+  const uint8_t* dib = standin::hebrew_dib(0, &size);
   ASSERT_NE(dib, nullptr);
   KitBitmap kit{};
   ASSERT_EQ(kit_read_dib(dib, uint32_t(size), &kit), 1);
@@ -347,7 +422,7 @@ TEST_F(RtlDrivers, HebrewMissingLibraryNoZonesAndTheCountLimit) {
   ASSERT_TRUE(rec_hebrew_append(big, line.c_str(), 40000, false));
   EXPECT_FALSE(rec_hebrew_append(big, line.c_str(), 40000, false));
   EXPECT_EQ(big[0], 40001);
-  ASSERT_EQ(hebocr_standin_script(("zone " + hex(std::string(35000, 'a')) + "\nzone " + hex(std::string(35000, 'b')) +
+  ASSERT_EQ(standin::hebrew_script(("zone " + hex(std::string(35000, 'a')) + "\nzone " + hex(std::string(35000, 'b')) +
                                    "\nzone 41\n").c_str()), 0);
   rect(10, 50, 100, 90, 0, 2);
   rect(10, 100, 100, 140, 0, 3);
@@ -357,5 +432,39 @@ TEST_F(RtlDrivers, HebrewMissingLibraryNoZonesAndTheCountLimit) {
   EXPECT_EQ(result[0], 35001);
   EXPECT_EQ(W().log, (std::vector<std::string>{"open 60", "error 28", "stop job", "unload", "close"}));
 }
+
+#if defined(_WIN32)
+// The libraries load by full path only: a library of the same name in the current folder is
+// never taken, and an exception raised inside K_DoOcr is caught by the guard.
+TEST_F(RtlDrivers, LibrariesLoadFromTheirFolderOnlyAndTheGuardCatches) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string empty = std::string(temp) + "rtl_empty\\", planted = std::string(temp) + "rtl_planted\\";
+  CreateDirectoryA(empty.c_str(), nullptr);
+  CreateDirectoryA(planted.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((standin::folder() + kHebrewLibrary).c_str(), (planted + kHebrewLibrary).c_str(), FALSE));
+  char was[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, was);
+  SetCurrentDirectoryA(planted.c_str());
+  EXPECT_EQ(rec_hebrew_load(empty.c_str()), nullptr);
+  EXPECT_EQ(rec_hebrew_load(""), nullptr);
+  EXPECT_NE(rec_hebrew_load(standin::folder().c_str()), nullptr);
+  rec_hebrew_unload();
+  SetCurrentDirectoryA(was);
+  DeleteFileA((planted + kHebrewLibrary).c_str());
+  RemoveDirectoryA(planted.c_str());
+  RemoveDirectoryA(empty.c_str());
+
+  int32_t reached = 0;
+  EXPECT_FALSE(rec_guarded_call([](void* r) {
+    *static_cast<int32_t*>(r) = 1;
+    RaiseException(0xE0000001u, 0, 0, nullptr);
+    *static_cast<int32_t*>(r) = 2;
+  }, &reached));
+  EXPECT_EQ(reached, 1);
+  EXPECT_TRUE(rec_guarded_call([](void* r) { *static_cast<int32_t*>(r) = 3; }, &reached));
+  EXPECT_EQ(reached, 3);
+}
+#endif
 
 }  // namespace

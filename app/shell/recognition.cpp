@@ -22,6 +22,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/progress.h"
+#include "app/shell/rtl_recognizers.h"
 #include "app/shell/runs.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/status_log.h"
@@ -213,9 +214,10 @@ const char* rec_job_bank_path() {
 int32_t rec_run_page(HGLOBAL result) {
   if (!pbm_is_valid(g_page_bitmap)) return -1;
   const SettingsRecord& s = g_settings_record;
-  if (!rec_uses_zel_engine(s.ocr_language)) {  // the right-to-left recognizers are not part of the program
+  if (!rec_uses_zel_engine(s.ocr_language)) {  // Arabic and Hebrew: the outside recognizers
+    const int32_t answer = rec_rtl_run_page(result, s.ocr_language);
     mark_recognized();
-    return -1;
+    return answer;
   }
   HCURSOR was = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   rec_load_code_table(s.ocr_language);
