@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,16 @@ using Words = std::vector<uint16_t>;
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+// A file the writers wrote in text mode, with the CR LF of the Windows builds read as LF.
+std::string text_file(const std::string& path) {
+  std::string s = slurp(path), out;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+#if defined(_WIN32)
+  EXPECT_EQ(s.size() - out.size(), static_cast<size_t>(std::count(out.begin(), out.end(), '\n'))) << "every LF as CR LF";
+#endif
+  return out;
 }
 // The independent readers run in the native build only.
 #ifdef _WIN32
@@ -106,7 +117,7 @@ class RtlWriters : public ::testing::Test {
   }
   // The body of a document without fonts: what follows the paragraph defaults.
   std::string body() {
-    const std::string s = slurp(path), head = "\\cf0 ";
+    const std::string s = text_file(path), head = "\\cf0 ";
     const size_t at = s.find(head);
     return at == std::string::npos ? s : s.substr(at + head.size());
   }
@@ -118,7 +129,7 @@ class RtlWriters : public ::testing::Test {
 
 TEST_F(RtlWriters, DbcsHeaderEscapesLineFeedsAndAppendedPage) {
   EXPECT_EQ(dbcs({}, 862, 0), 0);
-  EXPECT_EQ(slurp(path),
+  EXPECT_EQ(text_file(path),
             "{\\rtf1\\ansi\\ansicpg862\\deftab720\\uc2 \\deff0\\deflang1033\\deflangfe1028{\\colortbl\\red0\\green0"
             "\\blue0;}{\\info{\\horzdoc }}\\pard\\nowwrap\\nooverflow\\plain\\f2\\fs20\\cf0 }");
   std::remove(path.c_str());
@@ -155,7 +166,7 @@ TEST_F(RtlWriters, DbcsFontsAndLanguageBlockOfEachCodePage) {
   for (const auto& c : cases) {
     std::remove(path.c_str());
     dbcs({}, c.cp, 1);
-    const std::string s = slurp(path);
+    const std::string s = text_file(path);
     EXPECT_NE(s.find("{\\fonttbl\n{\\f2\\fmodern"), std::string::npos) << c.cp;
     EXPECT_NE(s.find("{\\f29\\fbidi\\fnil\\fcharset177\\fprq2 Times New Roman (Hebrew);}\n}\n"), std::string::npos);
     EXPECT_EQ(s.substr(s.size() - std::string(c.block).size()), c.block) << c.cp;
@@ -190,12 +201,12 @@ TEST_F(RtlWriters, HtmlOnePageAndThreePages) {
       "CONTENT=\"text/html; charset=iso-8859-8-i\">\n</HEAD>\n<BODY BGCOLOR=WHITE>\n";
   auto para = [](const std::string& s) { return "<P dir=\"RTL\" align=\"right\"><font size=\"4\">\n" + s + "</font></P>\n"; };
   const std::string tail = "</BODY>\n</HTML>\n";
-  EXPECT_EQ(slurp(path), head + para("a&lt;b") + para("c&amp;d&gt;") + para("last") + tail);
+  EXPECT_EQ(text_file(path), head + para("a&lt;b") + para("c&amp;d&gt;") + para("last") + tail);
 
   const Words one = bytes_block("x\n");
   for (int32_t i = 0; i < 3; ++i)
     ASSERT_EQ(exp_write_html_hebrew(path.c_str(), one.data(), static_cast<uint32_t>(one.size()), i, 3), 0);
-  EXPECT_EQ(slurp(path), head + para("x") + "<BR>\n<BR>\n" + para("x") + "<BR>\n<BR>\n" + para("x") + tail);
+  EXPECT_EQ(text_file(path), head + para("x") + "<BR>\n<BR>\n" + para("x") + "<BR>\n<BR>\n" + para("x") + tail);
   if (have("xmllint")) {
     const std::string out = run_text("xmllint --html --noout '" + path + "' 2>&1");
     EXPECT_EQ(out, "") << out;
@@ -218,7 +229,7 @@ TEST_F(RtlWriters, HebrewRoutesWriteTheLettersAndFailAsError36) {
   g_export_job.output_code = 30;
   g_export_job.char_total = 0;
   ASSERT_EQ(export_page(page), 0);
-  std::string rtf = slurp(path);
+  std::string rtf = text_file(path);
   EXPECT_NE(rtf.find("\\ansicpg862"), std::string::npos);
   EXPECT_NE(rtf.find("\\'e0\\'e1\\'e2\\par \\'f9\\'ec\\'e5\\'ed\\par }"), std::string::npos);
   EXPECT_EQ(g_export_job.char_total, 9);
@@ -229,11 +240,17 @@ TEST_F(RtlWriters, HebrewRoutesWriteTheLettersAndFailAsError36) {
   EXPECT_NE(slurp(path).find(kAlefBetGimel + "</font></P>"), std::string::npos);
   EXPECT_EQ(out_default_record().job_error, 0);
 
-  // An output that cannot take the bytes fails the page with error 36.
+  // An output that cannot take the bytes (natively a full device; in the Windows builds a
+  // missing folder) fails the page with error 36.
+#if defined(_WIN32)
+  const char* full = "no\\such\\folder\\page.out";
+#else
+  const char* full = "/dev/full";
+#endif
   for (int32_t code : {30, 36}) {
     out_reset_default();
     g_export_job.output_code = code;
-    g_export_job.temp_output_path = g_export_path = "/dev/full";
+    g_export_job.temp_output_path = g_export_path = full;
     ResultBlock b{page.data(), static_cast<uint32_t>(page.size()), nullptr, nullptr};
     EXPECT_EQ(exp_export_hebrew(b, code, true), -1) << code;
     EXPECT_EQ(out_default_record().job_error, kJobErrorOutput) << code;
