@@ -1,0 +1,147 @@
+// Arabic and Hebrew pages through the running program's recognition and export under Wine,
+// with the stand-in recognizers in the program folder: the page recognised into the page's
+// result memory (the progress dialog up while it runs), then exported by the dispatcher: a
+// Hebrew page as text (14), double-byte RTF (30) and HTML (36), an Arabic page as UTF-16 (52)
+// and UTF-8 (58) text of its zone texts. A program folder without "ocr.dll" gives the box, gated
+// in batch mode, and an "ocr.dll" in the current folder is not taken instead.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/images/page_bitmap.h"
+#include "app/output/export_dispatch.h"
+#include "app/output/export_tables.h"
+#include "app/pages/pipeline.h"
+#include "app/settings/settings_record.h"
+#include "app/shell/box_gate.h"
+#include "app/shell/recognition.h"
+#include "app/shell/shell_globals.h"
+#include "app/shell/shell_test_util.h"
+#include "app/shell/startup.h"
+#include "app/zones/zone_table.h"
+
+namespace {
+
+using ScriptFn = int32_t(__cdecl*)(const char*);
+
+// The stand-in's script entry, through a reference of the test's own (the library stays
+// loaded while the program loads and frees it for each page).
+void script(const char* library, const char* entry, const char* text) {
+  HMODULE m = LoadLibraryA((shelltest::binary_folder() + library).c_str());
+  ASSERT_NE(m, nullptr) << library;
+  auto f = reinterpret_cast<ScriptFn>(reinterpret_cast<void*>(GetProcAddress(m, entry)));
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f(text), 0);
+}
+
+std::string read(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char b[4096];
+    size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+class RtlPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::reset_shell(true);
+    g_auto_flags = 0;  // a page read by hand, not an automatic run
+    std::strcpy(g_program_dir, shelltest::binary_folder().c_str());
+    shelltest::set_pages({{"page.tif", 0, 0}}, 0);
+    g_page_bitmap = pbm_create(300, 400, 200, 0);
+    for (int32_t y = 0; y < 200; ++y) pbm_row(g_page_bitmap, y)[y % 50] = 0xFF;
+    zt_init(0);
+    ztype_reset();
+    const int16_t text1[] = {10, 10, 200, 60}, graphic[] = {10, 70, 200, 120}, text2[] = {10, 130, 200, 190};
+    zt_add_zone(nullptr, text1, 4, 0, 1, -1, 0);
+    zt_add_zone(nullptr, graphic, 4, 1, 2, -1, 0);
+    zt_add_zone(nullptr, text2, 4, 0, 3, -1, 0);
+    result = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 10);
+    output = shelltest::fresh_program_folder("rtl_out") + "page.out";
+    std::strcpy(g_program_dir, shelltest::binary_folder().c_str());
+  }
+  void TearDown() override {
+    if (result) GlobalFree(result);
+    pbm_destroy(g_page_bitmap);
+    g_page_bitmap = nullptr;
+    exp_unload_tables();
+  }
+  int32_t recognise(int32_t language) {
+    g_settings_record.ocr_language = language;
+    return rec_run_page(result);
+  }
+  // Exports a copy of the page's result as `code` into a new output file: its bytes.
+  std::string export_as(int32_t code, int32_t language) {
+    const SIZE_T size = GlobalSize(result);
+    std::vector<uint16_t> words(size / 2);
+    std::memcpy(words.data(), GlobalLock(result), words.size() * 2);
+    GlobalUnlock(result);
+    DeleteFileA(output.c_str());
+    ExportJob& job = g_export_job;
+    job = ExportJob{};
+    job.output_code = job.settings_format = code;
+    job.language = language;
+    job.temp_output_path = output;
+    EXPECT_EQ(exp_export_page(ResultBlock{words.data(), static_cast<uint32_t>(words.size()), nullptr, nullptr}, nullptr),
+              0);
+    return read(output);
+  }
+  HGLOBAL result = nullptr;
+  std::string output;
+};
+
+TEST_F(RtlPages, HebrewPageAsTextRtfAndHtml) {
+  // Alef bet, CR LF, gimel in zone 1; shin lamed vav mem in zone 3 (the graphic is not read).
+  script("ocr.dll", "hebocr_standin_script", "zone e0e10d0ae2\nzone f9ece5ed\n");
+  EXPECT_EQ(recognise(79), 4);
+  const uint16_t* w = static_cast<const uint16_t*>(GlobalLock(result));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(std::vector<uint16_t>(w + 2, w + 2 + w[0]),
+            (std::vector<uint16_t>{0xE0, 0xE1, 10, 0xE2, 10, 0xF9, 0xEC, 0xE5, 0xED, 10}));
+  GlobalUnlock(result);
+  EXPECT_EQ(export_as(14, 79), "\xE0\xE1\r\n\xE2\r\n\xF9\xEC\xE5\xED\r\n");
+  const std::string rtf = export_as(30, 79);
+  EXPECT_NE(rtf.find("\\ansicpg862"), std::string::npos);
+  EXPECT_NE(rtf.find("\\'e0\\'e1\\par \\'e2\\par \\'f9\\'ec\\'e5\\'ed\\par }"), std::string::npos) << rtf;
+  const std::string html = export_as(36, 79);
+  EXPECT_NE(html.find("<font size=\"4\">\r\n\xE0\xE1</font></P>\r\n"), std::string::npos) << html;
+  EXPECT_NE(html.find("</HTML>\r\n"), std::string::npos);
+}
+
+TEST_F(RtlPages, ArabicPageAsUnicodeText) {
+  // Alef lam in zone 1, beh seen in zone 3 (Windows-1256).
+  script("OpaOcr32.dll", "opaocr_standin_script", "zone c7e1\nzone c8d3\n");
+  EXPECT_EQ(recognise(58), 0);
+  const std::string utf8 = export_as(58, 58);
+  EXPECT_NE(utf8.find("\xD8\xA7\xD9\x84"), std::string::npos) << utf8;  // U+0627 U+0644
+  EXPECT_NE(utf8.find("\xD8\xA8\xD8\xB3"), std::string::npos) << utf8;  // U+0628 U+0633
+  const std::string utf16 = export_as(52, 58);
+  const std::string alef_lam("\x27\x06\x44\x06", 4), beh_seen("\x28\x06\x33\x06", 4);
+  EXPECT_NE(utf16.find(alef_lam), std::string::npos);
+  EXPECT_LT(utf16.find(alef_lam), utf16.find(beh_seen));
+}
+
+TEST_F(RtlPages, MissingHebrewLibraryGivesItsBoxAndAPlantedOneIsNotTaken) {
+  const std::string empty = shelltest::fresh_program_folder("rtl_empty");
+  const std::string planted = shelltest::fresh_program_folder("rtl_planted");
+  ASSERT_TRUE(CopyFileA((shelltest::binary_folder() + "ocr.dll").c_str(), (planted + "ocr.dll").c_str(), FALSE));
+  char was[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, was);
+  SetCurrentDirectoryA(planted.c_str());
+  std::strcpy(g_program_dir, empty.c_str());
+  EXPECT_EQ(recognise(79), -1);
+  SetCurrentDirectoryA(was);
+  ASSERT_EQ(ui_gated_boxes().size(), 1u);
+  EXPECT_EQ(ui_gated_boxes()[0].text, "Can't load OCR.DLL for Hebrew recognition");
+  DeleteFileA((planted + "ocr.dll").c_str());
+}
+
+}  // namespace
