@@ -18,6 +18,7 @@
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/program_runs.h"
 #include "app/shell/recognition.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
@@ -36,17 +37,6 @@ void script(const char* library, const char* entry, const char* text) {
   auto f = reinterpret_cast<ScriptFn>(reinterpret_cast<void*>(GetProcAddress(m, entry)));
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f(text), 0);
-}
-
-std::string read(const std::string& path) {
-  std::string s;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char b[4096];
-    size_t n;
-    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-    std::fclose(f);
-  }
-  return s;
 }
 
 class RtlPages : public ::testing::Test {
@@ -92,7 +82,7 @@ class RtlPages : public ::testing::Test {
     job.temp_output_path = output;
     EXPECT_EQ(exp_export_page(ResultBlock{words.data(), static_cast<uint32_t>(words.size()), nullptr, nullptr}, nullptr),
               0);
-    return read(output);
+    return shelltest::read_whole_file(output);
   }
   HGLOBAL result = nullptr;
   std::string output;
