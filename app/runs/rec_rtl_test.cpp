@@ -313,6 +313,12 @@ TEST_F(RtlDrivers, ArabicNoZonesZoneOrderAndStop) {
   EXPECT_EQ(rec_arabic_run(host(58), block), 0);
   EXPECT_EQ(W().log, (std::vector<std::string>{"stop job"}));
   EXPECT_EQ(rec_arabic_run(host(1), block), -1);  // not Arabic
+  // Bounds beyond 10000 pixels (a wide page at a high resolution) are kept as they are.
+  const int32_t wide = add({12000, 20, 12100, 30}, 0);
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  ASSERT_TRUE(rec_zone_bounds(g_zone_table, wide, &l, &t, &r, &b));
+  EXPECT_EQ((std::vector<int32_t>{l, t, r, b}), (std::vector<int32_t>{12000, 20, 12100, 30}));
+  zt_remove(g_zone_table, wide);
 
   W().log.clear();
   rect(10, 10, 50, 20, 0, 2);
