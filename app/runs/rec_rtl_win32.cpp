@@ -6,16 +6,17 @@
 
 #include <windows.h>
 
-#include <csetjmp>
 #include <string>
 
 namespace {
 
-jmp_buf g_guard_jump;
+// The compiler's own jump buffer: restoring it only resets the frame and stack pointers and
+// jumps, with no unwinding through the recognizer's frames (whose chain the handler has cut).
+void* g_guard_jump[5];
 volatile LONG g_guard_active = 0;
 PVOID g_guard_handler = nullptr;
 
-[[noreturn]] void guard_recover() { longjmp(g_guard_jump, 1); }
+[[noreturn]] __attribute__((noinline)) void guard_recover() { __builtin_longjmp(g_guard_jump, 1); }
 
 LONG CALLBACK guard_handler(EXCEPTION_POINTERS* info) {
   if (!g_guard_active) return EXCEPTION_CONTINUE_SEARCH;
@@ -60,7 +61,7 @@ KEntries g_hebrew_entries{};
 
 bool rec_guarded_call(void (*call)(void*), void* context) {
   if (!g_guard_handler) g_guard_handler = AddVectoredExceptionHandler(1, guard_handler);
-  if (setjmp(g_guard_jump)) {
+  if (__builtin_setjmp(g_guard_jump)) {
     g_guard_active = 0;
     return false;
   }
