@@ -404,6 +404,16 @@ TEST_F(RtlDrivers, HebrewLineEndsExceptionsAndTheDib) {
   pbm_destroy(copy);
   pbm_destroy(cut);
 
+  // Stop during the second zone: its text is not taken, its DIB is freed, the job stops.
+  ASSERT_EQ(standin::hebrew_script("zone e0\nzone e1\n"), 0);
+  W().stop_at = 20;
+  W().log.clear();
+  result.clear();
+  EXPECT_EQ(rec_hebrew_run(h, result), 3);
+  EXPECT_EQ(std::vector<uint16_t>(result.begin() + 2, result.begin() + 2 + result[0]), (std::vector<uint16_t>{0xE0, 10}));
+  EXPECT_EQ(W().dibs_live, 0);
+  EXPECT_EQ(W().log, (std::vector<std::string>{"open 80", "stop job", "unload", "close"}));
+
   // Merged lines: the line feed after two carriage returns goes too.
   std::vector<uint16_t> merged;
   ASSERT_TRUE(rec_hebrew_append(merged, "\xE0\r\r\n\xE1\r\n\xE2", 9, true));
