@@ -44,7 +44,7 @@ class RtlPages : public ::testing::Test {
   void SetUp() override {
     shelltest::reset_shell(true);
     g_auto_flags = 0;  // a page read by hand, not an automatic run
-    std::strcpy(g_program_dir, shelltest::binary_folder().c_str());
+    std::strcpy(program_dir, g_program_dir);
     shelltest::set_pages({{"page.tif", 0, 0}}, 0);
     g_page_bitmap = pbm_create(300, 400, 200, 0);
     for (int32_t y = 0; y < 200; ++y) pbm_row(g_page_bitmap, y)[y % 50] = 0xFF;
@@ -56,14 +56,22 @@ class RtlPages : public ::testing::Test {
     zt_add_zone(nullptr, text2, 4, 0, 3, -1, 0);
     result = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 10);
     output = shelltest::fresh_program_folder("rtl_out") + "page.out";
+    // The program folder holds the stand-in recognizers.
     std::strcpy(g_program_dir, shelltest::binary_folder().c_str());
   }
+  // The later tests of the runner find the shell as it was.
   void TearDown() override {
     if (result) GlobalFree(result);
     pbm_destroy(g_page_bitmap);
     g_page_bitmap = nullptr;
+    zt_init(0);
     exp_unload_tables();
+    g_export_job = ExportJob{};
+    std::strcpy(g_program_dir, program_dir);
+    shelltest::set_pages({}, -1);
+    shelltest::reset_shell(true);
   }
+  char program_dir[sizeof g_program_dir] = {};
   int32_t recognise(int32_t language) {
     g_settings_record.ocr_language = language;
     return rec_run_page(result);
