@@ -295,6 +295,23 @@ TEST_F(Quirepress, WithoutTheProxyStubTheQueryFailsClearly) {
   ASSERT_EQ(run("regsvr32 /s \"" + proxy_path() + "\""), 0u);
 }
 
+// Each proxy/stub DLL registers its own custom interfaces and no other; /u removes them.
+TEST_F(Quirepress, EachProxyStubRegistersItsOwnInterfaces) {
+  const std::string fnc = bin_folder() + "FNCps.dll";
+  const char* const kFncIids[] = {"{3607901D-AF91-4463-B6B4-6186AA492F4F}", "{F0411190-54B8-4967-917A-0731F734B180}"};
+  ASSERT_EQ(run("regsvr32 /s \"" + fnc + "\""), 0u);
+  const std::string ps = reg_text(std::string("Interface\\") + kFncIids[0] + "\\ProxyStubClsid32");
+  EXPECT_EQ(lower(reg_text("CLSID\\" + ps + "\\InProcServer32")), lower(fnc));
+  for (const char* iid : kFncIids) EXPECT_EQ(reg_text(std::string("Interface\\") + iid + "\\ProxyStubClsid32"), ps);
+  const std::string formatter_ps = reg_text(std::string("Interface\\") + kProxyIids[0] + "\\ProxyStubClsid32");
+  EXPECT_NE(formatter_ps, ps);
+  for (const char* iid : kProxyIids)
+    EXPECT_EQ(reg_text(std::string("Interface\\") + iid + "\\ProxyStubClsid32"), formatter_ps) << iid;
+  ASSERT_EQ(run("regsvr32 /s /u \"" + fnc + "\""), 0u);
+  for (const char* iid : kFncIids) EXPECT_FALSE(key_exists(std::string("Interface\\") + iid)) << iid;
+  EXPECT_EQ(reg_text(std::string("Interface\\") + kProxyIids[1] + "\\ProxyStubClsid32"), formatter_ps);
+}
+
 TEST_F(Quirepress, SetAndGetPairs) {
   HRESULT hr = E_FAIL;
   ITQPDFFormatter* f = create_formatter(&hr);
@@ -381,6 +398,8 @@ TEST_F(Quirepress, GeneratePdfFile) {
       default: break;
     }
     if (c.input != GenerateCase::kMissing) std::ofstream(job.xml.c_str(), std::ios::binary) << job.text;
+    // A file of someone else's at the output path: a run that saves nothing leaves it alone.
+    if (c.sink == GenerateCase::kStop) std::ofstream(job.pdf.c_str(), std::ios::binary) << "an earlier file";
     HRESULT hr = E_FAIL;
     ITQPDFFormatter* f = create_formatter(&hr);
     ASSERT_EQ(hr, S_OK);
@@ -429,6 +448,7 @@ TEST_F(Quirepress, GeneratePdfFile) {
     }
     if (c.sink == GenerateCase::kStop) {
       EXPECT_EQ(sink.reports, std::vector<int>{10});
+      EXPECT_EQ(read_file(job.pdf), "an earlier file");
     }
     if (c.sink == GenerateCase::kFail || (c.sink == GenerateCase::kGoOn && c.result == S_OK)) {
       EXPECT_EQ(sink.reports, (std::vector<int>{10, 50, 100}));
