@@ -153,28 +153,49 @@ struct Job {
   std::vector<std::string> images;
   std::string text;  // the XML as written
 };
-Job write_job(const std::string& stem, int pages, int langid, int dpi) {
+// A page is a blank image of 1000 x 600 pixels at dpi, or a copy of `scan` (a real page);
+// `more_lines` lines of ten words follow the first line's two.
+Job write_job(const std::string& stem, int pages, int langid, int dpi, const std::string& scan = "",
+              int more_lines = 0) {
   Job job;
   job.xml = temp_folder() + stem + ".xml";
   job.pdf = temp_folder() + stem + ".pdf";
   DeleteFileA(job.pdf.c_str());
+  int w = 1000, h = 600;
+  if (!scan.empty()) {
+    KitFileInfo info{};
+    kit_file_info(scan.c_str(), &info);
+    w = info.width, h = info.height;
+  }
   std::string x = "<DOCFORMAT title=\"Quirepress test\" pagecount=\"" + std::to_string(pages) + "\">\n";
   for (int p = 1; p <= pages; ++p) {
     const std::string image = temp_folder() + stem + "_" + std::to_string(p) + ".tif";
-    KitBitmap bm{};
-    kit_create(&bm, 1000, 600, 1, kKitTopDown);
-    bm.x_res = bm.y_res = dpi;
-    kit_save_cmp(image.c_str(), &bm);
-    kit_free(&bm);
+    if (scan.empty()) {
+      KitBitmap bm{};
+      kit_create(&bm, w, h, 1, kKitTopDown);
+      bm.x_res = bm.y_res = dpi;
+      kit_save_cmp(image.c_str(), &bm);
+      kit_free(&bm);
+    } else {
+      CopyFileA(scan.c_str(), image.c_str(), FALSE);
+    }
     job.images.push_back(image);
-    x += "<PAGE langid=\"" + std::to_string(langid) + "\" w=\"1000\" h=\"600\" resolution=\"" + std::to_string(dpi) +
-         "\" imagefile=\"" + image + "\">\n";
+    x += "<PAGE langid=\"" + std::to_string(langid) + "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
+         "\" resolution=\"" + std::to_string(dpi) + "\" imagefile=\"" + image + "\">\n";
     x += "<TYPEFACETABLE><TYPEFACEDEF typefaceid=\"1\" typefacename=\"Times New Roman\"/></TYPEFACETABLE>\n";
     x += "<TEXT><R x=\"100\" y=\"100\" w=\"800\" h=\"200\"/>\n<P><R x=\"0\" y=\"0\" w=\"800\" h=\"200\"/>\n";
     x += "<L><R x=\"0\" y=\"0\" w=\"800\" h=\"60\"/>\n";
     x += "<W tf=\"1\" ps=\"12\"><R x=\"0\" y=\"0\" w=\"200\" h=\"60\"/><S>Caf\xC3\xA9</S></W>\n";  // line 7
     x += "<W tf=\"1\" ps=\"12\"><R x=\"250\" y=\"0\" w=\"300\" h=\"60\"/><S>page" + std::to_string(p) +
-         "</S></W>\n</L></P></TEXT>\n</PAGE>\n";
+         "</S></W>\n</L>\n";
+    for (int line = 1; line <= more_lines; ++line) {
+      x += "<L><R x=\"0\" y=\"" + std::to_string(75 * line) + "\" w=\"1900\" h=\"50\"/>\n";
+      for (int i = 0; i < 10; ++i)
+        x += "<W tf=\"1\" ps=\"11\"><R x=\"" + std::to_string(190 * i) +
+             "\" y=\"0\" w=\"170\" h=\"50\"/><S>recognised</S></W>";
+      x += "\n</L>\n";
+    }
+    x += "</P></TEXT>\n</PAGE>\n";
   }
   x += "</DOCFORMAT>\n";
   job.text = x;
@@ -522,6 +543,31 @@ TEST_F(Quirepress, SwitchesSetInTheRegistry) {
   CopyFileA(job.pdf.c_str(), (output_folder() + "quirepress_text_over_image.pdf").c_str(), FALSE);
   DeleteFileA(job.pdf.c_str());
   set_flag("TextOverImage", 0);
+}
+
+// Figures: three copies of the bundled scan (Group 4, 2550 x 3300 at 300 dpi) with 400 words
+// each, as the page builder's benchmark makes natively.
+TEST_F(Quirepress, FiguresForThreeScannedPages) {
+  const std::string scan = bin_folder() + "..\\..\\..\\samples\\page.tif";
+  ASSERT_TRUE(exists(scan));
+  Job job = write_job("qpfig", 3, 9, 300, scan, 39);
+  HRESULT hr = E_FAIL;
+  ITQPDFFormatter* f = create_formatter(&hr);
+  ASSERT_EQ(hr, S_OK);
+  f->SetAddSearchableText(1);
+  f->SetDesiredResolution(300);
+  f->SetDesiredBitDepth(1);
+  BSTR in = bstr(job.xml), out = bstr(job.pdf);
+  const DWORD t0 = GetTickCount();
+  EXPECT_EQ(f->GeneratePDFFile(in, out, nullptr), S_OK);
+  const DWORD ms = GetTickCount() - t0;
+  SysFreeString(in);
+  SysFreeString(out);
+  f->Release();
+  const size_t bytes = read_file(job.pdf).size();
+  EXPECT_GT(bytes, 3000u);
+  std::printf("[ figure ] scanned pages: %.3f s a page, %zu PDF bytes a page\n", ms / 3000.0, bytes / 3);
+  DeleteFileA(job.pdf.c_str());
 }
 
 // Started by hand with a switch it does not know, the server serves anyway; COM connects to
