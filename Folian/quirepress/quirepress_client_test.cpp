@@ -281,6 +281,10 @@ TEST_F(Quirepress, RegistrationWritesEveryScriptsKeysTheTypeLibraryAndTheProxies
   EXPECT_EQ(lower(reg_text("CLSID\\" + ps + "\\InProcServer32")), lower(proxy_path()));
   for (const char* iid : kProxyIids)
     EXPECT_EQ(reg_text(std::string("Interface\\") + iid + "\\ProxyStubClsid32"), ps) << iid;
+  // The registration run opened the log first (GenerateLogFile is 1) and closed it.
+  const std::string log = read_file(log_path());
+  EXPECT_NE(log.find("TQ PDF Formatter version 1.0.0.229"), std::string::npos);
+  EXPECT_NE(log.find("<<<< Closing log file >>>>"), std::string::npos);
 }
 
 TEST_F(Quirepress, UnregServerInAnyCaseRemovesTheKeysAndKeepsTheAppIdFolder) {
@@ -359,6 +363,21 @@ TEST_F(Quirepress, SetAndGetPairs) {
     EXPECT_EQ((f->*p.get)(&got), S_OK);
     EXPECT_EQ(got, p.read) << p.value;
   }
+  // The handler classes are served too.
+  IContentHandler* content = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ContentHandler, nullptr, CLSCTX_LOCAL_SERVER, IID_IContentHandler,
+                             reinterpret_cast<void**>(&content)),
+            S_OK);
+  BSTR name = bstr("C:\\job.xml");
+  EXPECT_EQ(content->SetInputFilename(name), S_OK);
+  EXPECT_EQ(content->SetOutputFilename(name), S_OK);
+  SysFreeString(name);
+  content->Release();
+  IErrorHandler* errors = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ErrorHandler, nullptr, CLSCTX_LOCAL_SERVER, IID_IErrorHandler,
+                             reinterpret_cast<void**>(&errors)),
+            S_OK);
+  errors->Release();
   LONG l = -1;
   EXPECT_EQ(f->SetDesiredResolution(150), S_OK);
   EXPECT_EQ(f->GetDesiredResolution(&l), S_OK);
@@ -482,6 +501,8 @@ TEST_F(Quirepress, GeneratePdfFile) {
     }
     if (c.result == S_OK) {
       EXPECT_NE(log.find("   - Deleting input file " + job.xml), std::string::npos);
+      EXPECT_EQ(count_of(log, "   - Deleting page image file "), size_t(c.pages));
+      EXPECT_EQ(count_of(log, "CPDFLWrapper::Finish  Saving file " + job.pdf), 1u);
       EXPECT_NE(read_file(job.pdf).find("TQ PDF Formatter version 1.0.0.229"), std::string::npos) << "Creator";
       std::printf("[ figure ] %s: %lu ms, %.2f s a page, %zu PDF bytes a page\n", c.name,
                   static_cast<unsigned long>(ms), ms / 1000.0 / c.pages, read_file(job.pdf).size() / size_t(c.pages));
