@@ -100,6 +100,7 @@ int32_t ask_choices(Asker& a, int32_t depth, int32_t mandatory, int32_t kind, in
     init[i] = states[i].c_str();
     widths[i] = 8;
   }
+  for (int32_t i = 0; i < count; ++i) p.labels[i] = text9(r + 10 + 9 * i);
   char* const mark = a.area;
   if (!carve(a, p, widths, init)) return a.area = mark, 0;
   const int32_t ok = run(a, p);
@@ -107,7 +108,7 @@ int32_t ask_choices(Asker& a, int32_t depth, int32_t mandatory, int32_t kind, in
     bool first = depth == 0;
     for (int32_t i = 0; i < count; ++i) {
       if (std::strcmp(p.values[i], "1") != 0) continue;
-      const std::string label = text9(r + 10 + 9 * i);
+      const std::string& label = p.labels[i];
       join_part(a, p.separator, first, label);
       first = false;
       const int32_t sub = r[298 + i];

@@ -20,6 +20,7 @@ struct FieldPrompt {
   std::string separator;
   char* values[16] = {};
   int32_t widths[16] = {};
+  std::string labels[16];  // the choices' labels (kinds 0 and 1)
 };
 
 // Record sizes and offsets inside the zone block.
