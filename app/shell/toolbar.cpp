@@ -91,7 +91,10 @@ void separator(HWND w, HDC dc, int32_t id) {
   MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
   GetWindowRect(w, &bar);
   const int32_t y = r.top - 4, right = (bar.right - bar.left) - 8;
-  bar_polyline(dc, kGrey, {{8, y}, {right, y}});
+  HGDIOBJ old = SelectObject(dc, g_toolbar_pen ? static_cast<HGDIOBJ>(g_toolbar_pen) : GetStockObject(BLACK_PEN));
+  MoveToEx(dc, 8, y, nullptr);
+  LineTo(dc, right, y);
+  SelectObject(dc, old);
   bar_polyline(dc, kWhite, {{8, y - 1}, {right, y - 1}});
 }
 
