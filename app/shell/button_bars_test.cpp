@@ -20,6 +20,7 @@
 #include "app/shell/button_bar.h"
 #include "app/shell/main_window.h"
 #include "app/shell/page_selector.h"
+#include "app/shell/page_view.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
@@ -462,16 +463,14 @@ class Fields : public Bars {
     ASSERT_EQ(zt_init(0), 0);
     ztype_reset();
     zfix::layout_texts();
-    ZoneHost h = zone_default_host();
+    // The program's zone host: catalog texts, boxes through the gate; the dialogs owned by the
+    // test's main window.
+    ZoneHost h = pv_zone_host();
     h.field_dialog = [this](void*, FieldPrompt& p) { return zt_field_dialog(main, p); };
-    h.message = [](int32_t, int32_t index, const std::vector<std::string>&, const std::string&) {
-      g_continuations.push_back(index);
-      return 1;
-    };
+    h.palette_line = [](int32_t, const std::string&) {};
     zone_set_host(h);
     g_steps.clear();
     g_reads.clear();
-    g_continuations.clear();
     g_last_dialog = nullptr;
     timer = SetTimer(nullptr, 0, 150, play);
   }
@@ -491,9 +490,7 @@ class Fields : public Bars {
             std::to_string(ze_flags(g_zone_table, i) & kZfContinues)};
   }
   UINT_PTR timer = 0;
-  static std::vector<int32_t> g_continuations;
 };
-std::vector<int32_t> Fields::g_continuations;
 
 TEST_F(Fields, ChoiceDialogsEnableOkOnAChoiceAndHideCancelWhenMandatory) {
   const uint32_t abc = zfix::choice_list(0, {{"Red", "0"}, {"Green", "0"}, {"Blue", "0"}});
@@ -573,7 +570,9 @@ TEST_F(Fields, NumberAndDateDialogsTakeDigitsAndAskAnInvalidDateAgain) {
   EXPECT_EQ(m[0], "< N=0007-12 D=29.02.2000 S=ab;'cd' W=025>");  // no type text: option 0x02 is off
   EXPECT_EQ(m[1], "</e>");
   EXPECT_EQ(m[2], std::to_string(kZfContinues));  // OK to the continuation question
-  EXPECT_EQ(g_continuations, std::vector<int32_t>{kFieldContinuation});
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text, "This last Form window is the continuation\nof a previous one of the same type.");
+  EXPECT_EQ(g_boxes[0].style & MB_TYPEMASK, UINT(MB_OKCANCEL));
   EXPECT_TRUE(g_steps.empty());
 }
 
