@@ -27,6 +27,7 @@
 #include "app/shell/tool_palette.h"
 #include "app/shell/toolbar.h"
 #include "app/shell/window_capture.h"
+#include "app/shell/zone_canvas.h"
 #include "app/shell/zone_fields_win32.h"
 #include "app/zones/zone_fields_fixture.h"
 #include "app/zones/zone_host.h"
@@ -312,6 +313,19 @@ TEST_F(Bars, PaletteToolsZoomsCountsAndTheRightToLeftRefusal) {
   EXPECT_EQ(state(p, 5651), kBarReleased);
   click(GetDlgItem(p, 6151));
   EXPECT_EQ(g_commands.back(), (std::pair<int32_t, LPARAM>{6151, -1}));
+  // The editor's zoom keeps the menu's check marks and the palette's buttons together; the
+  // zoom tooltips are the menu's texts.
+  HMENU menu = CreateMenu();
+  AppendMenuA(menu, MF_STRING, 5649, "&Fit to Window\tCtrl+F");
+  AppendMenuA(menu, MF_STRING, 5651, "&Actual Size\tCtrl+1");
+  SetMenu(main, menu);
+  pv_menu_check(5649);
+  pv_menu_uncheck(5651);
+  EXPECT_EQ(state(p, 5649), kBarPressed);
+  EXPECT_EQ(state(p, 5651), kBarReleased);
+  EXPECT_EQ(GetMenuState(menu, 5649, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+  EXPECT_EQ(tooltip(p, GetDlgItem(p, 5651)), "Actual Size");
+  EXPECT_EQ(tooltip(p, GetDlgItem(p, 5652)), "");  // no such menu item
   // The drawing tools' counts from the editor's type lines.
   bar_tool_reset();
   bar_tool_take_count("[12] Text");
