@@ -35,3 +35,26 @@ function(glyph_picture_resources target rc_file)
   get_property(_files GLOBAL PROPERTY GLYPHORA_PICTURE_FILES)
   glyph_data_resources(${target} ${rc_file} ${GLYPHORA_PICTURES_RC_DIR}/pictures.rc "${_files}" glyph_pictures)
 endfunction()
+
+# The button bars' pictures and the zone tools' cursors, drawn by pictures/gen_bar_pictures.py.
+set(_bar_pictures "")
+foreach(n autoocr scan scfl sort ocr globe flatb00 file1 anal00 anal01 auto00 lrn00 format scanset2)
+  list(APPEND _bar_pictures ${GLYPHORA_PICTURES_DIR}/tb_${n}.bmp)
+endforeach()
+foreach(n arrow texttool graptool tabltool doblocks dodeskew v_fit v_width v_100 rot270 rot90 rot180)
+  list(APPEND _bar_pictures ${GLYPHORA_PICTURES_DIR}/pal_${n}.bmp)
+endforeach()
+foreach(n selpage selpagea prevpage nextpage)
+  list(APPEND _bar_pictures ${GLYPHORA_PICTURES_DIR}/${n}.bmp)
+endforeach()
+foreach(n hand poly newcross)
+  list(APPEND _bar_pictures ${GLYPHORA_PICTURES_DIR}/cur_${n}.cur)
+endforeach()
+add_custom_command(
+  OUTPUT ${_bar_pictures}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pictures/gen_bar_pictures.py ${GLYPHORA_PICTURES_DIR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pictures/gen_bar_pictures.py ${CMAKE_CURRENT_SOURCE_DIR}/pictures/gen_pictures.py
+  COMMENT "Drawing the button bars' pictures")
+add_custom_target(glyph_bar_pictures DEPENDS ${_bar_pictures})
+add_dependencies(glyph_pictures glyph_bar_pictures)
+set_property(GLOBAL APPEND PROPERTY GLYPHORA_PICTURE_FILES ${_bar_pictures})

@@ -20,6 +20,7 @@
 #include "app/shell/later_parts.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/settings_win32.h"
+#include "app/shell/main_window.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/shutdown_monitor.h"
@@ -194,7 +195,8 @@ TEST_F(Start, StartupBuildsTheWindowReadsTheDefaultBootFileAndCreatesTheEngine) 
   EXPECT_GE(r.top, 0);
   EXPECT_EQ(g_logo_dialog, nullptr);  // "-nologo"
   EXPECT_EQ(g_later.dde_servers, 1);
-  EXPECT_EQ(g_later.page_selectors, 1);
+  ASSERT_NE(g_page_selector, nullptr);  // the page selector, a child of the main window
+  EXPECT_EQ(GetParent(g_page_selector), g_main_window);
   EXPECT_NE(g_temp_dir[0], 0);
   // The engine: version first, then one instance with the program folder, our callbacks, the window.
   EXPECT_EQ(g_calls, (std::vector<std::string>{"get_zel_version", "zel6_init"}));

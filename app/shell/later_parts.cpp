@@ -8,16 +8,13 @@
 LaterPartsLog g_later;
 bool (*g_run_command_hook)(HWND, int32_t) = nullptr;
 
-void tb_sync_with_settings() { ++g_later.toolbar_syncs; }
 void app_later_command(HWND window, int32_t id, LPARAM) {
   g_later.handled.push_back(id);
   if (g_run_command_hook && g_run_command_hook(window, id)) return;  // the recognition runs
   if (id == 5494) scan_choose_source(window);    // select source
   if (id == 5381) scan_options_command(window);  // scanner options
 }
-HWND tb_create_toolbar(HWND) { return nullptr; }
 void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
-void bar_layout_page_selector() { ++g_later.selector_layouts; }
 
 
 void zt_reset_zones() { ++g_later.zone_resets; }
@@ -27,7 +24,5 @@ int32_t dde_forward_to_running(const char* command_line, const char* file) {
 }
 void dde_server_start(HWND) { ++g_later.dde_servers; }
 void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
-void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
-// The DDE switch of the "No windows defined" warning and the tool palette's cursors.
+// The DDE switch of the "No windows defined" warning.
 int32_t g_no_zone_warning_off = 0;
-void pv_set_tool_cursor(HWND, int32_t tool) { g_later.tool_cursors.push_back(char(tool)); }

@@ -17,7 +17,6 @@
 struct LaterPartsLog {
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
   int32_t text_format_accepted = 0;       // the Text format dialog's answer
-  int32_t toolbar_syncs = 0;              // tb_sync_with_settings calls
   std::vector<int32_t> handled;           // commands handed to a later part's handler
   int32_t text_zones = 0, graphic_zones = 0;  // the current page's zones
   int32_t other_text_zones = 0;           // the stored text-zone counts of the other pages
@@ -27,7 +26,6 @@ struct LaterPartsLog {
   std::string format_name = "Rich Text Format";  // the output format's row: name and extension
   std::string format_extension = ".rtf";
   int32_t can_append = 1;                 // fmt_can_append's answer
-  int32_t selector_layouts = 0;
   struct Page {
     std::string source;  // source file name, empty for a scanned page
     int32_t reduction, rotation;
@@ -38,11 +36,9 @@ struct LaterPartsLog {
   int32_t source_depth = 1;               // bits per pixel of the current page's source bitmap
   std::vector<std::string> forwarded;     // dde_forward_to_running: the command line and the file
   int32_t dde_servers = 0;                // DDE servers running
-  int32_t page_selectors = 0;             // page selectors created
   std::vector<std::string> added_pages;   // pipe_add_pages calls
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
   bool page_unrecognised = false;         // the current page has an image not yet recognised
-  std::string tool_cursors;               // pv_set_tool_cursor's characters in order
 };
 extern LaterPartsLog g_later;
 

@@ -5,6 +5,8 @@
 // the source image through the kit; the overlay uses XOR pens (a line in the style colour XOR
 // the paper colour shows the style colour over paper) and a mask pen for the band.
 #include "app/shell/page_view.h"
+#include "app/shell/tool_palette.h"
+#include "app/shell/zone_fields_win32.h"
 
 #include <algorithm>
 #include <string>
@@ -389,6 +391,8 @@ ZoneHost pv_zone_host() {
     if (!msg_get(0x1600, 7, caption, sizeof caption)) caption[0] = 0;
     return pv_message_box(g_zone_canvas ? g_zone_canvas : g_main_window, kind, text.c_str(), caption);
   };
+  h.field_dialog = [](void*, FieldPrompt& p) { return zt_field_dialog(g_zone_canvas, p); };
+  h.palette_line = [](int32_t type, const std::string& text) { bar_set_tool_count(type, text.c_str()); };
   h.draw = [](void* target, ZoneDrawPiece piece, int32_t zone, const int16_t* c, int32_t n) {
     if (piece == kDrawArrow && zone < 0) {
       pv_draw_order_arrows(target, 0, -1);

@@ -27,6 +27,8 @@
 #include "app/shell/title.h"
 #include "app/shell/zone_canvas.h"
 #include "app/shell/zel_binding.h"
+#include "app/shell/button_bar.h"
+#include "app/shell/zone_editor.h"
 
 int32_t g_auto_flags = 0;
 std::string g_auto_boot;
@@ -53,8 +55,6 @@ void copy_to(char (&out)[N], const std::string& s) {
   std::snprintf(out, N, "%s", s.c_str());
 }
 
-LRESULT CALLBACK placeholder_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 bool register_class(const char* name, WNDPROC proc, HCURSOR cursor, HBRUSH brush, HICON icon) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = proc;
@@ -69,10 +69,11 @@ bool register_class(const char* name, WNDPROC proc, HCURSOR cursor, HBRUSH brush
 bool register_classes() {
   bool all = register_class(g_caption, app_main_wnd_proc, LoadCursor(nullptr, IDC_ARROW),
                             static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)), LoadIconA(g_instance, "bird"));
-  const HBRUSH face = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  for (const char* name : {"PreviewToolClass", "PreviewButtonClass", "ToolBarClass", "ToolBarButtonClass",
-                           "SelpageClass", "SelpageButtonClass"})
-    all = register_class(name, placeholder_proc, nullptr, face, nullptr) && all;
+  all = bar_register_classes(g_instance) && all;
+  g_bar_services.close_logos = app_close_logo_dialogs;
+  g_bar_services.editor = [](int32_t id, int32_t line, int32_t x) {
+    return zed_command(g_zone_canvas, id, line, x, 0, 0, 0, 0, nullptr);
+  };
   all = register_class("ppc", pv_canvas_wndproc, LoadCursor(nullptr, IDC_CROSS), CreateSolidBrush(RGB(0, 0, 255)),
                        nullptr) && all;
   return all;

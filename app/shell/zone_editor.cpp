@@ -4,6 +4,7 @@
 // gesture under way. The palette's type line and tool reach the zone model through its host
 // hooks; the menu states are set on the main window's menu through the canvas's helpers.
 #include "app/shell/zone_editor.h"
+#include "app/shell/tool_palette.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -303,12 +304,13 @@ void zed_use_host() {
 void zed_refresh_palette(HWND window) {
   int32_t line = 0;
   std::fill(std::begin(g_type_list_map), std::end(g_type_list_map), int16_t(-1));
+  bar_tool_reset();
   for (int32_t t = 0; t < g_zone_type_count; ++t) {
     const ZoneType ty = ztype_read(t);
     if (ty.hidden) continue;
     char text[64];
     std::snprintf(text, sizeof text, "[%d] %s", int(zt_type_zones(g_zone_table, t)), ty.name);
-    zone_host().palette_line(t, std::string(text).substr(0, 14));
+    bar_tool_take_count(text);
     g_type_list_map[line++] = int16_t(t);
   }
   const int32_t first = zed_first_short_type(window, 0);

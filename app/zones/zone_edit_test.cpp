@@ -363,9 +363,10 @@ TEST_P(EditAtZoom, NumberingAndMinimumCounts) {
 
 TEST_F(Edit, ZoneDetails) {
   ZoneHost h = zone_host();
-  h.ask_fields = [](int32_t, char* s, char* e) {
+  h.ask_fields = [](void*, int32_t, const int16_t*, int32_t, char* s, char* e) {
     std::strcpy(s, "<section id=\"a-long-name\">");
     std::strcpy(e, "");
+    return uint16_t(0);
   };
   zone_set_host(h);
   const Coords l = {100, 100, 300, 200, 200, 300};

@@ -9,6 +9,11 @@ namespace {
 const std::map<int32_t, const char*>& english() {
   static const std::map<int32_t, const char*> texts = {
       {7, "Preview"},
+      {13, "Choose exactly one item:"},
+      {14, "Choose at least one item:"},
+      {15, "fill string(s):"},
+      {16, "fill number(s):"},
+      {17, "fill date:"},
       {18, "Bad windowing (.wdw) file.\nPreview set in normal mode"},
       {20, "Unable to create windowing (.wdw) file"},
       {23, "The polygon has too many sides"},
@@ -19,6 +24,8 @@ const std::map<int32_t, const char*>& english() {
       {30, "No room for undo operations.\n(Undo menu item disabled)"},
       {31, "The window is included in another one\n of the same type and will be discarded."},
       {32, "Problem during windows fusions."},
+      {33, "Window %s - Parameter %s"},
+      {34, "This last %s window is the continuation\nof a previous one of the same type."},
       {35, "You must have at least %d %s window(s)"},
       {36, "You can't have more than %d %s window(s)"},
       {37, "%s windows must be included in a %s window"},
@@ -60,7 +67,10 @@ ZoneHost zone_default_host() {
   h.palette_tool = [] { return 0; };
   h.palette_select = [](int32_t) {};
   h.message = [](int32_t, int32_t, const std::vector<std::string>&, const std::string&) { return 1; };
-  h.ask_fields = [](int32_t, char*, char*) {};
+  h.ask_fields = [](void* window, int32_t type, const int16_t* c, int32_t n, char*, char*) {
+    return zt_ask_fields(window, c, n, type);
+  };
+  h.field_dialog = [](void*, FieldPrompt&) { return 0; };
   h.draw = [](void*, ZoneDrawPiece, int32_t, const int16_t*, int32_t) {};
   h.cursor = [](void*, int32_t) {};
   return h;
@@ -80,6 +90,7 @@ void zone_set_host(const ZoneHost& host) {
   if (!h.palette_select) h.palette_select = d.palette_select;
   if (!h.message) h.message = d.message;
   if (!h.ask_fields) h.ask_fields = d.ask_fields;
+  if (!h.field_dialog) h.field_dialog = d.field_dialog;
   if (!h.draw) h.draw = d.draw;
   if (!h.cursor) h.cursor = d.cursor;
   current() = h;

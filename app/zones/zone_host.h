@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/zones/zone_fields.h"
+
 // Overlay pieces the canvas draws for one zone (or every zone with zone = -1).
 enum ZoneDrawPiece : int32_t {
   kDrawOutline = 0,   // the zone's outline (toggled: drawn with an inverting pen)
@@ -37,8 +39,13 @@ struct ZoneHost {
   std::function<int32_t(int32_t kind, int32_t index, const std::vector<std::string>& args,
                         const std::string& text)>
       message;
-  // The field-value dialog for a new zone: may fill the start and end mark-up buffers.
-  std::function<void(int32_t type, char* start, char* end)> ask_fields;
+  // The field values of a new zone of `type` with outline c (n coordinates): fills the start and
+  // end mark-up buffers and answers the zone flags to add (by default zt_ask_fields).
+  std::function<uint16_t(void* window, int32_t type, const int16_t* c, int32_t n, char* start, char* end)>
+      ask_fields;
+  // One parameter dialog (kinds of FieldPrompt); 1 for OK, 0 for Cancel. None by default: every
+  // prompt counts as cancelled.
+  std::function<int32_t(void* window, FieldPrompt& prompt)> field_dialog;
   // The canvas overlay and cursor; the window is the canvas (null: nothing to draw on).
   std::function<void(void* window, ZoneDrawPiece piece, int32_t zone, const int16_t* coords, int32_t n)> draw;
   std::function<void(void* window, int32_t cursor)> cursor;

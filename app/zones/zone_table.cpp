@@ -333,8 +333,9 @@ int32_t zt_add_zone(void* window, const int16_t* c, int32_t count, int32_t type,
   const ZoneType ty = ztype_read(type);
   ZoneWork& w = *g_zone_work;
   w.start[0] = w.end[0] = 0;
+  uint16_t asked = 0;
   if (ask_fields) {
-    zone_host().ask_fields(type, w.start, w.end);
+    asked = zone_host().ask_fields(window, type, c, count, w.start, w.end);
     w.start[sizeof w.start - 1] = w.end[sizeof w.end - 1] = 0;
   }
   ZoneEntry e;
@@ -350,7 +351,7 @@ int32_t zt_add_zone(void* window, const int16_t* c, int32_t count, int32_t type,
   if (!(ty.style & 1)) f |= kZfNoOrder;
   if (ty.family == 1 || ty.family == 3) f |= kZfText;
   if (ty.family == 2 || ty.family == 3) f |= kZfGraphic;
-  e.flags = f;
+  e.flags = uint16_t(f | (asked & kZfContinues));
   const int32_t index = zt_append(g_zone_table, e, c, count, w.start, w.end);
   if (index < 0) return -1;
   zone_host().zones_edited();

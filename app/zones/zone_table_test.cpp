@@ -41,10 +41,11 @@ TEST_F(Table, DefaultTypesAndLayoutHeader) {
 TEST_F(Table, AddAndRemoveKeepThePoolsInOrder) {
   ZoneHost h = zone_host();
   int32_t calls = 0;
-  h.ask_fields = [&calls](int32_t, char* s, char* e) {
+  h.ask_fields = [&calls](void*, int32_t, const int16_t*, int32_t, char* s, char* e) {
     std::strcpy(s, calls ? "<p>" : "");
     std::strcpy(e, calls ? "</p>" : "x");
     ++calls;
+    return uint16_t(0);
   };
   zone_set_host(h);
   const Coords l = {0, 0, 100, 50, 50, 100};

@@ -311,11 +311,21 @@ def webhand_cursor():
         for y in range(y0, y1):
             for x in range(x0, x1):
                 on[y][x] = WHITE
-    for y in range(ICON_SIZE):  # outline: a shape pixel next to an empty one
+    outline_shape(on)
+    return cursor_bytes(on, 9, 1)
+
+
+def outline_shape(on):
+    """Blackens every shape pixel of the 32 x 32 grid that lies next to an empty one."""
+    for y in range(ICON_SIZE):
         for x in range(ICON_SIZE):
             if on[y][x] and any(not (0 <= x + dx < ICON_SIZE and 0 <= y + dy < ICON_SIZE) or
                                 on[y + dy][x + dx] is None for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
                 on[y][x] = BLACK
+
+
+def cursor_bytes(on, hot_x, hot_y):
+    """A 32 x 32 two-colour cursor file of the grid `on` (WHITE, BLACK, or None where clear)."""
     xor = b""
     mask = b""
     for y in range(ICON_SIZE - 1, -1, -1):
@@ -327,7 +337,7 @@ def webhand_cursor():
         mask += struct.pack(">I", mbits)
     info = struct.pack("<IiiHHIIiiII", 40, ICON_SIZE, 2 * ICON_SIZE, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
     image = info + b"\0\0\0\0\xff\xff\xff\0" + xor + mask
-    directory = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", ICON_SIZE, ICON_SIZE, 2, 0, 9, 1, len(image), 22)
+    directory = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", ICON_SIZE, ICON_SIZE, 2, 0, hot_x, hot_y, len(image), 22)
     return directory + image
 
 
