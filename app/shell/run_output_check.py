@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads the outputs recognition_run_test left (OUTDIR) as a user's tools would: iconv decodes
 the program's UTF-8 output, whose text, whitespace folded, must be the engine road's text of
-the same page (engine.txt); the three-page output must decode too. Exit 77 (skipped) when the
+the same page (engine.txt); the three-page output must decode too and begin with that page's
+text (its first page is the same corpus page). Exit 77 (skipped) when the
 Windows test left nothing."""
 import difflib
 import subprocess
@@ -37,8 +38,11 @@ def main(argv):
     else:
         print("the program's text is the engine road's: %d characters" % len(program))
     if (out / "three.txt").exists():
-        three = iconv(out / "three.txt", "UTF-8")
-        print("three-page output: %d characters" % len(fold(three)))
+        three = fold(iconv(out / "three.txt", "UTF-8"))
+        print("three-page output: %d characters" % len(three))
+        if not three.startswith(program) or len(three) < 2 * len(program):
+            print("the three-page output does not hold the first page's text and two pages more")
+            ok = False
     return 0 if ok else 1
 
 
