@@ -24,6 +24,7 @@ namespace {
 
 constexpr DWORD kWatchdogMs = 900000;
 constexpr DWORD kStepMs = 180000;
+constexpr DWORD kPollMs = 100;  // how often the client looks at the program's dialogs
 
 std::string own_folder() {
   char path[MAX_PATH];
@@ -43,6 +44,7 @@ std::string windows_path(std::string p) {
 }
 const std::string kOut = windows_path(GLYPHORA_RUN_OUT);  // the test's output folder
 
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 bool is_progress(HWND d) { return GetDlgItem(d, 5456) != nullptr; }  // the progress dialog's bar
 bool is_file_dialog(HWND d) {
   return FindWindowExA(d, nullptr, "SHELLDLL_DefView", nullptr) || GetDlgItem(d, 0x47C) || GetDlgItem(d, 0x480);
@@ -87,6 +89,7 @@ struct RunResult {
   std::vector<std::string> boxes;  // the texts of the boxes and questions answered, in order
   bool stopped = false;            // Stop was pressed
   double seconds = 0;              // from Ctrl+R to the run's end
+  std::vector<double> ocr_seconds;  // each page's OCR step (its progress dialog shown), polled
 };
 
 // The boxes' texts on one line each, for a failure's message.
@@ -115,12 +118,18 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
   HANDLE thread = CreateThread(nullptr, 0, send_command, &sent, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   std::vector<HWND> answered;
-  while (WaitForSingleObject(thread, 200) == WAIT_TIMEOUT) {
+  std::string ocr_text;  // the progress dialog's line of the page being read ("OCR in progress (2/3)")
+  DWORD ocr_start = 0;
+  while (WaitForSingleObject(thread, kPollMs) == WAIT_TIMEOUT) {
+    std::string ocr_now;
     for (HWND d : shelltest::windows_of(pid, "#32770", true)) {
       bool seen = false;
       for (HWND w : answered) seen = seen || w == d;
       if (seen) continue;
       if (is_progress(d)) {
+        const std::string t = text_in(d);
+        const size_t at = t.find("OCR in progress"), close = t.find(')', at);
+        if (at != std::string::npos) ocr_now = t.substr(at, close == std::string::npos ? 15 : close + 1 - at);
         if (!a.stop || run->stopped) continue;
         shelltest::capture(d, (name + "_progress").c_str());
         PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
@@ -134,6 +143,12 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
         PostMessageA(d, WM_COMMAND, question ? a.resolution_button : IDOK, 0);
       }
       answered.push_back(d);
+    }
+    // The OCR step of a page lasts while its progress line is shown.
+    if (ocr_now != ocr_text) {
+      if (!ocr_text.empty()) run->ocr_seconds.push_back((GetTickCount() - ocr_start) / 1000.0);
+      ocr_text = ocr_now;
+      ocr_start = GetTickCount();
     }
   }
   DWORD code = 1;
@@ -196,7 +211,6 @@ int log_number(const std::string& log, const std::string& section, const char* k
   return int(GetPrivateProfileIntA(section.c_str(), key, -1, log.c_str()));
 }
 const std::string kLog = own_folder() + "status.log";
-bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // A run of the program on a page of the test's set-up with the given boot settings; the
 // output file removed first.
@@ -251,6 +265,11 @@ TEST_F(RecognitionRun, ThreePagesGiveOneOutputAndNoTemporaryFile) {
   ASSERT_EQ(run.boxes.size(), 1u) << all(run);
   EXPECT_TRUE(has(run.boxes[0], "characters in")) << run.boxes[0];
   std::printf("recognition run: %.1f s from Ctrl+R to the summary answered (three pages, UTF-8)\n", run.seconds);
+  double ocr = 0;
+  for (double t : run.ocr_seconds) ocr += t;
+  EXPECT_EQ(run.ocr_seconds.size(), 3u);
+  std::printf("recognition run: OCR step %.1f s a page; the rest of the run (output steps, the next pages' "
+              "loading, the output dialog, delivery) %.1f s a page\n", ocr / 3, (run.seconds - ocr) / 3);
   EXPECT_GT(read_file(out).size(), 3000u);
   EXPECT_EQ(log_number(kLog, "Document", "NbPages"), 3);
   for (int i = 0; i < 3; ++i) {
