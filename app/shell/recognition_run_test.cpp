@@ -1,11 +1,14 @@
 // The real glyphora.exe recognising under Wine on an Xvfb display, driven as a user drives it:
-// started with "-nologo", its settings restored from a boot file (English, UTF-8 text, an
-// output path, Page Analysis and Detect Page Orientation on), a corpus page opened, Recognize, the
-// output dialog and the summary answered. The output file, the status log and the engine's own
-// text of the same page (the engine road: zeljob.exe) are left in the test's output
-// folder, where run_output_check.py reads the output with iconv and compares it with the
-// engine's text, whitespace folded. A three-page TIFF gives one output of three pages and
-// leaves no temporary output behind. A watchdog ends the client if a step hangs.
+// started with "-nologo", its settings restored from a boot file (English, UTF-8 or plain text,
+// an output path, Page Analysis and Detect Page Orientation on), a page opened, Recognize. Each
+// command is sent from a thread of its own, so its return marks the command's end, while the
+// client answers the program's dialogs (file dialogs, boxes, dialog 192, Stop in the progress
+// dialog) and keeps a PNG of each. Checked on the files written: the output and the status log;
+// a three-page TIFF gives one output and leaves no temporary output; Stop delivers nothing;
+// pages without zones warn once; a blank page and a refused 150 dpi page write nothing. The
+// outputs and the engine road's text of the same page (zeljob.exe) stay in the test's output
+// folder for run_output_check.py, which compares them with iconv. A watchdog ends the client
+// if a step hangs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -215,11 +218,11 @@ const std::string kLog = own_folder() + "status.log";
 // A run of the program on a page of the test's set-up with the given boot settings; the
 // output file removed first.
 RunResult run_on(const std::string& page, const std::string& out, const char* name, Answers a = {},
-                 bool page_analysis = true) {
+                 bool page_analysis = true, int32_t format = 58) {
   const std::string boot = kOut + "\\" + name + ".obt";
   DeleteFileA(out.c_str());
   DeleteFileA(kLog.c_str());
-  write_boot(boot, out, 58, page_analysis);
+  write_boot(boot, out, format, page_analysis);
   a.file = out;
   return recognise(page, boot, a, name);
 }
@@ -240,6 +243,16 @@ TEST_F(RecognitionRun, CorpusPageToUtf8TextLikeTheEngineRoad) {
   EXPECT_GT(log_number(kLog, "Page0", "nb_wdw"), 0);
   CopyFileA(kLog.c_str(), (kOut + "\\status.log").c_str(), FALSE);
   EXPECT_FALSE(engine_text(page, kOut + "\\engine.txt").empty());
+}
+
+// The plain-text writer (code 14): the page's text in the language's code page (Windows-1252
+// for English), which run_output_check.py decodes with iconv.
+TEST_F(RecognitionRun, CorpusPageToPlainTextInItsCodePage) {
+  const std::string out = kOut + "\\page.cp1252.txt";
+  const RunResult run = run_on(windows_path(GLYPHORA_RUN_PAGE), out, "run_plain", {}, true, 14);
+  ASSERT_EQ(run.boxes.size(), 1u) << all(run);
+  EXPECT_TRUE(has(run.boxes[0], "characters in")) << run.boxes[0];
+  EXPECT_GT(read_file(out).size(), 3000u);
 }
 
 // The output files of the system's temporary folder ("ocr*.tmp" and the like).
