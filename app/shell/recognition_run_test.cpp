@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,7 +83,7 @@ void write_boot(const std::string& path, const std::string& output, int32_t form
 // How a run's dialogs are answered.
 struct Answers {
   std::string file;            // the name typed into a file dialog
-  bool stop = false;           // Stop in the first progress dialog seen
+  bool stop = false;           // Stop in the OCR progress dialog
   int resolution_button = 7089;  // dialog 192: 7089 OK (go on) or 7090 Cancel
 };
 
@@ -122,6 +121,7 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
   ASSERT_NE(thread, nullptr);
   std::vector<HWND> answered;
   std::string ocr_text;  // the progress dialog's line of the page being read ("OCR in progress (2/3)")
+  std::string stopped_line;  // the page whose progress dialog was last told to stop
   DWORD ocr_start = 0;
   while (WaitForSingleObject(thread, kPollMs) == WAIT_TIMEOUT) {
     std::string ocr_now;
@@ -132,11 +132,16 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
       if (is_progress(d)) {
         const std::string t = text_in(d);
         const size_t at = t.find("OCR in progress"), close = t.find(')', at);
-        if (at != std::string::npos) ocr_now = t.substr(at, close == std::string::npos ? 15 : close + 1 - at);
-        if (!a.stop || run->stopped) continue;
-        shelltest::capture(d, (name + "_progress").c_str());
-        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
-        run->stopped = true;
+        if (at == std::string::npos) continue;  // loading a page, not reading it
+        ocr_now = t.substr(at, close == std::string::npos ? 15 : close + 1 - at);
+        // Stop, once a page: a press that comes as the page's reading ends is not seen by it.
+        if (a.stop && ocr_now != stopped_line) {
+          PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+          if (!run->stopped) shelltest::capture(d, (name + "_progress").c_str());
+          run->stopped = true;
+          stopped_line = ocr_now;
+        }
+        continue;
       } else if (is_file_dialog(d)) {
         answer_file_dialog(d, a.file);
       } else {
@@ -291,7 +296,6 @@ TEST_F(RecognitionRun, ThreePagesGiveOneOutputAndNoTemporaryFile) {
   }
   // The run's temporary output lived in the program's private folder, which went with it.
   EXPECT_EQ(temporary_outputs(), before);
-  std::ofstream((kOut + "\\three.pages").c_str()) << 3;
 }
 
 TEST_F(RecognitionRun, StopInTheProgressDialogDeliversNothing) {
