@@ -91,7 +91,8 @@ struct RunResult {
   std::vector<std::string> boxes;  // the texts of the boxes and questions answered, in order
   bool stopped = false;            // Stop was pressed
   double seconds = 0;              // from Ctrl+R to the run's end
-  std::vector<double> ocr_seconds;  // each page's OCR step (its progress dialog shown), polled
+  std::vector<double> ocr_seconds;     // each page's OCR progress dialog shown, polled
+  std::vector<double> output_seconds;  // from its close to the next dialog (the output step), polled
 };
 
 // The boxes' texts on one line each, for a failure's message.
@@ -122,10 +123,17 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
   std::vector<HWND> answered;
   std::string ocr_text;  // the progress dialog's line of the page being read ("OCR in progress (2/3)")
   std::string stopped_line;  // the page whose progress dialog was last told to stop
-  DWORD ocr_start = 0;
+  DWORD ocr_start = 0, output_start = 0;
   while (WaitForSingleObject(thread, kPollMs) == WAIT_TIMEOUT) {
     std::string ocr_now;
-    for (HWND d : shelltest::windows_of(pid, "#32770", true)) {
+    const std::vector<HWND> shown = shelltest::windows_of(pid, "#32770", true);
+    // The output step of a page: from its reading's end to the next dialog (the next page's
+    // loading, the output dialog or the summary).
+    if (output_start && !shown.empty()) {
+      run->output_seconds.push_back((GetTickCount() - output_start) / 1000.0);
+      output_start = 0;
+    }
+    for (HWND d : shown) {
       bool seen = false;
       for (HWND w : answered) seen = seen || w == d;
       if (seen) continue;
@@ -155,6 +163,7 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
     // The OCR step of a page lasts while its progress line is shown.
     if (ocr_now != ocr_text) {
       if (!ocr_text.empty()) run->ocr_seconds.push_back((GetTickCount() - ocr_start) / 1000.0);
+      if (!ocr_text.empty() && ocr_now.empty()) output_start = GetTickCount();
       ocr_text = ocr_now;
       ocr_start = GetTickCount();
     }
@@ -286,8 +295,11 @@ TEST_F(RecognitionRun, ThreePagesGiveOneOutputAndNoTemporaryFile) {
   double ocr = 0;
   for (double t : run.ocr_seconds) ocr += t;
   EXPECT_EQ(run.ocr_seconds.size(), 3u);
-  std::printf("recognition run: OCR step %.1f s a page; the rest of the run (output steps, the next pages' "
-              "loading, the output dialog, delivery) %.1f s a page\n", ocr / 3, (run.seconds - ocr) / 3);
+  ASSERT_EQ(run.output_seconds.size(), 3u);
+  std::printf("recognition run: OCR progress shown %.2f s a page; from its close to the next dialog (the output "
+              "step) %.2f %.2f %.2f s; the rest (loading pages, the output dialog, delivery) %.1f s a page\n", ocr / 3,
+              run.output_seconds[0], run.output_seconds[1], run.output_seconds[2],
+              (run.seconds - ocr - run.output_seconds[0] - run.output_seconds[1] - run.output_seconds[2]) / 3);
   EXPECT_GT(read_file(out).size(), 3000u);
   EXPECT_EQ(log_number(kLog, "Document", "NbPages"), 3);
   for (int i = 0; i < 3; ++i) {
