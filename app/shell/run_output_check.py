@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads the outputs recognition_run_test left (OUTDIR) as a user's tools would: iconv decodes
 the program's UTF-8 output, whose text, whitespace folded, must be the engine road's text of
-the same page (engine.txt); the three-page output must decode too. Exit 77 (skipped) when the
-Windows test left nothing."""
+the same page (engine.txt), and so must the plain-text output read as Windows-1252; the
+three-page output must decode too and begin with that page's text (its first page is the same
+corpus page). Exit 77 (skipped) when the Windows test left nothing."""
 import difflib
 import subprocess
 import sys
@@ -36,9 +37,20 @@ def main(argv):
         ok = False
     else:
         print("the program's text is the engine road's: %d characters" % len(program))
+    if (out / "page.cp1252.txt").exists():
+        plain = fold(iconv(out / "page.cp1252.txt", "CP1252"))
+        if plain != engine:
+            ratio = difflib.SequenceMatcher(None, plain, engine, autojunk=False).ratio()
+            print("the plain-text output differs from the engine road's (similarity %.4f)" % ratio)
+            ok = False
+        else:
+            print("the plain-text output (Windows-1252) is the engine road's text too")
     if (out / "three.txt").exists():
-        three = iconv(out / "three.txt", "UTF-8")
-        print("three-page output: %d characters" % len(fold(three)))
+        three = fold(iconv(out / "three.txt", "UTF-8"))
+        print("three-page output: %d characters" % len(three))
+        if not three.startswith(program) or len(three) < 2 * len(program):
+            print("the three-page output does not hold the first page's text and two pages more")
+            ok = False
     return 0 if ok else 1
 
 
