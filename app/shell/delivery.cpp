@@ -163,6 +163,8 @@ void exp_deliver(ClipboardBlock* clip) {
     }
     return;
   }
+  // The run's output is where it belongs: a script polling the status log may go on.
+  pipe_status_write_done(1);
   if ((g_auto_flags && !(g_auto_flags & kAutoNext)) || g_dde_mode || g_batch_mode || g_export_job.char_total < 0 ||
       has_bits)
     return;

@@ -252,7 +252,7 @@ TEST_F(RecognitionRun, CorpusPageToUtf8TextLikeTheEngineRoad) {
   EXPECT_EQ(log_value(kLog, "Document", "TifFname"), page);
   EXPECT_EQ(log_number(kLog, "Document", "NbPages"), 1);
   EXPECT_EQ(log_value(kLog, "Document", "Output"), out);
-  EXPECT_EQ(log_value(kLog, "Document", "Done"), "0");
+  EXPECT_EQ(log_value(kLog, "Document", "Done"), "1");  // set once the output is delivered
   EXPECT_GT(log_number(kLog, "Page0", "nb_char"), 1000);
   EXPECT_GT(log_number(kLog, "Page0", "nb_wdw"), 0);
   CopyFileA(kLog.c_str(), (kOut + "\\status.log").c_str(), FALSE);
@@ -319,6 +319,7 @@ TEST_F(RecognitionRun, StopInTheProgressDialogDeliversNothing) {
   EXPECT_TRUE(run.boxes.empty()) << all(run);  // neither the output dialog nor the summary
   EXPECT_FALSE(exists(out));
   EXPECT_EQ(log_value(kLog, "Document", "Output"), "");
+  EXPECT_EQ(log_value(kLog, "Document", "Done"), "0");
 }
 
 // Without Page Analysis (and orientation detection) no page has zones: the warning comes on the first page only, and the
