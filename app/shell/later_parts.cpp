@@ -21,12 +21,6 @@ void bar_layout_page_selector() { ++g_later.selector_layouts; }
 
 
 void zt_reset_zones() { ++g_later.zone_resets; }
-int32_t dde_forward_to_running(const char* command_line, const char* file) {
-  g_later.forwarded = {command_line ? command_line : "", file ? file : ""};
-  return 0;
-}
-void dde_server_start(HWND) { ++g_later.dde_servers; }
-void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
 void bar_create_page_selector(HWND) { ++g_later.page_selectors; }
 // The DDE switch of the "No windows defined" warning and the tool palette's cursors.
 int32_t g_no_zone_warning_off = 0;

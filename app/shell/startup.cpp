@@ -238,6 +238,7 @@ bool app_close_request(HWND window) {
   if (g_dde_close_disabled) return false;
   if (g_dde_mode) {
     g_ui_idle = 1;
+    g_run_finished = 1;  // the DDE job waiting for a run ends
     return false;
   }
   if (!g_ui_idle) return false;
