@@ -166,7 +166,8 @@ uint32_t done_unless_stopped() { return g_stop_job ? kDdeFailed : kDdeDone; }
 uint32_t ocr_and_wait() {
   g_stop_job = 0;
   const int32_t zones = g_zone_table ? zt_count(g_zone_table) : 0;
-  if (zones < 1 || !g_ui_idle) return kDdeFailed;  // nothing to read, or the program is busy
+  // Nothing to read, or the program is busy and would ignore the run.
+  if (pipe_page_count() < 1 || zones < 1 || !g_ui_idle) return kDdeFailed;
   g_run_finished = 0;
   PostMessageA(g_main_window, WM_COMMAND, 5549, 0);
   const bool ended = pump_until([] { return g_run_finished || g_stop_job; }, run_bound());

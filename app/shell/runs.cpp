@@ -183,8 +183,10 @@ void recognise_all(HWND window) {
   }
   bool any = false;
   for (int32_t i = 0; i < g_pt.count; ++i) any = any || g_pt.pages[i].recognized;
-  if (!g_stop_job && any)
+  if (!g_stop_job && any) {
     for (int32_t i = 0; i < g_pt.count; ++i) g_pt.pages[i].recognized = 1;
+    pipe_status_write_done(1);  // the status log tells a waiting script the run went through
+  }
   ui_set_menu_mode(0);
   g_run_finished = 1;
   canvas_menu();
