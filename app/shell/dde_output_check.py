@@ -2,11 +2,12 @@
 """Reads the outputs dde_run_test left (OUTDIR) as a user's tools would: iconv decodes the
 program's text written by DDE in three encodings (format 14 as Windows-1252, 52 as UTF-16 with
 its byte-order mark, 58 as UTF-8); each, whitespace folded, must be the native road's text of
-the same PAGE (the native ZELJOB's output). Exit 77 (skipped) when the Windows test left
+the same PAGE, words broken at line ends joined (the native ZELJOB's output). Exit 77 (skipped) when the Windows test left
 nothing or the native build is missing.
 
 usage: dde_output_check.py OUTDIR PAGE ZELJOB"""
 import difflib
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -22,7 +23,10 @@ def iconv(path, codeset):
 
 
 def fold(text):
-    return " ".join(text.replace("\ufeff", "").split())
+    """Whitespace folded; a word broken by a hyphen at a line end is one word (the program merges
+    lines, [FMTTEXT]'s first switch, and joins such words)."""
+    text = re.sub(r"(\w)-[ \t]*\r?\n\s*(\w)", r"\1\2", text.replace("\ufeff", ""))
+    return " ".join(text.split())
 
 
 def main(argv):

@@ -245,19 +245,25 @@ TEST_F(DdeRun, CommandsAnswerAndTheirEffectsReadBack) {
       {"[LAYOUT](" + wdw + ")", kDone},    {"[LAYOUT](default)", kDone},
       {"[STATUSFILELOG](" + dir + "\\status.log)", kDone},
       {"[ROTATE180]", kDone},              {"[ROTATE180]", kDone},
-      {"[NEW_DOCUMENT]", kDone},
-      {"[OCR]", kFailed},                  // no page, no zones: nothing to read
   });
   EXPECT_TRUE(exists(kShots + "\\dde_current.tif"));
   EXPECT_TRUE(exists(kShots + "\\dde_bilevel.tif"));
   EXPECT_NE(read_file(wdw).find("WDW ASCII"), std::string::npos);
 
-  // The window: minimised, restored (PNG); closing refused while the script disables it.
+  // The window with its page: minimised, restored (PNG).
   EXPECT_EQ(s.send("[MINIMIZE]"), kDone);
   EXPECT_TRUE(IsIconic(s.main));
   EXPECT_EQ(s.send("[RESTORE]"), kDone);
   EXPECT_FALSE(IsIconic(s.main));
+  RedrawWindow(s.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(1000);  // the program paints its page
   shelltest::capture(s.main, "dde_restored");
+  play(s, {
+      {"[NEW_DOCUMENT]", kDone},
+      {"[OCR]", kFailed},  // no page, no zones: nothing to read
+  });
+
+  // Closing is refused while the script disables it.
   EXPECT_EQ(s.send("[ENABLEUSERCLOSEAPP](OFF)"), kDone);
   SendMessageTimeoutA(s.main, WM_CLOSE, 0, 0, SMTO_BLOCK, 10000, nullptr);
   EXPECT_TRUE(IsWindow(s.main)) << "closing is disabled";
