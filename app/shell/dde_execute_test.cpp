@@ -126,9 +126,12 @@ TEST_F(DdeExecute, BadArgumentsChangeNothingAndSwitchesSetTheirGlobals) {
   EXPECT_EQ(dde_execute("[ GOTO_PAGE ]( 1 )"), 255u);
   EXPECT_EQ(dde_execute("[Pitch](Prop)"), 0x8000u);
   EXPECT_EQ(dde_execute("[ROTATE90]"), 0x8000u);
-  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(dde_execute("[INPUT](Scanner)"), 0x8000u);  // no scanner chosen yet: its options open
+  EXPECT_EQ(s.input_source, kSourceScanner);
+  ASSERT_EQ(g_sent.size(), 3u);
   EXPECT_EQ(g_sent[0].id, 5537);
   EXPECT_EQ(g_sent[1].id, 5712);
+  EXPECT_EQ(g_sent[2].id, 5381);
   g_no_zone_warning_off = g_no_windows_warning_off = 0;
   g_export_job.preset_decimal_sep = 0;
 }

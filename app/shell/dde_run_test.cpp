@@ -304,6 +304,11 @@ TEST_F(DdeRun, ASecondCopyHandsItsPageToTheFirst) {
     EXPECT_EQ(wait_pumping(second, 60000), 0u);
   }
   EXPECT_EQ(s.send("[GOTO_PAGE](2)"), kFailed) << "the document is as it was";
+  // A command that outlasts its time-out: the next one is answered for itself, not by the late
+  // acknowledgement of the first.
+  EXPECT_EQ(s.send("[SCAN_MULTIPAGE]", 1), -1);
+  EXPECT_EQ(s.send("[GOTO_PAGE](9)", kStepMs), kFailed);
+  EXPECT_EQ(s.send("[GOTO_PAGE](2)", kStepMs), kDone) << "the second page came";
   s.end();
 }
 
