@@ -112,6 +112,12 @@ TEST_F(DdeExecute, BadArgumentsChangeNothingAndSwitchesSetTheirGlobals) {
     EXPECT_EQ(dde_execute(bad), 0u) << bad;
   EXPECT_EQ(std::memcmp(&before, &s, sizeof s), 0);
 
+  // Hebrew keeps old codes as they are and takes three formats: another one is changed back.
+  s.ocr_language = 79;
+  EXPECT_EQ(dde_execute("[FMTTEXT](30,ON,OFF)"), 0x8000u);
+  EXPECT_EQ(dde_execute("[FMTTEXT](20,ON,OFF)"), 255u);
+  EXPECT_NE(s.output_format, 20);
+  s.ocr_language = 1;
   EXPECT_EQ(dde_execute("[FMTGRAPH](517)"), 0x8000u);  // listed in the picture formats
   EXPECT_EQ(s.graphics_format, 517);
   EXPECT_EQ(dde_execute("[ENABLEUSERCLOSEAPP](OFF)"), 0x8000u);
