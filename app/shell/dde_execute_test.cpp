@@ -22,8 +22,7 @@
 #include "app/shell/runs.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
-
-extern int32_t g_dde_close_disabled;
+#include "app/shell/startup.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ class DdeExecute : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(g_main_window);
     g_main_window = nullptr;
-    g_dde_close_disabled = 0;
+    g_close_enabled = 1;
   }
   std::string dir_;
 };
@@ -121,7 +120,7 @@ TEST_F(DdeExecute, BadArgumentsChangeNothingAndSwitchesSetTheirGlobals) {
   EXPECT_EQ(dde_execute("[FMTGRAPH](517)"), 0x8000u);  // listed in the picture formats
   EXPECT_EQ(s.graphics_format, 517);
   EXPECT_EQ(dde_execute("[ENABLEUSERCLOSEAPP](OFF)"), 0x8000u);
-  EXPECT_EQ(g_dde_close_disabled, 1);
+  EXPECT_EQ(g_close_enabled, 0);
   EXPECT_EQ(dde_execute("[DISABLEWNGNOWINDOW](ON)"), 0x8000u);
   EXPECT_EQ(g_no_zone_warning_off + g_no_windows_warning_off, 2);
   EXPECT_EQ(dde_execute("[DELIMITOR](300)"), 0x8000u);

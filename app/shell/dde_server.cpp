@@ -36,7 +36,6 @@
 
 int32_t g_preset_decimal_sep = 0;
 char g_tiffscan_path[144] = "";
-extern int32_t g_dde_close_disabled;  // start-up's close switch: 0 while closing is enabled
 
 namespace {
 
@@ -196,7 +195,7 @@ uint32_t carry_out(const DdeRequest& r) {
   SettingsRecord& s = settings();
   switch (r.cmd) {
     case DdeCmd::kEndApplication:
-      g_dde_close_disabled = 0;
+      g_close_enabled = 1;
       PostMessageA(g_main_window, WM_CLOSE, 0, 0);
       return kDdeDone;
     case DdeCmd::kNewDocument: send(360); return kDdeDone;
@@ -330,7 +329,7 @@ uint32_t carry_out(const DdeRequest& r) {
     case DdeCmd::kToolbar: return kDdeDone;  // the switch is read; the toolbar stays
     case DdeCmd::kPageAnalysis: return on_off(&s.page_analysis, r.switch1, refresh_menu);
     case DdeCmd::kInterLearn: return on_off(&s.interactive_learning, r.switch1, refresh_menu);
-    case DdeCmd::kEnableUserCloseApp: g_dde_close_disabled = r.switch1 ? 0 : 1; return kDdeDone;
+    case DdeCmd::kEnableUserCloseApp: g_close_enabled = r.switch1; return kDdeDone;
     case DdeCmd::kDisableWngNoWindow:
       g_no_zone_warning_off = g_no_windows_warning_off = r.switch1;
       return kDdeDone;
