@@ -105,11 +105,13 @@ TEST_F(DdeExecute, BadArgumentsChangeNothingAndSwitchesSetTheirGlobals) {
   EXPECT_EQ(s.bookmarks, 0) << "checked before anything is stored";
   EXPECT_EQ(dde_execute("[PDF_PARAMS](ON,ON)"), 0x8000u);
   EXPECT_EQ(s.bookmarks + s.thumbnails, 2);
-  const SettingsRecord before = s;
+  uint8_t before[kSettingsRecordSize], after[kSettingsRecordSize];
+  settings_to_bytes(s, before);
   for (const char* bad : {"[OUTPUT](x,b.txt,NEW)", "[DICO](b.dus,new)", "[FMTTEXT](14,ON)", "[FMTGRAPH](1800)",
                           "[INPUT]( )", "[LANGUAGE_OCR](0)", "[VIEWAFTERSCAN](yes)"})
     EXPECT_EQ(dde_execute(bad), 0u) << bad;
-  EXPECT_EQ(std::memcmp(&before, &s, sizeof s), 0);
+  settings_to_bytes(s, after);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
 
   // Hebrew keeps old codes as they are and takes three formats: another one is changed back.
   s.ocr_language = 79;
