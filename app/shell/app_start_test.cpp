@@ -17,6 +17,7 @@
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/dde_server.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/settings_win32.h"
@@ -194,7 +195,7 @@ TEST_F(Start, StartupBuildsTheWindowReadsTheDefaultBootFileAndCreatesTheEngine) 
   EXPECT_GE(r.bottom - r.top, 500);
   EXPECT_GE(r.top, 0);
   EXPECT_EQ(g_logo_dialog, nullptr);  // "-nologo"
-  EXPECT_EQ(g_later.dde_servers, 1);
+  EXPECT_TRUE(dde_server_running());
   ASSERT_NE(g_page_selector, nullptr);  // the page selector, a child of the main window
   EXPECT_EQ(GetParent(g_page_selector), g_main_window);
   EXPECT_NE(g_temp_dir[0], 0);
@@ -229,7 +230,7 @@ TEST_F(Start, StartupBuildsTheWindowReadsTheDefaultBootFileAndCreatesTheEngine) 
   SendMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(main));
   EXPECT_EQ(g_calls.back(), "zel6_upset");
-  EXPECT_EQ(g_later.dde_servers, 0);
+  EXPECT_FALSE(dde_server_running());
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "WM_DESTROY posts the quit message";
   app_remove_private_temp();

@@ -18,11 +18,5 @@ void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zone
 
 
 void zt_reset_zones() { ++g_later.zone_resets; }
-int32_t dde_forward_to_running(const char* command_line, const char* file) {
-  g_later.forwarded = {command_line ? command_line : "", file ? file : ""};
-  return 0;
-}
-void dde_server_start(HWND) { ++g_later.dde_servers; }
-void dde_server_stop() { if (g_later.dde_servers > 0) --g_later.dde_servers; }
 // The DDE switch of the "No windows defined" warning.
 int32_t g_no_zone_warning_off = 0;

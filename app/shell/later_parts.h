@@ -34,8 +34,6 @@ struct LaterPartsLog {
   int32_t current_page = -1;              // index, -1 without a current page
   int32_t zone_resets = 0;                // zt_reset_zones calls
   int32_t source_depth = 1;               // bits per pixel of the current page's source bitmap
-  std::vector<std::string> forwarded;     // dde_forward_to_running: the command line and the file
-  int32_t dde_servers = 0;                // DDE servers running
   std::vector<std::string> added_pages;   // pipe_add_pages calls
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
   bool page_unrecognised = false;         // the current page has an image not yet recognised

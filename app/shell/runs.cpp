@@ -150,9 +150,14 @@ void recognise_all(HWND window) {
   g_run_finished = 0;
   g_output_write_mode = g_settings_record.output_file_mode;
   g_run_interactive = g_settings_record.interactive_learning;
-  if (!fmt_code_allowed(g_settings_record.ocr_language) && !fmt_text_format_dialog(window)) return;
+  // Every way out marks the run finished: a DDE client waits for it.
+  if (!fmt_code_allowed(g_settings_record.ocr_language) && !fmt_text_format_dialog(window)) {
+    g_run_finished = 1;
+    return;
+  }
   if (g_pt.count <= 0) {
     if (!unattended()) ui_message_box(window, text_of(CAT_NO_DOCUMENT).c_str(), g_caption, MB_OK | MB_ICONWARNING);
+    g_run_finished = 1;
     return;
   }
   if (g_pt.current > 0) pipe_leave_page(g_pt.current);

@@ -35,7 +35,7 @@ std::string g_auto_boot;
 std::string g_cmdline_file;
 int32_t g_startup_done = 0;
 int32_t g_cache_dstream = 0;
-int32_t g_dde_close_disabled = 0;
+int32_t g_close_enabled = 1;
 std::string g_image_comment;
 
 namespace {
@@ -236,9 +236,10 @@ int32_t app_startup(HINSTANCE instance, const char* command_line, int32_t show, 
 }
 
 bool app_close_request(HWND window) {
-  if (g_dde_close_disabled) return false;
+  if (!g_close_enabled) return false;
   if (g_dde_mode) {
     g_ui_idle = 1;
+    g_run_finished = 1;  // the DDE job waiting for a run ends
     return false;
   }
   if (!g_ui_idle) return false;

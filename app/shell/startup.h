@@ -17,7 +17,7 @@ extern int32_t g_logo, g_logo_alt, g_wizard_after_logo;  // the three logo flags
 extern HWND g_logo_dialog, g_logo_alt_dialog;
 extern int32_t g_startup_done;      // start-up has finished (reported to the engine)
 extern int32_t g_cache_dstream;     // WIN.INI "cache_dstream", for the scanner modules
-extern int32_t g_dde_close_disabled;
+extern int32_t g_close_enabled;     // 0 while a DDE script keeps the main window from closing
 extern std::string g_image_comment; // the comment of image files the program saves
 
 constexpr int32_t kEngineVersion = 2049;
