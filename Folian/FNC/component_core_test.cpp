@@ -72,7 +72,7 @@ struct World : Platform {
   std::vector<std::string> calls;
   std::vector<int32_t> engine_progress = {80};
   std::vector<int16_t> formatter_progress = {10, 100};
-  HResult create_engine_hr = kOk, create_formatter_hr = kOk, generate_pdf_hr = kOk;
+  HResult create_engine_hr = kOk, create_formatter_hr = kOk, generate_pdf_hr = kOk, run_hr = kOk;
   int32_t engine_stop_answer = -1;  // the code the engine last had from the sink
   std::vector<std::string> boxes;
   ComponentCore* core = nullptr;
@@ -143,6 +143,7 @@ HResult FakeEngine::SetPageWideParameters(const PageParameters& p, int32_t alter
 }
 HResult FakeEngine::RunFolianEngine(int32_t* error) {
   w.calls.push_back("run");
+  if (w.run_hr < 0) return w.run_hr;
   for (int32_t pct : w.engine_progress) {
     int32_t answer = 0;
     w.core->ReportProgressPercentage(8, pct, pct == 100, &answer);
@@ -333,6 +334,19 @@ TEST(FolianComponent, ClientStopDuringRecognitionFailsTheRunAndTheNextDocumentSt
   EXPECT_EQ(f.run(f.page(0)), std::make_pair(kOk, -1));
   EXPECT_EQ(f.world.count("create engine"), 1u);
   EXPECT_EQ(f.world.count("doc 2 " + f.world.dir + "next.txt"), 1u);
+}
+
+TEST(FolianComponent, FailedCallEndsTheDocumentAndTheNextOneRuns) {
+  Fixture f;
+  f.world.run_hr = int32_t(0x80010108u);  // the engine's process went away
+  f.document(kTxt, f.world.dir + "a.txt");
+  EXPECT_EQ(f.run(f.page(1)), std::make_pair(kFail, 0));
+  EXPECT_FALSE(f.core.engine_held());
+  f.world.run_hr = kOk;
+  f.document(kTxt, f.world.dir + "b.txt");
+  EXPECT_EQ(f.run(f.page(0)), std::make_pair(kOk, -1));
+  EXPECT_EQ(f.world.count("create engine"), 2u);
+  EXPECT_EQ(f.world.count("doc 2 " + f.world.dir + "b.txt"), 1u);
 }
 
 TEST(FolianComponent, ClientStopDuringFormattingFailsTheRunWithoutPdf) {
