@@ -15,6 +15,7 @@
 #include <string>
 
 #include "FNCproject.h"
+#include "quirepress.h"
 #include "app/automation/folian_rules.h"
 #include "tools/zeljob_core.h"
 
@@ -97,8 +98,35 @@ std::string beside_program(const char* name) {
   return p.substr(0, p.find_last_of('\\') + 1) + name;
 }
 
-// Registers the servers and proxy/stub libraries; false with the reason when one fails.
+std::string registry_text(const std::string& key) {
+  char value[MAX_PATH * 2] = "";
+  LONG size = sizeof value;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), value, &size) != ERROR_SUCCESS) return std::string();
+  return value;
+}
+std::string guid_text(const GUID& g) {
+  wchar_t w[64];
+  StringFromGUID2(g, w, 64);
+  char s[64];
+  WideCharToMultiByte(CP_ACP, 0, w, -1, s, sizeof s, nullptr, nullptr);
+  return s;
+}
+// Whether the servers beside this client and the component's proxies are registered already.
+bool package_registered() {
+  auto serves = [](const GUID& clsid, const char* exe) {
+    std::string server = registry_text("CLSID\\" + guid_text(clsid) + "\\LocalServer32");
+    if (!server.empty() && server.front() == '"') server = server.substr(1, server.find('"', 1) - 1);
+    return lstrcmpiA(server.c_str(), beside_program(exe).c_str()) == 0;
+  };
+  return serves(CLSID_FolianComponent, "folian.exe") && serves(CLSID_TQPDFFormatter, "quirepress.exe") &&
+         !registry_text("Interface\\" + guid_text(IID_IFolianComponent) + "\\ProxyStubClsid32").empty() &&
+         !registry_text("Interface\\" + guid_text(IID_ITQPDFFormatter) + "\\ProxyStubClsid32").empty();
+}
+
+// Registers the servers and proxy/stub libraries unless they are; false with the reason when
+// one fails.
 bool install_package(std::string* message) {
+  if (package_registered()) return true;
   for (const char* dll : {"FNCps.dll", "quirepressps.dll"}) {
     HMODULE module = LoadLibraryA(beside_program(dll).c_str());
     auto entry = module ? reinterpret_cast<HRESULT(WINAPI*)()>(
