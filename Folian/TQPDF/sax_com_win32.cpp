@@ -95,18 +95,39 @@ class ErrorAdapter : public ISAXErrorHandler {
 
 }  // namespace
 
-HRESULT sax_parse_file(const std::wstring& path, SaxEvents& events, XmlErrorHandler* errors) {
-  ISAXXMLReader* reader = nullptr;
-  HRESULT hr = CoCreateInstance(kClsidReader30, nullptr, CLSCTX_INPROC_SERVER, kIidXmlReader,
-                                reinterpret_cast<void**>(&reader));
-  if (FAILED(hr)) return hr;
+HRESULT sax_create_reader(ISAXXMLReader** reader) {
+  if (!reader) return E_POINTER;
+  *reader = nullptr;
+  return CoCreateInstance(kClsidReader30, nullptr, CLSCTX_INPROC_SERVER, kIidXmlReader,
+                          reinterpret_cast<void**>(reader));
+}
+
+HRESULT sax_parse_with(ISAXXMLReader* reader, const std::wstring& path, SaxEvents& events, XmlErrorHandler* errors,
+                       int* failed_step) {
   ContentAdapter content(events);
   ErrorAdapter error(errors);
-  reader->putContentHandler(&content);
-  reader->putErrorHandler(&error);
+  HRESULT hr = reader->putContentHandler(&content);
+  if (FAILED(hr)) {
+    if (failed_step) *failed_step = 1;
+    return hr;
+  }
+  hr = reader->putErrorHandler(&error);
+  if (FAILED(hr)) {
+    if (failed_step) *failed_step = 2;
+    reader->putContentHandler(nullptr);
+    return hr;
+  }
   hr = reader->parseURL(path.c_str());
   reader->putContentHandler(nullptr);
   reader->putErrorHandler(nullptr);
+  return hr;
+}
+
+HRESULT sax_parse_file(const std::wstring& path, SaxEvents& events, XmlErrorHandler* errors) {
+  ISAXXMLReader* reader = nullptr;
+  HRESULT hr = sax_create_reader(&reader);
+  if (FAILED(hr)) return hr;
+  hr = sax_parse_with(reader, path, events, errors);
   reader->Release();
   return hr;
 }

@@ -14,6 +14,23 @@
 #include <cstddef>
 #include <cstdint>
 
+// A class object: creates its class's objects through `create`; LockServer counts in the
+// module's lock count. It lives as long as the program (a static object); its own reference
+// count is not used.
+class ServerClassFactory : public IClassFactory {
+ public:
+  using Create = HRESULT (*)(REFIID iid, void** out);
+  explicit ServerClassFactory(Create create) : create_(create) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override;
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
+
+ private:
+  Create create_;
+};
+
 // One class of a server's object map: its CLSID, its class object (owned by the server, kept
 // alive for the whole run) and the REGISTRY resource that registers it.
 struct ServerClassEntry {

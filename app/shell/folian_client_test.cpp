@@ -24,20 +24,14 @@
 #include "app/shell/program_runs.h"
 #include "app/shell/progress_client_double.h"
 #include "app/shell/window_capture.h"
+#include "testing/com_client_testing_win32.h"
 
 namespace {
 
 constexpr DWORD kStartMs = 120000;  // a program start, emulated or not
 
 // The build's program folder (this test's) and the bundled sample page.
-const std::string& bin_folder() {
-  static const std::string folder = [] {
-    std::string p(MAX_PATH, '\0');
-    p.resize(GetModuleFileNameA(nullptr, &p[0], MAX_PATH));
-    return p.substr(0, p.rfind('\\') + 1);
-  }();
-  return folder;
-}
+const std::string& bin_folder() { return comtest::program_folder(); }
 std::string program() { return bin_folder() + "glyphora.exe"; }
 std::string sample_page() { return bin_folder() + "..\\..\\..\\samples\\page.tif"; }
 bool exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -45,13 +39,7 @@ std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(uint8_t(c)));
   return s;
 }
-std::string reg_text(const std::string& key, const char* name = nullptr) {
-  char value[1024] = "";
-  DWORD size = sizeof value;
-  if (RegGetValueA(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
-    return "(missing)";
-  return value;
-}
+std::string reg_text(const std::string& key, const char* name = nullptr) { return comtest::classes_text(key, name); }
 
 std::string read_file(const std::string& p) {
   std::ifstream f(p, std::ios::binary);
@@ -118,26 +106,8 @@ BSTR bstr(const std::string& s) {
 }
 
 // The process ids of running glyphora.exe copies.
-std::vector<DWORD> program_pids() {
-  std::vector<DWORD> out;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32 e{};
-  e.dwSize = sizeof e;
-  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
-    if (lower(e.szExeFile) == "glyphora.exe") out.push_back(e.th32ProcessID);
-  }
-  CloseHandle(snap);
-  return out;
-}
-// Waits for a process to end; the milliseconds it took, or -1 when it still runs after ms.
-int64_t wait_end(DWORD pid, DWORD ms) {
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (!h) return 0;
-  const DWORD t0 = GetTickCount();
-  const DWORD r = WaitForSingleObject(h, ms);
-  CloseHandle(h);
-  return r == WAIT_OBJECT_0 ? int64_t(GetTickCount() - t0) : -1;
-}
+std::vector<DWORD> program_pids() { return comtest::process_ids("glyphora.exe"); }
+using comtest::wait_end;
 std::string private_folder_of(DWORD pid) {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
