@@ -270,9 +270,10 @@ int32_t ComponentCore::RunTQPDFformatter() {
     step("ITQPDFFormatter->GeneratePDFFile()", __LINE__);
   }
   formatter_.reset();
-  if (last_hr_ < 0) return formatter_failure_code(last_hr_);
-  // The formatter drops a document the client stopped and answers success: the run failed.
+  // The formatter drops a document the client stopped (and answers success, or a failure of
+  // its own): either way the run was cancelled.
   if (stop_while_formatting_) return kCancel;
+  if (last_hr_ < 0) return formatter_failure_code(last_hr_);
   return kNone;
 }
 

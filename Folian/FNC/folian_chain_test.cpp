@@ -205,9 +205,12 @@ TEST_F(FolianChain, EveryFormatOfOneAndThreePages) {
       EXPECT_EQ(text.compare(0, std::strlen(f.marker), f.marker), 0) << name;
       EXPECT_GT(text.size(), 100u) << name;
       EXPECT_FALSE(client_.reports.empty());
-      if (f.format == FOLIAN_OUTPUT_FORMAT_TQPDF) EXPECT_EQ(client_.reports.back(), std::make_pair(11, 100L)) << name;
-      if (f.format == FOLIAN_OUTPUT_FORMAT_TQPDF || f.format == FOLIAN_OUTPUT_FORMAT_TXT)
+      if (f.format == FOLIAN_OUTPUT_FORMAT_TQPDF) {
+        EXPECT_EQ(client_.reports.back(), std::make_pair(11, 100L)) << name;
+      }
+      if (f.format == FOLIAN_OUTPUT_FORMAT_TQPDF || f.format == FOLIAN_OUTPUT_FORMAT_TXT) {
         EXPECT_TRUE(CopyFileA(d.out.c_str(), (kept + name + f.ext).c_str(), FALSE));
+      }
     }
   }
 }

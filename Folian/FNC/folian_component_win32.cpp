@@ -4,6 +4,7 @@
 #include "Folian/FNC/folian_component_win32.h"
 
 #include <memory>
+#include <new>
 
 #include "Folian/FNC/component_core.h"
 #include "Folian/FNC/win32_platform.h"
@@ -117,40 +118,14 @@ class CFolianComponent final : public IFolianComponent, public ITQPDFFormatterEv
   fnc::ComponentCore core_;
 };
 
-class Factory : public IClassFactory {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    CFolianComponent* c = new (std::nothrow) CFolianComponent;
-    if (!c) return E_OUTOFMEMORY;
-    const HRESULT hr = c->QueryInterface(iid, out);
-    c->Release();
-    return hr;
-  }
-  STDMETHODIMP LockServer(BOOL lock) override {
-    if (lock)
-      server_lock();
-    else
-      server_unlock();
-    return S_OK;
-  }
-};
-
 }  // namespace
 
-IClassFactory* folian_component_factory() {
-  static Factory factory;
-  return &factory;
+HRESULT create_folian_component(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  CFolianComponent* c = new (std::nothrow) CFolianComponent;
+  if (!c) return E_OUTOFMEMORY;
+  const HRESULT hr = c->QueryInterface(iid, out);
+  c->Release();
+  return hr;
 }

@@ -2,8 +2,8 @@
 // for the client and is itself the progress sink of the engine object (ICallBack_ForFNE) and
 // of the formatter (ITQPDFFormatterEvents), in that interface order; every call goes on to
 // the component's logic (component_core.h) over the Windows platform. A page's run keeps the
-// message filter registered while it waits on the servers. Its class factory counts each
-// object as a lock of the server module.
+// message filter registered while it waits on the servers. Each object counts as a lock of
+// the server module while it lives.
 #pragma once
 #include <windows.h>
 #include <objbase.h>
@@ -12,5 +12,5 @@
 #include "glyphora.h"
 #include "quirepress.h"
 
-// The class object of FolianComponent.
-IClassFactory* folian_component_factory();
+// A new FolianComponent object, asked for by interface (the class object's creation).
+HRESULT create_folian_component(REFIID iid, void** out);

@@ -7,7 +7,8 @@
 #include "Folian/server/server_start.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
-  static const ServerClassEntry classes[] = {{&CLSID_FolianComponent, folian_component_factory(), 101}};
+  static ServerClassFactory factory(create_folian_component);
+  static const ServerClassEntry classes[] = {{&CLSID_FolianComponent, &factory, 101}};
   ServerDescription server;
   server.instance = instance;
   server.libid = &LIBID_FNCPROJECTLib;

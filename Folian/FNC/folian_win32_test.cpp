@@ -104,9 +104,7 @@ class FolianComponentWine : public ::testing::Test {
     RegDeleteTreeA(HKEY_CURRENT_USER, kFlags);
   }
   void make() {
-    ASSERT_EQ(folian_component_factory()->CreateInstance(nullptr, IID_IFolianComponent,
-                                                         reinterpret_cast<void**>(&component_)),
-              S_OK);
+    ASSERT_EQ(create_folian_component(IID_IFolianComponent, reinterpret_cast<void**>(&component_)), S_OK);
   }
   void document(OUTPUT_FILE_FORMAT format, const std::string& out) {
     ERROR_FOLIAN e = Error_FOLIAN_Unknown;
