@@ -78,7 +78,7 @@ endif()
 
 # The main job as a client of the package (tools/fncjob_win32.cpp): FolianComponent (folian.exe)
 # drives glyphora.exe and, for a PDF, quirepress.exe.
-if(GLYPHORA_WIN32)
+if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   add_executable(fncjob ${CMAKE_CURRENT_LIST_DIR}/fncjob_win32.cpp)
   target_link_libraries(fncjob PRIVATE zeljob_core folian_idl app_automation)
   glyph_warnings(fncjob)

@@ -53,7 +53,9 @@ std::set<std::string> temp_files() {
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((std::string(temp) + "*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return names;
-  do names.insert(found.cFileName);
+  // Files only: the program keeps a folder of its own for an HTML document's pictures.
+  do
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(found.cFileName);
   while (FindNextFileA(h, &found));
   FindClose(h);
   return names;
@@ -157,8 +159,7 @@ class FolianChain : public ::testing::Test {
     std::set<std::string> left = temp_files();
     for (const std::string& n : temp_before_) left.erase(n);
     std::string names;
-    for (const std::string& n : left)
-      if (n.compare(0, 10, "fnc_chain_") != 0) names += n + " ";
+    for (const std::string& n : left) names += n + " ";
     EXPECT_EQ(names, "") << "temporary files left";
   }
   // Runs a document; the HRESULT and code of the first failing page, or S_OK and 0.
