@@ -4,6 +4,8 @@
 # quirepress.exe) against the engine road natively, and the share of a run that process starts
 # take: the client alone (a run refused before COM) and the client with the component and the
 # program started (a run whose page is missing, refused by the program before any work).
+# "cold" runs wait until the servers of the run before have ended (their quiet period), so
+# every server starts anew; "warm" runs follow each other and find the servers still running.
 # Needs the Windows tree with fncjob.exe (cmake --build --preset win32 --target fncjob).
 #   bench/folian/run.sh [PAGE] [RUNS] [PRESET]
 set -euo pipefail
@@ -15,10 +17,20 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 now() { date +%s.%N; }
 per() { python3 -c "import sys; print('%.2f' % ((float(sys.argv[2]) - float(sys.argv[1])) / int(sys.argv[3])))" "$@"; }
-time_of() {  # RUNS COMMAND...: seconds per run
+time_of() {  # RUNS COMMAND...: seconds per run, back to back
   local n="$1"; shift
   local t0 t1; t0=$(now); for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 || true; done; t1=$(now)
   per "$t0" "$t1" "$n"
+}
+cold_time_of() {  # RUNS COMMAND...: seconds per run, each after the servers' quiet period
+  local n="$1"; shift
+  local total=0 t0 t1
+  for _ in $(seq "$n"); do
+    sleep 8
+    t0=$(now); "$@" >/dev/null 2>&1 || true; t1=$(now)
+    total=$(python3 -c "print($total + $t1 - $t0)")
+  done
+  python3 -c "print('%.2f' % ($total / $n))"
 }
 for native in build/bench/bin/zeljob build/native/bin/zeljob; do
   [ -x "$native" ] || continue
@@ -30,8 +42,10 @@ job="build/$preset/bin/fncjob.exe"
 tools/wine-run "build/$preset/bin/glyphora.exe" /RegServer
 tools/wine-run "$job" -q "$page" "$out/warm.txt" >/dev/null 2>&1 || true  # the package registered once
 for ext in txt rtf htm pdf; do
-  echo "$preset through the component, .$ext: $(time_of "$runs" tools/wine-run "$job" -q "$page" "$out/p.$ext") s per page"
+  cold=$(cold_time_of "$runs" tools/wine-run "$job" -q "$page" "$out/p.$ext")
+  warm=$(time_of "$runs" tools/wine-run "$job" -q "$page" "$out/p.$ext")
+  echo "$preset through the component, .$ext: cold $cold s, warm $warm s per page"
 done
 client=$(time_of "$runs" tools/wine-run "$job" -q -l 0 "$page" "$out/x.pdf")
-starts=$(time_of "$runs" tools/wine-run "$job" -q "$out/missing.tif" "$out/x.pdf")
-echo "process starts: the client alone $client s; client, component and program (no page work) $starts s"
+starts=$(cold_time_of "$runs" tools/wine-run "$job" -q "$out/missing.tif" "$out/x.pdf")
+echo "process starts: the client alone $client s; client, component and program started (no page work, cold) $starts s"
