@@ -53,9 +53,11 @@ std::set<std::string> temp_files() {
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((std::string(temp) + "*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return names;
-  // Files only: the program keeps a folder of its own for an HTML document's pictures.
+  // Files only, and not the program's own of an HTML run: its pictures' folder and "rd.tmp",
+  // its fixed temporary output, which it keeps and the next HTML run writes over.
   do
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(found.cFileName);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::string(found.cFileName) != "rd.tmp")
+      names.insert(found.cFileName);
   while (FindNextFileA(h, &found));
   FindClose(h);
   return names;
