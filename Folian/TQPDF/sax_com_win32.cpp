@@ -98,8 +98,15 @@ class ErrorAdapter : public ISAXErrorHandler {
 HRESULT sax_create_reader(ISAXXMLReader** reader) {
   if (!reader) return E_POINTER;
   *reader = nullptr;
-  return CoCreateInstance(kClsidReader30, nullptr, CLSCTX_INPROC_SERVER, kIidXmlReader,
-                          reinterpret_cast<void**>(reader));
+  const HRESULT hr = CoCreateInstance(kClsidReader30, nullptr, CLSCTX_INPROC_SERVER, kIidXmlReader,
+                                      reinterpret_cast<void**>(reader));
+  if (FAILED(hr)) return hr;
+  // No DTD and no external entities, where the reader lets them be turned off: the documents
+  // have neither, and a file must not make the reader fetch others.
+  (*reader)->putFeature(L"prohibit-dtd", VARIANT_TRUE);
+  (*reader)->putFeature(L"http://xml.org/sax/features/external-general-entities", VARIANT_FALSE);
+  (*reader)->putFeature(L"http://xml.org/sax/features/external-parameter-entities", VARIANT_FALSE);
+  return S_OK;
 }
 
 HRESULT sax_parse_with(ISAXXMLReader* reader, const std::wstring& path, SaxEvents& events, XmlErrorHandler* errors,

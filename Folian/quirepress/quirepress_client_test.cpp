@@ -153,28 +153,49 @@ struct Job {
   std::vector<std::string> images;
   std::string text;  // the XML as written
 };
-Job write_job(const std::string& stem, int pages, int langid, int dpi) {
+// A page is a blank image of 1000 x 600 pixels at dpi, or a copy of `scan` (a real page);
+// `more_lines` lines of ten words follow the first line's two.
+Job write_job(const std::string& stem, int pages, int langid, int dpi, const std::string& scan = "",
+              int more_lines = 0) {
   Job job;
   job.xml = temp_folder() + stem + ".xml";
   job.pdf = temp_folder() + stem + ".pdf";
   DeleteFileA(job.pdf.c_str());
+  int w = 1000, h = 600;
+  if (!scan.empty()) {
+    KitFileInfo info{};
+    kit_file_info(scan.c_str(), &info);
+    w = info.width, h = info.height;
+  }
   std::string x = "<DOCFORMAT title=\"Quirepress test\" pagecount=\"" + std::to_string(pages) + "\">\n";
   for (int p = 1; p <= pages; ++p) {
     const std::string image = temp_folder() + stem + "_" + std::to_string(p) + ".tif";
-    KitBitmap bm{};
-    kit_create(&bm, 1000, 600, 1, kKitTopDown);
-    bm.x_res = bm.y_res = dpi;
-    kit_save_cmp(image.c_str(), &bm);
-    kit_free(&bm);
+    if (scan.empty()) {
+      KitBitmap bm{};
+      kit_create(&bm, w, h, 1, kKitTopDown);
+      bm.x_res = bm.y_res = dpi;
+      kit_save_cmp(image.c_str(), &bm);
+      kit_free(&bm);
+    } else {
+      CopyFileA(scan.c_str(), image.c_str(), FALSE);
+    }
     job.images.push_back(image);
-    x += "<PAGE langid=\"" + std::to_string(langid) + "\" w=\"1000\" h=\"600\" resolution=\"" + std::to_string(dpi) +
-         "\" imagefile=\"" + image + "\">\n";
+    x += "<PAGE langid=\"" + std::to_string(langid) + "\" w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) +
+         "\" resolution=\"" + std::to_string(dpi) + "\" imagefile=\"" + image + "\">\n";
     x += "<TYPEFACETABLE><TYPEFACEDEF typefaceid=\"1\" typefacename=\"Times New Roman\"/></TYPEFACETABLE>\n";
     x += "<TEXT><R x=\"100\" y=\"100\" w=\"800\" h=\"200\"/>\n<P><R x=\"0\" y=\"0\" w=\"800\" h=\"200\"/>\n";
     x += "<L><R x=\"0\" y=\"0\" w=\"800\" h=\"60\"/>\n";
     x += "<W tf=\"1\" ps=\"12\"><R x=\"0\" y=\"0\" w=\"200\" h=\"60\"/><S>Caf\xC3\xA9</S></W>\n";  // line 7
     x += "<W tf=\"1\" ps=\"12\"><R x=\"250\" y=\"0\" w=\"300\" h=\"60\"/><S>page" + std::to_string(p) +
-         "</S></W>\n</L></P></TEXT>\n</PAGE>\n";
+         "</S></W>\n</L>\n";
+    for (int line = 1; line <= more_lines; ++line) {
+      x += "<L><R x=\"0\" y=\"" + std::to_string(75 * line) + "\" w=\"1900\" h=\"50\"/>\n";
+      for (int i = 0; i < 10; ++i)
+        x += "<W tf=\"1\" ps=\"11\"><R x=\"" + std::to_string(190 * i) +
+             "\" y=\"0\" w=\"170\" h=\"50\"/><S>recognised</S></W>";
+      x += "\n</L>\n";
+    }
+    x += "</P></TEXT>\n</PAGE>\n";
   }
   x += "</DOCFORMAT>\n";
   job.text = x;
@@ -260,6 +281,10 @@ TEST_F(Quirepress, RegistrationWritesEveryScriptsKeysTheTypeLibraryAndTheProxies
   EXPECT_EQ(lower(reg_text("CLSID\\" + ps + "\\InProcServer32")), lower(proxy_path()));
   for (const char* iid : kProxyIids)
     EXPECT_EQ(reg_text(std::string("Interface\\") + iid + "\\ProxyStubClsid32"), ps) << iid;
+  // The registration run opened the log first (GenerateLogFile is 1) and closed it.
+  const std::string log = read_file(log_path());
+  EXPECT_NE(log.find("TQ PDF Formatter version 1.0.0.229"), std::string::npos);
+  EXPECT_NE(log.find("<<<< Closing log file >>>>"), std::string::npos);
 }
 
 TEST_F(Quirepress, UnregServerInAnyCaseRemovesTheKeysAndKeepsTheAppIdFolder) {
@@ -295,6 +320,23 @@ TEST_F(Quirepress, WithoutTheProxyStubTheQueryFailsClearly) {
   ASSERT_EQ(run("regsvr32 /s \"" + proxy_path() + "\""), 0u);
 }
 
+// Each proxy/stub DLL registers its own custom interfaces and no other; /u removes them.
+TEST_F(Quirepress, EachProxyStubRegistersItsOwnInterfaces) {
+  const std::string fnc = bin_folder() + "FNCps.dll";
+  const char* const kFncIids[] = {"{3607901D-AF91-4463-B6B4-6186AA492F4F}", "{F0411190-54B8-4967-917A-0731F734B180}"};
+  ASSERT_EQ(run("regsvr32 /s \"" + fnc + "\""), 0u);
+  const std::string ps = reg_text(std::string("Interface\\") + kFncIids[0] + "\\ProxyStubClsid32");
+  EXPECT_EQ(lower(reg_text("CLSID\\" + ps + "\\InProcServer32")), lower(fnc));
+  for (const char* iid : kFncIids) EXPECT_EQ(reg_text(std::string("Interface\\") + iid + "\\ProxyStubClsid32"), ps);
+  const std::string formatter_ps = reg_text(std::string("Interface\\") + kProxyIids[0] + "\\ProxyStubClsid32");
+  EXPECT_NE(formatter_ps, ps);
+  for (const char* iid : kProxyIids)
+    EXPECT_EQ(reg_text(std::string("Interface\\") + iid + "\\ProxyStubClsid32"), formatter_ps) << iid;
+  ASSERT_EQ(run("regsvr32 /s /u \"" + fnc + "\""), 0u);
+  for (const char* iid : kFncIids) EXPECT_FALSE(key_exists(std::string("Interface\\") + iid)) << iid;
+  EXPECT_EQ(reg_text(std::string("Interface\\") + kProxyIids[1] + "\\ProxyStubClsid32"), formatter_ps);
+}
+
 TEST_F(Quirepress, SetAndGetPairs) {
   HRESULT hr = E_FAIL;
   ITQPDFFormatter* f = create_formatter(&hr);
@@ -321,6 +363,21 @@ TEST_F(Quirepress, SetAndGetPairs) {
     EXPECT_EQ((f->*p.get)(&got), S_OK);
     EXPECT_EQ(got, p.read) << p.value;
   }
+  // The handler classes are served too.
+  IContentHandler* content = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ContentHandler, nullptr, CLSCTX_LOCAL_SERVER, IID_IContentHandler,
+                             reinterpret_cast<void**>(&content)),
+            S_OK);
+  BSTR name = bstr("C:\\job.xml");
+  EXPECT_EQ(content->SetInputFilename(name), S_OK);
+  EXPECT_EQ(content->SetOutputFilename(name), S_OK);
+  SysFreeString(name);
+  content->Release();
+  IErrorHandler* errors = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ErrorHandler, nullptr, CLSCTX_LOCAL_SERVER, IID_IErrorHandler,
+                             reinterpret_cast<void**>(&errors)),
+            S_OK);
+  errors->Release();
   LONG l = -1;
   EXPECT_EQ(f->SetDesiredResolution(150), S_OK);
   EXPECT_EQ(f->GetDesiredResolution(&l), S_OK);
@@ -381,6 +438,8 @@ TEST_F(Quirepress, GeneratePdfFile) {
       default: break;
     }
     if (c.input != GenerateCase::kMissing) std::ofstream(job.xml.c_str(), std::ios::binary) << job.text;
+    // A file of someone else's at the output path: a run that saves nothing leaves it alone.
+    if (c.sink == GenerateCase::kStop) std::ofstream(job.pdf.c_str(), std::ios::binary) << "an earlier file";
     HRESULT hr = E_FAIL;
     ITQPDFFormatter* f = create_formatter(&hr);
     ASSERT_EQ(hr, S_OK);
@@ -429,6 +488,7 @@ TEST_F(Quirepress, GeneratePdfFile) {
     }
     if (c.sink == GenerateCase::kStop) {
       EXPECT_EQ(sink.reports, std::vector<int>{10});
+      EXPECT_EQ(read_file(job.pdf), "an earlier file");
     }
     if (c.sink == GenerateCase::kFail || (c.sink == GenerateCase::kGoOn && c.result == S_OK)) {
       EXPECT_EQ(sink.reports, (std::vector<int>{10, 50, 100}));
@@ -441,6 +501,8 @@ TEST_F(Quirepress, GeneratePdfFile) {
     }
     if (c.result == S_OK) {
       EXPECT_NE(log.find("   - Deleting input file " + job.xml), std::string::npos);
+      EXPECT_EQ(count_of(log, "   - Deleting page image file "), size_t(c.pages));
+      EXPECT_EQ(count_of(log, "CPDFLWrapper::Finish  Saving file " + job.pdf), 1u);
       EXPECT_NE(read_file(job.pdf).find("TQ PDF Formatter version 1.0.0.229"), std::string::npos) << "Creator";
       std::printf("[ figure ] %s: %lu ms, %.2f s a page, %zu PDF bytes a page\n", c.name,
                   static_cast<unsigned long>(ms), ms / 1000.0 / c.pages, read_file(job.pdf).size() / size_t(c.pages));
@@ -502,6 +564,31 @@ TEST_F(Quirepress, SwitchesSetInTheRegistry) {
   CopyFileA(job.pdf.c_str(), (output_folder() + "quirepress_text_over_image.pdf").c_str(), FALSE);
   DeleteFileA(job.pdf.c_str());
   set_flag("TextOverImage", 0);
+}
+
+// Figures: three copies of the bundled scan (Group 4, 2550 x 3300 at 300 dpi) with 400 words
+// each, as the page builder's benchmark makes natively.
+TEST_F(Quirepress, FiguresForThreeScannedPages) {
+  const std::string scan = bin_folder() + "..\\..\\..\\samples\\page.tif";
+  ASSERT_TRUE(exists(scan));
+  Job job = write_job("qpfig", 3, 9, 300, scan, 39);
+  HRESULT hr = E_FAIL;
+  ITQPDFFormatter* f = create_formatter(&hr);
+  ASSERT_EQ(hr, S_OK);
+  f->SetAddSearchableText(1);
+  f->SetDesiredResolution(300);
+  f->SetDesiredBitDepth(1);
+  BSTR in = bstr(job.xml), out = bstr(job.pdf);
+  const DWORD t0 = GetTickCount();
+  EXPECT_EQ(f->GeneratePDFFile(in, out, nullptr), S_OK);
+  const DWORD ms = GetTickCount() - t0;
+  SysFreeString(in);
+  SysFreeString(out);
+  f->Release();
+  const size_t bytes = read_file(job.pdf).size();
+  EXPECT_GT(bytes, 3000u);
+  std::printf("[ figure ] scanned pages: %.3f s a page, %zu PDF bytes a page\n", ms / 3000.0, bytes / 3);
+  DeleteFileA(job.pdf.c_str());
 }
 
 // Started by hand with a switch it does not know, the server serves anyway; COM connects to
