@@ -81,7 +81,10 @@ class FolianComponentWine : public ::testing::Test {
     shelltest::start_watchdog(600000, "folian_win32_test did not finish");
     run_engine("/regserver");
   }
-  static void TearDownTestSuite() { CoUninitialize(); }
+  static void TearDownTestSuite() {
+    run_engine("/unregserver");  // the prefix's other tests find the program's class, or none
+    CoUninitialize();
+  }
 
  protected:
   std::string dir_;

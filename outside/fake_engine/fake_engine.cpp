@@ -7,7 +7,7 @@
 // with page done when it is 100), "fail <method>" answers E_FAIL, "code <method> <n>" writes
 // error code n. A stop the component answers during a run ends the run with that code.
 // GenerateOutputFile writes one line per page ("page <path>") to the document's output path.
-// It ends when its last object is released.
+// It ends when its last object is released. "/unregserver" removes the class again.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -250,6 +250,11 @@ int register_server() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
   const std::string args = command_line ? command_line : "";
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  if (args.find("/unregserver") != std::string::npos) {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + guid_text(CLSID_FolianEngine)).c_str());
+    CoUninitialize();
+    return 0;
+  }
   if (args.find("/regserver") != std::string::npos) {
     const int rc = register_server();
     CoUninitialize();
