@@ -3,7 +3,8 @@
 // through its class object in this process, reaching the engine over COM, with this test as
 // its ICallBack_ForFNC client. A three-page document, progress and a stop relayed, an engine
 // that cannot be made, a missing formatter, the log beside the output, and the parameter box
-// of the DisplayFNCparameters switch answered by the window-test harness (PNG kept).
+// of the DisplayFNCparameters switch answered by the window-test harness (PNG kept), and the
+// input image's copy of the SaveInputImages switch.
 #include <windows.h>
 #include <objbase.h>
 
@@ -141,6 +142,7 @@ class FolianComponentWine : public ::testing::Test {
 
 TEST_F(FolianComponentWine, ThreePagesThroughOneEngineWithTheirLog) {
   set_switch("GenerateFNClogFile", 1);
+  set_switch("SaveInputImages", 1);
   make();
   document(FOLIAN_OUTPUT_FORMAT_TXT, dir_ + "doc");
   write_file(bin_folder() + "fake_engine.script", "progress 80 100\n");
@@ -161,6 +163,7 @@ TEST_F(FolianComponentWine, ThreePagesThroughOneEngineWithTheirLog) {
   const std::string log = read_file(dir_ + "doc.log");
   EXPECT_NE(log.find("<<Created 3-page output document from FolianEngine build 77>>"), std::string::npos) << log;
   EXPECT_NE(log.find("SetPageWideParameters(): ErrorCode: 0(No Error), HRESULT: 0"), std::string::npos);
+  EXPECT_EQ(read_file(dir_ + "docK.tif"), read_file(dir_ + "page.tif"));  // the shell's copy of the input
 }
 
 TEST_F(FolianComponentWine, ClientStopEndsTheRunWithCode37) {
