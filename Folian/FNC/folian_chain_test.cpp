@@ -8,7 +8,6 @@
 // folian_chain_pdf_read).
 #include <windows.h>
 #include <objbase.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +21,13 @@
 #include "FNCproject.h"
 #include "app/shell/program_runs.h"
 #include "app/shell/window_capture.h"
+#include "testing/com_client_testing_win32.h"
 
 namespace {
 
 constexpr DWORD kServerMs = 120000;
 
-std::string bin_folder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
+std::string bin_folder() { return comtest::program_folder(); }
 std::string unix_path(const char* variable, const char* rest) {
   const char* v = std::getenv(variable);
   return v ? std::string("Z:") + v + rest : std::string();
@@ -62,25 +57,12 @@ std::set<std::string> temp_files() {
   FindClose(h);
   return names;
 }
-// Process ids of the running servers.
-std::vector<DWORD> servers() {
-  std::vector<DWORD> ids;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32 e = {};
-  e.dwSize = sizeof e;
-  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
-    const std::string name = e.szExeFile;
-    if (name == "folian.exe" || name == "glyphora.exe" || name == "quirepress.exe") ids.push_back(e.th32ProcessID);
-  }
-  CloseHandle(snap);
-  return ids;
-}
+// Whether the three servers have ended within ms.
 bool servers_end(DWORD ms) {
-  for (DWORD waited = 0; waited < ms; waited += 250) {
-    if (servers().empty()) return true;
-    Sleep(250);
-  }
-  return false;
+  for (const char* server : {"folian.exe", "glyphora.exe", "quirepress.exe"})
+    for (DWORD pid : comtest::process_ids(server))
+      if (comtest::wait_end(pid, ms) < 0) return false;
+  return true;
 }
 void run(const std::string& program, const char* args) {
   shelltest::Started s(program, args);

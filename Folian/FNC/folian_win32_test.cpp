@@ -18,18 +18,14 @@
 #include "Folian/FNC/folian_component_win32.h"
 #include "app/shell/program_runs.h"
 #include "app/shell/window_capture.h"
+#include "testing/com_client_testing_win32.h"
 
 namespace {
 
 constexpr DWORD kServerMs = 60000;
 const char kFlags[] = "Software\\Tarvel-Quist\\Pictavo\\Folian\\FNCflags";
 
-std::string bin_folder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
+std::string bin_folder() { return comtest::program_folder(); }
 std::string read_file(const std::string& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
