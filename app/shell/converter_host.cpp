@@ -14,6 +14,7 @@
 #include "app/settings/settings_record.h"
 #include "app/shell/converter_host.h"
 #include "app/shell/catalog.h"
+#include "app/shell/com_progress.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
@@ -114,6 +115,11 @@ void exp_converter_sync_settings() {
   // An automation job or a DDE command shows no box: nobody is there to answer it.
   g_export_job.batch_mode = g_batch_mode != 0;
   g_export_job.dde_mode = g_dde_mode != 0;
+  // An automation client's document spans its runs: the page counters come from its job.
+  if (g_job_running) {
+    g_converter_job.job_page_index = g_job_page_index;
+    g_converter_job.job_more_pages = g_job_more_pages != 0;
+  }
 }
 
 void exp_set_converter_readers(const ConverterReaders& readers) { g_readers = readers; }
