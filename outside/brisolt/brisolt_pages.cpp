@@ -76,7 +76,7 @@ std::vector<Zone> page_structure(const uint16_t* block, uint32_t block_words) {
   if (!stream_words(block, block_words, &words, &n)) return zones;
   StreamWalker walk(words, n);
   StreamItem it;
-  bool bold = false, italic = false;
+  bool bold = false, bold2 = false, italic = false;  // the two bold attributes toggle apart
   auto zone = [&]() -> Zone& {
     if (zones.empty()) zones.emplace_back();
     return zones.back();
@@ -99,14 +99,15 @@ std::vector<Zone> page_structure(const uint16_t* block, uint32_t block_words) {
         ch.box = Box{c[0], c[1], std::max<int32_t>(c[2], c[0]), std::max<int32_t>(c[3], c[1])};
         if (!word_open) {
           line().words.emplace_back();
-          line().words.back().bold = bold;
+          line().words.back().bold = bold || bold2;
           line().words.back().italic = italic;
           word_open = true;
         }
         line().words.back().chars.push_back(ch);
         break;
       }
-      case StreamKind::Bold: case StreamKind::Bold2: bold = !bold; break;
+      case StreamKind::Bold: bold = !bold; break;
+      case StreamKind::Bold2: bold2 = !bold2; break;
       case StreamKind::Italic: italic = !italic; break;
       case StreamKind::LineEnd:
         if (!zone().lines.empty() && !line().words.empty()) zone().lines.emplace_back();
