@@ -76,6 +76,7 @@ int32_t BRISOLT_CALL save_page(const char* path) {
 }
 
 void page_values(ConverterPageValues* v) {
+  exp_converter_sync_settings();  // every page: the library stays loaded across an HTML job's pages
   const int32_t language = g_export_job.language;
   if (pbm_is_valid(g_page_bitmap)) {
     v->bitmap_width = g_page_bitmap->width;
