@@ -100,6 +100,16 @@ std::string read_text(const std::string& path) {
   return text;
 }
 
+// A fresh one-page job of `code` in `language` writing `temp_output` (deleted first).
+void fresh_job(int32_t code, int32_t language, const std::string& temp_output) {
+  DeleteFileA(temp_output.c_str());
+  g_export_job = ExportJob{};
+  g_export_job.output_code = g_export_job.settings_format = code;
+  g_export_job.language = language;
+  g_export_job.temp_output_path = temp_output;
+  g_export_job.page_count = 1;
+}
+
 // One page of `code` into `file` through the converter in `folder` with the test script
 // `script`: the job's error afterwards.
 int32_t converter_page(const char* folder, const char* script, int32_t code, const std::string& file, int32_t page = 0,
@@ -200,6 +210,37 @@ void converter_pdf_pages() {
   }
 }
 
+// A Korean page of two words, made up: the readers give Hangul for its four elements. The
+// Hangeul RTF codes 59-61 write it (code page 949); read natively afterwards.
+int32_t ZEL_CALL hangul_read_one(int32_t element, UCOD* text) {
+  static const UCOD kHangul[] = {0xD55C, 0xAE00, 0xBB38, 0xC11C};  // the two words' syllables
+  if (element < 0 || element > 3) return -1;
+  text[0] = kHangul[element], text[1] = 0;
+  return 1;
+}
+int32_t ZEL_CALL hangul_read_coords(int32_t element, int16_t* box) {
+  const int16_t x = int16_t(100 + 60 * element);
+  box[0] = x, box[1] = 100, box[2] = int16_t(x + 50), box[3] = 150;
+  return 0;
+}
+void converter_korean_stream() {
+  exp_set_converter_readers({hangul_read_one, hangul_read_coords});
+  std::vector<uint16_t> words = {7, 7, 0x9600, 0, 1, 0x81FE, 2, 3, 0x8100};
+  for (int32_t code : {59, 60, 61}) {
+    const std::string file = g_out + "\\korean" + std::to_string(code) + ".rtf";
+    fresh_job(code, 55, file);
+    g_converter_job = ConverterJob{};
+    ui_clear_gated_boxes();
+    g_last_error = 0;
+    const ResultBlock block{words.data(), static_cast<uint32_t>(words.size()), count_release, nullptr};
+    EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
+    EXPECT_EQ(g_last_error, 0) << code;
+    EXPECT_GT(g_export_job.char_total, 0) << code;
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  }
+  exp_set_converter_readers({g_read_one, g_read_coords});
+}
+
 void export_through_converter() {
   std::snprintf(g_program_dir, sizeof g_program_dir, "%s", GLYPHORA_BRISOLT_DIR "\\");
   exp_install_converter_host();
@@ -211,11 +252,7 @@ void export_through_converter() {
     const std::string ext = code >= 34 && code <= 36 ? ".htm" : code >= 55 ? ".xml" : ".rtf";
     const std::string file = g_out + "\\conv" + std::to_string(code) + ext;
     DeleteFileA(file.c_str());
-    g_export_job = ExportJob{};
-    g_export_job.output_code = g_export_job.settings_format = code;
-    g_export_job.language = 1;
-    g_export_job.temp_output_path = html_pages ? g_out + "\\conv" + std::to_string(code) + ".tmp" : file;
-    g_export_job.page_count = 1;
+    fresh_job(code, 1, html_pages ? g_out + "\\conv" + std::to_string(code) + ".tmp" : file);
     g_converter_job = ConverterJob{};
     g_converter_job.html_folder = g_out + "\\html" + std::to_string(code);
     CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
@@ -236,6 +273,7 @@ void export_through_converter() {
   }
   converter_failures_and_html_pages();
   converter_pdf_pages();
+  converter_korean_stream();
   exp_set_converter_readers({});
   SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
 }
@@ -249,12 +287,7 @@ int32_t ZEL_CALL export_then_free() {
   g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   for (int32_t code : {14, 27, 52, 58, 26, 47, 48, 15, 1, 2, 3, 4, 5, 6, 7}) {
     const std::string file = g_out + "\\code" + std::to_string(code) + ".out";
-    DeleteFileA(file.c_str());
-    g_export_job = ExportJob{};
-    g_export_job.output_code = g_export_job.settings_format = code;
-    g_export_job.language = 1;
-    g_export_job.temp_output_path = file;
-    g_export_job.page_count = 1;
+    fresh_job(code, 1, file);
     g_batch_mode = 1;  // no summary box to answer
     g_auto_flags = 0;
     g_releases = 0;

@@ -151,6 +151,31 @@ void box_element(SaxEvents& out, const Box& b, int32_t ox, int32_t oy) {
   out.endElement(u"R");
 }
 
+// The Hangeul RTF (option bit 0x40000): the page's lines in a Korean face, each character
+// outside ASCII as a Unicode escape (its 16 bits signed, as RTF writes them). A page appended
+// to a document goes before its closing brace, after a page break.
+std::string hangul_rtf(const uint16_t* block, uint32_t block_words, const std::string& before) {
+  std::string body;
+  for (const Zone& z : page_structure(block, block_words)) {
+    for (const Line& l : z.lines) {
+      for (size_t i = 0; i < l.words.size(); ++i) {
+        if (i) body += ' ';
+        for (const Char& c : l.words[i].chars)
+          for (char16_t u : c.text) {
+            if (u == '\\' || u == '{' || u == '}') body += '\\';
+            if (u >= 32 && u < 128) body += char(u);
+            else body += "\\u" + std::to_string(int16_t(u)) + "?";
+          }
+      }
+      body += "\\par\n";
+    }
+  }
+  const size_t end = before.rfind('}');
+  if (before.rfind("{\\rtf1", 0) == 0 && end != std::string::npos)
+    return before.substr(0, end) + "\\page\n" + body + "}\n";
+  return "{\\rtf1\\ansi\\ansicpg949\\uc1\\deff0{\\fonttbl{\\f0\\fnil\\fcharset129 Batang;}}\n\\f0\\fs24\n" + body + "}\n";
+}
+
 }  // namespace
 
 void brisolt_page_events(const uint16_t* block, uint32_t block_words, const BrisoltXmlPage& page, SaxEvents& out) {
@@ -331,6 +356,7 @@ int32_t BrisoltJob::write() {
     if ((!append || ::stat(out.c_str(), &st) != 0) && !write_file(out, "")) return -1;
     const auto* block = reinterpret_cast<const uint16_t*>(get(1));
     const int32_t options = int32_t(get(4));
+    if (options & 0x40000) return write_file(out, hangul_rtf(block, uint32_t(block[0]) + 2, append ? read_file(out) : "")) ? 0 : -1;
     // Recreated frames, retained frames or body text, as the option word's base says.
     const int32_t code = (options & 0x107FE) == 0x107FE ? 37 : (options & 0x1067C) == 0x1067C ? 38 : 26;
     g_export_path = out;
