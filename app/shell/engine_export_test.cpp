@@ -26,6 +26,7 @@
 #include "app/shell/delivery.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
+#include "platform/imaging/page_saving.h"
 #include "tools/zeljob_core.h"
 #include "tools/zeljob_dll.h"
 
@@ -241,6 +242,49 @@ void converter_korean_stream() {
   exp_set_converter_readers({g_read_one, g_read_coords});
 }
 
+// A picture zone added to the page's stream (a rectangle given by its two horizontal edges):
+// with pictures asked for, the HTML document holds it as a PNG the program cut from the page
+// (a bilevel page: the one-bit PNG of HTML documents).
+void converter_picture_zone() {
+  KitBitmap page{};
+  ASSERT_EQ(kit_load(GLYPHORA_EXPORT_PAGE, &page, 0, kKitRgb, 1), kKitOk);
+  static KitBitmap* s_page = nullptr;
+  s_page = &page;
+  IsaveHost host;
+  host.page_count = 1;
+  host.current = 0;
+  host.page = [](int32_t) {
+    IsavePage p;
+    p.source = s_page;
+    return p;
+  };
+  host.job.output_code = 35;
+  isave_set_host(&host);
+  std::vector<uint16_t> words = g_words;
+  const uint16_t picture[] = {0x96FF, 0x9B01, 0xA306, 0x8000 | 200, 0x8000 | 800, 0x8000 | 300,
+                              0x8000 | 800, 0x8000 | 200, 0x8000 | 600};
+  words.insert(words.end(), std::begin(picture), std::end(picture));
+  words[0] = uint16_t(words.size() - 2);
+  const std::string file = g_out + "\\picture35.htm";
+  DeleteFileA(file.c_str());
+  fresh_job(35, 1, g_out + "\\picture35.tmp");  // retained layout: pictures allowed
+  g_export_job.include_graphics = 1;
+  g_converter_job = ConverterJob{};
+  g_converter_job.html_folder = g_out + "\\html_picture";
+  CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
+  std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", file.c_str());
+  g_last_error = 0;
+  const ResultBlock block{words.data(), static_cast<uint32_t>(words.size()), count_release, nullptr};
+  EXPECT_EQ(exp_export_page(block, &g_clip), 0);
+  exp_deliver(&g_clip);
+  EXPECT_EQ(g_last_error, 0);
+  const std::string html = read_text(file);
+  EXPECT_NE(html.find("<img src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << html.substr(0, 300);
+  EXPECT_NE(html.find("width=\"601\" height=\"301\""), std::string::npos);
+  isave_set_host(nullptr);
+  kit_free(&page);
+}
+
 void export_through_converter() {
   std::snprintf(g_program_dir, sizeof g_program_dir, "%s", GLYPHORA_BRISOLT_DIR "\\");
   exp_install_converter_host();
@@ -274,6 +318,7 @@ void export_through_converter() {
   converter_failures_and_html_pages();
   converter_pdf_pages();
   converter_korean_stream();
+  converter_picture_zone();
   exp_set_converter_readers({});
   SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
 }

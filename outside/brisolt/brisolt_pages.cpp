@@ -151,6 +151,47 @@ void box_element(SaxEvents& out, const Box& b, int32_t ox, int32_t oy) {
   out.endElement(u"R");
 }
 
+std::string base64(const uint8_t* data, uint32_t size) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (uint32_t i = 0; i < size; i += 3) {
+    const uint32_t n = uint32_t(data[i]) << 16 | (i + 1 < size ? uint32_t(data[i + 1]) << 8 : 0) |
+                       (i + 2 < size ? data[i + 2] : 0);
+    out += kDigits[n >> 18 & 63];
+    out += kDigits[n >> 12 & 63];
+    out += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
+    out += i + 2 < size ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// The picture zones of the page (zone type 1 with an outline of horizontal edges) through the
+// program's picture callback, each an img element holding its PNG or JPEG.
+std::string html_pictures(const uint16_t* block, uint32_t block_words, BrisoltZonePicture picture) {
+  const uint16_t* words = nullptr;
+  int32_t n = 0;
+  std::string out;
+  if (!picture || !stream_words(block, block_words, &words, &n)) return out;
+  StreamWalker walk(words, n);
+  StreamItem it;
+  int32_t zone_type = 0;
+  while (walk.next(&it)) {
+    if (it.kind == StreamKind::ZoneStart) zone_type = 0;
+    if (it.kind == StreamKind::ZoneType) zone_type = it.value;
+    if (it.kind != StreamKind::Counted || zone_type != 1 || (it.word & 0xFF00) != 0xA300 || it.count < 6) continue;
+    std::vector<int16_t> edges;
+    for (int32_t k = 0; k < it.count / 3 * 3; ++k) edges.push_back(int16_t(it.data[k] & 0x7FFF));
+    int32_t type = 0, height = 0, width = 0;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (picture(nullptr, it.count / 3, edges.data(), &type, &data, &size, &height, &width) < 0 || !data || !size) continue;
+    if (type != 3 && type != 4) continue;  // bilevel rows are no HTML picture
+    out += "<p><img src=\"data:image/" + std::string(type == 4 ? "png" : "jpeg") + ";base64," + base64(data, size) +
+           "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" alt=\"\"></p>\n";
+  }
+  return out;
+}
+
 // The Hangeul RTF (option bit 0x40000): the page's lines in a Korean face, each character
 // outside ASCII as a Unicode escape (its 16 bits signed, as RTF writes them). A page appended
 // to a document goes before its closing brace, after a page break.
@@ -328,6 +369,8 @@ int32_t BrisoltJob::process() {
     if (!text) return -1;
     page_text_.assign(reinterpret_cast<const char16_t*>(text), units > 0 ? units - 1 : 0);
     mem_free(text);
+    // With pictures asked for (parameter 13), the picture zones through the program's callback.
+    page_pictures_ = get(13) ? html_pictures(block, block_words, reinterpret_cast<BrisoltZonePicture>(get(15))) : "";
   } else if (kind == kBrisoltPageXml) {
     SaxXmlText xml;
     BrisoltXmlPage page{int32_t(get(12)), int32_t(get(5)), int32_t(get(6)), int32_t(get(7)), text(31)};
@@ -376,6 +419,7 @@ int32_t BrisoltJob::write() {
         line += utf8[i];
       }
     }
+    body += page_pictures_;
     if (is_folder(out)) return write_file(out + "/page" + std::to_string(get(28)) + ".htm", body) ? 0 : -1;
     return write_file(out, html_document(body)) ? 0 : -1;
   }
