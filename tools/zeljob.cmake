@@ -89,3 +89,12 @@ if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
     endif()
   endforeach()
 endif()
+
+# The main job's RTF and HTML documents over COM, read back by unrtf, xmllint and Python's HTML
+# parser: the words of the text file.
+if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER AND GLYPHORA_JOB_CORPUS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME main_job_documents COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_documents.py
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:folianjob> ${GLYPHORA_JOB_CORPUS})
+  set_tests_properties(main_job_documents PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK wine_profile)
+endif()

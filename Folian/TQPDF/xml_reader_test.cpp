@@ -335,6 +335,34 @@ TEST_F(RoundTrip, StandInEventsGiveBackTheWordsBoxesAndSizes) {
   std::remove(path.c_str());
 }
 
+// The stream's two bold attributes (0x8004 and 0x800D) toggle apart: a word is bold while
+// either is on, and the inner one closing leaves the outer one on.
+TEST_F(RoundTrip, TheTwoBoldAttributesToggleApart) {
+  std::vector<uint16_t> w = {uint16_t(0x9600), uint16_t(0x8004)};
+  int16_t x = 100;
+  for (const char16_t* word : {u"a", u"b", u"c", u"d"}) {
+    if (word[0] == u'b' || word[0] == u'c') w.push_back(0x800D);
+    if (word[0] == u'd') w.push_back(0x8004);
+    w.push_back(page.element(word, {x, 100, int16_t(x + 20), int16_t(140)}));
+    w.push_back(0x81FE);
+    x = int16_t(x + 50);
+  }
+  w.back() = 0x8100;
+  const std::vector<uint16_t> block = outtest::block(w);
+  CFormatterFlags flags;
+  CFormatterLog log(flags);
+  Recorder rec;
+  XmlContentHandler h(rec, log);
+  h.startDocument();
+  h.startElement(u"DOCFORMAT", {{u"pagecount", u"1"}});
+  brisolt_page_events(block.data(), uint32_t(block.size()), {9, 1000, 600, 300, "p.tif"}, h);
+  h.endElement(u"DOCFORMAT");
+  std::string bold;
+  for (const std::string& c : rec.calls)
+    if (c.rfind("word ", 0) == 0) bold += c.substr(c.find(" b", c.find(" ps")) + 2, 1);
+  EXPECT_EQ(bold, "1110");
+}
+
 TEST_F(RoundTrip, DocumentGrowsPageByPageAndStaysWellFormed) {
   const std::string path = "roundtrip_doc.xml";
   for (int32_t p = 0; p < 3; ++p) {

@@ -24,6 +24,7 @@ namespace {
 
 PipeHost g_host{};
 int32_t g_acquired = 0, g_expected = 1;  // pages of the file being added: done, expected
+bool g_scanning = false;                 // the pages being added come from the scanner
 
 // Catalog texts of the progress dialog.
 constexpr int32_t kTextConverting = 0x1400, kTextDetectingSkew = 0x1403, kTextLoading = 0x1421,
@@ -245,6 +246,14 @@ int32_t pipe_add_pages(const char* path) {
   }
   g_acquired = 0;
   g_expected = 1;
+  // No path: the pages come from the scanner, until its feeder is empty.
+  g_scanning = !path && g_host.scan_page;
+  struct EndScan {
+    ~EndScan() {
+      if (g_scanning && g_host.scan_end) g_host.scan_end();
+      g_scanning = false;
+    }
+  } end_scan;
   while (g_acquired < g_expected) {
     if (pipe_leave_page(g_pt.current) < 0) return -1;
     const int32_t index = pt_append(&g_pt);
@@ -255,6 +264,7 @@ int32_t pipe_add_pages(const char* path) {
     PageRecord& p = g_pt.pages[index];
     p.brightness_level = -1;
     p.zone_state = g_settings_record.page_analysis ? 1 : 0;
+    if (g_scanning && g_host.scan_smoothing) p.smoothing = uint32_t(g_host.scan_smoothing());
     pt_set_name(&p, path);
     if (pipe_acquire_page() < 0) {
       pt_drop_last(&g_pt);
@@ -269,6 +279,7 @@ int32_t pipe_add_pages(const char* path) {
       }
       return -1;
     }
+    if (g_scanning && g_host.scan_feeder && g_host.scan_feeder()) ++g_expected;
     if (pipe_save_page_bilevel() != 0) set_error(kErrResource);
     if (g_acquired >= g_expected - 1) break;
     ++g_acquired;
@@ -428,10 +439,42 @@ int32_t pipe_binarize_page(int32_t index, int32_t a, int32_t b) {
   return pbm_is_valid(g_page_bitmap) ? 0 : -1;
 }
 
+namespace {
+
+// The next scanned page into the current page: grey, colour and DIB pages as its source
+// bitmap, bilevel rows straight as the page image (then written to "mlt" and read back as the
+// source). -1 when no row came; `*final` tells that the page image needs no binarisation.
+int32_t scan_into_page(PageRecord* p, bool* final) {
+  PageBitmap* bilevel = nullptr;
+  int32_t resolution = 0;
+  const int32_t rows = g_host.scan_page(g_acquired == 0, g_expected, &p->source, &bilevel, &resolution);
+  if (rows < 1) {
+    kit_free(&p->source);
+    pbm_destroy(bilevel);
+    return -1;
+  }
+  p->resolution = resolution;
+  if (!bilevel) return 0;
+  pbm_destroy(g_page_bitmap);
+  g_page_bitmap = bilevel;
+  *final = true;
+  if (pipe_save_page_bilevel() != 0) {
+    set_error(kErrResource);
+    return -1;
+  }
+  reload_source_from_mlt(p);
+  if (!in_memory(*p)) return -1;
+  p->source.x_res = p->source.y_res = resolution;
+  return 0;
+}
+
+}  // namespace
+
 int32_t pipe_acquire_page() {
   reset_zones(1);
   idle(0);
-  int32_t r = pipe_load_file_page();
+  bool final = false;  // a bilevel scan: the page image is the scanner's own
+  int32_t r = g_scanning ? scan_into_page(&g_pt.pages[g_pt.current], &final) : pipe_load_file_page();
   PageRecord& p = g_pt.pages[g_pt.current];
   if (r >= 0) {
     KitBitmap& s = p.source;
@@ -440,6 +483,7 @@ int32_t pipe_acquire_page() {
       const int32_t k = kit_resize(&s, s.width * 2, s.height * 2);
       if (k != kKitOk) pipe_map_error(k), r = -1;
       p.enlarged = 1;
+      final = false;
     }
     int32_t resolution = pp_page_resolution(g_settings_record.force_300dpi != 0, p.enlarged != 0, s.width, s.x_res);
     const int32_t divisor = g_settings_record.reduce_resolution ? pp_reduction_divisor(resolution) : 0;
@@ -451,6 +495,7 @@ int32_t pipe_acquire_page() {
       } else {
         resolution /= divisor;
         p.reduction = uint32_t(divisor);
+        final = false;
       }
     }
     if (r >= 0) {
@@ -461,7 +506,8 @@ int32_t pipe_acquire_page() {
         if (pp_deskew_colour(&s, g_host.progress) == 1) p.deskewed = 1;
         progress_close();
       }
-      pipe_binarize_page(g_pt.current, int32_t(p.smoothing), -1);
+      if (final) give_page();
+      else pipe_binarize_page(g_pt.current, int32_t(p.smoothing), -1);
       if (g_settings_record.auto_deskew && bilevel) {
         progress_open(kTextDetectingSkew, nullptr, kPhaseSkew);
         if (pp_deskew_bilevel(&g_page_bitmap, resolution, g_host.progress) == 1) {

@@ -54,6 +54,14 @@ struct PipeHost {
   bool (*batch_mode)();  // an automation job runs: no boxes
   bool (*dde_mode)();    // a DDE command runs
   void (*set_idle)(int32_t idle);  // 0 while a page is acquired: commands are ignored
+  // ---- the scanner (null: pages come from files only) ----
+  // Scans the next page of an acquisition (`first`: its first page; `expected`: the pages
+  // expected so far) into `source` (grey, colour or the module's DIB) or `*bilevel` (bilevel
+  // rows, 1 = black), with its resolution: the rows read, or 0 or less when no page came.
+  int32_t (*scan_page)(bool first, int32_t expected, KitBitmap* source, PageBitmap** bilevel, int32_t* resolution);
+  bool (*scan_feeder)();        // the acquisition's feeder is on: scanning goes on until it is empty
+  int32_t (*scan_smoothing)();  // the module's colour smoothing answer
+  void (*scan_end)();           // the acquisition ended: the module is unloaded
 };
 
 void pipe_set_host(const PipeHost& host);

@@ -1,7 +1,8 @@
 // The program's side of the outside converter binding: "brisolt.dll" loaded by its full path
 // in the program folder with its six entry points looked up by name, the progress dialog, the
 // current page's values (bitmap, resolution, language) and the callbacks the library calls
-// back: the error reporter, the engine's readers and the save of the page image.
+// back: the error reporter, the engine's readers, the save of the page image and the pictures
+// of picture zones and of the whole page (the image services' cut-outs).
 #include <windows.h>
 
 #include <cstdio>
@@ -14,10 +15,12 @@
 #include "app/settings/settings_record.h"
 #include "app/shell/converter_host.h"
 #include "app/shell/catalog.h"
+#include "app/shell/com_progress.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/progress.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/zel_binding.h"
+#include "platform/imaging/picture_export.h"
 
 // The shell's language table (languages.h, whose row type the output tables name too).
 int32_t ui_charset_for_language(int32_t language);
@@ -75,6 +78,7 @@ int32_t BRISOLT_CALL save_page(const char* path) {
 }
 
 void page_values(ConverterPageValues* v) {
+  exp_converter_sync_settings();  // every page: the library stays loaded across an HTML job's pages
   const int32_t language = g_export_job.language;
   if (pbm_is_valid(g_page_bitmap)) {
     v->bitmap_width = g_page_bitmap->width;
@@ -89,6 +93,12 @@ void page_values(ConverterPageValues* v) {
   v->codepage = exp_codepage_of_language(language);
   v->report_error = reinterpret_cast<BrisoltValue>(&report_error);
   v->page_callback = reinterpret_cast<BrisoltValue>(&save_page);
+  // The pictures the converter asks for: picture zones cut from the page, the whole page.
+  v->zone_picture = reinterpret_cast<BrisoltValue>(&isave_zone_picture);
+  v->zone_picture_pdf = reinterpret_cast<BrisoltValue>(&isave_zone_picture_pdf);
+  v->page_picture = reinterpret_cast<BrisoltValue>(&isave_page_picture);
+  const int32_t current = pipe_current_page();
+  if (current >= 0 && current < g_pt.count) v->source_image = reinterpret_cast<BrisoltValue>(&g_pt.pages[current].source);
   ConverterReaders r = g_readers;
   if (!r.read_one && g_zel) r = {g_zel->zel7_read_one, g_zel->zel7_read_coordinates};
   v->read_one = reinterpret_cast<BrisoltValue>(r.read_one);
@@ -102,8 +112,6 @@ void page_values(ConverterPageValues* v) {
   v->generating_text = generating ? generating : "";
 }
 
-void no_picture() {}
-
 }  // namespace
 
 void exp_converter_sync_settings() {
@@ -114,11 +122,16 @@ void exp_converter_sync_settings() {
   // An automation job or a DDE command shows no box: nobody is there to answer it.
   g_export_job.batch_mode = g_batch_mode != 0;
   g_export_job.dde_mode = g_dde_mode != 0;
+  // An automation client's document spans its runs: the page counters come from its job.
+  if (g_job_running) {
+    g_converter_job.job_page_index = g_job_page_index;
+    g_converter_job.job_more_pages = g_job_more_pages != 0;
+  }
 }
 
 void exp_set_converter_readers(const ConverterReaders& readers) { g_readers = readers; }
 
 void exp_install_converter_host() {
-  static const ConverterHost host{load, unload, ui_progress, page_values, no_picture};
+  static const ConverterHost host{load, unload, ui_progress, page_values, isave_free_picture};
   exp_set_converter_host(&host);
 }

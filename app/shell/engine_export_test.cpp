@@ -26,6 +26,7 @@
 #include "app/shell/delivery.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
+#include "platform/imaging/page_saving.h"
 #include "tools/zeljob_core.h"
 #include "tools/zeljob_dll.h"
 
@@ -98,6 +99,16 @@ std::string read_text(const std::string& path) {
     std::fclose(f);
   }
   return text;
+}
+
+// A fresh one-page job of `code` in `language` writing `temp_output` (deleted first).
+void fresh_job(int32_t code, int32_t language, const std::string& temp_output) {
+  DeleteFileA(temp_output.c_str());
+  g_export_job = ExportJob{};
+  g_export_job.output_code = g_export_job.settings_format = code;
+  g_export_job.language = language;
+  g_export_job.temp_output_path = temp_output;
+  g_export_job.page_count = 1;
 }
 
 // One page of `code` into `file` through the converter in `folder` with the test script
@@ -200,6 +211,80 @@ void converter_pdf_pages() {
   }
 }
 
+// A Korean page of two words, made up: the readers give Hangul for its four elements. The
+// Hangeul RTF codes 59-61 write it (code page 949); read natively afterwards.
+int32_t ZEL_CALL hangul_read_one(int32_t element, UCOD* text) {
+  static const UCOD kHangul[] = {0xD55C, 0xAE00, 0xBB38, 0xC11C};  // the two words' syllables
+  if (element < 0 || element > 3) return -1;
+  text[0] = kHangul[element], text[1] = 0;
+  return 1;
+}
+int32_t ZEL_CALL hangul_read_coords(int32_t element, int16_t* box) {
+  const int16_t x = int16_t(100 + 60 * element);
+  box[0] = x, box[1] = 100, box[2] = int16_t(x + 50), box[3] = 150;
+  return 0;
+}
+void converter_korean_stream() {
+  exp_set_converter_readers({hangul_read_one, hangul_read_coords});
+  std::vector<uint16_t> words = {7, 7, 0x9600, 0, 1, 0x81FE, 2, 3, 0x8100};
+  for (int32_t code : {59, 60, 61}) {
+    const std::string file = g_out + "\\korean" + std::to_string(code) + ".rtf";
+    fresh_job(code, 55, file);
+    g_converter_job = ConverterJob{};
+    ui_clear_gated_boxes();
+    g_last_error = 0;
+    const ResultBlock block{words.data(), static_cast<uint32_t>(words.size()), count_release, nullptr};
+    EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
+    EXPECT_EQ(g_last_error, 0) << code;
+    EXPECT_GT(g_export_job.char_total, 0) << code;
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  }
+  exp_set_converter_readers({g_read_one, g_read_coords});
+}
+
+// A picture zone added to the page's stream (a rectangle given by its two horizontal edges):
+// with pictures asked for, the HTML document holds it as a PNG the program cut from the page
+// (a bilevel page: the one-bit PNG of HTML documents).
+void converter_picture_zone() {
+  KitBitmap page{};
+  ASSERT_EQ(kit_load(GLYPHORA_EXPORT_PAGE, &page, 0, kKitRgb, 1), kKitOk);
+  static KitBitmap* s_page = nullptr;
+  s_page = &page;
+  IsaveHost host;
+  host.page_count = 1;
+  host.current = 0;
+  host.page = [](int32_t) {
+    IsavePage p;
+    p.source = s_page;
+    return p;
+  };
+  host.job.output_code = 35;
+  isave_set_host(&host);
+  std::vector<uint16_t> words = g_words;
+  const uint16_t picture[] = {0x96FF, 0x9B01, 0xA306, 0x8000 | 200, 0x8000 | 800, 0x8000 | 300,
+                              0x8000 | 800, 0x8000 | 200, 0x8000 | 600};
+  words.insert(words.end(), std::begin(picture), std::end(picture));
+  words[0] = uint16_t(words.size() - 2);
+  const std::string file = g_out + "\\picture35.htm";
+  DeleteFileA(file.c_str());
+  fresh_job(35, 1, g_out + "\\picture35.tmp");  // retained layout: pictures allowed
+  g_export_job.include_graphics = 1;
+  g_converter_job = ConverterJob{};
+  g_converter_job.html_folder = g_out + "\\html_picture";
+  CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
+  std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", file.c_str());
+  g_last_error = 0;
+  const ResultBlock block{words.data(), static_cast<uint32_t>(words.size()), count_release, nullptr};
+  EXPECT_EQ(exp_export_page(block, &g_clip), 0);
+  exp_deliver(&g_clip);
+  EXPECT_EQ(g_last_error, 0);
+  const std::string html = read_text(file);
+  EXPECT_NE(html.find("<img src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << html.substr(0, 300);
+  EXPECT_NE(html.find("width=\"601\" height=\"301\""), std::string::npos);
+  isave_set_host(nullptr);
+  kit_free(&page);
+}
+
 void export_through_converter() {
   std::snprintf(g_program_dir, sizeof g_program_dir, "%s", GLYPHORA_BRISOLT_DIR "\\");
   exp_install_converter_host();
@@ -211,11 +296,7 @@ void export_through_converter() {
     const std::string ext = code >= 34 && code <= 36 ? ".htm" : code >= 55 ? ".xml" : ".rtf";
     const std::string file = g_out + "\\conv" + std::to_string(code) + ext;
     DeleteFileA(file.c_str());
-    g_export_job = ExportJob{};
-    g_export_job.output_code = g_export_job.settings_format = code;
-    g_export_job.language = 1;
-    g_export_job.temp_output_path = html_pages ? g_out + "\\conv" + std::to_string(code) + ".tmp" : file;
-    g_export_job.page_count = 1;
+    fresh_job(code, 1, html_pages ? g_out + "\\conv" + std::to_string(code) + ".tmp" : file);
     g_converter_job = ConverterJob{};
     g_converter_job.html_folder = g_out + "\\html" + std::to_string(code);
     CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
@@ -236,6 +317,8 @@ void export_through_converter() {
   }
   converter_failures_and_html_pages();
   converter_pdf_pages();
+  converter_korean_stream();
+  converter_picture_zone();
   exp_set_converter_readers({});
   SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
 }
@@ -249,12 +332,7 @@ int32_t ZEL_CALL export_then_free() {
   g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   for (int32_t code : {14, 27, 52, 58, 26, 47, 48, 15, 1, 2, 3, 4, 5, 6, 7}) {
     const std::string file = g_out + "\\code" + std::to_string(code) + ".out";
-    DeleteFileA(file.c_str());
-    g_export_job = ExportJob{};
-    g_export_job.output_code = g_export_job.settings_format = code;
-    g_export_job.language = 1;
-    g_export_job.temp_output_path = file;
-    g_export_job.page_count = 1;
+    fresh_job(code, 1, file);
     g_batch_mode = 1;  // no summary box to answer
     g_auto_flags = 0;
     g_releases = 0;

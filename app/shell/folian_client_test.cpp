@@ -123,18 +123,22 @@ void run_registration(const char* sw) {
 struct PageResult {
   ERROR_FOLIAN doc = ERROR_FOLIAN(-1), page = ERROR_FOLIAN(-1), run = ERROR_FOLIAN(-1);
 };
+// The output document a run writes, and whether the client announces more pages after this one.
+struct Document {
+  OUTPUT_FILE_FORMAT format = FOLIAN_OUTPUT_FORMAT_TXT;
+  OUTPUT_LAYOUT_OR_TYPE layout = FOLIAN_LAYOUT_OR_TYPE_TEXT_Body;
+  bool more_pages = false;
+};
 PageResult run_page(IFolianEngine* e, const std::string& image, const std::string& out, RecordingCallback* cb,
-                    bool new_document = true) {
+                    bool new_document = true, const Document& d = Document()) {
   PageResult r;
   BSTR o = bstr(out), p = bstr(image);
-  if (new_document) {
-    e->SetDocumentWideParameters(FOLIAN_OUTPUT_FORMAT_TXT, o, FOLIAN_BOOLEAN_YES, FOLIAN_LAYOUT_OR_TYPE_TEXT_Body,
-                                 FOLIAN_BOOLEAN_NO, &r.doc);
-  }
+  if (new_document) e->SetDocumentWideParameters(d.format, o, FOLIAN_BOOLEAN_YES, d.layout, FOLIAN_BOOLEAN_NO, &r.doc);
   e->SetPageWideParameters(FOLIAN_INPUT_FORMAT_TIF, p, 300, BIT_DEPTH_1BitBlackAndWhite, 300,
                            BIT_DEPTH_SameAsInputImage, DOC_OCRlanguageID_ENGLISH, FOLIAN_Rotation_None,
-                           FOLIAN_BOOLEAN_NO, FOLIAN_BOOLEAN_NO, FOLIAN_PageDecomp_Auto, FOLIAN_RegionSelect_All,
-                           FOLIAN_TextDirection_LeftToRight, 1, 0, &r.page);
+                           FOLIAN_BOOLEAN_NO, d.more_pages ? FOLIAN_BOOLEAN_YES : FOLIAN_BOOLEAN_NO,
+                           FOLIAN_PageDecomp_Auto, FOLIAN_RegionSelect_All, FOLIAN_TextDirection_LeftToRight, 1, 0,
+                           &r.page);
   e->RunFolianEngine(cb, &r.run);
   SysFreeString(o);
   SysFreeString(p);
@@ -267,6 +271,55 @@ TEST_F(FolianClient, AClientRunsPagesInTheHiddenProgram) {
   const std::string one = folded(read_file(engine_out));
   EXPECT_FALSE(one.empty());
   EXPECT_EQ(folded(utf8_of_ansi(read_file(out))), one + " " + one);
+  e->Release();
+  expect_server_ends(pids[0]);
+}
+
+// The outside converter's formats over COM (the stand-in beside the program): RTF 28 and 29,
+// HTML 34 and 35 and the page-description XML 55, each a document of two pages, the second
+// announced by the first: one RTF grown by the second page, one HTML document gathered from both
+// pages at the end, one XML document of two PAGE elements.
+TEST_F(FolianClient, ConverterFormatsMakeOneDocumentOfTwoPages) {
+  HRESULT hr = E_FAIL;
+  IFolianEngine* e = create_engine(&hr);
+  ASSERT_EQ(hr, S_OK);
+  const std::vector<DWORD> pids = program_pids();
+  struct Case {
+    int code;
+    OUTPUT_FILE_FORMAT format;
+    OUTPUT_LAYOUT_OR_TYPE layout;
+    const char* ext;
+    const char* head;  // how the document begins
+    const char* page;  // what each page adds once
+  } cases[] = {
+      {28, FOLIAN_OUTPUT_FORMAT_RTF, FOLIAN_LAYOUT_OR_TYPE_RTF_HTM_Frame, ".rtf", "{\\rtf1", "\\page"},
+      {29, FOLIAN_OUTPUT_FORMAT_RTF, FOLIAN_LAYOUT_OR_TYPE_RTF_HTM_Flow, ".rtf", "{\\rtf1", "\\page"},
+      {34, FOLIAN_OUTPUT_FORMAT_HTM, FOLIAN_LAYOUT_OR_TYPE_RTF_HTM_Frame, ".htm", "<!DOCTYPE html>", "<div class=\"page\">"},
+      {35, FOLIAN_OUTPUT_FORMAT_HTM, FOLIAN_LAYOUT_OR_TYPE_RTF_HTM_Flow, ".htm", "<!DOCTYPE html>", "<div class=\"page\">"},
+      {55, FOLIAN_OUTPUT_FORMAT_TQPDF, FOLIAN_LAYOUT_OR_TYPE_NotApplicable, ".xml", "<?xml", "<PAGE "},
+  };
+  const std::string page = sample_page();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string out = g_dir + "conv" + std::to_string(c.code) + c.ext;
+    DeleteFileA(out.c_str());
+    RecordingCallback first, second;
+    const PageResult r1 = run_page(e, page, out, &first, true, {c.format, c.layout, true});
+    const PageResult r2 = run_page(e, page, out, &second, false, {c.format, c.layout, false});
+    EXPECT_EQ(r1.doc, 0);
+    EXPECT_EQ(r1.run, 0);
+    EXPECT_EQ(r2.run, 0);
+    const std::string doc = read_file(out);
+    EXPECT_EQ(doc.rfind(c.head, 0), 0u) << doc.substr(0, 80);
+    size_t pages = 0;
+    for (size_t at = doc.find(c.page); at != std::string::npos; at = doc.find(c.page, at + 1)) ++pages;
+    EXPECT_EQ(pages, c.code == 28 || c.code == 29 ? 1u : 2u) << "one break between two RTF pages";
+    if (c.code == 55) {
+      EXPECT_NE(doc.find("pagecount=\"2\""), std::string::npos);
+    } else {
+      EXPECT_NE(doc.find("license"), std::string::npos);
+    }
+  }
   e->Release();
   expect_server_ends(pids[0]);
 }

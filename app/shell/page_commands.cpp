@@ -18,6 +18,7 @@
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/progress.h"
+#include "app/shell/scan_binding.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/title.h"
@@ -97,6 +98,16 @@ void open_files(HWND window) {
   app_command_proc(window, WM_COMMAND, 5909, 0);
 }
 
+// Scans pages after the last page (5550 with the scanner as input): one page, or with the
+// feeder on until it is empty; then on as after opening files.
+void scan_pages(HWND window) {
+  if (pipe_page_count() > 0 && pipe_current_page() != pipe_page_count() - 1) pipe_goto_page(pipe_page_count() - 1);
+  g_scan_feeder = g_settings_record.feeder;
+  g_ui_idle = 0;
+  pipe_add_pages(nullptr);
+  app_command_proc(window, WM_COMMAND, 5909, 0);
+}
+
 }  // namespace
 
 PipeHost app_page_ui_host() {
@@ -115,6 +126,7 @@ PipeHost app_page_ui_host() {
   h.batch_mode = [] { return g_batch_mode != 0; };
   h.dde_mode = [] { return g_dde_mode != 0; };
   h.set_idle = [](int32_t idle) { g_ui_idle = idle; };
+  scan_fill_pipe_host(&h);
   return h;
 }
 
@@ -151,8 +163,8 @@ void app_page_command(HWND window, int32_t id, LPARAM lparam) {
     case 5550:
       g_stop_job = 0;
       if (pipe_confirm_new_document() == -1) return;
-      if (id == 5550 && g_settings_record.input_source == kSourceScanner) {
-        app_later_command(window, id, lparam);  // the scanner's road
+      if (id == 5550 && scan_scanner_selected()) {
+        scan_pages(window);
         return;
       }
       open_files(window);

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <random>
 
+#include "app/output/converter_binding.h"
 #include "app/output/export_dispatch.h"
 #include "app/output/output_host.h"
 #include "app/pages/pipeline.h"
@@ -21,6 +22,7 @@
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/catalog_ids.h"
+#include "app/shell/com_progress.h"
 #include "app/shell/delivery.h"
 #include "app/shell/error_reporter.h"
 #include "app/shell/later_parts.h"
@@ -96,9 +98,10 @@ bool choose_output(int32_t pages, bool page_has_text) {
       g_temp_output_path = std::string(g_temp_dir[0] ? g_temp_dir : system_temp().c_str()) + g_short_name + c.extension;
     } else if (c.html_folder) {
       g_temp_output_is_temp = 0;
-      if (!(g_batch_mode && pipe_current_page() > 0 && !g_html_image_folder.empty()))
+      if (!(g_batch_mode && (pipe_current_page() > 0 || g_job_page_index > 0) && !g_html_image_folder.empty()))
         g_html_image_folder = fresh_name(system_temp(), "%sthm%05d", "", true);
       if (g_html_image_folder.empty()) return false;
+      g_converter_job.html_folder = g_html_image_folder;  // the converter's pages gather there
       g_temp_output_path = system_temp() + "rd.tmp";
     } else {
       g_temp_output_is_temp = 0;

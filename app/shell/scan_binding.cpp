@@ -472,20 +472,47 @@ int32_t transfer(ScanPage* page) {
 
 }  // namespace
 
+namespace {
+
+// One page scanned, transferred and closed: its rows; else pipe_scan_page's answer when the scan
+// did not start (0 cancelled, negative), -1 when no row came.
+int32_t scan_one_page(HWND window, int32_t pages_expected, bool first, ScanPage* page) {
+  const int32_t r = pipe_scan_page(window, pages_expected, first);
+  if (r != 1) return r;
+  const int32_t rows = pipe_scan_transfer(page);
+  pipe_scan_close();
+  if (rows > 0) return rows;
+  scan_page_free(page);
+  return -1;
+}
+
+// The page road's scanner: the page handed over as its source bitmap or its bilevel image.
+int32_t scan_pipe_page(bool first, int32_t expected, KitBitmap* source, PageBitmap** bilevel, int32_t* resolution) {
+  ScanPage page;
+  const int32_t rows = scan_one_page(g_main_window, expected, first, &page);
+  if (rows < 1) return -1;
+  *source = page.source;
+  *bilevel = page.bilevel;
+  *resolution = page.resolution;
+  return rows;
+}
+
+}  // namespace
+
+void scan_fill_pipe_host(PipeHost* host) {
+  host->scan_page = scan_pipe_page;
+  host->scan_feeder = [] { return g_scan_feeder != 0; };
+  host->scan_smoothing = scan_colour_smoothing;
+  host->scan_end = scan_unload_module;
+}
+
 int32_t scan_acquire_pages(HWND window, bool multi_page, const std::function<void(ScanPage*)>& add) {
   int32_t pages = 0, result = 0;
   for (bool first = true;; first = false) {
-    const int32_t r = pipe_scan_page(window, multi_page ? 2 : 1, first);
-    if (r != 1) {
-      if (pages == 0) result = r;
-      break;
-    }
     ScanPage page;
-    const int32_t rows = pipe_scan_transfer(&page);
-    pipe_scan_close();
-    if (rows <= 0) {
-      scan_page_free(&page);
-      if (pages == 0) result = -1;
+    const int32_t rows = scan_one_page(window, multi_page ? 2 : 1, first, &page);
+    if (rows < 1) {
+      if (pages == 0) result = rows;
       break;
     }
     add(&page);

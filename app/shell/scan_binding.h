@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/images/page_bitmap.h"
+#include "app/pages/pipeline.h"
 #include "app/shell/scan_module.h"
 #include "platform/imaging/imaging.h"
 
@@ -75,6 +76,10 @@ void pipe_scan_close();
 // (which takes the page over); the module is unloaded at the end. The pages added, or the
 // negative result of the first page's scan.
 int32_t scan_acquire_pages(HWND window, bool multi_page, const std::function<void(ScanPage*)>& add);
+
+// The page road's scanner hooks: a page scanned into the page table (command 5550 with the
+// scanner as input), the feeder flag, the module's smoothing, the module unloaded at the end.
+void scan_fill_pipe_host(PipeHost* host);
 
 // Command 5381 (the scan options dialog), run when WIN.INI holds no valid scanner; tests may
 // replace it. Answers the dialog's result.

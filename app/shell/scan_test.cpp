@@ -15,16 +15,25 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/main_window.h"
+#include "app/shell/page_commands.h"
 #include "app/shell/scan_binding.h"
 #include "app/shell/scan_dialogs.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
+#include "app/shell/startup.h"
 #include "app/shell/window_capture.h"
+#include "app/shell/zel_binding.h"
+#include "app/shell/zone_canvas.h"
+#include "app/view/page_paint.h"
+#include "app/zones/zone_view.h"
 
 namespace {
 
@@ -60,6 +69,25 @@ std::string bilevel_page(int32_t w, int32_t h) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t b = 0; b < (w + 7) / 8; ++b) p += char(y & 1 ? 0xA5 : 0x3C);
   return pnm("P4", w, h, p);
+}
+
+// The page image holds the bits of the bilevel page file `path` (1 black in both).
+void expect_bits_of_file(PageBitmap* page, const std::string& path) {
+  KitBitmap file{};
+  ASSERT_GT(kit_load(path.c_str(), &file, 0, kKitRgb, 1), 0);
+  ASSERT_TRUE(pbm_is_valid(page));
+  ASSERT_EQ(page->width, file.width);
+  ASSERT_EQ(page->rows, file.height);
+  for (int32_t y = 0; y < file.height; ++y) {
+    const uint8_t* a = pbm_row(page, y);
+    const uint8_t* b = kit_row(&file, y);
+    for (int32_t x = 0; x < file.width; ++x) {
+      const int32_t bit = (b[x >> 3] >> (7 - (x & 7))) & 1;
+      const bool black = file.palette[bit][0] < 128;
+      ASSERT_EQ(((a[x >> 3] >> (7 - (x & 7))) & 1) != 0, black) << x << "," << y;
+    }
+  }
+  kit_free(&file);
 }
 
 class Scan : public ::testing::Test {
@@ -125,6 +153,17 @@ class Scan : public ::testing::Test {
     for (const std::string& l : log())
       if (l.rfind("param ", 0) == 0) out.push_back(l.substr(6));
     return out;
+  }
+  // Runs `step` at a desk (0) and in a job (1), boxes and the job's error cleared first.
+  void at_desk_and_in_job(const std::function<void(int32_t job)>& step) {
+    for (int32_t job : {0, 1}) {
+      SCOPED_TRACE(job);
+      g_boxes.clear();
+      ui_clear_gated_boxes();
+      g_batch_mode = job;
+      g_last_error = 0;
+      step(job);
+    }
   }
   // One page scanned, transferred and closed (the module stays loaded).
   int32_t scan_one(ScanPage* page) {
@@ -216,18 +255,8 @@ TEST_F(Scan, RowsOfEachModeBecomeThePage) {
     ASSERT_GT(kit_load((pages_ + "\\" + c.file).c_str(), &file, 0, kKitRgb, 1), 0);
     if (c.mode == 0) {
       ASSERT_NE(p.bilevel, nullptr);
-      EXPECT_EQ(p.bilevel->width, w);
       EXPECT_EQ(p.bilevel->x_resolution, 200);
-      // The same bits as the file: 1 black in both.
-      for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* a = pbm_row(p.bilevel, y);
-        const uint8_t* b = kit_row(&file, y);
-        for (int32_t x = 0; x < w; ++x) {
-          const int32_t bit = (b[x >> 3] >> (7 - (x & 7))) & 1;
-          const bool black = file.palette[bit][0] < 128;
-          ASSERT_EQ(((a[x >> 3] >> (7 - (x & 7))) & 1) != 0, black) << x << "," << y;
-        }
-      }
+      expect_bits_of_file(p.bilevel, pages_ + "\\" + c.file);
     } else {
       KitBitmap& s = p.source;
       EXPECT_EQ(s.bits_per_pixel, c.mode == 3 ? 24 : 8);
@@ -320,18 +349,13 @@ TEST_F(Scan, ALyingDibOrAnUnreadableFileOrAFailingOpenAddsNoPage) {
   EXPECT_EQ(g_boxes.size(), 1u) << "an unreadable page says so";
   scan_unload_module();
 
-  for (int32_t job : {0, 1}) {
-    SCOPED_TRACE(job);
-    g_boxes.clear();
-    ui_clear_gated_boxes();
-    g_batch_mode = job;
-    g_last_error = 0;
+  at_desk_and_in_job([&](int32_t job) {
     ini("twainfil", "fail_open", "1");
     EXPECT_EQ(pipe_scan_page(nullptr, 1, true), -5);
     EXPECT_EQ(g_boxes.size(), job ? 0u : 1u) << "nobody sees a box in a job";
     EXPECT_EQ(ui_gated_boxes().size(), job ? 1u : 0u);
     EXPECT_EQ(g_last_error, job ? 5 : 0);
-  }
+  });
 }
 
 TEST_F(Scan, AFeederOfThreeGivesThreePagesAndAnEmptyFeederAsksForPaper) {
@@ -561,6 +585,158 @@ TEST_F(Scan, TheOnePageReminderClearedOnceStaysAway) {
   EXPECT_EQ(scan_one(&p), 4) << "no dialog now: nobody would answer it";
   scan_page_free(&p);
   WriteProfileStringA("twain", "msg_one_page_read", nullptr);
+}
+
+// Command 5550 with the scanner as input in the program's main window: the scanned pages go
+// into the real page table and the page view.
+class ScanPages : public Scan {
+ protected:
+  void SetUp() override {
+    Scan::SetUp();
+    zel_use_table(nullptr);
+    g_engine = nullptr;  // no engine: the pipeline's engine calls are skipped
+    g_ui_idle = 1;
+    g_settings_record.display_bilevel = 1;
+    g_settings_record.colours[2] = 0xFFFFFF;  // paper, ground, ink
+    g_settings_record.colours[3] = 0x808080;
+    g_settings_record.colours[4] = 0;
+    g_zoom_mode = 'w';
+    g_scroll_x = g_scroll_y = 0;
+    g_view_painted = 0;
+    // The main window with its page view.
+    WNDCLASSA wc{};
+    wc.hInstance = g_instance;
+    wc.lpfnWndProc = pv_canvas_wndproc;
+    wc.lpszClassName = "ppc";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "PreviewToolClass";
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = app_main_wnd_proc;
+    wc.lpszClassName = g_caption;
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, g_caption, g_caption, WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                              g_instance, nullptr);
+    ASSERT_NE(window_, nullptr);
+    app_rebuild_menu();
+    ShowWindow(window_, SW_SHOW);
+    pv_create_windows(nullptr, window_);
+    app_install_page_pipeline();
+    CreateDirectoryA((dir_ + "temp").c_str(), nullptr);
+    g_pt.folder = dir_ + "temp\\";
+    g_settings_record.page_analysis = 0;
+  }
+  void TearDown() override {
+    if (g_zone_canvas) pv_destroy_windows();
+    pipe_empty_page_table();
+    pv_set_page({});
+    if (IsWindow(window_)) DestroyWindow(window_);
+    pump();  // the main window's end posts the quit message: not for the next test's dialogs
+    g_main_window = nullptr;
+    g_zone_canvas = g_tool_palette = nullptr;
+    pipe_set_host(PipeHost{});
+    UnregisterClassA("ppc", g_instance);
+    UnregisterClassA("PreviewToolClass", g_instance);
+    UnregisterClassA(g_caption, g_instance);
+    Scan::TearDown();
+  }
+  void pump() {
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  }
+  void acquire() {
+    shelltest::Deadline deadline(60000, "scan_pages_acquire");
+    SendMessageA(window_, WM_COMMAND, 5550, 0);
+  }
+  std::string title() {
+    char t[400] = "";
+    GetWindowTextA(window_, t, sizeof t);
+    return t;
+  }
+  HWND window_ = nullptr;
+};
+
+TEST_F(ScanPages, AFeederOfThreeBecomesThreePagesShownUntilItRunsDry) {
+  // Packed DIBs of 1, 8 and 24 bits from a feeder: three pages of those depths, in order.
+  ini("twainfil", "model", "23");
+  ini("twainfil", "dib", "1");
+  page("1.pbm", bilevel_page(330, 220));
+  page("2.pgm", grey_page(320, 210));
+  page("3.ppm", colour_page(200, 240));
+  acquire();
+  ASSERT_EQ(pipe_page_count(), 3);
+  EXPECT_EQ(pipe_current_page(), 2);
+  const int32_t widths[] = {330, 320, 200}, depths[] = {0, 1, 3};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_pt.pages[i].source_depth, uint32_t(depths[i])) << i;
+    EXPECT_EQ(g_pt.pages[i].resolution, 300) << i;
+    EXPECT_EQ(g_pt.pages[i].name[0], 0) << "a scanned page has no file name";
+  }
+  ASSERT_TRUE(pbm_is_valid(g_page_bitmap));
+  EXPECT_EQ(g_page_bitmap->width, widths[2]);
+  EXPECT_EQ(g_page_bitmap->rows, 240);
+  EXPECT_NE(title().find("(page 3 of 3)"), std::string::npos) << title();
+  EXPECT_TRUE(g_boxes.empty()) << "the feeder running dry ends the scan quietly";
+  EXPECT_EQ(count("start"), 3) << "the empty feeder is seen before a fourth start";
+  EXPECT_STREQ(scan_loaded_module_name(), "") << "the module is unloaded after the acquisition";
+  pump();
+  EXPECT_GT(g_view_painted, 0) << "the page view painted the scanned page";
+  shelltest::capture(window_, "scan_pages_three");
+  // Back on the first page: its image is the scanned PBM's, bit for bit.
+  SendMessageA(window_, WM_COMMAND, 350, 0);
+  SendMessageA(window_, WM_COMMAND, 350, 0);
+  ASSERT_EQ(pipe_current_page(), 0);
+  expect_bits_of_file(g_page_bitmap, pages_ + "\\1.pbm");
+}
+
+TEST_F(ScanPages, BilevelRowsBecomeThePageImageAsTheyCame) {
+  page("b.pbm", bilevel_page(333, 101));
+  g_settings_record.scan_mode = 0;
+  acquire();
+  ASSERT_EQ(pipe_page_count(), 1);
+  expect_bits_of_file(g_page_bitmap, pages_ + "\\b.pbm");
+  EXPECT_EQ(g_pt.pages[0].source.bits_per_pixel, 1) << "the source read back from the page's file";
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(ScanPages, AnEmptyFeederAsksForPaperAndAFailingModuleAddsNoPage) {
+  // A page first: the failures below leave it as it is.
+  page("1.pgm", grey_page(200, 100));
+  g_settings_record.scan_mode = 2;
+  acquire();
+  ASSERT_EQ(pipe_page_count(), 1);
+  const std::string before = title();
+
+  // One page with the feeder on and no paper: Retry, then Cancel.
+  clear_pages();
+  ini("twainfil", "model", "23");
+  ini("twainfil", "loaded", "1");
+  ini("twainfil", "ready", "0");
+  g_settings_record.feeder = 1;
+  g_boxes.clear();
+  g_answers = {IDRETRY, IDCANCEL};
+  acquire();
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0].text, "No paper in autofeeder");
+  EXPECT_EQ(pipe_page_count(), 1);
+  EXPECT_EQ(title(), before);
+
+  // A module whose session cannot open: its message at a desk, none in a job; no page.
+  g_settings_record.feeder = 0;
+  ini("twainfil", "model", nullptr);
+  ini("twainfil", "fail_open", "1");
+  page("2.pgm", grey_page(200, 100));
+  at_desk_and_in_job([&](int32_t job) {
+    acquire();
+    EXPECT_EQ(g_boxes.size(), job ? 0u : 1u);
+    if (!job && !g_boxes.empty()) {
+      EXPECT_EQ(g_boxes[0].text, "Can not get information from scanner");
+    }
+    EXPECT_EQ(g_last_error, job ? 5 : 0);
+    EXPECT_EQ(pipe_page_count(), 1);
+    ASSERT_TRUE(pbm_is_valid(g_page_bitmap)) << "the page before stays shown";
+    EXPECT_EQ(g_page_bitmap->width, 200);
+  });
 }
 
 }  // namespace

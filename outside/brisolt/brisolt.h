@@ -31,3 +31,9 @@ constexpr int32_t kBrisoltArabicText = 14, kBrisoltHtml = 22, kBrisoltRtf = 23, 
 using BrisoltProgress = int32_t(BRISOLT_CALL*)(int32_t value, int32_t total);
 using BrisoltReportError = int32_t(BRISOLT_CALL*)(int32_t group, int32_t type, int32_t code);
 using BrisoltSavePage = int32_t(BRISOLT_CALL*)(const char* path);
+// Parameter 15: the picture of a picture zone given by its outline's horizontal edges (three
+// words each: the two end columns and the row). Type 4 a PNG, 3 a JPEG, 0 bilevel rows; the
+// block stays the program's until the next picture. 0, or negative without a picture.
+using BrisoltZonePicture = int32_t(BRISOLT_CALL*)(void* context, int32_t edge_count, const int16_t* edges,
+                                                  int32_t* type, const uint8_t** data, uint32_t* size,
+                                                  int32_t* height, int32_t* width);

@@ -76,7 +76,7 @@ std::vector<Zone> page_structure(const uint16_t* block, uint32_t block_words) {
   if (!stream_words(block, block_words, &words, &n)) return zones;
   StreamWalker walk(words, n);
   StreamItem it;
-  bool bold = false, italic = false;
+  bool bold = false, bold2 = false, italic = false;  // the two bold attributes toggle apart
   auto zone = [&]() -> Zone& {
     if (zones.empty()) zones.emplace_back();
     return zones.back();
@@ -99,14 +99,15 @@ std::vector<Zone> page_structure(const uint16_t* block, uint32_t block_words) {
         ch.box = Box{c[0], c[1], std::max<int32_t>(c[2], c[0]), std::max<int32_t>(c[3], c[1])};
         if (!word_open) {
           line().words.emplace_back();
-          line().words.back().bold = bold;
+          line().words.back().bold = bold || bold2;
           line().words.back().italic = italic;
           word_open = true;
         }
         line().words.back().chars.push_back(ch);
         break;
       }
-      case StreamKind::Bold: case StreamKind::Bold2: bold = !bold; break;
+      case StreamKind::Bold: bold = !bold; break;
+      case StreamKind::Bold2: bold2 = !bold2; break;
       case StreamKind::Italic: italic = !italic; break;
       case StreamKind::LineEnd:
         if (!zone().lines.empty() && !line().words.empty()) zone().lines.emplace_back();
@@ -148,6 +149,72 @@ int32_t line_points(const Line& l, int32_t res) {
 void box_element(SaxEvents& out, const Box& b, int32_t ox, int32_t oy) {
   out.startElement(u"R", box_attributes(b, ox, oy));
   out.endElement(u"R");
+}
+
+std::string base64(const uint8_t* data, uint32_t size) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (uint32_t i = 0; i < size; i += 3) {
+    const uint32_t n = uint32_t(data[i]) << 16 | (i + 1 < size ? uint32_t(data[i + 1]) << 8 : 0) |
+                       (i + 2 < size ? data[i + 2] : 0);
+    out += kDigits[n >> 18 & 63];
+    out += kDigits[n >> 12 & 63];
+    out += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
+    out += i + 2 < size ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// The picture zones of the page (zone type 1 with an outline of horizontal edges) through the
+// program's picture callback, each an img element holding its PNG or JPEG.
+std::string html_pictures(const uint16_t* block, uint32_t block_words, BrisoltZonePicture picture) {
+  const uint16_t* words = nullptr;
+  int32_t n = 0;
+  std::string out;
+  if (!picture || !stream_words(block, block_words, &words, &n)) return out;
+  StreamWalker walk(words, n);
+  StreamItem it;
+  int32_t zone_type = 0;
+  while (walk.next(&it)) {
+    if (it.kind == StreamKind::ZoneStart) zone_type = 0;
+    if (it.kind == StreamKind::ZoneType) zone_type = it.value;
+    if (it.kind != StreamKind::Counted || zone_type != 1 || (it.word & 0xFF00) != 0xA300 || it.count < 6) continue;
+    std::vector<int16_t> edges;
+    for (int32_t k = 0; k < it.count / 3 * 3; ++k) edges.push_back(int16_t(it.data[k] & 0x7FFF));
+    int32_t type = 0, height = 0, width = 0;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (picture(nullptr, it.count / 3, edges.data(), &type, &data, &size, &height, &width) < 0 || !data || !size) continue;
+    if (type != 3 && type != 4) continue;  // bilevel rows are no HTML picture
+    out += "<p><img src=\"data:image/" + std::string(type == 4 ? "png" : "jpeg") + ";base64," + base64(data, size) +
+           "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" alt=\"\"></p>\n";
+  }
+  return out;
+}
+
+// The Hangeul RTF (option bit 0x40000): the page's lines in a Korean face, each character
+// outside ASCII as a Unicode escape (its 16 bits signed, as RTF writes them). A page appended
+// to a document goes before its closing brace, after a page break.
+std::string hangul_rtf(const uint16_t* block, uint32_t block_words, const std::string& before) {
+  std::string body;
+  for (const Zone& z : page_structure(block, block_words)) {
+    for (const Line& l : z.lines) {
+      for (size_t i = 0; i < l.words.size(); ++i) {
+        if (i) body += ' ';
+        for (const Char& c : l.words[i].chars)
+          for (char16_t u : c.text) {
+            if (u == '\\' || u == '{' || u == '}') body += '\\';
+            if (u >= 32 && u < 128) body += char(u);
+            else body += "\\u" + std::to_string(int16_t(u)) + "?";
+          }
+      }
+      body += "\\par\n";
+    }
+  }
+  const size_t end = before.rfind('}');
+  if (before.rfind("{\\rtf1", 0) == 0 && end != std::string::npos)
+    return before.substr(0, end) + "\\page\n" + body + "}\n";
+  return "{\\rtf1\\ansi\\ansicpg949\\uc1\\deff0{\\fonttbl{\\f0\\fnil\\fcharset129 Batang;}}\n\\f0\\fs24\n" + body + "}\n";
 }
 
 }  // namespace
@@ -302,6 +369,8 @@ int32_t BrisoltJob::process() {
     if (!text) return -1;
     page_text_.assign(reinterpret_cast<const char16_t*>(text), units > 0 ? units - 1 : 0);
     mem_free(text);
+    // With pictures asked for (parameter 13), the picture zones through the program's callback.
+    page_pictures_ = get(13) ? html_pictures(block, block_words, reinterpret_cast<BrisoltZonePicture>(get(15))) : "";
   } else if (kind == kBrisoltPageXml) {
     SaxXmlText xml;
     BrisoltXmlPage page{int32_t(get(12)), int32_t(get(5)), int32_t(get(6)), int32_t(get(7)), text(31)};
@@ -330,6 +399,7 @@ int32_t BrisoltJob::write() {
     if ((!append || ::stat(out.c_str(), &st) != 0) && !write_file(out, "")) return -1;
     const auto* block = reinterpret_cast<const uint16_t*>(get(1));
     const int32_t options = int32_t(get(4));
+    if (options & 0x40000) return write_file(out, hangul_rtf(block, uint32_t(block[0]) + 2, append ? read_file(out) : "")) ? 0 : -1;
     // Recreated frames, retained frames or body text, as the option word's base says.
     const int32_t code = (options & 0x107FE) == 0x107FE ? 37 : (options & 0x1067C) == 0x1067C ? 38 : 26;
     g_export_path = out;
@@ -349,6 +419,7 @@ int32_t BrisoltJob::write() {
         line += utf8[i];
       }
     }
+    body += page_pictures_;
     if (is_folder(out)) return write_file(out + "/page" + std::to_string(get(28)) + ".htm", body) ? 0 : -1;
     return write_file(out, html_document(body)) ? 0 : -1;
   }

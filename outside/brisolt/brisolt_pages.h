@@ -63,6 +63,7 @@ class BrisoltJob {
   }
   std::map<int32_t, BrisoltValue> params_;
   std::u16string page_text_;
+  std::string page_pictures_;  // the HTML page's pictures, as img elements
   std::string page_xml_;
   PdfDocument pdf_;
   bool processed_ = false;

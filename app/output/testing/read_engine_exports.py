@@ -16,6 +16,7 @@ keeps only its header. Exit 77 (skipped) without the readers.
 """
 import csv
 import difflib
+import html
 import html.parser
 import os
 import re
@@ -189,6 +190,15 @@ def main(argv):
     ok = dca <= 100
     failed += not ok
     print(f'7 DCA: {dca} bytes, the header alone (the page is wider than 75 columns) {"ok" if ok else "FAILED"}')
+    # The made-up Korean page through the Hangeul RTF codes: its two words, read by unrtf (as HTML:
+    # its text output has no Hangul) and the office suite.
+    for code in (59, 60, 61):
+        path = at(f'korean{code}.rtf')
+        as_html = subprocess.run(['unrtf', '--html', path], capture_output=True, text=True).stdout
+        for tool, text in (('unrtf', html.unescape(as_html)), ('office suite', office(path))):
+            ok = '\ud55c\uae00 \ubb38\uc11c' in text
+            failed += not ok
+            print(f'{code} converter Hangeul RTF ({tool}): {"ok" if ok else "FAILED: " + repr(text[-200:])}')
     ok = langid.strip() == b'1033'
     failed += not ok
     print(f'15 clipboard CF_LOCALE: {langid.strip().decode()} {"ok" if ok else "FAILED (1033 expected)"}')
