@@ -1,7 +1,7 @@
 // Page passes over the word records as a whole: size votes for one-character words from the
 // heights of the word before them, a histogram of the records' word class values whose
-// widest empty stretch separates a group of words standing above the rest (those are
-// marked, and the mark spreads to short words between marked ones), line-start bullets
+// widest empty stretch above the median word separates a group standing above the rest
+// (those are marked, and the mark spreads to short words between marked ones), line-start bullets
 // ('.' or '*') kept only where three or more of them line up at one left edge, counts of
 // elements met in words under attribute 1, the words' confidence and output flags, and
 // the output flag of the characters of words under attribute 9. Their results are bits of
@@ -106,11 +106,26 @@ PageGap page_longest_gap_from(const int32_t* bins, int32_t start) {
   return best;
 }
 
+int32_t page_median_bin(const int32_t* bins) {
+  int64_t total = 0;
+  for (int32_t b = 0; b < kBins; ++b) total += bins[b];
+  if (total == 0) return 0;
+  int64_t below = 0;
+  for (int32_t b = 0; b < kBins; ++b)
+    if ((below += bins[b]) * 2 >= total) return b;
+  return 0;
+}
+
 PageGap page_longest_gap(const int32_t* bins, int32_t threshold) {
   int32_t s = threshold < 0 ? 0 : (threshold >= kBins ? kBins - 1 : threshold);
   while (s >= 0 && !bins[s]) --s;
-  if (s < 0) return {0, 0};
-  return page_longest_gap_from(bins, s);
+  // A group standing above the rest holds fewer than half the words, so the gap that sets
+  // it apart lies above the median word. Searched from below, the empty stretch between a
+  // few words without a value (0) and the body text would make the body text the group;
+  // and a page whose words all lie above the threshold (the first page starts at 0) is
+  // searched from its median as well.
+  const int32_t median = page_median_bin(bins);
+  return page_longest_gap_from(bins, s > median ? s : median);
 }
 
 int32_t page_unpack_all_words(DecisionContext* ctx, int32_t count) {

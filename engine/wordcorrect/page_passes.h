@@ -15,8 +15,11 @@ struct PageGap {
 // From `start`: past the full bins there, then the longest gap up to bin 254 (the first
 // of equal length).
 PageGap page_longest_gap_from(const int32_t* bins, int32_t start);
-// From the threshold: down to the nearest full bin at or below it (none: no gap), then as
-// page_longest_gap_from.
+// The lowest bin at or below which at least half of the histogram's counts lie (0 when
+// the histogram is empty).
+int32_t page_median_bin(const int32_t* bins);
+// From the threshold: down to the nearest full bin at or below it, up to the median bin
+// when that lies higher (or no bin at or below it is full), then as page_longest_gap_from.
 PageGap page_longest_gap(const int32_t* bins, int32_t threshold);
 // 1 when the character's text is exactly '.' or '*'.
 int32_t page_is_bullet_char(DecisionContext* ctx, int32_t char_record);

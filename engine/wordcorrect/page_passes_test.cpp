@@ -58,21 +58,24 @@ class PagePasses : public ::testing::Test {
 
 TEST(PageGapSearch, LongestGapTable) {
   struct Row {
-    std::vector<int32_t> full;  // full bins
+    std::vector<int32_t> full;  // one count per entry
     int32_t threshold;
     int32_t length, last;
   } rows[] = {
-      {{0, 40}, 0, 39, 39},             // bins 1-39 empty
-      {{0, 40}, 255, 0, 0},             // nothing above the highest full bin
-      {{}, 0, 0, 0},                    // empty histogram
-      {{5}, 2, 0, 0},                   // no full bin at or below the threshold
-      {{0, 3, 10, 30}, 0, 19, 29},      // the longest of three gaps
-      {{0, 5, 10}, 0, 4, 4},            // equal gaps: the first
-      {{0, 1, 2, 255}, 1, 252, 254},    // a gap may end at bin 255
+      {{0, 40}, 0, 39, 39},                // bins 1-39 empty
+      {{0, 40}, 255, 0, 0},                // nothing above the highest full bin
+      {{}, 0, 0, 0},                       // empty histogram
+      {{5, 5, 40}, 2, 34, 39},             // no full bin at or below the threshold: from the median
+      {{0, 3, 10, 30}, 0, 19, 29},         // the longest of three gaps
+      {{0, 0, 5, 10}, 0, 4, 4},            // equal gaps: the first
+      {{0, 0, 1, 2, 255}, 1, 252, 254},    // a gap may end at bin 255
+      {{0, 50, 50, 60, 90}, 0, 29, 89},    // from the median (50), not from the lone 0
+      {{0, 0, 0, 50, 60, 90}, 0, 49, 49},  // half the counts at 0: the median is 0
+      {{0, 50, 60, 60, 60}, 0, 0, 0},      // nothing above the median's run
   };
   for (const Row& r : rows) {
     int32_t bins[256] = {};
-    for (int32_t b : r.full) bins[b] = 1;
+    for (int32_t b : r.full) ++bins[b];
     const PageGap g = page_longest_gap(bins, r.threshold);
     EXPECT_EQ(g.length, r.length) << "threshold " << r.threshold;
     if (r.length) {
@@ -104,6 +107,40 @@ TEST_F(PagePasses, HistogramMarksTheGroupAboveAGapAndKeepsItsThreshold) {
   page_word_value_histogram(f.ctx());
   EXPECT_EQ(f.state()->page_class_threshold, 255);
   for (const auto& r : page) EXPECT_FALSE(marked(r));
+}
+
+TEST_F(PagePasses, HistogramMarksOnlyAGroupAboveTheBodyText) {
+  // Body text spreads over 56-105 in steps of at most 5; a few words have no value (0).
+  const std::vector<uint8_t> body = {56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 105};
+  const std::vector<uint8_t> heads = {124, 130, 138, 146, 153, 163};
+  auto with = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> values;
+    uint16_t threshold;  // 255: no marking
+  } rows[] = {
+      {"headings over body text and empty words", with(with({0, 0}, body), heads), 123},
+      {"headings over body text", with(body, heads), 123},
+      {"body text and empty words, no headings", with({0, 0}, body), 255},
+      {"every word bold", with({0, 0}, heads), 255},
+  };
+  for (const Row& row : rows) {
+    std::string layout;
+    for (size_t i = 0; i < row.values.size(); ++i) layout += i ? " aaa" : "aaa";
+    auto& page = f.page(layout);
+    attach(page);
+    for (size_t i = 0; i < page.size(); ++i) page[i].word_class = row.values[i];
+    f.state()->page_class_threshold = 0;
+    f.state()->page_class_off = 0;
+    page_word_value_histogram(f.ctx());
+    EXPECT_EQ(f.state()->page_class_threshold, row.threshold) << row.name;
+    EXPECT_EQ(f.state()->page_class_off, row.threshold == 255 ? 255 : 0) << row.name;
+    for (size_t i = 0; i < page.size(); ++i)
+      EXPECT_EQ(marked(page[i]), row.values[i] > row.threshold) << row.name << ", value " << int{row.values[i]};
+  }
 }
 
 TEST_F(PagePasses, MarkSpreadsToShortWordsBetweenMarkedOnes) {
