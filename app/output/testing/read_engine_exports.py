@@ -199,6 +199,13 @@ def main(argv):
             ok = '\ud55c\uae00 \ubb38\uc11c' in text
             failed += not ok
             print(f'{code} converter Hangeul RTF ({tool}): {"ok" if ok else "FAILED: " + repr(text[-200:])}')
+    # Bold on the corpus page (title and headings bold, body plain), read by unrtf as HTML.
+    as_html = subprocess.run(['unrtf', '--html', at('conv28.rtf')], capture_output=True, text=True).stdout
+    bold = words(html.unescape(re.sub(r'<[^>]*>', ' ', ' '.join(re.findall(r'<b>(.*?)</b>', as_html, re.S)))))
+    ok = bold == words('GNU GENERAL PUBLIC LICENSE Preamble TERMS AND CONDITIONS 0. Definitions.')
+    failed += not ok
+    print(f'28 converter RTF bold words (unrtf): {len(bold)}, {" ".join(bold[:12])} '
+          f'{"ok" if ok else "FAILED (title and headings only)"}')
     ok = langid.strip() == b'1033'
     failed += not ok
     print(f'15 clipboard CF_LOCALE: {langid.strip().decode()} {"ok" if ok else "FAILED (1033 expected)"}')
