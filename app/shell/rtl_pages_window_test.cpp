@@ -156,6 +156,7 @@ TEST_F(RtlPages, ArabicPageThroughTheConverter) {
   // Alef lam in zone 1; beh seen, a blank, "<&" in zone 3 (Windows-1256); zone 2 a graphic.
   script("OpaOcr32.dll", "opaocr_standin_script", "zone c7e1\nzone c8d3203c26\n");
   EXPECT_EQ(recognise(58), 0);
+  const ConverterHost* const converter = &exp_converter_host();
   exp_install_converter_host();
   const std::string log = shelltest::binary_folder() + "rtl_arabic_brisolt.log";
   DeleteFileA(log.c_str());
@@ -215,7 +216,7 @@ TEST_F(RtlPages, ArabicPageThroughTheConverter) {
   CopyFileA(output.c_str(), (kept + "arabic.htm").c_str(), FALSE);
   EXPECT_EQ(g_last_error, 0);
   SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
-  exp_set_converter_host(nullptr);
+  exp_set_converter_host(converter);
 }
 
 TEST_F(RtlPages, MissingHebrewLibraryGivesItsBoxAndAPlantedOneIsNotTaken) {
