@@ -301,7 +301,7 @@ void exp_html_flush() {
 }
 
 int32_t exp_export_arabic(ResultBlock& block, int32_t code, bool file_existed) {
-  ExportJob& job = g_export_job;
+  const ExportJob& job = g_export_job;
   const int32_t w = exp_writer_of(code);
   // A handle kept by an HTML job of stage 3 stays; this route's handle lives for this page.
   const bool kept = g_handle != 0;
