@@ -1,13 +1,17 @@
 // Stage 3 of the export through the outside converter: loads the library through the host
 // table, makes or reuses the converter handle, passes the page in a fixed sequence of
 // parameter calls, runs process and write and keeps the handle only for the HTML codes 34
-// and 35, whose pages end in one Format_Html_Flush.
+// and 35, whose pages end in one Format_Html_Flush. The Arabic route hands the library the
+// Arabic recognizer's zones one by one through a handle that lives for one page.
 #include "app/output/converter_binding.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "app/output/format_tables.h"
 #include "app/output/output_host.h"
+#include "app/output/rtl_results.h"
 
 ConverterJob g_converter_job;
 std::string g_picture_name;
@@ -27,6 +31,7 @@ bool g_loaded = false;
 ConverterEntries g_entries;
 BrisoltValue g_handle = 0;
 bool g_box_shown = false;  // one box per run
+bool g_arabic_html = false;  // an HTML job's pages went by the Arabic route
 
 bool html_code(int32_t code) { return code == 34 || code == 35; }
 
@@ -50,15 +55,20 @@ void show_box_once(const char* text) {
 }
 
 // Loads the library and its entry points: false (with the one box) when either is missing.
-bool load_library() {
-  if (g_loaded) return g_entries.complete();
+// The Arabic route does without Format_Html_Flush.
+bool load_library(bool need_flush = true) {
+  auto complete = [need_flush] {
+    return need_flush ? g_entries.complete()
+                      : g_entries.init && g_entries.process && g_entries.write && g_entries.set_param && g_entries.close;
+  };
+  if (g_loaded) return complete();
   g_entries = ConverterEntries{};
   if (!g_host->load(&g_entries)) {
     show_box_once(kConverterMissingText);
     return false;
   }
   g_loaded = true;
-  if (!g_entries.complete()) {
+  if (!complete()) {
     show_box_once(kConverterEntriesText);
     return false;
   }
@@ -71,6 +81,25 @@ std::string without_extension(std::string path) {
   const size_t dot = path.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
   return path;
+}
+
+// The page's size and resolution, the program folder and the bitmap (5, 6, 7, 25, 8, 9).
+template <class Set>
+void set_page_values(const Set& set, const ConverterPageValues& v) {
+  set(5, v.bitmap_width);
+  set(6, v.bitmap_rows);
+  set(7, v.page_resolution);
+  set(25, v.output_resolution);
+  set(8, reinterpret_cast<BrisoltValue>(v.program_folder.c_str()));
+  set(9, v.bitmap_bits);
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
 }
 
 bool batch_counters(int32_t w) {
@@ -86,6 +115,7 @@ void exp_set_converter_host(const ConverterHost* host) {
   g_entries = ConverterEntries{};
   g_handle = 0;
   g_box_shown = false;
+  g_arabic_html = false;
 }
 
 int32_t exp_converter_kind(int32_t w, bool arabic_route) {
@@ -141,24 +171,54 @@ void exp_converter_close() {
   g_entries = ConverterEntries{};
 }
 
+namespace {
+
+// The start of a page on either route: the library loaded (a failure frees the block, records
+// the sticky error and unloads unless `keep` says the library stays), the wait cursor, the
+// page's values and the progress dialog. False when the page cannot be converted.
+bool begin_page(ResultBlock& block, bool need_flush, bool keep, ConverterPageValues* v) {
+  const ExportJob& job = g_export_job;
+  if (job.current_page == 0 && !(job.batch_mode && g_converter_job.job_page_index)) g_box_shown = false;
+  if (!load_library(need_flush)) {
+    exp_release_block(block);
+    pipe_set_error(kJobErrorFormat);
+    if (!keep) exp_converter_close();
+    return false;
+  }
+  exp_writers().wait_cursor(true);
+  g_host->page_values(v);
+  g_host->progress(12, 0);
+  g_host->progress(6, reinterpret_cast<intptr_t>(v->generating_text.c_str()));
+  return true;
+}
+
+// The end of a page: the progress dialog closed, the last picture freed, the cursor restored,
+// the block released, the library unloaded unless `keep`.
+void end_page(ResultBlock& block, bool keep) {
+  g_host->progress(3, 0);
+  g_host->free_picture();
+  exp_writers().wait_cursor(false);
+  exp_release_block(block);
+  if (!keep) exp_converter_close();
+}
+
+int32_t append_flag(bool file_existed) {
+  return g_export_job.write_mode == kWriteAppend && file_existed ? 1 : 0;
+}
+int32_t graphics_flag(int32_t code) {
+  const ExportJob& job = g_export_job;
+  return fmt_supports_graphics(code, job.language) ? job.include_graphics : 0;
+}
+
+}  // namespace
+
 int32_t exp_convert_page(ResultBlock& block, int32_t code, bool file_existed) {
   ExportJob& job = g_export_job;
   const int32_t w = exp_writer_of(code);
-  if (job.current_page == 0 && !(job.batch_mode && g_converter_job.job_page_index)) g_box_shown = false;
-  if (!load_library()) {
-    exp_release_block(block);
-    pipe_set_error(kJobErrorFormat);
-    if (!html_code(code)) exp_converter_close();
-    return 0;
-  }
-  const ExportWriters& out = exp_writers();
-  int32_t append = job.write_mode == kWriteAppend && file_existed ? 1 : 0;
-  const int32_t graphics = fmt_supports_graphics(code, job.language) ? job.include_graphics : 0;
-  out.wait_cursor(true);
   ConverterPageValues v;
-  g_host->page_values(&v);
-  g_host->progress(12, 0);
-  g_host->progress(6, reinterpret_cast<intptr_t>(v.generating_text.c_str()));
+  if (!begin_page(block, true, html_code(code), &v)) return 0;
+  int32_t append = append_flag(file_existed);
+  const int32_t graphics = graphics_flag(code);
   if (!g_handle) g_handle = g_entries.init();
 
   int32_t page = job.current_page, pages = job.page_count;
@@ -175,12 +235,7 @@ int32_t exp_convert_page(ResultBlock& block, int32_t code, bool file_existed) {
   set(2, text(html_code(w) ? g_converter_job.html_folder : job.temp_output_path));
   set(3, exp_converter_kind(w));
   set(4, exp_converter_flags(code));
-  set(5, v.bitmap_width);
-  set(6, v.bitmap_rows);
-  set(7, v.page_resolution);
-  set(25, v.output_resolution);
-  set(8, text(v.program_folder));
-  set(9, v.bitmap_bits);
+  set_page_values(set, v);
   set(11, reinterpret_cast<BrisoltValue>(&exp_progress_callback));
   set(12, v.langid & 0xFFFF);
   set(26, v.charset);
@@ -217,17 +272,22 @@ int32_t exp_convert_page(ResultBlock& block, int32_t code, bool file_existed) {
   } else {
     count = exp_count_chars(block.words, block.size);
   }
-  g_host->progress(3, 0);
-  g_host->free_picture();
-  out.wait_cursor(false);
-  exp_release_block(block);
-  if (!html_code(code)) exp_converter_close();
+  end_page(block, html_code(code));
   return count;
 }
 
 void exp_html_flush() {
   const ExportJob& job = g_export_job;
   if (job.batch_mode && g_converter_job.job_more_pages) return;
+  if (g_arabic_html) {
+    // The Arabic route wrote the whole document into the temporary output.
+    g_arabic_html = false;
+    if (job.temp_output_path != g_converter_job.output_path &&
+        !copy_file(job.temp_output_path, g_converter_job.output_path))
+      pipe_set_error(kJobErrorOutput);
+    exp_converter_close();
+    return;
+  }
   const int32_t pages = job.batch_mode ? g_converter_job.job_page_index + 1 : job.page_count;
   const std::string stem = without_extension(g_converter_job.output_path);
   if (!g_loaded || !g_entries.complete() || !g_handle) {
@@ -238,4 +298,64 @@ void exp_html_flush() {
     pipe_set_error(kJobErrorOutput);
   }
   exp_converter_close();
+}
+
+int32_t exp_export_arabic(ResultBlock& block, int32_t code, bool file_existed) {
+  const ExportJob& job = g_export_job;
+  const int32_t w = exp_writer_of(code);
+  // A handle kept by an HTML job of stage 3 stays; this route's handle lives for this page.
+  const bool kept = g_handle != 0;
+  ConverterPageValues v;
+  if (!begin_page(block, false, kept, &v)) return 0;
+
+  const BrisoltValue h = g_entries.init();
+  auto set = [h](int32_t id, BrisoltValue value) { g_entries.set_param(h, id, value); };
+  set(100, 1);
+  set(3, exp_converter_kind(w, true));
+  set(4, exp_converter_flags(code));
+  set(2, reinterpret_cast<BrisoltValue>(job.temp_output_path.c_str()));
+  set_page_values(set, v);
+  set(10, append_flag(file_existed));
+  set(11, reinterpret_cast<BrisoltValue>(&exp_progress_callback));
+  set(12, v.langid & 0xFFFF);
+  set(13, graphics_flag(code));
+  set(14, v.source_image);
+  set(116, v.zone_picture_by_index);
+  set(16, v.report_error);
+  set(109, v.gates_to_rtf);
+  set(110, v.gates_to_htm);
+  set(111, v.gates_to_txt);
+
+  // One parameter block and one process per zone. The texts are the block's own copies: they
+  // go with the block, released once below, never one by one.
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(block.words);
+  const uint32_t size = 2 * block.size;
+  bool failed = false;
+  for (int32_t i = 0, n = arb_count(bytes, size); i < n && !failed; ++i) {
+    const ArabicZone z = arb_read(bytes, size, i);
+    const bool text_zone = z.kind == kArabicKindText;
+    set(108, z.text ? reinterpret_cast<BrisoltValue>(bytes + z.text) : 0);
+    set(107, z.length);
+    set(101, z.left);
+    set(103, z.top);
+    set(102, z.right);
+    set(104, z.bottom);
+    set(114, z.kind);
+    set(115, text_zone ? -1 : z.zone);
+    set(112, text_zone ? 288 : 0);
+    set(113, text_zone ? 288 : 0);
+    failed = g_entries.process(h) < 0;
+  }
+  // A refused zone or write fails the page: nothing of it counts as written.
+  int32_t count = 0;
+  if (failed) {
+    pipe_set_error(kJobErrorFormat);
+  } else if ((count = g_entries.write(h)) < 0) {
+    pipe_set_error(kJobErrorOutput);
+    count = 0;
+  }
+  if (h) g_entries.close(h);
+  if (html_code(w)) g_arabic_html = true;
+  end_page(block, kept);
+  return count;
 }

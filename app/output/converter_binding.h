@@ -39,6 +39,10 @@ struct ConverterPageValues {
   BrisoltValue zone_picture = 0, zone_picture_pdf = 0, page_picture = 0, page_callback = 0;
   BrisoltValue report_error = 0;
   BrisoltValue read_alternative = 0, read_nbr_alternatives = 0, read_one = 0, read_coordinates = 0;
+  // The Arabic route: the picture of a zone of the zone table by its index (116) and the Arabic
+  // recognizer's entries AOCRGatesToRtf, AOCRGatesToHtm and AOCRGatesToTxt (109, 110, 111).
+  BrisoltValue zone_picture_by_index = 0;
+  BrisoltValue gates_to_rtf = 0, gates_to_htm = 0, gates_to_txt = 0;
 };
 
 struct ConverterHost {
@@ -73,7 +77,12 @@ int32_t exp_converter_flags(int32_t code);
 
 // Stage 3: converts one page (the block is freed); answers the page's characters, 0 on failure.
 int32_t exp_convert_page(ResultBlock& block, int32_t code, bool file_existed);
-// Finishes a multi-page HTML export; ends the converter.
+// The Arabic route: converts the Arabic recognizer's result block (rtl_results.h) through a
+// converter handle of its own, one block of parameters and one process per zone; answers the
+// write's count, 0 on failure. The block, which owns the zone texts, is released once.
+int32_t exp_export_arabic(ResultBlock& block, int32_t code, bool file_existed);
+// Finishes a multi-page HTML export; ends the converter. An HTML job whose pages went by the
+// Arabic route has its document whole in the temporary output: it is copied to the destination.
 void exp_html_flush();
 // Ends the converter handle's use and unloads the library.
 void exp_converter_close();

@@ -2,16 +2,23 @@
 // (one init, pages 0 and 1 of 2, one flush, one close), an automation XML job (the job's
 // counters, append from its second page), the option words, and the failures: a missing
 // library or entry point (no output, sticky error, one box interactively and none in batch),
-// negative answers of process, write and flush.
+// negative answers of process, write and flush; the Arabic route: its parameters per zone, the
+// write's answer as the page's count, its failures, and its block released once.
 #include "app/output/converter_binding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/output/output_host.h"
+#include "app/output/rtl_results.h"
 #include "app/output/testing/synthetic_page.h"
 
 namespace {
@@ -35,6 +42,9 @@ int32_t BRISOLT_CALL f_set(BrisoltValue h, int32_t id, BrisoltValue v) {
   g_lib.params[id] = v;
   if (id == 28 || id == 29 || id == 10 || id == 3 || id == 4) note(std::to_string(id) + "=" + std::to_string(v));
   if (id == 2 || id == 31) note(std::to_string(id) + "=" + reinterpret_cast<const char*>(v));
+  if (id == 108) note(v ? "108=" + std::string(reinterpret_cast<const char*>(v), 2) : "108=0");
+  if ((id >= 101 && id <= 107) || (id >= 112 && id <= 115))
+    note(std::to_string(id) + "=" + std::to_string(v));
   return 0;
 }
 int32_t BRISOLT_CALL f_close(BrisoltValue) { return note("close"), 0; }
@@ -58,6 +68,8 @@ void values(ConverterPageValues* v) {
   v->bitmap_rows = 3508;
   v->page_resolution = 300;
   v->program_folder = "C:\\prog";
+  v->zone_picture_by_index = 116116;
+  v->gates_to_rtf = 109, v->gates_to_htm = 110, v->gates_to_txt = 111;
 }
 void no_picture() {}
 const ConverterHost kHost{load, unload, progress, values, no_picture};
@@ -257,6 +269,135 @@ TEST_F(Converter, BatchFlushWaitsForTheLastPage) {
   EXPECT_EQ(log_without_progress().back(), "close");
   EXPECT_EQ(log_without_progress()[log_without_progress().size() - 2],
             "flush C:\\docs\\result.htm C:\\tmp\\html C:\\docs\\result 2");
+}
+
+// ---- the Arabic route ----
+
+// An Arabic page: text zone 1 ("AB"), graphic zone 2, text zone 3 ("CD"), on the heap and
+// freed by the block's release, so that a second release or a free of a text fails under ASan.
+struct ArabicPage {
+  std::vector<uint8_t>* bytes = nullptr;
+  int32_t releases = 0;
+};
+void release_arabic(void* context) {
+  auto* p = static_cast<ArabicPage*>(context);
+  ++p->releases;
+  delete p->bytes;
+  p->bytes = nullptr;
+}
+ResultBlock arabic_block(ArabicPage& page) {
+  auto* b = new std::vector<uint8_t>(arb_make(3));
+  arb_write(*b, 0, ArabicZone{1, kArabicKindText, 10, 20, 30, 40});
+  arb_add_text(*b, 0, reinterpret_cast<const uint8_t*>("AB"), 2);
+  arb_write(*b, 1, ArabicZone{2, kArabicKindOther, 11, 21, 31, 41});
+  arb_write(*b, 2, ArabicZone{3, kArabicKindText, 12, 22, 32, 42});
+  arb_add_text(*b, 2, reinterpret_cast<const uint8_t*>("CD"), 2);
+  b->resize((b->size() + 1) / 2 * 2);
+  page.bytes = b;
+  return ResultBlock{reinterpret_cast<const uint16_t*>(b->data()), static_cast<uint32_t>(b->size() / 2), release_arabic,
+                     &page};
+}
+
+TEST_F(Converter, ArabicRouteHandsTheZonesOneByOne) {
+  g_export_job.language = 58;
+  g_lib.write_answer = 4;
+  ArabicPage page;
+  ResultBlock b = arabic_block(page);
+  EXPECT_EQ(exp_export_arabic(b, 28, false), 4);
+  EXPECT_EQ(page.releases, 1);
+  const std::vector<std::string> zone1 = {"108=AB", "107=2", "101=10", "103=20", "102=30", "104=40",
+                                          "114=0",  "115=-1", "112=288", "113=288", "process"};
+  const std::vector<std::string> zone2 = {"108=0", "107=0", "101=11", "103=21", "102=31", "104=41",
+                                          "114=1", "115=2", "112=0",  "113=0",  "process"};
+  std::vector<std::string> want = {"init", "3=23", "4=71678", "2=C:\\tmp\\job.out", "10=0"};
+  want.insert(want.end(), zone1.begin(), zone1.end());
+  want.insert(want.end(), zone2.begin(), zone2.end());
+  const std::vector<std::string> zone3 = {"108=CD", "107=2", "101=12", "103=22", "102=32", "104=42",
+                                          "114=0",  "115=-1", "112=288", "113=288", "process", "write", "close"};
+  want.insert(want.end(), zone3.begin(), zone3.end());
+  EXPECT_EQ(log_without_progress(), want);
+  EXPECT_EQ(g_lib.params[116], 116116);
+  EXPECT_EQ(g_lib.params[109], 109);
+  EXPECT_EQ(g_lib.params[110], 110);
+  EXPECT_EQ(g_lib.params[111], 111);
+  EXPECT_EQ(g_lib.unloads, 1);  // loaded for this page only
+  EXPECT_EQ(out_default_record().job_error, 0);
+}
+
+TEST_F(Converter, ArabicRouteParameterOrderAndKinds) {
+  const ConverterHost host{order_load, unload, progress, values, no_picture};
+  exp_set_converter_host(&host);
+  g_order.clear();
+  ArabicPage page;
+  ResultBlock b = arabic_block(page);
+  exp_export_arabic(b, 14, false);
+  std::vector<int32_t> want = {100, 3, 4, 2, 5, 6, 7, 25, 8, 9, 10, 11, 12, 13, 14, 116, 16, 109, 110, 111};
+  for (int32_t z = 0; z < 3; ++z) want.insert(want.end(), {108, 107, 101, 103, 102, 104, 114, 115, 112, 113});
+  EXPECT_EQ(g_order, want);
+  // The document kind on the Arabic route, by code.
+  const std::pair<int32_t, int32_t> kinds[] = {{14, 14}, {26, 0}, {28, 23}, {31, 24}, {34, 22},
+                                               {36, 22}, {40, 0}, {45, 23}, {50, 23}, {57, 0}};
+  for (auto [code, kind] : kinds) {
+    g_lib.log.clear();
+    ArabicPage p;
+    ResultBlock r = arabic_block(p);
+    exp_set_converter_host(&kHost);
+    exp_export_arabic(r, code, code == 36);
+    EXPECT_EQ(g_lib.log.at(1), "3=" + std::to_string(kind)) << code;
+    EXPECT_EQ(p.releases, 1);
+  }
+}
+
+TEST_F(Converter, ArabicRouteFailures) {
+  struct Case {
+    bool loads, lacks_flush;
+    int32_t process, write, error, count;
+    const char* box;
+  } cases[] = {
+      {false, false, 0, 0, kJobErrorFormat, 0, kConverterMissingText},
+      {true, true, 0, 3, 0, 3, nullptr},  // the route needs no Format_Html_Flush
+      {true, false, -1, 3, kJobErrorFormat, 0, nullptr},
+      {true, false, 0, -2, kJobErrorOutput, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_lib.loads = c.loads;
+    g_lib.lacks_flush = c.lacks_flush;
+    g_lib.process_answer = c.process;
+    g_lib.write_answer = c.write;
+    ArabicPage page;
+    ResultBlock b = arabic_block(page);
+    EXPECT_EQ(exp_export_arabic(b, 30, false), c.count);
+    EXPECT_EQ(page.releases, 1);
+    EXPECT_EQ(out_default_record().job_error, c.error);
+    ASSERT_EQ(g_lib.boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(g_lib.boxes[0], c.box);
+    }
+    // A refused zone ends the page: no further zone, no write.
+    if (c.process < 0) {
+      EXPECT_EQ(std::count(g_lib.log.begin(), g_lib.log.end(), "process"), 1);
+      EXPECT_EQ(std::count(g_lib.log.begin(), g_lib.log.end(), "write"), 0);
+    }
+  }
+}
+
+TEST_F(Converter, ArabicHtmlJobCopiesItsDocumentAtTheFlush) {
+  const std::string temp = testing::TempDir() + "arabic_job.htm", dest = testing::TempDir() + "arabic_dest.htm";
+  std::remove(dest.c_str());
+  { std::ofstream(temp, std::ios::binary) << "<html>page</html>"; }
+  g_export_job.temp_output_path = temp;
+  g_converter_job.output_path = dest;
+  ArabicPage page;
+  ResultBlock b = arabic_block(page);
+  exp_export_arabic(b, 35, false);
+  exp_html_flush();
+  std::ifstream in(dest, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "<html>page</html>");
+  EXPECT_EQ(out_default_record().job_error, 0);
+  EXPECT_TRUE(std::none_of(g_lib.log.begin(), g_lib.log.end(), [](const std::string& s) { return s.rfind("flush", 0) == 0; }));
+  std::remove(temp.c_str());
+  std::remove(dest.c_str());
 }
 
 }  // namespace

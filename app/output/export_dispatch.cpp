@@ -228,15 +228,6 @@ int32_t rtf_adapter(const uint16_t* b, uint32_t n, uint8_t substitution, bool me
   return exp_write_rtf(b, n, substitution, merge, code, graphics, RtfPageImage{});
 }
 
-// The Arabic recognizer's converter route is not part of the program yet: the page is reported
-// as a converter that cannot be loaded.
-int32_t arabic_missing(ResultBlock& block, int32_t, bool) {
-  exp_release_block(block);
-  exp_writers().show_box(ExportBox::kConverterMissing, kConverterMissingText);
-  pipe_set_error(kJobErrorFormat);
-  return 0;
-}
-
 void no_box(ExportBox, const char*) {}
 uint8_t dot() { return '.'; }
 void no_chars(int32_t, int32_t) {}
@@ -250,7 +241,7 @@ const ExportWriters* g_writers = &kOwn;
 
 ExportWriters exp_default_writers() {
   return {exp_write_ansi_text, exp_write_dbcs_text, exp_append_rtl_text, rtf_adapter, exp_write_lwas_rtf,
-          exp_write_unicode,   exp_write_table_text, exp_clipboard_table_text, arabic_missing, exp_export_hebrew,
+          exp_write_unicode,   exp_write_table_text, exp_clipboard_table_text, exp_export_arabic, exp_export_hebrew,
           exp_convert_page,    legacy_header,        legacy_body,        legacy_post,  no_box,
           dot,                 no_chars,             no_call,            no_cursor};
 }

@@ -2,7 +2,8 @@
 // in the program folder with its six entry points looked up by name, the progress dialog, the
 // current page's values (bitmap, resolution, language) and the callbacks the library calls
 // back: the error reporter, the engine's readers, the save of the page image and the pictures
-// of picture zones and of the whole page (the image services' cut-outs).
+// of picture zones and of the whole page (the image services' cut-outs); on the Arabic route
+// the picture of a zone by its index and the Arabic recognizer's three export entries.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/output/converter_binding.h"
 #include "app/output/lang_tables.h"
 #include "app/pages/pipeline.h"
+#include "app/runs/rec_rtl_win32.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/converter_host.h"
 #include "app/shell/catalog.h"
@@ -99,6 +101,15 @@ void page_values(ConverterPageValues* v) {
   v->page_picture = reinterpret_cast<BrisoltValue>(&isave_page_picture);
   const int32_t current = pipe_current_page();
   if (current >= 0 && current < g_pt.count) v->source_image = reinterpret_cast<BrisoltValue>(&g_pt.pages[current].source);
+  v->zone_picture_by_index = reinterpret_cast<BrisoltValue>(&isave_zone_picture_by_index);
+  // The Arabic recognizer read this page and stays loaded: its entries that write documents.
+  if (language == kLanguageArabic) {
+    if (const AocrEntries* a = rec_arabic_load(g_program_dir)) {
+      v->gates_to_rtf = reinterpret_cast<BrisoltValue>(a->gates_to_rtf);
+      v->gates_to_htm = reinterpret_cast<BrisoltValue>(a->gates_to_htm);
+      v->gates_to_txt = reinterpret_cast<BrisoltValue>(a->gates_to_txt);
+    }
+  }
   ConverterReaders r = g_readers;
   if (!r.read_one && g_zel) r = {g_zel->zel7_read_one, g_zel->zel7_read_coordinates};
   v->read_one = reinterpret_cast<BrisoltValue>(r.read_one);

@@ -2,8 +2,11 @@
 // with the stand-in recognizers in the program folder: the page recognised into the page's
 // result memory (the progress dialog up while it runs), then exported by the dispatcher: a
 // Hebrew page as text (14), double-byte RTF (30) and HTML (36), an Arabic page as UTF-16 (52)
-// and UTF-8 (58) text of its zone texts. A program folder without "ocr.dll" gives the box, gated
-// in batch mode, and an "ocr.dll" in the current folder is not taken instead.
+// and UTF-8 (58) text of its zone texts, and through the outside converter (the stand-in
+// "brisolt.dll") as text (14), RTF (28, 31) and HTML (34, two pages): the converter's call log,
+// and the documents kept in bin/rtl_arabic for the native readers (read_arabic_pages.py). A
+// program folder without "ocr.dll" gives the box, gated in batch mode, and an "ocr.dll" in the
+// current folder is not taken instead.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,15 +18,20 @@
 #include "app/images/page_bitmap.h"
 #include "app/output/export_dispatch.h"
 #include "app/output/export_tables.h"
+#include "app/output/converter_binding.h"
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/converter_host.h"
+#include "app/shell/image_dialogs.h"
 #include "app/shell/program_runs.h"
 #include "app/shell/recognition.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/startup.h"
 #include "app/zones/zone_table.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/page_saving.h"
 
 namespace {
 
@@ -125,6 +133,90 @@ TEST_F(RtlPages, ArabicPageAsUnicodeText) {
   const std::string alef_lam("\x27\x06\x44\x06", 4), beh_seen("\x28\x06\x33\x06", 4);
   EXPECT_NE(utf16.find(alef_lam), std::string::npos);
   EXPECT_LT(utf16.find(alef_lam), utf16.find(beh_seen));
+}
+
+// The lines of the stand-in converter's log that name the Arabic route's zones and results.
+std::vector<std::string> route_lines(const std::string& log) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    for (const char* key : {"Format_API_SetParam 100 ", "Format_API_SetParam 3 ", "Format_API_SetParam 114 ",
+                            "Format_API_SetParam 115 ", "Format_API_SetParam 116 ", "picture", "Format_API_Process",
+                            "Format_API_Write", "Format_CloseAPI"})
+      if (line.rfind(key, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(RtlPages, ArabicPageThroughTheConverter) {
+  // Alef lam in zone 1; beh seen, a blank, "<&" in zone 3 (Windows-1256); zone 2 a graphic.
+  script("OpaOcr32.dll", "opaocr_standin_script", "zone c7e1\nzone c8d3203c26\n");
+  EXPECT_EQ(recognise(58), 0);
+  const ConverterHost* const converter = &exp_converter_host();
+  exp_install_converter_host();
+  const std::string log = shelltest::binary_folder() + "rtl_arabic_brisolt.log";
+  DeleteFileA(log.c_str());
+  SetEnvironmentVariableA("BRISOLT_LOG", log.c_str());
+  const std::string kept = shelltest::binary_folder() + "rtl_arabic\\";
+  CreateDirectoryA(kept.c_str(), nullptr);
+  const std::string text = export_as(14, 58);
+  EXPECT_EQ(text, "\xC7\xE1\r\n\xC8\xD3 <&\r\n");
+  EXPECT_EQ(g_export_job.char_total, 9);  // the converter's count: letters and line ends
+  const std::vector<std::string> want = {
+      "Format_API_SetParam 100 1", "Format_API_SetParam 3 14",  "Format_API_SetParam 116 @",
+      "Format_API_SetParam 114 0", "Format_API_SetParam 115 -1", "Format_API_Process -> 0",
+      "Format_API_SetParam 114 1", "Format_API_SetParam 115 1",  "Format_API_Process -> 0",
+      "Format_API_SetParam 114 0", "Format_API_SetParam 115 -1", "Format_API_Process -> 0",
+      "Format_API_Write -> 9",     "Format_CloseAPI"};
+  EXPECT_EQ(route_lines(shelltest::read_whole_file(log)), want);
+  CopyFileA(output.c_str(), (kept + "arabic.txt").c_str(), FALSE);
+  const std::string rtf = export_as(28, 58);
+  EXPECT_NE(rtf.find("\\'c7\\'e1\\par"), std::string::npos) << rtf;
+  CopyFileA(output.c_str(), (kept + "arabic.rtf").c_str(), FALSE);
+  EXPECT_NE(export_as(31, 58).find("\\ansicpg1256"), std::string::npos);
+  // Two pages of HTML with pictures: the second appended to the document, the graphic zone's
+  // picture asked of the program by its index.
+  DeleteFileA(log.c_str());
+  // The pictures of the page's zones: the program's image services over a bilevel source.
+  IsaveHost* const images = isave_host();
+  isave_install_host();
+  IsaveHost pictures = *isave_host();
+  KitBitmap source{};
+  ASSERT_EQ(kit_create(&source, 300, 200, 1, kKitTopDown), kKitOk);
+  pictures.page_count = 1;
+  pictures.current = 0;
+  pictures.page = [&source](int32_t) {
+    IsavePage p;
+    p.source = &source;
+    return p;
+  };
+  isave_set_host(&pictures);
+  export_as(34, 58);
+  g_export_job.write_mode = kWriteAppend;
+  g_export_job.include_graphics = 1;
+  const SIZE_T size = GlobalSize(result);
+  std::vector<uint16_t> words(size / 2);
+  std::memcpy(words.data(), GlobalLock(result), words.size() * 2);
+  GlobalUnlock(result);
+  g_export_job.current_page = 1;
+  g_export_job.page_count = 2;
+  EXPECT_EQ(exp_export_page(ResultBlock{words.data(), static_cast<uint32_t>(words.size()), nullptr, nullptr}, nullptr),
+            0);
+  const std::string html = shelltest::read_whole_file(output);
+  EXPECT_NE(html.find(">\xC8\xD3 &lt;&amp;</p>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("</html>"), html.rfind("</html>"));
+  EXPECT_NE(html.find("data:image/bmp;base64,"), std::string::npos);
+  EXPECT_NE(shelltest::read_whole_file(log).find("picture 1 -> 1 type 0 "), std::string::npos);
+  isave_set_host(images);
+  kit_free(&source);
+  CopyFileA(output.c_str(), (kept + "arabic.htm").c_str(), FALSE);
+  EXPECT_EQ(g_last_error, 0);
+  SetEnvironmentVariableA("BRISOLT_LOG", nullptr);
+  exp_set_converter_host(converter);
 }
 
 TEST_F(RtlPages, MissingHebrewLibraryGivesItsBoxAndAPlantedOneIsNotTaken) {

@@ -27,7 +27,7 @@ using BrisoltHtmlFlush = int32_t(BRISOLT_CALL*)(const char* destination, const c
 constexpr int32_t kBrisoltArabicText = 14, kBrisoltHtml = 22, kBrisoltRtf = 23, kBrisoltRtfOther = 24,
                   kBrisoltPdfText = 25, kBrisoltPdfImageText = 26, kBrisoltPageXml = 27;
 
-// Callbacks the program hands over (parameters 11, 16, 18-21, 24, 32).
+// Callbacks the program hands over (parameters 11, 16, 18-21, 24, 32, 116).
 using BrisoltProgress = int32_t(BRISOLT_CALL*)(int32_t value, int32_t total);
 using BrisoltReportError = int32_t(BRISOLT_CALL*)(int32_t group, int32_t type, int32_t code);
 using BrisoltSavePage = int32_t(BRISOLT_CALL*)(const char* path);
@@ -37,3 +37,9 @@ using BrisoltSavePage = int32_t(BRISOLT_CALL*)(const char* path);
 using BrisoltZonePicture = int32_t(BRISOLT_CALL*)(void* context, int32_t edge_count, const int16_t* edges,
                                                   int32_t* type, const uint8_t** data, uint32_t* size,
                                                   int32_t* height, int32_t* width);
+// Parameter 116 (the Arabic route): the picture of zone `index` of the program's zone table as
+// bilevel rows (type 0), bottom row first, each row a multiple of 4 bytes, 1 black; negative
+// without a picture. The block stays the program's until the next picture.
+using BrisoltZonePictureByIndex = int32_t(BRISOLT_CALL*)(void* context, int32_t index, int32_t* type,
+                                                         const uint8_t** data, uint32_t* size, int32_t* height,
+                                                         int32_t* width);

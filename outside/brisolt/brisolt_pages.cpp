@@ -151,19 +151,6 @@ void box_element(SaxEvents& out, const Box& b, int32_t ox, int32_t oy) {
   out.endElement(u"R");
 }
 
-std::string base64(const uint8_t* data, uint32_t size) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (uint32_t i = 0; i < size; i += 3) {
-    const uint32_t n = uint32_t(data[i]) << 16 | (i + 1 < size ? uint32_t(data[i + 1]) << 8 : 0) |
-                       (i + 2 < size ? data[i + 2] : 0);
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
-    out += i + 2 < size ? kDigits[n & 63] : '=';
-  }
-  return out;
-}
 
 // The picture zones of the page (zone type 1 with an outline of horizontal edges) through the
 // program's picture callback, each an img element holding its PNG or JPEG.
@@ -186,8 +173,7 @@ std::string html_pictures(const uint16_t* block, uint32_t block_words, BrisoltZo
     uint32_t size = 0;
     if (picture(nullptr, it.count / 3, edges.data(), &type, &data, &size, &height, &width) < 0 || !data || !size) continue;
     if (type != 3 && type != 4) continue;  // bilevel rows are no HTML picture
-    out += "<p><img src=\"data:image/" + std::string(type == 4 ? "png" : "jpeg") + ";base64," + base64(data, size) +
-           "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" alt=\"\"></p>\n";
+    out += brisolt_html_img(type == 4 ? "png" : "jpeg", data, size, width, height);
   }
   return out;
 }
@@ -341,6 +327,26 @@ int32_t brisolt_pdf_write(const std::string& path, const PdfDocument& doc, bool 
   return std::fclose(f) == 0 && ok ? 0 : -1;
 }
 
+std::string brisolt_base64(const uint8_t* data, uint32_t size) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (uint32_t i = 0; i < size; i += 3) {
+    const uint32_t n = uint32_t(data[i]) << 16 | (i + 1 < size ? uint32_t(data[i + 1]) << 8 : 0) |
+                       (i + 2 < size ? data[i + 2] : 0);
+    out += kDigits[n >> 18 & 63];
+    out += kDigits[n >> 12 & 63];
+    out += i + 1 < size ? kDigits[n >> 6 & 63] : '=';
+    out += i + 2 < size ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+std::string brisolt_html_img(const std::string& format, const uint8_t* data, uint32_t size, int32_t width,
+                             int32_t height) {
+  return "<p><img src=\"data:image/" + format + ";base64," + brisolt_base64(data, size) + "\" width=\"" +
+         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" alt=\"\"></p>\n";
+}
+
 int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t page_count) {
   if (!destination || !folder || page_count <= 0) return -1;
   std::string body;
@@ -355,7 +361,49 @@ int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t 
   return write_file(destination, html_document(body)) ? 0 : -1;
 }
 
+int32_t BrisoltJob::process_arabic() {
+  const int32_t kind = int32_t(get(3));
+  if (kind != kBrisoltArabicText && kind != kBrisoltHtml && kind != kBrisoltRtf && kind != kBrisoltRtfOther) return -1;
+  BrisoltArabicZone z;
+  z.kind = int32_t(get(114));
+  z.index = int32_t(get(115));
+  z.left = int32_t(get(101)), z.right = int32_t(get(102)), z.top = int32_t(get(103)), z.bottom = int32_t(get(104));
+  const char* text = reinterpret_cast<const char*>(get(108));
+  for (int32_t i = 0, n = int32_t(get(107)); text && i < n && text[i]; ++i) z.text += text[i];
+  // A picture zone's picture, when pictures are wanted in the HTML, from the program's callback.
+  auto picture = reinterpret_cast<BrisoltZonePictureByIndex>(get(116));
+  if (z.kind != 0 && kind == kBrisoltHtml && get(13) && picture) {
+    int32_t type = -1, height = 0, width = 0;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    const int32_t r = picture(nullptr, z.index, &type, &data, &size, &height, &width);
+    note_ = "picture " + std::to_string(z.index) + " -> " + std::to_string(r) + " type " + std::to_string(type) + " " +
+            std::to_string(width) + "x" + std::to_string(height);
+    const std::string bmp = r >= 0 && type == 0 ? brisolt_bmp_of_rows(data, size, width, height) : "";
+    if (!bmp.empty())
+      z.picture = brisolt_html_img("bmp", reinterpret_cast<const uint8_t*>(bmp.data()), uint32_t(bmp.size()), width,
+                                   height);
+  }
+  arabic_.push_back(z);
+  processed_ = true;
+  return 0;
+}
+
+int32_t BrisoltJob::write_arabic() {
+  const int32_t kind = int32_t(get(3));
+  const std::string out = text(2);
+  const std::string before = get(10) ? read_file(out) : "";
+  std::string doc;
+  if (kind == kBrisoltArabicText) doc = before + brisolt_arabic_text(arabic_);
+  else if (kind == kBrisoltHtml) doc = brisolt_arabic_html(arabic_, before);
+  else doc = brisolt_arabic_rtf(arabic_, before);
+  const int32_t chars = brisolt_arabic_chars(arabic_);
+  arabic_.clear();
+  return write_file(out, doc) ? chars : -1;
+}
+
 int32_t BrisoltJob::process() {
+  if (get(100) == 1) return process_arabic();
   const auto* block = reinterpret_cast<const uint16_t*>(get(1));
   if (!block) return -1;
   exp_set_engine_readers(reinterpret_cast<EngineReadOne>(get(20)), reinterpret_cast<EngineReadCoords>(get(21)));
@@ -391,6 +439,7 @@ int32_t BrisoltJob::process() {
 int32_t BrisoltJob::write() {
   if (!processed_) return -1;
   processed_ = false;
+  if (get(100) == 1) return write_arabic();
   const int32_t kind = int32_t(get(3));
   const bool append = get(10) != 0;
   const std::string out = text(2);

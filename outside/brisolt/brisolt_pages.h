@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Folian/TQPDF/sax_events.h"
 #include "outside/brisolt/brisolt.h"
+#include "outside/brisolt/brisolt_arabic.h"
 #include "platform/pdf/pdf_writer.h"
 
 struct BrisoltXmlPage {
@@ -42,6 +45,11 @@ bool brisolt_pdf_page(const uint16_t* block, uint32_t block_words, int32_t kind,
 // which then gets them by an incremental update. 0, or -1 when the file cannot be read or written.
 int32_t brisolt_pdf_write(const std::string& path, const PdfDocument& doc, bool append);
 
+// A picture as an HTML paragraph holding an img element with the picture inline (base64).
+std::string brisolt_base64(const uint8_t* data, uint32_t size);
+std::string brisolt_html_img(const std::string& format, const uint8_t* data, uint32_t size, int32_t width,
+                             int32_t height);
+
 // Gathers the page files of an HTML export (folder\pageN.htm, N from 0) into one document.
 int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t page_count);
 
@@ -52,9 +60,12 @@ class BrisoltJob {
     auto it = params_.find(id);
     return it == params_.end() ? 0 : it->second;
   }
-  // Process reads the page; write puts it into the output. Negative on failure.
+  // Process reads the page (on the Arabic route one zone); write puts it into the output.
+  // Negative on failure; on the Arabic route write answers the characters written.
   int32_t process();
   int32_t write();
+  // What the last call did besides (the pictures asked of the program), for the log.
+  std::string take_note() { return std::move(note_); }
 
  private:
   std::string text(int32_t id) const {
@@ -66,5 +77,9 @@ class BrisoltJob {
   std::string page_pictures_;  // the HTML page's pictures, as img elements
   std::string page_xml_;
   PdfDocument pdf_;
+  std::vector<BrisoltArabicZone> arabic_;
+  std::string note_;
   bool processed_ = false;
+  int32_t process_arabic();
+  int32_t write_arabic();
 };

@@ -59,7 +59,7 @@ BrisoltJob* job_of(BrisoltValue handle) {
 std::string param_text(int32_t id, BrisoltValue value) {
   if (id == 2 || id == 8 || id == 31) return value ? reinterpret_cast<const char*>(value) : "(null)";
   if (id == 1 || id == 9 || id == 11 || id == 14 || id == 15 || id == 16 || (id >= 18 && id <= 21) || id == 24 ||
-      id == 32)
+      id == 32 || (id >= 108 && id <= 111) || id == 116)
     return value ? "@" : "0";
   return std::to_string(static_cast<long long>(value));
 }
@@ -93,6 +93,10 @@ int32_t BRISOLT_CALL Format_API_Process(BrisoltValue handle) {
     if (auto report = reinterpret_cast<BrisoltReportError>(job->get(16))) report(0x1AA0, 0xC0, 77);
   }
   const int32_t r = !job || scripted("fail-process") ? -1 : job->process();
+  if (job) {
+    const std::string note = job->take_note();
+    if (!note.empty()) log_call(note);
+  }
   log_call("Format_API_Process -> " + std::to_string(r));
   return r;
 }
