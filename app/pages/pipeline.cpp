@@ -66,12 +66,6 @@ PageRecord* current() { return g_pt.current >= 0 && g_pt.current < g_pt.count ? 
 std::string file(PageFileKind kind, int32_t index) { return pt_file_name(g_pt, kind, index); }
 bool in_memory(const PageRecord& p) { return (p.source.flags & kKitAllocated) != 0; }
 
-// Empties the zone table (the default types made first when there are none).
-void reset_zones(int32_t notify) {
-  if (!g_zone_table || g_zone_type_count == 0) ztype_reset_defaults(notify);
-  else zt_init(notify);
-}
-
 void give_page() {
   if (g_host.give_page && pbm_is_valid(g_page_bitmap)) g_host.give_page(g_page_bitmap, pipe_page_resolution());
 }
@@ -163,13 +157,10 @@ int32_t pipe_load_page_bilevel(int32_t index) {
 void pipe_save_page_zones(int32_t index) {
   if (index < 0 || index >= g_pt.count) return;
   PageRecord& p = g_pt.pages[index];
-  int32_t text = 0;
-  const int32_t n = g_zone_table ? zt_count(g_zone_table) : 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const ZoneEntry e = ze_read(g_zone_table, i);
-    if (ztype_read(e.type).family == 1 && !(e.flags & kZfSelected)) ++text;
-  }
+  int32_t text = 0, graphic = 0;
+  zt_count_zones(&text, &graphic);
   p.text_zone_count = text;
+  const int32_t n = g_zone_table ? zt_count(g_zone_table) : 0;
   if (p.zone_state != 2) return;
   if (n == 0) p.zone_state = 0;
   else if (zf_save_text(file(kPageLyt, index).c_str()) < 0) set_error(kErrResource);
@@ -207,7 +198,7 @@ int32_t pipe_leave_page(int32_t index) {
 void pipe_restore_zones(int32_t index) {
   if (!pbm_is_valid(g_page_bitmap) || index < 0 || index >= g_pt.count) return;
   switch (g_pt.pages[index].zone_state) {
-    case 0: reset_zones(1); break;
+    case 0: zt_reset_zones(1); break;
     case 1: pipe_analyse_page(1, 0); break;
     case 2:
       if (zf_load(file(kPageLyt, index).c_str()) < 0) set_error(kErrResource);
@@ -227,7 +218,7 @@ int32_t pipe_goto_page(int32_t index) {
   }
   pipe_load_page_bilevel(index);
   const PageRecord* was = current();
-  reset_zones(was && was->engine_zones ? 0 : 1);
+  zt_reset_zones(was && was->engine_zones ? 0 : 1);
   g_pt.current = index;
   show();
   pipe_restore_zones(index);
@@ -273,7 +264,7 @@ int32_t pipe_add_pages(const char* path) {
       } else {
         pbm_destroy(g_page_bitmap);
         g_page_bitmap = nullptr;
-        reset_zones(1);
+        zt_reset_zones(1);
         show();
         changed();
       }
@@ -387,7 +378,7 @@ void pipe_page_command(int32_t id, intptr_t lparam) {
     }
     case 360:
       pipe_delete_temp_files();
-      reset_zones(1);
+      zt_reset_zones(1);
       changed();
       return;
   }
@@ -471,7 +462,7 @@ int32_t scan_into_page(PageRecord* p, bool* final) {
 }  // namespace
 
 int32_t pipe_acquire_page() {
-  reset_zones(1);
+  zt_reset_zones(1);
   idle(0);
   bool final = false;  // a bilevel scan: the page image is the scanner's own
   int32_t r = g_scanning ? scan_into_page(&g_pt.pages[g_pt.current], &final) : pipe_load_file_page();
@@ -664,7 +655,7 @@ int32_t pipe_analyse_page(int32_t rebuild, int32_t detect) {
   if (language == 37 || (language >= 55 && language <= 57)) run_mode = 1;
   if (language == 58 || language == 78 || language == 79) run_mode = 2, detect = 0;
   set_value(56, run_mode);
-  if (rebuild) reset_zones(p->engine_zones ? 0 : 1);
+  if (rebuild) zt_reset_zones(p->engine_zones ? 0 : 1);
   if (detect) {
     progress_open(kTextDetectingOrientation, nullptr, kPhaseOrientation);
     if (g_host.set_language) g_host.set_language(language);
@@ -716,7 +707,7 @@ int32_t pipe_analyse_page(int32_t rebuild, int32_t detect) {
   p->zone_state = 1;
   p->engine_zones = 1;
   if (language == 58 && left <= right) {
-    reset_zones(1);
+    zt_reset_zones(1);
     const int16_t rect[4] = {int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
     zt_add_zone(nullptr, rect, 4, ztype_first_of_class(1), 1, -1, 0);
   }
@@ -735,7 +726,7 @@ void pipe_analyse_command() {
 
 void pipe_add_full_page_zone(int32_t kind) {
   if (!pbm_is_valid(g_page_bitmap)) return;
-  reset_zones(1);
+  zt_reset_zones(1);
   const int16_t rect[4] = {0, 0, int16_t(g_page_bitmap->width - 1), int16_t(g_page_bitmap->rows - 1)};
   const int32_t type = kind == 1 ? ztype_first_of_class(3) : kind == 2 ? ztype_first_of_class(1)
                        : kind == 3 ? ztype_first_of_class(4) : 1;

@@ -19,6 +19,7 @@
 #include "app/shell/box_gate.h"
 #include "app/shell/dde_server.h"
 #include "app/shell/later_parts.h"
+#include "app/zones/zone_table.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/main_window.h"
@@ -423,9 +424,11 @@ TEST_F(SettingsInProgram, SaveDefaultAsksAndRestoreKeepsSettingsOnAFailure) {
   EXPECT_EQ(g_settings_record.qfactor, 3) << "settings remain unchanged";
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "Error while reading boot file " + bad + ".\nSettings remain unchanged");
+  const int16_t text_zone[] = {10, 10, 200, 60};
+  ASSERT_GE(zt_add_zone(nullptr, text_zone, 4, 0, 1, -1, 0), 0);
   EXPECT_EQ(set_restore_settings_from(def), 0);
   EXPECT_EQ(g_settings_record.qfactor, 8);
-  EXPECT_GE(g_later.zone_resets, 1);
+  EXPECT_EQ(zt_count(g_zone_table), 0) << "restored settings empty the zone table";
   EXPECT_EQ(set_file_filter(), std::string("FNE settings\0*.obt\0\0", 20));
 }
 

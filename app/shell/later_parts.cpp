@@ -14,9 +14,7 @@ void app_later_command(HWND window, int32_t id, LPARAM) {
   if (id == 5494) scan_choose_source(window);    // select source
   if (id == 5381) scan_options_command(window);  // scanner options
 }
-void zt_count_zones(int32_t* text, int32_t* graphic) { *text = g_later.text_zones, *graphic = g_later.graphic_zones; }
 
 
-void zt_reset_zones() { ++g_later.zone_resets; }
 // The DDE switch of the "No windows defined" warning.
 int32_t g_no_zone_warning_off = 0;

@@ -18,8 +18,6 @@ struct LaterPartsLog {
   int32_t format_allowed = 1;             // fmt_code_allowed's answer
   int32_t text_format_accepted = 0;       // the Text format dialog's answer
   std::vector<int32_t> handled;           // commands handed to a later part's handler
-  int32_t text_zones = 0, graphic_zones = 0;  // the current page's zones
-  int32_t other_text_zones = 0;           // the stored text-zone counts of the other pages
   bool page_image = false;                // the current page has an image
   int32_t graphics_format = 0;            // fmt_supports_graphics's answer
   int32_t confirm_new_document = 0;       // pipe_confirm_new_document's answer (-1: the user declines)
@@ -32,7 +30,6 @@ struct LaterPartsLog {
   };
   std::vector<Page> pages;                // the page table
   int32_t current_page = -1;              // index, -1 without a current page
-  int32_t zone_resets = 0;                // zt_reset_zones calls
   int32_t source_depth = 1;               // bits per pixel of the current page's source bitmap
   std::vector<std::string> added_pages;   // pipe_add_pages calls
   int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
@@ -49,7 +46,6 @@ void app_later_command(HWND window, int32_t id, LPARAM lparam);
 // The recognition runs' commands (5909, 5549, 5907, 5910, 5911), installed by the program.
 extern bool (*g_run_command_hook)(HWND window, int32_t id);
 HWND tb_create_toolbar(HWND main_window);  // null until the toolbar exists
-void zt_count_zones(int32_t* text, int32_t* graphic);
 int32_t pipe_other_pages_text_zones();
 bool pipe_has_page_image();
 int32_t fmt_supports_graphics();
@@ -65,7 +61,6 @@ int32_t exp_langid_of_language(int32_t language);  // 0 when unknown (the output
 void pv_place_window(HWND window, int32_t where);
 int32_t pipe_page_count();
 int32_t pipe_current_page();
-void zt_reset_zones();               // zone table emptied, engine told
 int32_t pipe_current_source_depth();
 bool pipe_current_page_unrecognised();
 void pipe_empty_page_table();        // and its pages' temporary files

@@ -22,6 +22,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/image_dialogs.h"
 #include "app/shell/later_parts.h"
+#include "app/zones/zone_table.h"
 #include "app/shell/page_commands.h"
 #include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"

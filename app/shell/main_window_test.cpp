@@ -25,6 +25,7 @@
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/later_parts.h"
+#include "app/zones/zone_table.h"
 #include "app/shell/page_commands.h"
 #include "app/images/bilevel_save.h"
 #include "app/shell/image_services.h"
@@ -102,6 +103,7 @@ class MainWindow : public ::testing::Test {
     g_zone_canvas = g_toolbar = g_tool_palette = g_page_selector = nullptr;
     ui_set_box_answerer(nullptr);
     zel_use_table(nullptr);
+    if (g_zone_table) zt_init(0);  // no zone left for the next test
   }
   LRESULT command(int32_t id, LPARAM lp = 0) { return SendMessageA(window, WM_COMMAND, WPARAM(id), lp); }
   HWND window = nullptr;
@@ -221,7 +223,9 @@ TEST_F(MainWindow, MenuModesGreyThePopups) {
   ui_set_menu_mode(0);
   EXPECT_TRUE(greyed(bar, 5549, MF_BYCOMMAND));
   EXPECT_TRUE(greyed(bar, 369, MF_BYCOMMAND));
-  g_later.text_zones = 1;
+  zt_reset_zones(0);
+  const int16_t text_zone[] = {10, 10, 200, 60};
+  ASSERT_GE(zt_add_zone(nullptr, text_zone, 4, 0, 1, -1, 0), 0);  // a text zone on the current page
   shelltest::set_pages({{"a.tif", 1, 0}}, -1);
   g_pt.pages[0].text_zone_count = 1;  // a page other than the current one
   ui_update_ocr_commands(1);
@@ -269,7 +273,9 @@ TEST_F(MainWindow, AcceleratorTableIsVirtualKeysPlusCtrlX) {
   // Keys through the translation the message loop does, with the commands' items enabled (a
   // greyed item's accelerator sends nothing).
   ui_set_menu_mode(1);
-  g_later.text_zones = 1;
+  zt_reset_zones(0);
+  const int16_t text_zone[] = {10, 10, 200, 60};
+  ASSERT_GE(zt_add_zone(nullptr, text_zone, 4, 0, 1, -1, 0), 0);  // a text zone on the current page
   ui_update_ocr_commands(1);
   for (UINT id : {5680u, 1296u, 5549u}) ASSERT_FALSE(greyed(GetMenu(window), id, MF_BYCOMMAND)) << id;
   auto key = [&](WPARAM vk, bool ctrl) {

@@ -17,6 +17,7 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/event_hook.h"
 #include "app/shell/later_parts.h"
+#include "app/zones/zone_table.h"
 #include "app/shell/shell_globals.h"
 
 namespace {
@@ -64,7 +65,7 @@ void settings_install_host() {
   h.text = catalog_text;
   h.warn = warn;
   h.event = event;
-  h.zones_reset = zt_reset_zones;
+  h.zones_reset = [] { zt_reset_zones(1); };
   h.menu_changed = set_menu_from_settings;
   // Saved page images take the record's graphics format.
   static BilevelSaveHost save{};
@@ -127,7 +128,7 @@ int32_t set_restore_settings_from(const std::string& path) {
     return r;
   }
   g_settings_record = read;
-  zt_reset_zones();
+  zt_reset_zones(1);
   tb_sync_with_settings();
   return 0;
 }

@@ -316,6 +316,22 @@ int32_t ztype_reset_defaults(int32_t notify) {
 int32_t ztype_reset_notify() { return ztype_reset_defaults(1) == -2 ? -1 : 0; }
 int32_t ztype_reset() { return ztype_reset_defaults(0) == -2 ? -1 : 0; }
 
+void zt_reset_zones(int32_t notify) {
+  if (!g_zone_table || g_zone_type_count == 0) ztype_reset_defaults(notify);
+  else zt_init(notify);
+}
+
+void zt_count_zones(int32_t* text, int32_t* graphic) {
+  *text = 0, *graphic = 0;
+  for (int32_t i = 0, n = g_zone_table ? zt_count(g_zone_table) : 0; i < n; ++i) {
+    const ZoneEntry e = ze_read(g_zone_table, i);
+    if (e.flags & kZfSelected) continue;
+    const uint8_t family = ztype_read(e.type).family;
+    if (family == 1) ++*text;
+    else if (family == 2) ++*graphic;
+  }
+}
+
 int32_t ztype_first_of_class(int32_t zone_class) {
   for (int32_t i = 0; i < g_zone_type_count && i < kZoneTypeMax; ++i) {
     const ZoneType ty = ztype_read(i);

@@ -143,6 +143,11 @@ int32_t ztype_reset_defaults(int32_t notify);
 int32_t ztype_reset_notify();
 int32_t ztype_reset();
 int32_t ztype_first_of_class(int32_t zone_class);
+// Empties the zone table, making the default types first when there are none; `notify` tells the engine.
+void zt_reset_zones(int32_t notify);
+// The current table's text zones and graphic zones, by the family of each zone's type; selected zones
+// do not count. Both 0 without a table.
+void zt_count_zones(int32_t* text, int32_t* graphic);
 // Appends one zone to the current table; its index, or -1 (none).
 int32_t zt_add_zone(void* window, const int16_t* c, int32_t count, int32_t type, int32_t order, int32_t engine_id,
                     int32_t ask_fields);
