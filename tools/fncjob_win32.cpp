@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     return zeljob::kExitUsage;
   }
   g_quiet = o.quiet;
-  zeljob::set_progress_quiet(o.quiet);
+  zeljob::set_progress_quiet(true);  // the client says itself what it wrote
   if (o.output.empty()) _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 bytes and bare line ends, as written
   if (folian::check_language(o.language, true) != 0) {
     std::fprintf(stderr, "glyphora: %s is not among the languages other programs can ask for (numbers 1 to %d)\n",
@@ -254,5 +254,8 @@ int main(int argc, char** argv) {
     if (document.find_first_not_of(" \n") == std::string::npos) return fail(zeljob::kExitNoText, "no text was found on the page");
   }
   const int rc = zeljob::deliver(o, document, replace_file, &message);
-  return rc == zeljob::kExitOk ? rc : fail(rc, message);
+  if (rc != zeljob::kExitOk) return fail(rc, message);
+  if (!o.quiet && !o.output.empty())
+    std::fprintf(stderr, "glyphora: %s written (%lu bytes)\n", o.output.c_str(), static_cast<unsigned long>(document.size()));
+  return rc;
 }
