@@ -7,14 +7,18 @@ file, the same text on standard output, an RTF file, an HTML file and a searchab
 document is read back by an independent reader (unrtf for the RTF, xmllint's HTML parser and
 Python's for the HTML, qpdf --check and pdftotext for the PDF) and its words must be the text
 file's, line-end hyphens joined (the RTF and HTML layouts flow their lines). A missing page
-writes nothing. Exit 77 (skipped) without the corpus or the readers.
+writes nothing. The HTML run keeps its scratch file "rd.tmp" in the folder of its own it makes
+in the prefix's temporary folder, never in the temporary folder itself, which other runs share.
+Exit 77 (skipped) without the corpus or the readers.
 """
+import glob
 import html.parser
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def words(text):
@@ -44,6 +48,16 @@ class BodyText(html.parser.HTMLParser):
             self.parts.append(data)
 
 
+def temp_folders(bin_dir):
+    """The Wine prefix's temporary folders of the build tree the programs lie in (as tools/wine-run
+    chooses the prefix)."""
+    root = os.path.dirname(os.path.abspath(bin_dir))
+    prefix = os.environ.get("GLYPHORA_WINEPREFIX") or os.path.join(root, "wineprefix")
+    if os.environ.get("GLYPHORA_XVFB") == "1":
+        prefix += "-x"
+    return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "Temp"))
+
+
 def main():
     wine_run, bin_dir, corpus = sys.argv[1:4]
     page = os.path.join(corpus, "p01.tif")
@@ -52,6 +66,10 @@ def main():
         return 77
     job = [wine_run, os.path.join(bin_dir, "fncjob.exe"), "-q"]
     fails = 0
+    for folder in temp_folders(bin_dir):  # a shared scratch file left by an older build
+        if os.path.isfile(os.path.join(folder, "rd.tmp")):
+            os.remove(os.path.join(folder, "rd.tmp"))
+    start = time.time() - 2
     with tempfile.TemporaryDirectory() as t:
         for ext in ("txt", "rtf", "html", "pdf"):
             out = os.path.join(t, "p01." + ext)
@@ -59,6 +77,12 @@ def main():
             if r.returncode or not os.path.isfile(out):
                 print(f"FAIL: .{ext}: exit {r.returncode}: {r.stderr.strip()}")
                 return 1
+        temps = temp_folders(bin_dir)
+        shared = [f for f in temps if os.path.exists(os.path.join(f, "rd.tmp"))]
+        own = [f for d in temps for f in glob.glob(os.path.join(d, "thm*", "rd.tmp")) if os.path.getmtime(f) >= start]
+        if shared or not own:
+            print(f"FAIL: the HTML run's scratch file: shared {shared}, in a folder of its own {own}")
+            fails += 1
         with open(os.path.join(t, "p01.txt"), "rb") as f:
             text = f.read()
         expected = words(text.decode("utf-8"))
