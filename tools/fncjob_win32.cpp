@@ -3,20 +3,28 @@
 // object (glyphora.exe) over the page and, for a PDF, the formatter (quirepress.exe). It takes
 // zeljob's command line, asks for the document the OUTPUT's extension names (".pdf" the
 // searchable PDF, ".rtf", ".htm"/".html", else text), has the component write it into a
-// temporary file, prints the relayed progress on standard error and moves the finished file
-// to OUTPUT, so nothing half-written is ever left there; zeljob's exit codes. Before the run
-// it registers the package beside it in this prefix, as its set-up would: the two servers
-// ("/RegServer") and the proxy/stub libraries of their interfaces.
+// temporary file and prints the relayed progress on standard error. The text is handed on as
+// UTF-8 with plain line ends (the program writes the language's ANSI code page), to OUTPUT or,
+// without one, to standard output; a document is moved to OUTPUT whole, so nothing
+// half-written is ever left there; zeljob's exit codes. Before the run it registers the
+// package beside it in this prefix, as its set-up would: the three servers ("/RegServer") and
+// the proxy/stub libraries of the component's and the formatter's interfaces.
 #include <windows.h>
 #include <objbase.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "FNCproject.h"
+#include "glyphora.h"
 #include "quirepress.h"
 #include "app/automation/folian_rules.h"
+#include "app/output/lang_tables.h"
 #include "tools/zeljob_core.h"
 
 namespace {
@@ -55,6 +63,24 @@ BSTR bstr(const std::string& s) {
   return SysAllocString(w.c_str());
 }
 
+// The program's ANSI text in a code page, as UTF-8 with plain line ends.
+std::string utf8_of(const std::string& ansi, UINT code_page) {
+  const int n = MultiByteToWideChar(code_page, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+  std::wstring w(size_t(n), L'\0');
+  if (n > 0) MultiByteToWideChar(code_page, 0, ansi.data(), int(ansi.size()), &w[0], n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(m), '\0');
+  if (m > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &out[0], m, nullptr, nullptr);
+  std::string plain;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    plain += out[i];
+  }
+  return plain;
+}
+
+bool replace_file(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
+
 // The document an OUTPUT name asks for, and the extension the component gives its file.
 struct Kind {
   OUTPUT_FILE_FORMAT format;
@@ -78,6 +104,9 @@ int exit_for(ERROR_FOLIAN e, std::string* message) {
     case Error_FOLIAN_ImageFileReadFail:
     case Error_FOLIAN_InvalidInputImageContent:
       *message = "the page cannot be read";
+      return zeljob::kExitUsage;
+    case Error_FOLIAN_InvalidInputInputImageResolution:
+      *message = "the page's resolution is outside what the program reads";
       return zeljob::kExitUsage;
     case Error_FOLIAN_OCR_Internal:
       *message = "no text was found on the page";
@@ -118,7 +147,8 @@ bool package_registered() {
     if (!server.empty() && server.front() == '"') server = server.substr(1, server.find('"', 1) - 1);
     return lstrcmpiA(server.c_str(), beside_program(exe).c_str()) == 0;
   };
-  return serves(CLSID_FolianComponent, "folian.exe") && serves(CLSID_TQPDFFormatter, "quirepress.exe") &&
+  return serves(CLSID_FolianComponent, "folian.exe") && serves(CLSID_FolianEngine, "glyphora.exe") &&
+         serves(CLSID_TQPDFFormatter, "quirepress.exe") &&
          !registry_text("Interface\\" + guid_text(IID_IFolianComponent) + "\\ProxyStubClsid32").empty() &&
          !registry_text("Interface\\" + guid_text(IID_ITQPDFFormatter) + "\\ProxyStubClsid32").empty();
 }
@@ -127,16 +157,8 @@ bool package_registered() {
 // one fails.
 bool install_package(std::string* message) {
   if (package_registered()) return true;
-  for (const char* dll : {"FNCps.dll", "quirepressps.dll"}) {
-    HMODULE module = LoadLibraryA(beside_program(dll).c_str());
-    auto entry = module ? reinterpret_cast<HRESULT(WINAPI*)()>(
-                              reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")))
-                        : nullptr;
-    const HRESULT hr = entry ? entry() : E_FAIL;
-    if (module) FreeLibrary(module);
-    if (FAILED(hr)) return *message = std::string(dll) + " cannot be registered", false;
-  }
-  for (const char* exe : {"folian.exe", "quirepress.exe"}) {
+  // the program first: the component's registration names its type library
+  for (const char* exe : {"glyphora.exe", "folian.exe", "quirepress.exe"}) {
     std::string line = "\"" + beside_program(exe) + "\" /RegServer";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -149,6 +171,15 @@ bool install_package(std::string* message) {
       CloseHandle(pi.hThread);
     }
     if (code != 0) return *message = std::string(exe) + " cannot be registered", false;
+  }
+  for (const char* dll : {"FNCps.dll", "quirepressps.dll"}) {
+    HMODULE module = LoadLibraryA(beside_program(dll).c_str());
+    auto entry = module ? reinterpret_cast<HRESULT(WINAPI*)()>(
+                              reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")))
+                        : nullptr;
+    const HRESULT hr = entry ? entry() : E_FAIL;
+    if (module) FreeLibrary(module);
+    if (FAILED(hr)) return *message = std::string(dll) + " cannot be registered", false;
   }
   return true;
 }
@@ -168,11 +199,15 @@ int main(int argc, char** argv) {
     return zeljob::kExitUsage;
   }
   g_quiet = o.quiet;
-  if (o.output.empty() || o.output == "-") return fail(zeljob::kExitUsage, "a document needs an OUTPUT file");
+  zeljob::set_progress_quiet(true);  // the client says itself what it wrote
+  if (o.output.empty()) _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 bytes and bare line ends, as written
   if (folian::check_language(o.language, true) != 0) {
     std::fprintf(stderr, "glyphora: %s is not among the languages other programs can ask for (numbers 1 to %d)\n",
                  zeljob::language_label(o.language).c_str(), folian::kLastLanguage);
     return zeljob::kExitUsage;
+  }
+  if (o.resolution != 0 && !o.quiet) {
+    std::fprintf(stderr, "glyphora: -r is not passed on: the program takes the page's own resolution\n");
   }
   if (!install_package(&message)) return fail(zeljob::kExitFailed, message);
   const Kind kind = kind_of(o.output);
@@ -206,15 +241,21 @@ int main(int argc, char** argv) {
   component->Release();
   CoUninitialize();
 
-  int rc = zeljob::kExitOk;
-  if (hr != S_OK) {
-    rc = exit_for(err, &message);
-  } else if (GetFileAttributesA(made.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    rc = zeljob::kExitFailed, message = "the component wrote no document";
-  } else if (!MoveFileExA(made.c_str(), o.output.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-    rc = zeljob::kExitFailed, message = "the document cannot be written to " + o.output;
-  }
+  std::ifstream f(made, std::ios::binary);
+  std::string document((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const bool written = f.is_open();
+  f.close();
   DeleteFileA(made.c_str());
   DeleteFileA(reserved.c_str());
-  return rc == zeljob::kExitOk ? rc : fail(rc, message);
+  if (hr != S_OK) return fail(exit_for(err, &message), message);
+  if (!written) return fail(zeljob::kExitFailed, "the component wrote no document");
+  if (kind.format == FOLIAN_OUTPUT_FORMAT_TXT) {
+    document = utf8_of(document, UINT(exp_codepage_of_language(o.language)));
+    if (document.find_first_not_of(" \n") == std::string::npos) return fail(zeljob::kExitNoText, "no text was found on the page");
+  }
+  const int rc = zeljob::deliver(o, document, replace_file, &message);
+  if (rc != zeljob::kExitOk) return fail(rc, message);
+  if (!o.quiet && !o.output.empty())
+    std::fprintf(stderr, "glyphora: %s written (%lu bytes)\n", o.output.c_str(), static_cast<unsigned long>(document.size()));
+  return rc;
 }

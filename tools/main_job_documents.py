@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """The main job's documents, run by ctest: main_job_documents.py WINE_RUN BIN CORPUS
 
-Registers the built glyphora.exe in the prefix, then has folianjob.exe (the main job's COM
-client) read corpus page p01 into a text file, an RTF file and an HTML file. Each document is
-read back by an independent reader (unrtf for the RTF, xmllint's HTML parser and Python's for
-the HTML) and its words must be the text file's, line-end hyphens joined (the RTF and HTML
-layouts flow their lines). Exit 77 (skipped) without the corpus or the readers.
+Has fncjob.exe (the main job's client of the package: folian.exe driving glyphora.exe and,
+for the PDF, quirepress.exe; it registers them in the prefix) read corpus page p01 into a text
+file, the same text on standard output, an RTF file, an HTML file and a searchable PDF. Each
+document is read back by an independent reader (unrtf for the RTF, xmllint's HTML parser and
+Python's for the HTML, qpdf --check and pdftotext for the PDF) and its words must be the text
+file's, line-end hyphens joined (the RTF and HTML layouts flow their lines). A missing page
+writes nothing. The HTML run keeps its scratch file "rd.tmp" in the folder of its own it makes
+in the prefix's temporary folder, never in the temporary folder itself, which other runs share.
+Exit 77 (skipped) without the corpus or the readers.
 """
+import glob
 import html.parser
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def words(text):
@@ -42,26 +48,59 @@ class BodyText(html.parser.HTMLParser):
             self.parts.append(data)
 
 
+def temp_folders(bin_dir):
+    """The Wine prefix's temporary folders of the build tree the programs lie in (as tools/wine-run
+    chooses the prefix)."""
+    root = os.path.dirname(os.path.abspath(bin_dir))
+    prefix = os.environ.get("GLYPHORA_WINEPREFIX") or os.path.join(root, "wineprefix")
+    if os.environ.get("GLYPHORA_XVFB") == "1":
+        prefix += "-x"
+    return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "Temp"))
+
+
 def main():
     wine_run, bin_dir, corpus = sys.argv[1:4]
     page = os.path.join(corpus, "p01.tif")
-    if not os.path.isfile(page) or not shutil.which("unrtf") or not shutil.which("xmllint"):
-        print("no corpus page or no unrtf/xmllint")
+    if not os.path.isfile(page) or not all(shutil.which(t) for t in ("unrtf", "xmllint", "qpdf", "pdftotext")):
+        print("no corpus page or no unrtf/xmllint/qpdf/pdftotext")
         return 77
-    if subprocess.run([wine_run, os.path.join(bin_dir, "glyphora.exe"), "/RegServer"]).returncode:
-        print("FAIL: the program cannot be registered")
-        return 1
+    job = [wine_run, os.path.join(bin_dir, "fncjob.exe"), "-q"]
     fails = 0
+    for folder in temp_folders(bin_dir):  # a shared scratch file left by an older build
+        if os.path.isfile(os.path.join(folder, "rd.tmp")):
+            os.remove(os.path.join(folder, "rd.tmp"))
+    start = time.time() - 2
     with tempfile.TemporaryDirectory() as t:
-        for ext in ("txt", "rtf", "html"):
+        for ext in ("txt", "rtf", "html", "pdf"):
             out = os.path.join(t, "p01." + ext)
-            r = subprocess.run([wine_run, os.path.join(bin_dir, "folianjob.exe"), "-q", page, out],
-                               capture_output=True, text=True)
+            r = subprocess.run(job + [page, out], capture_output=True, text=True)
             if r.returncode or not os.path.isfile(out):
                 print(f"FAIL: .{ext}: exit {r.returncode}: {r.stderr.strip()}")
                 return 1
-        with open(os.path.join(t, "p01.txt"), encoding="utf-8") as f:
-            expected = words(f.read())
+        temps = temp_folders(bin_dir)
+        shared = [f for f in temps if os.path.exists(os.path.join(f, "rd.tmp"))]
+        own = [f for d in temps for f in glob.glob(os.path.join(d, "thm*", "rd.tmp")) if os.path.getmtime(f) >= start]
+        if shared or not own:
+            print(f"FAIL: the HTML run's scratch file: shared {shared}, in a folder of its own {own}")
+            fails += 1
+        with open(os.path.join(t, "p01.txt"), "rb") as f:
+            text = f.read()
+        expected = words(text.decode("utf-8"))
+        shown = subprocess.run(job + [page], capture_output=True)
+        if shown.returncode or shown.stdout != text:
+            print(f"FAIL: standard output (exit {shown.returncode}) is not the text file's bytes")
+            fails += 1
+        missing = os.path.join(t, "missing.pdf")
+        r = subprocess.run(job + [os.path.join(t, "missing.tif"), missing], capture_output=True, text=True)
+        if r.returncode != 2 or os.path.exists(missing) or "the page cannot be read" not in r.stderr:
+            print(f"FAIL: a missing page: exit {r.returncode}, {r.stderr.strip()}")
+            fails += 1
+        pdf = os.path.join(t, "p01.pdf")
+        check = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
+        if check.returncode:
+            print("FAIL: qpdf --check:", check.stdout[-400:], check.stderr[-400:])
+            fails += 1
+        pdf_text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
         rtf = subprocess.run(["unrtf", "--text", os.path.join(t, "p01.rtf")], capture_output=True, text=True)
         rtf_text = "\n".join(l for l in rtf.stdout.split("\n") if not l.startswith(("###", "-----------------")))
         lint = subprocess.run(["xmllint", "--html", "--noout", os.path.join(t, "p01.html")],
@@ -72,7 +111,8 @@ def main():
         body = BodyText()
         with open(os.path.join(t, "p01.html"), encoding="utf-8") as f:
             body.feed(f.read())
-        for name, got in (("RTF", words(rtf_text)), ("HTML", words(" ".join(body.parts)))):
+        for name, got in (("RTF", words(rtf_text)), ("HTML", words(" ".join(body.parts))),
+                          ("PDF", words(pdf_text))):
             if got != expected:
                 print(f"FAIL: the {name} document's {len(got)} words are not the text's {len(expected)}")
                 fails += 1

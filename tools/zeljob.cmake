@@ -67,20 +67,11 @@ glyph_test(zeljob_core_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeljob_core_test.c
 glyph_test(zones_corpus_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/zones_corpus_test.cpp DEPS zeljob_core zel_run app_zones
   NATIVE_ONLY TIMEOUT 600)
 
-# The main job through the real program over COM (tools/folianjob_win32.cpp): glyphora.exe,
-# registered in the prefix, reads the page hidden and writes its text.
-if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
-  add_executable(folianjob ${CMAKE_CURRENT_LIST_DIR}/folianjob_win32.cpp)
-  target_link_libraries(folianjob PRIVATE zeljob_core glyph_idl app_automation glyph_output)
-  glyph_warnings(folianjob)
-  add_dependencies(folianjob glyphora zelcore glyph_lexicons)
-endif()
-
 # The main job as a client of the package (tools/fncjob_win32.cpp): FolianComponent (folian.exe)
-# drives glyphora.exe and, for a PDF, quirepress.exe.
+# drives glyphora.exe and, for a PDF, quirepress.exe, for every document it writes.
 if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   add_executable(fncjob ${CMAKE_CURRENT_LIST_DIR}/fncjob_win32.cpp)
-  target_link_libraries(fncjob PRIVATE zeljob_core folian_idl app_automation)
+  target_link_libraries(fncjob PRIVATE zeljob_core folian_idl glyph_idl app_automation glyph_output)
   glyph_warnings(fncjob)
   add_dependencies(fncjob folian glyphora zelcore glyph_lexicons FNCps)
   foreach(_formatter quirepress quirepressps)
@@ -90,11 +81,11 @@ if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   endforeach()
 endif()
 
-# The main job's RTF and HTML documents over COM, read back by unrtf, xmllint and Python's HTML
-# parser: the words of the text file.
+# The main job's documents through the component, read back by unrtf, xmllint, Python's HTML
+# parser, qpdf and pdftotext: the words of the text file.
 if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER AND GLYPHORA_JOB_CORPUS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME main_job_documents COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_documents.py
-    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:folianjob> ${GLYPHORA_JOB_CORPUS})
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
   set_tests_properties(main_job_documents PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK wine_profile)
 endif()

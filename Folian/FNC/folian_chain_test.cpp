@@ -48,11 +48,9 @@ std::set<std::string> temp_files() {
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((std::string(temp) + "*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return names;
-  // Files only, and not the program's own of an HTML run: its pictures' folder and "rd.tmp",
-  // its fixed temporary output, which it keeps and the next HTML run writes over.
+  // Files only: an HTML run keeps its pictures' folder, which holds its temporary output too.
   do
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::string(found.cFileName) != "rd.tmp")
-      names.insert(found.cFileName);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(found.cFileName);
   while (FindNextFileA(h, &found));
   FindClose(h);
   return names;

@@ -102,7 +102,7 @@ bool choose_output(int32_t pages, bool page_has_text) {
         g_html_image_folder = fresh_name(system_temp(), "%sthm%05d", "", true);
       if (g_html_image_folder.empty()) return false;
       g_converter_job.html_folder = g_html_image_folder;  // the converter's pages gather there
-      g_temp_output_path = system_temp() + "rd.tmp";
+      g_temp_output_path = g_html_image_folder + "\\rd.tmp";  // the run's own folder: no other run shares it
     } else {
       g_temp_output_is_temp = 0;
       g_temp_output_path = fresh_name(system_temp(), "%socr%05d%s", c.extension, false);

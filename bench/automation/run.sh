@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Figures of the automation road: the first CoCreateInstance (the program started by COM) and
-# seconds per page through glyphora.exe over COM (tools/folianjob_win32.cpp) against the
+# seconds per page through the package over COM (tools/fncjob_win32.cpp, a text document) against the
 # engine road natively (the optimised build/bench/bin/zeljob, else build/native/bin/zeljob),
-# on one page, for each Windows build tree that has folianjob.exe
-# (cmake --build --preset win32 --target folianjob glyphora; the same for win64).
+# on one page, for each Windows build tree that has fncjob.exe
+# (cmake --build --preset win32 --target fncjob; the same for win64).
 #   bench/automation/run.sh [PAGE] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,7 +18,7 @@ for native in build/bench/bin/zeljob build/native/bin/zeljob; do
   break
 done
 for preset in win32 win64; do
-  job="build/$preset/bin/folianjob.exe"
+  job="build/$preset/bin/fncjob.exe"
   [ -f "$job" ] || { echo "== $preset: no $job (not built)"; continue; }
   tools/wine-run "build/$preset/bin/glyphora.exe" /RegServer
   # The first run starts the program through COM; a warm one finds the Wine server running.
