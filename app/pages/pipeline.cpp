@@ -24,6 +24,7 @@ namespace {
 
 PipeHost g_host{};
 int32_t g_acquired = 0, g_expected = 1;  // pages of the file being added: done, expected
+bool g_feeder_ended = false;             // the scanner's feeder ran empty: a feeder scan's end
 bool g_scanning = false;                 // the pages being added come from the scanner
 
 // Catalog texts of the progress dialog.
@@ -246,6 +247,7 @@ int32_t pipe_add_pages(const char* path) {
   }
   g_acquired = 0;
   g_expected = 1;
+  g_feeder_ended = false;
   // No path: the pages come from the scanner, until its feeder is empty.
   g_scanning = !path && g_host.scan_page;
   struct EndScan {
@@ -277,7 +279,8 @@ int32_t pipe_add_pages(const char* path) {
         show();
         changed();
       }
-      return -1;
+      // An empty feeder after the pages it gave ends the scan; before any, the scan failed.
+      return g_feeder_ended && g_acquired > 0 ? 0 : -1;
     }
     if (g_scanning && g_host.scan_feeder && g_host.scan_feeder()) ++g_expected;
     if (pipe_save_page_bilevel() != 0) set_error(kErrResource);
@@ -448,6 +451,7 @@ int32_t scan_into_page(PageRecord* p, bool* final) {
   PageBitmap* bilevel = nullptr;
   int32_t resolution = 0;
   const int32_t rows = g_host.scan_page(g_acquired == 0, g_expected, &p->source, &bilevel, &resolution);
+  g_feeder_ended = rows == 0;
   if (rows < 1) {
     kit_free(&p->source);
     pbm_destroy(bilevel);
