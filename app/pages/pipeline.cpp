@@ -238,6 +238,14 @@ int32_t pipe_goto_page(int32_t index) {
 
 // ---- adding, deleting, the document ----
 
+namespace {
+// The status log's document after a scan: no file name and the sheets scanned, as a file's
+// pages start it, so that no earlier document's name or count is left there.
+void scanned_document(int32_t pages) {
+  if (g_host.new_status_document) g_host.new_status_document("", pages);
+}
+}  // namespace
+
 int32_t pipe_add_pages(const char* path) {
   if (!g_pt.pages && !pt_reset(&g_pt)) return -1;
   if (path && std::strlen(path) >= sizeof(PageRecord::name)) {
@@ -280,13 +288,16 @@ int32_t pipe_add_pages(const char* path) {
         changed();
       }
       // An empty feeder after the pages it gave ends the scan; before any, the scan failed.
-      return g_feeder_ended && g_acquired > 0 ? 0 : -1;
+      if (!g_feeder_ended || g_acquired == 0) return -1;
+      scanned_document(g_acquired);
+      return 0;
     }
     if (g_scanning && g_host.scan_feeder && g_host.scan_feeder()) ++g_expected;
     if (pipe_save_page_bilevel() != 0) set_error(kErrResource);
     if (g_acquired >= g_expected - 1) break;
     ++g_acquired;
   }
+  if (g_scanning) scanned_document(g_acquired + 1);
   return 0;
 }
 

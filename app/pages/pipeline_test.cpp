@@ -156,8 +156,10 @@ TEST_F(Pipeline, AFeederScanEndsWellWhenTheFeederRunsEmpty) {
     h.scan_feeder = [] { return true; };
     pipe_set_host(h);
     g_sheets = c.sheets, g_fail_at = c.fail_at, g_scanned = 0;
+    g_rec.status_pages = -1;
     EXPECT_EQ(pipe_add_pages(nullptr), c.result);
     EXPECT_EQ(pipe_page_count(), c.pages);
+    EXPECT_EQ(g_rec.status_pages, c.result == 0 ? c.pages : -1) << "the status log's document";
   }
 }
 

@@ -419,6 +419,7 @@ TEST_F(DdeRun, ScannedPagesByScript) {
   EXPECT_EQ(s.send("[SCAN]", kStepMs), kDone);
   std::printf("DDE road, scanned: %.1f s per page\n", (GetTickCount() - start) / 2000.0);
   EXPECT_GT(read_file(kOut + "\\ddescan14.txt").size(), 2000u);
+  EXPECT_EQ(GetPrivateProfileIntA("Document", "NbPages", -1, log.c_str()), 2);
   EXPECT_EQ(GetPrivateProfileIntA("Document", "Done", -1, log.c_str()), 1);
   EXPECT_GT(GetPrivateProfileIntA("Page1", "nb_char", 0, log.c_str()), 1000) << "the second sheet read";
   EXPECT_FALSE(exists("C:\\windows\\bank.dus"));
@@ -469,6 +470,11 @@ TEST_F(DdeRun, ScannedPagesByScript) {
   Sleep(1000);  // the program paints the scanned page
   shelltest::capture(s.main, "dde_scan_ocr");
   EXPECT_GT(read_file(kOut + "\\ddescanocr.txt").size(), 1000u);
+  char name[MAX_PATH] = "?";
+  GetPrivateProfileStringA("Document", "TifFname", "?", name, sizeof name, log.c_str());
+  EXPECT_STREQ(name, "") << "the scan's document, not the file read before";
+  EXPECT_EQ(GetPrivateProfileIntA("Document", "NbPages", -1, log.c_str()), 1);
+  EXPECT_EQ(GetPrivateProfileIntA("Document", "Done", -1, log.c_str()), 1);
   play(s, {{"[GOTO_PAGE](1)", kDone}, {"[GOTO_PAGE](2)", kFailed}});
   s.end();
   EXPECT_NE(read_file(dde_log).find("\trefused: C:\\windows\\bank.dus\n"), std::string::npos);
