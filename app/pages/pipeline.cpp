@@ -24,6 +24,7 @@ namespace {
 
 PipeHost g_host{};
 int32_t g_acquired = 0, g_expected = 1;  // pages of the file being added: done, expected
+bool g_feeder_ended = false;             // the scanner's feeder ran empty: a feeder scan's end
 bool g_scanning = false;                 // the pages being added come from the scanner
 
 // Catalog texts of the progress dialog.
@@ -228,6 +229,14 @@ int32_t pipe_goto_page(int32_t index) {
 
 // ---- adding, deleting, the document ----
 
+namespace {
+// The status log's document after a scan: no file name and the sheets scanned, as a file's
+// pages start it, so that no earlier document's name or count is left there.
+void scanned_document(int32_t pages) {
+  if (g_host.new_status_document) g_host.new_status_document("", pages);
+}
+}  // namespace
+
 int32_t pipe_add_pages(const char* path) {
   if (!g_pt.pages && !pt_reset(&g_pt)) return -1;
   if (path && std::strlen(path) >= sizeof(PageRecord::name)) {
@@ -237,6 +246,7 @@ int32_t pipe_add_pages(const char* path) {
   }
   g_acquired = 0;
   g_expected = 1;
+  g_feeder_ended = false;
   // No path: the pages come from the scanner, until its feeder is empty.
   g_scanning = !path && g_host.scan_page;
   struct EndScan {
@@ -268,13 +278,17 @@ int32_t pipe_add_pages(const char* path) {
         show();
         changed();
       }
-      return -1;
+      // An empty feeder after the pages it gave ends the scan; before any, the scan failed.
+      if (!g_feeder_ended || g_acquired == 0) return -1;
+      scanned_document(g_acquired);
+      return 0;
     }
     if (g_scanning && g_host.scan_feeder && g_host.scan_feeder()) ++g_expected;
     if (pipe_save_page_bilevel() != 0) set_error(kErrResource);
     if (g_acquired >= g_expected - 1) break;
     ++g_acquired;
   }
+  if (g_scanning) scanned_document(g_acquired + 1);
   return 0;
 }
 
@@ -439,6 +453,7 @@ int32_t scan_into_page(PageRecord* p, bool* final) {
   PageBitmap* bilevel = nullptr;
   int32_t resolution = 0;
   const int32_t rows = g_host.scan_page(g_acquired == 0, g_expected, &p->source, &bilevel, &resolution);
+  g_feeder_ended = rows == 0;
   if (rows < 1) {
     kit_free(&p->source);
     pbm_destroy(bilevel);

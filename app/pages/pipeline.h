@@ -57,7 +57,8 @@ struct PipeHost {
   // ---- the scanner (null: pages come from files only) ----
   // Scans the next page of an acquisition (`first`: its first page; `expected`: the pages
   // expected so far) into `source` (grey, colour or the module's DIB) or `*bilevel` (bilevel
-  // rows, 1 = black), with its resolution: the rows read, or 0 or less when no page came.
+  // rows, 1 = black), with its resolution: the rows read; 0 when the feeder ran empty (the end
+  // of a feeder scan, no page), less on a failure.
   int32_t (*scan_page)(bool first, int32_t expected, KitBitmap* source, PageBitmap** bilevel, int32_t* resolution);
   bool (*scan_feeder)();        // the acquisition's feeder is on: scanning goes on until it is empty
   int32_t (*scan_smoothing)();  // the module's colour smoothing answer

@@ -125,6 +125,44 @@ TEST_F(Pipeline, AThreePageTiffAddsThreePagesAndABilevelPageLeavesNoCmp) {
   EXPECT_TRUE(g_rec.errors.empty());
 }
 
+// A scanner double with a feeder: grey sheets while it holds any, then 0 (empty), or -1 when
+// the scan fails at sheet `fail_at`.
+int32_t g_sheets = 0, g_fail_at = -1, g_scanned = 0;
+int32_t feed_sheet(bool, int32_t, KitBitmap* source, PageBitmap**, int32_t* resolution) {
+  if (g_scanned == g_fail_at) return -1;
+  if (g_scanned == g_sheets) return 0;
+  ++g_scanned;
+  *resolution = 300;
+  return kit_create(source, 240, 160, 8, kKitTopDown) == kKitOk ? 160 : -1;
+}
+
+TEST_F(Pipeline, AFeederScanEndsWellWhenTheFeederRunsEmpty) {
+  struct {
+    int32_t sheets, fail_at, result, pages;
+  } cases[] = {
+      {3, -1, 0, 3},  // three sheets, then empty: the scan's normal end
+      {1, -1, 0, 1},
+      {0, -1, -1, 0},  // empty from the start: nothing scanned
+      {3, 0, -1, 0},   // the first sheet fails
+      {3, 2, -1, 2},   // a failure after two sheets is a failure; the two pages stay
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheets * 10 + c.fail_at);
+    pipe_release_all();
+    pt_reset(&g_pt);
+    g_pt.folder = dir_;
+    PipeHost h = double_host();
+    h.scan_page = feed_sheet;
+    h.scan_feeder = [] { return true; };
+    pipe_set_host(h);
+    g_sheets = c.sheets, g_fail_at = c.fail_at, g_scanned = 0;
+    g_rec.status_pages = -1;
+    EXPECT_EQ(pipe_add_pages(nullptr), c.result);
+    EXPECT_EQ(pipe_page_count(), c.pages);
+    EXPECT_EQ(g_rec.status_pages, c.result == 0 ? c.pages : -1) << "the status log's document";
+  }
+}
+
 TEST_F(Pipeline, BadInputGivesNotAValidImageFileAndKeepsTheDocument) {
   ASSERT_EQ(pipe_add_pages(fixture("page-g4.tif").c_str()), 0);
   const PageBitmap before = *g_page_bitmap;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "app/shell/dde_server.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/runs.h"
+#include "app/shell/settings_win32.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/startup.h"
@@ -98,6 +100,42 @@ TEST_F(DdeExecute, AnswersAreTheServersOwnCodes) {
   EXPECT_NE(log.str().find("\trefused: C:\\windows\\s.obt\n"), std::string::npos) << log.str();
 }
 
+// A settings file whose output or bank lies outside the allowed folders would let later runs
+// write there: it is refused and changes nothing.
+TEST_F(DdeExecute, ASettingsFileCannotCarryPathsOutsideTheAllowedFolders) {
+  SettingsRecord& s = g_settings_record;
+  WriteProfileStringA(g_app_name, "dde_folders", dir_.c_str());
+  const std::string kept = dir_ + "out.txt";
+  struct {
+    const char* output;
+    const char* bank;
+    int32_t bank_mode;
+    uint32_t answer;
+  } rows[] = {
+      {"C:\\windows\\out.txt", "", 5571, 0},
+      {"", "C:\\windows\\b.dus", 5569, 0},         // a new bank
+      {"", "C:\\windows\\b.dus", 5570, 0},         // an extended bank
+      {"", "C:\\windows\\b.dus", 5571, 0x8000},    // a bank only read
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.output) + r.bank);
+    std::snprintf(s.output_path, sizeof s.output_path, "%s", r.output[0] ? r.output : kept.c_str());
+    std::snprintf(s.dictionary_path, sizeof s.dictionary_path, "%s", r.bank[0] ? r.bank : (dir_ + "b.dus").c_str());
+    s.dictionary_mode = r.bank_mode;
+    const std::string file = dir_ + "carried.obt";
+    ASSERT_EQ(set_save_settings_to(file), 0);
+    std::snprintf(s.output_path, sizeof s.output_path, "%s", kept.c_str());
+    s.dictionary_mode = 5571;
+    EXPECT_EQ(dde_execute(("[LOADCONFIG](" + file + ")").c_str()), r.answer);
+    EXPECT_EQ(s.output_path, kept);
+    EXPECT_EQ(s.dictionary_mode, r.answer ? r.bank_mode : 5571);
+  }
+  WriteProfileStringA(g_app_name, "dde_folders", nullptr);
+  std::stringstream log;
+  log << std::ifstream(std::string(g_program_dir) + "dde.log").rdbuf();
+  EXPECT_NE(log.str().find("\trefused: C:\\windows\\b.dus\n"), std::string::npos) << log.str();
+}
+
 TEST_F(DdeExecute, BadArgumentsChangeNothingAndSwitchesSetTheirGlobals) {
   SettingsRecord& s = g_settings_record;
   s.bookmarks = s.thumbnails = 0;
@@ -133,6 +171,7 @@ TEST_F(DdeExecute, BadArgumentsChangeNothingAndSwitchesSetTheirGlobals) {
   EXPECT_EQ(dde_execute("[ GOTO_PAGE ]( 1 )"), 255u);
   EXPECT_EQ(dde_execute("[Pitch](Prop)"), 0x8000u);
   EXPECT_EQ(dde_execute("[ROTATE90]"), 0x8000u);
+  std::snprintf(s.scanner_name, sizeof s.scanner_name, "noscan32");  // whatever WIN.INI holds
   EXPECT_EQ(dde_execute("[INPUT](Scanner)"), 0x8000u);  // no scanner chosen yet: its options open
   EXPECT_EQ(s.input_source, kSourceScanner);
   ASSERT_EQ(g_sent.size(), 3u);

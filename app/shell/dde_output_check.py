@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
 """Reads the outputs dde_run_test left (OUTDIR) as a user's tools would: iconv decodes the
 program's text written by DDE in three encodings (format 14 as Windows-1252, 52 as UTF-16 with
-its byte-order mark, 58 as UTF-8); each, whitespace folded, must be the native road's text of
-the same PAGE, words broken at line ends joined (the native ZELJOB's output). Exit 77 (skipped) when the Windows test left
-nothing or the native build is missing.
+its byte-order mark, 58 as UTF-8), and the outputs of pages that came through the scanner
+module; each, whitespace folded, must be the native road's text of the same corpus pages
+(CORPUS), one after the other, words broken at line ends joined (the native ZELJOB's output).
+Exit 77 (skipped) when the Windows test left nothing or the native build is missing.
 
-usage: dde_output_check.py OUTDIR PAGE ZELJOB"""
+usage: dde_output_check.py OUTDIR CORPUS ZELJOB"""
 import difflib
 import re
 import subprocess
 import sys
 from pathlib import Path
 
-ENCODINGS = {"dde14.txt": "WINDOWS-1252", "dde52.txt": "UTF-16", "dde58.txt": "UTF-8"}
+# output -> (its encoding, the corpus pages it holds)
+OUTPUTS = {
+    "dde14.txt": ("WINDOWS-1252", ["p01"]),
+    "dde52.txt": ("UTF-16", ["p01"]),
+    "dde58.txt": ("UTF-8", ["p01"]),
+    "ddescan14.txt": ("WINDOWS-1252", ["p01", "p02"]),  # two sheets through the feeder
+    "ddescan_p03.txt": ("WINDOWS-1252", ["p03"]),
+    "ddescanocr.txt": ("WINDOWS-1252", ["p01"]),  # [SCAN+OCR], one sheet
+}
 
 
 def iconv(path, codeset):
@@ -30,19 +39,26 @@ def fold(text):
 
 
 def main(argv):
-    out, page, zeljob = Path(argv[1]), argv[2], Path(argv[3])
-    if not all((out / n).exists() for n in ENCODINGS):
+    out, corpus, zeljob = Path(argv[1]), Path(argv[2]), Path(argv[3])
+    if not all((out / n).exists() for n in OUTPUTS):
         print("no outputs of dde_run_test in %s" % out)
         return 77
     if not zeljob.exists():
         print("no native road to compare with: %s is not built" % zeljob)
         return 77
-    native = subprocess.run([str(zeljob), "-q", page], capture_output=True)
-    if native.returncode != 0:
-        raise SystemExit("the native road failed: %s" % native.stderr.decode(errors="replace"))
-    engine = fold(native.stdout.decode("utf-8"))
+    native = {}
+
+    def road(page):
+        if page not in native:
+            r = subprocess.run([str(zeljob), "-q", str(corpus / (page + ".tif"))], capture_output=True)
+            if r.returncode != 0:
+                raise SystemExit("the native road failed: %s" % r.stderr.decode(errors="replace"))
+            native[page] = fold(r.stdout.decode("utf-8"))
+        return native[page]
+
     ok = True
-    for name, codeset in ENCODINGS.items():
+    for name, (codeset, pages) in OUTPUTS.items():
+        engine = " ".join(road(p) for p in pages)
         program = fold(iconv(out / name, codeset))
         if program == engine:
             print("%s (%s) is the native road's text: %d characters" % (name, codeset, len(program)))

@@ -5,21 +5,28 @@
 // back (the boot file [SAVECONFIG] writes, WIN.INI keys, saved images, the window, "dde.log");
 // and a second copy that hands its page file to the first one, or shows its warning for a
 // missing file. PNGs of the main window after [RESTORE] and of the second copy's warning box.
+// Pages also come through the file-reading scanner module: two corpus pages fed from its folder
+// are recognised by [SCAN] into one output (checked against the native road's text of each
+// page), with the shape bank [DICO] writes new and then extends, [SCAN_MULTIPAGE] adding the
+// feeder's pages and [SCAN+OCR] waiting for the run the user starts in the restored window.
 // Round trips and seconds per page are printed. A watchdog ends the client if a step hangs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/settings/settings_record.h"
 #include "app/shell/dde_server.h"
 #include "app/shell/program_runs.h"
 #include "app/shell/window_capture.h"
+#include "platform/imaging/imaging.h"
 
 namespace {
 
@@ -46,6 +53,7 @@ std::string read_file(const std::string& p) { return shelltest::read_whole_file(
 
 const std::string kOut = windows_path(GLYPHORA_DDE_OUT);  // outputs the checker reads
 const std::string kPage = windows_path(GLYPHORA_DDE_PAGE);
+const std::string kCorpus = kPage.substr(0, kPage.find_last_of('\\') + 1);
 const std::string kShots = windows_path(GLYPHORA_DDE_SHOTS);  // the screenshots folder (tiffinfo)
 
 std::string private_folder_of(DWORD pid) {
@@ -116,6 +124,7 @@ class DdeRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     shelltest::start_watchdog(kWatchdogMs, "dde_run_test: watchdog: a step did not end");
+    CreateDirectoryA(kOut.substr(0, kOut.find_last_of('\\')).c_str(), nullptr);  // a fresh build tree
     CreateDirectoryA(kOut.c_str(), nullptr);
     CreateDirectoryA(kShots.c_str(), nullptr);
   }
@@ -310,6 +319,166 @@ TEST_F(DdeRun, ASecondCopyHandsItsPageToTheFirst) {
   EXPECT_EQ(s.send("[GOTO_PAGE](9)", kStepMs), kFailed);
   EXPECT_EQ(s.send("[GOTO_PAGE](2)", kStepMs), kDone) << "the second page came";
   s.end();
+}
+
+// A corpus page written as a PBM file (1 = black) for the scanner module to feed.
+bool write_pbm(const std::string& page, const std::string& pbm) {
+  KitBitmap bm{};
+  const int32_t loaded = kit_load(page.c_str(), &bm, 1, kKitRgb, 1);
+  if (loaded <= 0) return false;
+  const bool zero_is_black = bm.palette[0][0] == 0;
+  std::ofstream f(pbm, std::ios::binary);
+  f << "P4\n" << bm.width << " " << bm.height << "\n";
+  const int32_t bytes = (bm.width + 7) / 8;
+  for (int32_t y = 0; y < bm.height; ++y) {
+    std::string row(reinterpret_cast<const char*>(kit_row(&bm, y)), size_t(bytes));
+    if (zero_is_black)
+      for (char& c : row) c = char(~c);
+    f.write(row.data(), bytes);
+  }
+  kit_free(&bm);
+  return bool(f);
+}
+
+LONGLONG file_time(const std::string& p) {
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!GetFileAttributesExA(p.c_str(), GetFileExInfoStandard, &a)) return -1;
+  return LONGLONG(a.ftLastWriteTime.dwHighDateTime) << 32 | a.ftLastWriteTime.dwLowDateTime;
+}
+
+// The user's part in [SCAN+OCR]: once the restored window shows the scanned page, start the run
+// (command 5549) as the menu would; posted again only while no run's progress shows.
+struct UserStartsRun {
+  std::atomic<bool> done{false};
+  std::thread user;
+  UserStartsRun(HWND main, DWORD pid) {
+    user = std::thread([this, main, pid] {
+      while (!done && (IsIconic(main) || !has_page(main))) Sleep(100);
+      for (DWORD waited = 15000; !done; Sleep(200), waited += 200) {
+        if (!shelltest::windows_of(pid, "#32770", true).empty()) waited = 0;  // the run's progress
+        if (waited >= 15000) {
+          PostMessageA(main, WM_COMMAND, 5549, 0);
+          waited = 0;
+        }
+      }
+    });
+  }
+  ~UserStartsRun() {
+    done = true;
+    user.join();
+  }
+  static bool has_page(HWND main) {
+    char t[300] = "";
+    GetWindowTextA(main, t, sizeof t);
+    return std::strstr(t, " - ") != nullptr;
+  }
+};
+
+TEST_F(DdeRun, ScannedPagesByScript) {
+  const std::string pages = kOut + "\\scan_pages", empty = kOut + "\\scan_none", bank = kOut + "\\bank.dus";
+  CreateDirectoryA(pages.c_str(), nullptr);
+  CreateDirectoryA(empty.c_str(), nullptr);
+  for (const char* p : {"p01", "p02"})
+    ASSERT_TRUE(write_pbm(kCorpus + p + ".tif", pages + "\\" + p + ".pbm")) << p;
+  // The module and its INI file in the program folder while this test runs.
+  struct Module {
+    std::string d32 = own_folder() + "twainfil.d32", ini = own_folder() + "twainfil.ini";
+    bool copied = CopyFileA((own_folder() + "..\\outside\\scanner\\twainfil.d32").c_str(), d32.c_str(), FALSE) != 0;
+    ~Module() {
+      DeleteFileA(d32.c_str());
+      DeleteFileA(ini.c_str());
+    }
+  } module;
+  ASSERT_TRUE(module.copied);
+  const std::string ini = module.ini, log = own_folder() + "status.log";
+  auto scanner = [&](const char* key, const char* value) { WritePrivateProfileStringA("scanner", key, value, ini.c_str()); };
+  DeleteFileA(ini.c_str());
+  scanner("folder", pages.c_str());
+  scanner("model", "23");  // a feeder that holds the folder's pages
+  scanner("log", (kOut + "\\scanner.log").c_str());
+  for (const char* f : {"ddescan14.txt", "ddescan_p03.txt", "ddescanocr.txt", "bank.dus"})
+    DeleteFileA((kOut + "\\" + f).c_str());
+  const std::string dde_log = own_folder() + "dde.log";
+  DeleteFileA(log.c_str());
+  DeleteFileA(dde_log.c_str());
+  ProfileKey folders("dde_folders", kOut), model("Scanner32", "twainfil,0");
+  Session s;
+  ASSERT_TRUE(s.connected);
+
+  // Two sheets through the feeder, recognised into one output; the bank is written new, and
+  // a bank outside the allowed folders is refused.
+  DWORD start = GetTickCount();
+  play(s, {
+      {"[INPUT](SCANNER)", kDone},
+      {"[FMTTEXT](14,ON,OFF)", kDone},
+      {"[OUTPUT](" + kOut + "\\ddescan14.txt,NEW)", kDone},
+      {"[DICO](C:\\windows\\bank.dus,NEW)", kNotProcessed},
+      {"[DICO](" + bank + ",NEW)", kDone},
+      {"[VIEWAFTERSCAN](OFF)", kDone},
+  });
+  EXPECT_EQ(s.send("[SCAN]", kStepMs), kDone);
+  std::printf("DDE road, scanned: %.1f s per page\n", (GetTickCount() - start) / 2000.0);
+  EXPECT_GT(read_file(kOut + "\\ddescan14.txt").size(), 2000u);
+  EXPECT_EQ(GetPrivateProfileIntA("Document", "NbPages", -1, log.c_str()), 2);
+  EXPECT_EQ(GetPrivateProfileIntA("Document", "Done", -1, log.c_str()), 1);
+  EXPECT_GT(GetPrivateProfileIntA("Page1", "nb_char", 0, log.c_str()), 1000) << "the second sheet read";
+  EXPECT_FALSE(exists("C:\\windows\\bank.dus"));
+  const size_t new_bank = read_file(bank).size();
+  EXPECT_GT(new_bank, 0u) << "the bank written new";
+  play(s, {{"[GOTO_PAGE](2)", kDone}, {"[GOTO_PAGE](3)", kFailed}});
+
+  // [SCAN_MULTIPAGE] adds the feeder's sheets after the last page.
+  EXPECT_EQ(s.send("[SCAN_MULTIPAGE]", kStepMs), kDone);
+  play(s, {{"[GOTO_PAGE](4)", kDone}, {"[GOTO_PAGE](5)", kFailed}});
+
+  // Another page read with the bank extended.
+  const LONGLONG written = file_time(bank);
+  Sleep(1100);
+  play(s, {
+      {"[DICO](" + bank + ",APPEND)", kDone},
+      {"[INPUT](" + kCorpus + "p03.tif)", kDone},
+      {"[OUTPUT](" + kOut + "\\ddescan_p03.txt,NEW)", kDone},
+  });
+  EXPECT_EQ(s.send("[SCAN]", kStepMs), kDone);
+  EXPECT_GT(read_file(kOut + "\\ddescan_p03.txt").size(), 1000u);
+  EXPECT_GT(file_time(bank), written) << "the bank rewritten";
+  EXPECT_GT(read_file(bank).size(), new_bank) << "extended with the third page's shapes, not replaced";
+  std::printf("shape bank: %u bytes new, %u bytes extended\n", unsigned(new_bank), unsigned(read_file(bank).size()));
+
+  // An empty feeder: the scan fails without a box and the pages stay.
+  scanner("folder", empty.c_str());
+  EXPECT_EQ(s.send("[INPUT](SCANNER)"), kDone);
+  EXPECT_EQ(s.send("[SCAN_MULTIPAGE]", kStepMs), kFailed);
+  EXPECT_TRUE(shelltest::windows_of(s.program.pi.dwProcessId, "#32770", true).empty()) << "no box";
+  play(s, {{"[GOTO_PAGE](1)", kDone}, {"[GOTO_PAGE](2)", kFailed}});
+
+  // [SCAN+OCR] on one sheet: the window comes back, the user starts the run, the command ends
+  // with it.
+  scanner("folder", pages.c_str());
+  scanner("model", nullptr);
+  play(s, {
+      {"[NEW_DOCUMENT]", kDone},
+      {"[OUTPUT](" + kOut + "\\ddescanocr.txt,NEW)", kDone},
+      {"[MINIMIZE]", kDone},
+  });
+  {
+    UserStartsRun user(s.main, s.program.pi.dwProcessId);
+    EXPECT_EQ(s.send("[SCAN+OCR]", kStepMs), kDone);
+  }
+  EXPECT_FALSE(IsIconic(s.main));
+  RedrawWindow(s.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(1000);  // the program paints the scanned page
+  shelltest::capture(s.main, "dde_scan_ocr");
+  EXPECT_GT(read_file(kOut + "\\ddescanocr.txt").size(), 1000u);
+  char name[MAX_PATH] = "?";
+  GetPrivateProfileStringA("Document", "TifFname", "?", name, sizeof name, log.c_str());
+  EXPECT_STREQ(name, "") << "the scan's document, not the file read before";
+  EXPECT_EQ(GetPrivateProfileIntA("Document", "NbPages", -1, log.c_str()), 1);
+  EXPECT_EQ(GetPrivateProfileIntA("Document", "Done", -1, log.c_str()), 1);
+  play(s, {{"[GOTO_PAGE](1)", kDone}, {"[GOTO_PAGE](2)", kFailed}});
+  s.end();
+  EXPECT_NE(read_file(dde_log).find("\trefused: C:\\windows\\bank.dus\n"), std::string::npos);
+  DeleteFileA(dde_log.c_str());
 }
 
 }  // namespace

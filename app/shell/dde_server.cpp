@@ -92,6 +92,15 @@ bool store_path(char (&field)[N], const std::string& path) {
   return true;
 }
 
+// A settings file's output and bank (when a run writes it) are written by later runs: they
+// must lie in the folders the file commands may write into.
+bool run_paths_allowed(const SettingsRecord& r) {
+  const bool bank_written = r.dictionary_mode == kSourceScanner || r.dictionary_mode == kSourceFile;
+  for (const char* p : {r.output_path, bank_written ? r.dictionary_path : ""})
+    if (p[0] && checked_path(p, true).empty()) return false;
+  return true;
+}
+
 LRESULT send(int32_t id, LPARAM lparam = 0) { return SendMessageA(g_main_window, WM_COMMAND, WPARAM(id), lparam); }
 
 void refresh_menu() { set_menu_from_settings(); }
@@ -288,8 +297,11 @@ uint32_t carry_out(const DdeRequest& r) {
       store_path(s.layout_path, path);
       return zf_load(path.c_str()) < 0 ? kDdeFailed : kDdeDone;
     }
-    case DdeCmd::kLoadConfig:  // a file that cannot be read leaves the settings as they were
+    case DdeCmd::kLoadConfig: {  // a file that cannot be read leaves the settings as they were
+      SettingsRecord read{};
+      if (set_read_boot_file(r.file, &read) == 0 && !run_paths_allowed(read)) return kDdeNotProcessed;
       return set_restore_settings_from(r.file) < 0 ? kDdeFailed : kDdeDone;
+    }
     case DdeCmd::kStatusFileLog: {
       const std::string path = checked_path(r.file, true);
       return !path.empty() && pipe_status_use_path(path.c_str()) ? kDdeDone : kDdeNotProcessed;

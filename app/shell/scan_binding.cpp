@@ -369,7 +369,7 @@ int32_t pipe_scan_page(HWND window, int32_t pages_expected, bool first_page) {
          !(query(s, kScanParamFeeder, kScanFeederLoaded) > 0 && query(s, kScanParamFeeder, kScanFeederReady) > 0)) {
     pipe_scan_close();
     scan_unload_module();
-    if (pages_expected >= 2) return -1;  // the feeder ran empty in a multi-page scan
+    if (pages_expected >= 2) return kScanFeederEnded;
     if (scan_box(window, CAT_NO_PAPER_IN_AUTOFEEDER, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY || ui_unattended()) {
       app_event_hook(11, nullptr);
       return -1;
@@ -388,10 +388,10 @@ int32_t pipe_scan_page(HWND window, int32_t pages_expected, bool first_page) {
       scan_box(window, CAT_CAN_NOT_GET_INFORMATION, MB_OK | MB_ICONWARNING);
       return -1;
     }
-    if (pages_expected >= 2) {  // the end of a multi-page feeder scan
+    if (pages_expected >= 2) {
       pipe_scan_close();
       scan_unload_module();
-      return -1;
+      return kScanFeederEnded;
     }
     if (scan_box(window, CAT_NO_PAPER_IN_AUTOFEEDER, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY || ui_unattended()) {
       app_event_hook(11, nullptr);
@@ -490,7 +490,7 @@ int32_t scan_one_page(HWND window, int32_t pages_expected, bool first, ScanPage*
 int32_t scan_pipe_page(bool first, int32_t expected, KitBitmap* source, PageBitmap** bilevel, int32_t* resolution) {
   ScanPage page;
   const int32_t rows = scan_one_page(g_main_window, expected, first, &page);
-  if (rows < 1) return -1;
+  if (rows < 1) return rows == kScanFeederEnded ? 0 : -1;
   *source = page.source;
   *bilevel = page.bilevel;
   *resolution = page.resolution;
@@ -512,7 +512,7 @@ int32_t scan_acquire_pages(HWND window, bool multi_page, const std::function<voi
     ScanPage page;
     const int32_t rows = scan_one_page(window, multi_page ? 2 : 1, first, &page);
     if (rows < 1) {
-      if (pages == 0) result = rows;
+      if (pages == 0) result = rows == kScanFeederEnded ? -1 : rows;
       break;
     }
     add(&page);

@@ -64,8 +64,10 @@ struct ScanPage {
 void scan_page_free(ScanPage* page);
 
 // 1 scanning started, 0 cancelled by the user, -1 failure, -2 module not loadable, -3 no valid
-// scanner in WIN.INI, -4 the scanner is not the input, -5 no session. `pages_expected` 2 or
-// more is a multi-page feeder scan; `first_page` decides the feeder switch.
+// scanner in WIN.INI, -4 the scanner is not the input, -5 no session, kScanFeederEnded the
+// feeder ran empty in a multi-page scan (its normal end). `pages_expected` 2 or more is a
+// multi-page feeder scan; `first_page` decides the feeder switch.
+constexpr int32_t kScanFeederEnded = -6;
 int32_t pipe_scan_page(HWND window, int32_t pages_expected, bool first_page);
 void pipe_scan_set_params(ScanSession* session);
 // Rows read into `page` (0 none); -1 (after a warning, none in a job) when what the module
