@@ -4,10 +4,10 @@
 // command is sent from a thread of its own, so its return marks the command's end, while the
 // client answers the program's dialogs (file dialogs, boxes, dialog 192, Stop in the progress
 // dialog) and keeps a PNG of each. Checked on the files written: the output and the status log;
-// the opened page's paper and print in the main window's picture;
-// a three-page TIFF gives one output and leaves no temporary output; Stop delivers nothing;
-// pages without zones warn once; a blank page and a refused 150 dpi page write nothing. The
-// outputs and the engine road's text of the same page (zeljob.exe) stay in the test's output
+// the opened page's paper and print and the title bar in the main window's picture; a
+// three-page TIFF gives one output and leaves no temporary output; Stop delivers nothing; pages
+// without zones warn and start no run; a blank page and a refused 150 dpi page write nothing.
+// The outputs and the engine road's text of the same page (zeljob.exe) stay in the test's output
 // folder for run_output_check.py, which compares them with iconv. A watchdog ends the client
 // if a step hangs.
 #include <windows.h>
@@ -358,24 +358,24 @@ TEST_F(RecognitionRun, StopInTheProgressDialogDeliversNothing) {
   EXPECT_EQ(log_value(kLog, "Document", "Done"), "0");
 }
 
-// Without Page Analysis (and orientation detection) no page has zones: the warning comes on the first page only, and the
-// run, which read nothing, says so and writes no file.
-TEST_F(RecognitionRun, PagesWithoutZonesWarnOnceAndWriteNothing) {
+// Without Page Analysis (and orientation detection) no page has zones: the zone editor's
+// canvas, which shows the opened page, says "No windows defined" and starts no run, so nothing
+// is read and no file is written.
+TEST_F(RecognitionRun, PagesWithoutZonesWarnAndWriteNothing) {
   const std::string out = kOut + "\\nozones.txt";
   const RunResult run = run_on(kOut + "\\three.tif", out, "run_nozones", {}, false);
-  ASSERT_EQ(run.boxes.size(), 2u) << all(run);
+  ASSERT_EQ(run.boxes.size(), 1u) << all(run);
   EXPECT_TRUE(has(run.boxes[0], "No windows defined")) << run.boxes[0];
-  EXPECT_TRUE(has(run.boxes[1], "No characters were detected")) << run.boxes[1];
   EXPECT_FALSE(exists(out));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(log_number(kLog, "Page" + std::to_string(i), "nb_wdw"), 0) << i;
+  EXPECT_NE(log_value(kLog, "Document", "Done"), "1");
 }
 
-// A blank page: page analysis finds no zone (the warning), the run no text.
-TEST_F(RecognitionRun, BlankPageSaysNoCharactersAndWritesNoFile) {
+// A blank page: page analysis finds no zone, so the same warning and no run.
+TEST_F(RecognitionRun, BlankPageWarnsOfNoZonesAndWritesNoFile) {
   const std::string out = kOut + "\\blank.txt";
   const RunResult run = run_on(kOut + "\\blank.tif", out, "run_blank");
-  ASSERT_FALSE(run.boxes.empty());
-  EXPECT_TRUE(has(run.boxes.back(), "No characters were detected")) << run.boxes.back();
+  ASSERT_EQ(run.boxes.size(), 1u) << all(run);
+  EXPECT_TRUE(has(run.boxes[0], "No windows defined")) << run.boxes[0];
   EXPECT_FALSE(exists(out));
 }
 
