@@ -251,14 +251,16 @@ TEST_F(Bars, TooltipShowsAfterAHoverRelayedByTheHook) {
   RECT r;
   GetWindowRect(b, &r);
   SetForegroundWindow(main);
+  // The delay is the system's double-click time, which other tests of the prefix change: fix it.
+  SendMessageA(g_toolbar_tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, 200);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   PostMessageA(b, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
   const DWORD start = GetTickCount();
-  while (!IsWindowVisible(g_toolbar_tooltip) && GetTickCount() - start < 5000) {
+  while (!IsWindowVisible(g_toolbar_tooltip) && GetTickCount() - start < 10000) {
     pump();
     Sleep(20);
   }
-  ASSERT_TRUE(IsWindowVisible(g_toolbar_tooltip)) << "no tooltip within 5 s of the hover";
+  ASSERT_TRUE(IsWindowVisible(g_toolbar_tooltip)) << "no tooltip within 10 s of the hover";
   char text[kTooltipTextSize] = "";
   SendMessageA(g_toolbar_tooltip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   EXPECT_STREQ(text, "Capture image");
