@@ -16,12 +16,14 @@
 #include "app/shell/catalog_ids.h"
 #include "app/shell/dib_helpers.h"
 #include "app/shell/later_parts.h"
+#include "app/shell/main_window.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
 
 RECT g_about_link = {0, 0, 0, 0};
 int32_t g_logo = 1, g_logo_alt = 0, g_wizard_after_logo = 0;
 HWND g_logo_dialog = nullptr, g_logo_alt_dialog = nullptr;
+void (*g_edit_current_page)() = nullptr;
 
 namespace {
 
@@ -148,7 +150,10 @@ void app_close_logo_dialogs(bool by_user) {
     HWND d = g_logo_dialog;
     g_logo_dialog = nullptr;
     DestroyWindow(d);
+    if (g_toolbar) InvalidateRect(g_toolbar, nullptr, TRUE);
   }
+  // The page is shown and edited in the zone canvas, made on the first close.
+  if (!g_zone_canvas && g_edit_current_page) g_edit_current_page();
   // The wizard asked for at start-up follows a logo the user dismissed.
   if (by_user && g_wizard_after_logo && g_main_window) PostMessageA(g_main_window, WM_COMMAND, kCommandWizard, 0);
   g_wizard_after_logo = 0;

@@ -243,6 +243,30 @@ TEST_F(Bars, ToolbarTooltips) {
   EXPECT_LE(tooltip(t, GetDlgItem(t, 341)).size(), 198u);
 }
 
+// The tooltip control learns of the mouse only through the bar's message hook: a move over a
+// button, with the cursor there, makes it show that button's text after its delay.
+TEST_F(Bars, TooltipShowsAfterAHoverRelayedByTheHook) {
+  HWND t = toolbar();
+  HWND b = GetDlgItem(t, 5550);
+  RECT r;
+  GetWindowRect(b, &r);
+  SetForegroundWindow(main);
+  // The delay is the system's double-click time, which other tests of the prefix change: fix it.
+  SendMessageA(g_toolbar_tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, 200);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageA(b, WM_MOUSEMOVE, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
+  const DWORD start = GetTickCount();
+  while (!IsWindowVisible(g_toolbar_tooltip) && GetTickCount() - start < 10000) {
+    pump();
+    Sleep(20);
+  }
+  ASSERT_TRUE(IsWindowVisible(g_toolbar_tooltip)) << "no tooltip within 10 s of the hover";
+  char text[kTooltipTextSize] = "";
+  SendMessageA(g_toolbar_tooltip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "Capture image");
+  shelltest::capture_screen("toolbar_tooltip");
+}
+
 // The mended fault: a tracking loop whose capture is taken away ends (as a release outside)
 // instead of waiting for a release that never comes, and a WM_QUIT on the way is passed on.
 HWND g_thief = nullptr;

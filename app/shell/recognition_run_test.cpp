@@ -4,15 +4,18 @@
 // command is sent from a thread of its own, so its return marks the command's end, while the
 // client answers the program's dialogs (file dialogs, boxes, dialog 192, Stop in the progress
 // dialog) and keeps a PNG of each. Checked on the files written: the output and the status log;
-// a three-page TIFF gives one output and leaves no temporary output; Stop delivers nothing;
-// pages without zones warn once; a blank page and a refused 150 dpi page write nothing. The
-// outputs and the engine road's text of the same page (zeljob.exe) stay in the test's output
+// the opened page's paper and print and the title bar in the main window's picture; a
+// three-page TIFF gives one output and leaves no temporary output; Stop delivers nothing; pages
+// without zones warn and start no run; a blank page and a refused 150 dpi page write nothing.
+// The outputs and the engine road's text of the same page (zeljob.exe) stay in the test's output
 // folder for run_output_check.py, which compares them with iconv. A watchdog ends the client
 // if a step hangs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,7 +96,36 @@ struct RunResult {
   double seconds = 0;              // from Ctrl+R to the run's end
   std::vector<double> ocr_seconds;     // each page's OCR progress dialog shown, polled
   std::vector<double> output_seconds;  // from its close to the next dialog (the output step), polled
+  // In the main window's picture after the page opened, the shares of the zone canvas's
+  // pixels that are paper (white) and ink (dark); -1 without a canvas.
+  double paper = -1, ink = -1;
+  double caption_black = -1;  // the share of black pixels in the middle row of the title bar
 };
+
+// Counts the canvas's white and dark pixels in the picture of the main window.
+void page_on_screen(HWND main, const shelltest::Pixels& shot, RunResult* run) {
+  HWND canvas = FindWindowExA(main, nullptr, "ppc", nullptr);
+  if (!canvas) return;
+  RECT m, c;
+  GetWindowRect(main, &m);
+  GetWindowRect(canvas, &c);
+  int64_t all = 0, paper = 0, ink = 0;
+  for (LONG y = std::max(c.top, m.top); y < std::min(c.bottom, m.bottom); ++y)
+    for (LONG x = std::max(c.left, m.left); x < std::min(c.right, m.right); ++x) {
+      const uint8_t* p = shot.at(x - m.left, y - m.top);
+      ++all;
+      paper += p[0] == 255 && p[1] == 255 && p[2] == 255;
+      ink += p[0] < 64 && p[1] < 64 && p[2] < 64;
+    }
+  if (all) run->paper = double(paper) / double(all), run->ink = double(ink) / double(all);
+  // The frame is drawn: the title bar's row halfway down is not the bare black screen.
+  POINT client{0, 0};
+  ClientToScreen(main, &client);
+  const int32_t y = int32_t(client.y - m.top - GetSystemMetrics(SM_CYMENU)) / 2;
+  int32_t black = 0;
+  for (int32_t x = 0; x < shot.w; ++x) black += shot.is(x, y, RGB(0, 0, 0));
+  run->caption_black = shot.w ? double(black) / shot.w : -1;
+}
 
 // The boxes' texts on one line each, for a failure's message.
 std::string all(const RunResult& run) {
@@ -190,7 +222,7 @@ RunResult recognise(const std::string& page, const std::string& boot, Answers a,
   command(pid, main, 5403, Answers{boot}, &before, name);  // Restore Settings
   command(pid, main, 5488, Answers{page}, &before, name);  // Open
   EXPECT_TRUE(before.boxes.empty()) << all(before);
-  shelltest::capture(main, (name + "_page").c_str());
+  page_on_screen(main, shelltest::capture(main, (name + "_page").c_str()), &run);
   const DWORD start = GetTickCount();
   command(pid, main, 5549, a, &run, name);
   run.seconds = (GetTickCount() - start) / 1000.0;
@@ -248,6 +280,10 @@ TEST_F(RecognitionRun, CorpusPageToUtf8TextLikeTheEngineRoad) {
   ASSERT_EQ(run.boxes.size(), 1u) << all(run);
   EXPECT_TRUE(has(run.boxes[0], ("characters in " + out).c_str())) << run.boxes[0];
   std::printf("recognition run: %.1f s from Ctrl+R to the summary answered (one page, UTF-8)\n", run.seconds);
+  // The opened page is on the screen: the zone canvas shows its paper and its print.
+  EXPECT_GT(run.paper, 0.25) << "the page's paper in run_utf8_page.png";
+  EXPECT_GT(run.ink, 0.002) << "the page's print in run_utf8_page.png";
+  EXPECT_LT(run.caption_black, 0.5) << "the title bar in run_utf8_page.png";
   // The status log names the input, its page count, the page's characters and zones, the output.
   EXPECT_EQ(log_value(kLog, "Document", "TifFname"), page);
   EXPECT_EQ(log_number(kLog, "Document", "NbPages"), 1);
@@ -322,24 +358,24 @@ TEST_F(RecognitionRun, StopInTheProgressDialogDeliversNothing) {
   EXPECT_EQ(log_value(kLog, "Document", "Done"), "0");
 }
 
-// Without Page Analysis (and orientation detection) no page has zones: the warning comes on the first page only, and the
-// run, which read nothing, says so and writes no file.
-TEST_F(RecognitionRun, PagesWithoutZonesWarnOnceAndWriteNothing) {
+// Without Page Analysis (and orientation detection) no page has zones: the zone editor's
+// canvas, which shows the opened page, says "No windows defined" and starts no run, so nothing
+// is read and no file is written.
+TEST_F(RecognitionRun, PagesWithoutZonesWarnAndWriteNothing) {
   const std::string out = kOut + "\\nozones.txt";
   const RunResult run = run_on(kOut + "\\three.tif", out, "run_nozones", {}, false);
-  ASSERT_EQ(run.boxes.size(), 2u) << all(run);
+  ASSERT_EQ(run.boxes.size(), 1u) << all(run);
   EXPECT_TRUE(has(run.boxes[0], "No windows defined")) << run.boxes[0];
-  EXPECT_TRUE(has(run.boxes[1], "No characters were detected")) << run.boxes[1];
   EXPECT_FALSE(exists(out));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(log_number(kLog, "Page" + std::to_string(i), "nb_wdw"), 0) << i;
+  EXPECT_NE(log_value(kLog, "Document", "Done"), "1");
 }
 
-// A blank page: page analysis finds no zone (the warning), the run no text.
-TEST_F(RecognitionRun, BlankPageSaysNoCharactersAndWritesNoFile) {
+// A blank page: page analysis finds no zone, so the same warning and no run.
+TEST_F(RecognitionRun, BlankPageWarnsOfNoZonesAndWritesNoFile) {
   const std::string out = kOut + "\\blank.txt";
   const RunResult run = run_on(kOut + "\\blank.tif", out, "run_blank");
-  ASSERT_FALSE(run.boxes.empty());
-  EXPECT_TRUE(has(run.boxes.back(), "No characters were detected")) << run.boxes.back();
+  ASSERT_EQ(run.boxes.size(), 1u) << all(run);
+  EXPECT_TRUE(has(run.boxes[0], "No windows defined")) << run.boxes[0];
   EXPECT_FALSE(exists(out));
 }
 

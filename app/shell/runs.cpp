@@ -27,6 +27,7 @@
 #include "app/shell/error_reporter.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
+#include "app/shell/startup.h"
 #include "app/shell/private_temp.h"
 #include "app/shell/recognition.h"
 #include "app/shell/settings_win32.h"
@@ -135,6 +136,7 @@ void canvas_menu() {
 
 // 5909: the current page to the engine, analysed when Page Analysis is on.
 void page_to_engine() {
+  app_close_logo_dialogs(false);
   g_ui_idle = 0;
   pipe_status_write_done(0);
   if (pbm_is_valid(g_page_bitmap)) {

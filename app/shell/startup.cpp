@@ -74,6 +74,11 @@ bool register_classes() {
   g_bar_services.editor = [](int32_t id, int32_t line, int32_t x) {
     return zed_command(g_zone_canvas, id, line, x, 0, 0, 0, 0, nullptr);
   };
+  // A hidden program (started by COM for a client's job) shows no page: its runs keep the
+  // main window's road, where a page without zones reads nothing instead of a whole-page picture.
+  g_edit_current_page = [] {
+    if (g_main_window && IsWindowVisible(g_main_window)) zed_edit_page(nullptr, g_instance, g_main_window, g_page_bitmap);
+  };
   all = register_class("ppc", pv_canvas_wndproc, LoadCursor(nullptr, IDC_CROSS), CreateSolidBrush(RGB(0, 0, 255)),
                        nullptr) && all;
   return all;
@@ -257,8 +262,9 @@ void app_on_destroy() {
   dde_server_stop();
   app_empty_private_temp();
   app_event_hook(2, nullptr);
+  // No main window first: a window going away starts no zone editing.
+  g_main_window = nullptr;
   app_close_logo_dialogs(false);
-  if (g_main_window) g_main_window = nullptr;
   PostQuitMessage(0);
 }
 

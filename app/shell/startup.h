@@ -38,6 +38,9 @@ int32_t app_keep_window_on_screen(HWND window);
 void app_show_logo();
 void app_show_logo_alt();
 void app_close_logo_dialogs(bool by_user);
+// Starts zone editing on the current page, which creates the zone canvas; called by
+// app_close_logo_dialogs while the canvas is missing. Wired by the start-up; null: nothing.
+extern void (*g_edit_current_page)();
 
 // The main window's answer to WM_CLOSE (and WM_QUERYENDSESSION): true when it may go, the
 // engine then ended.

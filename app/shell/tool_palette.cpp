@@ -85,8 +85,15 @@ void act(HWND button, BarRow* row) {
     case 6146:
     case 6147:
     case 6153:
+      // The editor may settle on another line (a type short of its minimum): its button stays.
+      g_tool_button = id;
       editor(5886, 0, 1);
       editor(5887, draw_index(id), 0);
+      if (g_tool_button != id) {
+        HWND bar = GetParent(button);
+        bar_release_group(bar, g_rows, kPaletteRowCount, bar_row_of(GetDlgItem(bar, g_tool_button)));
+        return;
+      }
       break;
     case 5649:
     case 5651:

@@ -17,7 +17,38 @@
 
 namespace shelltest {
 
+namespace {
+
+BOOL CALLBACK owes_paint_one(HWND w, LPARAM owes) {
+  if (IsWindowVisible(w) && GetUpdateRect(w, nullptr, FALSE)) *reinterpret_cast<bool*>(owes) = true;
+  return TRUE;
+}
+bool owes_paint(HWND window) {
+  bool owes = IsWindowVisible(window) && GetUpdateRect(window, nullptr, FALSE);
+  EnumChildWindows(window, owes_paint_one, reinterpret_cast<LPARAM>(&owes));
+  return owes;
+}
+
+// A window's pixels reach the screen only when its thread has painted what it owes: windows
+// of this thread are painted here; for another thread's (a started program's), wait until no
+// window of the tree has an update region left, then once more until that thread has gone
+// back to its message loop, where Wine hands the painted pixels to the display.
+void wait_painted(HWND window) {
+  if (!window || window == GetDesktopWindow()) return;
+  if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return;
+  }
+  for (int waited = 0; waited < 2000 && owes_paint(window); waited += 20) Sleep(20);
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &r);
+  Sleep(100);
+}
+
+}  // namespace
+
 Pixels capture(HWND window, const char* name) {
+  wait_painted(window);
   RECT r;
   GetWindowRect(window, &r);
   Pixels px;

@@ -23,6 +23,7 @@
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/button_bar.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/page_commands.h"
@@ -30,6 +31,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/startup.h"
+#include "app/shell/tool_palette.h"
 #include "app/shell/window_capture.h"
 #include "app/shell/zel_binding.h"
 #include "app/shell/zone_canvas.h"
@@ -655,6 +657,55 @@ TEST_F(ZoneCanvas, LeavingWithTheMinimumCheckIsRefusedWhileATypeIsShort) {
   EXPECT_NE(g_zone_canvas, nullptr);
   EXPECT_EQ(zed_command(g_zone_canvas, 5682, 0, 0, 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(g_zone_canvas, nullptr);
+}
+
+// ---- the tool palette ----
+
+// The palette's drawing buttons follow the editor's type line: the line a click asks for, or
+// the line of a type short of its minimum that the editor settles on instead.
+TEST_F(ZoneCanvas, PaletteShowsTheDrawingButtonOfTheLineTheEditorSelects) {
+  if (!open()) GTEST_SKIP() << "no corpus page";
+  // The real palette in place of the fixture's stand-in, its clicks going to this editor.
+  DestroyWindow(g_tool_palette);
+  UnregisterClassA("PreviewToolClass", g_instance);
+  ASSERT_TRUE(bar_register_classes(g_instance));
+  g_bar_services.editor = [](int32_t id, int32_t line, int32_t x) {
+    return zed_command(g_zone_canvas, id, line, x, 0, 0, 0, 0, nullptr);
+  };
+  HWND p = CreateWindowExA(0, "PreviewToolClass", "Tools", WS_CHILD | WS_BORDER | WS_VISIBLE, 0, 0, 40, 480, main,
+                           nullptr, g_instance, nullptr);
+  ASSERT_EQ(p, g_tool_palette);
+  auto pressed = [p](int32_t id) { return bar_row_of(GetDlgItem(p, id))->state == kBarPressed; };
+  auto click = [p](int32_t id) {
+    PostMessageA(GetDlgItem(p, id), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    SendMessageA(GetDlgItem(p, id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    pump();
+  };
+  zed_refresh_palette(g_zone_canvas);
+  EXPECT_TRUE(pressed(6146));
+  click(6147);
+  EXPECT_EQ(g_type_list_map[g_type_list_sel], 1);
+  EXPECT_TRUE(pressed(6147));
+  EXPECT_FALSE(pressed(6146));
+  // The text type short of its minimum: leaving is refused and selects its line; a click on the
+  // table button settles on that line too.
+  ZoneType text = ztype_read(0);
+  text.min_count = 1;
+  ztype_write(0, text);
+  g_boxes.clear();
+  EXPECT_EQ(zed_command(g_zone_canvas, 5681, 0, 0, 0, 0, 0, 0, nullptr), -1);
+  EXPECT_EQ(g_type_list_map[g_type_list_sel], 0);
+  EXPECT_TRUE(pressed(6146));
+  EXPECT_FALSE(pressed(6147));
+  click(6153);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_NE(g_boxes[1].text.find("at least 1"), std::string::npos) << g_boxes[1].text;
+  EXPECT_EQ(g_type_list_map[g_type_list_sel], 0);
+  EXPECT_EQ(g_tool_button, 6146);
+  EXPECT_TRUE(pressed(6146));
+  EXPECT_FALSE(pressed(6153));
+  shelltest::capture(p, "tool_palette_short_type");
+  g_bar_services = BarServices();
 }
 
 // ---- coordinates ----

@@ -297,6 +297,7 @@ void zed_use_host() {
   h.palette_select = [](int32_t type) {
     const int32_t l = line_of_type(type);
     if (l >= 0) g_type_list_sel = int16_t(l);
+    if (l >= 0 && g_zed_tool == 'r') bar_press_tool(l);
   };
   zone_set_host(h);
 }
@@ -316,6 +317,7 @@ void zed_refresh_palette(HWND window) {
   const int32_t first = zed_first_short_type(window, 0);
   const int32_t l = line_of_type(first);
   g_type_list_sel = int16_t(l >= 0 ? l : 0);
+  if (g_zed_tool == 'r') bar_press_tool(g_type_list_sel);
   for (int32_t id : {5633, 5635, 5636, 5637}) pv_menu_gray(id);
   menu_state(5634, zone_count() > 0);
   menu_state(5638, zone_count() > 0 && g_zed_tool == 'n');
@@ -532,6 +534,7 @@ int32_t zed_command(HWND w, int32_t id, int32_t line, int32_t x, int32_t y, int3
         }
         g_type_list_sel = int16_t(line_of_type(zed_first_short_type(w, g_type_list_map[line])));
         if (g_type_list_sel < 0) g_type_list_sel = int16_t(line);
+        bar_press_tool(g_type_list_sel);  // the palette shows the line's drawing button
         if (g_show_one_type) pv_draw_zone_outlines(w, 1, -1);
       }
       break;
