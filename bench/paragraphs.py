@@ -17,7 +17,7 @@ as layout errors: only line ends whose last word was read right are judged. Per 
   - two-column pages: output paragraphs holding lines of both halves of the page (0 wanted);
   - listings (p03, p14): the share of fixed-pitch lines, and printed lines joined;
   - layout time (best of 20 runs of the layout alone) and peak bytes of the block list.
-Aims: paragraph-end F1 at least 0.95 on the clean pages, 0.9 on the degraded ones (p10-p12);
+Aims: paragraph-end F1 at least 0.95 on the clean pages, 0.93 on the degraded ones (p10-p12);
 every table row of p06 tab-separated with one stop per column.
 
   bench/paragraphs.py [--pages p02,p06] [--out DIR] [--no-build]
@@ -177,7 +177,7 @@ def main():
     if clean:
         print(f"paragraph-end F1, clean pages: mean {sum(clean) / len(clean):.3f}, lowest {min(clean):.3f} (aim 0.95)")
     if degraded:
-        print(f"paragraph-end F1, degraded pages: mean {sum(degraded) / len(degraded):.3f}, lowest {min(degraded):.3f} (aim 0.90)")
+        print(f"paragraph-end F1, degraded pages: mean {sum(degraded) / len(degraded):.3f}, lowest {min(degraded):.3f} (aim 0.93)")
     for r in results:
         if r['page'] in LISTINGS:
             print(f"{r['page']}: fixed-pitch lines {r['fixed_share']:.2f}, printed lines joined {r['listing_joined']}")

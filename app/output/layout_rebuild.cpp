@@ -280,7 +280,8 @@ void paragraph_ends(const LayoutWriter* w, LayoutBlock* b, int32_t lines) {
     bool ends = false;
     if (next && next->chars == 0) {
       ends = true;
-    } else if (l.chars == 0 || (l.flags & kLineTabs) || l.leader_count > 0) {
+    } else if (l.chars == 0 || (l.flags & kLineTabs) || l.leader_count > 0 || line_fixed(l)) {
+      // (A fixed-pitch block is a listing or typed text set line by line: it keeps its lines.)
       ends = true;
     } else if (next && ((next->flags & kLineTabs) || next->leader_count > 0)) {
       ends = true;

@@ -16,12 +16,34 @@ Box box_of(const LayoutWriter* w, uint16_t element) {
   return {b[0], b[2]};
 }
 
-// Marks the wide blank gaps of one line.
+// The widest of the line's ordinary word spaces: when at least two of its blank gaps lie
+// within a band above the narrowest (a fifth of it, at least 4 pixels) and are no wider than
+// six mean character widths, the widest of them; 0 otherwise. A justified line stretches every
+// word space alike, so its spaces all fall in the band; a gap between columns stands above
+// it. (Columns far apart at equal distances are not word spaces.)
+int32_t word_space(const LayoutLine& l) {
+  int32_t s = -1;
+  for (int32_t i = 1; i < l.gap_count; ++i)
+    if (l.after_blank[i] && (s < 0 || l.gap[i] < s)) s = l.gap[i];
+  if (s < 0) return 0;
+  const int32_t top = s + (s / 5 > 4 ? s / 5 : 4);
+  int32_t in_band = 0, widest = 0;
+  for (int32_t i = 1; i < l.gap_count; ++i) {
+    if (!l.after_blank[i] || l.gap[i] > top) continue;
+    ++in_band;
+    if (l.gap[i] > widest) widest = l.gap[i];
+  }
+  return in_band >= 2 && widest <= 6 * l.mean_char_width ? widest : 0;
+}
+
+// Marks the wide blank gaps of one line: wider than the gap limit and, inside the line, more
+// than twice its ordinary word spaces.
 void mark_tab_gaps(LayoutLine* l) {
   const int32_t t = tab_gap_limit(*l);
+  const int32_t space = 2 * word_space(*l);
   l->tab_count = 0;
   for (int32_t i = 0; i < l->gap_count; ++i) {
-    const bool tab = l->after_blank[i] && ((i > 0 && l->gap[i] > t) || (i == 0 && l->gap[i] >= t / 2));
+    const bool tab = l->after_blank[i] && ((i > 0 && l->gap[i] > t && l->gap[i] > space) || (i == 0 && l->gap[i] >= t / 2));
     l->is_tab[i] = tab ? 1 : 0;
     l->tab_count = static_cast<int16_t>(l->tab_count + (tab ? 1 : 0));
   }
@@ -94,7 +116,9 @@ class Stops {
       for (int32_t j = 0; j < n_; ++j) c += r_[j].line == r.line && grouped(r_[j]) ? 1 : 0;
       if (c >= 5) continue;
       if (c <= 2) {
-        r.left_group = r.right_group = 0;
+        // A column: a gap inside the line whose group holds gaps of two other lines or more.
+        for (bool right : {true, false})
+          if (r.gap == 0 || !grp(r, right) || group_lines(grp(r, right), right, r.line) < 2) grp(r, right) = 0;
       } else {
         for (bool right : {true, false}) {
           if (!grp(r, right)) continue;
@@ -165,6 +189,18 @@ class Stops {
       if (!m || std::abs(q.line - r.line) < std::abs(m->line - r.line)) m = &q;
     }
     return m;
+  }
+
+  // Lines other than `line` that hold a gap (not a line start) of group g.
+  int32_t group_lines(uint16_t g, bool right, int32_t line) const {
+    int32_t count = 0, last = -1;
+    for (int32_t j = 0; j < n_; ++j) {
+      const TabGap& q = r_[j];
+      if (grp(q, right) != g || q.gap == 0 || q.line == line || q.line == last) continue;
+      ++count;
+      last = q.line;
+    }
+    return count;
   }
 
   // Whether every group (of one side) of the records of line a is found on line b.
