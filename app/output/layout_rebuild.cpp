@@ -272,15 +272,41 @@ int32_t edge_tolerance(const LayoutBlock* b) {
   return t < 20 ? t : 20;
 }
 
+// Whether a line with tab gaps is the first line of a hanging paragraph: its last tab is a
+// left stop at the place where the next line, indented and without tabs, starts (a tag and
+// its text, a list number and its item).
+bool hangs_on(const LayoutBlock* b, const LayoutLine& l, const LayoutLine& next) {
+  if (!(l.flags & kLineTabs) || (next.flags & kLineTabs) || next.chars == 0 || next.leader_count > 0) return false;
+  int32_t g = l.gap_count - 1;
+  while (g > 0 && !l.is_tab[g]) --g;
+  if (g <= 0 || l.tab_kind[g] != 0) return false;
+  const int32_t t = b->widest_count > 0 ? edge_tolerance(b) : 0;
+  return next.left_indent > l.left_indent + t && std::abs(l.tab_x[g] - (b->min_x + next.left_indent)) <= t;
+}
+
+// Whether a line's right end lies within t of the next line's, or of the line before it that
+// also continues its paragraph: a text edge shared with a neighbour (beside a picture, a
+// narrower column) rather than a paragraph's short last line.
+bool edge_with_neighbour(const LayoutBlock* b, int32_t lines, int32_t i, int32_t t) {
+  const LayoutLine& l = b->lines[i];
+  if (i + 1 < lines && b->lines[i + 1].chars > 0 && std::abs(b->lines[i + 1].right_gap - l.right_gap) <= t) return true;
+  if (i > 0) {
+    const LayoutLine& p = b->lines[i - 1];
+    if (p.chars > 0 && !(p.flags & kLineParagraphEnd) && std::abs(p.right_gap - l.right_gap) <= t) return true;
+  }
+  return false;
+}
+
 void paragraph_ends(const LayoutWriter* w, LayoutBlock* b, int32_t lines) {
   for (int32_t i = 0; i < lines; ++i) {
     LayoutLine& l = b->lines[i];
     const bool last = i == lines - 1;
     const LayoutLine* next = last ? nullptr : &b->lines[i + 1];
+    const bool tabs_end = (l.flags & kLineTabs) && !(next && hangs_on(b, l, *next));
     bool ends = false;
     if (next && next->chars == 0) {
       ends = true;
-    } else if (l.chars == 0 || (l.flags & kLineTabs) || l.leader_count > 0 || line_fixed(l)) {
+    } else if (l.chars == 0 || tabs_end || l.leader_count > 0 || line_fixed(l)) {
       // (A fixed-pitch block is a listing or typed text set line by line: it keeps its lines.)
       ends = true;
     } else if (next && ((next->flags & kLineTabs) || next->leader_count > 0)) {
@@ -289,15 +315,18 @@ void paragraph_ends(const LayoutWriter* w, LayoutBlock* b, int32_t lines) {
       if (next) ends = l.right_gap >= first_word_width(w, *next);
     } else if (next) {
       bool edge = false;
-      if (i > 0 && b->widest_count > 0) {
+      if (b->widest_count > 0) {
         const int32_t t = edge_tolerance(b);
-        edge = one_right_edge(b, lines, i - 2, i + 1, t) || one_right_edge(b, lines, i, i + 3, t);
+        edge = (i > 0 && (one_right_edge(b, lines, i - 2, i + 1, t) || one_right_edge(b, lines, i, i + 3, t))) ||
+               edge_with_neighbour(b, lines, i, t);
       }
       if (l.right_gap <= l.left_indent || edge) {
         ends = false;
       } else {
+        // The next line's first word would have fitted in the room left: a wide room alone
+        // is no paragraph end when that word is wider still (ragged narrow columns).
         const int32_t fw = first_word_width(w, *next);
-        ends = l.right_gap > 2 * fw || l.right_gap > 10 * l.mean_char_width;
+        ends = l.right_gap > 2 * fw || (l.right_gap > 10 * l.mean_char_width && l.right_gap > fw + 2 * l.mean_char_width);
       }
     }
     if (ends) l.flags |= kLineParagraphEnd;
