@@ -115,10 +115,17 @@ class Stops {
       int32_t c = 0;
       for (int32_t j = 0; j < n_; ++j) c += r_[j].line == r.line && grouped(r_[j]) ? 1 : 0;
       if (c >= 5) continue;
+      if (c <= 2 && r.gap == 0) {
+        // An indented line start is no tab, but it stays in its left group as a witness of
+        // the column (the text under a hanging tag).
+        r.right_group = 0;
+        unmark(&r);
+        continue;
+      }
       if (c <= 2) {
         // A column: a gap inside the line whose group holds gaps of two other lines or more.
         for (bool right : {true, false})
-          if (r.gap == 0 || !grp(r, right) || group_lines(grp(r, right), right, r.line) < 2) grp(r, right) = 0;
+          if (!grp(r, right) || group_lines(grp(r, right), right, r.line) < 2) grp(r, right) = 0;
       } else {
         for (bool right : {true, false}) {
           if (!grp(r, right)) continue;
@@ -191,12 +198,12 @@ class Stops {
     return m;
   }
 
-  // Lines other than `line` that hold a gap (not a line start) of group g.
+  // Lines other than `line` that hold a gap of group g.
   int32_t group_lines(uint16_t g, bool right, int32_t line) const {
     int32_t count = 0, last = -1;
     for (int32_t j = 0; j < n_; ++j) {
       const TabGap& q = r_[j];
-      if (grp(q, right) != g || q.gap == 0 || q.line == line || q.line == last) continue;
+      if (grp(q, right) != g || q.line == line || q.line == last) continue;
       ++count;
       last = q.line;
     }
