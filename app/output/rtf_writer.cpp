@@ -118,8 +118,12 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
       }
     }
   }
-  if (!by_height && zone_h > 0 && ((!fixed && lines > 1) || (fixed && lines > 0))) {
-    const int32_t bound = scaled(w, zone_h * 24 / (lines * 57));
+  // The bound counts the lines that hold text: the empty lines of the spaces between
+  // paragraphs are no text lines, and counting them gave every spaced zone a smaller size.
+  int32_t text_lines = 0;
+  for (int32_t i = 0; b->lines && i < lines; ++i) text_lines += b->lines[i].chars > 0 ? 1 : 0;
+  if (!by_height && zone_h > 0 && ((!fixed && text_lines > 1) || (fixed && text_lines > 0))) {
+    const int32_t bound = scaled(w, zone_h * 24 / (text_lines * 57));
     if (bound < size) size = bound;
   }
 
@@ -461,7 +465,7 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         on = !on;
         const int32_t size = zone_size(w, b);
         if (!on) putf(w, "\\fs%d %s", size, s->bold || s->bold2 ? "" : "\\b0 ");
-        else if (it.kind == StreamKind::Bold) putf(w, "\\fs%d \\b ", size > 10 ? size - 2 : size);
+        else if (it.kind == StreamKind::Bold) putf(w, "\\fs%d \\b ", size);  // bold as large as its text
         else putf(w, "\\fs%d \\b ", size <= 8 ? size + 2 : size);
         break;
       }
@@ -521,9 +525,10 @@ int32_t rtf_snap_size(int32_t size) {
   if (size < 28) return size;
   static const int32_t kSizes[] = {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
   if (size > 144) return 144;
+  // The largest common size not above it: a size on the list stays.
   int32_t best = 16;
   for (int32_t v : kSizes)
-    if (v < size) best = v;
+    if (v <= size) best = v;
   return best;
 }
 
@@ -573,8 +578,14 @@ void rtf_map_sizes(LayoutBlock* first) {
     ++a;
     if (a == i) return apply();
   }
-  auto set = [&](int32_t v, int32_t to) {
-    if (map[v] > 9) map[v] = to;
+  // A group of close sizes takes the size of most of its lines (the lowest of equals): the
+  // body text keeps its own size, and the groups stay in order.
+  auto set_group = [&](int32_t from, int32_t to) {
+    int32_t best = from;
+    for (int32_t v = from; v <= to; ++v)
+      if (zones[v] && lines[v] > lines[best]) best = v;
+    for (int32_t v = from; v <= to; ++v)
+      if (map[v] > 9) map[v] = best;
   };
   if (i - a > 4) {
     int32_t v = a;
@@ -583,15 +594,14 @@ void rtf_map_sizes(LayoutBlock* first) {
       while (end + 1 <= i && zones[end + 1]) ++end;
       const bool last_run = end == i;
       if (end - v + 1 > 3 || last_run) {
-        for (int32_t g = v; g <= end; g += 4)
-          for (int32_t k = g; k < g + 4 && k <= end; ++k) set(k, g);
+        for (int32_t g = v; g <= end; g += 4) set_group(g, g + 3 < end ? g + 3 : end);
       } else {
-        for (int32_t k = v; k <= end; ++k) set(k, v);
+        set_group(v, end);
       }
       v = next_used(end);
     }
   } else {
-    for (int32_t v = a; v <= i; ++v) set(v, a);
+    set_group(a, i);
   }
   for (int32_t j = smallest + 1; j <= i - 2; ++j) {
     if (map[j] && map[j + 1] && map[j] < map[j + 1] && lines[j] < lines[j + 1] && lines[j] >= lines[j + 1] / 3 &&

@@ -217,8 +217,8 @@ TEST_F(Rtf, OptionsOfTheOutputCodes) {
 }
 
 TEST(RtfSizes, Snap) {
-  const int32_t cases[][2] = {{0, 4}, {3, 4}, {4, 4}, {27, 27}, {28, 24}, {29, 28}, {45, 44}, {60, 56},
-                              {100, 96}, {144, 96}, {145, 144}, {400, 144}};
+  const int32_t cases[][2] = {{0, 4}, {3, 4}, {4, 4}, {27, 27}, {28, 28}, {29, 28}, {45, 44}, {60, 56},
+                              {100, 96}, {144, 144}, {145, 144}, {400, 144}};
   for (const auto& c : cases) EXPECT_EQ(rtf_snap_size(c[0]), c[1]) << c[0];
 }
 
@@ -229,7 +229,9 @@ TEST(RtfSizes, MappedAcrossZones) {
     std::vector<int> mapped;
   } cases[] = {
       {"one size stays", {{20, 5}, {20, 3}}, {20, 20}},
-      {"close sizes join the smallest", {{20, 5}, {22, 6}, {24, 4}}, {20, 20, 20}},
+      {"close sizes join the size of most lines", {{20, 5}, {22, 6}, {24, 4}}, {22, 22, 22}},
+      {"body text keeps its size beside a few smaller lines",
+       {{18, 4}, {19, 1}, {20, 39}, {22, 1}, {25, 1}, {28, 1}}, {20, 20, 20, 22, 25, 28}},
       {"sizes apart stay apart", {{20, 10}, {22, 12}, {48, 1}}, {20, 22, 48}},
       {"a run of sizes in groups of four", {{20, 8}, {21, 8}, {22, 8}, {23, 8}, {24, 8}, {30, 8}},
        {20, 20, 20, 20, 24, 30}},
