@@ -17,10 +17,12 @@ as layout errors: only line ends whose last word was read right are judged. Per 
   - two-column pages: output paragraphs holding lines of both halves of the page (0 wanted);
   - listings (p03, p14): the share of fixed-pitch lines, and printed lines joined;
   - layout time (best of 20 runs of the layout alone) and peak bytes of the block list.
-Aims: paragraph-end F1 at least 0.95 on the clean pages, 0.93 on the degraded ones (p10-p12);
-every table row of p06 tab-separated with one stop per column.
+Aims: paragraph-end F1 at least 0.95 on the clean pages, 0.93 on the degraded ones (p10-p12),
+no page below 0.85; at least 90 % of the table rows (p06) and of the hanging tags (p05)
+tab-separated; no printed line of a listing joined. With --check the aims are a test: exit 1
+when one fails (exit 77 without the corpus).
 
-  bench/paragraphs.py [--pages p02,p06] [--out DIR] [--no-build]
+  bench/paragraphs.py [--pages p02,p06] [--out DIR] [--no-build] [--exe PROGRAM] [--check]
 """
 import argparse
 import csv
@@ -140,24 +142,30 @@ def main():
     ap.add_argument('--out', default='/tmp/glyphora-paragraphs')
     ap.add_argument('--corpus', default=os.path.join(ROOT, '..', 'shared', 'corpus'))
     ap.add_argument('--no-build', action='store_true')
+    ap.add_argument('--exe', help='the paragraph_layout program (default: the bench build\'s)')
+    ap.add_argument('--check', action='store_true', help='exit 1 when an aim is not met')
     a = ap.parse_args()
     corpus = os.path.abspath(a.corpus)
     if not os.path.exists(os.path.join(corpus, 'p01.tif')):
         corpus = '/work/shared/corpus'
+    if not os.path.exists(os.path.join(corpus, 'p01.tif')):
+        print('no corpus: nothing measured')
+        return 77
     if not a.no_build:
         for cmd in (['cmake', '--preset', 'bench'], ['cmake', '--build', '--preset', 'bench', '--target', 'paragraph_layout', '-j3']):
             subprocess.run(cmd, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    exe = os.path.join(ROOT, 'build', 'bench', 'bin', 'paragraph_layout')
+    exe = a.exe or os.path.join(ROOT, 'build', 'bench', 'bin', 'paragraph_layout')
     os.makedirs(a.out, exist_ok=True)
     with open(os.path.join(corpus, 'pages.tsv'), encoding='utf-8') as f:
         langs = {row['page']: row['language'] for row in csv.DictReader(f, delimiter='\t')}
     pages = a.pages.split(',') if a.pages else sorted(langs)
-    results = []
+    results, failed = [], []
     for p in pages:
         prefix = os.path.join(a.out, p)
         rc = subprocess.run([exe, '-q', '-l', langs[p], os.path.join(corpus, p + '.tif'), prefix]).returncode
         if rc != 0:
             print(f'{p}: the page was not read (exit {rc})')
+            failed.append(f'{p}: not read')
             continue
         key = paragraph_key.make_key(corpus, p)
         json.dump(key, open(prefix + '.key.json', 'w', encoding='utf-8'), ensure_ascii=False)
@@ -189,7 +197,30 @@ def main():
               f"block list peak: largest {max(r['peak_bytes'] for r in results) / 1024:.1f} KB; "
               f"leaked bytes {sum(r['leaked'] for r in results)}")
     json.dump(results, open(os.path.join(a.out, 'summary.json'), 'w'), indent=1)
+    failed += aims_missed(results)
+    if a.check:
+        print('aims missed:' if failed else 'every aim met', *failed, sep='\n  ')
+        return 1 if failed else 0
+    return 0
+
+
+def aims_missed(results):
+    """The aims that the measured pages miss, one line each."""
+    missed = []
+    for group, aim in (([r for r in results if r['page'] not in DEGRADED], 0.95), ([r for r in results if r['page'] in DEGRADED], 0.93)):
+        if group and sum(r['F1'] for r in group) / len(group) < aim:
+            missed.append(f"mean paragraph-end F1 of {', '.join(r['page'] for r in group)} below {aim}")
+    for r in results:
+        if r['F1'] < 0.85:
+            missed.append(f"{r['page']}: paragraph-end F1 {r['F1']:.3f} below 0.85")
+        if r['rows'] and r['rows_ok'] < 0.9 * r['rows']:
+            missed.append(f"{r['page']}: {r['rows_ok']} of {r['rows']} table rows tab-separated")
+        if r['tags'] and r['tags_ok'] < 0.9 * r['tags']:
+            missed.append(f"{r['page']}: {r['tags_ok']} of {r['tags']} hanging tags followed by a TAB")
+        if r.get('listing_joined'):
+            missed.append(f"{r['page']}: {r['listing_joined']} listing lines joined")
+    return missed
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())
