@@ -168,6 +168,8 @@ struct Body {
   bool skip_zone = false;
   int32_t leader_left = 0;  // dot elements of an accepted leader run still to pass over
   int32_t items = 0;
+  LayoutBlock* first = nullptr;
+  int32_t right_indent = 0;  // twips of the last right indent written
 };
 
 bool plain(const RtfWriter* w) { return (w->flags & kRtfPlain) != 0; }
@@ -206,6 +208,29 @@ int32_t fixed_twin(int32_t font) {
   }
 }
 
+// The room a picture takes from the paragraph that starts at line `from`: when a line of the
+// paragraph lies beside a picture zone (their heights overlap) and ends left of it, the pixels from the picture's left edge to the zone's right edge, so that
+// the merged paragraph keeps out of the picture's frame; 0 otherwise.
+int32_t picture_room(const RtfWriter* w, const Body* s, int32_t from) {
+  const LayoutBlock* b = s->block;
+  const int32_t lines = layout_lines(b);
+  int32_t room = 0;
+  for (int32_t i = from; b->lines && i < lines; ++i) {
+    const LayoutLine& l = b->lines[i];
+    if (i > from && (b->lines[i - 1].flags & kLineParagraphEnd)) break;
+    if (l.gap_count == 0) continue;
+    uint16_t first[4], last[4];
+    read_box(w, l.element[0], first);
+    read_box(w, l.element[l.gap_count - 1], last);
+    for (const LayoutBlock* p = s->first; p; p = p->next) {
+      if (p->zone_type != 1 || p == b) continue;
+      const bool beside = first[1] < p->ys[1] && first[3] > p->ys[0] && last[2] <= p->xs[0] && p->xs[0] < b->xs[1];
+      if (beside && b->xs[1] - p->xs[0] > room) room = b->xs[1] - p->xs[0];
+    }
+  }
+  return room;
+}
+
 void zone_properties(RtfWriter* w, Body* s) {
   const LayoutBlock* b = s->block;
   putf(w, "\\fs%d ", zone_size(w, b));
@@ -214,6 +239,11 @@ void zone_properties(RtfWriter* w, Body* s) {
   putf(w, "\\f%d ", font);
   s->font = font;
   if (!(w->flags & (kRtfPlain | kRtfNoFrames))) frame(w, b);
+  if (!plain(w) && (w->flags & kRtfPictures)) {
+    const int32_t room = twips(w, picture_room(w, s, s->cur));
+    if (room > 0 || s->right_indent > 0) putf(w, "\\ri%d ", room);
+    s->right_indent = room;
+  }
   if (b->justified && !plain(w) && !(w->flags & kRtfNoMerge)) puts_(w, "\\qj ");
 }
 
@@ -355,6 +385,7 @@ void attributes_on(RtfWriter* w, Body* s) {
 }
 
 void body(RtfWriter* w, Body* s, LayoutBlock* first) {
+  s->first = first;
   int32_t zones = 0;
   uint16_t before = 0;
   StreamWalker walk(s->words, s->n, true);

@@ -270,6 +270,28 @@ TEST_F(Rtf, PrintedSizeOfAZone) {
   EXPECT_LE(size, 28) << out();
 }
 
+// Text running beside a picture: its paragraph keeps out of the picture's frame by a right
+// indent of the picture's room (500 pixels, 2400 twips); the paragraph below it gets none.
+TEST_F(Rtf, ParagraphBesideAPictureKeepsOutOfIt) {
+  page.zone(1, 1500, 100, 2000, 300);
+  page.words.push_back(0x9B01);
+  page.zone(2, 100, 100, 2000, 900);
+  page.lines({{{100, u"the laws of most lands give the maker"}},
+              {{100, u"for work in each place when law holds"}},
+              {{100, u"and what is made there last for years"}},
+              {{100, u"all this is said there just for tests"}},
+              {{100, u"on for a long time after the maker has died and gone away."}},
+              {},
+              {{100, u"A second paragraph that runs across the whole width of it"}},
+              {{100, u"and ends here."}}});
+  EXPECT_GT(write(), 0);
+  const size_t ri = out().find("\\ri2400 ");
+  ASSERT_NE(ri, std::string::npos) << out();
+  EXPECT_LT(ri, out().find("the laws")) << out();
+  EXPECT_LT(out().find("\\ri0 ", ri), out().find("A second")) << out();
+  EXPECT_EQ(out().find("\\ri2400 ", ri + 1), std::string::npos) << out();
+}
+
 TEST_F(Rtf, PicturesFromTheBitmapClampedToIt) {
   // A 64 x 40 bitmap, all black; the picture zone reaches far past it; a second lies wholly
   // outside and gives no picture.
