@@ -29,6 +29,7 @@ std::string flag_text(uint32_t f) {
   if (f & kLineSentenceEnd) s += " sentence-end";
   if (f & kLineTabs) s += " tabs";
   if (f & kLineParagraphEnd) s += " paragraph-end";
+  if (f & kLineHanging) s += " hanging";
   if (f & kLineFarLeft) s += " far-left";
   if (f & kLineFarLeftBlank) s += " far-left-blank";
   s += (f & kLinePitchMask) == kLineFixed ? " fixed" : " proportional";

@@ -302,7 +302,9 @@ void paragraph_ends(const LayoutWriter* w, LayoutBlock* b, int32_t lines) {
     LayoutLine& l = b->lines[i];
     const bool last = i == lines - 1;
     const LayoutLine* next = last ? nullptr : &b->lines[i + 1];
-    const bool tabs_end = (l.flags & kLineTabs) && !(next && hangs_on(b, l, *next));
+    const bool hanging = next && hangs_on(b, l, *next);
+    if (hanging) l.flags |= kLineHanging;
+    const bool tabs_end = (l.flags & kLineTabs) && !hanging;
     bool ends = false;
     if (next && next->chars == 0) {
       ends = true;

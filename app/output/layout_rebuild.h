@@ -19,6 +19,7 @@
 constexpr uint32_t kLineCapital = 0x1;       // starts with a capital
 constexpr uint32_t kLineSentenceEnd = 0x2;   // ends a sentence
 constexpr uint32_t kLineTabs = 0x4;          // has tab gaps
+constexpr uint32_t kLineHanging = 0x8;       // its last tab stop is where the next lines of its paragraph start
 constexpr uint32_t kLineParagraphEnd = 0x20;
 constexpr uint32_t kLinePitchMask = 0x600;   // bits 9-10: 1 fixed pitch, 0 proportional
 constexpr uint32_t kLineFixed = 0x200;

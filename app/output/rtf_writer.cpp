@@ -170,6 +170,7 @@ struct Body {
   int32_t items = 0;
   LayoutBlock* first = nullptr;
   int32_t right_indent = 0;  // twips of the last right indent written
+  int32_t hanging = 0;       // twips of the last hanging indent written
 };
 
 bool plain(const RtfWriter* w) { return (w->flags & kRtfPlain) != 0; }
@@ -231,6 +232,25 @@ int32_t picture_room(const RtfWriter* w, const Body* s, int32_t from) {
   return room;
 }
 
+// The indents of the paragraph that starts at the current line: a hanging paragraph (a tag
+// and its text) keeps its lines at the tag's stop; one beside a picture keeps out of it.
+void indents(RtfWriter* w, Body* s) {
+  const LayoutBlock* b = s->block;
+  int32_t hang = 0;
+  if (!plain(w) && !(w->flags & kRtfNoTabs) && b->lines && s->cur < layout_lines(b)) {
+    const LayoutLine& l = b->lines[s->cur];
+    for (int32_t g = l.gap_count - 1; (l.flags & kLineHanging) && g > 0 && !hang; --g)
+      if (l.is_tab[g]) hang = twips(w, l.tab_x[g] - b->xs[0] > 0 ? l.tab_x[g] - b->xs[0] : 0);
+  }
+  if (hang > 0 || s->hanging > 0) putf(w, "\\li%d\\fi-%d ", hang, hang);
+  s->hanging = hang;
+  if (!plain(w) && (w->flags & kRtfPictures)) {
+    const int32_t room = twips(w, picture_room(w, s, s->cur));
+    if (room > 0 || s->right_indent > 0) putf(w, "\\ri%d ", room);
+    s->right_indent = room;
+  }
+}
+
 void zone_properties(RtfWriter* w, Body* s) {
   const LayoutBlock* b = s->block;
   putf(w, "\\fs%d ", zone_size(w, b));
@@ -238,12 +258,11 @@ void zone_properties(RtfWriter* w, Body* s) {
   if (!plain(w) && b->lines && s->cur <= b->line_count && line_fixed(b->lines[s->cur])) font = fixed_twin(font);
   putf(w, "\\f%d ", font);
   s->font = font;
-  if (!(w->flags & (kRtfPlain | kRtfNoFrames))) frame(w, b);
-  if (!plain(w) && (w->flags & kRtfPictures)) {
-    const int32_t room = twips(w, picture_room(w, s, s->cur));
-    if (room > 0 || s->right_indent > 0) putf(w, "\\ri%d ", room);
-    s->right_indent = room;
+  if (!(w->flags & (kRtfPlain | kRtfNoFrames))) {
+    frame(w, b);
+    s->hanging = s->right_indent = 0;  // the frame's \pard cleared them
   }
+  if (b->zone_type != 1) indents(w, s);
   if (b->justified && !plain(w) && !(w->flags & kRtfNoMerge)) puts_(w, "\\qj ");
 }
 

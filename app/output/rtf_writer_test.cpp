@@ -270,6 +270,25 @@ TEST_F(Rtf, PrintedSizeOfAZone) {
   EXPECT_LE(size, 28) << out();
 }
 
+// A tag and its text: the paragraph hangs at the tag's stop (300 pixels, 1440 twips), the
+// next paragraph does not.
+TEST_F(Rtf, HangingTagParagraph) {
+  page.zone(1, 100, 100, 2300, 600);
+  page.lines({{{100, u"-a"}, {400, u"Text of the item that runs on"}},
+              {{400, u"and goes on to the right end"}},
+              {{400, u"short."}},
+              {},
+              {{100, u"Plain words after it."}}});
+  EXPECT_GT(write(), 0);
+  const size_t hang = out().find("\\li1440\\fi-1440 ");
+  ASSERT_NE(hang, std::string::npos) << out();
+  EXPECT_LT(hang, out().find("-a")) << out();
+  EXPECT_NE(out().find("-a\\tab Text"), std::string::npos) << out();
+  EXPECT_GT(out().find("Plain"), out().find("\\pard", hang)) << out();
+  EXPECT_EQ(out().find("\\li1440", hang + 1), std::string::npos) << out();
+  outtest::keep_for_readers("hanging", out(), {"Text", "item", "Plain"});
+}
+
 // Text running beside a picture: its paragraph keeps out of the picture's frame by a right
 // indent of the picture's room (500 pixels, 2400 twips); the paragraph below it gets none.
 TEST_F(Rtf, ParagraphBesideAPictureKeepsOutOfIt) {
@@ -288,7 +307,7 @@ TEST_F(Rtf, ParagraphBesideAPictureKeepsOutOfIt) {
   const size_t ri = out().find("\\ri2400 ");
   ASSERT_NE(ri, std::string::npos) << out();
   EXPECT_LT(ri, out().find("the laws")) << out();
-  EXPECT_LT(out().find("\\ri0 ", ri), out().find("A second")) << out();
+  EXPECT_GT(out().find("A second"), out().find("\\pard", ri)) << out();
   EXPECT_EQ(out().find("\\ri2400 ", ri + 1), std::string::npos) << out();
 }
 
