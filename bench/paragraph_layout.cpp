@@ -8,7 +8,8 @@
 // and the paragraphs that hold lines of both halves of the page. The formatted writers write
 // the page too: OUTPUT.rtf (frames and pictures, lines merged), OUTPUT.flow.rtf (without
 // frames), OUTPUT.u8.txt and
-// OUTPUT.u16.txt, with their writing times (best of repeated runs into memory) in the json.
+// OUTPUT.u16.txt, with their writing times (best of repeated runs into memory) in the json;
+// and the legacy road's plain text, OUTPUT.legacy.txt.
 //
 //   paragraph_layout [-l LANG] [-r DPI] [-q] PAGE OUTPUT
 // The engine's data files are read from GLYPHORA_DATA, else from the program's folder.
@@ -28,6 +29,8 @@
 #include "app/output/rtf_writer.h"
 #include "app/output/testing/memory_stream.h"
 #include "app/output/unicode_writer.h"
+#include "app/output/wp_body.h"
+#include "app/output/wp_layout.h"
 #include "app/output/layout_rebuild.h"
 #include "app/output/stream_walk.h"
 #include "engine/base/shim.h"
@@ -151,6 +154,49 @@ WriterTimes write_formatted() {
   return t;
 }
 
+// The page on the legacy road as its plain-text writer writes it, in UTF-8 with "\n" line
+// ends; "" when the layout refuses the page. The byte stream is the plain-text export's
+// (elements through the code table, blanks, a line end for each line and zone end); it is
+// laid out with merged paragraphs and runs of blanks shrunk, and written in the page's ANSI
+// code page (Latin-1 for the corpus).
+std::string legacy_text(const uint16_t* words, int32_t n) {
+  CountedText stream;
+  StreamWalker walk(words, n, true);
+  StreamItem it;
+  while (walk.next(&it)) {
+    if (it.kind == StreamKind::Element) {
+      UCOD text[16] = {};
+      exp_read_char(1, it.value, text);
+      for (int k = 0; k < 15 && text[k]; ++k) stream.bytes.push_back(exp_char_to_byte(text[k]));
+    } else if (it.kind == StreamKind::Space || it.kind == StreamKind::Spaces) {
+      stream.bytes.insert(stream.bytes.end(), it.kind == StreamKind::Space ? 1 : it.value, kPcSpace);
+    } else if (it.kind == StreamKind::LineEnd || it.kind == StreamKind::ZoneStart) {
+      stream.bytes.push_back(kPcLineEnd);
+    }
+  }
+  stream.bytes.push_back(kPcEnd);
+  stream.capacity = static_cast<uint32_t>(stream.bytes.size());
+  CountedText formatted;
+  formatted.capacity = stream.capacity < 16000 ? 2 * stream.capacity : 32000;
+  if (formatted.capacity < 20000) formatted.capacity = 20000;
+  if (wp_layout_text(stream, formatted, kWpMerge, kWpSpacingShrink) < 0) return "";
+  FILE* f = std::tmpfile();
+  if (!f) return "";
+  CountedText staging;
+  staging.capacity = 20000;
+  wp_body_text(formatted, staging, f, '~', exp_tables().pseudo, g_language, nullptr);
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  for (int c; (c = std::fgetc(f)) != EOF;) {
+    if (c == '\r' || c == '\f') continue;
+    if (c >= 0x80) out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(c < 0x80 ? c : 0x80 | (c & 0x3F)));
+  }
+  std::fclose(f);
+  return out;
+}
+
 // The block list's memory: live and peak bytes (a size word ahead of each block).
 size_t g_live = 0, g_peak = 0;
 void* counted_alloc(uint32_t size) {
@@ -247,6 +293,7 @@ int32_t layout_then_free() {
     }
     layout_free(&w, first);
     const WriterTimes times = write_formatted();
+    save(g_out + ".legacy.txt", legacy_text(words, n));
     if (FILE* out = std::fopen((g_out + ".json").c_str(), "wb")) {
       std::fprintf(out,
                    "{\"layout_ms\": %.4f, \"peak_bytes\": %zu, \"leaked_bytes\": %zu, \"words\": %d, \"lines\": %d, "

@@ -16,7 +16,8 @@ as layout errors: only line ends whose last word was read right are judged. Per 
   - tagged lines (hanging tags): a TAB between the tag and its text;
   - two-column pages: output paragraphs holding lines of both halves of the page (0 wanted);
   - listings (p03, p14): the share of fixed-pitch lines, and printed lines joined;
-  - layout time (best of 20 runs of the layout alone) and peak bytes of the block list.
+  - layout time (best of 20 runs of the layout alone) and peak bytes of the block list;
+  - the paragraph-end F1 of the legacy road's plain text (the layout all older formats share).
 Aims: paragraph-end F1 at least 0.95 on the clean pages, 0.93 on the degraded ones (p10-p12),
 no page below 0.85; at least 90 % of the table rows (p06) and of the hanging tags (p05)
 tab-separated; no printed line of a listing joined. With --check the aims are a test: exit 1
@@ -67,8 +68,9 @@ def output_tokens(text, stops):
     return toks
 
 
-def score_page(page, key, out_dir):
-    text = open(os.path.join(out_dir, page + '.txt'), encoding='utf-8').read()
+def score_page(page, key, out_dir, text=None):
+    if text is None:
+        text = open(os.path.join(out_dir, page + '.txt'), encoding='utf-8').read()
     stops = open(os.path.join(out_dir, page + '.tabs'), encoding='utf-8').read().split()
     facts = json.load(open(os.path.join(out_dir, page + '.json')))
     toks = output_tokens(text, stops)
@@ -170,18 +172,23 @@ def main():
         key = paragraph_key.make_key(corpus, p)
         json.dump(key, open(prefix + '.key.json', 'w', encoding='utf-8'), ensure_ascii=False)
         results.append(score_page(p, key, a.out))
+        legacy = prefix + '.legacy.txt'
+        if os.path.exists(legacy):
+            results[-1]['F1_legacy'] = score_page(p, key, a.out, open(legacy, encoding='utf-8').read())['F1']
     print(f"{'page':5} {'P':>5} {'R':>5} {'F1':>5} {'F1in':>5} {'fpz':>3} {'ends':>4} {'aligned':>9} {'broken':>7} {'rows':>6} "
-          f"{'stops':>5} {'tags':>7} {'colj':>4} {'fixed':>5} {'ms':>6} {'peak KB':>7}")
+          f"{'stops':>5} {'tags':>7} {'colj':>4} {'fixed':>5} {'ms':>6} {'peak KB':>7} {'F1 leg':>6}")
     for r in results:
         print(f"{r['page']:5} {r['P']:5.3f} {r['R']:5.3f} {r['F1']:5.3f} {r['F1_inside']:5.3f} {r['fp_zone']:3} {r['ends']:4} "
               f"{r['aligned']:4}/{r['words']:<4} {r['whole']:3}/{r['broken']:<3} {r['rows_ok']:2}/{r['rows']:<3} "
               f"{r['row_stop_sets'] if r['rows'] else '':>5} {str(r['tags_ok']) + '/' + str(r['tags']) if r['page'] in TAGGED else '':>7} "
               f"{r['column_joins'] if r['page'] in TWO_COLUMNS else '':>4} "
-              f"{r['fixed_share'] if r['page'] in LISTINGS else '':>5.5} {r['layout_ms']:6.3f} {r['peak_bytes'] / 1024:7.1f}")
+              f"{r['fixed_share'] if r['page'] in LISTINGS else '':>5.5} {r['layout_ms']:6.3f} {r['peak_bytes'] / 1024:7.1f} "
+              f"{r.get('F1_legacy', 0):6.3f}")
     clean = [r['F1'] for r in results if r['page'] not in DEGRADED]
     degraded = [r['F1'] for r in results if r['page'] in DEGRADED]
     print()
     print("F1in: F1 without the false ends at zone ends (fpz of them: column ends, zones cut by the page analysis)")
+    print("F1 leg: F1 of the legacy road's plain text (the older formats' layout; no aim)")
     if clean:
         print(f"paragraph-end F1, clean pages: mean {sum(clean) / len(clean):.3f}, lowest {min(clean):.3f} (aim 0.95)")
     if degraded:

@@ -4,7 +4,8 @@
 # where the engine's data files are.
 if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
   add_executable(paragraph_layout ${PROJECT_SOURCE_DIR}/bench/paragraph_layout.cpp)
-  target_link_libraries(paragraph_layout PRIVATE zeljob_core zel_run glyph_output_layout glyph_output_writers)
+  target_link_libraries(paragraph_layout PRIVATE zeljob_core zel_run glyph_output_layout glyph_output_writers
+    glyph_output_legacy)
   target_include_directories(paragraph_layout PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_warnings(paragraph_layout)
   add_dependencies(paragraph_layout zeljob)
