@@ -629,13 +629,14 @@ void rtf_map_sizes(LayoutBlock* first) {
     if (a == i) return apply();
   }
   // A group of close sizes takes the size of most of its lines (the lowest of equals): the
-  // body text keeps its own size, and the groups stay in order.
+  // body text keeps its own size, and the groups stay in order. Larger sizes of zones of one
+  // or two lines (headings, titles) keep theirs, so that they stay above the text.
   auto set_group = [&](int32_t from, int32_t to) {
     int32_t best = from;
     for (int32_t v = from; v <= to; ++v)
       if (zones[v] && lines[v] > lines[best]) best = v;
     for (int32_t v = from; v <= to; ++v)
-      if (map[v] > 9) map[v] = best;
+      if (map[v] > 9 && !(v > best && lines[v] <= 2 * zones[v])) map[v] = best;
   };
   if (i - a > 4) {
     int32_t v = a;

@@ -230,6 +230,7 @@ TEST(RtfSizes, MappedAcrossZones) {
   } cases[] = {
       {"one size stays", {{20, 5}, {20, 3}}, {20, 20}},
       {"close sizes join the size of most lines", {{20, 5}, {22, 6}, {24, 4}}, {22, 22, 22}},
+      {"headings above the body text keep their sizes", {{20, 40}, {22, 1}, {23, 2}}, {20, 22, 23}},
       {"body text keeps its size beside a few smaller lines",
        {{18, 4}, {19, 1}, {20, 39}, {22, 1}, {25, 1}, {28, 1}}, {20, 20, 20, 22, 25, 28}},
       {"sizes apart stay apart", {{20, 10}, {22, 12}, {48, 1}}, {20, 22, 48}},
