@@ -297,7 +297,25 @@ bool edge_with_neighbour(const LayoutBlock* b, int32_t lines, int32_t i, int32_t
   return false;
 }
 
+// Whether the block's lines are centred: at least two with text, each as far from the left
+// edge as from the right (within t), and not all of full width (a title, an address).
+bool centred(const LayoutBlock* b, int32_t lines) {
+  if (b->widest_count <= 0) return false;
+  const int32_t t = edge_tolerance(b);
+  int32_t with_text = 0;
+  bool indented = false;
+  for (int32_t i = 0; i < lines; ++i) {
+    const LayoutLine& l = b->lines[i];
+    if (l.chars == 0) continue;
+    ++with_text;
+    if (std::abs(l.left_indent - l.right_gap) > t) return false;
+    indented = indented || l.left_indent > t;
+  }
+  return with_text >= 2 && indented;
+}
+
 void paragraph_ends(const LayoutWriter* w, LayoutBlock* b, int32_t lines) {
+  const bool centred_lines = centred(b, lines);
   for (int32_t i = 0; i < lines; ++i) {
     LayoutLine& l = b->lines[i];
     const bool last = i == lines - 1;
@@ -308,8 +326,9 @@ void paragraph_ends(const LayoutWriter* w, LayoutBlock* b, int32_t lines) {
     bool ends = false;
     if (next && next->chars == 0) {
       ends = true;
-    } else if (l.chars == 0 || tabs_end || l.leader_count > 0 || line_fixed(l)) {
-      // (A fixed-pitch block is a listing or typed text set line by line: it keeps its lines.)
+    } else if (l.chars == 0 || tabs_end || l.leader_count > 0 || line_fixed(l) || centred_lines) {
+      // (A fixed-pitch block is a listing or typed text set line by line, a centred one a title
+      // or an address: each keeps its lines.)
       ends = true;
     } else if (next && ((next->flags & kLineTabs) || next->leader_count > 0)) {
       ends = true;
