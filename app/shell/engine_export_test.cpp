@@ -245,12 +245,10 @@ void converter_korean_stream() {
   exp_set_converter_readers({g_read_one, g_read_coords});
 }
 
-// The page's stream with a picture zone added: a rectangle given by its two horizontal edges.
-std::vector<uint16_t> words_with_picture_zone() {
+// The page's stream with a zone's words added.
+std::vector<uint16_t> words_with_zone(std::initializer_list<uint16_t> zone) {
   std::vector<uint16_t> words = g_words;
-  const uint16_t picture[] = {0x96FF, 0x9B01, 0xA306, 0x8000 | 200, 0x8000 | 800, 0x8000 | 300,
-                              0x8000 | 800, 0x8000 | 200, 0x8000 | 600};
-  words.insert(words.end(), std::begin(picture), std::end(picture));
+  words.insert(words.end(), zone);
   words[0] = uint16_t(words.size() - 2);
   return words;
 }
@@ -273,7 +271,8 @@ void converter_picture_zone() {
   };
   host.job.output_code = 35;
   isave_set_host(&host);
-  std::vector<uint16_t> words = words_with_picture_zone();
+  std::vector<uint16_t> words = words_with_zone({0x96FF, 0x9B01, 0xA306, 0x8000 | 200, 0x8000 | 800, 0x8000 | 300,
+                                                 0x8000 | 800, 0x8000 | 200, 0x8000 | 600});
   const std::string file = g_out + "\\picture35.htm";
   DeleteFileA(file.c_str());
   fresh_job(35, 1, g_out + "\\picture35.tmp");  // retained layout: pictures allowed
@@ -297,7 +296,8 @@ void converter_picture_zone() {
 // The program's own RTF of the page with a picture zone added, pictures asked for: the
 // writer takes the page image the run hands to the job (its paper and the picture's bits).
 void rtf_picture_zone() {
-  std::vector<uint16_t> words = words_with_picture_zone();
+  // A picture zone of the page's layout: its box (x 200-800, y 300-600) and the picture type.
+  std::vector<uint16_t> words = words_with_zone({0x96FF, 0xA204, 200, 300, 800, 600, 0x9B01});
   const std::string file = g_out + "\\picture37.rtf";
   fresh_job(37, 1, file);
   ASSERT_EQ(exp_load_ucod_table(1), 0);
