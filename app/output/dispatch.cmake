@@ -6,4 +6,5 @@ glyph_library(glyph_output_dispatch
 
 glyph_test(glyph_output_dispatch_test
   SOURCES export_dispatch_test.cpp format_tables_test.cpp converter_binding_test.cpp rtl_writers_test.cpp
+          testing/wp_fixtures.cpp
   DEPS glyph_output_dispatch glyph_output_testing)

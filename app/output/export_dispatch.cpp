@@ -187,6 +187,14 @@ int32_t exp_count_chars(const uint16_t* block, uint32_t size) {
   return n;
 }
 
+bool exp_stream_has_text(const uint16_t* block, uint32_t size, int32_t language) {
+  // An Arabic page's block holds the recognizer's zone records: any record is its text.
+  if (language == kLanguageArabic) return block && size >= 1 && block[0] != 0;
+  bool text = false;
+  walk_stream(block, size, [&](uint16_t) { text = true; }, [](int) {}, [] {}, [](int) {});
+  return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program's own writers.
 
@@ -203,8 +211,10 @@ int32_t legacy_header(Legacy writer, FILE* file, const char* path) {
   }
 }
 
-void legacy_body(Legacy writer, const CountedText& formatted, CountedText& staging, FILE* file, uint8_t substitution,
-                 const uint8_t* table, int32_t language, ClipboardBlock* clip) {
+// The body writers report a refused page and leave the document as it was: a page that added
+// nothing to the file was refused.
+int32_t legacy_body(Legacy writer, const CountedText& formatted, CountedText& staging, FILE* file,
+                    uint8_t substitution, const uint8_t* table, int32_t language, ClipboardBlock* clip) {
   using Body = void (*)(const CountedText&, CountedText&, FILE*, uint8_t, const uint8_t*, int32_t, ClipboardBlock*);
   Body body = nullptr;
   switch (writer) {
@@ -217,15 +227,19 @@ void legacy_body(Legacy writer, const CountedText& formatted, CountedText& stagi
     case Legacy::kDca: body = wp_body_dca; break;
     case Legacy::kText: body = wp_body_text; break;
     case Legacy::kMemory: body = wp_body_memory; break;
-    case Legacy::kNone: return;
+    case Legacy::kNone: return 0;
   }
+  const long before = file && std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
   body(formatted, staging, file, substitution, table, language, clip);
+  if (before < 0) return 0;
+  return std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) > before ? 0 : -1;
 }
 
 int32_t legacy_post(Legacy writer, FILE* file) { return writer == Legacy::kWordStar ? wp_pad_to_128(file) : 0; }
 
+// The paper follows the page's size and the pictures come from its bitmap.
 int32_t rtf_adapter(const uint16_t* b, uint32_t n, uint8_t substitution, bool merge, int32_t code, bool graphics) {
-  return exp_write_rtf(b, n, substitution, merge, code, graphics, RtfPageImage{});
+  return exp_write_rtf(b, n, substitution, merge, code, graphics, g_export_job.page_image);
 }
 
 void no_box(ExportBox, const char*) {}
@@ -309,12 +323,18 @@ int32_t run_legacy(const ExportJob& job, Legacy legacy, int32_t writer, CountedT
     return static_cast<int32_t>(length);
   }
   w.wait_cursor(true);
+  int32_t written = -1;
   if (w.legacy_header(legacy, file, job.temp_output_path.c_str()) >= 0) {
     if (stream.capacity < 20000) stream.capacity = 20000;
-    w.legacy_body(legacy, formatted, stream, file, kSubstitution, table, job.language, clip);
+    written = w.legacy_body(legacy, formatted, stream, file, kSubstitution, table, job.language, clip);
     w.legacy_post(legacy, file);
   }
   w.wait_cursor(false);
+  if (written < 0) {
+    // The writer refused the page (and said why): none of its characters reached the output.
+    pipe_set_error(kJobErrorFormat);
+    return 0;
+  }
   return static_cast<int32_t>(length);
 }
 

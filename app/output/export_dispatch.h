@@ -16,6 +16,7 @@
 #include "app/output/converter_io.h"  // g_export_path, the dispatcher's copy of the path
 #include "app/output/table_adapters.h"
 #include "app/output/wp_layout.h"
+#include "app/output/writer_adapters.h"  // RtfPageImage
 
 // Output codes: the writer number is the code without the delivery bits.
 constexpr int32_t kDeliveryBits = 0x780;
@@ -78,6 +79,7 @@ struct ExportJob {
   int32_t merge_lines = 0, include_graphics = 0, plain_layout = 0;
   uint8_t preset_decimal_sep = 0;   // the DDE preset, 0 when none
   int32_t char_total = 0;           // the job's characters, read by delivery
+  RtfPageImage page_image;          // the page's resolution and bitmap: the RTF paper and pictures
 };
 extern ExportJob g_export_job;
 
@@ -100,10 +102,11 @@ struct ExportWriters {
   int32_t (*arabic)(ResultBlock& block, int32_t code, bool file_existed);
   int32_t (*hebrew)(ResultBlock& block, int32_t code, bool file_existed);
   int32_t (*converter)(ResultBlock& block, int32_t code, bool file_existed);
-  // A legacy writer's header, body and post-step (the body's arguments as wp_legacy.h).
+  // A legacy writer's header, body and post-step (the body's arguments as wp_legacy.h). The
+  // body answers 0 when it wrote the page, negative when the writer refused it (reported).
   int32_t (*legacy_header)(Legacy writer, FILE* file, const char* path);
-  void (*legacy_body)(Legacy writer, const CountedText& formatted, CountedText& staging, FILE* file,
-                      uint8_t substitution, const uint8_t* table, int32_t language, ClipboardBlock* clip);
+  int32_t (*legacy_body)(Legacy writer, const CountedText& formatted, CountedText& staging, FILE* file,
+                         uint8_t substitution, const uint8_t* table, int32_t language, ClipboardBlock* clip);
   int32_t (*legacy_post)(Legacy writer, FILE* file);
   // Services of the shell.
   void (*show_box)(ExportBox which, const char* text);
@@ -124,14 +127,18 @@ ExportWriters exp_default_writers();
 CountedText exp_make_byte_stream(const uint16_t* block, uint32_t size, int32_t settings_format);
 // The characters of a stream: elements' texts, blanks, breaks and zone starts.
 int32_t exp_count_chars(const uint16_t* block, uint32_t size);
+// Whether a page's result stream holds text: a character of a text zone. Picture zones, zone
+// starts, blanks and line breaks alone are no text (a picture-only or blank page).
+bool exp_stream_has_text(const uint16_t* block, uint32_t size, int32_t language);
 
 // Exports one page into g_export_job.temp_output_path (or the clipboard block): 0 when the
 // page was handled, -1 when its stream is empty or the output file cannot be opened (sticky
-// error 36). The block is freed on every path; the page's characters are added to the job.
+// error 36). The block is freed on every path; the page's characters are added to the job,
+// none for a page a legacy writer refused (sticky error 34).
 int32_t exp_export_page(ResultBlock block, ClipboardBlock* clip);
 
 // Sticky errors and texts of the dispatcher.
-constexpr int32_t kJobErrorFormat = 34;  // the layout failed, or the converter is missing
+constexpr int32_t kJobErrorFormat = 34;  // the layout failed, a writer refused the page, or the converter is missing
 constexpr const char* kNotImplementedText = "WP not implemented -> ASCII";
 constexpr const char* kLayoutFailedText = "fmt_par error ";
 constexpr const char* kConverterMissingText = "Can not load brisolt.dll";

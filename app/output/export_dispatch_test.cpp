@@ -17,9 +17,12 @@
 
 #include "app/output/eightbit_text.h"
 #include "app/output/export_tables.h"
+#include "app/output/lang_tables.h"
 #include "app/output/output_host.h"
 #include "app/output/testing/generated_tables.h"
 #include "app/output/testing/layout_page.h"
+#include "app/output/testing/wp_fixtures.h"
+#include "app/output/wp_legacy.h"
 
 namespace {
 
@@ -54,11 +57,12 @@ int32_t rec_hebrew(ResultBlock& b, int32_t, bool) { return exp_release_block(b),
 int32_t rec_converter(ResultBlock& b, int32_t, bool) { return exp_release_block(b), note("conv"), 5; }
 const char* kLegacyNames[] = {"-", "dw", "msword", "mm", "wp42", "ws", "ws2000", "dca", "text", "memory"};
 int32_t rec_header(Legacy w, FILE*, const char*) { return note(std::string("h:") + kLegacyNames[int(w)]), 0; }
-void rec_body(Legacy w, const CountedText& formatted, CountedText& staging, FILE*, uint8_t, const uint8_t*, int32_t,
-              ClipboardBlock*) {
+int32_t rec_body(Legacy w, const CountedText& formatted, CountedText& staging, FILE*, uint8_t, const uint8_t*, int32_t,
+                 ClipboardBlock*) {
   g_rec.formatted_capacity = formatted.capacity;
   g_rec.staging_capacity = staging.capacity;
   note(kLegacyNames[int(w)]);
+  return 0;
 }
 int32_t rec_post(Legacy, FILE*) { return 0; }
 void rec_box(ExportBox, const char* text) { g_rec.boxes.push_back(text); }
@@ -222,6 +226,33 @@ TEST_F(Dispatch, ByteStreamAndCount) {
   EXPECT_EQ(exp_count_chars(nullptr, 0), 0);
 }
 
+TEST_F(Dispatch, APageHasTextOnlyWithACharacter) {
+  // A picture zone's record (its box), zone starts, blanks and line breaks are no text: a
+  // picture-only or blank page reads as "No characters were detected".
+  const Words picture = {0x96FF, 0x9B01, 0xA306, 0x8000 | 200, 0x8000 | 800, 0x8000 | 300,
+                         0x8000 | 800, 0x8000 | 200, 0x8000 | 600};
+  const Words blank = {0x9600, 0x8100, 0x9503, 0x81FE, 0x8100, 0x9601, 0x8100};
+  Words both = picture;
+  both.insert(both.end(), {0x9600, page.element(u"a"), 0x8100});
+  const struct {
+    const char* name;
+    Words words;
+    int32_t language;
+    bool text;
+  } cases[] = {
+      {"picture zone alone", block(picture), 1, false},
+      {"blank text zones", block(blank), 1, false},
+      {"a picture and a letter", block(both), 1, true},
+      {"a letter", block(text(u"a")), 1, true},
+      {"empty stream", block({}), 1, false},
+      {"Hebrew bytes", block({0xE0, 0xE1}), 79, true},
+      {"Arabic zone records", block({0x0001, 0x0203}), kLanguageArabic, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(exp_stream_has_text(c.words.data(), uint32_t(c.words.size()), c.language), c.text) << c.name;
+  EXPECT_FALSE(exp_stream_has_text(nullptr, 0, 1));
+}
+
 TEST_F(Dispatch, LegacyRunBuffersAndTableSeparator) {
   exp_set_writers(&kRecorders);
   const Words b = block(text(u"one two\nthree"));
@@ -272,6 +303,30 @@ TEST_F(Dispatch, LayoutFailureKeepsTheStreamAndFailsTheJob) {
   EXPECT_EQ(out_default_record().job_error, kJobErrorFormat);
   EXPECT_GT(slurp(kLayoutDumpFile).size(), 4u);
   std::remove(kLayoutDumpFile);
+}
+
+TEST_F(Dispatch, APageTheLegacyWriterRefusesCountsNoCharacters) {
+  // DCA takes no page wider than 75 columns: a page of 80 is refused with the writer's warning,
+  // counts nothing and fails the job; the output keeps its header alone. A page of 70 is written.
+  outtest::use_legacy_resources();
+  g_export_job.output_code = 7;
+  g_export_job.settings_format = 7;
+  EXPECT_EQ(run(block(text(std::u16string(80, u'w')))), 0);
+  EXPECT_EQ(g_export_job.char_total, 0);
+  EXPECT_EQ(out_default_record().job_error, kJobErrorFormat);
+  ASSERT_EQ(out_default_record().reports.size(), 1u);
+  EXPECT_EQ(out_default_record().reports[0], (OutputReport{kWpErrGroup, kWpSeverityWarning, kWpErrDcaWidth}));
+  const size_t header = slurp(path).size();
+  EXPECT_GT(header, 0u);
+
+  out_reset_default();
+  outtest::use_legacy_resources();
+  g_export_job.write_mode = kWriteCreate;
+  EXPECT_EQ(run(block(text(std::u16string(70, u'w')))), 0);
+  EXPECT_GT(g_export_job.char_total, 70);
+  EXPECT_EQ(out_default_record().job_error, 0);
+  EXPECT_TRUE(out_default_record().reports.empty());
+  EXPECT_GT(slurp(path).size(), header + 70);
 }
 
 TEST_F(Dispatch, CurlyApostropheAndDashReachThe8BitFiles) {

@@ -89,9 +89,15 @@ void language_block(RtfDbcsWriter* w) {
   }
 }
 
+// The code page the document declares: the one its bytes are in. The right-to-left languages
+// go by their DOS code pages (862 Hebrew, 864 Arabic) but are written in the Windows ones.
+long declared_code_page(int32_t code_page) {
+  return code_page == 862 ? 1255 : code_page == 864 ? 1256 : code_page;
+}
+
 void header(RtfDbcsWriter* w) {
   std::snprintf(w->text, sizeof w->text, "{\\rtf1\\ansi\\ansicpg%li\\deftab720\\uc2 \\deff0\\deflang1033\\deflangfe1028",
-                static_cast<long>(w->code_page));
+                declared_code_page(w->code_page));
   put(w, w->text);
   if (w->script_fonts) {
     put_line(w, "{\\fonttbl");

@@ -130,7 +130,7 @@ class RtlWriters : public ::testing::Test {
 TEST_F(RtlWriters, DbcsHeaderEscapesLineFeedsAndAppendedPage) {
   EXPECT_EQ(dbcs({}, 862, 0), 0);
   EXPECT_EQ(text_file(path),
-            "{\\rtf1\\ansi\\ansicpg862\\deftab720\\uc2 \\deff0\\deflang1033\\deflangfe1028{\\colortbl\\red0\\green0"
+            "{\\rtf1\\ansi\\ansicpg1255\\deftab720\\uc2 \\deff0\\deflang1033\\deflangfe1028{\\colortbl\\red0\\green0"
             "\\blue0;}{\\info{\\horzdoc }}\\pard\\nowwrap\\nooverflow\\plain\\f2\\fs20\\cf0 }");
   std::remove(path.c_str());
   EXPECT_EQ(dbcs({0xE0, 0x88EA, 32, 13, 10}, 932, 0), 5);
@@ -224,13 +224,15 @@ TEST_F(RtlWriters, HebrewRoutesWriteTheLettersAndFailAsError36) {
   if (have("iconv")) {
     EXPECT_EQ(run_text("iconv -f WINDOWS-1255 -t UTF-8 '" + path + "'"), kAlefBetGimelUtf8 + "\r\n" + kShalomUtf8 + "\r\n");
   }
-  // RTF (30): the letters as escapes of 862.
+  // RTF (30): the letters as escapes of the code page the document declares, Windows-1255,
+  // in a font of the Hebrew character set (177).
   std::remove(path.c_str());
   g_export_job.output_code = 30;
   g_export_job.char_total = 0;
   ASSERT_EQ(export_page(page), 0);
   std::string rtf = text_file(path);
-  EXPECT_NE(rtf.find("\\ansicpg862"), std::string::npos);
+  EXPECT_NE(rtf.find("\\ansicpg1255"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\f29\\fbidi\\fnil\\fcharset177"), std::string::npos);
   EXPECT_NE(rtf.find("\\'e0\\'e1\\'e2\\par \\'f9\\'ec\\'e5\\'ed\\par }"), std::string::npos);
   EXPECT_EQ(g_export_job.char_total, 9);
   // HTML (36): the letters as bytes in one paragraph per line.
@@ -328,20 +330,32 @@ TEST_F(RtlWriters, OfficeSuiteAndUnrtfReadTheLettersBack) {
   for (const Doc& d : docs) {
     std::string got = slurp(dir + "/" + d.name + ".txt");
     if (got.rfind("\xEF\xBB\xBF", 0) == 0) got = got.substr(3);
-    // The suite marks each character of the right-to-left font with a private-use code
-    // (U+F1FF) before it; the letters are compared without it.
     std::string flat;
-    for (size_t i = 0; i < got.size(); ++i) {
-      if (got.compare(i, 3, "\xEF\x87\xBF") == 0) i += 2;
-      else if (got[i] != '\r') flat += got[i];
-    }
+    for (char c : got)
+      if (c != '\r') flat += c;
     EXPECT_NE(flat.find(d.want), std::string::npos) << d.name << ": " << flat;
   }
-  // unrtf knows no Hebrew code page: it decodes the document's line breaks and none of its
-  // letters. What it gives is recorded for the reader of the log.
+  // unrtf's HTML gives the characters as entities; and the escaped bytes decoded through the
+  // code page the document declares (iconv) are the letters.
   if (have("unrtf")) {
-    const std::string got = run_text("unrtf --text " + dir + "/hebrew.rtf 2>&1 | grep -v '^###' | tr -d '\\n-'");
-    std::printf("unrtf decodes the Hebrew RTF as \"%s\"\n", got.c_str());
+    const std::string got = run_text("unrtf --html " + dir + "/hebrew.rtf 2>/dev/null | tr -d '\\n' | sed 's/<br>//g'");
+    EXPECT_NE(got.find("&#1488;&#1489;&#1490;"), std::string::npos) << got;  // alef bet gimel
+  }
+  if (have("iconv")) {
+    const std::string rtf = slurp(dir + "/hebrew.rtf");
+    const size_t at = rtf.find("\\ansicpg");
+    ASSERT_NE(at, std::string::npos);
+    const size_t digits = at + std::strlen("\\ansicpg");
+    const std::string cp = rtf.substr(digits, rtf.find_first_not_of("0123456789", digits) - digits);
+    std::string bytes;
+    for (size_t i = rtf.find("\\rtlch"); i != std::string::npos && i + 3 < rtf.size(); ++i)
+      if (rtf.compare(i, 2, "\\'") == 0) bytes += static_cast<char>(std::stoi(rtf.substr(i + 2, 2), nullptr, 16)), i += 3;
+    std::FILE* f = std::fopen((dir + "/hebrew.bytes").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(run_text("iconv -f CP" + cp + " -t UTF-8 " + dir + "/hebrew.bytes 2>&1"), kAlefBetGimelUtf8 + kShalomUtf8)
+        << "declared code page " << cp;
   }
 }
 

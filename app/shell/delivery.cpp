@@ -14,6 +14,7 @@
 #include "app/output/export_dispatch.h"
 #include "app/output/format_tables.h"
 #include "app/output/output_host.h"
+#include "app/pages/pipeline.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
 #include "app/shell/delivery.h"
@@ -105,6 +106,16 @@ void exp_install_shell_writers() {
   w.wait_cursor = wait_cursor;
   exp_set_writers(&w);
   fmt_set_all_formats_reader([]() -> int32_t { return static_cast<int32_t>(GetProfileIntA(g_app_name, "all_formats", 0)); });
+}
+
+void exp_job_take_page(ExportJob* job) {
+  job->include_graphics = g_settings_record.include_graphics;
+  job->page_image = RtfPageImage{};
+  if (!pbm_is_valid(g_page_bitmap) || !g_page_bitmap->row_pointer) return;
+  job->page_image.resolution = pipe_page_resolution();
+  job->page_image.bitmap = g_page_bitmap->row_pointer;
+  job->page_image.bytes_per_row = g_page_bitmap->stride;  // the rows' step: the writer reads whole rows
+  job->page_image.rows = static_cast<uint32_t>(g_page_bitmap->rows);
 }
 
 void exp_deliver(ClipboardBlock* clip) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/output/export_dispatch.h"
 #include "app/output/table_adapters.h"
 
 // After the last page: clipboard, application hand-overs, the copy to the destination, the
@@ -18,6 +19,9 @@ void exp_show_message(const char* message);
 // error reporter, job error and language into the output's host, and the profile's
 // "all_formats" into the format rules.
 void exp_install_shell_writers();
+// The current page into the job before it is written: its resolution and bitmap (the RTF
+// writer's paper and pictures) and the settings' Include graphics.
+void exp_job_take_page(ExportJob* job);
 extern std::string g_delivery_kept_output;
 // The status log's output entry (runs.cpp).
 void pipe_status_write_output(const char* path);

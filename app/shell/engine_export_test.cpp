@@ -19,6 +19,8 @@
 #include "app/output/converter_binding.h"
 #include "app/output/converter_io.h"
 #include "app/output/export_dispatch.h"
+#include "app/output/export_tables.h"
+#include "app/output/writer_adapters.h"
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
@@ -109,6 +111,7 @@ void fresh_job(int32_t code, int32_t language, const std::string& temp_output) {
   g_export_job.language = language;
   g_export_job.temp_output_path = temp_output;
   g_export_job.page_count = 1;
+  exp_job_take_page(&g_export_job);  // as the run gives it the current page
 }
 
 // One page of `code` into `file` through the converter in `folder` with the test script
@@ -242,6 +245,14 @@ void converter_korean_stream() {
   exp_set_converter_readers({g_read_one, g_read_coords});
 }
 
+// The page's stream with a zone's words added.
+std::vector<uint16_t> words_with_zone(std::initializer_list<uint16_t> zone) {
+  std::vector<uint16_t> words = g_words;
+  words.insert(words.end(), zone);
+  words[0] = uint16_t(words.size() - 2);
+  return words;
+}
+
 // A picture zone added to the page's stream (a rectangle given by its two horizontal edges):
 // with pictures asked for, the HTML document holds it as a PNG the program cut from the page
 // (a bilevel page: the one-bit PNG of HTML documents).
@@ -260,11 +271,8 @@ void converter_picture_zone() {
   };
   host.job.output_code = 35;
   isave_set_host(&host);
-  std::vector<uint16_t> words = g_words;
-  const uint16_t picture[] = {0x96FF, 0x9B01, 0xA306, 0x8000 | 200, 0x8000 | 800, 0x8000 | 300,
-                              0x8000 | 800, 0x8000 | 200, 0x8000 | 600};
-  words.insert(words.end(), std::begin(picture), std::end(picture));
-  words[0] = uint16_t(words.size() - 2);
+  std::vector<uint16_t> words = words_with_zone({0x96FF, 0x9B01, 0xA306, 0x8000 | 200, 0x8000 | 800, 0x8000 | 300,
+                                                 0x8000 | 800, 0x8000 | 200, 0x8000 | 600});
   const std::string file = g_out + "\\picture35.htm";
   DeleteFileA(file.c_str());
   fresh_job(35, 1, g_out + "\\picture35.tmp");  // retained layout: pictures allowed
@@ -283,6 +291,22 @@ void converter_picture_zone() {
   EXPECT_NE(html.find("width=\"601\" height=\"301\""), std::string::npos);
   isave_set_host(nullptr);
   kit_free(&page);
+}
+
+// The program's own RTF of the page with a picture zone added, pictures asked for: the
+// writer takes the page image the run hands to the job (its paper and the picture's bits).
+void rtf_picture_zone() {
+  // A picture zone of the page's layout: its box (x 200-800, y 300-600) and the picture type.
+  std::vector<uint16_t> words = words_with_zone({0x96FF, 0xA204, 200, 300, 800, 600, 0x9B01});
+  const std::string file = g_out + "\\picture37.rtf";
+  fresh_job(37, 1, file);
+  ASSERT_EQ(exp_load_ucod_table(1), 0);
+  g_export_path = file;
+  if (FILE* f = std::fopen(file.c_str(), "wb")) std::fclose(f);  // the dispatcher makes the file
+  g_last_error = 0;
+  EXPECT_GT(exp_write_rtf(words.data(), uint32_t(words.size()), '~', false, 37, true, g_export_job.page_image), 0);
+  EXPECT_EQ(g_last_error, 0);
+  EXPECT_NE(read_text(file).find("{\\pict"), std::string::npos);
 }
 
 void export_through_converter() {
@@ -329,6 +353,7 @@ int32_t ZEL_CALL export_then_free() {
   exp_set_engine_readers(g_read_one, g_read_coords);
   exp_install_shell_writers();
   g_settings_record.ocr_language = 1;
+  g_settings_record.include_graphics = 0;  // pictures where a step asks for them
   g_main_window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   for (int32_t code : {14, 27, 52, 58, 26, 47, 48, 15, 1, 2, 3, 4, 5, 6, 7}) {
     const std::string file = g_out + "\\code" + std::to_string(code) + ".out";
@@ -341,10 +366,10 @@ int32_t ZEL_CALL export_then_free() {
     const ResultBlock block{g_words.data(), static_cast<uint32_t>(g_words.size()), count_release, nullptr};
     EXPECT_EQ(exp_export_page(block, &g_clip), 0) << code;
     EXPECT_EQ(g_releases, 1) << code;
-    EXPECT_GT(g_export_job.char_total, 0) << code;
-    // Nothing fails the job; the only report (withheld, nobody answers) is DCA's refusal of a
-    // page wider than 75 columns (the corpus page is), a warning.
-    EXPECT_EQ(g_last_error, 0) << code;
+    // Nothing fails the job but DCA's refusal of a page wider than 75 columns (the corpus page
+    // is): a warning (withheld, nobody answers), no characters counted and the job's error 34.
+    EXPECT_EQ(g_export_job.char_total > 0, code != 7) << code;
+    EXPECT_EQ(g_last_error, code == 7 ? kJobErrorFormat : 0) << code;
     for (const GatedBox& b : ui_gated_boxes())
       if (!(code == 7 && b.text.find("1400:40:3725") != std::string::npos))
         ADD_FAILURE() << "code " << code << ": " << b.text;
@@ -352,6 +377,7 @@ int32_t ZEL_CALL export_then_free() {
     exp_deliver(&g_clip);
     ++g_exported;
   }
+  rtf_picture_zone();
   export_through_converter();
   g_batch_mode = 0;
   exp_set_engine_readers(nullptr, nullptr);

@@ -99,12 +99,18 @@ void open_files(HWND window) {
 }
 
 // Scans pages after the last page (5550 with the scanner as input): one page, or with the
-// feeder on until it is empty; then on as after opening files.
+// feeder on until it is empty; then on as after opening files. A scan that brought no page
+// (the module failed, the user cancelled, an empty feeder at the start) stops the job there:
+// nothing goes to the engine and an automatic run does not start.
 void scan_pages(HWND window) {
   if (pipe_page_count() > 0 && pipe_current_page() != pipe_page_count() - 1) pipe_goto_page(pipe_page_count() - 1);
   g_scan_feeder = g_settings_record.feeder;
   g_ui_idle = 0;
-  pipe_add_pages(nullptr);
+  if (pipe_add_pages(nullptr) < 0) {
+    g_stop_job = 1;
+    g_ui_idle = 1;
+    return;
+  }
   app_command_proc(window, WM_COMMAND, 5909, 0);
 }
 

@@ -115,7 +115,7 @@ TEST_F(RtlPages, HebrewPageAsTextRtfAndHtml) {
   GlobalUnlock(result);
   EXPECT_EQ(export_as(14, 79), "\xE0\xE1\r\n\xE2\r\n\xF9\xEC\xE5\xED\r\n");
   const std::string rtf = export_as(30, 79);
-  EXPECT_NE(rtf.find("\\ansicpg862"), std::string::npos);
+  EXPECT_NE(rtf.find("\\ansicpg1255"), std::string::npos) << "the code page of its bytes";
   EXPECT_NE(rtf.find("\\'e0\\'e1\\par \\'e2\\par \\'f9\\'ec\\'e5\\'ed\\par }"), std::string::npos) << rtf;
   const std::string html = export_as(36, 79);
   EXPECT_NE(html.find("<font size=\"4\">\r\n\xE0\xE1</font></P>\r\n"), std::string::npos) << html;

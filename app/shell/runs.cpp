@@ -226,13 +226,14 @@ void pipe_format_step(HWND) {
     g_job_output_format = s.output_format;
     g_export_job.char_total = 0;
   }
-  uint16_t chars = 0;
+  // The page has text when its stream holds a character: a picture zone's record, a zone
+  // start or a line break alone is none (the run then says no characters were detected).
+  bool has_text = false;
   if (g_result_stream && GlobalSize(g_result_stream) >= 2) {
     const uint16_t* w = static_cast<const uint16_t*>(GlobalLock(g_result_stream));
-    chars = w ? w[0] : 0;
+    has_text = w && exp_stream_has_text(w, static_cast<uint32_t>(GlobalSize(g_result_stream) / 2), s.ocr_language);
     GlobalUnlock(g_result_stream);
   }
-  const bool has_text = chars != 0;
   if (has_text) g_run_has_text = 1;
   if (p == 0 && !choose_output(n, has_text)) {
     pipe_set_error(kJobErrorOutput);
@@ -249,6 +250,7 @@ void pipe_format_step(HWND) {
   job.batch_mode = g_batch_mode != 0;
   job.dde_mode = g_dde_mode != 0;
   job.merge_lines = s.merge_lines;
+  exp_job_take_page(&job);
   if (g_zel) g_zel->zel6_prep_coords();
   if (has_text && !g_stop_job && g_result_stream) {
     HGLOBAL h = g_result_stream;

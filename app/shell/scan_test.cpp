@@ -22,6 +22,7 @@
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/later_parts.h"
 #include "app/shell/main_window.h"
 #include "app/shell/page_commands.h"
 #include "app/shell/scan_binding.h"
@@ -644,9 +645,12 @@ class ScanPages : public Scan {
   void pump() {
     for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   }
-  void acquire() {
+  // Command 5550 with the scanner as input; true when the scan went on to the engine (5909).
+  bool acquire() {
     shelltest::Deadline deadline(60000, "scan_pages_acquire");
+    g_later.handled.clear();
     SendMessageA(window_, WM_COMMAND, 5550, 0);
+    return std::count(g_later.handled.begin(), g_later.handled.end(), 5909) == 1;
   }
   std::string title() {
     char t[400] = "";
@@ -663,7 +667,9 @@ TEST_F(ScanPages, AFeederOfThreeBecomesThreePagesShownUntilItRunsDry) {
   page("1.pbm", bilevel_page(330, 220));
   page("2.pgm", grey_page(320, 210));
   page("3.ppm", colour_page(200, 240));
-  acquire();
+  EXPECT_TRUE(acquire()) << "the pages go to the engine: the feeder's end is no failure";
+  EXPECT_EQ(g_stop_job, 0);
+  EXPECT_EQ(g_ui_idle, 1);
   ASSERT_EQ(pipe_page_count(), 3);
   EXPECT_EQ(pipe_current_page(), 2);
   const int32_t widths[] = {330, 320, 200}, depths[] = {0, 1, 3};
@@ -715,7 +721,9 @@ TEST_F(ScanPages, AnEmptyFeederAsksForPaperAndAFailingModuleAddsNoPage) {
   g_settings_record.feeder = 1;
   g_boxes.clear();
   g_answers = {IDRETRY, IDCANCEL};
-  acquire();
+  EXPECT_FALSE(acquire()) << "a cancelled scan starts nothing";
+  EXPECT_EQ(g_stop_job, 1) << "an automatic run stops here";
+  EXPECT_EQ(g_ui_idle, 1) << "the program is ready for the next command";
   ASSERT_EQ(g_boxes.size(), 2u);
   EXPECT_EQ(g_boxes[0].text, "No paper in autofeeder");
   EXPECT_EQ(pipe_page_count(), 1);
@@ -727,7 +735,8 @@ TEST_F(ScanPages, AnEmptyFeederAsksForPaperAndAFailingModuleAddsNoPage) {
   ini("twainfil", "fail_open", "1");
   page("2.pgm", grey_page(200, 100));
   at_desk_and_in_job([&](int32_t job) {
-    acquire();
+    EXPECT_FALSE(acquire()) << "a failed scan sends no page to the engine";
+    EXPECT_EQ(g_stop_job, 1);
     EXPECT_EQ(g_boxes.size(), job ? 0u : 1u);
     if (!job && !g_boxes.empty()) {
       EXPECT_EQ(g_boxes[0].text, "Can not get information from scanner");

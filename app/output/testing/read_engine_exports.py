@@ -10,7 +10,8 @@ Word for DOS (2) through wps2text and WordPerfect 4.2 (4) through wpd2text (libw
 libwpd-tools) and the office suite; DisplayWrite (1, EBCDIC), MultiMate (3), WordStar (5, the
 high bit of word ends cleared) and WordStar 2000 (6), which no Debian reader takes, as their
 text bytes decoded; DCA (7) refuses a page wider than 75 columns, as the corpus page is, and
-keeps only its header. Exit 77 (skipped) without the readers.
+keeps only its header. The program's own RTF is on the page's paper and carries a picture
+zone's picture. Exit 77 (skipped) without the readers.
 
     read_engine_exports.py FOLDER
 """
@@ -190,6 +191,19 @@ def main(argv):
     ok = dca <= 100
     failed += not ok
     print(f'7 DCA: {dca} bytes, the header alone (the page is wider than 75 columns) {"ok" if ok else "FAILED"}')
+    # The program's own RTF takes the page's paper (the corpus page is Letter, portrait), and a
+    # picture zone's bits from the page image, as hex metafile data the office suite accepts.
+    with open(at('code26.out'), 'rb') as f:
+        rtf = f.read()
+    ok = b'\\paperw12240\\paperh15840' in rtf and b'\\lndscpsxn' not in rtf
+    failed += not ok
+    print(f'26 RTF paper Letter portrait {"ok" if ok else "FAILED: " + repr(rtf[:160])}')
+    with open(at('picture37.rtf'), 'rb') as f:
+        rtf = f.read()
+    pict = re.search(rb'\{\\pict[^ ]*\\wmetafile8[^ ]* ([0-9a-fA-F\s]+)\}', rtf)
+    ok = bool(pict) and len(re.sub(rb'\s', b'', pict.group(1))) > 1000
+    failed += not ok
+    print(f'37 RTF picture zone: {"picture data ok" if ok else "FAILED: no picture"}')
     # The made-up Korean page through the Hangeul RTF codes: its two words, read by unrtf (as HTML:
     # its text output has no Hangul) and the office suite.
     for code in (59, 60, 61):
