@@ -10,8 +10,8 @@ accuracy 99.5 % on clean pages and 98 % on degraded ones, above the peer on ever
 the peer's pages per second per core, 64 MB per page. Last, the 20 most frequent confusions of
 our text (expected -> read).
 
-  bench/recognition.py [--road native|win32|win64|program] [--program ZELJOB] [--pages p01,p03] [--no-peer]
-                       [--with-raw] [--out DIR]
+  bench/recognition.py [--road native|win32|win64|program] [--program ZELJOB] [--native ZELJOB]
+                       [--pages p01,p03] [--no-peer] [--with-raw] [--out DIR]
 
 Roads: native (default) is build/bench/bin/zeljob, the portable core optimised without
 sanitizers, built here first (preset bench); win32 and win64 run zeljob.exe with zelcore.dll
@@ -184,6 +184,7 @@ def main():
     ap.add_argument("--road", choices=["native", "win32", "win64", "program"], default="native")
     ap.add_argument("--corpus", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus")))
     ap.add_argument("--program", help="a zeljob program to run instead of the road's (no build)")
+    ap.add_argument("--native", help="with --road program: a native zeljob to run beside it (no build)")
     ap.add_argument("--pages", help="comma-separated page names (default: all)")
     ap.add_argument("--no-peer", action="store_true", help="do not run the peer")
     ap.add_argument("--with-raw", action="store_true",
@@ -204,7 +205,7 @@ def main():
     program_road = args.road == "program" and not args.program
     if program_road:
         prog = [os.path.join(ROOT, "tools/main-job")]
-        native = our_program("native")
+        native = [os.path.abspath(args.native)] if args.native else our_program("native")
         native_dir = os.path.join(args.out, "native")
         os.makedirs(native_dir, exist_ok=True)
     else:
