@@ -3,10 +3,10 @@
 main_job_png.py WINE_RUN BIN CORPUS
 
 Corpus page p01 (a 300 dpi bilevel TIFF) is turned by netpbm into the kind of file people
-have: grey, at half its size (150 dpi body text, small for the classifier), saved as a PNG
-without a pHYs chunk. fncjob.exe (folian.exe driving glyphora.exe) must read it (the
-resolution judged from the text's size) and its words must match the page's truth: an
-order-free word F1 of at least 90 %. Exit 77 (skipped) without the corpus or netpbm.
+have: an 8-bit grey PNG without a pHYs chunk. fncjob.exe (folian.exe driving glyphora.exe)
+must read it (the resolution judged from the text's size; the program refused such a page
+before) and its words must match the page's truth: an order-free word F1 of at least 98 %.
+Exit 77 (skipped) without the corpus or netpbm.
 """
 import collections
 import os
@@ -31,12 +31,12 @@ def has_phys(png):
 def main():
     wine_run, bin_dir, corpus = sys.argv[1:4]
     page = os.path.join(corpus, "p01.tif")
-    if not os.path.isfile(page) or not all(shutil.which(t) for t in ("tifftopnm", "pamscale", "pnmtopng")):
+    if not os.path.isfile(page) or not all(shutil.which(t) for t in ("tifftopnm", "pamdepth", "pnmtopng")):
         print("no corpus page or no netpbm")
         return 77
     with tempfile.TemporaryDirectory() as t:
         png = os.path.join(t, "p01.png")
-        made = subprocess.run(f"tifftopnm '{page}' | pamscale 0.5 | pnmtopng > '{png}'", shell=True,
+        made = subprocess.run(f"tifftopnm '{page}' | pamdepth 255 | pnmtopng -force > '{png}'", shell=True,
                               stderr=subprocess.DEVNULL)
         if made.returncode or has_phys(png):
             print("FAIL: the fixture: netpbm failed or wrote a density")
@@ -53,7 +53,7 @@ def main():
             truth = f.read()
         score = f1(truth, text)
         print(f"word F1 of the PNG page without a density: {score:.1f}")
-        return 0 if score >= 90.0 else 1
+        return 0 if score >= 98.0 else 1
 
 
 if __name__ == "__main__":
