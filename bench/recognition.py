@@ -10,12 +10,17 @@ accuracy 99.5 % on clean pages and 98 % on degraded ones, above the peer on ever
 the peer's pages per second per core, 64 MB per page. Last, the 20 most frequent confusions of
 our text (expected -> read).
 
-  bench/recognition.py [--road native|win32|win64] [--program ZELJOB] [--pages p01,p03] [--no-peer] [--with-raw]
-                       [--out DIR]
+  bench/recognition.py [--road native|win32|win64|program] [--program ZELJOB] [--native ZELJOB]
+                       [--pages p01,p03] [--no-peer] [--with-raw] [--out DIR]
 
 Roads: native (default) is build/bench/bin/zeljob, the portable core optimised without
 sanitizers, built here first (preset bench); win32 and win64 run zeljob.exe with zelcore.dll
 under Wine from those build trees (built beforehand; their times include starting Wine).
+program is the main job a user runs, tools/main-job (the package's client driving the real
+program under Wine; the Windows tree built beforehand), given every page file as it is; the
+native road reads the same pages beside it, and a second table sets the two side by side: each
+page's word F1 (and character accuracy) on both roads, their difference, and whether the two
+texts are the same words (line-end hyphens joined).
 The peer needs `apt-get install tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
 tesseract-ocr-fra` (bench/recognition-setup does it); without it the peer's columns stay empty.
 Texts and a JSON summary are kept in --out (default /tmp/glyphora-recognition).
@@ -46,6 +51,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 import score  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from main_job_documents import words as hyphen_joined  # noqa: E402
 
 AIM_CLEAN, AIM_DEGRADED, AIM_SPEED, AIM_MB = 99.5, 98.0, 10.0, 64.0
 # The engine's language option for tesseract's codes in pages.tsv.
@@ -93,6 +100,7 @@ def our_program(road):
     if not os.path.exists(exe):
         sys.exit(f"recognition.py: {exe} is not built (cmake --build --preset {road} --target zeljob)")
     return [os.path.join(ROOT, "tools/wine-run"), exe]
+
 
 
 def tiff_bits(path):
@@ -173,9 +181,10 @@ def raw_program(prog):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--road", choices=["native", "win32", "win64"], default="native")
+    ap.add_argument("--road", choices=["native", "win32", "win64", "program"], default="native")
     ap.add_argument("--corpus", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus")))
     ap.add_argument("--program", help="a zeljob program to run instead of the road's (no build)")
+    ap.add_argument("--native", help="with --road program: a native zeljob to run beside it (no build)")
     ap.add_argument("--pages", help="comma-separated page names (default: all)")
     ap.add_argument("--no-peer", action="store_true", help="do not run the peer")
     ap.add_argument("--with-raw", action="store_true",
@@ -193,7 +202,14 @@ def main():
     ours_dir, peer_dir = os.path.join(args.out, "ours"), os.path.join(args.out, "peer")
     os.makedirs(ours_dir, exist_ok=True)
     os.makedirs(peer_dir, exist_ok=True)
-    prog = [os.path.abspath(args.program)] if args.program else our_program(args.road)
+    program_road = args.road == "program" and not args.program
+    if program_road:
+        prog = [os.path.join(ROOT, "tools/main-job")]
+        native = [os.path.abspath(args.native)] if args.native else our_program("native")
+        native_dir = os.path.join(args.out, "native")
+        os.makedirs(native_dir, exist_ok=True)
+    else:
+        prog = [os.path.abspath(args.program)] if args.program else our_program(args.road)
     peer = None if args.no_peer else shutil.which("tesseract")
     raw, raw_dir = raw_program(prog) if args.with_raw else (None, None)
     if not args.no_peer and not peer:
@@ -211,7 +227,13 @@ def main():
         truth = score.read(truth_path)
         row = {"page": name, "language": lang, "degraded": p["degraded"]}
         ours_page = image_for_ours(image, ours_dir) if real else page_for_ours(image, ours_dir)
-        rc, cpu, wall, mb, text = read_ours(prog, "our program", name, lang, ours_page, os.path.join(ours_dir, name + ".txt"))
+        rc, cpu, wall, mb, text = read_ours(prog, "our program", name, lang, image if program_road else ours_page,
+                                            os.path.join(ours_dir, name + ".txt"))
+        if program_road:
+            nrc, _, _, _, ntext = read_ours(native, "the native road", name, lang, ours_page,
+                                            os.path.join(native_dir, name + ".txt"))
+            row["native"] = dict(score.figures(score.measure(truth, ntext)), exit=nrc,
+                                 same=hyphen_joined(text or "") == hyphen_joined(ntext or ""))
         m = score.measure(truth, text)
         tot["ours"].update(m)
         cost["ours"][0] += cpu
@@ -293,6 +315,22 @@ def main():
     print(f"  peak memory <= {AIM_MB:g} MB per page: {n - len(over)} of {n} met, largest {peak_o} MB"
           + (f"; over: {', '.join(over)}" if over else ""))
     print()
+    if program_road:
+        print("The main job (the program under Wine) against the native road, the same page files:")
+        print()
+        print("| page | F1 program | F1 native | difference | char program | char native | same words |")
+        print("|---|---:|---:|---:|---:|---:|---|")
+        for r in results:
+            o, v = r["ours"], r["native"]
+            print(f"| {r['page']} | {o['bag_f1']} | {v['bag_f1']} | {o['bag_f1'] - v['bag_f1']:+.2f} | "
+                  f"{o['char_acc']} | {v['char_acc']} | {'yes' if v['same'] else 'no'} |")
+        far = [r["page"] for r in results if abs(r["ours"]["bag_f1"] - r["native"]["bag_f1"]) > 0.5]
+        unread = [r["page"] for r in results if r["ours"]["exit"] != 0]
+        print()
+        print(f"  pages read by the program: {n - len(unread)} of {n}" + (f"; not read: {', '.join(unread)}" if unread else ""))
+        print(f"  word F1 within 0.5 of the native road: {n - len(far)} of {n}" + (f"; not: {', '.join(far)}" if far else ""))
+        print(f"  the same words as the native road: {sum(r['native']['same'] for r in results)} of {n}")
+        print()
     if raw:
         shutil.rmtree(raw_dir, ignore_errors=True)
         fr = score.figures(tot["raw"])

@@ -88,4 +88,8 @@ if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER AND GLYPHORA_JOB_CORPUS)
   add_test(NAME main_job_documents COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_documents.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
   set_tests_properties(main_job_documents PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK wine_profile)
+  # A real PNG page without a density (corpus p01 through netpbm): read, its words the truth's.
+  add_test(NAME main_job_png COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_png.py
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
+  set_tests_properties(main_job_png PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK wine_profile)
 endif()

@@ -1,8 +1,8 @@
 // The main job's portable part: see zeljob_core.h. Page files are read with the program's
 // own readers (the raster file reader for TIFF, BMP, PCX and Sun raster; the netpbm reader of
-// the binarisation's tools for PBM, PGM and PPM); grey and colour pages are binarised here
-// (screens smoothed, the adaptive conversion's light set, dark bands turned) and go to the
-// engine bilevel.
+// the binarisation's tools for PBM, PGM and PPM, the imaging kit for PNG, JPEG and grey or
+// colour raster files); every page is made ready by the preparation the program's
+// acquisition uses too (engine/bits/page_ready.h) and goes to the engine bilevel.
 #include "tools/zeljob_core.h"
 
 #include <algorithm>
@@ -19,16 +19,15 @@
 #include "data/charsets/charsets.h"
 #include "engine/bits/binarize.h"
 #include "engine/bits/binarize_testpage.h"
-#include "engine/bits/ground_binarize.h"
+#include "engine/bits/page_ready.h"
 #include "engine/base/ucod.h"
-#include "engine/bits/text_scale.h"
 #include "engine/zelcore.h"
 
 namespace zeljob {
 
 const char* const kUsage =
     "usage: zeljob [-l LANGUAGE] [-r DPI] [-q] PAGE [OUTPUT]\n"
-    "  PAGE      TIFF, BMP, PCX, Sun raster (bilevel) or PBM, PGM, PPM (bilevel, grey, colour)\n"
+    "  PAGE      PNG, JPEG, TIFF, BMP, PCX, Sun raster, PBM, PGM or PPM (bilevel, grey or colour)\n"
     "  OUTPUT    the text as UTF-8 (default or '-': standard output)\n"
     "  -l        language: the engine's code (eng, grm, frn), ISO 639 (deu, fr), name or number;\n"
     "            default English\n"
@@ -152,8 +151,12 @@ bool read_raster(const std::string& path, PageImage* page, int32_t default_resol
       page->kind = 0;
       page->width = w;
       page->rows = h;
-      page->resolution = src->params.resolution > 0 ? src->params.resolution : default_resolution;
-      if (src->params.resolution > 0) page->resolution_stated = true;
+      const int32_t stated = pr_stated_resolution(src->params.resolution, false);
+      if (src->params.resolution > 0 && stated == 0)
+        note("%s states %d dpi, which no page is scanned at: its resolution is judged from its text", path.c_str(),
+             static_cast<int>(src->params.resolution));
+      page->resolution = stated > 0 ? stated : default_resolution;
+      if (stated > 0) page->resolution_stated = true;
       page->stride = (w + 31) / 32 * 4;
       page->data.assign(static_cast<size_t>(page->stride) * static_cast<size_t>(h), 0);
       std::vector<uint8_t> row(static_cast<size_t>(src->params.bytes_per_row) + 8);
@@ -210,7 +213,7 @@ bool read_netpbm(const std::string& path, PageImage* page, int32_t default_resol
 
 // A page through the imaging kit: PNG and JPEG, and TIFF, BMP and PCX pages of grey or
 // colour. PNG and JPEG state display densities more often than scan resolutions (96 dpi is
-// a common writer's default), so those pages take the default resolution like PNM pages.
+// a common writer's default): below 150 dpi theirs is taken as none (pr_stated_resolution).
 bool read_with_kit(const std::string& path, PageImage* page, int32_t default_resolution, std::string* message) {
   KitFileInfo info;
   KitBitmap bm;
@@ -223,8 +226,13 @@ bool read_with_kit(const std::string& path, PageImage* page, int32_t default_res
                                                                : "it is damaged or cut short");
     return false;
   }
-  const bool density = info.format == kKitFmtPng || info.format == kKitFmtJpeg;
-  page->resolution = !density && bm.x_res > 0 ? bm.x_res : default_resolution;
+  const int32_t stated =
+      pr_stated_resolution(bm.x_res, info.format == kKitFmtPng || info.format == kKitFmtJpeg);
+  if (bm.x_res > 0 && pr_impossible_resolution(bm.x_res))
+    note("%s states %d dpi, which no page is scanned at: its resolution is judged from its text", path.c_str(),
+         static_cast<int>(bm.x_res));
+  page->resolution = stated > 0 ? stated : default_resolution;
+  if (stated > 0) page->resolution_stated = true;
   page->width = bm.width;
   page->rows = bm.height;
   if (bm.bits_per_pixel == 8) {  // grey values, or a palette of colours
@@ -335,71 +343,24 @@ bool read_page(const std::string& path, int32_t default_resolution, PageImage* p
   return read_with_kit(path, page, default_resolution, &kit_message);
 }
 
-namespace {
-using PageConversion = int32_t (*)(BinAllocFn, BinFreeFn, BinRowReader, void*, int32_t, int32_t, int32_t, uint8_t*);
-
-// Runs `convert` (bin_ground_page or bin_grey_page) over a grey or colour page into *out,
-// sized by the caller; the page's own pixels are handed back in *pixels. False when memory
-// runs out (the page unchanged).
-bool convert_page(PageImage* page, PageConversion convert, std::vector<uint8_t>* out, std::vector<uint8_t>* pixels) {
-  bintest::Page source_page;
-  source_page.width = page->width;
-  source_page.height = page->rows;
-  source_page.channels = page->kind == 3 ? 3 : 1;
-  source_page.pixels = std::move(page->data);
-  bintest::MemorySource source;
-  source.page = &source_page;
-  if (convert(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &source, page->kind == 3 ? 3 : 1,
-              page->width, page->rows, out->data()) != 0) {
-    page->data = std::move(source_page.pixels);
-    return false;
-  }
-  pixels->swap(source_page.pixels);
-  return true;
-}
-
-// A grey or colour page turned bilevel in place with the adaptive conversion's light set;
-// its pixels are handed back in *pixels. False when memory runs out (the page unchanged).
-bool binarise_grey(PageImage* page, std::vector<uint8_t>* pixels) {
-  const int32_t stride = (page->width + 31) / 32 * 4;
-  std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(page->rows));
-  if (!convert_page(page, &bin_ground_page, &bits, pixels)) return false;
-  page->kind = 0;
-  page->stride = stride;
-  page->data.swap(bits);
-  return true;
-}
-
-// A colour page turned grey in place, and dithered text smoothed (bin_grey_page). False when
-// memory runs out (the page unchanged).
-bool smooth_grey(PageImage* page) {
-  std::vector<uint8_t> grey(static_cast<size_t>(page->width) * static_cast<size_t>(page->rows)), pixels;
-  if (!convert_page(page, &bin_grey_page, &grey, &pixels)) return false;
-  page->kind = 1;
-  page->stride = page->width;
-  page->data.swap(grey);
-  return true;
-}
-}  // namespace
-
 bool binarise_page(PageImage* page) {
-  if (page->kind != 0 && !smooth_grey(page)) return false;
-  const int32_t type = page->kind, width = page->width, rows = page->rows, stride = page->stride;
-  std::vector<uint8_t> pixels;
-  if (type != 0 && !binarise_grey(page, &pixels)) return false;
-  // Small text: the page enlarged (grey and colour before binarisation) and its resolution
-  // told as enlarged.
-  const TextScale plan = ts_plan(ts_measure(page->data.data(), width, rows, page->stride), width, rows,
-                                 page->resolution, page->resolution_stated, type != 0);
-  page->resolution = plan.resolution;
-  if (plan.num == plan.den) return true;
-  page->data = ts_enlarge_page(type != 0 ? pixels.data() : page->data.data(), type, width, rows, stride, plan);
-  std::vector<uint8_t>().swap(pixels);
-  page->width = ts_scaled(width, plan);
-  page->rows = ts_scaled(rows, plan);
-  page->stride = type != 0 ? page->width : bm_stride_for(page->width);
-  page->kind = type != 0 ? 1 : 0;
-  return type == 0 || binarise_grey(page, &pixels);
+  PageInput in;
+  in.pixels = page->data.data();
+  in.type = page->kind;
+  in.width = page->width;
+  in.rows = page->rows;
+  in.stride = page->stride;
+  in.resolution = page->resolution;
+  in.stated = page->resolution_stated;
+  ReadyPage ready;
+  if (!pr_prepare(in, &ready)) return false;
+  page->kind = 0;
+  page->width = ready.width;
+  page->rows = ready.rows;
+  page->stride = ready.stride;
+  page->resolution = ready.resolution;
+  page->data.swap(ready.bits);
+  return true;
 }
 
 int prepare(int argc, char** argv, Options* o, PageImage* page) {

@@ -49,12 +49,9 @@ struct PageImage {
 // or a PNG or JPEG file (through the imaging kit). True, or false with the reason in *message.
 bool read_page(const std::string& path, int32_t default_resolution, PageImage* page, std::string* message);
 
-// Turns a grey or colour page into a bilevel one in place with the adaptive conversion's light
-// set (cell thresholds halfway between the ink and the paper around each edge, no bias toward
-// ink): soft-edged scans keep their strokes as printed, where the engine's standard set
-// thickens them until small eyes and bars close. A page whose body text is too small for
-// the classifier is enlarged first (grey before binarisation; bilevel by itself), and its
-// resolution follows (engine/bits/text_scale.h). False when memory runs out.
+// Makes the page ready in place through the page preparation every road shares
+// (engine/bits/page_ready.h): bilevel, small text enlarged and the resolution following, a
+// resolution the file does not state judged from the text. False when memory runs out.
 bool binarise_page(PageImage* page);
 
 // The command line parsed and the page read, with a note of the page on standard error:

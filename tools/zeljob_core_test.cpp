@@ -132,7 +132,7 @@ TEST(BinarisePage, SoftEdgedGreyKeepsStrokesAndEyesAsPrinted) {
   EXPECT_EQ(colour.data, page.data);
 }
 
-// A bilevel page is handed on untouched.
+// A bilevel page is handed on with its pixels as they are (the padding after them cleared).
 TEST(BinarisePage, BilevelPageUnchanged) {
   zeljob::PageImage page;
   page.kind = 0;
@@ -140,7 +140,8 @@ TEST(BinarisePage, BilevelPageUnchanged) {
   page.rows = 3;
   page.stride = 8;
   page.data = {0xF0, 0x0F, 0, 0, 0, 0, 0, 0, 0xAA, 0, 0, 0, 0, 0x55, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0};
-  const std::vector<uint8_t> before = page.data;
+  std::vector<uint8_t> before = page.data;
+  before[13] = 0;
   ASSERT_TRUE(zeljob::binarise_page(&page));
   EXPECT_EQ(page.kind, 0);
   EXPECT_EQ(page.data, before);

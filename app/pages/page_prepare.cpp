@@ -187,6 +187,45 @@ PageBitmap* pp_binarize(const KitBitmap* src, int32_t a, int32_t b, bool enlarge
   return bm;
 }
 
+bool pp_ready_page(KitBitmap* src, int32_t resolution, bool stated, ReadyPage* out) {
+  if (!src || !(src->flags & kKitAllocated) || src->width < 1 || src->height < 1) return false;
+  if (src->row_order != kKitTopDown && kit_set_row_order(src, kKitTopDown) != kKitOk) return false;
+  PageInput in;
+  in.width = src->width;
+  in.rows = src->height;
+  in.stride = src->bytes_per_line;
+  in.resolution = resolution;
+  in.stated = stated;
+  std::vector<uint8_t> bits;
+  if (src->bits_per_pixel == 1) {
+    // Black at 1, as the preparation takes bilevel pages.
+    const bool invert = brightness(src->palette[0]) < brightness(src->palette[1]);
+    if (invert) {
+      bits.assign(src->data, src->data + size_t(src->bytes_per_line) * size_t(src->height));
+      for (uint8_t& b : bits) b = uint8_t(~b);
+      // The padding after the last pixel stays white.
+      const int32_t whole = src->width / 8, spare = src->width % 8;
+      for (int32_t y = 0; y < src->height; ++y) {
+        uint8_t* row = &bits[size_t(y) * size_t(src->bytes_per_line)];
+        if (spare) row[whole] &= uint8_t(0xFF00 >> spare);
+        if (whole + (spare ? 1 : 0) < src->bytes_per_line)
+          std::memset(row + whole + (spare ? 1 : 0), 0, size_t(src->bytes_per_line - whole - (spare ? 1 : 0)));
+      }
+    }
+    in.pixels = invert ? bits.data() : src->data;
+    in.type = 0;
+  } else {
+    in.pixels = src->data;
+    in.type = pixel_type(*src);
+  }
+  return pr_prepare(in, out);
+}
+
+int32_t pp_judged_resolution(KitBitmap* src) {
+  ReadyPage ready;
+  return pp_ready_page(src, 300, false, &ready) ? pr_source_resolution(ready) : 0;
+}
+
 bool pp_skew_matters(int32_t slope, int32_t denominator) {
   if (slope == 0 || denominator == 0) return false;
   const int64_t s = int64_t(slope) * 512 / denominator;

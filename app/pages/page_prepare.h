@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/images/page_bitmap.h"
+#include "engine/bits/page_ready.h"
 #include "platform/imaging/imaging.h"
 
 // Progress of a long step: (done, total).
@@ -36,6 +37,14 @@ int32_t pp_reduction_divisor(int32_t resolution);
 // (a: colour smoothing; enlarged pages and pages of 150 dpi or less get their own values),
 // else the fixed levels a and b. Bilevel: a copy with black at 1. Null on failure (memory).
 PageBitmap* pp_binarize(const KitBitmap* src, int32_t a, int32_t b, bool enlarged, PrepProgress progress);
+
+// The page made ready for recognition from a source bitmap (engine/bits/page_ready.h): the
+// preparation every road shares, at `resolution` dpi (`stated` false: the text's size judges
+// it). A bottom-up source is turned top first. False on a bad source or no memory.
+bool pp_ready_page(KitBitmap* src, int32_t resolution, bool stated, ReadyPage* out);
+// The resolution that a source's text gives it, for a file that states no usable one (the
+// default 300 where too little text is found); 0 when memory runs out.
+int32_t pp_judged_resolution(KitBitmap* src);
 
 // A slope s / den needs straightening when it is more than 3 / 512 either way.
 bool pp_skew_matters(int32_t slope, int32_t denominator);

@@ -416,8 +416,20 @@ int32_t pipe_load_file_page() {
     if (aspect < 0) r = aspect;
   }
   progress_close();
-  if (r == kKitOk && bm.x_res <= 0) {
-    if (!batch() && g_host.assume_300 && g_host.assume_300(path)) bm.x_res = bm.y_res = 300;
+  // A file stating no usable resolution takes the one its text's size gives: proposed to a
+  // user, used as it is by a job or a DDE command.
+  const bool display = info.format == kKitFmtPng || info.format == kKitFmtJpeg;
+  if (r == kKitOk && pr_stated_resolution(bm.x_res, display) <= 0) {
+    if (bm.x_res > 0 && pr_impossible_resolution(bm.x_res) && g_host.log_note) {
+      const std::string line = std::string(path) + " states " + std::to_string(bm.x_res) +
+                               " dpi, which no page is scanned at: its resolution is judged from its text\n";
+      g_host.log_note(line.c_str());
+    }
+    const int32_t judged = pp_judged_resolution(&bm);
+    const bool unattended = batch() || (g_host.dde_mode && g_host.dde_mode());
+    if (judged <= 0) r = -2;
+    else if (unattended || (g_host.assume_resolution && g_host.assume_resolution(path, judged)))
+      bm.x_res = bm.y_res = judged;
     else r = -11;
   }
   if (r == kKitOk) {
@@ -430,6 +442,48 @@ int32_t pipe_load_file_page() {
   return -1;
 }
 
+namespace {
+
+// The page's image through the preparation every road shares (engine/bits/page_ready.h). A
+// page whose small text the preparation enlarges has its source enlarged alike (as the
+// Digital Camera setting enlarges it), so that the view, the zones and the engine's
+// coordinates stay one; its resolution follows.
+PageBitmap* ready_page(int32_t index) {
+  PageRecord& p = g_pt.pages[index];
+  ReadyPage ready;
+  const int32_t resolution = p.resolution > 0 ? p.resolution : p.source.x_res > 0 ? p.source.x_res : 300;
+  if (!pp_ready_page(&p.source, resolution, true, &ready)) return nullptr;
+  PageBitmap* bm = pbm_create(ready.resolution, ready.width, ready.rows, ready.stride);
+  if (!bm) return nullptr;
+  for (int32_t y = 0; y < ready.rows; ++y) pbm_put_row(bm, y, &ready.bits[size_t(y) * size_t(ready.stride)]);
+  bm->y_resolution = ready.resolution;
+  if (ready.plan.num == ready.plan.den) return bm;
+  if (p.source.bits_per_pixel > 1) {
+    const int32_t k = kit_resize(&p.source, ready.width, ready.rows);
+    if (k != kKitOk) {
+      pipe_map_error(k);
+      pbm_destroy(bm);
+      return nullptr;
+    }
+    p.source.x_res = p.source.y_res = ready.resolution;
+  }
+  p.resolution = ready.resolution;
+  p.source_saved = 0;
+  p.display_palette = nullptr;
+  if (p.source.bits_per_pixel == 1 && index == g_pt.current) {
+    // A bilevel source is the page's "mlt" image: stored enlarged and read back.
+    pbm_destroy(g_page_bitmap);
+    g_page_bitmap = bm;
+    if (pipe_save_page_bilevel() != 0) set_error(kErrResource);
+    reload_source_from_mlt(&p);
+    if (in_memory(p)) p.source.x_res = p.source.y_res = ready.resolution;
+    g_page_bitmap = nullptr;
+  }
+  return bm;
+}
+
+}  // namespace
+
 int32_t pipe_binarize_page(int32_t index, int32_t a, int32_t b) {
   if (index < 0 || index >= g_pt.count) return -1;
   PageRecord& p = g_pt.pages[index];
@@ -438,7 +492,8 @@ int32_t pipe_binarize_page(int32_t index, int32_t a, int32_t b) {
   const int32_t bits = p.source.bits_per_pixel;
   p.source_depth = bits == 8 ? 1 : bits == 24 ? 3 : 0;
   if (bits > 1) progress_open(kTextConverting, nullptr, kPhaseConverting);
-  g_page_bitmap = pp_binarize(&p.source, a, b, p.enlarged != 0, g_host.progress);
+  if (b >= 0) g_page_bitmap = pp_binarize(&p.source, a, b, p.enlarged != 0, g_host.progress);
+  else g_page_bitmap = ready_page(index);
   if (bits > 1) progress_close();
   give_page();
   return pbm_is_valid(g_page_bitmap) ? 0 : -1;
@@ -448,8 +503,8 @@ namespace {
 
 // The next scanned page into the current page: grey, colour and DIB pages as its source
 // bitmap, bilevel rows straight as the page image (then written to "mlt" and read back as the
-// source). -1 when no row came; `*final` tells that the page image needs no binarisation.
-int32_t scan_into_page(PageRecord* p, bool* final) {
+// source; made ready as any page after). -1 when no row came.
+int32_t scan_into_page(PageRecord* p) {
   PageBitmap* bilevel = nullptr;
   int32_t resolution = 0;
   const int32_t rows = g_host.scan_page(g_acquired == 0, g_expected, &p->source, &bilevel, &resolution);
@@ -463,7 +518,6 @@ int32_t scan_into_page(PageRecord* p, bool* final) {
   if (!bilevel) return 0;
   pbm_destroy(g_page_bitmap);
   g_page_bitmap = bilevel;
-  *final = true;
   if (pipe_save_page_bilevel() != 0) {
     set_error(kErrResource);
     return -1;
@@ -479,8 +533,7 @@ int32_t scan_into_page(PageRecord* p, bool* final) {
 int32_t pipe_acquire_page() {
   zt_reset_zones(1);
   idle(0);
-  bool final = false;  // a bilevel scan: the page image is the scanner's own
-  int32_t r = g_scanning ? scan_into_page(&g_pt.pages[g_pt.current], &final) : pipe_load_file_page();
+  int32_t r = g_scanning ? scan_into_page(&g_pt.pages[g_pt.current]) : pipe_load_file_page();
   PageRecord& p = g_pt.pages[g_pt.current];
   if (r >= 0) {
     KitBitmap& s = p.source;
@@ -489,7 +542,6 @@ int32_t pipe_acquire_page() {
       const int32_t k = kit_resize(&s, s.width * 2, s.height * 2);
       if (k != kKitOk) pipe_map_error(k), r = -1;
       p.enlarged = 1;
-      final = false;
     }
     int32_t resolution = pp_page_resolution(g_settings_record.force_300dpi != 0, p.enlarged != 0, s.width, s.x_res);
     const int32_t divisor = g_settings_record.reduce_resolution ? pp_reduction_divisor(resolution) : 0;
@@ -501,8 +553,7 @@ int32_t pipe_acquire_page() {
       } else {
         resolution /= divisor;
         p.reduction = uint32_t(divisor);
-        final = false;
-      }
+        }
     }
     if (r >= 0) {
       s.x_res = s.y_res = p.resolution = resolution;
@@ -512,11 +563,10 @@ int32_t pipe_acquire_page() {
         if (pp_deskew_colour(&s, g_host.progress) == 1) p.deskewed = 1;
         progress_close();
       }
-      if (final) give_page();
-      else pipe_binarize_page(g_pt.current, int32_t(p.smoothing), -1);
+      pipe_binarize_page(g_pt.current, int32_t(p.smoothing), -1);
       if (g_settings_record.auto_deskew && bilevel) {
         progress_open(kTextDetectingSkew, nullptr, kPhaseSkew);
-        if (pp_deskew_bilevel(&g_page_bitmap, resolution, g_host.progress) == 1) {
+        if (pp_deskew_bilevel(&g_page_bitmap, pipe_page_resolution(), g_host.progress) == 1) {
           p.deskewed = 1;
           give_page();
           pipe_save_page_bilevel();

@@ -33,7 +33,10 @@ struct PipeHost {
   int32_t (*read_edge)(int32_t z, int32_t first, int16_t* y, int16_t* x0, int16_t* x1);
   // ---- the user ----
   int32_t (*retry_temp_file)(const char* path);   // "Can not create temporary file": 1 retry
-  int32_t (*assume_300)(const char* path);        // "Invalid resolution ...": 1 OK, 0 Cancel
+  // A file states no usable resolution: `dpi`, the one its text gives, proposed ("Invalid
+  // resolution ..."): 1 OK, 0 Cancel.
+  int32_t (*assume_resolution)(const char* path, int32_t dpi);
+  void (*log_note)(const char* line);             // a line on the program's debug log
   void (*not_valid)(const char* path);            // "File %s is not a valid image file"
   int32_t (*ask_new_document)();                  // 1 Yes, 0 No, -1 Cancel
   void (*no_document_to_rotate)();

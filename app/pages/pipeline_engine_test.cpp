@@ -47,7 +47,7 @@ PipeHost engine_host() {
   h.read_edge = [](int32_t z, int32_t first, int16_t* y, int16_t* x0, int16_t* x1) {
     return set_param(g_ins, first ? kZelParamFirstEdge : kZelParamNextEdge, z, y, x0, x1, kZelParamEnd);
   };
-  h.assume_300 = [](const char*) { return 1; };
+  h.assume_resolution = [](const char*, int32_t) { return 1; };
   return h;
 }
 
@@ -113,7 +113,10 @@ TEST(PipelineEngine, ACorpusPageInEveryBilevelFormatGivesTheSameImageAndTheEngin
       differing += std::memcmp(pbm_row(g_page_bitmap, y), &bits[size_t(y) * size_t(ref.bytes_per_line)],
                                size_t(g_page_bitmap->bytes_per_row)) != 0;
     EXPECT_EQ(differing, 0) << name << ": rows that differ from netpbm's decoding";
-    EXPECT_EQ(pipe_page_resolution(), 300) << name;
+    // The TIFFs and the PNG state 300 dpi; the BMP and the PCX state none and take the one
+    // the text's size gives.
+    if (std::strstr(name, ".bmp") || std::strstr(name, ".pcx")) EXPECT_NEAR(pipe_page_resolution(), 350, 30) << name;
+    else EXPECT_EQ(pipe_page_resolution(), 300) << name;
     EXPECT_EQ(engine_zones(), road) << name << ": the engine's road finds the same zones";
     const std::vector<std::vector<int32_t>> table = table_zones();
     EXPECT_FALSE(table.empty()) << name;

@@ -30,6 +30,7 @@ struct Record {
   std::vector<int32_t> errors;
   int32_t pages_given = 0, zonings = 0;
   int32_t assume_300 = 1;  // the answer to "Invalid resolution"
+  int32_t proposed = 0;    // the resolution it proposed
   std::vector<std::pair<int32_t, int32_t>> values;
   int32_t status_pages = 0;
   bool batch = false, dde = false;
@@ -70,7 +71,7 @@ PipeHost double_host() {
   };
   h.not_valid = [](const char* path) { g_rec.not_valid.push_back(path); };
   h.set_error = [](int32_t code) { g_rec.errors.push_back(code); };
-  h.assume_300 = [](const char*) { return g_rec.assume_300; };
+  h.assume_resolution = [](const char*, int32_t dpi) { return g_rec.proposed = dpi, g_rec.assume_300; };
   h.new_status_document = [](const char*, int32_t pages) { g_rec.status_pages = pages; };
   h.batch_mode = [] { return g_rec.batch; };
   h.dde_mode = [] { return g_rec.dde; };
@@ -222,13 +223,24 @@ TEST_F(Pipeline, ResolutionRulesOnLoadedFiles) {
   ASSERT_EQ(pipe_add_pages(page_at(204, 98, 1).c_str()), 0);
   EXPECT_EQ(g_page_bitmap->rows, 320) << "the rows of a 204 x 98 fax page doubled";
   EXPECT_EQ(g_page_bitmap->width, 240);
-  // A file without a resolution: the user's OK assumes 300 dpi, Cancel refuses the page.
-  ASSERT_EQ(pipe_add_pages(page_at(0, 0).c_str()), 0);
-  EXPECT_EQ(pipe_page_resolution(), 300);
+  // A file without a resolution, or with one no page is scanned at: the resolution its text
+  // gives (300 for a page without text) is proposed; the user's OK takes it, Cancel refuses
+  // the page; a job takes it without asking.
+  for (const int32_t stated : {0, 20000}) {
+    g_rec.proposed = 0;
+    ASSERT_EQ(pipe_add_pages(page_at(stated, stated).c_str()), 0) << stated;
+    EXPECT_EQ(g_rec.proposed, 300) << stated;
+    EXPECT_EQ(pipe_page_resolution(), 300) << stated;
+  }
   g_rec.assume_300 = 0;
   EXPECT_EQ(pipe_add_pages(page_at(0, 0).c_str()), -1);
   EXPECT_EQ(g_rec.errors, std::vector<int32_t>{6});
-  EXPECT_EQ(pipe_page_count(), 4);
+  EXPECT_EQ(pipe_page_count(), 5);
+  g_rec.batch = true;
+  g_rec.proposed = 0;
+  EXPECT_EQ(pipe_add_pages(page_at(0, 0).c_str()), 0);
+  EXPECT_EQ(g_rec.proposed, 0) << "nobody is asked in a job";
+  EXPECT_EQ(pipe_page_resolution(), 300);
 }
 
 TEST_F(Pipeline, PageCommandsDeleteAndMoveWithTheirFiles) {
@@ -353,7 +365,9 @@ TEST_F(Pipeline, DeskewStraightensAClearSkewAndLeavesASlightOne) {
     kit_free(&bm);
     ASSERT_EQ(pipe_add_pages(path.c_str()), 0);
     EXPECT_EQ(g_pt.pages[g_pt.current].deskewed != 0, c.straightened) << c.slope512 << "/512, " << c.bits << " bits";
-    EXPECT_EQ(g_page_bitmap->width > 1200, c.straightened) << "a turned page grows";
+    // A turned page grows beyond the source (small text enlarged alike, its resolution told).
+    EXPECT_EQ(int64_t(g_page_bitmap->width) * 300 > int64_t(1200) * pipe_page_resolution(), c.straightened)
+        << "a turned page grows";
   }
 }
 

@@ -248,7 +248,7 @@ TEST_F(ImageDialogs, AdjustImageOverThePageTableBringsSpecksBack) {
     pbm.append(reinterpret_cast<char*>(pbm_row(fixture.bitmap, y)), size_t(pbm_bytes_per_row(fixture.bitmap)));
   shelltest::write_bytes(dir + "specks.pbm", pbm);
   PipeHost host{};
-  host.assume_300 = [](const char*) { return int32_t(1); };
+  host.assume_resolution = [](const char*, int32_t) { return int32_t(1); };
   pipe_set_host(host);
   pt_reset(&g_pt);
   g_pt.folder = dir;

@@ -41,10 +41,16 @@ int32_t retry_temp_file(const char* path) {
   return !g_dde_mode && a == IDRETRY;
 }
 
-int32_t assume_300(const char*) {
-  const int32_t a = box(text_of(CAT_INVALID_RESOLUTION_IN_INPUT), MB_OKCANCEL | MB_ICONWARNING);
+// The catalog's text names 300 dpi; the resolution proposed is the one the page's text gives.
+int32_t assume_resolution(const char*, int32_t dpi) {
+  std::string text = text_of(CAT_INVALID_RESOLUTION_IN_INPUT);
+  const size_t at = text.find("300");
+  if (at != std::string::npos) text.replace(at, 3, std::to_string(dpi));
+  const int32_t a = box(text, MB_OKCANCEL | MB_ICONWARNING);
   return g_dde_mode || a == IDOK;
 }
+
+void log_note(const char* line) { OutputDebugStringA(line); }
 
 void not_valid(const char* path) { box(msg_fill(text_of(CAT_FILE_IS_NOT_A).c_str(), {path}), MB_OK | MB_ICONERROR); }
 
@@ -119,7 +125,8 @@ void scan_pages(HWND window) {
 PipeHost app_page_ui_host() {
   PipeHost h{};
   h.retry_temp_file = retry_temp_file;
-  h.assume_300 = assume_300;
+  h.assume_resolution = assume_resolution;
+  h.log_note = log_note;
   h.not_valid = not_valid;
   h.ask_new_document = ask_new_document;
   h.no_document_to_rotate = no_document_to_rotate;

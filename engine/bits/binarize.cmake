@@ -10,6 +10,7 @@ glyph_engine_library(zel_binarize
     ${CMAKE_CURRENT_LIST_DIR}/grey_filter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ground_binarize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_scale.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/page_ready.cpp
   DEPS zel_core zel_bits)
 
 # Synthetic scanned pages, netpbm files and an in-memory row source: tests, the
@@ -27,7 +28,7 @@ glyph_test(zel_binarize_test
   DEPS zel_binarize zel_binarize_testpage)
 
 glyph_test(zel_text_scale_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_scale_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_scale_test.cpp ${CMAKE_CURRENT_LIST_DIR}/page_ready_test.cpp
   DEPS zel_binarize zel_binarize_testpage)
 
 glyph_test(zel_grey_filter_test
