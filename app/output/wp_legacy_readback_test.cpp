@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/output/output_host.h"
 #include "app/output/testing/wp_fixtures.h"
 #include "app/output/testing/wp_readers.h"
@@ -21,6 +23,13 @@
 #include "app/output/unicode_writer.h"
 
 namespace {
+
+// A name in the test folder of this process's own: two runs of the test side by side (two build
+// trees, or the same test run twice) must not share documents or the office suite's profile, or
+// one run's office instance takes the other's conversion and its text comes back empty.
+std::string scratch(const std::string& name) {
+  return testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 using outtest::words;
 
@@ -93,7 +102,7 @@ TEST_F(Readback, OwnReadersGiveThreePagesWithTheirWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    outtest::LegacyDoc doc(testing::TempDir() + "glyph_readback.doc");
+    outtest::LegacyDoc doc(scratch("glyph_readback.doc"));
     three_pages(doc, c.body, c.header, c.pad);
     const outtest::ReadBack r = c.reader(doc.bytes());
     ASSERT_EQ(r.error, "");
@@ -116,7 +125,7 @@ std::string unhyphenated(std::string text) {
 // The text LibreOffice (headless) converts a document to, empty when it is not installed or
 // does not take the document. Its own profile in the test folder keeps it off the user's.
 const std::string& office_dir() {
-  static const std::string dir = testing::TempDir() + "glyph_office";
+  static const std::string dir = scratch("glyph_office");
   return dir;
 }
 
@@ -147,7 +156,7 @@ TEST_F(Readback, DebianReadersGiveTheText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!installed(c.tool)) GTEST_SKIP() << c.tool << " is not installed (tools/setup installs it)";
-    outtest::LegacyDoc doc(testing::TempDir() + c.file);
+    outtest::LegacyDoc doc(scratch(c.file));
     three_pages(doc, c.body, c.header);
     const std::string text =
         unhyphenated(outtest::command_output(std::string(c.tool) + " '" + doc.path + "'"));
