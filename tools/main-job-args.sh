@@ -5,15 +5,15 @@
 
 main_job_usage() {
   cat <<'EOF'
-glyphora: the main job. Recognises the text of one page image and writes it as a document,
+glyphora: the main job. Recognises the text of a page image and writes it as a document,
 through the real program under Wine.
 
 usage: ./glyphora [-l LANGUAGE] [-r DPI] [-q] [PAGE [OUTPUT]]
        ./glyphora -h | --help
 
   PAGE         the page image (default: the bundled samples/page.tif). Read: TIFF (bilevel,
-               grey, palette or colour; Group 3 and 4, LZW, Deflate, PackBits; the first page
-               of several), BMP, PCX, PNG, JPEG, PBM, PGM and PPM
+               grey, palette or colour; Group 3 and 4, LZW, Deflate, PackBits), BMP, PCX,
+               PNG, JPEG, PBM, PGM and PPM
   OUTPUT       the document to write (default, or '-': the text on standard output). Its
                extension chooses the document:
                  .pdf          a searchable PDF: the page's image with its text laid under it
