@@ -31,7 +31,7 @@ Exit codes: 0 written; 1 the run or the writing failed; 2 a bad command line, an
 language or a page that cannot be read; 3 the page holds no text. Nothing is written to OUTPUT
 unless the exit code is 0.
 
-Example: ./glyphora -l deu letter.png letter.pdf
+Example: ./glyphora -l deu letter.tif letter.pdf
 EOF
 }
 
