@@ -10,7 +10,7 @@
 #       32-bit x86 is emulated each Wine process start costs over a minute. OWN_PROCESS keeps
 #       a test that cannot share a process an EXE of its own. WINDOW: a test that opens
 #       windows on an Xvfb display (GLYPHORA_XVFB); in the 32-bit build its DLL goes to a
-#       second runner process, ctest entry glyph_window_tests (see README, window tests).
+#       second runner process, ctest entry glyph_window_tests (docs/development.md, window tests).
 #   glyph_fuzz(name SOURCES ... [DEPS ...] [SEEDS dir] [RUNS n] [DICT file])
 #       a fuzz target (LLVMFuzzerTestOneInput). Native g++ builds link our bounded
 #       mutation driver and run it as a test, over the seeds and the crash inputs kept in
