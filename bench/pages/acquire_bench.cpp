@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   host.set_error = [](int32_t code) {
     if (!g_error) g_error = code;
   };
-  host.assume_300 = [](const char*) { return 1; };  // a JPEG states no resolution
+  host.assume_resolution = [](const char*, int32_t) { return 1; };  // a JPEG states no resolution
   pipe_set_host(host);
   g_settings_record = SettingsRecord{};
   g_settings_record.auto_deskew = 1;
