@@ -8,11 +8,14 @@
 // back as a page of its own (split at the format's page ends), with its words in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>  // getpid: scratch files of concurrent test runs apart
 
 #include "app/output/output_host.h"
 #include "app/output/testing/wp_fixtures.h"
@@ -91,28 +94,28 @@ class Readback : public ::testing::Test {
 };
 
 TEST_F(Readback, OwnReadersGiveThreePagesWithTheirWords) {
-  using Reader = outtest::ReadBack (*)(const std::vector<uint8_t>&);
-  struct Case {
-    const char* name;
-    outtest::BodyWriter body;
-    outtest::HeaderWriter header;
-    Reader reader;
-    bool pad;
-  } cases[] = {
-      {"DCA", wp_body_dca, wp_header_dca, outtest::read_dca, false},
-      {"DisplayWrite", wp_body_displaywrite, wp_header_displaywrite, outtest::read_displaywrite, false},
-      {"MultiMate", wp_body_multimate, [](FILE* f) { return wp_header_multimate(f, "doc.mm"); },
-       outtest::read_multimate, false},
-      {"WordStar", wp_body_wordstar, nullptr, outtest::read_wordstar, true},
-      {"WordStar 2000", wp_body_wordstar2000, wp_header_wordstar2000, outtest::read_wordstar2000, false},
-  };
-  for (const Case& c : cases) {
+  for (const outtest::ReaderFormat& c : outtest::reader_formats()) {
     SCOPED_TRACE(c.name);
     outtest::LegacyDoc doc(testing::TempDir() + "glyph_readback.doc");
     three_pages(doc, c.body, c.header, c.pad);
-    const outtest::ReadBack r = c.reader(doc.bytes());
+    const outtest::ReadBack r = c.reader(doc.bytes(), false);
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(words_of(r.pages), words_by_page());
+    // One paragraph a line: the same words, and the merged lines of a page are one line.
+    const outtest::ReadBack merged = c.reader(doc.bytes(), true);
+    ASSERT_EQ(merged.error, "");
+    EXPECT_EQ(words_of(merged.pages), words_by_page());
+    std::vector<size_t> paragraphs;
+    for (const std::string& p : merged.pages) {
+      size_t n = 0;
+      for (size_t from = 0; from < p.size();) {
+        const size_t end = std::min(p.find('\n', from), p.size());
+        n += words(p.substr(from, end - from)).empty() ? 0 : 1;
+        from = end + 1;
+      }
+      paragraphs.push_back(n);
+    }
+    EXPECT_EQ(paragraphs, (std::vector<size_t>{1, 2, 1}));
   }
 }
 
@@ -153,7 +156,7 @@ RawPages raw_pages(const std::string& raw) {
 // The text LibreOffice (headless) converts a document to, empty when it is not installed or
 // does not take the document. Its own profile in the test folder keeps it off the user's.
 const std::string& office_dir() {
-  static const std::string dir = testing::TempDir() + "glyph_office";
+  static const std::string dir = testing::TempDir() + "glyph_office." + std::to_string(getpid());
   return dir;
 }
 
