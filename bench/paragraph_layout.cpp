@@ -9,12 +9,17 @@
 // the page too: OUTPUT.rtf (frames and pictures, lines merged), OUTPUT.flow.rtf (without
 // frames), OUTPUT.u8.txt and
 // OUTPUT.u16.txt, with their writing times (best of repeated runs into memory) in the json;
-// and the legacy road's plain text, OUTPUT.legacy.txt.
+// and the legacy road's plain text, OUTPUT.legacy.txt. The older formats write the legacy
+// page too: WordPerfect 4.2 and Word for DOS as documents for their outside readers
+// (OUTPUT.wp, OUTPUT.msword.doc), the others read back by the tests' structure readers into
+// one paragraph a line (OUTPUT.dca.txt, .displaywrite.txt, .multimate.txt, .wordstar.txt,
+// .wordstar2000.txt).
 //
 //   paragraph_layout [-l LANG] [-r DPI] [-q] PAGE OUTPUT
 // The engine's data files are read from GLYPHORA_DATA, else from the program's folder.
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +38,10 @@
 #include "app/output/wp_layout.h"
 #include "app/output/layout_rebuild.h"
 #include "app/output/stream_walk.h"
+#include "app/output/testing/wp_fixtures.h"
+#include "app/output/testing/wp_readers.h"
+#include "app/output/wp_headers.h"
+#include "app/output/wp_legacy.h"
 #include "engine/base/shim.h"
 #include "engine/frame/drivers.h"
 #include "engine/frame/result_stream.h"
@@ -159,7 +168,7 @@ WriterTimes write_formatted() {
 // (elements through the code table, blanks, a line end for each line and zone end); it is
 // laid out with merged paragraphs and runs of blanks shrunk, and written in the page's ANSI
 // code page (Latin-1 for the corpus).
-std::string legacy_text(const uint16_t* words, int32_t n) {
+std::string legacy_text(const uint16_t* words, int32_t n, std::vector<uint8_t>* laid_out) {
   CountedText stream;
   StreamWalker walk(words, n, true);
   StreamItem it;
@@ -180,6 +189,7 @@ std::string legacy_text(const uint16_t* words, int32_t n) {
   formatted.capacity = stream.capacity < 16000 ? 2 * stream.capacity : 32000;
   if (formatted.capacity < 20000) formatted.capacity = 20000;
   if (wp_layout_text(stream, formatted, kWpMerge, kWpSpacingShrink) < 0) return "";
+  *laid_out = formatted.bytes;
   FILE* f = std::tmpfile();
   if (!f) return "";
   CountedText staging;
@@ -195,6 +205,47 @@ std::string legacy_text(const uint16_t* words, int32_t n) {
   }
   std::fclose(f);
   return out;
+}
+
+// The legacy page in every older format (see the head of this file).
+void write_legacy_formats(const std::vector<uint8_t>& formatted) {
+  if (formatted.empty()) return;
+  // WordPerfect 4.2 and Word for DOS as files (no reader); the others read back.
+  std::vector<outtest::ReaderFormat> formats = {{"wp", wp_body_wordperfect42, nullptr, nullptr, false},
+                                                {"msword.doc", wp_body_msword, wp_header_msword, nullptr, false}};
+  for (const outtest::ReaderFormat& f : outtest::reader_formats()) formats.push_back(f);
+  outtest::use_legacy_resources();
+  for (const outtest::ReaderFormat& f : formats) {
+    std::string name;  // the file's suffix: the format's name in lower case without spaces
+    for (const char* c = f.name; *c; ++c)
+      if (*c != ' ') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+    const std::string out = g_out + "." + name + (f.reader ? ".txt" : "");
+    std::remove(out.c_str());
+    const outtest::LegacyDoc doc(g_out + ".legacy-work");
+    out_default_record().reports.clear();
+    doc.page(f.body, formatted, f.header);
+    // A report is a page refused (a warning too: the page is not written); it has no file.
+    for (const OutputReport& e : out_default_record().reports)
+      std::fprintf(stderr, "paragraph_layout: %s refused the page (report %04X/%04X, %04X)\n", f.name,
+                   unsigned(e.group), unsigned(e.code), unsigned(e.detail));
+    if (!out_default_record().reports.empty()) continue;
+    if (f.pad) {
+      if (FILE* file = std::fopen(doc.path.c_str(), "rb+")) {
+        wp_pad_to_128(file);
+        std::fclose(file);
+      }
+    }
+    const std::vector<uint8_t> bytes = doc.bytes();
+    if (!f.reader) {
+      save(out, std::string(bytes.begin(), bytes.end()));
+      continue;
+    }
+    const outtest::ReadBack r = f.reader(bytes, true);
+    std::string text;
+    for (const std::string& page : r.pages) text += page;
+    if (r.error.empty()) save(out, text);
+    else std::fprintf(stderr, "paragraph_layout: %s read back: %s\n", f.name, r.error.c_str());
+  }
 }
 
 // The block list's memory: live and peak bytes (a size word ahead of each block).
@@ -293,7 +344,9 @@ int32_t layout_then_free() {
     }
     layout_free(&w, first);
     const WriterTimes times = write_formatted();
-    save(g_out + ".legacy.txt", legacy_text(words, n));
+    std::vector<uint8_t> laid_out;
+    save(g_out + ".legacy.txt", legacy_text(words, n, &laid_out));
+    write_legacy_formats(laid_out);
     if (FILE* out = std::fopen((g_out + ".json").c_str(), "wb")) {
       std::fprintf(out,
                    "{\"layout_ms\": %.4f, \"peak_bytes\": %zu, \"leaked_bytes\": %zu, \"words\": %d, \"lines\": %d, "

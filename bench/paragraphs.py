@@ -17,7 +17,10 @@ as layout errors: only line ends whose last word was read right are judged. Per 
   - two-column pages: output paragraphs holding lines of both halves of the page (0 wanted);
   - listings (p03, p14): the share of fixed-pitch lines, and printed lines joined;
   - layout time (best of 20 runs of the layout alone) and peak bytes of the block list;
-  - the paragraph-end F1 of the legacy road's plain text (the layout all older formats share).
+  - the paragraph-end F1 of the legacy road's plain text (the layout all older formats share),
+    and of each older format as it is read back: WordPerfect 4.2 by wpd2text, Word for DOS by
+    wps2text (where installed), DCA, DisplayWrite, MultiMate, WordStar and WordStar 2000 by the
+    tests' structure readers (one paragraph a line).
 Aims: paragraph-end F1 at least 0.95 on the clean pages, 0.93 on the degraded ones (p10-p12),
 no page below 0.85; at least 90 % of the table rows (p06) and of the hanging tags (p05)
 tab-separated; no printed line of a listing joined. With --check the aims are a test: exit 1
@@ -30,6 +33,7 @@ import csv
 import difflib
 import json
 import os
+import shutil
 import subprocess
 import sys
 
@@ -42,6 +46,23 @@ DEGRADED = {'p10', 'p11', 'p12'}
 TAGGED = {'p04', 'p05', 'p09', 'p11', 'p12'}
 TWO_COLUMNS = {'p02', 'p07', 'p12'}
 LISTINGS = {'p03', 'p14'}
+# The older formats: (column, file beside the page's output, outside reader or None).
+LEGACY_FORMATS = [('WP4.2', '.wp', 'wpd2text'), ('MSW', '.msword.doc', 'wps2text'), ('DCA', '.dca.txt', None),
+                  ('DW', '.displaywrite.txt', None), ('MM', '.multimate.txt', None), ('WS', '.wordstar.txt', None),
+                  ('WS2K', '.wordstar2000.txt', None)]
+
+
+def legacy_format_text(prefix, suffix, reader):
+    """The text of one older format's document as its reader gives it; None when there is none."""
+    path = prefix + suffix
+    if not os.path.exists(path):
+        return None
+    if reader is None:
+        return open(path, encoding='latin-1').read()
+    if not shutil.which(reader):
+        return None
+    out = subprocess.run([reader, path], capture_output=True).stdout.decode('utf-8', 'replace')
+    return out.replace('\u00ad', '')
 
 
 def output_tokens(text, stops):
@@ -175,6 +196,12 @@ def main():
         legacy = prefix + '.legacy.txt'
         if os.path.exists(legacy):
             results[-1]['F1_legacy'] = score_page(p, key, a.out, open(legacy, encoding='utf-8').read())['F1']
+        for name, suffix, reader in LEGACY_FORMATS:
+            text = legacy_format_text(prefix, suffix, reader)
+            if text is not None:
+                results[-1]['F1_' + name] = score_page(p, key, a.out, text)['F1']
+            elif reader is None or shutil.which(reader):
+                results[-1]['F1_' + name] = None  # the writer refused the page
     print(f"{'page':5} {'P':>5} {'R':>5} {'F1':>5} {'F1in':>5} {'fpz':>3} {'ends':>4} {'aligned':>9} {'broken':>7} {'rows':>6} "
           f"{'stops':>5} {'tags':>7} {'colj':>4} {'fixed':>5} {'ms':>6} {'peak KB':>7} {'F1 leg':>6}")
     for r in results:
@@ -198,6 +225,20 @@ def main():
             print(f"{r['page']}: fixed-pitch lines {r['fixed_share']:.2f}, printed lines joined {r['listing_joined']}")
         if r['page'] == 'p06':
             print(f"p06: table rows tab-separated {r['rows_ok']} of {r['rows']}, distinct stop sets {r['row_stop_sets']}")
+    print()
+    print('paragraph-end F1 of the older formats as read back (no aim; refus: the writer refused the page):')
+    print(f"{'page':5} " + ' '.join(f'{n:>6}' for n, _, _ in LEGACY_FORMATS))
+    for r in results:
+        print(f"{r['page']:5} " + ' '.join(f"{r['F1_' + n]:6.3f}" if r.get('F1_' + n) is not None
+                                           else f"{'refus' if 'F1_' + n in r else '-':>6}" for n, _, _ in LEGACY_FORMATS))
+    for label, group in (('clean', [r for r in results if r['page'] not in DEGRADED]),
+                         ('degraded', [r for r in results if r['page'] in DEGRADED])):
+        means = []
+        for n, _, _ in LEGACY_FORMATS:
+            got = [r['F1_' + n] for r in group if r.get('F1_' + n) is not None]
+            means.append(f'{sum(got) / len(got):6.3f}' if got else f"{'-':>6}")
+        if group:
+            print(f"{'mean':5} " + ' '.join(means) + f'  ({label} pages)')
     ms = [r['layout_ms'] for r in results]
     if ms:
         print(f"layout time per page: mean {sum(ms) / len(ms):.3f} ms, largest {max(ms):.3f} ms; "

@@ -3,9 +3,10 @@
 # it against the paragraph keys of bench/paragraph_key.py). It runs from zeljob's folder,
 # where the engine's data files are.
 if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
-  add_executable(paragraph_layout ${PROJECT_SOURCE_DIR}/bench/paragraph_layout.cpp)
+  add_executable(paragraph_layout ${PROJECT_SOURCE_DIR}/bench/paragraph_layout.cpp testing/wp_fixtures.cpp
+    testing/wp_readers.cpp)
   target_link_libraries(paragraph_layout PRIVATE zeljob_core zel_run glyph_output_layout glyph_output_writers
-    glyph_output_legacy)
+    glyph_output_legacy glyph_output_legacy_bodies glyph_output_testing)
   target_include_directories(paragraph_layout PRIVATE ${PROJECT_SOURCE_DIR})
   glyph_warnings(paragraph_layout)
   add_dependencies(paragraph_layout zeljob)

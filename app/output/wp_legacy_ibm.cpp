@@ -273,11 +273,11 @@ void wp_body_displaywrite(WP_BODY_ARGS) {
     // Split into blocks: the first behind the unit's start, the others behind 00 and their number.
     unit.insert(unit.end(), text.begin() + long(u.from), text.begin() + long(u.to));
     for (size_t at = 0; at < unit.size(); ++block) {
-      Bytes b;
-      if (at) b = {0x00, uint8_t(block)};
-      const size_t take = std::min(unit.size() - at, kDwBlock - b.size());
-      b.insert(b.end(), unit.begin() + long(at), unit.begin() + long(at + take));
-      b.resize(kDwBlock, 0);
+      Bytes b(kDwBlock, 0);
+      const size_t lead = at ? 2 : 0;
+      if (at) b[1] = uint8_t(block);
+      const size_t take = std::min(unit.size() - at, kDwBlock - lead);
+      std::copy_n(unit.begin() + long(at), take, b.begin() + long(lead));
       blocks.push_back(std::move(b));
       at += take;
     }

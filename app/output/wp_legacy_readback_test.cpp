@@ -3,16 +3,19 @@
 // Word for DOS (wps2text of libwps-tools, which reads Works, Write and Word for DOS), and
 // LibreOffice headless for both (skipped where they are not installed); the tests' own
 // structure readers for DCA, DisplayWrite, MultiMate, WordStar and WordStar 2000, which no
-// Debian reader takes (LibreOffice opens none of them as what they are). Each page must
-// come back with its words in order.
+// Debian reader takes (LibreOffice opens none of them as what they are). The pages are
+// appended one by one to one file, as a user adds pages to a document; each page must come
+// back as a page of its own (split at the format's page ends), with its words in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <unistd.h>  // getpid: scratch files of concurrent test runs apart
 
 #include "app/output/output_host.h"
 #include "app/output/testing/wp_fixtures.h"
@@ -23,13 +26,6 @@
 #include "app/output/unicode_writer.h"
 
 namespace {
-
-// A name in the test folder of this process's own: two runs of the test side by side (two build
-// trees, or the same test run twice) must not share documents or the office suite's profile, or
-// one run's office instance takes the other's conversion and its text comes back empty.
-std::string scratch(const std::string& name) {
-  return testing::TempDir() + std::to_string(getpid()) + "_" + name;
-}
 
 using outtest::words;
 
@@ -47,9 +43,10 @@ std::vector<uint8_t> laid_out(const char* stream) {
   return target.bytes;
 }
 
-// The words of the laid-out pages: escapes, joins and the end mark are no text.
-std::vector<std::string> page_words() {
-  std::vector<std::string> out;
+// The words of each laid-out page: escapes, joins and the end mark are no text.
+using PageWords = std::vector<std::vector<std::string>>;
+PageWords words_by_page() {
+  PageWords out;
   for (const char* p : kStreams) {
     const std::string text = outtest::show(laid_out(p));
     std::string plain;
@@ -57,8 +54,20 @@ std::vector<std::string> page_words() {
       if (text[i] == '{') i = text.find('}', i);
       else if (text[i] != '~' && text[i] != '|') plain += text[i];
     }
-    for (const std::string& w : words(plain)) out.push_back(w);
+    out.push_back(words(plain));
   }
+  return out;
+}
+
+std::vector<std::string> page_words() {
+  std::vector<std::string> out;
+  for (const auto& page : words_by_page()) out.insert(out.end(), page.begin(), page.end());
+  return out;
+}
+
+PageWords words_of(const std::vector<std::string>& pages) {
+  PageWords out;
+  for (const std::string& p : pages) out.push_back(words(p));
   return out;
 }
 
@@ -85,32 +94,28 @@ class Readback : public ::testing::Test {
 };
 
 TEST_F(Readback, OwnReadersGiveThreePagesWithTheirWords) {
-  using Reader = outtest::ReadBack (*)(const std::vector<uint8_t>&);
-  struct Case {
-    const char* name;
-    outtest::BodyWriter body;
-    outtest::HeaderWriter header;
-    Reader reader;
-    bool pad;
-  } cases[] = {
-      {"DCA", wp_body_dca, wp_header_dca, outtest::read_dca, false},
-      {"DisplayWrite", wp_body_displaywrite, wp_header_displaywrite, outtest::read_displaywrite, false},
-      {"MultiMate", wp_body_multimate, [](FILE* f) { return wp_header_multimate(f, "doc.mm"); },
-       outtest::read_multimate, false},
-      {"WordStar", wp_body_wordstar, nullptr, outtest::read_wordstar, true},
-      {"WordStar 2000", wp_body_wordstar2000, wp_header_wordstar2000, outtest::read_wordstar2000, false},
-  };
-  for (const Case& c : cases) {
+  for (const outtest::ReaderFormat& c : outtest::reader_formats()) {
     SCOPED_TRACE(c.name);
-    outtest::LegacyDoc doc(scratch("glyph_readback.doc"));
+    outtest::LegacyDoc doc(testing::TempDir() + "glyph_readback.doc");
     three_pages(doc, c.body, c.header, c.pad);
-    const outtest::ReadBack r = c.reader(doc.bytes());
+    const outtest::ReadBack r = c.reader(doc.bytes(), false);
     ASSERT_EQ(r.error, "");
-    ASSERT_EQ(r.pages.size(), 3u);
-    std::vector<std::string> got;
-    for (const std::string& p : r.pages)
-      for (const std::string& w : words(p)) got.push_back(w);
-    EXPECT_EQ(got, page_words());
+    EXPECT_EQ(words_of(r.pages), words_by_page());
+    // One paragraph a line: the same words, and the merged lines of a page are one line.
+    const outtest::ReadBack merged = c.reader(doc.bytes(), true);
+    ASSERT_EQ(merged.error, "");
+    EXPECT_EQ(words_of(merged.pages), words_by_page());
+    std::vector<size_t> paragraphs;
+    for (const std::string& p : merged.pages) {
+      size_t n = 0;
+      for (size_t from = 0; from < p.size();) {
+        const size_t end = std::min(p.find('\n', from), p.size());
+        n += words(p.substr(from, end - from)).empty() ? 0 : 1;
+        from = end + 1;
+      }
+      paragraphs.push_back(n);
+    }
+    EXPECT_EQ(paragraphs, (std::vector<size_t>{1, 2, 1}));
   }
 }
 
@@ -122,10 +127,36 @@ std::string unhyphenated(std::string text) {
   return text;
 }
 
+// The document as the reader's raw tool (wpd2raw, wps2raw) walks it: the text of each page,
+// a new page at every paragraph that opens with a page break, and the page count the reader
+// gives the page span (0 when it gives none).
+struct RawPages {
+  std::vector<std::string> pages{""};
+  int count = 0;
+};
+
+RawPages raw_pages(const std::string& raw) {
+  RawPages out;
+  size_t from = 0;
+  for (size_t end; from < raw.size(); from = end + 1) {
+    end = raw.find('\n', from);
+    if (end == std::string::npos) end = raw.size();
+    const std::string line = raw.substr(from, end - from);
+    const size_t text = line.find("insertText(text: ");
+    const size_t pages = line.find("librevenge:num-pages: ");
+    if (line.find("openParagraph(") != std::string::npos &&
+        line.find("fo:break-before: page") != std::string::npos)
+      out.pages.emplace_back();
+    if (text != std::string::npos) out.pages.back() += line.substr(text + 17) + "\n";
+    if (pages != std::string::npos) out.count = std::atoi(line.c_str() + pages + 22);
+  }
+  return out;
+}
+
 // The text LibreOffice (headless) converts a document to, empty when it is not installed or
 // does not take the document. Its own profile in the test folder keeps it off the user's.
 const std::string& office_dir() {
-  static const std::string dir = scratch("glyph_office");
+  static const std::string dir = testing::TempDir() + "glyph_office." + std::to_string(getpid());
   return dir;
 }
 
@@ -147,20 +178,30 @@ TEST_F(Readback, DebianReadersGiveTheText) {
     outtest::BodyWriter body;
     outtest::HeaderWriter header;
     const char* tool;
+    const char* raw_tool;
     const char* file;
+    // The page count the reader gives: every WordPerfect 4.2 page ends with a hard page, so
+    // the reader sees an empty page after the last one.
+    int count;
     bool office;  // LibreOffice opens it too
   } cases[] = {
-      {"WordPerfect 4.2", wp_body_wordperfect42, nullptr, "wpd2text", "glyph_readback.wp", true},
-      {"Word for DOS", wp_body_msword, wp_header_msword, "wps2text", "glyph_readback.doc", true},
+      {"WordPerfect 4.2", wp_body_wordperfect42, nullptr, "wpd2text", "wpd2raw", "glyph_readback.wp", 4, true},
+      {"Word for DOS", wp_body_msword, wp_header_msword, "wps2text", "wps2raw", "glyph_readback.doc", 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!installed(c.tool)) GTEST_SKIP() << c.tool << " is not installed (tools/setup installs it)";
-    outtest::LegacyDoc doc(scratch(c.file));
+    outtest::LegacyDoc doc(testing::TempDir() + c.file);
     three_pages(doc, c.body, c.header);
     const std::string text =
         unhyphenated(outtest::command_output(std::string(c.tool) + " '" + doc.path + "'"));
     EXPECT_EQ(words(text), page_words()) << text;
+    if (installed(c.raw_tool)) {
+      const std::string raw = unhyphenated(outtest::command_output(std::string(c.raw_tool) + " '" + doc.path + "'"));
+      const RawPages pages = raw_pages(raw);
+      EXPECT_EQ(words_of(pages.pages), words_by_page()) << raw;
+      EXPECT_EQ(pages.count, c.count);
+    }
     if (c.office && installed("soffice")) {
       const std::string office = office_text(doc.path);
       EXPECT_EQ(words(office), page_words()) << office;

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>  // getpid: scratch files of concurrent test runs apart
+
 #include "app/output/wp_codes.h"
+#include "app/output/wp_headers.h"
 
 #ifdef _WIN32
 #define popen _popen
@@ -34,8 +37,9 @@ char from_ebcdic(uint8_t b) {
 }
 
 // EBCDIC text with 2B control sequences (2B, class, a length that counts itself, ...):
-// 06 and 15 end lines, CA (syllable hyphen) is dropped.
-std::string ebcdic_text(const uint8_t* b, size_t n, std::string& error) {
+// 06 and 15 end lines (15 inside a paragraph, a space with paragraphs), CA (syllable hyphen)
+// is dropped.
+std::string ebcdic_text(const uint8_t* b, size_t n, std::string& error, bool paragraphs) {
   std::string out;
   for (size_t i = 0; i < n;) {
     if (b[i] == 0x2B) {
@@ -47,7 +51,7 @@ std::string ebcdic_text(const uint8_t* b, size_t n, std::string& error) {
       i += 2;
       continue;
     }
-    if (b[i] == 0x06 || b[i] == 0x15) out += '\n';
+    if (b[i] == 0x06 || b[i] == 0x15) out += b[i] == 0x15 && paragraphs ? ' ' : '\n';
     else if (b[i] != 0xCA && b[i] != 0x0C) out += from_ebcdic(b[i]);
     ++i;
   }
@@ -68,7 +72,7 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-ReadBack read_dca(const std::vector<uint8_t>& f) {
+ReadBack read_dca(const std::vector<uint8_t>& f, bool paragraphs) {
   ReadBack r;
   bool ended = false;
   for (size_t at = 0; at < f.size();) {
@@ -83,7 +87,7 @@ ReadBack read_dca(const std::vector<uint8_t>& f) {
     } else if (id1 == 0xE8 && id2 == 0x07 && len > 6 && !r.pages.empty()) {
       size_t n = len - 5;
       if (f[at + len - 2] == 0x3A && f[at + len - 1] == 0x0C) n -= 2;
-      r.pages.back() += ebcdic_text(&f[at + 5], n, r.error);
+      r.pages.back() += ebcdic_text(&f[at + 5], n, r.error, paragraphs);
     } else if (id1 == 0xE8 && id2 == 0x07) {
       ended = true;
     }
@@ -93,7 +97,7 @@ ReadBack read_dca(const std::vector<uint8_t>& f) {
   return r;
 }
 
-ReadBack read_displaywrite(const std::vector<uint8_t>& f) {
+ReadBack read_displaywrite(const std::vector<uint8_t>& f, bool paragraphs) {
   ReadBack r;
   if (f.size() < 512 || f.size() % 512) return r.error = "not whole blocks", r;
   int entries = 0;
@@ -126,12 +130,12 @@ ReadBack read_displaywrite(const std::vector<uint8_t>& f) {
       text.push_back(f[b * 512 + pos++]);
       --left;
     }
-    r.pages.back() += ebcdic_text(text.data(), text.size(), r.error);
+    r.pages.back() += ebcdic_text(text.data(), text.size(), r.error, paragraphs);
   }
   return r;
 }
 
-ReadBack read_multimate(const std::vector<uint8_t>& f) {
+ReadBack read_multimate(const std::vector<uint8_t>& f, bool) {
   ReadBack r;
   if (f.size() < 1024 || f.size() % 512) return r.error = "not whole blocks", r;
   const int pages = f[0x1FC];
@@ -161,11 +165,11 @@ ReadBack read_multimate(const std::vector<uint8_t>& f) {
   return r;
 }
 
-ReadBack read_wordstar(const std::vector<uint8_t>& f) {
+ReadBack read_wordstar(const std::vector<uint8_t>& f, bool paragraphs) {
   ReadBack r;
   if (f.size() % 128) return r.error = "not whole records", r;
   std::string line, page;
-  bool joined = false;
+  bool joined = false, soft = false;
   for (size_t i = 0; i < f.size() && f[i] != 0x1A; ++i) {
     uint8_t c = f[i] & 0x7F;
     if (c == 0x1B) {  // ESC x FS: a character of the upper half
@@ -173,7 +177,10 @@ ReadBack read_wordstar(const std::vector<uint8_t>& f) {
       line += '?', i += 2;
       continue;
     }
-    if (c == 0x0D) continue;
+    if (c == 0x0D) {  // 8D: a soft return inside a paragraph
+      soft = f[i] == 0x8D;
+      continue;
+    }
     if (c == 0x1F) {  // the word goes on on the next line
       joined = true;
       continue;
@@ -183,15 +190,15 @@ ReadBack read_wordstar(const std::vector<uint8_t>& f) {
       continue;
     }
     if (line == ".PA") r.pages.push_back(page), page.clear();
-    else page += joined ? line : line + '\n';
+    else page += joined ? line : line + (soft && paragraphs ? ' ' : '\n');
     line.clear();
-    joined = false;
+    joined = soft = false;
   }
   if (!page.empty() || !line.empty()) r.error = "text after the last page end";
   return r;
 }
 
-ReadBack read_wordstar2000(const std::vector<uint8_t>& f) {
+ReadBack read_wordstar2000(const std::vector<uint8_t>& f, bool paragraphs) {
   ReadBack r;
   const size_t kHeader = 315;
   if (f.size() < kHeader) return r.error = "no header", r;
@@ -206,7 +213,7 @@ ReadBack read_wordstar2000(const std::vector<uint8_t>& f) {
     if (i + 2 >= f.size()) return r.error = "cut sequence", r;
     const uint8_t code = f[i + 1];
     if (f[i + 2] == 0x7F) {  // 7F c 7F: 03 a soft return, 1F a word joined over it
-      if (code == 0x03 && !joined) page += '\n';
+      if (code == 0x03 && !joined) page += paragraphs ? ' ' : '\n';
       joined = code == 0x1F;
       i += 3;
       continue;
@@ -221,7 +228,19 @@ ReadBack read_wordstar2000(const std::vector<uint8_t>& f) {
   return r;
 }
 
-LegacyDoc::LegacyDoc(const std::string& name) : path(name) { std::remove(path.c_str()); }
+namespace {
+
+// The name with the process id before its extension: concurrent test runs keep their
+// scratch documents apart.
+std::string own_name(const std::string& name) {
+  const size_t slash = name.find_last_of('/'), dot = name.find_last_of('.');
+  const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : name.size();
+  return name.substr(0, at) + "." + std::to_string(getpid()) + name.substr(at);
+}
+
+}  // namespace
+
+LegacyDoc::LegacyDoc(const std::string& name) : path(own_name(name)) { std::remove(path.c_str()); }
 LegacyDoc::~LegacyDoc() { std::remove(path.c_str()); }
 
 void LegacyDoc::page(BodyWriter body, const std::vector<uint8_t>& formatted,
@@ -266,6 +285,18 @@ std::string command_output(const std::string& command) {
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   return pclose(p) == 0 ? out : "";
+}
+
+const std::vector<ReaderFormat>& reader_formats() {
+  static const std::vector<ReaderFormat> formats = {
+      {"DCA", wp_body_dca, wp_header_dca, read_dca, false},
+      {"DisplayWrite", wp_body_displaywrite, wp_header_displaywrite, read_displaywrite, false},
+      {"MultiMate", wp_body_multimate, [](FILE* f) { return wp_header_multimate(f, "doc.mm"); }, read_multimate,
+       false},
+      {"WordStar", wp_body_wordstar, nullptr, read_wordstar, true},
+      {"WordStar 2000", wp_body_wordstar2000, wp_header_wordstar2000, read_wordstar2000, false},
+  };
+  return formats;
 }
 
 }  // namespace outtest

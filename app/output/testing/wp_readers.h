@@ -2,6 +2,8 @@
 // tables alone: each walks the document's structure (field chain, block chain and index, page
 // and block tables, high-bit marks, 7F sequences), checks it as it goes and gives back the
 // text of every page in ASCII, lines ended by '\n'. A structure fault gives an error text.
+// With paragraphs, a soft line end (inside a paragraph) is a space, so that every '\n' ends a
+// paragraph.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -18,16 +20,17 @@ struct ReadBack {
   std::string error;  // empty when the structure is sound
 };
 
-ReadBack read_dca(const std::vector<uint8_t>& file);
-ReadBack read_displaywrite(const std::vector<uint8_t>& file);
-ReadBack read_multimate(const std::vector<uint8_t>& file);
-ReadBack read_wordstar(const std::vector<uint8_t>& file);
-ReadBack read_wordstar2000(const std::vector<uint8_t>& file);
+ReadBack read_dca(const std::vector<uint8_t>& file, bool paragraphs = false);
+ReadBack read_displaywrite(const std::vector<uint8_t>& file, bool paragraphs = false);
+ReadBack read_multimate(const std::vector<uint8_t>& file, bool paragraphs = false);
+ReadBack read_wordstar(const std::vector<uint8_t>& file, bool paragraphs = false);
+ReadBack read_wordstar2000(const std::vector<uint8_t>& file, bool paragraphs = false);
 
 // The words of a text, in order (runs of letters and digits).
 std::vector<std::string> words(const std::string& text);
 
-// A document file of a writer test: a fresh path in the test folder, removed at the end.
+// A document file of a writer test: a fresh path in the test folder (the process id before
+// the extension, so that concurrent runs keep apart), removed at the end.
 using BodyWriter = void (*)(WP_BODY_ARGS);
 using HeaderWriter = std::function<int32_t(FILE*)>;
 class LegacyDoc {
@@ -42,6 +45,19 @@ class LegacyDoc {
   void set(const std::vector<uint8_t>& bytes) const;
   const std::string path;
 };
+
+// The formats the readers above take, with their writers: a document is started by the
+// header writer (when the format has one), pages are added by the body writer, and WordStar's
+// file is padded to whole 128-byte records after each page.
+using Reader = ReadBack (*)(const std::vector<uint8_t>&, bool);
+struct ReaderFormat {
+  const char* name;
+  BodyWriter body;
+  HeaderWriter header;
+  Reader reader;
+  bool pad;
+};
+const std::vector<ReaderFormat>& reader_formats();
 
 // Whether seq occurs in bytes (at from or later); and bytes as hex for messages.
 bool contains(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& seq, size_t from = 0);
