@@ -1,8 +1,10 @@
 // Saves that fail midway leave the user's earlier file byte for byte as it was, and nothing
 // beside it: a page image, a bilevel page, a layout and a copied output, each larger than a
 // file-size limit, over a small earlier file. Natively the test sets the limit itself (the
-// signal of a write past it ignored, so the write fails as on a full volume); the Windows
-// build runs under the limit wine-run sets for the program alone (GLYPHORA_FSIZE_LIMIT_KB).
+// signal of a write past it ignored, so the write fails as on a full volume). The Windows
+// build runs under the limit wine-run sets for the program alone (GLYPHORA_FSIZE_LIMIT_KB),
+// one case a run (save_limit_check.sh): where the emulator lets the limit's signal end the
+// program midway, the script checks the earlier file it leaves (in GLYPHORA_SAVE_LIMIT_DIR).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,7 +33,10 @@ constexpr long kLimitBytes = 4096;  // every new file below is larger, every ear
 const std::string kEarlier = "the earlier file\n";
 
 using filetest::read_all;
-std::string folder() { return filetest::temp_folder(); }
+std::string folder() {
+  const char* given = std::getenv("GLYPHORA_SAVE_LIMIT_DIR");
+  return given ? std::string(given) + "/" : filetest::temp_folder();
+}
 
 class SaveLimit : public ztest::ZoneFixture {
  protected:
