@@ -8,6 +8,7 @@
 #include "app/images/image_host.h"
 #include "app/images/raster_writer.h"
 #include "app/images/rle_codecs.h"
+#include "platform/files/file_replace.h"
 
 namespace {
 BilevelSaveHost g_host{};
@@ -24,7 +25,9 @@ int32_t isave_write_bilevel(PageBitmap* bm, const char* path, int32_t code, int3
   if (!path || !*path || std::strlen(path) > kSaveMaxPath || !isave_is_offered(code)) return -1;
   const int32_t format = code & 0xFF00, compression = code & 0xFF;
   const int32_t width = pbm_width(bm), rows = pbm_rows(bm);
-  FILE* f = std::fopen(path, "wb");
+  // Written beside the target and put in its place whole: a failure leaves an earlier file.
+  FileReplacement out(path);
+  FILE* f = out.file();
   if (!f) {
     if (g_host.report_open_failure) g_host.report_open_failure(path);
     return -1;
@@ -55,12 +58,8 @@ int32_t isave_write_bilevel(PageBitmap* bm, const char* path, int32_t code, int3
   }
   if (w && ras_writer_close(w) != 0) ok = false;
   ras_g4_encode_close(g4);
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    std::remove(path);  // no half-written file is left behind as if saved
-    return -1;
-  }
-  return 0;
+  if (!ok) out.fail();
+  return out.commit() ? 0 : -1;  // no half-written file is left behind as if saved
 }
 
 int32_t isave_save_bilevel(const char* path, int32_t code) {

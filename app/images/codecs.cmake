@@ -15,7 +15,7 @@ glyph_library(img_codecs
     bilevel_save.cpp
     raster_image.cpp
     tiff_pages.cpp
-  DEPS zel_bits ZLIB::ZLIB)
+  DEPS zel_bits kit_files ZLIB::ZLIB)
 
 glyph_test(img_page_bitmap_test SOURCES page_bitmap_test.cpp DEPS img_codecs)
 glyph_test(img_rle_codecs_test SOURCES rle_codecs_test.cpp DEPS img_codecs)

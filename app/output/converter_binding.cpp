@@ -6,12 +6,11 @@
 #include "app/output/converter_binding.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "app/output/format_tables.h"
 #include "app/output/output_host.h"
 #include "app/output/rtl_results.h"
+#include "platform/files/file_replace.h"
 
 ConverterJob g_converter_job;
 std::string g_picture_name;
@@ -92,14 +91,6 @@ void set_page_values(const Set& set, const ConverterPageValues& v) {
   set(25, v.output_resolution);
   set(8, reinterpret_cast<BrisoltValue>(v.program_folder.c_str()));
   set(9, v.bitmap_bits);
-}
-
-bool copy_file(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
 }
 
 bool batch_counters(int32_t w) {
@@ -283,7 +274,7 @@ void exp_html_flush() {
     // The Arabic route wrote the whole document into the temporary output.
     g_arabic_html = false;
     if (job.temp_output_path != g_converter_job.output_path &&
-        !copy_file(job.temp_output_path, g_converter_job.output_path))
+        !file_replace_copy(job.temp_output_path, g_converter_job.output_path))
       pipe_set_error(kJobErrorOutput);
     exp_converter_close();
     return;

@@ -3,8 +3,7 @@
 // place of the old one in one step.
 #include "app/runs/rec_rules.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/files/file_replace.h"
 
 int32_t rec_engine_language(int32_t language) {
   static const int32_t kMap[][2] = {{28, 3},  {26, 0},  {70, 32}, {73, 33}, {71, 34},
@@ -74,8 +73,4 @@ std::string rec_bank_temp_path(const std::string& bank) {
   return bank + ".tm6";
 }
 
-bool rec_replace_file(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  std::filesystem::rename(std::filesystem::path(from), std::filesystem::path(to), ec);
-  return !ec;
-}
+bool rec_replace_file(const std::string& from, const std::string& to) { return file_move_replacing(from, to); }

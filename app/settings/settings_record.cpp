@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/file_replace.h"
+
 SettingsRecord g_settings_record{};
 int32_t g_wizard_at_start = 1;
 int32_t g_wizard_on_toolbar = 1;
@@ -204,15 +206,14 @@ int32_t set_read_boot_file(const std::string& path, SettingsRecord* r) {
 }
 
 int32_t set_write_boot_file(const std::string& path, const SettingsRecord& r) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return -1;
+  FileReplacement out(path);
+  if (!out.ok()) return -1;
   uint8_t bytes[kBootFileSize];
   bytes[0] = uint8_t(kBootFileMagic & 0xFF);
   bytes[1] = uint8_t(kBootFileMagic >> 8);
   settings_to_bytes(r, bytes + 2);
-  const bool whole = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  const bool closed = std::fclose(f) == 0;
-  if (!whole || !closed) return -3;
+  out.put(bytes, sizeof bytes);
+  if (!out.commit()) return -3;  // the earlier settings file stays as it was
   set_write_profile(r);
   return 0;
 }

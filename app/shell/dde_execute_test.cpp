@@ -25,6 +25,8 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/startup.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_write.h"
 
 namespace {
 
@@ -134,6 +136,58 @@ TEST_F(DdeExecute, ASettingsFileCannotCarryPathsOutsideTheAllowedFolders) {
   std::stringstream log;
   log << std::ifstream(std::string(g_program_dir) + "dde.log").rdbuf();
   EXPECT_NE(log.str().find("\trefused: C:\\windows\\b.dus\n"), std::string::npos) << log.str();
+}
+
+// [INPUT] stores any full path; the input's folder is open to the file commands only while it
+// holds that page, an image the program reads. A path alone (the page missing, or not an
+// image) widens nothing: each write there is refused with a "dde.log" line and leaves no file.
+TEST_F(DdeExecute, TheInputFolderCountsOnlyForAPageThatIsThere) {
+  const std::string folder = "C:\\glyphora_dde_input_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string page = folder + "\\x.tif", output = folder + "\\o.txt", config = folder + "\\s.obt",
+                    bank = folder + "\\b.dus";
+  const std::vector<std::string> writes = {"[OUTPUT](" + output + ",NEW)", "[SAVECONFIG](" + config + ")",
+                                           "[DICO](" + bank + ",NEW)", "[SAVEWDW](" + folder + "\\z.wdw)"};
+  const auto log_text = [] {
+    std::stringstream log;
+    log << std::ifstream(std::string(g_program_dir) + "dde.log").rdbuf();
+    return log.str();
+  };
+  const std::string kept_output = g_settings_record.output_path;
+  // No page there, then a file that is not an image under the page's name.
+  for (const char* content : {"", "not a page image"}) {
+    SCOPED_TRACE(content);
+    if (content[0]) {
+      FILE* f = std::fopen(page.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs(content, f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(dde_execute(("[INPUT](" + page + ")").c_str()), 0x8000u);
+    EXPECT_EQ(g_settings_record.input_path, page);
+    for (const std::string& w : writes) EXPECT_EQ(dde_execute(w.c_str()), 0u) << w;
+    EXPECT_STREQ(g_settings_record.output_path, kept_output.c_str());
+    for (const std::string& f : {output, config, bank, folder + "\\z.wdw"})
+      EXPECT_EQ(GetFileAttributesA(f.c_str()), INVALID_FILE_ATTRIBUTES) << f;
+    EXPECT_NE(log_text().find("\trefused: " + output + "\n"), std::string::npos) << log_text();
+  }
+  // The page itself: its folder takes the outputs beside it.
+  KitBitmap bm{};
+  ASSERT_GE(kit_create(&bm, 64, 32, 1, kKitTopDown), 0);
+  ASSERT_GE(kit_save_file(page.c_str(), &bm, kKitSaveTiff, 1, 0, nullptr), 0);
+  kit_free(&bm);
+  EXPECT_EQ(dde_execute(("[INPUT](" + page + ")").c_str()), 0x8000u);
+  EXPECT_EQ(dde_execute(writes[0].c_str()), 0x8000u);
+  EXPECT_STREQ(g_settings_record.output_path, output.c_str());
+  EXPECT_EQ(dde_execute(writes[1].c_str()), 0x8000u);
+  EXPECT_NE(GetFileAttributesA(config.c_str()), INVALID_FILE_ATTRIBUTES);
+  // [INPUT] of another path closes the folder again.
+  EXPECT_EQ(dde_execute(("[INPUT](" + folder + "\\gone.tif)").c_str()), 0x8000u);
+  EXPECT_EQ(dde_execute(writes[1].c_str()), 0u);
+  for (const std::string& f : {page, config}) DeleteFileA(f.c_str());
+  RemoveDirectoryA(folder.c_str());
+  std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", kept_output.c_str());
+  g_settings_record.input_path[0] = 0;
 }
 
 TEST_F(DdeExecute, BadArgumentsChangeNothingAndSwitchesSetTheirGlobals) {

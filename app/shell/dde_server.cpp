@@ -5,7 +5,9 @@
 // fields or sending the main window its ordinary command ids. Commands that wait for a run pump
 // messages with the accelerators until the run ends, the job is stopped, the window is gone or
 // a bound passes. Each command is logged to "dde.log" when WIN.INI "dde_log" is set; file
-// commands write only inside the allowed folders, and a refusal is logged in any case.
+// commands write only inside the allowed folders (the documents and temporary folders, the
+// folder of an input page the program can read, and WIN.INI "dde_folders"), and a refusal is
+// logged in any case.
 #include "app/shell/dde_server.h"
 
 #include <shlobj.h>
@@ -32,6 +34,7 @@
 #include "app/images/bilevel_save.h"
 #include "app/zones/zone_file.h"
 #include "app/zones/zone_table.h"
+#include "platform/imaging/imaging.h"
 #include "platform/imaging/page_saving.h"
 
 int32_t g_preset_decimal_sep = 0;
@@ -418,7 +421,11 @@ bool dde_path_allowed(const std::string& full) {
   char temp[MAX_PATH] = "";
   GetTempPathA(sizeof temp, temp);
   folders.push_back(temp);
-  if (g_settings_record.input_source == kSourceFile && g_settings_record.input_path[0])
+  // The input page's folder, only for a page image that is there and that the program reads:
+  // [INPUT] stores any path, and a stored path alone must not open a folder to writing.
+  KitFileInfo page{};
+  if (g_settings_record.input_source == kSourceFile && g_settings_record.input_path[0] &&
+      kit_file_info(g_settings_record.input_path, &page) >= 0 && page.pages >= 1)
     folders.push_back(folder_of(g_settings_record.input_path));
   char listed[1024] = "";
   GetProfileStringA(g_app_name, "dde_folders", "", listed, sizeof listed);

@@ -27,6 +27,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
 #include "app/startup/start_rules.h"
+#include "platform/files/file_replace.h"
 
 std::string g_delivery_kept_output;
 
@@ -164,7 +165,8 @@ void exp_deliver(ClipboardBlock* clip) {
   const std::string output = memory ? text(CAT_CLIPBOARD_NAME) : std::string(s.output_path);
   if (!g_batch_mode) pipe_status_write_output(output.c_str());
   if (g_export_job.page_count == 1) delivered = true;
-  if (!delivered && !CopyFileA(temp.c_str(), s.output_path, FALSE)) {
+  // The destination is replaced whole or not at all: a copy that fails leaves the earlier file.
+  if (!delivered && !file_replace_copy(temp, s.output_path)) {
     // The text stays in the temporary file, which the run keeps; the job reports the failure.
     set_sticky(kJobErrorOutput);
     g_delivery_kept_output = temp;

@@ -27,6 +27,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/status_log.h"
 #include "app/shell/zel_binding.h"
+#include "platform/files/file_replace.h"
 
 uint8_t g_rec_code_table[1792];
 
@@ -84,9 +85,7 @@ void mark_recognized() {
   if (g_pt.current >= 0 && g_pt.current < g_pt.count) g_pt.pages[g_pt.current].recognized = 1;
 }
 bool file_exists(const char* p) { return GetFileAttributesA(p) != INVALID_FILE_ATTRIBUTES; }
-bool replace_file(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
+bool replace_file(const char* from, const char* to) { return file_move_replacing(from, to); }
 
 const RecHost& host() {
   static RecHost h = [] {

@@ -5,7 +5,8 @@
 // client answers the program's dialogs (file dialogs, boxes, dialog 192, Stop in the progress
 // dialog) and keeps a PNG of each. Checked on the files written: the output and the status log;
 // the opened page's paper and print and the title bar in the main window's picture; a
-// three-page TIFF gives one output and leaves no temporary output; Stop delivers nothing; pages
+// three-page TIFF gives one output and leaves no temporary output; an HTML run leaves no folder
+// of its own in the temporary folder, delivered or stopped; Stop delivers nothing; pages
 // without zones warn and start no run; a blank page and a refused 150 dpi page write nothing.
 // The outputs and the engine road's text of the same page (zeljob.exe) stay in the test's output
 // folder for run_output_check.py, which compares them with iconv. A watchdog ends the client
@@ -305,13 +306,14 @@ TEST_F(RecognitionRun, CorpusPageToPlainTextInItsCodePage) {
   EXPECT_GT(read_file(out).size(), 3000u);
 }
 
-// The output files of the system's temporary folder ("ocr*.tmp" and the like).
-std::vector<std::string> temporary_outputs() {
+// The output files of the system's temporary folder ("ocr*.tmp" and the like), or the HTML
+// runs' folders ("thm*").
+std::vector<std::string> temporary_outputs(const char* pattern = "ocr*") {
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
   WIN32_FIND_DATAA f;
   std::vector<std::string> left;
-  HANDLE h = FindFirstFileA((std::string(temp) + "ocr*").c_str(), &f);
+  HANDLE h = FindFirstFileA((std::string(temp) + pattern).c_str(), &f);
   if (h != INVALID_HANDLE_VALUE) {
     do left.push_back(f.cFileName); while (FindNextFileA(h, &f));
     FindClose(h);
@@ -344,6 +346,21 @@ TEST_F(RecognitionRun, ThreePagesGiveOneOutputAndNoTemporaryFile) {
   }
   // The run's temporary output lived in the program's private folder, which went with it.
   EXPECT_EQ(temporary_outputs(), before);
+}
+
+// An HTML run gathers its pages in a folder of its own in the temporary folder: the folder
+// goes when the run ends, delivered or stopped.
+TEST_F(RecognitionRun, HtmlRunsLeaveNoFolderBehind) {
+  const std::vector<std::string> before = temporary_outputs("thm*");
+  const std::string out = kOut + "\\page.htm";
+  const RunResult run = run_on(windows_path(GLYPHORA_RUN_PAGE), out, "run_html", {}, true, 34);
+  EXPECT_TRUE(has(read_file(out), "<div class=\"page\">")) << all(run);
+  EXPECT_EQ(temporary_outputs("thm*"), before) << "after a delivered run";
+  Answers a;
+  a.stop = true;
+  const RunResult stopped = run_on(kOut + "\\three.tif", kOut + "\\stopped.htm", "run_html_stop", a, true, 34);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(temporary_outputs("thm*"), before) << "after a stopped run";
 }
 
 TEST_F(RecognitionRun, StopInTheProgressDialogDeliversNothing) {

@@ -3,7 +3,11 @@
 // after the last page. A run of several pages (or one handed to an application) writes into a
 // temporary file, created exclusively under a fresh name; the one deleted at the end lives in
 // the copy's private folder, a kept one (for WordPad or the word processor) in the temporary
-// folder. A failed copy to the destination keeps the temporary file.
+// folder. A failed copy to the destination keeps the temporary file. A run that writes its
+// output file itself writes it under a temporary name beside it (an appending run starts from
+// a copy of the file), which replaces the file in one step only after a run that ended well:
+// a failed or stopped run leaves the user's earlier file as it was. An HTML run's own folder
+// in the temporary folder goes when the run ends, however it ends.
 // file written through the private-profile functions.
 #include "app/shell/runs.h"
 
@@ -34,6 +38,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/status_log.h"
 #include "app/shell/zel_binding.h"
+#include "platform/files/file_replace.h"
 
 int32_t g_output_write_mode = kWriteCreate;
 int32_t g_run_has_text = 0;
@@ -53,6 +58,10 @@ ClipboardBlock g_delivery_clip;
 bool g_delivery_open = false;
 int32_t g_job_output_format = 14;
 std::string g_html_image_folder;
+// The output file a run replaces when it ends well (empty: the run writes no file of its own
+// there), and the job error the run started with.
+std::string g_output_target;
+int32_t g_error_at_start = 0;
 
 std::string text_of(uint32_t id) {
   char t[300];
@@ -114,8 +123,56 @@ bool choose_output(int32_t pages, bool page_has_text) {
   if (page_has_text && !g_stop_job) {
     pipe_prepare_output();
     g_temp_output_path = g_settings_record.output_path;
+    // The XML writer puts its pictures beside its file under the file's own name; the
+    // clipboard writes no file.
+    const int32_t w = exp_writer_of(g_job_output_format);
+    if (!g_stop_job && !(w >= 55 && w <= 57) && !exp_is_memory_code(g_job_output_format)) {
+      const std::string target = g_settings_record.output_path;
+      const std::string temp = file_temp_beside(target);
+      const DWORD attributes = GetFileAttributesA(target.c_str());
+      const bool existing = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+      if (g_output_write_mode == kWriteAppend && existing && !CopyFileA(target.c_str(), temp.c_str(), TRUE)) return false;
+      g_output_target = target;
+      g_error_at_start = g_last_error;
+      g_temp_output_path = temp;
+    }
   }
   return true;
+}
+
+// The run's output takes the place of the user's file: only after a run that ended well (not
+// stopped, no output error); else the temporary file goes and the earlier file stays.
+bool replace_output(bool ended_well) {
+  if (g_output_target.empty()) return true;
+  const std::string target = g_output_target, temp = g_temp_output_path;
+  g_output_target.clear();
+  g_temp_output_path = target;
+  g_export_job.temp_output_path = target;
+  const bool failed = g_last_error != 0 && g_error_at_start == 0;
+  if (ended_well && !failed && file_move_replacing(temp, target)) return true;
+  DeleteFileA(temp.c_str());
+  if (!ended_well) return false;
+  pipe_set_error(kJobErrorOutput);
+  exp_writers().show_box(ExportBox::kOpenFailed, target.c_str());
+  return false;
+}
+
+// The HTML run's own folder in the temporary folder ("rd.tmp", the converter's pages and
+// pictures): gone when the run ends. A job of several calls keeps it until its last page.
+void remove_html_folder() {
+  if (g_html_image_folder.empty() || (g_batch_mode && g_job_more_pages && !g_stop_job)) return;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((g_html_image_folder + "\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        DeleteFileA((g_html_image_folder + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  RemoveDirectoryA(g_html_image_folder.c_str());
+  g_html_image_folder.clear();
+  g_converter_job.html_folder.clear();
 }
 
 void release_result(void* context) {
@@ -185,6 +242,8 @@ void recognise_all(HWND window) {
   if (g_stop_job) {  // nothing is delivered; the run's temporary output goes
     if (g_delivery_open) clip_free(&g_delivery_clip), g_delivery_open = false;
     if (g_temp_output_is_temp && !g_temp_output_path.empty()) DeleteFileA(g_temp_output_path.c_str());
+    replace_output(false);
+    remove_html_folder();
   }
   bool any = false;
   for (int32_t i = 0; i < g_pt.count; ++i) any = any || g_pt.pages[i].recognized;
@@ -267,8 +326,9 @@ void pipe_format_step(HWND) {
   if (g_run_has_text) {
     const int32_t w = exp_writer_of(g_job_output_format);
     if ((n > 1 || w == 34 || w == 35 || (w >= 43 && w <= 45)) && !(w >= 55 && w <= 57)) pipe_prepare_output();
-    if (!g_stop_job) exp_deliver(&g_delivery_clip);
+    if (replace_output(!g_stop_job) && !g_stop_job) exp_deliver(&g_delivery_clip);
   } else {
+    replace_output(false);
     pipe_set_error(kRecErrorNoText);  // the run read nothing: the job says so
     if (!unattended()) {
       const std::string t = text_of(kNoCharacters) + text_of(kCheckScanning);
@@ -279,6 +339,7 @@ void pipe_format_step(HWND) {
   g_delivery_open = false;
   // A temporary output that delivery could not copy stays for the user.
   if (g_temp_output_is_temp && g_delivery_kept_output != g_temp_output_path) DeleteFileA(g_temp_output_path.c_str());
+  remove_html_folder();
 }
 
 void pipe_prepare_output() {

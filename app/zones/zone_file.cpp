@@ -1,5 +1,5 @@
-// Layout files: the text writer and reader and the binary writer. Writers go through a checked
-// output that writes a temporary file beside the target and renames it into place; the reader
+// Layout files: the text writer and reader and the binary writer. Writers go through a file
+// replacement (a temporary file beside the target, put in its place in one step); the reader
 // splits lines into blank-separated fields and hands each zone to the same check and merge as
 // the editor.
 #include "app/zones/zone_file.h"
@@ -18,48 +18,9 @@
 #include "app/zones/zone_edit.h"
 #include "app/zones/zone_merge.h"
 #include "app/zones/zone_table.h"
+#include "platform/files/file_replace.h"
 
 namespace {
-
-// A file written under "<name>.~wdw" and renamed over `name` when every write succeeded.
-class SafeOutput {
- public:
-  explicit SafeOutput(const char* name) : name_(name), temp_(std::string(name) + ".~wdw") {
-    f_ = std::fopen(temp_.c_str(), "wb");
-  }
-  ~SafeOutput() {
-    if (f_) std::fclose(f_);
-    if (!done_) std::remove(temp_.c_str());
-  }
-  FILE* file() const { return f_; }
-  bool ok() const { return f_ && good_; }
-  void put(const void* p, size_t n) {
-    if (ok() && n && std::fwrite(p, 1, n, f_) != n) good_ = false;
-  }
-  void text(const std::string& s) { put(s.data(), s.size()); }
-  void fail() { good_ = false; }
-  // Flushes, closes and renames; false (and the target untouched) on any failure.
-  bool commit() {
-    if (!f_) return false;
-    const bool flushed = good_ && std::fflush(f_) == 0;
-    const bool closed = std::fclose(f_) == 0;
-    f_ = nullptr;
-    if (!flushed || !closed) return false;
-    if (std::rename(temp_.c_str(), name_.c_str()) != 0) {
-      // Where rename does not replace a file, the old one goes first.
-      std::remove(name_.c_str());
-      if (std::rename(temp_.c_str(), name_.c_str()) != 0) return false;
-    }
-    done_ = true;
-    return true;
-  }
-
- private:
-  std::string name_, temp_;
-  FILE* f_ = nullptr;
-  bool good_ = true;
-  bool done_ = false;
-};
 
 // The word of a zone's type, or null for a type the text form does not hold.
 const char* zone_word(int32_t type) {
@@ -145,7 +106,7 @@ void add_read_zone(int16_t* c, int32_t n, int32_t type, int32_t order) {
 // The binary writer's section stream: 256-byte blocks, scrambled and packed.
 class BlockStream {
  public:
-  explicit BlockStream(SafeOutput& out) : out_(out) {}
+  explicit BlockStream(FileReplacement& out) : out_(out) {}
   void write(const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < size; ++i) {
@@ -178,7 +139,7 @@ class BlockStream {
     }
     fill_ = 0;
   }
-  SafeOutput& out_;
+  FileReplacement& out_;
   uint8_t block_[256] = {};
   size_t fill_ = 0;
 };
@@ -197,7 +158,7 @@ int32_t zf_write_text_zone(int32_t index, FILE* f) {
 
 int32_t zf_save_text(const char* name) {
   if (!name || !*name || !g_zone_table) return -1;
-  SafeOutput out(name);
+  FileReplacement out(name);
   if (!out.ok()) return -1;
   const int32_t n = zt_count(g_zone_table);
   int32_t count = 0, max_order = 0;
@@ -293,7 +254,7 @@ int32_t zf_load(const char* name) {
 
 int32_t zf_save_binary(const char* name) {
   if (!name || !*name || !g_zone_table) return -1;
-  SafeOutput out(name);
+  FileReplacement out(name);
   if (!out.ok()) return -1;
   // Definition sections.
   out.put(kSectionMagic, 4);

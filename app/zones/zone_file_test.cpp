@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 #ifndef _WIN32
-#include <csignal>
+#include <dirent.h>
 #include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 #include "app/images/rle_codecs.h"
@@ -41,7 +43,7 @@ std::string read_all(const std::string& path) {
 class Layout : public ZoneFixture {
  protected:
   void TearDown() override {
-    for (const char* leaf : {"a.wdw", "b.wdw", "a.wdw.~wdw"}) std::remove(temp_name(leaf).c_str());
+    for (const char* leaf : {"a.wdw", "b.wdw"}) std::remove(temp_name(leaf).c_str());
     ZoneFixture::TearDown();
   }
   struct Zone {
@@ -164,7 +166,11 @@ TEST_F(Layout, FailuresKeepTheZonesAndThePreviousFile) {
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(saved, -1);
   EXPECT_EQ(read_all(b), previous);
-  EXPECT_FALSE(std::ifstream(b + ".~wdw").good());
+  const std::string folder = b.substr(0, b.find_last_of('/')), temp_start = "~glyphora_zf_b.wdw.";
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) EXPECT_NE(std::string(e->d_name).rfind(temp_start, 0), 0u) << e->d_name;
+    closedir(d);
+  }
   std::remove(b.c_str());
 #endif
 }

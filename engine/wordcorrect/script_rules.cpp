@@ -415,17 +415,37 @@ int32_t wfix_decimal_commas(DecisionContext* ctx, WordBuffer* buf) {
       if (*t < '0' || *t > '9') return 0;
     return n;
   };
+  const auto comma_between_digits = [&](int32_t q) {
+    return q > 0 && q + 1 < buf->length && is_text(buf->cells[q].text, ',') && digits(q - 1) && digits(q + 1);
+  };
   int32_t changed = 0;
   for (int32_t p = 1; p + 1 < buf->length; ++p) {
     WordCell& c = buf->cells[p];
     if (!is_text(c.text, ',') || !digits(p - 1)) continue;
-    // A number that already has its decimal point ("1.3,3": a space lost) keeps the comma.
-    int32_t q0 = p - 1;
-    while (q0 > 0 && (digits(q0 - 1) || is_text(buf->cells[q0 - 1].text, ','))) --q0;
-    if (q0 > 0 && is_text(buf->cells[q0 - 1].text, '.')) continue;
-    int32_t after = 0;
-    for (int32_t q = p + 1; q < buf->length && digits(q); ++q) after += digits(q);
-    if (after < 1 || after > 2) continue;
+    // A comma the classifier did not also read as a point is the page's own comma ("1,2").
+    if (offered(element_of(c), '.') < 0) continue;
+    // The number before the comma: its earlier commas must group thousands ("1,408,6"); any
+    // other grouping is a list ("1,2,3"), and a number with its point ("1.3,3": a space lost)
+    // keeps the comma.
+    int32_t group = 0, commas = 0, q = p - 1;
+    bool thousands = true;
+    for (; q >= 0; --q) {
+      if (const int32_t d = digits(q)) {
+        group += d;
+      } else if (comma_between_digits(q)) {
+        thousands = thousands && group == 3;
+        group = 0;
+        ++commas;
+      } else {
+        break;
+      }
+    }
+    if (q >= 0 && is_text(buf->cells[q].text, '.')) continue;
+    if (!thousands || (commas > 0 && group > 3)) continue;
+    // One or two digits that end the number.
+    int32_t after = 0, r = p + 1;
+    for (; r < buf->length && digits(r); ++r) after += digits(r);
+    if (after < 1 || after > 2 || comma_between_digits(r)) continue;
     set_one(c, '.');
     changed = 1;
   }

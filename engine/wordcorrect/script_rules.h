@@ -44,8 +44,10 @@ int32_t wfix_bracketed_stroke_one(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_level_commas(DecisionContext* ctx, WordBuffer* buf);
 // In English, where a number's comma groups thousands, a ',' after a digit followed by one or
 // two digits that end the number is the decimal point ("1,408,6" is "1,408.6", "33,1%" is
-// "33.1%"): a thousands group has three digits. A number with a decimal point before the
-// comma keeps it.
+// "33.1%"): a thousands group has three digits. Only a comma whose element also offers the
+// point changes ("1,2" read as a comma alone is the page's); a list ("1,2,3"), whose earlier
+// groups are not thousands or whose number goes on after another comma, and a number with a
+// decimal point before the comma keep their commas.
 int32_t wfix_decimal_commas(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_capital_be(DecisionContext* ctx, WordBuffer* buf);
 int32_t wfix_yeru(DecisionContext* ctx, WordBuffer* buf, PageWordRecord* rec);

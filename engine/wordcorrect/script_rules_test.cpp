@@ -266,26 +266,37 @@ TEST_F(ScriptRules, LevelCommaIsAPeriod) {
 }
 
 // In English a comma after a digit followed by one or two digits that end the number is the
-// decimal point; a group of three is thousands; a language with the decimal comma keeps it.
+// decimal point when the classifier offered the point as well; a group of three is thousands;
+// a comma read as nothing else, a list of numbers and a language with the decimal comma keep it.
 TEST_F(ScriptRules, DecimalCommaInEnglishIsAPoint) {
   const struct {
     const char* text;
     int32_t language;
+    bool point_offered;  // every comma's element offers '.' after ','
     const char* expected;
   } cases[] = {
-      {"498,4", 1, "498.4"},
-      {"1,408,6", 1, "1,408.6"},
-      {"33,1%", 1, "33.1%"},
-      {"57,14", 6, "57.14"},      // British
-      {"1,789", 1, "1,789"},      // thousands
-      {"5,2012", 1, "5,2012"},    // four digits: no decimals
-      {"a,4", 1, "a,4"},          // no digit before
-      {"1.3,3", 1, "1.3,3"},      // the number has its point
-      {"498,4", 2, "498,4"},      // the decimal comma
+      {"498,4", 1, true, "498.4"},
+      {"1,408,6", 1, true, "1,408.6"},
+      {"33,1%", 1, true, "33.1%"},
+      {"57,14", 6, true, "57.14"},      // British
+      {"1,789", 1, true, "1,789"},      // thousands
+      {"5,2012", 1, true, "5,2012"},    // four digits: no decimals
+      {"a,4", 1, true, "a,4"},          // no digit before
+      {"1.3,3", 1, true, "1.3,3"},      // the number has its point
+      {"498,4", 2, true, "498,4"},      // the decimal comma
+      {"1,2", 1, false, "1,2"},         // read as a comma alone: the page's comma
+      {"498,4", 1, false, "498,4"},
+      {"1,2,3", 1, false, "1,2,3"},     // "pages 1,2,3"
+      {"1,2,3", 1, true, "1,2,3"},      // a list, not one number
+      {"12,34,5", 1, true, "12,34,5"},  // groups that are not thousands
+      {"1,2", 1, true, "1.2"},
   };
   for (const auto& c : cases) {
     f.state()->language_index = c.language;
     WordBuffer* buf = word(c.text);
+    if (c.point_offered)
+      for (int32_t p = 0; p < buf->length; ++p)
+        if (buf->cells[p].text[0] == ',') buf->cells[p].element = static_cast<uint16_t>(f.element(",:10 .:30"));
     EXPECT_EQ(wfix_decimal_commas(f.ctx(), buf), std::strcmp(c.text, c.expected) != 0) << c.text;
     EXPECT_EQ(str(buf->word_text), codes(c.expected)) << c.text;
   }

@@ -14,6 +14,7 @@
 #include "app/images/raster_image.h"
 #include "app/images/tiff_pages.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_save.h"
 #include "platform/imaging/stb_decode.h"
 
 namespace {
@@ -669,12 +670,5 @@ int32_t kit_save_cmp(const char* path, const KitBitmap* src) {
   }
   kit_free(&bm);
   if (r < 0) return r;
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return kKitWriteFailed;
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(path);
-    return kKitWriteFailed;
-  }
-  return kKitOk;
+  return kit_write_whole_file(path, out);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/images/ccitt_g4.h"
+#include "platform/files/file_replace.h"
 #include "platform/imaging/stb_encode.h"
 
 namespace {
@@ -30,14 +31,8 @@ void zfree(void* p) { std::free(p); }
 }  // namespace
 
 int32_t kit_write_whole_file(const char* path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return kKitWriteFailed;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(path);
-    return kKitWriteFailed;
-  }
-  return kKitOk;
+  if (!path || !*path) return kKitWriteFailed;
+  return file_replace_bytes(path, bytes.data(), bytes.size()) ? kKitOk : kKitWriteFailed;
 }
 
 int32_t kit_save_jpeg(const char* path, const KitBitmap* bm, int32_t bits, int32_t quality) {

@@ -8,7 +8,8 @@
 
 #include "platform/imaging/imaging.h"
 
-// Writes `bytes` to `path` in one go; a failed write removes the file. 1 or kKitWriteFailed.
+// Writes `bytes` as the file `path`, replacing an earlier file only once every byte is written
+// (a failed write leaves the earlier file as it was, and no new one). 1 or kKitWriteFailed.
 int32_t kit_write_whole_file(const char* path, const std::vector<uint8_t>& bytes);
 // Writes `bm` as a baseline JPEG of `bits` 8 (grey) or 24 (colour) at `quality` 1..100.
 // 1, or a KitCode (kKitWriteFailed: the file could not be written; no file is left).
