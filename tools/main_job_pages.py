@@ -7,7 +7,7 @@ HTML file and a searchable PDF. Each page read alone into a text file gives that
 words. Read back by independent readers, every document holds the three pages in order: the
 text file's words, unrtf's text of the RTF and the HTML's body text (xmllint --html finds it
 sound) are the three pages' words one after the other; pdfinfo counts 3 pages and pdftotext
-gives each page's words on its own page. Words are compared with line-end hyphens joined.
+gives each page's words on its own page, in the order the page shows them. Words are compared with line-end hyphens joined.
 Exit 77 (skipped) without the corpus, tiffcp or the readers.
 """
 import os
@@ -89,7 +89,9 @@ def main():
                 print(f"FAIL: pdfinfo counts {count} pages, not {len(PAGES)}")
                 fails += 1
             for i, page in enumerate(own, 1):
-                text = subprocess.run(["pdftotext", "-f", str(i), "-l", str(i), docs["pdf"], "-"],
+                # -raw: the words in the order the page shows them, not pdftotext's guess at
+                # columns (which reorders the lines of p02 and p03)
+                text = subprocess.run(["pdftotext", "-raw", "-f", str(i), "-l", str(i), docs["pdf"], "-"],
                                       capture_output=True, text=True).stdout
                 fails += compare(f"the PDF's page {i} (pdftotext)", words(text), page)
     return 1 if fails else 0
