@@ -48,6 +48,20 @@ class BodyText(html.parser.HTMLParser):
             self.parts.append(data)
 
 
+def rtf_text(path):
+    """The text unrtf reads from an RTF file, its header and separator lines left out."""
+    rtf = subprocess.run(["unrtf", "--text", path], capture_output=True, text=True)
+    return "\n".join(l for l in rtf.stdout.split("\n") if not l.startswith(("###", "-----------------")))
+
+
+def html_text(path):
+    """The text of an HTML file's body, as Python's HTML parser reads it."""
+    body = BodyText()
+    with open(path, encoding="utf-8") as f:
+        body.feed(f.read())
+    return " ".join(body.parts)
+
+
 def temp_folders(bin_dir):
     """The Wine prefix's temporary folders of the build tree the programs lie in (as tools/wine-run
     chooses the prefix)."""
@@ -101,18 +115,13 @@ def main():
             print("FAIL: qpdf --check:", check.stdout[-400:], check.stderr[-400:])
             fails += 1
         pdf_text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
-        rtf = subprocess.run(["unrtf", "--text", os.path.join(t, "p01.rtf")], capture_output=True, text=True)
-        rtf_text = "\n".join(l for l in rtf.stdout.split("\n") if not l.startswith(("###", "-----------------")))
         lint = subprocess.run(["xmllint", "--html", "--noout", os.path.join(t, "p01.html")],
                               capture_output=True, text=True)
         if lint.returncode or lint.stderr:
             print("FAIL: xmllint --html:", lint.stderr[:400])
             fails += 1
-        body = BodyText()
-        with open(os.path.join(t, "p01.html"), encoding="utf-8") as f:
-            body.feed(f.read())
-        for name, got in (("RTF", words(rtf_text)), ("HTML", words(" ".join(body.parts))),
-                          ("PDF", words(pdf_text))):
+        for name, got in (("RTF", words(rtf_text(os.path.join(t, "p01.rtf")))),
+                          ("HTML", words(html_text(os.path.join(t, "p01.html")))), ("PDF", words(pdf_text))):
             if got != expected:
                 print(f"FAIL: the {name} document's {len(got)} words are not the text's {len(expected)}")
                 fails += 1

@@ -97,6 +97,15 @@ bool batch_counters(int32_t w) {
   return g_export_job.batch_mode && (w == 34 || w == 35 || w == 55 || w == 56 || w == 57);
 }
 
+// An automation client's document spans its runs, and one run may bring a file of many pages:
+// a page's place in the document is the pages of the earlier runs plus its place in this run,
+// and the document reaches one page further while the client announces more.
+int32_t job_page(const ExportJob& job) { return g_converter_job.job_page_index + job.current_page; }
+int32_t job_pages(const ExportJob& job) {
+  return g_converter_job.job_page_index + (job.page_count > 0 ? job.page_count : 1) +
+         (g_converter_job.job_more_pages ? 1 : 0);
+}
+
 }  // namespace
 
 const ConverterHost& exp_converter_host() { return *g_host; }
@@ -144,7 +153,7 @@ int32_t exp_converter_flags(int32_t code) {
 
 void exp_picture_name() {
   const std::string stem = without_extension(g_export_job.temp_output_path);
-  const int32_t page = (g_export_job.batch_mode ? g_converter_job.job_page_index : g_export_job.current_page) + 1;
+  const int32_t page = (g_export_job.batch_mode ? job_page(g_export_job) : g_export_job.current_page) + 1;
   g_picture_name = stem + "_" + std::to_string(page) + ".tif";
 }
 
@@ -214,8 +223,8 @@ int32_t exp_convert_page(ResultBlock& block, int32_t code, bool file_existed) {
 
   int32_t page = job.current_page, pages = job.page_count;
   if (batch_counters(w)) {
-    page = g_converter_job.job_page_index;
-    pages = page + 1 + (g_converter_job.job_more_pages ? 1 : 0);
+    page = job_page(job);
+    pages = job_pages(job);
     if (page != 0) append = 1;
   }
   const BrisoltValue h = g_handle;
@@ -279,7 +288,7 @@ void exp_html_flush() {
     exp_converter_close();
     return;
   }
-  const int32_t pages = job.batch_mode ? g_converter_job.job_page_index + 1 : job.page_count;
+  const int32_t pages = job.batch_mode ? job_pages(job) : job.page_count;
   const std::string stem = without_extension(g_converter_job.output_path);
   if (!g_loaded || !g_entries.complete() || !g_handle) {
     // No converter made these pages: nothing to gather, and the output is missing.

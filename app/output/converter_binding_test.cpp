@@ -170,6 +170,45 @@ TEST_F(Converter, AutomationXmlJobFollowsTheJobCounters) {
   EXPECT_EQ(log_without_progress(), want);
 }
 
+// One run of a file of three pages, then a run of one more page the client announced: the
+// document's pages follow on across both, each page has its own picture, and the HTML export
+// gathers all four.
+TEST_F(Converter, AutomationRunOfManyPagesCountsEachPage) {
+  g_export_job.batch_mode = true;
+  g_export_job.temp_output_path = "C:\\tmp\\auto.xml";
+  struct Run {
+    int32_t job_index, pages;
+    bool more;
+  };
+  const Run runs[] = {{0, 3, true}, {3, 1, false}};
+  for (int32_t code : {55, 34}) {
+    g_lib.log.clear();
+    std::vector<std::string> want;
+    for (const Run& r : runs) {
+      g_converter_job.job_page_index = r.job_index;
+      g_converter_job.job_more_pages = r.more;
+      g_export_job.page_count = r.pages;
+      for (int32_t p = 0; p < r.pages; ++p) {
+        g_export_job.current_page = p;
+        const int32_t page = r.job_index + p;
+        EXPECT_EQ(page_of(code, page > 0), 2);
+        want.push_back("28=" + std::to_string(page));
+        want.push_back("29=4");  // the run's three pages and the one announced
+        want.push_back("10=" + std::to_string(page > 0));
+        if (code == 55) want.push_back("31=C:\\tmp\\auto_" + std::to_string(page + 1) + ".tif");
+      }
+      if (code == 34) exp_html_flush();
+    }
+    if (code == 34) want.push_back("flush C:\\docs\\result.htm C:\\tmp\\html C:\\docs\\result 4");
+    std::vector<std::string> got;
+    for (const std::string& s : log_without_progress())
+      if (s.rfind("28=", 0) == 0 || s.rfind("29=", 0) == 0 || s.rfind("10=", 0) == 0 || s.rfind("31=", 0) == 0 ||
+          s.rfind("flush", 0) == 0)
+        got.push_back(s);
+    EXPECT_EQ(got, want) << code;
+  }
+}
+
 TEST_F(Converter, OptionWordsAndKinds) {
   struct Case {
     int32_t code, merge, thumbnails, bookmarks, flags;

@@ -164,7 +164,9 @@ void exp_deliver(ClipboardBlock* clip) {
   const bool memory = exp_is_memory_code(code);
   const std::string output = memory ? text(CAT_CLIPBOARD_NAME) : std::string(s.output_path);
   if (!g_batch_mode) pipe_status_write_output(output.c_str());
-  if (g_export_job.page_count == 1) delivered = true;
+  // One page, or pages written straight into the destination (the page-description XML of any
+  // number of pages): nothing to copy, and a file copied onto itself would fail.
+  if (g_export_job.page_count == 1 || lstrcmpiA(temp.c_str(), s.output_path) == 0) delivered = true;
   // The destination is replaced whole or not at all: a copy that fails leaves the earlier file.
   if (!delivered && !file_replace_copy(temp, s.output_path)) {
     // The text stays in the temporary file, which the run keeps; the job reports the failure.

@@ -164,11 +164,12 @@ void converter_failures_and_html_pages() {
   g_converter_job.html_folder = g_out + "\\html_two";
   CreateDirectoryA(g_converter_job.html_folder.c_str(), nullptr);
   std::snprintf(g_settings_record.output_path, sizeof g_settings_record.output_path, "%s", html.c_str());
-  // An automation job of two pages: the job's page index and the announcement of more pages.
+  // An automation job of two pages, one run each: the job's page index and the announcement of
+  // more pages.
   for (int32_t p = 0; p < 2; ++p) {
     g_converter_job.job_page_index = p;
     g_converter_job.job_more_pages = p == 0;
-    EXPECT_EQ(converter_page(GLYPHORA_BRISOLT_DIR, "", 34, g_out + "\\two.tmp", p, 2), 0);
+    EXPECT_EQ(converter_page(GLYPHORA_BRISOLT_DIR, "", 34, g_out + "\\two.tmp", 0, 1), 0);
   }
   exp_deliver(&g_clip);
   EXPECT_EQ(g_last_error, 0);

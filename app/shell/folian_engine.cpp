@@ -251,7 +251,10 @@ STDMETHODIMP CFolianEngine::RunFolianEngine(ICallBack_ForFNE* callback, ERROR_FO
   s.output_format = output_code_;
   if (output_code_ == 54) s.bookmarks = s.thumbnails = 1;
   if (!g_job_stopped) SendMessageA(g_main_window, WM_COMMAND, kCommandRecognise, 0);
-  ++g_job_page_index;
+  // The document's page counter goes past every page of the run: a file of many pages is as
+  // many pages of the document.
+  const int32_t run_pages = pipe_page_count();
+  g_job_page_index += run_pages > 1 ? run_pages : 1;
   pipe_empty_page_table();
 
   g_batch_mode = 0;

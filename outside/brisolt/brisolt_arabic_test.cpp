@@ -1,11 +1,13 @@
 // The stand-in converter's Arabic route driven as the program drives it: the zones one by one,
 // then the write, into text, RTF and HTML documents; a later page appended; markup escaped;
-// a picture zone's picture asked of callback 116 and placed as an inline BMP.
+// a picture zone's picture asked of callback 116 and placed as an inline BMP; the HTML flush
+// of a document with a blank page.
 #include "outside/brisolt/brisolt_arabic.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -106,6 +108,25 @@ TEST_F(BrisoltArabic, PictureZoneThroughCallback116) {
 TEST_F(BrisoltArabic, KindsOutsideTheRouteAreRefused) {
   EXPECT_EQ(page(path, 0, false, {Zone{"\xC7", 0, -1}}), -100);
   EXPECT_EQ(page(path, kBrisoltPageXml, false, {Zone{"\xC7", 0, -1}}), -100);
+}
+
+// The HTML flush of a document whose middle page was blank: that page has no file and stays an
+// empty page between the other two; a folder without any page file gives no document.
+TEST(BrisoltHtmlFlush, BlankPageStaysEmptyNoPageFails) {
+  const std::string folder = testing::TempDir() + "brisolt_flush";
+  const std::string out = folder + ".htm";
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  EXPECT_EQ(brisolt_html_flush(out.c_str(), folder.c_str(), 3), -1);
+  std::ofstream(folder + "/page0.htm") << "<p>one</p>\n";
+  std::ofstream(folder + "/page2.htm") << "<p>three</p>\n";
+  ASSERT_EQ(brisolt_html_flush(out.c_str(), folder.c_str(), 3), 0);
+  const std::string html = slurp(out);
+  const size_t one = html.find("<div class=\"page\">\n<p>one</p>\n</div>\n<div class=\"page\">\n</div>\n"
+                               "<div class=\"page\">\n<p>three</p>\n</div>\n");
+  EXPECT_NE(one, std::string::npos) << html;
+  std::filesystem::remove_all(folder);
+  std::remove(out.c_str());
 }
 
 }  // namespace

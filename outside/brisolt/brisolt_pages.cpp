@@ -348,17 +348,18 @@ std::string brisolt_html_img(const std::string& format, const uint8_t* data, uin
 }
 
 int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t page_count) {
-  if (!destination || !folder || page_count <= 0) return -1;
+  if (!destination || !folder || page_count <= 0 || !is_folder(folder)) return -1;
+  // A page the program handed no text (a blank page of a document) has no file: it stays an
+  // empty page. A document none of whose pages came is refused.
   std::string body;
+  bool any = false;
   for (int32_t p = 0; p < page_count; ++p) {
-    const std::string file = std::string(folder) + "/page" + std::to_string(p) + ".htm";
-    if (!is_folder(folder)) return -1;
-    std::ifstream f(file, std::ios::binary);
-    if (!f) return -1;
+    std::ifstream f(std::string(folder) + "/page" + std::to_string(p) + ".htm", std::ios::binary);
+    any = any || bool(f);
     body += "<div class=\"page\">\n" + std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) +
-           "</div>\n";
+            "</div>\n";
   }
-  return write_file(destination, html_document(body)) ? 0 : -1;
+  return any && write_file(destination, html_document(body)) ? 0 : -1;
 }
 
 int32_t BrisoltJob::process_arabic() {

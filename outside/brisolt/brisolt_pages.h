@@ -50,7 +50,8 @@ std::string brisolt_base64(const uint8_t* data, uint32_t size);
 std::string brisolt_html_img(const std::string& format, const uint8_t* data, uint32_t size, int32_t width,
                              int32_t height);
 
-// Gathers the page files of an HTML export (folder\pageN.htm, N from 0) into one document.
+// Gathers the page files of an HTML export (folder\pageN.htm, N from 0) into one document; a
+// page without its file (no text was handed for it) stays empty. -1 when no page file is there.
 int32_t brisolt_html_flush(const char* destination, const char* folder, int32_t page_count);
 
 class BrisoltJob {
