@@ -9,7 +9,7 @@ Python's for the HTML, qpdf --check and pdftotext for the PDF) and its words mus
 file's, line-end hyphens joined (the RTF and HTML layouts flow their lines). A missing page
 writes nothing. The HTML run keeps its scratch file "rd.tmp" in the folder of its own it makes
 in the prefix's temporary folder, never in the temporary folder itself, which other runs share.
-Exit 77 (skipped) without the corpus or the readers.
+Exit 77 (skipped; under CI a failure) without the corpus or the readers.
 """
 import glob
 import html.parser
@@ -19,6 +19,10 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testing"))
+import missing  # noqa: E402
 
 
 def words(text):
@@ -62,8 +66,7 @@ def main():
     wine_run, bin_dir, corpus = sys.argv[1:4]
     page = os.path.join(corpus, "p01.tif")
     if not os.path.isfile(page) or not all(shutil.which(t) for t in ("unrtf", "xmllint", "qpdf", "pdftotext")):
-        print("no corpus page or no unrtf/xmllint/qpdf/pdftotext")
-        return 77
+        return missing.missing("the corpus page %s, unrtf, xmllint, qpdf or pdftotext" % page)
     job = [wine_run, os.path.join(bin_dir, "fncjob.exe"), "-q"]
     fails = 0
     for folder in temp_folders(bin_dir):  # a shared scratch file left by an older build

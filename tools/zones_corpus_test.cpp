@@ -22,6 +22,7 @@
 #include "app/zones/zone_table.h"
 #include "engine/zelcore.h"
 #include "tools/zeljob_core.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::vector<ZoneKey> table_zones() {
 
 TEST(ZonesCorpus, EngineZonesEnterTheTableAndSurviveALayout) {
   const std::string dir = corpus();
-  if (dir.empty()) GTEST_SKIP() << "no corpus";
+  if (dir.empty()) GLYPH_MISSING() << "no corpus";
   const char* bin = std::getenv("GLYPHORA_BINARY_DIR");
   g_ins = zel7_init(nullptr, (std::string(bin ? bin : ".") + "/bin/").c_str(), nullptr, nullptr, nullptr);
   ASSERT_NE(g_ins, nullptr);

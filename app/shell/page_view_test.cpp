@@ -24,6 +24,7 @@
 #include "app/view/view_geometry.h"
 #include "app/zones/zone_table.h"
 #include "app/zones/zone_view.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ class PageView : public ::testing::Test {
 };
 
 TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   three_zones();
   g_zoom_mode = 'w';
   open_overlay();
@@ -192,7 +193,7 @@ TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
 }
 
 TEST_F(PageView, ScreenHoldsThePageAt100PercentAndScrollingMatchesAWholePaint) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   g_scroll_x = 600, g_scroll_y = 1000;
   whole();
   Pixels p = shot(canvas, "page_view_100_scrolled");
@@ -235,7 +236,7 @@ TEST_F(PageView, ScreenHoldsThePageAt100PercentAndScrollingMatchesAWholePaint) {
 }
 
 TEST_F(PageView, TwoColourScreenShowsBlackOnWhite) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   g_colour_display = 0;
   g_scroll_x = 300, g_scroll_y = 400;
   whole();
@@ -383,7 +384,7 @@ TEST_F(PageView, WarningsOncePerPageAndPaintsDuringAPaint) {
 }
 
 TEST_F(PageView, PrintingContextGetsOutlinesWithoutBands) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   three_zones();
   open_overlay();
   const Pixels canvas_before = shot(canvas, "page_view_before_print");

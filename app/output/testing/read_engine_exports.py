@@ -10,7 +10,7 @@ Word for DOS (2) through wps2text and WordPerfect 4.2 (4) through wpd2text (libw
 libwpd-tools) and the office suite; DisplayWrite (1, EBCDIC), MultiMate (3), WordStar (5, the
 high bit of word ends cleared) and WordStar 2000 (6), which no Debian reader takes, as their
 text bytes decoded; DCA (7) refuses a page wider than 75 columns, as the corpus page is, and
-keeps only its header. Exit 77 (skipped) without the readers.
+keeps only its header. Exit 77 (skipped; under CI a failure) without the readers.
 
     read_engine_exports.py FOLDER
 """
@@ -25,6 +25,10 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "testing"))
+import missing  # noqa: E402
 
 MIN_MATCH = 0.95
 
@@ -149,8 +153,7 @@ def pdf_readings(code, pdf):
 def main(argv):
     if not all(shutil.which(t) for t in ('iconv', 'soffice', 'unrtf', 'wps2text', 'wpd2text', 'qpdf', 'pdftotext',
                                          'pdfinfo')):
-        print('iconv, soffice, unrtf, wps2text, wpd2text, qpdf or poppler missing: skipped')
-        return 77
+        return missing.missing('iconv, soffice, unrtf, wps2text, wpd2text, qpdf or poppler')
     folder = argv[1]
     at = lambda name: os.path.join(folder, name)
     with open(at('engine.txt'), encoding='utf-8') as f:
