@@ -93,9 +93,9 @@ def main():
         if shown.returncode or shown.stdout != text:
             print(f"FAIL: standard output (exit {shown.returncode}) is not the text file's bytes")
             fails += 1
-        missing = os.path.join(t, "missing.pdf")
-        r = subprocess.run(job + [os.path.join(t, "missing.tif"), missing], capture_output=True, text=True)
-        if r.returncode != 2 or os.path.exists(missing) or "the page cannot be read" not in r.stderr:
+        no_pdf = os.path.join(t, "missing.pdf")
+        r = subprocess.run(job + [os.path.join(t, "missing.tif"), no_pdf], capture_output=True, text=True)
+        if r.returncode != 2 or os.path.exists(no_pdf) or "the page cannot be read" not in r.stderr:
             print(f"FAIL: a missing page: exit {r.returncode}, {r.stderr.strip()}")
             fails += 1
         pdf = os.path.join(t, "p01.pdf")
