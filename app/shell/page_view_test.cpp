@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -176,11 +177,20 @@ TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
     const std::string name = std::string("page_view_zoom_") + (mode == '1' ? "100" : mode == '2' ? "200" : mode == '5' ? "50" : mode == 'l' ? "width" : "page");
     const Pixels p = shot(canvas, name.c_str());
     ASSERT_EQ(p.w, kCanvasW);
-    // The text zone's top edge (orange over paper) in view pixels.
-    const int32_t x = pv_image_to_view_x(700), y = pv_image_to_view_y(200);
-    if (x < kCanvasW && y < kCanvasH && !black(pages[0], 700, 200)) {
-      EXPECT_TRUE(p.is(x, y, 0x0080FF)) << mode;
+    // The text zone's top edge (image row 200, columns 150 to 1250; orange over paper) in view
+    // pixels: every zoom shows its row, and each of its columns the canvas shows is orange.
+    const int32_t y = pv_image_to_view_y(200);
+    ASSERT_TRUE(y >= 0 && y < kCanvasH) << mode << ": row " << y;
+    int32_t shown = 0, orange = 0;
+    for (int32_t ix = 150; ix <= 1250; ++ix) {
+      const int32_t x = pv_image_to_view_x(ix);
+      if (x < 0 || x >= kCanvasW || black(pages[0], ix, 200)) continue;
+      ++shown;
+      orange += p.is(x, y, 0x0080FF);
     }
+    std::printf("page view: zoom %c: the top edge %d of %d columns orange\n", mode, orange, shown);
+    EXPECT_GT(shown, 100) << mode;
+    EXPECT_EQ(orange, shown) << mode;
   }
   // The same zones and bits as before the five paints.
   EXPECT_NE(ze_flags(g_zone_table, 1) & kZfSelected, 0);
