@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -171,14 +170,17 @@ TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
   EXPECT_EQ(g_paint_busy, 0);
   EXPECT_NE(ze_flags(g_zone_table, 1) & kZfArrowShown, 0);
   EXPECT_EQ(ze_flags(g_zone_table, 0) & kZfArrowShown, 0);  // the first in reading order
-  for (char mode : {'w', 'l', '5', '1', '2'}) {
+  // Each zoom with the columns of the text zone's top edge (image row 200, columns 150 to 1250)
+  // the canvas shows: all at the page and width zooms and at 50 %, 650 at 100 %, 250 at 200 %.
+  const struct { char mode; int32_t columns; } zooms[] = {{'w', 1101}, {'l', 1101}, {'5', 1101}, {'1', 650}, {'2', 250}};
+  for (const auto& zoom : zooms) {
+    const char mode = zoom.mode;
     g_zoom_mode = mode;
     whole();
     const std::string name = std::string("page_view_zoom_") + (mode == '1' ? "100" : mode == '2' ? "200" : mode == '5' ? "50" : mode == 'l' ? "width" : "page");
     const Pixels p = shot(canvas, name.c_str());
     ASSERT_EQ(p.w, kCanvasW);
-    // The text zone's top edge (image row 200, columns 150 to 1250; orange over paper) in view
-    // pixels: every zoom shows its row, and each of its columns the canvas shows is orange.
+    // The edge in view pixels: every zoom shows its row, and each column shown is orange.
     const int32_t y = pv_image_to_view_y(200);
     ASSERT_TRUE(y >= 0 && y < kCanvasH) << mode << ": row " << y;
     int32_t shown = 0, orange = 0;
@@ -188,8 +190,7 @@ TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
       ++shown;
       orange += p.is(x, y, 0x0080FF);
     }
-    std::printf("page view: zoom %c: the top edge %d of %d columns orange\n", mode, orange, shown);
-    EXPECT_GT(shown, 100) << mode;
+    EXPECT_EQ(shown, zoom.columns) << mode;
     EXPECT_EQ(orange, shown) << mode;
   }
   // The same zones and bits as before the five paints.
