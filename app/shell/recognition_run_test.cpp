@@ -56,14 +56,20 @@ bool is_file_dialog(HWND d) {
 }
 bool is_resolution_question(HWND d) { return GetDlgItem(d, 7090) != nullptr; }  // dialog 192's Cancel
 
-// A file dialog given its name and OK once its folder view is built.
-void answer_file_dialog(HWND dialog, const std::string& path) {
-  for (int i = 0; i < 100 && !FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr); ++i) Sleep(100);
-  Sleep(300);
+// A file dialog given its name and OK once its folder view is built; whether it closed. One
+// that has not closed (an OK that came before the dialog could take it, as happens on a slow,
+// emulated machine) is answered again at the next look.
+bool answer_file_dialog(HWND dialog, const std::string& path) {
+  const DWORD start = GetTickCount();
+  while (IsWindow(dialog) && !FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr) &&
+         GetTickCount() - start < kStepMs)
+    Sleep(kPollMs);
   SetDlgItemTextA(dialog, 0x47C, path.c_str());
   SetDlgItemTextA(dialog, 0x480, path.c_str());
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(100);
+  const DWORD posted = GetTickCount();
+  while (IsWindow(dialog) && GetTickCount() - posted < 30000) Sleep(kPollMs);
+  return !IsWindow(dialog);
 }
 
 void write_boot(const std::string& path, const std::string& output, int32_t format, bool page_analysis) {
@@ -186,7 +192,7 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
         }
         continue;
       } else if (is_file_dialog(d)) {
-        answer_file_dialog(d, a.file);
+        if (!answer_file_dialog(d, a.file)) continue;
       } else {
         run->boxes.push_back(text_in(d));
         const bool question = is_resolution_question(d);
