@@ -44,6 +44,15 @@ function(glyph_library name)
   glyph_warnings(${name})
 endfunction()
 
+# Every GoogleTest program writes its results as XML into one folder of the build
+# (<program>.xml), from which tools/test-report names the skipped cases; a Windows program
+# under Wine reaches it through the drive Wine maps to the root.
+if(GLYPHORA_WIN32)
+  set(GLYPHORA_TEST_XML "GTEST_OUTPUT=xml:Z:${CMAKE_BINARY_DIR}/test-results/")
+else()
+  set(GLYPHORA_TEST_XML "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/")
+endif()
+
 function(glyph_test name)
   cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS;OPTIMISED;WINDOW" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(GLYPHORA_LIBFUZZER)
@@ -81,7 +90,7 @@ function(glyph_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};${GLYPHORA_TEST_XML}"
     SKIP_RETURN_CODE 77)
   if(A_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
@@ -115,7 +124,7 @@ function(_glyph_test_runner)
     add_dependencies(glyph_test_runner ${_windows})
     add_test(NAME glyph_window_tests COMMAND glyph_test_runner --gtest_brief=1 ${_windows})
     set_tests_properties(glyph_window_tests PROPERTIES
-      ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_XVFB=1"
+      ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_XVFB=1;${GLYPHORA_TEST_XML}"
       SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wine_profile)
   endif()
   if(NOT _tests)
@@ -133,7 +142,7 @@ function(_glyph_test_runner)
   # In-process tests need none of Wine's background services (GLYPHORA_WINE_LEAN, see
   # tools/wine-run). Emulated, the whole run takes minutes; natively seconds.
   set_tests_properties(glyph_win32_tests glyph_win32_i686_tests PROPERTIES
-    ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_WINE_LEAN=1"
+    ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_WINE_LEAN=1;${GLYPHORA_TEST_XML}"
     SKIP_RETURN_CODE 77 TIMEOUT 3600 RESOURCE_LOCK wine_profile)  # the shell's tests write WIN.INI
   set_tests_properties(glyph_win32_i686_tests PROPERTIES LABELS i686)
   if(_labels)

@@ -9,7 +9,7 @@ Python's for the HTML, qpdf --check and pdftotext for the PDF) and its words mus
 file's, line-end hyphens joined (the RTF and HTML layouts flow their lines). A missing page
 writes nothing. The HTML run keeps its scratch file "rd.tmp" in the folder of its own it makes
 in the prefix's temporary folder, never in the temporary folder itself, which other runs share.
-Exit 77 (skipped) without the corpus or the readers.
+Exit 77 (skipped; under CI a failure) without the corpus or the readers.
 """
 import glob
 import html.parser
@@ -19,6 +19,10 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testing"))
+import missing  # noqa: E402
 
 
 def words(text):
@@ -75,9 +79,9 @@ def temp_folders(bin_dir):
 def main():
     wine_run, bin_dir, corpus = sys.argv[1:4]
     page = os.path.join(corpus, "p01.tif")
-    if not os.path.isfile(page) or not all(shutil.which(t) for t in ("unrtf", "xmllint", "qpdf", "pdftotext")):
-        print("no corpus page or no unrtf/xmllint/qpdf/pdftotext")
-        return 77
+    needed = (page, os.path.join(corpus, "p01.txt"))
+    if not all(map(os.path.isfile, needed)) or not all(shutil.which(t) for t in ("unrtf", "xmllint", "qpdf", "pdftotext")):
+        return missing.missing("the corpus page %s or its text, unrtf, xmllint, qpdf or pdftotext" % page)
     job = [wine_run, os.path.join(bin_dir, "fncjob.exe"), "-q"]
     fails = 0
     for folder in temp_folders(bin_dir):  # a shared scratch file left by an older build
@@ -100,13 +104,20 @@ def main():
         with open(os.path.join(t, "p01.txt"), "rb") as f:
             text = f.read()
         expected = words(text.decode("utf-8"))
+        # The text is the page's: as many words as its ground truth (measured: 609 of 609), less
+        # 2 % for a word the recognition splits or joins.
+        with open(os.path.join(corpus, "p01.txt"), encoding="utf-8") as f:
+            truth = len(words(f.read()))
+        if len(expected) < truth * 0.98:
+            print(f"FAIL: the text file holds {len(expected)} words, the page {truth}")
+            fails += 1
         shown = subprocess.run(job + [page], capture_output=True)
         if shown.returncode or shown.stdout != text:
             print(f"FAIL: standard output (exit {shown.returncode}) is not the text file's bytes")
             fails += 1
-        missing = os.path.join(t, "missing.pdf")
-        r = subprocess.run(job + [os.path.join(t, "missing.tif"), missing], capture_output=True, text=True)
-        if r.returncode != 2 or os.path.exists(missing) or "the page cannot be read" not in r.stderr:
+        no_pdf = os.path.join(t, "missing.pdf")
+        r = subprocess.run(job + [os.path.join(t, "missing.tif"), no_pdf], capture_output=True, text=True)
+        if r.returncode != 2 or os.path.exists(no_pdf) or "the page cannot be read" not in r.stderr:
             print(f"FAIL: a missing page: exit {r.returncode}, {r.stderr.strip()}")
             fails += 1
         pdf = os.path.join(t, "p01.pdf")

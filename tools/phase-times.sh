@@ -1,6 +1,6 @@
 # Phase timing for the test command: `phase NAME COMMAND...` runs the command and records its
 # wall time and the CPU time of its children; `phase_report JOBS` prints the table and warns
-# when the run, scaled to a cold two-core machine, would pass the CI budget.
+# when the run passes the CI budget: 25 minutes on eight cores, or 60 once scaled to two.
 _phase_names=() _phase_wall=() _phase_cpu=()
 
 _phase_times_file="$(mktemp)"
@@ -47,7 +47,11 @@ phase_report() {
   done
   printf '%-22s %8d %8d\n' total "$wall" "$cpu"
   echo "== two-core estimate: $est s"
-  if [ "$est" -gt 2700 ]; then
-    echo "warning: this run would take about $(( est / 60 )) minutes on two cores, over the 45 the budget allows" >&2
+  # The budget of a fresh clone with cold caches: 25 minutes on eight cores, 60 on two.
+  if [ "$jobs" -ge 8 ] && [ "$wall" -gt 1500 ]; then
+    echo "warning: this run took $(( wall / 60 )) minutes on $jobs cores, over the 25 the budget allows" >&2
+  fi
+  if [ "$est" -gt 3600 ]; then
+    echo "warning: this run would take about $(( est / 60 )) minutes on two cores, over the 60 the budget allows" >&2
   fi
 }

@@ -7,6 +7,7 @@
 // and written whole at the end.
 #include "Folian/TQPDF/pdf_builder.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Folian/TQPDF/formatter_io.h"
@@ -104,7 +105,12 @@ bool pdfl_language_without_text(int32_t langid) {
   }
 }
 
-int32_t pdfl_box_value(double value, double box_scale) { return int32_t(value / box_scale + 0.5); }
+// A box value of the XML in points, held to +-2^24 (far beyond any page) so that a value out of
+// range, or not a number, cannot overflow the box sums.
+int32_t pdfl_box_value(double value, double box_scale) {
+  const double v = value / box_scale + 0.5;
+  return v == v ? int32_t(std::max(-16777216.0, std::min(16777216.0, v))) : 0;
+}
 
 std::string pdfl_to_cp1252(const std::u16string& text) {
   std::string out;

@@ -18,6 +18,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/imaging_save.h"
 #include "platform/pdf/pdf_tools_test_util.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ class Builder : public ::testing::Test {
 };
 
 TEST_F(Builder, ColourPageHalvedToJpegOrGroup4) {
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdfimages")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdfimages")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   struct Case {
     int32_t bits;
     const char* colour;
@@ -247,7 +248,7 @@ TEST_F(Builder, ColourPageHalvedToJpegOrGroup4) {
 }
 
 TEST_F(Builder, ResolutionIsDecidedPerPage) {
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdfimages")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdfimages")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   const std::string low = temp_ + "p100.cmp", high = temp_ + "p300.cmp", pdf = out_ + "two.pdf";
   make_page(low, 850, 1100, 8, 100);
   make_page(high, 1800, 1200, 8, 300);
@@ -270,7 +271,7 @@ TEST_F(Builder, ResolutionIsDecidedPerPage) {
 }
 
 TEST_F(Builder, BoldWordWithUmlautsInTimes) {
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   const std::string image = temp_ + "page.cmp", pdf = out_ + "umlaut.pdf";
   make_page(image, 1799, 600, 1, 300);  // rows that end inside a byte
   FixturePage page = standard_page(image, 1799, 600, 300);
@@ -290,7 +291,7 @@ TEST_F(Builder, BoldWordWithUmlautsInTimes) {
 }
 
 TEST_F(Builder, TextLayerIsDecidedPerPageByLanguage) {
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   std::vector<FixturePage> pages;
   for (int32_t langid : {9, 32, 1}) {
     const std::string image = temp_ + "lang" + std::to_string(langid) + ".cmp";
@@ -307,7 +308,7 @@ TEST_F(Builder, TextLayerIsDecidedPerPageByLanguage) {
 }
 
 TEST_F(Builder, TextOverImageDrawsTheWordsVisiblyOverTheImage) {
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftoppm")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftoppm")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   flags_.TextOverImage = 1;
   const std::string image = temp_ + "page.tif", pdf = out_ + "visible.pdf";
   const char* src = std::getenv("GLYPHORA_SOURCE_DIR");
@@ -326,7 +327,7 @@ TEST_F(Builder, TextOverImageDrawsTheWordsVisiblyOverTheImage) {
 }
 
 TEST_F(Builder, BadInputGivesClearCodesAndLosesNothing) {
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdfimages")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdfimages")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   const std::string garbage = temp_ + "garbage.tif";
   ASSERT_EQ(fio_write_file(garbage, std::vector<uint8_t>(64, 'x')), kFioOk);
   const std::string good = temp_ + "good.cmp";
@@ -397,7 +398,7 @@ TEST_F(Builder, CodePage1252Words) {
 }
 
 TEST_F(Builder, WhichFilesGoAndWhichStay) {
-  if (!pdf_tools::have("qpdf")) GTEST_SKIP() << "qpdf missing";
+  if (!pdf_tools::have("qpdf")) GLYPH_MISSING() << "qpdf missing";
   // A client's own scan outside the temporary folder is converted but never deleted.
   const std::string client = out_ + "scan.cmp";
   make_page(client, 600, 600, 1, 300);

@@ -10,6 +10,7 @@
 #endif
 
 #include "app/images/raster_test_util.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(BilevelSave, FullDiskFailsAndLeavesNoFile) {
     std::fclose(full);
   }
   pbm_destroy(bm);
-  if (!mounted) GTEST_SKIP() << "no tmpfs (not root): only the failing stream was tried";
+  if (!mounted) GLYPH_MISSING() << "no tmpfs (not root): only the failing stream was tried";
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include "app/images/raster_test_util.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ Page libtiff_page(const std::string& path, int dir = 0) {
 class Interop : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have("pnmtotiff") || !have("tiffcp")) GTEST_SKIP() << "netpbm or libtiff tools missing";
+    if (!have("pnmtotiff") || !have("tiffcp")) GLYPH_MISSING() << "netpbm or libtiff tools missing";
   }
   void TearDown() override {
     for (auto& p : made_) std::remove(p.c_str());
@@ -153,7 +154,7 @@ TEST_F(Interop, OurTiffsReadInLibtiff) {
 }
 
 TEST_F(Interop, PcxBmpSunBothWays) {
-  if (!have("ppmtopcx") || !have("ppmtobmp") || !have("pnmtorast")) GTEST_SKIP();
+  if (!have("ppmtopcx") || !have("ppmtobmp") || !have("pnmtorast")) GLYPH_MISSING() << "netpbm (ppmtopcx, ppmtobmp, pnmtorast)";
   for (int32_t width : {8, 9, 77, 640}) {
     Page page = make_page(width, 33, uint32_t(width) + 7);
     const std::string pbm = path("p.pbm"), f = path("f"), back = path("back.pbm");
@@ -196,7 +197,7 @@ TEST_F(Interop, CorpusPagesRoundTrip) {
     }
     closedir(d);
   }
-  if (pages.empty()) GTEST_SKIP() << "no corpus at " << dir;
+  if (pages.empty()) GLYPH_MISSING() << "no corpus at " << dir;
   std::sort(pages.begin(), pages.end());
   for (const auto& p : pages) {
     Page theirs = libtiff_page(p);

@@ -56,7 +56,6 @@ int32_t (*g_all_formats_reader)() = nullptr;
 int32_t g_all_formats = -1;  // -1 until read
 
 int mode_index(int32_t mode) { return mode == kModeRecreate ? 2 : mode == kModeRetain ? 1 : 0; }
-constexpr int32_t kModes[3] = {kModeBody, kModeRetain, kModeRecreate};
 
 const OutputFormatRow& row_of(bool app, int index) { return app ? kAppFormatRows[index] : kFileFormatRows[index]; }
 

@@ -25,6 +25,7 @@
 #include "app/output/rtl_results.h"
 #include "app/output/testing/generated_tables.h"
 #include "app/output/testing/synthetic_page.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST_F(RtlWriters, ArabicPageOnTheSixteenBitRoutesGivesItsZoneTexts) {
 
 // The office suite and unrtf read the Hebrew RTF and the Asian RTF back.
 TEST_F(RtlWriters, OfficeSuiteAndUnrtfReadTheLettersBack) {
-  if (!have("soffice")) GTEST_SKIP() << "soffice missing";
+  if (!have("soffice")) GLYPH_MISSING() << "soffice missing";
   outtest::SyntheticPage page;
   ASSERT_TRUE(page.ready());
   const std::string dir = "rtl_readers";

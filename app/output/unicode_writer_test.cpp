@@ -173,10 +173,8 @@ TEST(PadTo128, Lengths) {
   EXPECT_EQ(wp_pad_to_128(nullptr), -1);
 }
 
+#ifndef _WIN32  // iconv reads the file in the native build
 TEST_F(Unicode, FileAdapterReadByIconv) {
-#ifdef _WIN32
-  GTEST_SKIP() << "iconv reads the file in the native build";
-#endif
   const std::string path = ::testing::TempDir() + "unicode_pages.txt";
   g_export_path = path;
   std::fclose(std::fopen(path.c_str(), "wb"));
@@ -195,6 +193,7 @@ TEST_F(Unicode, FileAdapterReadByIconv) {
   EXPECT_EQ(text, "caf\u00e9 \u20ac\r\n\r\ncaf\u00e9 \u20ac\r\n\r\n");
   std::remove(path.c_str());
 }
+#endif
 
 TEST_F(Unicode, MemoryAdapter) {
   page.zone(1, 0, 0, 2000, 400);

@@ -17,6 +17,7 @@
 #include "app/output/output_host.h"
 #include "app/output/testing/wp_fixtures.h"
 #include "app/output/wp_codes.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(PlainWriters, ACorpusPageComesBackWordForWord) {
   const std::string truth_path = std::string(source ? source : ".") + "/../shared/corpus/p01.txt";
   const std::string truth = contents(truth_path);
   if (truth.empty() || std::system("iconv --version > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no corpus page or no iconv";
+    GLYPH_MISSING() << "no corpus page or no iconv";
   ASSERT_EQ(exp_load_ucod_table(1), 0);  // English
   std::vector<uint8_t> stream;
   std::string expected;

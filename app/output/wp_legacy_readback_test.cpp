@@ -24,6 +24,7 @@
 #include "app/output/wp_layout.h"
 #include "app/output/wp_legacy.h"
 #include "app/output/unicode_writer.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_F(Readback, DebianReadersGiveTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!installed(c.tool)) GTEST_SKIP() << c.tool << " is not installed (tools/setup installs it)";
+    if (!installed(c.tool)) GLYPH_MISSING() << c.tool << " is not installed (tools/setup installs it)";
     outtest::LegacyDoc doc(testing::TempDir() + c.file);
     three_pages(doc, c.body, c.header);
     const std::string text =

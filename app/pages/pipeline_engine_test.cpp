@@ -17,6 +17,7 @@
 #include "engine/base/shim.h"
 #include "engine/frame/instance.h"
 #include "engine/zelcore.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<std::vector<int32_t>> table_zones() {
 }
 
 TEST(PipelineEngine, ACorpusPageInEveryBilevelFormatGivesTheSameImageAndTheEnginesZones) {
-  if (ptest::read_bytes(fixture("page.pbm")).empty()) GTEST_SKIP() << "no kit fixtures (netpbm, tiffcp)";
+  if (ptest::read_bytes(fixture("page.pbm")).empty()) GLYPH_MISSING() << "no kit fixtures (netpbm, tiffcp)";
   g_ins = eng_create(shim_host_table());
   ASSERT_NE(g_ins, nullptr);
   // The engine's road: the page as netpbm decodes it, at 300 dpi.
@@ -133,7 +134,7 @@ TEST(PipelineEngine, ACorpusPageInEveryBilevelFormatGivesTheSameImageAndTheEngin
 // zones cover the bilevel page's text, scaled, within 10 pixels at 300 dpi, and their number is
 // within 2 of the bilevel page's (here 10 against 11: one pair of the bilevel page's zones joins).
 TEST(PipelineEngine, GreyColourAndJpegFormsGiveCloseZones) {
-  if (ptest::read_bytes(fixture("grey.png")).empty()) GTEST_SKIP() << "no kit fixtures (netpbm, tiffcp)";
+  if (ptest::read_bytes(fixture("grey.png")).empty()) GLYPH_MISSING() << "no kit fixtures (netpbm, tiffcp)";
   g_ins = eng_create(shim_host_table());
   ASSERT_NE(g_ins, nullptr);
   pipe_set_host(engine_host());

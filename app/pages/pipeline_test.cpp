@@ -16,6 +16,7 @@
 #include "app/pages/pipeline.h"
 #include "app/settings/settings_record.h"
 #include "app/zones/zone_table.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ PipeHost double_host() {
 class Pipeline : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ptest::read_bytes(fixture("three.tif")).size()) GTEST_SKIP() << "no kit fixtures (netpbm, tiffcp)";
+    if (!ptest::read_bytes(fixture("three.tif")).size()) GLYPH_MISSING() << "no kit fixtures (netpbm, tiffcp)";
     g_rec = Record{};
     pipe_set_host(double_host());
     g_settings_record = SettingsRecord{};

@@ -3,6 +3,7 @@
 // codes, program-folder paths expand or are refused whole, and the WIN.INI keys are parsed,
 // written and validated as the scan command needs.
 #include "app/settings/settings_record.h"
+#include "testing/missing.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_F(Settings, AnIndependentlyMadeBootFileReadsIntoItsFieldsAndWritesBackTheSa
   const char* dir = std::getenv("GLYPHORA_BINARY_DIR");
   const std::string base = std::string(dir ? dir : ".") + "/app/settings/boot_fixture";
   std::ifstream want_file(base + ".txt");
-  if (!want_file) GTEST_SKIP() << "no fixture at " << base;
+  if (!want_file) GLYPH_MISSING() << "no fixture at " << base;
   // The scanner name comes from WIN.INI: give the file's own so the record is compared whole.
   g_ini["/Scanner32"] = "scanmod,3";
   g_ini["/Brightness"] = "120";

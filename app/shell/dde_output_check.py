@@ -4,7 +4,7 @@ program's text written by DDE in three encodings (format 14 as Windows-1252, 52 
 its byte-order mark, 58 as UTF-8), and the outputs of pages that came through the scanner
 module; each, whitespace folded, must be the native road's text of the same corpus pages
 (CORPUS), one after the other, words broken at line ends joined (the native ZELJOB's output).
-Exit 77 (skipped) when the Windows test left nothing or the native build is missing.
+Exit 77 (skipped; under CI a failure) when the Windows test left nothing or the native build is missing.
 
 usage: dde_output_check.py OUTDIR CORPUS ZELJOB"""
 import difflib
@@ -12,6 +12,9 @@ import re
 import subprocess
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
+import missing  # noqa: E402
 
 # output -> (its encoding, the corpus pages it holds)
 OUTPUTS = {
@@ -41,11 +44,9 @@ def fold(text):
 def main(argv):
     out, corpus, zeljob = Path(argv[1]), Path(argv[2]), Path(argv[3])
     if not all((out / n).exists() for n in OUTPUTS):
-        print("no outputs of dde_run_test in %s" % out)
-        return 77
+        return missing.missing("the outputs of dde_run_test in %s" % out)
     if not zeljob.exists():
-        print("no native road to compare with: %s is not built" % zeljob)
-        return 77
+        return missing.missing("the native road to compare with: %s is not built" % zeljob)
     native = {}
 
     def road(page):

@@ -24,6 +24,7 @@
 #include "app/view/view_geometry.h"
 #include "app/zones/zone_table.h"
 #include "app/zones/zone_view.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ class PageView : public ::testing::Test {
 };
 
 TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   three_zones();
   g_zoom_mode = 'w';
   open_overlay();
@@ -169,17 +170,28 @@ TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
   EXPECT_EQ(g_paint_busy, 0);
   EXPECT_NE(ze_flags(g_zone_table, 1) & kZfArrowShown, 0);
   EXPECT_EQ(ze_flags(g_zone_table, 0) & kZfArrowShown, 0);  // the first in reading order
-  for (char mode : {'w', 'l', '5', '1', '2'}) {
+  // Each zoom with the columns of the text zone's top edge (image row 200, columns 150 to 1250)
+  // the canvas shows: all at the page and width zooms and at 50 %, 650 at 100 %, 250 at 200 %.
+  const struct { char mode; int32_t columns; } zooms[] = {{'w', 1101}, {'l', 1101}, {'5', 1101}, {'1', 650}, {'2', 250}};
+  for (const auto& zoom : zooms) {
+    const char mode = zoom.mode;
     g_zoom_mode = mode;
     whole();
     const std::string name = std::string("page_view_zoom_") + (mode == '1' ? "100" : mode == '2' ? "200" : mode == '5' ? "50" : mode == 'l' ? "width" : "page");
     const Pixels p = shot(canvas, name.c_str());
     ASSERT_EQ(p.w, kCanvasW);
-    // The text zone's top edge (orange over paper) in view pixels.
-    const int32_t x = pv_image_to_view_x(700), y = pv_image_to_view_y(200);
-    if (x < kCanvasW && y < kCanvasH && !black(pages[0], 700, 200)) {
-      EXPECT_TRUE(p.is(x, y, 0x0080FF)) << mode;
+    // The edge in view pixels: every zoom shows its row, and each column shown is orange.
+    const int32_t y = pv_image_to_view_y(200);
+    ASSERT_TRUE(y >= 0 && y < kCanvasH) << mode << ": row " << y;
+    int32_t shown = 0, orange = 0;
+    for (int32_t ix = 150; ix <= 1250; ++ix) {
+      const int32_t x = pv_image_to_view_x(ix);
+      if (x < 0 || x >= kCanvasW || black(pages[0], ix, 200)) continue;
+      ++shown;
+      orange += p.is(x, y, 0x0080FF);
     }
+    EXPECT_EQ(shown, zoom.columns) << mode;
+    EXPECT_EQ(orange, shown) << mode;
   }
   // The same zones and bits as before the five paints.
   EXPECT_NE(ze_flags(g_zone_table, 1) & kZfSelected, 0);
@@ -192,7 +204,7 @@ TEST_F(PageView, CorpusPageAtFiveZoomsWithTheOverlay) {
 }
 
 TEST_F(PageView, ScreenHoldsThePageAt100PercentAndScrollingMatchesAWholePaint) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   g_scroll_x = 600, g_scroll_y = 1000;
   whole();
   Pixels p = shot(canvas, "page_view_100_scrolled");
@@ -235,7 +247,7 @@ TEST_F(PageView, ScreenHoldsThePageAt100PercentAndScrollingMatchesAWholePaint) {
 }
 
 TEST_F(PageView, TwoColourScreenShowsBlackOnWhite) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   g_colour_display = 0;
   g_scroll_x = 300, g_scroll_y = 400;
   whole();
@@ -383,7 +395,7 @@ TEST_F(PageView, WarningsOncePerPageAndPaintsDuringAPaint) {
 }
 
 TEST_F(PageView, PrintingContextGetsOutlinesWithoutBands) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   three_zones();
   open_overlay();
   const Pixels canvas_before = shot(canvas, "page_view_before_print");

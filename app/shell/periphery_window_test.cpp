@@ -45,6 +45,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/shell/shell_test_util.h"
 #include "app/shell/window_capture.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ class Printing : public testing::Test {
     return std::string(temp) + "glyphora_print_port.ps";
   }
   void SetUp() override {
-    if (!installed_) GTEST_SKIP() << "the prefix takes no test printer";
+    if (!installed_) GLYPH_MISSING() << "the prefix takes no test printer";
     shelltest::reset_shell(false);
     ui_set_box_answerer(remember_box);
     g_print_boxes.clear();
@@ -443,13 +444,13 @@ TEST_F(Printing, TheTestPrinterIsTheDefaultAndTakesBitmapsWhole) {
 }
 
 TEST_F(Printing, FitPageFromThePapersCorner) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   g_zoom_mode = 'w';
   print_and_expect("print_fit_page", 0, 0);
 }
 
 TEST_F(Printing, HundredPercentFromTheImagePointAtTheCanvasCorner) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   g_zoom_mode = '1';
   pv_set_zoom('1');
   g_scroll_x = 600, g_scroll_y = 1200;
@@ -458,14 +459,14 @@ TEST_F(Printing, HundredPercentFromTheImagePointAtTheCanvasCorner) {
 }
 
 TEST_F(Printing, BandsThroughNextbandWhenTheDriverBands) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   prn_set_raster_caps(banding_caps);
   g_zoom_mode = 'w';
   print_and_expect("print_fit_page_bands", 0, 0);
 }
 
 TEST_F(Printing, StopEndsWithAbortDocAndNoPage) {
-  if (!corpus()) GTEST_SKIP() << "no corpus page";
+  if (!corpus()) GLYPH_MISSING() << "no corpus page";
   for (PrnRasterCaps caps : {PrnRasterCaps(nullptr), PrnRasterCaps(banding_caps)}) {
     prn_set_raster_caps(caps);
     DeleteFileA(port_path().c_str());

@@ -3,7 +3,7 @@
 stand-in converter (bin/rtl_arabic), natively with independent readers: iconv from the text,
 the office suite and unrtf from the RTF, xmllint --html from the HTML. Each must give the
 stand-in recognizer's letters, line by line: alef lam, then beh seen followed by " <&" (the
-HTML twice, its two pages in one document). Exit 77 (skipped) without the readers.
+HTML twice, its two pages in one document). Exit 77 (skipped; under CI a failure) without the readers.
 
     read_arabic_pages.py FOLDER
 """
@@ -14,6 +14,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
+import missing  # noqa: E402
 
 LINES = ['\u0627\u0644', '\u0628\u0633 <&']
 
@@ -24,12 +28,10 @@ def lines_of(text):
 
 def main(argv):
     if not all(shutil.which(t) for t in ('soffice', 'unrtf', 'xmllint', 'iconv')):
-        print('soffice, unrtf, xmllint or iconv missing: skipped')
-        return 77
+        return missing.missing('soffice, unrtf, xmllint or iconv')
     folder = argv[1]
     if not os.path.isdir(folder):
-        print(f'{folder} missing: the window tests have not run; skipped')
-        return 77
+        return missing.missing(f'{folder}: the window tests have not run')
     txt, rtf, htm = (os.path.join(folder, 'arabic.' + e) for e in ('txt', 'rtf', 'htm'))
     found = {}
     found['iconv'] = lines_of(subprocess.run(['iconv', '-f', 'CP1256', '-t', 'UTF-8', txt], check=True,

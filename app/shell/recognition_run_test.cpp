@@ -57,14 +57,20 @@ bool is_file_dialog(HWND d) {
 }
 bool is_resolution_question(HWND d) { return GetDlgItem(d, 7090) != nullptr; }  // dialog 192's Cancel
 
-// A file dialog given its name and OK once its folder view is built.
-void answer_file_dialog(HWND dialog, const std::string& path) {
-  for (int i = 0; i < 100 && !FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr); ++i) Sleep(100);
-  Sleep(300);
+// A file dialog given its name and OK once its folder view is built; whether it closed. One
+// that has not closed (an OK that came before the dialog could take it, as happens on a slow,
+// emulated machine) is answered again at the next look.
+bool answer_file_dialog(HWND dialog, const std::string& path) {
+  const DWORD start = GetTickCount();
+  while (IsWindow(dialog) && !FindWindowExA(dialog, nullptr, "SHELLDLL_DefView", nullptr) &&
+         GetTickCount() - start < kStepMs)
+    Sleep(kPollMs);
   SetDlgItemTextA(dialog, 0x47C, path.c_str());
   SetDlgItemTextA(dialog, 0x480, path.c_str());
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(100);
+  const DWORD posted = GetTickCount();
+  while (IsWindow(dialog) && GetTickCount() - posted < 30000) Sleep(kPollMs);
+  return !IsWindow(dialog);
 }
 
 void write_boot(const std::string& path, const std::string& output, int32_t format, bool page_analysis) {
@@ -108,11 +114,12 @@ void page_on_screen(HWND main, const shelltest::Pixels& shot, RunResult* run) {
   HWND canvas = FindWindowExA(main, nullptr, "ppc", nullptr);
   if (!canvas) return;
   RECT m, c;
-  GetWindowRect(main, &m);
-  GetWindowRect(canvas, &c);
+  if (!GetWindowRect(main, &m) || !GetWindowRect(canvas, &c)) return;
+  // Only the pixels the picture holds, should the window have changed since it was taken.
+  const LONG right = std::min<LONG>(m.right, m.left + shot.w), bottom = std::min<LONG>(m.bottom, m.top + shot.h);
   int64_t all = 0, paper = 0, ink = 0;
-  for (LONG y = std::max(c.top, m.top); y < std::min(c.bottom, m.bottom); ++y)
-    for (LONG x = std::max(c.left, m.left); x < std::min(c.right, m.right); ++x) {
+  for (LONG y = std::max(c.top, m.top); y < std::min(c.bottom, bottom); ++y)
+    for (LONG x = std::max(c.left, m.left); x < std::min(c.right, right); ++x) {
       const uint8_t* p = shot.at(x - m.left, y - m.top);
       ++all;
       paper += p[0] == 255 && p[1] == 255 && p[2] == 255;
@@ -123,6 +130,7 @@ void page_on_screen(HWND main, const shelltest::Pixels& shot, RunResult* run) {
   POINT client{0, 0};
   ClientToScreen(main, &client);
   const int32_t y = int32_t(client.y - m.top - GetSystemMetrics(SM_CYMENU)) / 2;
+  if (y < 0 || y >= shot.h) return;
   int32_t black = 0;
   for (int32_t x = 0; x < shot.w; ++x) black += shot.is(x, y, RGB(0, 0, 0));
   run->caption_black = shot.w ? double(black) / shot.w : -1;
@@ -176,15 +184,16 @@ void command(DWORD pid, HWND main, UINT id, const Answers& a, RunResult* run, co
         if (at == std::string::npos) continue;  // loading a page, not reading it
         ocr_now = t.substr(at, close == std::string::npos ? 15 : close + 1 - at);
         // Stop, once a page: a press that comes as the page's reading ends is not seen by it.
+        // The dialog is pictured before the press, while it is sure to be on the screen.
         if (a.stop && ocr_now != stopped_line) {
-          PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
           if (!run->stopped) shelltest::capture(d, (name + "_progress").c_str());
+          PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
           run->stopped = true;
           stopped_line = ocr_now;
         }
         continue;
       } else if (is_file_dialog(d)) {
-        answer_file_dialog(d, a.file);
+        if (!answer_file_dialog(d, a.file)) continue;
       } else {
         run->boxes.push_back(text_in(d));
         const bool question = is_resolution_question(d);

@@ -3,11 +3,14 @@
 the program's UTF-8 output, whose text, whitespace folded, must be the engine road's text of
 the same page (engine.txt), and so must the plain-text output read as Windows-1252; the
 three-page output must decode too and begin with that page's text (its first page is the same
-corpus page). Exit 77 (skipped) when the Windows test left nothing."""
+corpus page). Exit 77 (skipped; under CI a failure) when the Windows test left nothing."""
 import difflib
 import subprocess
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
+import missing  # noqa: E402
 
 
 def iconv(path, codeset):
@@ -24,8 +27,7 @@ def fold(text):
 def main(argv):
     out = Path(argv[1])
     if not (out / "page.txt").exists() or not (out / "engine.txt").exists():
-        print("no outputs of recognition_run_test in %s" % out)
-        return 77
+        return missing.missing("the outputs of recognition_run_test in %s" % out)
     program = fold(iconv(out / "page.txt", "UTF-8"))
     engine = fold((out / "engine.txt").read_text(encoding="utf-8"))
     ok = True

@@ -49,9 +49,10 @@ void wait_painted(HWND window) {
 
 Pixels capture(HWND window, const char* name) {
   wait_painted(window);
-  RECT r;
-  GetWindowRect(window, &r);
+  // A window that closed meanwhile (a dialog the program ended) has no rectangle: no picture.
+  RECT r{};
   Pixels px;
+  if (!GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return px;
   px.w = r.right - r.left, px.h = r.bottom - r.top;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -62,6 +63,11 @@ Pixels capture(HWND window, const char* name) {
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
   HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib || !bits) {
+    if (dib) DeleteObject(dib);
+    ReleaseDC(nullptr, screen);
+    return Pixels{};
+  }
   HDC mem = CreateCompatibleDC(screen);
   HGDIOBJ old = SelectObject(mem, dib);
   BitBlt(mem, 0, 0, px.w, px.h, screen, r.left, r.top, SRCCOPY);

@@ -26,7 +26,8 @@ struct Pixels {
 
 // <build>/screenshots/<name>.png (the folder made when missing).
 std::string screenshot_path(const char* name);
-// The window's pixels as on the screen, written as screenshot_path(name).
+// The window's pixels as on the screen, written as screenshot_path(name); no pixels (w and h 0)
+// and no file when the window is gone.
 Pixels capture(HWND window, const char* name);
 Pixels capture_screen(const char* name);
 // The visible top-level windows of every process: process id, class, text and rectangle.

@@ -41,6 +41,7 @@
 #include "app/zones/zone_file.h"
 #include "app/zones/zone_table.h"
 #include "app/zones/zone_view.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ class ZoneCanvas : public ::testing::Test {
 // ---- drawing ----
 
 TEST_F(ZoneCanvas, DrawsRectanglesAndPolygonsWithTheRuleCheck) {
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   EXPECT_TRUE(checked(5649));
   EXPECT_TRUE(grayed(5633) && grayed(5635) && grayed(5636) && grayed(5637));
   EXPECT_EQ(g_zed_tool, 'r');
@@ -329,7 +330,7 @@ TEST_F(ZoneCanvas, HandleDragMoveFusesAndKeepsOnThePage) {
   add_zone({100, 100, 300, 200}, 0, 1);
   add_zone({400, 100, 600, 200}, 0, 2);
   add_zone({100, 300, 300, 400}, 1, 0);
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   actual_size();
   tool('n');
   EXPECT_EQ(g_zed_tool, 'n');
@@ -394,7 +395,7 @@ TEST_F(ZoneCanvas, HandleDragMoveFusesAndKeepsOnThePage) {
 
 TEST_F(ZoneCanvas, CutCopyPasteAndUndo) {
   add_zone({100, 100, 300, 200}, 0, 1);
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   actual_size();
   tool('n');
   click(200, 150);
@@ -446,7 +447,7 @@ TEST_F(ZoneCanvas, NumbersFourZonesByThreeClicksAndACommandEndsItKeepingTheRest)
   add_zone({1200, 200, 2000, 1000}, 0);
   add_zone({200, 1200, 1000, 2000}, 0);
   add_zone({1200, 1200, 2000, 2000}, 0);
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   actual_size();
   command(5665);
   EXPECT_EQ(g_zoom_mode, 'w');
@@ -508,7 +509,7 @@ const char* MenuPlayer::png = nullptr;
 TEST_F(ZoneCanvas, ContextMenuChangesTypeAndDeletesAndQuickRightClicksZoom) {
   add_zone({200, 200, 1000, 1000}, 0, 1);
   add_zone({1200, 200, 2000, 1000}, 0, 2);
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   SetDoubleClickTime(150);
   // One right click on the second zone: after the double-click time the menu; View, Window,
   // into Window (Type), into Type (Text), down to Graphic, Enter.
@@ -587,7 +588,7 @@ TEST_F(ZoneCanvas, ContextMenuChangesTypeAndDeletesAndQuickRightClicksZoom) {
 // ---- zoom and scrolling ----
 
 TEST_F(ZoneCanvas, ZoomsKeepTheCentreOrThePointAndScrollInImagePixels) {
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   RECT c;
   GetClientRect(g_zone_canvas, &c);
   // Menu zoom: the page point at the canvas centre stays there.
@@ -646,7 +647,7 @@ TEST_F(ZoneCanvas, ZoomsKeepTheCentreOrThePointAndScrollInImagePixels) {
 // ---- leaving ----
 
 TEST_F(ZoneCanvas, LeavingWithTheMinimumCheckIsRefusedWhileATypeIsShort) {
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   ZoneType graphic = ztype_read(1);
   graphic.min_count = 1;
   ztype_write(1, graphic);
@@ -664,7 +665,7 @@ TEST_F(ZoneCanvas, LeavingWithTheMinimumCheckIsRefusedWhileATypeIsShort) {
 // The palette's drawing buttons follow the editor's type line: the line a click asks for, or
 // the line of a type short of its minimum that the editor settles on instead.
 TEST_F(ZoneCanvas, PaletteShowsTheDrawingButtonOfTheLineTheEditorSelects) {
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   // The real palette in place of the fixture's stand-in, its clicks going to this editor.
   DestroyWindow(g_tool_palette);
   UnregisterClassA("PreviewToolClass", g_instance);
@@ -711,7 +712,7 @@ TEST_F(ZoneCanvas, PaletteShowsTheDrawingButtonOfTheLineTheEditorSelects) {
 // ---- coordinates ----
 
 TEST_F(ZoneCanvas, CoordinatesDialogFollowsTheMouse) {
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   actual_size();
   command(5471);
   ASSERT_NE(g_coords_dialog, nullptr);
@@ -754,7 +755,7 @@ TEST_F(ZoneCanvas, LayoutsThroughTheDialogs) {
   add_zone({100, 100, 300, 200}, 0, 1);
   add_zone({400, 100, 600, 200}, 1, 0);
   add_zone({100, 300, 300, 400}, 2, 2);
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   const std::string dir = shelltest::fresh_program_folder("layouts");
   const auto before = zones();
   // Saved as text through the save dialog ("Save Layout" is 5683).
@@ -896,7 +897,7 @@ TEST_F(ZoneCanvas, RotatingRightTurnsThePageAndItsEditedZones) {
 // ---- the recognise command ----
 
 TEST_F(ZoneCanvas, RecogniseWithoutZonesWarnsOnlyWhenSomeoneIsThere) {
-  if (!open()) GTEST_SKIP() << "no corpus page";
+  if (!open()) GLYPH_MISSING() << "no corpus page";
   command(5549);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].text, "No windows defined");

@@ -10,6 +10,7 @@
 #include "data/glyphgen/render.h"
 #include "data/glyphgen/route.h"
 #include "data/glyphgen/tree.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(GlyphgenReadsAs, OwnTextAndShapesAnIsolatedGlyphCannotTellApart) {
 // single rendering, and a pair spans both letters on their common base line.
 TEST(GlyphgenRender, TextOfCodesIsOneGlyphOnTheBaseLine) {
   const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
-  if (fonts.empty()) GTEST_SKIP() << "no training fonts installed";
+  if (fonts.empty()) GLYPH_MISSING() << "no training fonts installed";
   glyphgen::Renderer r;
   ASSERT_TRUE(r.open(fonts[0].path));
   const glyphgen::Degrade rough{110, 1, 0, 30, 12};
@@ -91,7 +92,7 @@ TEST(GlyphgenRender, RelativeThresholdKeepsHairlines) {
   // A renderer takes the level from the face's stem, not from the glyph: the thin bars of
   // a face of full strokes (_ -) keep their fixed-threshold look instead of thickening.
   const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
-  if (fonts.empty()) GTEST_SKIP() << "no training fonts installed";
+  if (fonts.empty()) GLYPH_MISSING() << "no training fonts installed";
   glyphgen::Renderer r;
   ASSERT_TRUE(r.open(fonts[0].path));
   for (uint16_t code : {'_', '-'}) {
@@ -191,7 +192,7 @@ TEST(GlyphgenDraft, BadBytesLoadNothing) {
 // its name, through the engine's loader and classifier.
 TEST(GlyphgenDraft, AnswersWithTheEnginesClassifier) {
   const std::vector<glyphgen::Font> fonts = glyphgen::training_fonts();
-  if (fonts.empty()) GTEST_SKIP() << "no training fonts installed";
+  if (fonts.empty()) GLYPH_MISSING() << "no training fonts installed";
   glyphgen::Renderer r;
   ASSERT_TRUE(r.open(fonts[0].path));
   classdata::Section main;

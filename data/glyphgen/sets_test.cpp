@@ -14,6 +14,7 @@
 #include "data/glyphgen/probe.h"
 #include "data/glyphgen/render.h"
 #include "data/glyphgen/sets.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST(GlyphgenSets, FewDesignFacesTeachLettersTheyDraw) {
       drawn[code] += r.has(code) ? 1 : 0;
     }
   }
-  if (drawn.empty()) GTEST_SKIP() << "no few-design face installed";
+  if (drawn.empty()) GLYPH_MISSING() << "no few-design face installed";
   for (const auto& [code, faces] : drawn) EXPECT_GT(faces, 0) << code;
   EXPECT_GT(drawn['a'], 0);
 }
@@ -264,7 +265,7 @@ TEST(GlyphgenSets, SlantedFaceDrawnUpright) {
   const glyphgen::Font* upright = nullptr;
   for (const glyphgen::Font& f : greek->training)
     if (f.slant < 0) upright = &f;
-  if (!upright) GTEST_SKIP() << "no slanted Greek training face installed";
+  if (!upright) GLYPH_MISSING() << "no slanted Greek training face installed";
   glyphgen::Renderer r;
   glyphgen::Sample slanted, straight, again;
   const uint16_t stem = 921;  // Ι

@@ -13,6 +13,7 @@
 #include "engine/lexformat/lex_load.h"
 #include "engine/lexformat/lex_testing.h"
 #include "engine/testing/moving_allocator.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<std::vector<UCOD>> read_list(const std::string& path) {
 
 void round_trip(const std::string& path, uint16_t language) {
   const std::vector<std::vector<UCOD>> words = read_list(path);
-  if (words.empty()) GTEST_SKIP() << path << " is not installed";
+  if (words.empty()) GLYPH_MISSING() << path << " is not installed";
   lexwriter::Options opt;
   opt.language = opt.lexicon_type = language;
   lexwriter::Report rep;

@@ -20,6 +20,7 @@
 #include "engine/banks/bank_set.h"
 #include "engine/banks/bank_testing.h"
 #include "engine/zonereader/zr_render_testing.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ ClassifierData* field_data() {
 class FieldReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!field_data()) GTEST_SKIP() << "no classifier data at " << GLYPHORA_FIELD_DATA;
+    if (!field_data()) GLYPH_MISSING() << "no classifier data at " << GLYPHORA_FIELD_DATA;
     zeltest::MovingAllocator::reset();
     at = zeltest::MovingAllocator::table();
     set = banktest::open_page_set(at);

@@ -18,6 +18,7 @@
 
 #include "app/images/raster_reader.h"
 #include "engine/zelcore.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ int32_t edit_distance(const std::u16string& a, const std::u16string& b) {
 class DllPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!read_page(corpus_folder() + "\\p01.tif", &page)) GTEST_SKIP() << "no corpus page p01";
+    if (!read_page(corpus_folder() + "\\p01.tif", &page)) GLYPH_MISSING() << "no corpus page p01";
     std::ifstream gt(corpus_folder() + "\\p01.txt");
     truth.assign(std::istreambuf_iterator<char>(gt), std::istreambuf_iterator<char>());
     char folder[MAX_PATH];

@@ -25,6 +25,7 @@
 #include "engine/testing/error_capture.h"
 #include "engine/zonereader/zr_render_testing.h"
 #include "engine/zonereader/zr_zones.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class ZoneRun : public ::testing::Test {
     ASSERT_NE(ins, nullptr);
     g_eng.instance = ins;
     data = zrtest::load_classifier_file(GLYPHORA_LATIN_OCR);
-    if (!data) GTEST_SKIP() << "no classifier data at " << GLYPHORA_LATIN_OCR;
+    if (!data) GLYPH_MISSING() << "no classifier data at " << GLYPHORA_LATIN_OCR;
     g_progress_calls = 0;
     g_stop_at = -1;
   }
@@ -143,7 +144,7 @@ TEST_F(ZoneRun, RenderedPageGivesWordsInReadingOrder) {
   const std::vector<std::string> lines = {"The quick brown fox jumps", "over the lazy dog"};
   int32_t ok = 0;
   Page p = rendered_page(lines, &ok);
-  if (!ok) GTEST_SKIP() << "no face to render";
+  if (!ok) GLYPH_MISSING() << "no face to render";
   std::u16string got;
   int32_t separators = 0;
   ASSERT_EQ(run(p, &got, &separators), 0);
@@ -160,7 +161,7 @@ TEST_F(ZoneRun, RenderedPageGivesWordsInReadingOrder) {
 TEST_F(ZoneRun, StopFromProgressEndsTheRunCleanly) {
   int32_t ok = 0;
   Page p = rendered_page({"Stop here", "and here"}, &ok);
-  if (!ok) GTEST_SKIP() << "no face to render";
+  if (!ok) GLYPH_MISSING() << "no face to render";
   for (int32_t stop : {0, 1, 2}) {
     g_progress_calls = 0;
     g_stop_at = stop;
@@ -209,7 +210,7 @@ TEST_F(ZoneRun, FailingZoneIsReportedAndSkipped) {
   const std::vector<std::string> lines = {"Quick brown foxes", "Jumping over lazy dogs quickly", "Pack my box"};
   int32_t ok = 0;
   Page p = rendered_page(lines, &ok);
-  if (!ok) GTEST_SKIP() << "no face to render";
+  if (!ok) GLYPH_MISSING() << "no face to render";
   // One zone round each line's rows of ink (an accent's blank rows stay inside).
   p.zones.clear();
   int32_t top = -1, last = -100;
@@ -362,5 +363,5 @@ TEST_F(ZoneRun, CorpusPagesWithHandZones) {
     }
     ++pages;
   }
-  if (pages == 0) GTEST_SKIP() << "no corpus pages at " << corpus;
+  if (pages == 0) GLYPH_MISSING() << "no corpus pages at " << corpus;
 }

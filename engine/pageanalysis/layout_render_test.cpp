@@ -13,6 +13,7 @@
 #include "engine/pageanalysis/layout_testing.h"
 #include "engine/pageanalysis/render_testing.h"
 #include "engine/testing/moving_allocator.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<Band> set_paragraph(glyphgen::Renderer& r, int32_t size, bitstest::I
 TEST(RenderedParagraphs, EveryPrintedLineIsOneLine) {
   for (const char* face : {"dejavu/DejaVuSerif.ttf", "liberation/LiberationSans-Regular.ttf"}) {
     glyphgen::Renderer r;
-    if (!r.open(std::string("/usr/share/fonts/truetype/") + face)) GTEST_SKIP() << "no font " << face;
+    if (!r.open(std::string("/usr/share/fonts/truetype/") + face)) GLYPH_MISSING() << "no font " << face;
     for (int32_t pt : {8, 10, 12, 16, 20, 24}) {
       SCOPED_TRACE(std::string(face) + " " + std::to_string(pt) + " pt");
       zeltest::MovingAllocator::reset();

@@ -17,6 +17,7 @@
 #include "engine/pageanalysis/table_grid.h"
 #include "engine/testing/error_capture.h"
 #include "engine/testing/moving_allocator.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(RenderedTables, ContainerGridMatchesTheFixture) {
   };
   glyphgen::Renderer faces[2];
   for (int32_t i = 0; i < 2; ++i)
-    if (!faces[i].open(std::string("/usr/share/fonts/truetype/") + kFaces[i])) GTEST_SKIP() << "no font " << kFaces[i];
+    if (!faces[i].open(std::string("/usr/share/fonts/truetype/") + kFaces[i])) GLYPH_MISSING() << "no font " << kFaces[i];
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.name);
     Fixture f = render_table(faces[s.face], s);
@@ -230,7 +231,7 @@ TEST_F(RenderedTables, UnderlinedHeadingKeepsItsUnderline) {
   const Case cases[] = {{2, true}, {5, true}, {16, false}};
   for (int32_t face = 0; face < 2; ++face) {
     glyphgen::Renderer r;
-    if (!r.open(std::string("/usr/share/fonts/truetype/") + kFaces[face])) GTEST_SKIP() << "no font " << kFaces[face];
+    if (!r.open(std::string("/usr/share/fonts/truetype/") + kFaces[face])) GLYPH_MISSING() << "no font " << kFaces[face];
     for (const Case& k : cases) {
       SCOPED_TRACE(std::string(kFaces[face]) + ", gap " + std::to_string(k.gap));
       bitstest::Img page(2480, 1200);

@@ -18,6 +18,7 @@
 #include "engine/zonereader/bank_entries.h"
 #include "engine/banks/bank_testing.h"
 #include "engine/zonereader/glyph_art.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(Rendered, NoisyGlyphsOfOneFontFindTheirClass) {
   FT_Library lib;
   ASSERT_EQ(FT_Init_FreeType(&lib), 0);
   FT_Face face;
-  if (FT_New_Face(lib, kFont, 0, &face) != 0) GTEST_SKIP() << "no font " << kFont;
+  if (FT_New_Face(lib, kFont, 0, &face) != 0) GLYPH_MISSING() << "no font " << kFont;
   FT_Set_Pixel_Sizes(face, 0, 32);
   std::map<char, int16_t> cls;
   std::map<char, ArtGlyph> clean;
@@ -162,7 +163,7 @@ TEST_F(Rendered, CorpusPageClasses) {
   std::string page = src ? src : "/work/shared/corpus/p01.tif";
   std::string pbm = testing::TempDir() + "bank_page." + std::to_string(getpid()) + ".pbm";
   if (std::system(("tifftopnm '" + page + "' > '" + pbm + "' 2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "page not readable: " << page;
+    GLYPH_MISSING() << "page not readable: " << page;
   std::ifstream in(pbm, std::ios::binary);
   std::string magic;
   int32_t cols = 0, rows = 0;

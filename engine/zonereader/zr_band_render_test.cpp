@@ -26,6 +26,7 @@
 #include "engine/zonereader/zr_render_testing.h"
 #include "engine/zonereader/zr_zone_testing.h"
 #include "engine/zonereader/zr_zones.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Bits {
 class BandReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!latin()) GTEST_SKIP() << "no classifier data at " << GLYPHORA_LATIN_OCR;
+    if (!latin()) GLYPH_MISSING() << "no classifier data at " << GLYPHORA_LATIN_OCR;
     zeltest::MovingAllocator::reset();
     at = zeltest::MovingAllocator::table();
     set = banktest::open_page_set(at);
@@ -97,7 +98,7 @@ TEST_F(BandReader, OneBandFieldBreaksAtTheSeparatorAndLeavesBothPagesAsTheyCame)
   const int32_t px = zrtest::LineRenderer::pixels(12);
   if (!r.open(zrtest::line_test_faces(false).front()) || !r.render("3175", px, 0, &left) ||
       !r.render("2486", px, 0, &right))
-    GTEST_SKIP() << "no face to render";
+    GLYPH_MISSING() << "no face to render";
   const int32_t rows = 180, top = 70;  // separators are strokes of at least 119 rows
   Bits page(left.image.width() + right.image.width() + 160, rows);
   page.paint(left, 40, top);
@@ -143,7 +144,7 @@ TEST_F(BandReader, TallFieldWindowIsReadAtHalfSizeWithItsBoxInPageCoordinates) {
   zrtest::LineRenderer r;
   zrtest::RenderedLine glyph;
   if (!r.open(zrtest::line_test_faces(false).front()) || !r.render("8", 170, 0, &glyph))
-    GTEST_SKIP() << "no face to render";
+    GLYPH_MISSING() << "no face to render";
   Bits page(glyph.image.width() + 100, 260);
   page.paint(glyph, 50, 30);
   ASSERT_GT(glyph.image.rows + 30, 200);
@@ -179,7 +180,7 @@ TEST_F(BandReader, ComponentReachingIntoTheNextLineIsSplitWhenUnsure) {
   const int32_t px = zrtest::LineRenderer::pixels(12);
   if (!r.open(zrtest::line_test_faces(false).front()) || !r.render("ab", px, 0, &ab) || !r.render("cd", px, 0, &cd) ||
       !r.render("o", px, 0, &o) || !r.render("x", px, 0, &x))
-    GTEST_SKIP() << "no face to render";
+    GLYPH_MISSING() << "no face to render";
   const int32_t h = std::max(ab.image.rows, cd.image.rows), top1 = 20, top2 = top1 + h + 20, tx = 200;
   Bits page(320, top2 + h + 20);
   page.paint(ab, 40, top1);

@@ -20,6 +20,7 @@
 #include "engine/testing/moving_allocator.h"
 #include "engine/zonereader/zr_cut_costs.h"
 #include "engine/zonereader/zr_cut_testing.h"
+#include "testing/missing.h"
 
 using zeltest::MovingAllocator;
 using zrtest::LineRenderer;
@@ -131,7 +132,7 @@ TEST(RenderedPairs, TouchingPairsAreCutAtTheirBoundary) {
       }
     }
   }
-  if (all.pairs == 0) GTEST_SKIP() << "no fonts";
+  if (all.pairs == 0) GLYPH_MISSING() << "no fonts";
   std::printf("all faces: pairs %d cut %d, first cut right %d (%.1f%%), within %d cuts %d (%.1f%%)\n", all.pairs,
               all.cut, all.first(), 100.0 * all.first() / all.pairs, kRequests, all.any(),
               100.0 * all.any() / all.pairs);

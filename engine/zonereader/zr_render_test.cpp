@@ -8,6 +8,7 @@
 #include "engine/zonereader/zr_line_comp.h"
 #include "engine/zonereader/zr_render_testing.h"
 #include "engine/zonereader/zr_text_zone.h"
+#include "testing/missing.h"
 
 using zeltest::MovingAllocator;
 using zrtest::Comp;
@@ -49,7 +50,7 @@ class RenderedLines : public ::testing::Test {
  protected:
   void SetUp() override {
     MovingAllocator::reset();
-    if (zrtest::line_test_faces(false).empty()) GTEST_SKIP() << "no fonts";
+    if (zrtest::line_test_faces(false).empty()) GLYPH_MISSING() << "no fonts";
   }
   void TearDown() override { MovingAllocator::reset(); }
 };

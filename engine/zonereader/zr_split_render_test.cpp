@@ -16,6 +16,7 @@
 #include "engine/banks/bank_testing.h"
 #include "engine/zonereader/zr_cut_testing.h"
 #include "engine/zonereader/zr_split.h"
+#include "testing/missing.h"
 
 using zeltest::MovingAllocator;
 using zrtest::LineRenderer;
@@ -138,7 +139,7 @@ TEST_F(RenderedSplit, TouchingGroupsSplitIntoLearntLetters) {
     EXPECT_EQ(bank_close_page(set), 0);
     EXPECT_EQ(bank_set_destroy(MovingAllocator::table(), set), 0);
   }
-  if (all.groups == 0) GTEST_SKIP() << "no fonts";
+  if (all.groups == 0) GLYPH_MISSING() << "no fonts";
   std::printf("all faces: touching groups %d, read before the split %d, after %d (%.1f%%)\n", all.groups,
               all.before, all.after, 100.0 * all.after / all.groups);
   EXPECT_TRUE(errors.reports().empty());

@@ -27,6 +27,7 @@
 #include "engine/zonereader/zr_piece_pass.h"
 #include "engine/zonereader/zr_render_testing.h"
 #include "engine/zonereader/zr_text_zone.h"
+#include "testing/missing.h"
 
 using zrtest::LineRenderer;
 using zrtest::RenderedLine;
@@ -70,7 +71,7 @@ int32_t collect(void* ctx, int32_t x0, int32_t, int32_t, int32_t, int16_t cls, i
 class ZoneReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!latin()) GTEST_SKIP() << "no classifier data at " << GLYPHORA_LATIN_OCR;
+    if (!latin()) GLYPH_MISSING() << "no classifier data at " << GLYPHORA_LATIN_OCR;
     zeltest::MovingAllocator::reset();
     set = banktest::open_page_set(zeltest::MovingAllocator::table());
     ASSERT_NE(set, nullptr);
@@ -546,7 +547,7 @@ TEST_F(ZoneReader, CorpusPagesLineByLine) {
     EXPECT_GT(acc, 0.7) << name;
     ++pages;
   }
-  if (pages == 0) GTEST_SKIP() << "no corpus pages at " << corpus;
+  if (pages == 0) GLYPH_MISSING() << "no corpus pages at " << corpus;
 }
 
 // The italic 2 of a Century-like face has a ball terminal over the left end of its foot: a
@@ -555,7 +556,7 @@ TEST_F(ZoneReader, CorpusPagesLineByLine) {
 TEST_F(ZoneReader, ItalicTwoWithABallTerminalReadsWhole) {
   const std::string face = "/usr/share/fonts/opentype/urw-base35/C059-Italic.otf", text = "libreadline2 12.1-1 2";
   LineRenderer r;
-  if (!r.open(face)) GTEST_SKIP() << "no face " << face;
+  if (!r.open(face)) GLYPH_MISSING() << "no face " << face;
   for (int32_t pt : {9, 10, 11}) {
     RenderedLine l;
     ASSERT_TRUE(r.render(text, LineRenderer::pixels(pt), 0, &l));

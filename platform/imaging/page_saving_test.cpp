@@ -15,6 +15,7 @@
 #include "platform/imaging/kit_test_util.h"
 #include "platform/imaging/page_saving.h"
 #include "platform/imaging/picture_export.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ TEST_F(Saving, RefusedSaveAnswersMinusOneAndLeavesNoFile) {
   const std::string locked = scratch("locked.tif");
   run("chattr -i " + locked + " 2>/dev/null; printf old > " + locked);
   if (run("chattr +i " + locked + " 2>&1 && echo done").find("done") == std::string::npos) {
-    GTEST_SKIP() << "no immutable files here";
+    GLYPH_MISSING() << "no immutable files here";
   }
   errors_.clear();
   EXPECT_EQ(isave_current_page_as(locked.c_str(), kKitSaveTiff), -1);

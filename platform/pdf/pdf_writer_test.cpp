@@ -13,6 +13,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/imaging_save.h"
 #include "platform/pdf/pdf_tools_test_util.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST(PdfWriter, FullSaveIsReadByIndependentReaders) {
   const std::string path = scratch("full.pdf");
   write_all(path, file);
 #ifndef _WIN32
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   const std::string info = checked_info(path);
   EXPECT_NE(info.find("Creator:         Glyphora (test) 1.0"), std::string::npos) << info;
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
@@ -177,7 +178,7 @@ TEST(PdfWriter, PagesAppendedByIncrementalUpdates) {
   const std::string path = scratch("appended.pdf");
   write_all(path, file);
 #ifndef _WIN32
-  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  if (!pdf_tools::have("qpdf") || !pdf_tools::have("pdftotext")) GLYPH_MISSING() << "qpdf or poppler-utils missing";
   const std::string info = checked_info(path);
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
   EXPECT_NE(info.find("Creator:         first"), std::string::npos) << info;

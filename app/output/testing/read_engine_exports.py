@@ -4,14 +4,14 @@ output code, and the clipboard as a second process read it) with independent rea
 iconv for the 8-bit, UTF-16 and UTF-8 texts, Python's csv for the semicolon and tab tables, the
 office suite (converted to text) and unrtf for the RTF document, qpdf, pdfinfo and pdftotext for the
 converter's two-page PDFs (53, 54). Each reading must give the
-engine's own words (engine.txt) in their order: at least 95 % of them matched. The clipboard
+engine's own words (engine.txt) in their order: all of them, or as many as measured (LOWER_MATCH). The clipboard
 file holds the CF_LOCALE LANGID (1033) on its first line, then CF_TEXT. The legacy formats:
 Word for DOS (2) through wps2text and WordPerfect 4.2 (4) through wpd2text (libwps-tools,
 libwpd-tools) and the office suite; DisplayWrite (1, EBCDIC), MultiMate (3), WordStar (5, the
 high bit of word ends cleared) and WordStar 2000 (6), which no Debian reader takes, as their
 text bytes decoded; DCA (7) refuses a page wider than 75 columns, as the corpus page is, and
 keeps only its header. The program's own RTF is on the page's paper and carries a picture
-zone's picture. Exit 77 (skipped) without the readers.
+zone's picture. Exit 77 (skipped; under CI a failure) without the readers.
 
     read_engine_exports.py FOLDER
 """
@@ -26,8 +26,26 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree
+from pathlib import Path
 
-MIN_MATCH = 0.95
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "testing"))
+import missing  # noqa: E402
+
+# Each reading must give every word of the engine's text, in order (measured: 100 %), but for
+# these, which lose a few words to their reader or layout; each minimum is its measured share
+# (on p01's 621 words), rounded down to the half per cent.
+MIN_MATCH = 1.0
+LOWER_MATCH = {
+    '2 Word for DOS': 0.98,  # 98.1 %, both readers
+    '1 DisplayWrite': 0.99,  # 99.4 %
+    '3 MultiMate': 0.985,  # 99.0 %
+    'converter HTML': 0.98,  # 98.1 %, codes 34 to 36
+    'converter PDF': 0.98,  # 98.1 %, each page of codes 53 and 54
+}
+
+
+def min_match(name):
+    return min([m for part, m in LOWER_MATCH.items() if part in name], default=MIN_MATCH)
 
 
 def words(text):
@@ -150,8 +168,7 @@ def pdf_readings(code, pdf):
 def main(argv):
     if not all(shutil.which(t) for t in ('iconv', 'soffice', 'unrtf', 'wps2text', 'wpd2text', 'qpdf', 'pdftotext',
                                          'pdfinfo')):
-        print('iconv, soffice, unrtf, wps2text, wpd2text, qpdf or poppler missing: skipped')
-        return 77
+        return missing.missing('iconv, soffice, unrtf, wps2text, wpd2text, qpdf or poppler')
     folder = argv[1]
     at = lambda name: os.path.join(folder, name)
     with open(at('engine.txt'), encoding='utf-8') as f:
@@ -183,7 +200,7 @@ def main(argv):
         got = words(text)
         match = difflib.SequenceMatcher(None, reference, got, autojunk=False)
         share = sum(b.size for b in match.get_matching_blocks()) / max(1, len(reference))
-        ok = share >= MIN_MATCH
+        ok = share >= min_match(name)
         failed += not ok
         print(f'{name}: {len(got)} words, {share:.1%} of the engine\'s {len(reference)} in order '
               f'{"ok" if ok else "FAILED"}')

@@ -2,7 +2,7 @@
 """Reads the two-page RTF document that the Wine test of the output wrote (through the C
 runtime's text mode) with the office suite and unrtf, natively: converted to PDF, it must have
 two pages, the first holding "First page" and the second "Second page"; unrtf must give both
-texts in order. Exit 77 (skipped) without the readers.
+texts in order. Exit 77 (skipped; under CI a failure) without the readers.
 
     read_wine_pages.py DOCUMENT.rtf
 """
@@ -12,12 +12,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "testing"))
+import missing  # noqa: E402
 
 
 def main(argv):
     if not all(shutil.which(t) for t in ('soffice', 'pdfinfo', 'pdftotext', 'unrtf')):
-        print('soffice, pdfinfo, pdftotext or unrtf missing: skipped')
-        return 77
+        return missing.missing('soffice, pdfinfo, pdftotext or unrtf')
     doc = argv[1]
     with tempfile.TemporaryDirectory() as d:
         subprocess.run(['soffice', '--headless', '--convert-to', 'pdf', '--outdir', d, doc], check=True,

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/missing.h"
+
 namespace outtest {
 namespace {
 
@@ -47,14 +49,16 @@ bool have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool readers() {
+  static const bool all = have("soffice") && have("unrtf") && have("pdftotext");
+  return all;
+}
+
 class Readers : public ::testing::Environment {
  public:
   void TearDown() override {
     if (kept().empty()) return;
-    if (!have("soffice") || !have("unrtf") || !have("pdftotext")) {
-      std::printf("rtf readers: soffice, unrtf or pdftotext missing; %zu documents not read\n", kept().size());
-      return;
-    }
+    if (!readers()) return;  // each test that kept a document was marked (keep_for_readers)
     const std::string d = dir();
     // One office run converts every document.
     std::string cmd = "cd '" + d + "' && HOME='" + d + "' soffice --headless --convert-to pdf --outdir '" + d + "'";
@@ -105,6 +109,8 @@ void keep_for_readers(const std::string& name, const std::string& rtf, const std
   (void)name, (void)rtf, (void)words;
   return;
 #else
+  // Without the readers the calling test is skipped, or under CI fails, when it has run.
+  if (!readers()) GLYPH_MISSING() << "soffice, unrtf or pdftotext: " << name << " not read";
   const std::string d = dir();
   std::system(("mkdir -p '" + d + "'").c_str());
   std::ofstream(d + "/" + name + ".rtf", std::ios::binary) << rtf;

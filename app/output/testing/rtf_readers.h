@@ -1,8 +1,8 @@
 // The independent readers of the RTF documents the tests write: every document kept here is,
 // when the test program ends, converted in one run of the office suite (headless, to PDF, then
 // to text by the PDF text extractor, since the suite's own text export leaves frames out) and
-// read by unrtf; each must give back its words, in order. A machine without the readers
-// reports that it skipped them.
+// read by unrtf; each must give back its words, in order. Without the readers a test that
+// keeps a document is skipped (under CI it fails: testing/missing.h).
 #pragma once
 #include <string>
 #include <vector>
