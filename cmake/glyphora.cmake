@@ -2,7 +2,7 @@
 #
 #   glyph_library(name [STATIC] SOURCES ... [WIN32_SOURCES ...] [DEPS ...])
 #       a static library of the portable core; WIN32_SOURCES only in the win32 build.
-#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [OWN_PROCESS] [WINDOW] [OPTIMISED] [TIMEOUT s] [LABELS ...])
+#   glyph_test(name SOURCES ... [DEPS ...] [NATIVE_ONLY] [WIN32_ONLY] [OWN_PROCESS] [WINDOW] [OPTIMISED] [DRIVEN] [TIMEOUT s] [LABELS ...])
 #       a GoogleTest program, registered with ctest as one entry (run under Wine in the
 #       Windows builds), compiled without optimisation unless OPTIMISED (a test whose own
 #       sources do heavy work, such as reading whole word lists). In the 32-bit build it is a DLL instead, and one runner program
@@ -11,6 +11,7 @@
 #       a test that cannot share a process an EXE of its own. WINDOW: a test that opens
 #       windows on an Xvfb display (GLYPHORA_XVFB); in the 32-bit build its DLL goes to a
 #       second runner process, ctest entry glyph_window_tests (docs/development.md, window tests).
+#       DRIVEN (with OWN_PROCESS): built, but run only by a ctest entry of its own that drives it.
 #   glyph_fuzz(name SOURCES ... [DEPS ...] [SEEDS dir] [RUNS n] [DICT file])
 #       a fuzz target (LLVMFuzzerTestOneInput). Native g++ builds link our bounded
 #       mutation driver and run it as a test, over the seeds and the crash inputs kept in
@@ -54,7 +55,7 @@ else()
 endif()
 
 function(glyph_test name)
-  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS;OPTIMISED;WINDOW" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS;OPTIMISED;WINDOW;DRIVEN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(GLYPHORA_LIBFUZZER)
     return()
   endif()
@@ -87,6 +88,9 @@ function(glyph_test name)
   glyph_warnings(${name})
   if(NOT A_OPTIMISED)
     glyph_test_compile_options(${name})
+  endif()
+  if(A_DRIVEN)
+    return()
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
