@@ -74,7 +74,8 @@ class SaveLimit : public ztest::ZoneFixture {
   static void kept(const std::string& path) {
     EXPECT_EQ(read_all(path), kEarlier) << path;
     EXPECT_FALSE(filetest::temporary_left(path)) << path;
-    std::remove(path.c_str());
+    // Driven from outside (save_limit_check.sh), the file stays for the driver to compare.
+    if (!std::getenv("GLYPHORA_SAVE_LIMIT_DIR")) std::remove(path.c_str());
   }
 #ifndef _WIN32
   rlimit old_{};

@@ -8,7 +8,8 @@ document is read back by an independent reader (unrtf for the RTF, xmllint's HTM
 Python's for the HTML, qpdf --check and pdftotext for the PDF) and its words must be the text
 file's, line-end hyphens joined (the RTF and HTML layouts flow their lines). A missing page
 writes nothing. The HTML run keeps its scratch file "rd.tmp" in the folder of its own it makes
-in the prefix's temporary folder, never in the temporary folder itself, which other runs share.
+in the prefix's temporary folder, never in the temporary folder itself, which other runs share,
+and removes that folder when it ends.
 Exit 77 (skipped; under CI a failure) without the corpus or the readers.
 """
 import glob
@@ -18,7 +19,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "testing"))
@@ -87,7 +87,7 @@ def main():
     for folder in temp_folders(bin_dir):  # a shared scratch file left by an older build
         if os.path.isfile(os.path.join(folder, "rd.tmp")):
             os.remove(os.path.join(folder, "rd.tmp"))
-    start = time.time() - 2
+    before = {f for d in temp_folders(bin_dir) for f in glob.glob(os.path.join(d, "thm*"))}
     with tempfile.TemporaryDirectory() as t:
         for ext in ("txt", "rtf", "html", "pdf"):
             out = os.path.join(t, "p01." + ext)
@@ -97,9 +97,9 @@ def main():
                 return 1
         temps = temp_folders(bin_dir)
         shared = [f for f in temps if os.path.exists(os.path.join(f, "rd.tmp"))]
-        own = [f for d in temps for f in glob.glob(os.path.join(d, "thm*", "rd.tmp")) if os.path.getmtime(f) >= start]
-        if shared or not own:
-            print(f"FAIL: the HTML run's scratch file: shared {shared}, in a folder of its own {own}")
+        left = sorted({f for d in temps for f in glob.glob(os.path.join(d, "thm*"))} - before)
+        if shared or left:
+            print(f"FAIL: the HTML run's scratch file shared {shared}, its folder left behind {left}")
             fails += 1
         with open(os.path.join(t, "p01.txt"), "rb") as f:
             text = f.read()
