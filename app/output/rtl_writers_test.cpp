@@ -287,6 +287,9 @@ TEST_F(RtlWriters, ArabicPageOnTheSixteenBitRoutesGivesItsZoneTexts) {
   EXPECT_LT(utf8.find("\u0628"), utf8.find("\u0633"));
 }
 
+// Runs natively only: the readers are the build machine's programs, which a test program under
+// Wine cannot start.
+#ifndef _WIN32
 // The office suite and unrtf read the Hebrew RTF and the Asian RTF back.
 TEST_F(RtlWriters, OfficeSuiteAndUnrtfReadTheLettersBack) {
   if (!have("soffice")) GLYPH_MISSING() << "soffice missing";
@@ -359,5 +362,6 @@ TEST_F(RtlWriters, OfficeSuiteAndUnrtfReadTheLettersBack) {
         << "declared code page " << cp;
   }
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -171,11 +171,14 @@ TEST_F(PlainWriters, APageOf40000BytesIsLaidOutAndWrittenWhole) {
 }
 
 // The words of a text.
-std::vector<std::string> words_of(const std::string& text) {
+[[maybe_unused]] std::vector<std::string> words_of(const std::string& text) {
   std::istringstream in(text);
   return {std::istream_iterator<std::string>(in), {}};
 }
 
+// Runs natively only: the readers are the build machine's programs, which a test program under
+// Wine cannot start.
+#ifndef _WIN32
 // A corpus page's ground truth made into the byte stream as the export makes it (each character
 // through the language's code table and "pseudo", a space 254, a line end 0), laid out, written
 // as code 14, and read back by iconv from code page 1252: its words are the page's, in order,
@@ -230,5 +233,6 @@ TEST_F(PlainWriters, ACorpusPageComesBackWordForWord) {
               "into %zu lines\n", page.size(), joined, lost,
               static_cast<size_t>(std::count(truth.begin(), truth.end(), '\n')), lines);
 }
+#endif  // _WIN32
 
 }  // namespace

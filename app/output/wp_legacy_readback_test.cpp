@@ -60,7 +60,7 @@ PageWords words_by_page() {
   return out;
 }
 
-std::vector<std::string> page_words() {
+[[maybe_unused]] std::vector<std::string> page_words() {
   std::vector<std::string> out;
   for (const auto& page : words_by_page()) out.insert(out.end(), page.begin(), page.end());
   return out;
@@ -120,7 +120,7 @@ TEST_F(Readback, OwnReadersGiveThreePagesWithTheirWords) {
   }
 }
 
-bool installed(const std::string& tool) { return !outtest::command_output("command -v " + tool).empty(); }
+[[maybe_unused]] bool installed(const std::string& tool) { return !outtest::command_output("command -v " + tool).empty(); }
 
 // Drops the soft hyphens (UTF-8) the readers give for a word joined over a line end.
 std::string unhyphenated(std::string text) {
@@ -136,7 +136,7 @@ struct RawPages {
   int count = 0;
 };
 
-RawPages raw_pages(const std::string& raw) {
+[[maybe_unused]] RawPages raw_pages(const std::string& raw) {
   RawPages out;
   size_t from = 0;
   for (size_t end; from < raw.size(); from = end + 1) {
@@ -161,7 +161,7 @@ const std::string& office_dir() {
   return dir;
 }
 
-std::string office_text(const std::string& path) {
+[[maybe_unused]] std::string office_text(const std::string& path) {
   const std::string& dir = office_dir();
   outtest::command_output("soffice -env:UserInstallation=file://" + dir +
                           "/profile --headless --convert-to txt:Text --outdir '" + dir + "' '" + path +
@@ -173,6 +173,9 @@ std::string office_text(const std::string& path) {
   return unhyphenated(text);
 }
 
+// Runs natively only: the readers are the build machine's programs, which a test program under
+// Wine cannot start.
+#ifndef _WIN32
 TEST_F(Readback, DebianReadersGiveTheText) {
   struct Case {
     const char* name;
@@ -210,5 +213,6 @@ TEST_F(Readback, DebianReadersGiveTheText) {
   }
   std::filesystem::remove_all(office_dir());
 }
+#endif  // _WIN32
 
 }  // namespace
