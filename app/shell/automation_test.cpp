@@ -16,6 +16,7 @@
 #include "app/shell/automation.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog_ids.h"
+#include "app/shell/clipboard_wait.h"
 #include "app/shell/output_ids.h"
 #include "app/shell/program_runs.h"
 #include "app/shell/progress.h"
@@ -150,7 +151,7 @@ TEST_F(Automation, SpreadsheetPastesTheClipboard) {
     TearDown();
     SetUp();
     if (open_workbook) script("workbooks 1\n");
-    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(clipboard_open_waiting(nullptr));
     EmptyClipboard();
     const char text[] = "Total;42";
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof text);

@@ -17,6 +17,7 @@
 #include "app/pages/pipeline.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/catalog.h"
+#include "app/shell/clipboard_wait.h"
 #include "app/shell/delivery.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/output_bridge.h"
@@ -44,8 +45,8 @@ void set_sticky(int32_t code) {
   if (g_last_error == 0) g_last_error = code;
 }
 
-void put_on_clipboard(const ClipboardBlock* clip) {
-  if (!OpenClipboard(g_main_window)) return;
+bool put_on_clipboard(const ClipboardBlock* clip) {
+  if (!clipboard_open_waiting(g_main_window)) return false;
   EmptyClipboard();
   const uint32_t n = clip ? clip_length(*clip) : 0;
   if (HGLOBAL t = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, n + 10)) {
@@ -62,6 +63,7 @@ void put_on_clipboard(const ClipboardBlock* clip) {
     if (!SetClipboardData(CF_LOCALE, l)) GlobalFree(l);
   }
   CloseClipboard();
+  return true;
 }
 
 // The Text format's boxes of the dispatcher: none where nobody answers (automation, DDE).
@@ -127,7 +129,8 @@ void exp_deliver(ClipboardBlock* clip) {
   bool delivered = false;
   g_delivery_kept_output.clear();
   if (w == 15 || w == 17 || w == 46) {
-    put_on_clipboard(clip);
+    // A clipboard nobody lets us open is an output that did not arrive: the job says so.
+    if (!put_on_clipboard(clip)) set_sticky(kJobErrorOutput);
     delivered = true;
   }
   if (w == 34 || w == 35) {
@@ -140,7 +143,7 @@ void exp_deliver(ClipboardBlock* clip) {
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     if (code == 302) {
       exp_excel_paste(s.app_format_name);
-      if (OpenClipboard(g_main_window)) {
+      if (clipboard_open_waiting(g_main_window)) {
         EmptyClipboard();
         CloseClipboard();
       }

@@ -25,6 +25,7 @@
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
 #include "app/shell/converter_host.h"
+#include "app/shell/clipboard_wait.h"
 #include "app/shell/delivery.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/startup.h"
@@ -39,9 +40,10 @@ struct ClipboardReader {
   ClipboardReader() {
     const char* out = std::getenv("GLYPHORA_CLIPBOARD_OUT");
     if (!out) return;
-    std::string text;
+    std::string text = "(the clipboard could not be opened)";
     uint32_t langid = 0;
-    if (OpenClipboard(nullptr)) {
+    if (clipboard_open_waiting(nullptr)) {
+      text = "(no CF_TEXT on the clipboard)";
       if (HANDLE t = GetClipboardData(CF_TEXT)) text = static_cast<const char*>(GlobalLock(t));
       if (HANDLE l = GetClipboardData(CF_LOCALE)) langid = *static_cast<const uint32_t*>(GlobalLock(l));
       CloseClipboard();
@@ -456,8 +458,10 @@ TEST(EngineExport, CorpusPageThroughTheDispatcherAndDelivery) {
   ASSERT_NE(f, nullptr);
   unsigned langid = 0;
   EXPECT_EQ(std::fscanf(f, "%u", &langid), 1);
+  char head[120] = {};
+  std::fgets(head, sizeof head, f), std::fgets(head, sizeof head, f);  // the text's first line
   std::fclose(f);
-  EXPECT_EQ(langid, 1033u);
+  EXPECT_EQ(langid, 1033u) << "the clipboard's text begins: " << head;
 }
 
 }  // namespace

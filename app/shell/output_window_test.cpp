@@ -20,6 +20,7 @@
 #include "app/output/format_tables.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/box_gate.h"
+#include "app/shell/clipboard_wait.h"
 #include "app/shell/delivery.h"
 #include "app/shell/later_parts.h"
 #include "app/shell/shell_globals.h"
@@ -254,7 +255,7 @@ TEST_F(OutputWindows, Delivery) {
   job(46, 1, 5);
   exp_deliver(&clip);
   clip_free(&clip);
-  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(clipboard_open_waiting(nullptr));
   HANDLE t = GetClipboardData(CF_TEXT), l = GetClipboardData(CF_LOCALE);
   const std::string text = t ? static_cast<const char*>(GlobalLock(t)) : "";
   const uint32_t langid = l ? *static_cast<const uint32_t*>(GlobalLock(l)) : 0;
