@@ -26,7 +26,8 @@ class LayersTest(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.root)
-        write(self.root, 'table.txt', '# lowest first\nsrc/low\nsrc/mid src/side\nsrc/top  # the run\n')
+        write(self.root, 'table.txt', '# lowest first\nsrc/low\nsrc/mid src/side\nsrc/top  # the run\n'
+                                      'src/app | src/tool\nallow src/low/a_*.cpp src/top  # a test\n')
 
     def run_check(self):
         out = io.StringIO()
@@ -34,8 +35,10 @@ class LayersTest(unittest.TestCase):
         return code, out.getvalue()
 
     def test_table_lines_are_layers(self):
-        entries = layers.read_table(os.path.join(self.root, 'table.txt'))
-        self.assertEqual(entries, [('src/low', 0), ('src/mid', 1), ('src/side', 1), ('src/top', 2)])
+        entries, allows = layers.read_table(os.path.join(self.root, 'table.txt'))
+        self.assertEqual(entries, [('src/low', 0, 0), ('src/mid', 1, 0), ('src/side', 1, 0), ('src/top', 2, 0),
+                                   ('src/app', 3, 0), ('src/tool', 3, 1)])
+        self.assertEqual(allows, [('src/low/a_*.cpp', 'src/top')])
         self.assertEqual(layers.layer_of('src/mid/a.h', entries), 1)
         self.assertIsNone(layers.layer_of('src/other/a.h', entries))
         self.assertEqual(layers.module_of('src/top/wire_win32.cpp'), 'src/top/wire')
@@ -57,6 +60,32 @@ class LayersTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn('src/low/a.cpp:3: includes src/top/d.h (src/low is below src/top)', out)
         self.assertIn('1 upward includes', out)
+
+    def test_side_by_side_groups_and_allowed_crossings(self):
+        # src/app and src/tool share a rank but may not include each other; an allow line
+        # lets one test include upward, and only that test.
+        write(self.root, 'src/top/d.h', '#pragma once\n')
+        write(self.root, 'src/tool/t.h', '#pragma once\n')
+        write(self.root, 'src/app/m.cpp', '#include "src/top/d.h"\n#include "src/tool/t.h"\n')
+        write(self.root, 'src/low/a_test.cpp', '#include "src/top/d.h"\n')
+        write(self.root, 'src/low/b_test.cpp', '#include "src/top/d.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1)
+        self.assertIn('src/app/m.cpp:2: includes src/tool/t.h (src/app and src/tool stand side by side)', out)
+        self.assertIn('src/low/b_test.cpp:1: includes src/top/d.h (src/low is below src/top)', out)
+        self.assertNotIn('a_test.cpp', out)
+        self.assertIn('2 upward includes', out)
+
+    def test_folder_outside_the_table_fails(self):
+        write(self.root, 'src/low/a.h', '#pragma once\n')
+        write(self.root, 'lost/x.cpp', '#include "src/low/a.h"\n')
+        write(self.root, 'build/native/gen.cpp', '')  # build trees are not the tree's
+        code, out = self.run_check()
+        self.assertEqual(code, 1)
+        self.assertIn('lost: holds source files but is in no layer', out)
+        self.assertIn('folder src/low: layer 0 (src/low), 1 files', out)
+        self.assertIn('1 folders in no layer', out)
+        self.assertNotIn('build', out)
 
     def test_circle_of_modules_is_counted(self):
         # a.cpp includes b.h and b.cpp includes a.h: the modules a and b form a circle

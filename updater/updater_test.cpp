@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/program_runs.h"
-#include "app/shell/window_capture.h"
+#include "app/shell/testing/program_runs.h"
+#include "app/shell/testing/window_capture.h"
 
 namespace {
 

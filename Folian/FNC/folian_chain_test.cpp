@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "FNCproject.h"
-#include "app/shell/program_runs.h"
-#include "app/shell/window_capture.h"
+#include "app/shell/testing/program_runs.h"
+#include "app/shell/testing/window_capture.h"
 #include "testing/com_client_testing_win32.h"
 
 namespace {

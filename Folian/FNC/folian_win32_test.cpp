@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Folian/FNC/folian_component_win32.h"
-#include "app/shell/program_runs.h"
-#include "app/shell/window_capture.h"
+#include "app/shell/testing/program_runs.h"
+#include "app/shell/testing/window_capture.h"
 #include "testing/com_client_testing_win32.h"
 
 namespace {

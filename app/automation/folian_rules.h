@@ -2,7 +2,7 @@
 // from a client's output format and layout to the program's output code, the checks of a
 // page's and a document's parameters, and the progress arithmetic of a run (phase weights and
 // bases, the percentage of the whole page, the never-falling value and the one-report-a-second
-// throttle on a clock the caller supplies). The COM class (app/shell/folian_engine.cpp) stores
+// throttle on a clock the caller supplies). The COM class (app/shell/automation/folian_engine.cpp) stores
 // what these functions accept and reports what they answer.
 #pragma once
 #include <cstdint>

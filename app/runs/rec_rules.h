@@ -2,7 +2,7 @@
 // program's language numbers to the engine's, the resolution rule, the progress bar's value
 // for each engine phase, the character-set string turned into engine codes through a code
 // table, the choice of a run's temporary output, and the glyph-bank file names and their
-// replacement. The program's driver (app/shell/recognition.cpp, runs.cpp) applies them; the
+// replacement. The program's driver (app/shell/runs/recognition.cpp, runs.cpp) applies them; the
 // native tests check them as tables.
 #pragma once
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/page_view.h"
-#include "app/shell/shell_globals.h"
+#include "app/shell/view/page_view.h"
+#include "app/shell/services/shell_globals.h"
 #include "app/zones/zone_view.h"
 #include "bench/win32_clock.h"
 

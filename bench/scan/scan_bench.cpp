@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/settings/settings_record.h"
-#include "app/shell/scan_binding.h"
-#include "app/shell/settings_win32.h"
-#include "app/shell/shell_globals.h"
+#include "app/shell/scan/scan_binding.h"
+#include "app/shell/services/settings_win32.h"
+#include "app/shell/services/shell_globals.h"
 #include "bench/win32_clock.h"
 
 namespace {

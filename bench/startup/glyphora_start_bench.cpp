@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/program_runs.h"
+#include "app/shell/testing/program_runs.h"
 #include "bench/win32_clock.h"
 
 int main(int argc, char** argv) {

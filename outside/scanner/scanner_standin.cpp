@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/scan_module.h"
+#include "app/shell/scan/scan_module.h"
 #include "platform/imaging/imaging.h"
 
 namespace {
