@@ -443,8 +443,8 @@ int main(int argc, char** argv) {
   // One document holding every page: pages that cannot be read are named and left out.
   std::vector<std::string> pages;
   int failed = 0, first_code = zeljob::kExitOk;
-  auto page_failed = [&](const std::string& page, int code, const std::string& why) {
-    std::fprintf(stderr, "glyphora: %s: %s\n", page.c_str(), why.c_str());
+  auto page_failed = [&](int code, const std::string& line) {
+    std::fprintf(stderr, "glyphora: %s\n", line.c_str());
     if (!failed++) first_code = code;
   };
   for (const std::string& p : call.pages) {
@@ -457,7 +457,7 @@ int main(int argc, char** argv) {
     if (zeljob::read_page(p, 0, &image, &why))
       pages.push_back(p);
     else
-      page_failed(p, zeljob::kExitUsage, "the page cannot be read: " + why + "; left out of the document");
+      page_failed(zeljob::kExitUsage, why + "; left out of the document");
   }
   if (pages.empty()) return fail(first_code, "no page can be read");
 
@@ -489,14 +489,14 @@ int main(int argc, char** argv) {
         std::string lower = out, document, why;
         for (char& c : lower) c = char(std::tolower(uint8_t(c)));
         if (std::find(taken.begin(), taken.end(), lower) != taken.end()) {
-          page_failed(p, zeljob::kExitUsage, "its document " + base_name(out) + " is another page's; nothing was written");
+          page_failed(zeljob::kExitUsage, p + ": its document " + base_name(out) + " is another page's; nothing was written for it");
           continue;
         }
         taken.push_back(lower);
         int page_rc = run_document(component, {p}, kind, o.language, several ? base_name(p) + ": " : "",
                                    &document, &why);
         if (page_rc == zeljob::kExitOk) page_rc = deliver(call, out, document, &why);
-        if (page_rc != zeljob::kExitOk) page_failed(p, page_rc, why + "; nothing was written for it");
+        if (page_rc != zeljob::kExitOk) page_failed(page_rc, p + ": " + why + "; nothing was written for it");
       }
     }
     if (component) component->Release();
