@@ -263,12 +263,18 @@ bool is_folder(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A name in a folder, joined with the separator the folder's path uses.
+std::string in_folder(const std::string& folder, const std::string& name) {
+  const char last = folder.back();
+  if (last == '/' || last == '\\') return folder + name;
+  return folder + (folder.find('/') != std::string::npos ? "/" : "\\") + name;
+}
+
 // The page images of a folder, by name: files whose extension names a page format.
 std::vector<std::string> folder_pages(const std::string& folder) {
   static const char* const kPageExtensions[] = {".tif", ".tiff", ".bmp", ".pcx", ".png", ".jpg", ".jpeg",
                                                 ".pbm", ".pgm", ".ppm", ".pnm", ".ras"};
-  std::string dir = folder;
-  if (dir.back() != '/' && dir.back() != '\\') dir += '\\';
+  const std::string dir = in_folder(folder, "");
   std::vector<std::string> pages;
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((dir + "*").c_str(), &found);
@@ -356,9 +362,7 @@ std::string document_in_folder(const Call& call, const std::string& page) {
   std::string stem = base_name(page);
   const size_t dot = stem.find_last_of('.');
   if (dot != std::string::npos && dot > 0) stem = stem.substr(0, dot);
-  std::string dir = call.output;
-  if (dir.back() != '/' && dir.back() != '\\') dir += '\\';
-  return dir + stem + "." + call.type;
+  return in_folder(call.output, stem + "." + call.type);
 }
 
 // One document of the given pages, in order, through the component: kExitOk with the
