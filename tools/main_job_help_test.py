@@ -22,7 +22,9 @@ CASES = (
     (['-x', 'page.tif'], 2, 'glyphora: unknown option -x'),
     (['page.tif', '-l'], 2, 'glyphora: option -l needs a value'),
     (['-r'], 2, 'glyphora: option -r needs a value'),
-    (['a.tif', 'b.txt', 'c.txt'], 2, 'glyphora: too many arguments: at most PAGE and OUTPUT'),
+    (['-t', 'odt', 'a.tif', 'out/'], 2, "glyphora: unknown document type 'odt' (txt, rtf, html or pdf)"),
+    (['-t', 'pdf', 'a.tif', 'b.pdf'], 2, "glyphora: -t is for an OUTPUT folder (a file's extension names its type)"),
+    (['a.tif', 'out/', '-t'], 2, 'glyphora: option -t needs a value'),
 )
 
 
@@ -65,9 +67,10 @@ class MainJobHelpTest(unittest.TestCase):
         usage = self.run_script('glyphora', ['--help']).stdout
         for word in ('-l LANGUAGE', '-r DPI', '-q ', '-h, --help', 'PAGE', 'OUTPUT',
                      'TIFF', 'BMP', 'PCX', 'PNG', 'JPEG', 'PBM', 'PGM', 'PPM',
-                     '.pdf', '.rtf', '.htm, .html', 'UTF-8',
+                     '.pdf', '.rtf', '.htm, .html', 'UTF-8', 'PAGE...', 'FOLDER/', '-t TYPE',
                      'Exit codes: 0', '1 the run', '2 a bad command line', '3 the page holds no text',
-                     'Example: ./glyphora '):
+                     '4 some of several pages',
+                     'Examples: ./glyphora '):
             self.assertIn(word, usage)
 
 

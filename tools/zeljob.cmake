@@ -97,4 +97,9 @@ if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER AND GLYPHORA_JOB_CORPUS)
   add_test(NAME main_job_pages COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_pages.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
   set_tests_properties(main_job_pages PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wine_profile)
+  # Many pages in one call of tools/main-job, one of them no page image: the others written as
+  # read alone, the bad one named, exit 4, and no process of the job's prefix left after a call.
+  add_test(NAME main_job_many COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_many.py
+    ${CMAKE_CURRENT_LIST_DIR}/main-job $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
+  set_tests_properties(main_job_many PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wine_job_prefix)
 endif()
