@@ -607,14 +607,20 @@ int32_t bin_grey_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, v
   return 0;
 }
 
-int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
-                        int32_t width, int32_t height, uint8_t* output) {
-  if (!alloc || !free || !read_row || !output) return -1;
+namespace {
+
+// bin_ground_page over the rows read (in_place null) or over the grey page in_place.
+int32_t ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
+                    int32_t width, int32_t height, uint8_t* in_place, uint8_t* output) {
+  if (!alloc || !free || (!read_row && !in_place) || !output) return -1;
   if (!bin_rect_valid(type, width, 0, width, 0, height)) return -1;
   const int32_t w = width, h = height;
   const size_t stride = static_cast<size_t>(w);
-  Buffer<uint8_t> grey(alloc, free, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
-  if (!grey.p || read_grey(alloc, free, read_row, source, type, w, h, grey.p) < 0) return -1;
+  Buffer<uint8_t> copy(alloc, free, in_place ? 1 : static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+  const struct {
+    uint8_t* p;
+  } grey = {in_place ? in_place : copy.p};
+  if (!grey.p || (!in_place && read_grey(alloc, free, read_row, source, type, w, h, grey.p) < 0)) return -1;
 
   // Screens back to tints: two passes of the 3 x 3 box over the screened blocks, a 5 x 5
   // tent that flattens screens of pitch two to four and blurs strokes less than a box. The
@@ -730,4 +736,18 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
+                        int32_t width, int32_t height, uint8_t* output) {
+  if (!read_row) return -1;
+  return ground_page(alloc, free, read_row, source, type, width, height, nullptr, output);
+}
+
+int32_t bin_ground_grey(BinAllocFn alloc, BinFreeFn free, uint8_t* grey, int32_t width, int32_t height,
+                        uint8_t* output) {
+  if (!grey) return -1;
+  return ground_page(alloc, free, nullptr, nullptr, 1, width, height, grey, output);
 }
