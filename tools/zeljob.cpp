@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
   // buffer and later ones stay in the heap (a decoded PNG page cost 8 MB of peak memory more).
   // Smaller blocks stay in the heap: mapping every block over 128 KB cost 17 % more CPU.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  // Setting the threshold also fixes the heap's trim threshold at its default of 128 KB: the
+  // classifier's work block of a glyph (a few hundred KB) then gave its pages back to the system
+  // at every glyph and took them again at the next (a fifth of a page's CPU in brk and page
+  // faults). Twice the mapping threshold, as glibc's own adjustment would set it.
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
   zeljob::Options o;
   zeljob::PageImage page;

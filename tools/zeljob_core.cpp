@@ -18,6 +18,7 @@
 #include "platform/imaging/imaging.h"
 #include "data/charsets/charsets.h"
 #include "engine/bits/binarize.h"
+#include "engine/bits/binarize_core.h"
 #include "engine/bits/binarize_testpage.h"
 #include "engine/bits/page_ready.h"
 #include "engine/base/ucod.h"
@@ -245,15 +246,21 @@ bool read_with_kit(const std::string& path, PageImage* page, int32_t default_res
     *message = path + " cannot be read: there is not enough memory for it";
     return false;
   }
-  page->kind = bm.bits_per_pixel == 1 ? 0 : bm.bits_per_pixel == 8 ? 1 : 3;
-  // Bilevel pages with black at 1, as the engine takes them; grey and colour rows packed.
+  page->kind = bm.bits_per_pixel == 1 ? 0 : 1;
+  page->colour = bm.bits_per_pixel == 24;
+  // Bilevel pages with black at 1, as the engine takes them; grey rows packed. Colour rows
+  // are kept as the grey the page preparation makes of them (bin_row_to_grey), a third of
+  // their size.
   if (page->kind == 0 && bm.palette[0][0] + bm.palette[0][1] + bm.palette[0][2] <
                              bm.palette[1][0] + bm.palette[1][1] + bm.palette[1][2])
     kit_invert(&bm);
-  page->stride = page->kind == 0 ? bm.bytes_per_line : bm.width * page->kind;
+  page->stride = page->kind == 0 ? bm.bytes_per_line : bm.width;
   page->data.resize(static_cast<size_t>(page->stride) * static_cast<size_t>(bm.height));
-  for (int32_t y = 0; y < bm.height; ++y)
-    std::memcpy(&page->data[static_cast<size_t>(y) * page->stride], kit_row(&bm, y), static_cast<size_t>(page->stride));
+  for (int32_t y = 0; y < bm.height; ++y) {
+    uint8_t* row = kit_row(&bm, y);
+    if (page->colour) bin_row_to_grey(row, 3, 0, bm.width);
+    std::memcpy(&page->data[static_cast<size_t>(y) * page->stride], row, static_cast<size_t>(page->stride));
+  }
   kit_free(&bm);
   return true;
 }
@@ -375,7 +382,7 @@ int prepare(int argc, char** argv, Options* o, PageImage* page) {
   }
   set_progress_quiet(o->quiet);
   note("page %s: %d x %d pixels, %d dpi, %s", o->page.c_str(), page->width, page->rows, page->resolution,
-       page->kind == 0 ? "bilevel" : page->kind == 1 ? "grey" : "colour");
+       page->kind == 0 ? "bilevel" : page->kind == 1 && !page->colour ? "grey" : "colour");
   const int32_t width = page->width;
   if (!binarise_page(page)) {
     std::fprintf(stderr, "zeljob: the page cannot be binarised: out of memory\n");

@@ -41,6 +41,7 @@ struct PageImage {
   int32_t kind = 0;
   int32_t width = 0, rows = 0, stride = 0, resolution = 300;
   bool resolution_stated = false;  // by the file or -r, not the default
+  bool colour = false;             // read in colour (kind 1: its rows hold the colour's grey)
   std::vector<uint8_t> data;
 };
 

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/bits/binarize.h"
 
@@ -92,72 +95,129 @@ int32_t ink_pixels(const uint8_t* g, int32_t w, int32_t h, int32_t bx, int32_t b
   return n;
 }
 
+// The dots of row y (0 outside the page and on its two outer rows and columns): 1 where
+// the pixel steps away from its four neighbours at distance one or at distance two by more
+// than kDotMargin, 2 where by more than kDitherMargin (full ink among paper, or paper among
+// ink). Only a step above zero matters, so each difference is taken saturated at zero.
+void dot_row(const uint8_t* g, int32_t w, int32_t h, int32_t y, uint8_t* out) {
+  const size_t stride = static_cast<size_t>(w);
+  std::memset(out, 0, stride);
+  if (y < 2 || y >= h - 2) return;
+  const uint8_t* c = g + static_cast<size_t>(y) * stride;
+  const uint8_t *u1 = c - stride, *d1 = c + stride, *u2 = c - 2 * stride, *d2 = c + 2 * stride;
+  int32_t x = 2;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1), dot = _mm_set1_epi8(kDotMargin), sharp = _mm_set1_epi8(kDitherMargin);
+  auto at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; x + 16 <= w - 2; x += 16) {
+    const __m128i p = at(c + x);
+    const __m128i l1 = at(c + x - 1), r1 = at(c + x + 1), a1 = at(u1 + x), b1 = at(d1 + x);
+    const __m128i l2 = at(c + x - 2), r2 = at(c + x + 2), a2 = at(u2 + x), b2 = at(d2 + x);
+    const __m128i lo1 = _mm_min_epu8(_mm_min_epu8(l1, r1), _mm_min_epu8(a1, b1));
+    const __m128i hi1 = _mm_max_epu8(_mm_max_epu8(l1, r1), _mm_max_epu8(a1, b1));
+    const __m128i lo2 = _mm_min_epu8(_mm_min_epu8(l2, r2), _mm_min_epu8(a2, b2));
+    const __m128i hi2 = _mm_max_epu8(_mm_max_epu8(l2, r2), _mm_max_epu8(a2, b2));
+    const __m128i step = _mm_max_epu8(_mm_max_epu8(_mm_subs_epu8(lo1, p), _mm_subs_epu8(p, hi1)),
+                                      _mm_max_epu8(_mm_subs_epu8(lo2, p), _mm_subs_epu8(p, hi2)));
+    const __m128i v = _mm_add_epi8(_mm_min_epu8(_mm_subs_epu8(step, dot), one), _mm_min_epu8(_mm_subs_epu8(step, sharp), one));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
+  }
+#endif
+  for (; x < w - 2; ++x) {
+    const int32_t p = c[x];
+    const int32_t lo1 = min4(c[x - 1], c[x + 1], u1[x], d1[x]), hi1 = max4(c[x - 1], c[x + 1], u1[x], d1[x]);
+    const int32_t lo2 = min4(c[x - 2], c[x + 2], u2[x], d2[x]), hi2 = max4(c[x - 2], c[x + 2], u2[x], d2[x]);
+    const int32_t step = max4(lo1 - p, p - hi1, lo2 - p, p - hi2);
+    out[x] = step > kDitherMargin ? 2 : step > kDotMargin ? 1 : 0;
+  }
+}
+
+// The work area of find_screens for a page `w` pixels wide: the dot band (kBlock +
+// 2 kDotReach rows), a row's running dot count, the dot counts down each column and the
+// tallies of a block row's blocks.
+struct BlockTally {
+  int32_t dots, any_dots, sharp;
+  uint32_t rows, cols, quarters;
+};
+uint64_t screen_work_bytes(int32_t w) {
+  const uint64_t side = kBlock + 2 * kDotReach, uw = static_cast<uint64_t>(w);
+  return side * uw + 4 * (uw + 1) + uw + sizeof(BlockTally) * ((uw + kBlock - 1) / kBlock) + 16;
+}
+
 // Per block, 1 where the block is of the kind asked for, else 0. Screened (kScreen): dots
 // at distance one or two, spread over the block's rows and columns; a dot-rich block with
 // few screened neighbours is left plain (thin diagonal strokes and dotted rules make dots
 // too). Dithered text (kDither): many sharp dots that make up most of the block's ink, among
 // other dotted blocks, and spreading into the more faintly dotted blocks they touch. The
-// blocks found are then widened by one block. `dots_band` holds kBlock + 2 kDotReach rows;
-// for dithered text `area` receives the screened blocks (widened), which it stays out of.
+// blocks found are then widened by one block. `work` holds screen_work_bytes(w); for
+// dithered text `area` receives the screened blocks (widened), which it stays out of.
+//
+// A dot's neighbours within kDotReach across and down are counted from a running count
+// along its row and a count down its column kept as the row moves down the block row, so
+// each pixel is visited a fixed number of times whatever the dots around it.
 void find_screens(const uint8_t* g, int32_t w, int32_t h, int32_t bw, int32_t bh, uint8_t kind, uint8_t* radius,
-                  uint8_t* tmp, uint8_t* dots_band, uint8_t* area = nullptr) {
+                  uint8_t* tmp, uint8_t* work, uint8_t* area = nullptr) {
   const size_t stride = static_cast<size_t>(w);
   constexpr int32_t kSide = kBlock + 2 * kDotReach;
+  uint8_t* dots_band = work;
+  int32_t* run = reinterpret_cast<int32_t*>(work + ((kSide * stride + 3) & ~size_t(3)));  // w + 1 prefix counts
+  uint8_t* down = reinterpret_cast<uint8_t*>(run + stride + 1);                              // w column counts
+  BlockTally* tally = reinterpret_cast<BlockTally*>(down + ((stride + 7) & ~size_t(7)));      // bw tallies
   for (int32_t by = 0; by < bh; ++by) {
     // The dots of the block row and a margin of kDotReach rows above and below; columns
-    // outside the page read as no dot.
+    // outside the page read as no dot. The band's last 2 kDotReach rows are the next block
+    // row's first ones.
     const int32_t oy = by * kBlock - kDotReach;
-    for (int32_t j = 0; j < kSide; ++j) {
-      uint8_t* out = dots_band + static_cast<size_t>(j) * stride;
-      std::memset(out, 0, stride);
-      const int32_t y = oy + j;
-      if (y < 2 || y >= h - 2) continue;
-      const uint8_t* c = g + static_cast<size_t>(y) * stride;
-      const uint8_t *u1 = c - stride, *d1 = c + stride, *u2 = c - 2 * stride, *d2 = c + 2 * stride;
-      for (int32_t x = 2; x < w - 2; ++x) {
-        const int32_t p = c[x];
-        const int32_t lo1 = min4(c[x - 1], c[x + 1], u1[x], d1[x]), hi1 = max4(c[x - 1], c[x + 1], u1[x], d1[x]);
-        const int32_t lo2 = min4(c[x - 2], c[x + 2], u2[x], d2[x]), hi2 = max4(c[x - 2], c[x + 2], u2[x], d2[x]);
-        // 1: a dot; 2: a sharp one (full ink among paper, or paper among ink).
-        const int32_t step = max4(lo1 - p, p - hi1, lo2 - p, p - hi2);
-        out[x] = step > kDitherMargin ? 2 : step > kDotMargin ? 1 : 0;
+    int32_t j = 0;
+    if (by > 0) {
+      std::memmove(dots_band, dots_band + static_cast<size_t>(kBlock) * stride, static_cast<size_t>(kSide - kBlock) * stride);
+      j = kSide - kBlock;
+    }
+    for (; j < kSide; ++j) dot_row(g, w, h, oy + j, dots_band + static_cast<size_t>(j) * stride);
+    // A screen repeats across and down: count the block's dots with another dot near
+    // them in their row and in their column (a dotted rule repeats in one direction,
+    // the dots of a word's thin strokes in neither). And it covers the block: dots in
+    // most of its 4 x 4 squares (dithered text leaves the paper between strokes bare).
+    std::memset(tally, 0, sizeof(BlockTally) * static_cast<size_t>(bw));
+    // Dots down each column over the rows within kDotReach of the block row's first row.
+    std::memset(down, 0, stride);
+    for (int32_t j = 0; j <= 2 * kDotReach; ++j) {
+      const uint8_t* row = dots_band + static_cast<size_t>(j) * stride;
+      for (int32_t x = 0; x < w; ++x) down[x] = static_cast<uint8_t>(down[x] + (row[x] != 0));
+    }
+    for (int32_t j = kDotReach; j < kDotReach + kBlock; ++j) {
+      const uint8_t* row = dots_band + static_cast<size_t>(j) * stride;
+      if (j > kDotReach) {
+        const uint8_t* in = row + kDotReach * stride;
+        const uint8_t* gone = row - static_cast<size_t>(kDotReach + 1) * stride;
+        for (int32_t x = 0; x < w; ++x) down[x] = static_cast<uint8_t>(down[x] + (in[x] != 0) - (gone[x] != 0));
+      }
+      run[0] = 0;
+      for (int32_t x = 0; x < w; ++x) run[x + 1] = run[x] + (row[x] != 0);
+      const int32_t jj = j - kDotReach;
+      for (int32_t x = 0; x < w; ++x) {
+        if (!row[x]) continue;
+        BlockTally& t = tally[x / kBlock];
+        const int32_t i = x % kBlock;
+        ++t.any_dots;
+        t.sharp += row[x] == 2;
+        t.quarters |= 1u << (jj / 4 * 4 + i / 4);
+        const int32_t a = x - kDotReach > 0 ? x - kDotReach : 0, b = x + kDotReach < w - 1 ? x + kDotReach : w - 1;
+        if (run[b + 1] - run[a] <= 1 || down[x] <= 1) continue;
+        ++t.dots;
+        t.rows |= 1u << jj;
+        t.cols |= 1u << i;
       }
     }
     for (int32_t bx = 0; bx < bw; ++bx) {
-      const int32_t ox = bx * kBlock - kDotReach;
-      auto dot = [&](int32_t j, int32_t i) {
-        const int32_t x = ox + i;
-        return x >= 0 && x < w && dots_band[static_cast<size_t>(j) * stride + x] != 0;
-      };
-      // A screen repeats across and down: count the block's dots with another dot near
-      // them in their row and in their column (a dotted rule repeats in one direction,
-      // the dots of a word's thin strokes in neither). And it covers the block: dots in
-      // most of its 4 x 4 squares (dithered text leaves the paper between strokes bare).
-      int32_t dots = 0, any_dots = 0, sharp = 0;
-      uint32_t rows = 0, cols = 0, quarters = 0;
-      for (int32_t j = kDotReach; j < kDotReach + kBlock; ++j)
-        for (int32_t i = kDotReach; i < kDotReach + kBlock; ++i) {
-          if (!dot(j, i)) continue;
-          ++any_dots;
-          sharp += dots_band[static_cast<size_t>(j) * stride + (ox + i)] == 2;
-          quarters |= 1u << ((j - kDotReach) / 4 * 4 + (i - kDotReach) / 4);
-          bool across = false, down = false;
-          for (int32_t k = 1; k <= kDotReach; ++k) {
-            across = across || dot(j, i - k) || dot(j, i + k);
-            down = down || dot(j - k, i) || dot(j + k, i);
-          }
-          if (!across || !down) continue;
-          ++dots;
-          rows |= 1u << (j - kDotReach);
-          cols |= 1u << (i - kDotReach);
-        }
+      const BlockTally& t = tally[bx];
       uint8_t r = 0;
-      if (dots >= kScreenDots && popcount16(rows) >= kScreenSpread && popcount16(cols) >= kScreenSpread &&
-          popcount16(quarters) >= kScreenCover)
+      if (t.dots >= kScreenDots && popcount16(t.rows) >= kScreenSpread && popcount16(t.cols) >= kScreenSpread &&
+          popcount16(t.quarters) >= kScreenCover)
         r = kScreen;
-      else if (sharp >= kDitherDots && ink_pixels(g, w, h, bx, by) <= kDitherInk * sharp)
+      else if (t.sharp >= kDitherDots && ink_pixels(g, w, h, bx, by) <= kDitherInk * t.sharp)
         r = kDither;
-      else if (any_dots >= kDitherWeakDots && ink_pixels(g, w, h, bx, by) <= kDitherInk * any_dots)
+      else if (t.any_dots >= kDitherWeakDots && ink_pixels(g, w, h, bx, by) <= kDitherInk * t.any_dots)
         r = kDitherWeak;
       tmp[by * bw + bx] = r;
     }
@@ -525,7 +585,7 @@ int32_t bin_grey_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, v
   const int32_t bw = (width + kBlock - 1) / kBlock, bh = (height + kBlock - 1) / kBlock;
   const uint64_t blocks = static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh);
   Buffer<uint8_t> dithered(alloc, free, blocks), tmp(alloc, free, blocks), screens(alloc, free, blocks);
-  Buffer<uint8_t> keep(alloc, free, static_cast<uint64_t>(kBlock + 2 * kDotReach) * static_cast<uint64_t>(width));
+  Buffer<uint8_t> keep(alloc, free, screen_work_bytes(width));
   if (!dithered.p || !tmp.p || !screens.p || !keep.p) return -1;
   find_screens(grey, width, height, bw, bh, kDither, dithered.p, tmp.p, keep.p, screens.p);
   // The blocks found are only the most clearly dotted ones. When they make a fair share of
@@ -547,14 +607,20 @@ int32_t bin_grey_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, v
   return 0;
 }
 
-int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
-                        int32_t width, int32_t height, uint8_t* output) {
-  if (!alloc || !free || !read_row || !output) return -1;
+namespace {
+
+// bin_ground_page over the rows read (in_place null) or over the grey page in_place.
+int32_t ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
+                    int32_t width, int32_t height, uint8_t* in_place, uint8_t* output) {
+  if (!alloc || !free || (!read_row && !in_place) || !output) return -1;
   if (!bin_rect_valid(type, width, 0, width, 0, height)) return -1;
   const int32_t w = width, h = height;
   const size_t stride = static_cast<size_t>(w);
-  Buffer<uint8_t> grey(alloc, free, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
-  if (!grey.p || read_grey(alloc, free, read_row, source, type, w, h, grey.p) < 0) return -1;
+  Buffer<uint8_t> copy(alloc, free, in_place ? 1 : static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+  const struct {
+    uint8_t* p;
+  } grey = {in_place ? in_place : copy.p};
+  if (!grey.p || (!in_place && read_grey(alloc, free, read_row, source, type, w, h, grey.p) < 0)) return -1;
 
   // Screens back to tints: two passes of the 3 x 3 box over the screened blocks, a 5 x 5
   // tent that flattens screens of pitch two to four and blurs strokes less than a box. The
@@ -566,7 +632,7 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
   bool any_screen = false;
   if (w > 4 && h > 4) {
     Buffer<uint8_t> tmp(alloc, free, blocks);
-    Buffer<uint8_t> keep(alloc, free, static_cast<uint64_t>(kBlock + 2 * kDotReach) * stride);
+    Buffer<uint8_t> keep(alloc, free, screen_work_bytes(w));
     if (!tmp.p || !keep.p) return -1;
     find_screens(grey.p, w, h, bw, bh, kScreen, screened.p, tmp.p, keep.p);
     for (uint64_t b = 0; b < blocks && !any_screen; ++b) any_screen = screened.p[b] != 0;
@@ -670,4 +736,18 @@ int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row,
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
+                        int32_t width, int32_t height, uint8_t* output) {
+  if (!read_row) return -1;
+  return ground_page(alloc, free, read_row, source, type, width, height, nullptr, output);
+}
+
+int32_t bin_ground_grey(BinAllocFn alloc, BinFreeFn free, uint8_t* grey, int32_t width, int32_t height,
+                        uint8_t* output) {
+  if (!grey) return -1;
+  return ground_page(alloc, free, nullptr, nullptr, 1, width, height, grey, output);
 }

@@ -25,6 +25,10 @@
 // arguments, a failing source or a failed allocation.
 int32_t bin_ground_page(BinAllocFn alloc, BinFreeFn free, BinRowReader read_row, void* source, int32_t type,
                         int32_t width, int32_t height, uint8_t* output);
+// The same for a grey page in memory (width bytes a row) that the caller no longer needs:
+// it is converted in place (its screens are smoothed) instead of from a copy.
+int32_t bin_ground_grey(BinAllocFn alloc, BinFreeFn free, uint8_t* grey, int32_t width, int32_t height,
+                        uint8_t* output);
 
 // Reads a whole page (as bin_ground_page does) into grey bytes, width a row, at `grey`, and
 // smooths its dithered text: text printed in grey as a pattern of ink dots, or with paper

@@ -38,6 +38,12 @@ Page convert(const Page& grey, int32_t* rc) {
   std::vector<uint8_t> bits(static_cast<size_t>(stride) * grey.height);
   *rc = bin_ground_page(bintest::heap_alloc, bintest::heap_free, bintest::memory_row_reader, &src, 1, grey.width,
                         grey.height, bits.data());
+  // The grey page converted in place gives the same bits.
+  std::vector<uint8_t> own(grey.pixels.begin(), grey.pixels.end()), in_place(bits.size());
+  EXPECT_EQ(bin_ground_grey(bintest::heap_alloc, bintest::heap_free, own.data(), grey.width, grey.height,
+                            in_place.data()),
+            *rc);
+  EXPECT_EQ(in_place, bits);
   return bintest::unpack_bits(bits.data(), grey.width, grey.height, stride);
 }
 

@@ -65,10 +65,13 @@ bool prepare(const PageInput& in, ReadyPage* out) {
     out->plan = ts_plan(size, w, h, in.resolution, in.stated, true);
     if (out->plan.num != out->plan.den) {
       std::vector<uint8_t>().swap(out->bits);
-      const std::vector<uint8_t> large = ts_enlarge_page(grey.data(), 1, w, h, w, out->plan);
+      std::vector<uint8_t> large = ts_enlarge_page(grey.data(), 1, w, h, w, out->plan);
       std::vector<uint8_t>().swap(grey);
       const int32_t w2 = ts_scaled(w, out->plan), h2 = ts_scaled(h, out->plan);
-      if (large.empty() || !ground(large.data(), 1, w2, h2, w2, &out->bits)) return false;
+      if (large.empty()) return false;
+      // The enlarged grey is not needed afterwards: binarised in place, not from a copy.
+      out->bits.assign(static_cast<size_t>(bm_stride_for(w2)) * static_cast<size_t>(h2), 0);
+      if (bin_ground_grey(heap_alloc, heap_free, large.data(), w2, h2, out->bits.data()) != 0) return false;
     }
   }
   out->width = ts_scaled(w, out->plan);

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <initializer_list>
 
 static inline int32_t min3(int32_t a, int32_t b, int32_t c) {
@@ -22,23 +25,16 @@ void bin_cell_stats_row(uint8_t gradient, uint8_t contrast, const uint8_t* u, co
   stats[(w - 1) >> 2].grey += c[w - 1];
   const int32_t g = 3 * static_cast<int32_t>(gradient);
   const int32_t need = contrast;
-  // Column minima, maxima and sums slide along the row: index 0 left, 1 centre, 2 right.
-  int32_t cmin[3], cmax[3], csum[3];
-  for (int32_t k = 0; k < 2; ++k) {
-    cmin[k + 1] = min3(u[k], c[k], d[k]);
-    cmax[k + 1] = max3(u[k], c[k], d[k]);
-    csum[k + 1] = u[k] + c[k] + d[k];
-  }
-  for (int32_t x = 1; x < w - 1; ++x) {
-    cmin[0] = cmin[1], cmin[1] = cmin[2], cmin[2] = min3(u[x + 1], c[x + 1], d[x + 1]);
-    cmax[0] = cmax[1], cmax[1] = cmax[2], cmax[2] = max3(u[x + 1], c[x + 1], d[x + 1]);
-    csum[0] = csum[1], csum[1] = csum[2], csum[2] = u[x + 1] + c[x + 1] + d[x + 1];
+  // Pixel x of the row's inner ones: its grey, and when its 3 x 3 neighbourhood spans the
+  // contrast and one of its four gradients reaches the gradient, its neighbourhood's
+  // least and largest value.
+  auto pixel = [&](int32_t x) {
     BinCellStats& cell = stats[x >> 2];
     cell.grey += c[x];
-    const int32_t mn = min3(cmin[0], cmin[1], cmin[2]);
-    const int32_t mx = max3(cmax[0], cmax[1], cmax[2]);
-    if (mx - mn < need) continue;
-    const int32_t horiz = csum[2] - csum[0];
+    const int32_t mn = min3(min3(u[x - 1], c[x - 1], d[x - 1]), min3(u[x], c[x], d[x]), min3(u[x + 1], c[x + 1], d[x + 1]));
+    const int32_t mx = max3(max3(u[x - 1], c[x - 1], d[x - 1]), max3(u[x], c[x], d[x]), max3(u[x + 1], c[x + 1], d[x + 1]));
+    if (mx - mn < need) return;
+    const int32_t horiz = (u[x + 1] + c[x + 1] + d[x + 1]) - (u[x - 1] + c[x - 1] + d[x - 1]);
     const int32_t vert = (d[x - 1] + d[x] + d[x + 1]) - (u[x - 1] + u[x] + u[x + 1]);
     const int32_t diag = (c[x + 1] + d[x] + d[x + 1]) - (u[x - 1] + u[x] + c[x - 1]);
     const int32_t anti = (u[x] + u[x + 1] + c[x + 1]) - (c[x - 1] + d[x - 1] + d[x]);
@@ -49,7 +45,31 @@ void bin_cell_stats_row(uint8_t gradient, uint8_t contrast, const uint8_t* u, co
       cell.sq_max += mx * mx;
       cell.count += 1;
     }
+  };
+  int32_t x = 1;
+#if defined(__SSE2__)
+  // Most of a page is flat: sixteen pixels at a time (four whole cells) whose neighbourhoods
+  // all span less than the contrast add only their greys.
+  for (; x < 4 && x < w - 1; ++x) pixel(x);
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i span = _mm_set1_epi8(static_cast<char>(need > 255 ? 255 : need));
+  auto at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; x + 16 < w; x += 16) {
+    const __m128i lo = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(at(u + x - 1), at(c + x - 1)), _mm_min_epu8(at(d + x - 1), at(u + x))),
+                                    _mm_min_epu8(_mm_min_epu8(at(c + x), at(d + x)), _mm_min_epu8(_mm_min_epu8(at(u + x + 1), at(c + x + 1)), at(d + x + 1))));
+    const __m128i hi = _mm_max_epu8(_mm_max_epu8(_mm_max_epu8(at(u + x - 1), at(c + x - 1)), _mm_max_epu8(at(d + x - 1), at(u + x))),
+                                    _mm_max_epu8(_mm_max_epu8(at(c + x), at(d + x)), _mm_max_epu8(_mm_max_epu8(at(u + x + 1), at(c + x + 1)), at(d + x + 1))));
+    // Spans of need or more, compared as signed bytes after the bias (need <= 255).
+    const __m128i wide = _mm_cmpgt_epi8(_mm_xor_si128(_mm_sub_epi8(hi, lo), bias), _mm_xor_si128(_mm_sub_epi8(span, _mm_set1_epi8(1)), bias));
+    if (need > 0 && _mm_movemask_epi8(wide) == 0) {
+      for (int32_t k = 0; k < 16; k += 4)
+        stats[(x + k) >> 2].grey += c[x + k] + c[x + k + 1] + c[x + k + 2] + c[x + k + 3];
+      continue;
+    }
+    for (int32_t k = 0; k < 16; ++k) pixel(x + k);
   }
+#endif
+  for (; x < w - 1; ++x) pixel(x);
 }
 
 void bin_cell_thresholds(uint8_t dark_level, int8_t deviation, const BinCellStats* above, const BinCellStats* at,

@@ -9,6 +9,7 @@
 #include <stb_image.h>
 
 #include "platform/imaging/stb_decode.h"
+#include "platform/imaging/png_rows.h"
 
 #include <cstring>
 
@@ -22,8 +23,39 @@ bool stb_info(const uint8_t* data, size_t size, int32_t* width, int32_t* height,
   return true;
 }
 
+namespace {
+
+// Lays a decoded row of c channels (grey, grey and alpha, colour, colour and alpha) over
+// white into row y of the image, in its depth.
+void lay_row(const stbi_uc* in, int c, RasterImage* img, int y) {
+  const int w = img->width, colour = c >= 3 ? 3 : 1;
+  uint8_t* o = img->pixels + int64_t(y) * img->stride();
+  if (img->bits == 1) std::memset(o, 0, size_t(img->stride()));
+  for (int x = 0; x < w; ++x, in += c) {
+    const int alpha = c == 2 || c == 4 ? in[c - 1] : 255;
+    int v[3];
+    for (int k = 0; k < colour; ++k) v[k] = alpha == 255 ? in[k] : (in[k] * alpha + 255 * (255 - alpha) + 127) / 255;
+    if (img->bits == 1) {
+      if (v[0] >= 128) o[x >> 3] = uint8_t(o[x >> 3] | 0x80 >> (x & 7));
+    } else if (img->bits == 8) {
+      o[x] = uint8_t(colour == 1 ? v[0] : (v[0] * 299 + v[1] * 587 + v[2] * 114 + 500) / 1000);
+    } else {
+      for (int k = 0; k < 3; ++k) o[3 * x + k] = uint8_t(v[colour == 1 ? 0 : k]);
+    }
+  }
+}
+
+void lay_decoded_row(void* context, int32_t y, const uint8_t* samples, int32_t channels) {
+  lay_row(samples, channels, static_cast<RasterImage*>(context), y);
+}
+
+}  // namespace
+
 bool stb_pixels(const uint8_t* data, size_t size, RasterImage* img) {
   if (size > 0x7FFFFFFF) return false;
+  // The common PNG pages row by row; any other kind, and any the row decoder finds
+  // damaged, decoded whole.
+  if (png_rows(data, size, img->width, img->rows, lay_decoded_row, img) > 0) return true;
   int w, h, c;
   stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &c, 0);
   if (!px) return false;
@@ -31,23 +63,7 @@ bool stb_pixels(const uint8_t* data, size_t size, RasterImage* img) {
     stbi_image_free(px);
     return false;
   }
-  const int colour = c >= 3 ? 3 : 1;
-  for (int y = 0; y < h; ++y) {
-    const stbi_uc* in = px + size_t(y) * size_t(w) * size_t(c);
-    uint8_t* o = img->pixels + int64_t(y) * img->stride();
-    for (int x = 0; x < w; ++x, in += c) {
-      const int alpha = c == 2 || c == 4 ? in[c - 1] : 255;
-      int v[3];
-      for (int k = 0; k < colour; ++k) v[k] = (in[k] * alpha + 255 * (255 - alpha) + 127) / 255;
-      if (img->bits == 1) {
-        if (v[0] >= 128) o[x >> 3] = uint8_t(o[x >> 3] | 0x80 >> (x & 7));
-      } else if (img->bits == 8) {
-        o[x] = uint8_t(colour == 1 ? v[0] : (v[0] * 299 + v[1] * 587 + v[2] * 114 + 500) / 1000);
-      } else {
-        for (int k = 0; k < 3; ++k) o[3 * x + k] = uint8_t(v[colour == 1 ? 0 : k]);
-      }
-    }
-  }
+  for (int y = 0; y < h; ++y) lay_row(px + size_t(y) * size_t(w) * size_t(c), c, img, y);
   stbi_image_free(px);
   return true;
 }
