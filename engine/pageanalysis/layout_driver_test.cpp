@@ -131,6 +131,39 @@ TEST_F(LayoutDriverTest, PageOfRowsGivesOneLinePerRowInTwoBlocks) {
   lay_layout_release(d.ctx.alloc, &out);
 }
 
+// A page of text rows above a photograph binarised into letter-sized blobs (heights 7 to 29,
+// scattered): the blobs become a picture candidate over the photograph, no line lies in it,
+// and the text rows keep their lines.
+TEST_F(LayoutDriverTest, PhotographOfLetterSizedBlobsIsAPictureAndNoText) {
+  BlobPage page(1200, 1000);
+  for (int32_t r = 0; r < 6; ++r) page.row(120, 1000, 100 + 40 * r);
+  uint32_t seed = 99;
+  auto next = [&](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  const int32_t px0 = 200, px1 = 800, py0 = 480, py1 = 880;
+  for (int32_t i = 0; i < 260; ++i) {
+    const int32_t x = px0 + int32_t(next(uint32_t(px1 - px0 - 12))), y = py0 + int32_t(next(uint32_t(py1 - py0 - 30)));
+    page.letter(x, y + int32_t(next(10)), 20 + int32_t(next(10)) - int32_t(next(14)));
+  }
+  BitImage img = page.image();
+  Driver d;
+  PageRegion region(page.width, page.height);
+  LayLayout out;
+  ASSERT_EQ(lay_page_layout(&d.ctx, 0, &img, &img, region.zone(), region.edges, &out), 0);
+  for (const auto& l : line_boxes(out)) {
+    const bool inside = l[0] < px1 && l[1] > px0 && l[2] < py1 && l[3] > py0;
+    EXPECT_FALSE(inside) << "line x " << l[0] << ".." << l[1] << " y " << l[2] << ".." << l[3];
+  }
+  EXPECT_EQ(line_boxes(out).size(), 6u);
+  ASSERT_NE(out.pictures, nullptr);
+  bool covered = false;
+  for (int16_t c = pool_first(out.pictures); c >= 0; c = pool_next(out.pictures, c)) {
+    const BlockRecord* p = lay_block(out.pictures, c);
+    covered |= p->x0 <= px0 + 16 && p->x1 >= px1 - 16 && p->y0 <= py0 + 16 && p->y1 >= py1 - 48;
+  }
+  EXPECT_TRUE(covered);
+  lay_layout_release(d.ctx.alloc, &out);
+}
+
 // A tagged list: tags in a column of their own, 100 or more pixels left of the text they
 // tag, on the row of its first line. Each tag and the text of its row come out as one line.
 TEST_F(LayoutDriverTest, HangingTagsReadAcrossToTheirText) {

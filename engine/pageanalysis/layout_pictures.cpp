@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/err.h"
 #include "engine/pageanalysis/label.h"
@@ -22,6 +23,12 @@ constexpr int16_t kCandidateGrowStep = 16;
 constexpr int32_t kLeastPictureSide = 128;  // page pixels
 constexpr int32_t kLeastPictureInk = 256;   // page pixels over g
 constexpr int32_t kSmallBlockArea = 32768;  // page pixels
+constexpr int32_t kLeastGatheringHeight = 3;    // page pixels: specks do not count
+constexpr int32_t kLeastGatheringMembers = 48;  // components: fewer say too little
+constexpr int32_t kLeastGatheringLines = 4;     // block height in typical component heights
+// Least gathering of text (x 16). Text blocks measure 50 to 150 (tables of figures and
+// narrow columns the least), the letter-sized blobs of photographs about 25.
+constexpr int32_t kTextGathering = 40;
 
 void report(int32_t code) { err_report(kModPage, kSevError, code); }
 
@@ -75,6 +82,38 @@ void copy_rows(BitImage* to, const BitImage* from) {
 }
 
 }  // namespace
+
+int32_t lay_block_gathering(RecordPool* blocks, int16_t block, RecordPool* components) {
+  if (!blocks || !zl_pool_in_use(blocks, block)) return -1;
+  const BlockRecord* br = lay_block(blocks, block);
+  const int32_t top = br->y0, span = br->y1 - br->y0 + 1;
+  if (span <= 0) return -1;
+  std::vector<int32_t> bottoms, heights;
+  each_member(blocks, block, components, [&](int16_t c) {
+    const ComponentBox* cb = lay_comp(components, c);
+    const int32_t h = cb->y1 - cb->y0;
+    if (h < kLeastGatheringHeight || cb->y1 < top || cb->y1 - top >= span) return;
+    bottoms.push_back(cb->y1 - top);
+    heights.push_back(h);
+  });
+  const int32_t k = int32_t(bottoms.size());
+  if (k < kLeastGatheringMembers) return -1;
+  std::nth_element(heights.begin(), heights.begin() + k / 2, heights.end());
+  const int32_t hm = heights[size_t(k / 2)];
+  if (span < kLeastGatheringLines * hm) return -1;
+  const int32_t w = std::max<int32_t>(1, hm / 8);
+  std::vector<int32_t> sum(size_t(span) + 1, 0);
+  for (int32_t b : bottoms) ++sum[size_t(b) + 1];
+  for (int32_t i = 0; i < span; ++i) sum[size_t(i) + 1] += sum[size_t(i)];
+  int64_t near = 0;
+  for (int32_t b : bottoms) {
+    const int32_t lo = std::max<int32_t>(0, b - w), hi = std::min<int32_t>(span, b + w + 1);
+    near += sum[size_t(hi)] - sum[size_t(lo)] - 1;
+  }
+  // Mean neighbours found against those that evenly scattered bottoms would give, x 16.
+  const int64_t expected = int64_t(k) * (k - 1) * (2 * w + 1);
+  return int32_t(std::min<int64_t>(near * 16 * span / std::max<int64_t>(1, expected), 1 << 20));
+}
 
 int32_t lay_remove_block_with_components(int16_t block, RecordPool* blocks, RecordPool* components) {
   if (!blocks || !zl_pool_in_use(blocks, block)) return 0;
@@ -184,6 +223,18 @@ int32_t lay_separate_pictures(const LayoutContext* ctx, BitImage* r, const BitIm
         lay_remove_block_with_components(b, blocks, components);
       b = next;
     }
+
+  // 2. Textures: large text blocks whose components stand on no common baselines (the blobs
+  // of a photograph that binarisation left letter-sized) join the region's ink as pictures.
+  for (int16_t b = pool_first(blocks); b >= 0;) {
+    const int16_t next = pool_next(blocks, b);
+    const BlockRecord* br = lay_block(blocks, b);
+    if (br->kind == kBlockText && br->x1 - br->x0 >= kLeastPictureSide && br->y1 - br->y0 >= kLeastPictureSide) {
+      const int32_t gathering = lay_block_gathering(blocks, b, components);
+      if (gathering >= 0 && gathering < kTextGathering) lay_absorb_block_into_picture(r, g, b, blocks, components);
+    }
+    b = next;
+  }
 
   BitImage *a = bm_copy(at, r), *b = a ? bm_copy(at, r) : nullptr, *d = nullptr;
   RecordPool* cands = nullptr;

@@ -32,6 +32,12 @@ int32_t lay_separate_pictures(const LayoutContext* ctx, BitImage* r, const BitIm
 int32_t lay_picture_candidates(const LayoutContext* ctx, const BitImage* r, const BitImage* a, int32_t x0,
                                int32_t x1, int32_t y0, int32_t y1, RecordPool** candidates, RecordPool32** runs);
 
+// How strongly the bottoms of a block's components gather on common rows, as text lines'
+// letters stand on their baselines: the mean number of other bottoms within an eighth of
+// the typical component height of each, against evenly scattered bottoms, times 16 (16:
+// no gathering). -1 when the block has too few components or lines to tell.
+int32_t lay_block_gathering(RecordPool* blocks, int16_t block, RecordPool* components);
+
 // Removes a block with the components chained to it (owner -1, kind 0 first) and unlinks it
 // from its parent; ruling pieces linked to a removed text stack lose the link and become
 // not text (kind 1). Returns 0.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +45,58 @@ class PicturesTest : public laytest::ListsTest {
       lay_block(blocks_, b)->child_count++;
     }
     return b;
+  }
+  // A text block made of the given component boxes (x0, x1, y0, y1).
+  int16_t block_of(const std::vector<std::array<int32_t, 4>>& boxes) {
+    const int16_t b = pool_insert(blocks_, kPoolAppend);
+    BlockRecord* br = lay_block(blocks_, b);
+    const PoolLinks links{br->prev, br->next};
+    *br = BlockRecord{links.prev, links.next, 32767, -1, 32767, -1, 0, 0, {0, 0, 0, 0}, -1, -1, -1, -1, 0, kBlockText};
+    int16_t prev = -1;
+    for (const auto& x : boxes) {
+      const int16_t c = add_box(comps_, x[0], x[1], x[2], x[3]);
+      lay_comp(comps_, c)->owner = b;
+      br = lay_block(blocks_, b);
+      if (prev >= 0)
+        lay_comp(comps_, prev)->next_member = c;
+      else
+        br->first_child = c;
+      prev = c;
+      br->x0 = int16_t(std::min<int32_t>(br->x0, x[0])), br->x1 = int16_t(std::max<int32_t>(br->x1, x[1]));
+      br->y0 = int16_t(std::min<int32_t>(br->y0, x[2])), br->y1 = int16_t(std::max<int32_t>(br->y1, x[3]));
+      br->sums[2] += lay_comp(comps_, c)->pixel_count;
+      br->child_count++;
+    }
+    return b;
+  }
+  // Eight lines of 24 letters from (x, y), 32 rows apart: x-height and ascender letters on the
+  // baseline, every fifth with a descender, dots of i above the x-height.
+  static std::vector<std::array<int32_t, 4>> text_lines(int32_t x, int32_t y) {
+    std::vector<std::array<int32_t, 4>> out;
+    for (int32_t line = 0; line < 8; ++line) {
+      const int32_t base = y + 24 + 32 * line;
+      for (int32_t i = 0; i < 24; ++i) {
+        const int32_t lx = x + 14 * i;
+        if (i % 5 == 4)
+          out.push_back({lx, lx + 10, base - 12, base + 6});
+        else
+          out.push_back({lx, lx + 10, base - (i % 3 == 0 ? 20 : 13), base});
+        if (i % 7 == 3) out.push_back({lx + 3, lx + 7, base - 19, base - 15});
+      }
+    }
+    return out;
+  }
+  // As many blobs of 4 to 27 rows as text_lines gives, scattered over the same area: the
+  // letter-sized specks of a binarised photograph.
+  static std::vector<std::array<int32_t, 4>> blobs(int32_t x, int32_t y) {
+    std::vector<std::array<int32_t, 4>> out;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    for (int32_t i = 0; i < 220; ++i) {
+      const int32_t bx = x + int32_t(next(326)), by = y + int32_t(next(240)), h = 4 + int32_t(next(24));
+      out.push_back({bx, bx + 4 + int32_t(next(12)), by, by + h});
+    }
+    return out;
   }
   Context ctx_;
   zeltest::ErrorCapture errors_;
@@ -124,6 +178,44 @@ TEST_F(PicturesTest, SmallBlocksLeaveOnlyBesideOthers) {
   EXPECT_FALSE(zl_pool_in_use(blocks_, small));
   EXPECT_EQ(pool_count(blocks_), 1);
   EXPECT_EQ(pool_count(comps_), 6);
+  pool_destroy(pictures);
+  for (BitImage* img : {r, rulings}) eng_block_free(at_, img);
+}
+
+// Letters stand on common baselines, a photograph's blobs do not: the gathering of their
+// bottoms tells them apart, and too few components or lines tell nothing.
+TEST_F(PicturesTest, GatheringOfBottomsTellsTextFromTexture) {
+  const int16_t text = block_of(text_lines(100, 100));
+  const int16_t texture = block_of(blobs(600, 100));
+  const int16_t one_line = block_of(std::vector<std::array<int32_t, 4>>(60, {100, 110, 500, 520}));
+  const int16_t few = block_of({{100, 110, 600, 620}, {100, 110, 700, 720}, {100, 110, 800, 820}});
+  EXPECT_GE(lay_block_gathering(blocks_, text, comps_), 64);
+  const int32_t t = lay_block_gathering(blocks_, texture, comps_);
+  EXPECT_GE(t, 0);
+  EXPECT_LT(t, 32);
+  EXPECT_EQ(lay_block_gathering(blocks_, one_line, comps_), -1);
+  EXPECT_EQ(lay_block_gathering(blocks_, few, comps_), -1);
+}
+
+// A large block of photograph blobs becomes a picture of the region and leaves the blocks with
+// its components; a text block of the same size beside it stays.
+TEST_F(PicturesTest, TextureBlockBecomesAPicture) {
+  BitImage* r = reduced(300, 300);
+  BitImage* rulings = reduced(300, 300);
+  const int16_t text = block_of(text_lines(100, 100));
+  const size_t text_parts = text_lines(100, 100).size();
+  const int16_t texture = block_of(blobs(600, 500));
+  RecordPool* pictures = nullptr;
+  ASSERT_EQ(lay_separate_pictures(ctx_.get(), r, rulings, rulings, 0, 1200, 0, 1200, blocks_, comps_, &pictures), 0);
+  EXPECT_TRUE(zl_pool_in_use(blocks_, text));
+  EXPECT_FALSE(zl_pool_in_use(blocks_, texture));
+  EXPECT_EQ(pool_count(comps_), int32_t(text_parts));
+  ASSERT_EQ(pool_count(pictures), 1);
+  const BlockRecord* p = lay_block(pictures, pool_first(pictures));
+  EXPECT_NEAR(p->x0, 600, 40);
+  EXPECT_NEAR(p->y0, 500, 40);
+  EXPECT_GT(p->x1, 900);
+  EXPECT_GT(p->y1, 700);
   pool_destroy(pictures);
   for (BitImage* img : {r, rulings}) eng_block_free(at_, img);
 }
