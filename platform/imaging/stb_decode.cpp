@@ -30,6 +30,22 @@ namespace {
 void lay_row(const stbi_uc* in, int c, RasterImage* img, int y) {
   const int w = img->width, colour = c >= 3 ? 3 : 1;
   uint8_t* o = img->pixels + int64_t(y) * img->stride();
+  // Samples of the image's own kind without alpha are the row as it is.
+  if ((c == 3 && img->bits == 24) || (c == 1 && img->bits == 8)) {
+    std::memcpy(o, in, size_t(w) * size_t(c));
+    return;
+  }
+  if (c == 4 && img->bits == 24) {
+    for (int x = 0; x < w; ++x, in += 4, o += 3) {
+      const int alpha = in[3];
+      if (alpha == 255) {
+        o[0] = in[0], o[1] = in[1], o[2] = in[2];
+      } else {
+        for (int k = 0; k < 3; ++k) o[k] = uint8_t((in[k] * alpha + 255 * (255 - alpha) + 127) / 255);
+      }
+    }
+    return;
+  }
   if (img->bits == 1) std::memset(o, 0, size_t(img->stride()));
   for (int x = 0; x < w; ++x, in += c) {
     const int alpha = c == 2 || c == 4 ? in[c - 1] : 255;
