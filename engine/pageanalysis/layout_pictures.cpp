@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "engine/base/err.h"
 #include "engine/pageanalysis/label.h"
@@ -13,6 +12,7 @@
 
 namespace {
 
+constexpr int32_t kErrMemory = 145;
 constexpr int32_t kErrPool = 33;
 constexpr int32_t kErrRecord = 34;
 constexpr int32_t kErrLabel = 530;
@@ -83,36 +83,47 @@ void copy_rows(BitImage* to, const BitImage* from) {
 
 }  // namespace
 
-int32_t lay_block_gathering(RecordPool* blocks, int16_t block, RecordPool* components) {
+int32_t lay_block_gathering(const AllocatorTable* at, RecordPool* blocks, int16_t block, RecordPool* components) {
   if (!blocks || !zl_pool_in_use(blocks, block)) return -1;
   const BlockRecord* br = lay_block(blocks, block);
   const int32_t top = br->y0, span = br->y1 - br->y0 + 1;
   if (span <= 0) return -1;
-  std::vector<int32_t> bottoms, heights;
+  // The bottoms (from the block's top) and heights of the members that count.
+  auto counts = [&](const ComponentBox* cb) {
+    return cb->y1 - cb->y0 >= kLeastGatheringHeight && cb->y1 >= top && cb->y1 - top < span;
+  };
+  int32_t k = 0;
+  each_member(blocks, block, components, [&](int16_t c) { k += counts(lay_comp(components, c)) ? 1 : 0; });
+  if (k < kLeastGatheringMembers) return -1;
+  const int64_t words = 2 * int64_t(k) + span + 1;
+  if (words * int64_t(sizeof(int32_t)) > 0x7fff0000) return -1;
+  int32_t* bottoms = static_cast<int32_t*>(eng_block_alloc(at, int32_t(words * int32_t(sizeof(int32_t)))));
+  if (!bottoms) return -2;
+  int32_t *heights = bottoms + k, *sum = heights + k, n = 0;
   each_member(blocks, block, components, [&](int16_t c) {
     const ComponentBox* cb = lay_comp(components, c);
-    const int32_t h = cb->y1 - cb->y0;
-    if (h < kLeastGatheringHeight || cb->y1 < top || cb->y1 - top >= span) return;
-    bottoms.push_back(cb->y1 - top);
-    heights.push_back(h);
+    if (!counts(cb)) return;
+    bottoms[n] = cb->y1 - top, heights[n] = cb->y1 - cb->y0, ++n;
   });
-  const int32_t k = int32_t(bottoms.size());
-  if (k < kLeastGatheringMembers) return -1;
-  std::nth_element(heights.begin(), heights.begin() + k / 2, heights.end());
-  const int32_t hm = heights[size_t(k / 2)];
-  if (span < kLeastGatheringLines * hm) return -1;
-  const int32_t w = std::max<int32_t>(1, hm / 8);
-  std::vector<int32_t> sum(size_t(span) + 1, 0);
-  for (int32_t b : bottoms) ++sum[size_t(b) + 1];
-  for (int32_t i = 0; i < span; ++i) sum[size_t(i) + 1] += sum[size_t(i)];
-  int64_t near = 0;
-  for (int32_t b : bottoms) {
-    const int32_t lo = std::max<int32_t>(0, b - w), hi = std::min<int32_t>(span, b + w + 1);
-    near += sum[size_t(hi)] - sum[size_t(lo)] - 1;
+  std::nth_element(heights, heights + k / 2, heights + k);
+  const int32_t hm = heights[k / 2];
+  int32_t result = -1;
+  if (span >= kLeastGatheringLines * hm) {
+    const int32_t w = std::max<int32_t>(1, hm / 8);
+    std::fill(sum, sum + span + 1, 0);
+    for (int32_t i = 0; i < k; ++i) ++sum[bottoms[i] + 1];
+    for (int32_t i = 0; i < span; ++i) sum[i + 1] += sum[i];
+    int64_t near = 0;
+    for (int32_t i = 0; i < k; ++i) {
+      const int32_t lo = std::max<int32_t>(0, bottoms[i] - w), hi = std::min<int32_t>(span, bottoms[i] + w + 1);
+      near += sum[hi] - sum[lo] - 1;
+    }
+    // Mean neighbours found against those that evenly scattered bottoms would give, x 16.
+    const int64_t expected = int64_t(k) * (k - 1) * (2 * w + 1);
+    result = int32_t(std::min<int64_t>(near * 16 * span / std::max<int64_t>(1, expected), 1 << 20));
   }
-  // Mean neighbours found against those that evenly scattered bottoms would give, x 16.
-  const int64_t expected = int64_t(k) * (k - 1) * (2 * w + 1);
-  return int32_t(std::min<int64_t>(near * 16 * span / std::max<int64_t>(1, expected), 1 << 20));
+  eng_block_free(at, bottoms);
+  return result;
 }
 
 int32_t lay_remove_block_with_components(int16_t block, RecordPool* blocks, RecordPool* components) {
@@ -230,7 +241,11 @@ int32_t lay_separate_pictures(const LayoutContext* ctx, BitImage* r, const BitIm
     const int16_t next = pool_next(blocks, b);
     const BlockRecord* br = lay_block(blocks, b);
     if (br->kind == kBlockText && br->x1 - br->x0 >= kLeastPictureSide && br->y1 - br->y0 >= kLeastPictureSide) {
-      const int32_t gathering = lay_block_gathering(blocks, b, components);
+      const int32_t gathering = lay_block_gathering(at, blocks, b, components);
+      if (gathering == -2) {
+        report(kErrMemory);
+        return -1;
+      }
       if (gathering >= 0 && gathering < kTextGathering) lay_absorb_block_into_picture(r, g, b, blocks, components);
     }
     b = next;

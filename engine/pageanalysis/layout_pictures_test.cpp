@@ -189,12 +189,12 @@ TEST_F(PicturesTest, GatheringOfBottomsTellsTextFromTexture) {
   const int16_t texture = block_of(blobs(600, 100));
   const int16_t one_line = block_of(std::vector<std::array<int32_t, 4>>(60, {100, 110, 500, 520}));
   const int16_t few = block_of({{100, 110, 600, 620}, {100, 110, 700, 720}, {100, 110, 800, 820}});
-  EXPECT_GE(lay_block_gathering(blocks_, text, comps_), 64);
-  const int32_t t = lay_block_gathering(blocks_, texture, comps_);
+  EXPECT_GE(lay_block_gathering(at_, blocks_, text, comps_), 64);
+  const int32_t t = lay_block_gathering(at_, blocks_, texture, comps_);
   EXPECT_GE(t, 0);
   EXPECT_LT(t, 32);
-  EXPECT_EQ(lay_block_gathering(blocks_, one_line, comps_), -1);
-  EXPECT_EQ(lay_block_gathering(blocks_, few, comps_), -1);
+  EXPECT_EQ(lay_block_gathering(at_, blocks_, one_line, comps_), -1);
+  EXPECT_EQ(lay_block_gathering(at_, blocks_, few, comps_), -1);
 }
 
 // A large block of photograph blobs becomes a picture of the region and leaves the blocks with
