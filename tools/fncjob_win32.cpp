@@ -270,23 +270,29 @@ std::string in_folder(const std::string& folder, const std::string& name) {
   return folder + (folder.find('/') != std::string::npos ? "/" : "\\") + name;
 }
 
-// The page images of a folder, by name: files whose extension names a page format.
-std::vector<std::string> folder_pages(const std::string& folder) {
+// The name's extension when it names a page format (".tif"), else empty.
+std::string page_extension(const std::string& name) {
   static const char* const kPageExtensions[] = {".tif", ".tiff", ".bmp", ".pcx", ".png", ".jpg", ".jpeg",
                                                 ".pbm", ".pgm", ".ppm", ".pnm", ".ras"};
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return std::string();
+  std::string ext = name.substr(dot);
+  for (char& c : ext) c = char(std::tolower(uint8_t(c)));
+  for (const char* e : kPageExtensions)
+    if (ext == e) return ext;
+  return std::string();
+}
+
+// The page images of a folder, by name: files whose extension names a page format.
+std::vector<std::string> folder_pages(const std::string& folder) {
   const std::string dir = in_folder(folder, "");
   std::vector<std::string> pages;
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((dir + "*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return pages;
   do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::string name = found.cFileName, ext;
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) ext = name.substr(dot);
-    for (char& c : ext) c = char(std::tolower(uint8_t(c)));
-    for (const char* e : kPageExtensions)
-      if (ext == e) pages.push_back(dir + name);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !page_extension(found.cFileName).empty())
+      pages.push_back(dir + found.cFileName);
   } while (FindNextFileA(h, &found));
   FindClose(h);
   std::sort(pages.begin(), pages.end());
@@ -342,6 +348,8 @@ bool parse_call(int argc, char** argv, Call* call, std::string* message) {
     call->to_folder = is_folder(call->output) || last == '/' || last == '\\';
     if (call->output == "-") call->output.clear();
   }
+  if (!call->to_folder && paths.size() >= 2 && !page_extension(call->output).empty())
+    return *message = "the OUTPUT " + call->output + " is named like a page image: name a document or a folder", false;
   if (typed && !call->to_folder) return *message = "-t is for an OUTPUT folder (a file's extension names its type)", false;
   for (const std::string& p : named) {
     if (!is_folder(p)) {

@@ -22,7 +22,7 @@ usage: ./glyphora [-l LANGUAGE] [-r DPI] [-q] [PAGE [OUTPUT]]
                  .pdf          a searchable PDF: the page's image with its text laid under it
                  .rtf          RTF
                  .htm, .html   HTML
-                 anything else the text, UTF-8
+                 anything else the text, UTF-8 (a page image's extension is refused)
   FOLDER/      an existing folder (or a name ending in '/'): one document for each page,
                named after the page with the extension of TYPE (p01.tif gives FOLDER/p01.txt)
   -t TYPE      the documents' type in a FOLDER: txt (default), rtf, html or pdf
@@ -49,8 +49,8 @@ EOF
 
 # Checks the arguments "$@": prints the usage and exits 0 for -h or --help, exits 2 after one
 # line naming the fault and the usage for an unknown option, an option without its value, an
-# unknown document type, or -t without an OUTPUT folder. Returns when the command line is
-# well formed.
+# unknown document type, -t without an OUTPUT folder, or an OUTPUT named like a page image.
+# Returns when the command line is well formed.
 main_job_check_args() {
   local value="" paths=0 typed=0 last="" a
   for a in "$@"; do
@@ -73,6 +73,14 @@ main_job_check_args() {
     esac
   done
   [ -z "$value" ] || main_job_fault "option $value needs a value"
+  # Several paths end with the OUTPUT: one named like a page image is a page typed in its
+  # place, which would be overwritten with text.
+  if [ "$paths" -ge 2 ]; then
+    case "${last,,}" in
+      *.tif|*.tiff|*.bmp|*.pcx|*.png|*.jpg|*.jpeg|*.pbm|*.pgm|*.ppm|*.pnm|*.ras)
+        main_job_fault "the OUTPUT $last is named like a page image: name a document (.txt, .rtf, .html, .pdf) or a FOLDER/ last" ;;
+    esac
+  fi
   if [ "$typed" = 1 ] && { [ "$paths" -lt 2 ] || { [ ! -d "$last" ] && [ "${last%/}" = "$last" ]; }; }; then
     main_job_fault "-t is for an OUTPUT folder (a file's extension names its type)"
   fi

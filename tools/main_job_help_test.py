@@ -25,6 +25,8 @@ CASES = (
     (['-t', 'odt', 'a.tif', 'out/'], 2, "glyphora: unknown document type 'odt' (txt, rtf, html or pdf)"),
     (['-t', 'pdf', 'a.tif', 'b.pdf'], 2, "glyphora: -t is for an OUTPUT folder (a file's extension names its type)"),
     (['a.tif', 'out/', '-t'], 2, 'glyphora: option -t needs a value'),
+    (['a.tif', 'b.TIF'], 2, 'glyphora: the OUTPUT b.TIF is named like a page image: name a document '
+                            '(.txt, .rtf, .html, .pdf) or a FOLDER/ last'),
 )
 
 
