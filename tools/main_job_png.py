@@ -6,6 +6,8 @@ Corpus page p01 (a 300 dpi bilevel TIFF) is turned by netpbm into the kind of fi
 have: an 8-bit grey PNG without a pHYs chunk. fncjob.exe (folian.exe driving glyphora.exe)
 must read it (the resolution judged from the text's size; the program refused such a page
 before) and its words must match the page's truth: an order-free word F1 of at least 98 %.
+The engine's own road (zeljob.exe of the same tree) must read the same words from the same
+file: both roads prepare and recognise a page alike.
 Exit 77 (skipped) without the corpus or netpbm.
 """
 import collections
@@ -14,6 +16,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+from main_job_documents import words
 
 
 def f1(truth, text):
@@ -41,14 +45,19 @@ def main():
         if made.returncode or has_phys(png):
             print("FAIL: the fixture: netpbm failed or wrote a density")
             return 1
-        out = os.path.join(t, "p01.txt")
-        r = subprocess.run([wine_run, os.path.join(bin_dir, "fncjob.exe"), "-q", png, out], capture_output=True,
-                           text=True)
-        if r.returncode or not os.path.isfile(out):
-            print(f"FAIL: exit {r.returncode}: {r.stderr.strip()}")
+        texts = {}
+        for job in ("fncjob.exe", "zeljob.exe"):
+            out = os.path.join(t, job + ".txt")
+            r = subprocess.run([wine_run, os.path.join(bin_dir, job), "-q", png, out], capture_output=True, text=True)
+            if r.returncode or not os.path.isfile(out):
+                print(f"FAIL: {job}: exit {r.returncode}: {r.stderr.strip()}")
+                return 1
+            with open(out, encoding="utf-8") as f:
+                texts[job] = f.read()
+        text = texts["fncjob.exe"]
+        if words(text) != words(texts["zeljob.exe"]):
+            print("FAIL: the program's words differ from the engine road's (zeljob.exe)")
             return 1
-        with open(out, encoding="utf-8") as f:
-            text = f.read()
         with open(os.path.join(corpus, "p01.txt"), encoding="utf-8") as f:
             truth = f.read()
         score = f1(truth, text)

@@ -21,6 +21,7 @@
 #include "engine/bits/binarize_core.h"
 #include "engine/bits/binarize_testpage.h"
 #include "engine/bits/page_ready.h"
+#include "engine/base/cvt_table.h"
 #include "engine/base/ucod.h"
 #include "engine/zelcore.h"
 
@@ -520,6 +521,13 @@ int recognise(const Engine& e, const Options& o, PageImage* page, std::string* t
     }
     note("automatic zoning found no zones (do_zones answered %d); the page is read as one zone", static_cast<int>(zr));
   }
+  // The page handed over again before the run, as the program hands over every page it enters
+  // for recognition: the engine drops the layout zoning kept and lays out each zone itself,
+  // so the two roads read the same zones the same way.
+  if (!give_page(e, page)) {
+    *message = "the engine refused the page";
+    return kExitFailed;
+  }
   std::vector<uint16_t> words;
   const int32_t r = e.ocr(ins, &words);
   if (r != 0 || words.size() < 2) {
@@ -547,7 +555,8 @@ void put_utf8(std::string* out, uint32_t c) {
 }
 }  // namespace
 
-// A word below 0x8000 is a character whose text the engine reads back; separators (word
+// A word below 0x8000 is a character whose text the engine reads back (a character it could
+// not read as '~', the substitution character the program writes too); separators (word
 // breaks 0x95nn, spaces 0x81FE, blanks 0x81F9) in a row give one space, a line end ends the
 // line, a new zone starts after a blank line; counted tags 0xA0nn..0xAFnn skip their nn
 // data words and every other tag carries no text.
@@ -560,7 +569,7 @@ std::string stream_text(const uint16_t* w, size_t n, int32_t(ZEL_CALL* read_one)
       UCOD text[32] = {0};
       // The reader answers the character's element number (0 is a valid one), or -1.
       if (read_one(v, text) >= 0)
-        for (int32_t j = 0; j < 31 && text[j]; ++j) put_utf8(&out, text[j]);
+        for (int32_t j = 0; j < 31 && text[j]; ++j) put_utf8(&out, text[j] == kUcodSubstitute ? '~' : text[j]);
       line_open = true;
     } else if ((v & 0xF000) == 0xA000) {
       i += v & 0xFF;

@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "data/charsets/charsets.h"
+#include "engine/base/cvt_table.h"
 #include "engine/bits/binarize_testpage.h"
 #include "tools/zeljob_core.h"
 
 namespace {
 
-// Item n reads as the letter 'A' + n, except item 3, which has no text (-1); the answer is
-// the item's element number, here the item number itself.
+// Item n reads as the letter 'A' + n, except item 3, which has no text (-1), and item 9, a
+// character the engine could not read (the substitution code); the answer is the item's
+// element number, here the item number itself.
 int32_t ZEL_CALL fake_read_one(int32_t item, UCOD* text) {
   if (item == 3) return -1;
-  text[0] = static_cast<UCOD>('A' + item);
+  text[0] = item == 9 ? kUcodSubstitute : static_cast<UCOD>('A' + item);
   text[1] = 0;
   return item;
 }
@@ -28,9 +30,9 @@ TEST(StreamText, CharactersOfEveryElementNumberSeparatorsLinesAndZones) {
       0xA002, 0x1234, 0x5678,                // a counted tag skips its two data words
       4,      0x9501, 0x9501, 0x8101,        // "E" and trailing separators dropped
       0x9600, 5,                             // a new zone: a blank line before it
-      0x81FE, 6, 0x81F9, 0x9501, 7, 0x8100,  // spaces and blanks: one space between words
+      0x81FE, 6, 0x81F9, 0x9501, 7, 9, 0x8100,  // spaces and blanks: one space; '~' unread
   };
-  EXPECT_EQ(zeljob::stream_text(words.data(), words.size(), fake_read_one), "AB C\nE\n\nF G H\n");
+  EXPECT_EQ(zeljob::stream_text(words.data(), words.size(), fake_read_one), "AB C\nE\n\nF G H~\n");
 }
 
 // Every language the job names has its own character list, so none runs on the engine's
