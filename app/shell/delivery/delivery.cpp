@@ -17,6 +17,7 @@
 #include "app/pages/pipeline.h"
 #include "app/shell/services/box_gate.h"
 #include "app/shell/services/catalog.h"
+#include "app/shell/delivery/automation.h"
 #include "app/shell/delivery/delivery.h"
 #include "app/shell/services/later_parts.h"
 #include "app/shell/delivery/output_bridge.h"
