@@ -372,7 +372,7 @@ TEST_F(Bars, PaletteToolsZoomsCountsAndTheRightToLeftRefusal) {
 }
 
 void pages(int32_t n, int32_t current) {
-  std::vector<LaterPartsLog::Page> ps;
+  std::vector<shelltest::TablePage> ps;
   for (int32_t i = 0; i < n; ++i) ps.push_back({"C:\\scans\\page" + std::to_string(i + 1) + ".tif", 0, 0});
   shelltest::set_pages(ps, current);
 }

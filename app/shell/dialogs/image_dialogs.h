@@ -47,6 +47,8 @@ struct AdjustService {
   std::function<void()> analyse_page;
   std::function<void()> repaint;
 };
+// The current page as the Adjust Image dialog reads and changes it (page_images.cpp).
+AdjustService pipe_adjust_service();
 // The service the dialog uses: the program's page table unless a test set another.
 void adjust_set_service(AdjustService* service);
 

@@ -13,7 +13,6 @@
 #include "app/shell/resources/catalog_ids.h"
 #include "app/shell/services/languages.h"
 #include "app/shell/services/later_parts.h"
-#include "app/shell/frame/main_window.h"
 #include "app/shell/services/settings_win32.h"
 #include "app/shell/services/shell_globals.h"
 #include "app/shell/services/title.h"

@@ -1,9 +1,7 @@
-// Stand-ins for the later parts' services (see later_parts.h): they record their calls and
-// give the answers held in `g_later`.
+// The commands the frame hands on to the recognition runs and the scanner (see later_parts.h),
+// recorded in `g_later`.
 #include "app/shell/services/later_parts.h"
 
-#include "app/shell/scan/scan_binding.h"
-#include "app/shell/scan/scan_dialogs.h"
 
 LaterPartsLog g_later;
 bool (*g_run_command_hook)(HWND, int32_t) = nullptr;

@@ -1,8 +1,9 @@
-// Services of later parts of the program that the shell calls: the output format tables, the
-// main window's menu and toolbar, the page table, the DDE server, the zone table, the page
-// view's window placement and the automation object's progress report. The functions here are
-// stand-ins (later_parts.cpp) that keep what they were given in `g_later`, so the shell's tests
-// can read it back; each later issue replaces its own with the real service.
+// What the shell's services call in the rooms above them: the output format tables, the main
+// window's menu and toolbar, the page table, the DDE server, the zone table, the page view's
+// window placement, the scanner's commands and the automation object's progress report. Each
+// is defined in the room that owns it and found when the program links, so no service includes
+// a higher room. later_parts.cpp routes the commands the frame hands on (recognition runs,
+// scanner) and records them in `g_later` for the window tests.
 #pragma once
 #include <windows.h>
 
@@ -10,30 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/delivery/automation.h"  // the word-processor and spreadsheet deliveries
-#include "app/shell/dialogs/image_dialogs.h"  // the Adjust Image dialog's page service
 #include "platform/imaging/page_saving.h"  // what the image saves read of a page and the job
 
 struct LaterPartsLog {
-  int32_t format_allowed = 1;             // fmt_code_allowed's answer
-  int32_t text_format_accepted = 0;       // the Text format dialog's answer
-  std::vector<int32_t> handled;           // commands handed to a later part's handler
-  bool page_image = false;                // the current page has an image
-  int32_t graphics_format = 0;            // fmt_supports_graphics's answer
-  int32_t confirm_new_document = 0;       // pipe_confirm_new_document's answer (-1: the user declines)
-  std::string format_name = "Rich Text Format";  // the output format's row: name and extension
-  std::string format_extension = ".rtf";
-  int32_t can_append = 1;                 // fmt_can_append's answer
-  struct Page {
-    std::string source;  // source file name, empty for a scanned page
-    int32_t reduction, rotation;
-  };
-  std::vector<Page> pages;                // the page table
-  int32_t current_page = -1;              // index, -1 without a current page
-  int32_t source_depth = 1;               // bits per pixel of the current page's source bitmap
-  std::vector<std::string> added_pages;   // pipe_add_pages calls
-  int32_t add_pages_answer = 1;           // pipe_add_pages's answer (negative: a failure)
-  bool page_unrecognised = false;         // the current page has an image not yet recognised
+  std::vector<int32_t> handled;  // the commands app_later_command was handed
 };
 extern LaterPartsLog g_later;
 
@@ -87,5 +68,11 @@ int32_t pipe_load_image_file(const char* path, KitBitmap* bm, int32_t option);
 IsaveJob pipe_job_image_values();
 // The page-image path the XML export fills in before it asks for the page image.
 std::string exp_page_image_path();
-// The current page as the Adjust Image dialog reads and changes it.
-AdjustService pipe_adjust_service();
+// The frame's menu bar built again (UI language switch).
+void app_rebuild_menu();
+// 1 when the word processor's automation server resolves (delivery).
+int32_t exp_word_installed();
+// The scanner: the model's name in the settings, the Select Source and Scanner Options commands.
+const char* scan_settings_model_name();
+void scan_choose_source(HWND window);
+int32_t scan_options_command(HWND window);

@@ -10,7 +10,6 @@
 #include "app/pages/page_table.h"
 #include "app/shell/services/later_parts.h"
 #include "app/shell/services/progress.h"
-#include "app/shell/scan/scan_binding.h"
 #include "app/shell/services/shell_globals.h"
 
 namespace {

@@ -86,9 +86,9 @@ void reset_shell(bool unattended) {
   g_settings_record.ocr_language = 1;
 }
 
-void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current) {
+void set_pages(const std::vector<TablePage>& pages, int32_t current) {
   pt_reset(&g_pt);
-  for (const LaterPartsLog::Page& p : pages) {
+  for (const TablePage& p : pages) {
     const int32_t i = pt_append(&g_pt);
     pt_set_name(&g_pt.pages[i], p.source.c_str());
     g_pt.pages[i].reduction = uint32_t(p.reduction);

@@ -22,7 +22,12 @@ std::string corpus_page(const char* name);
 // forgotten, WIN.INI keys of the program's section cleared, the settings host filled and the
 // recognition language 1.
 void reset_shell(bool unattended = true);
-// The page table holding these pages (source name, reduction, rotation), `current` the current one.
-void set_pages(const std::vector<LaterPartsLog::Page>& pages, int32_t current);
+// A page of the page table: its source file name (empty for a scanned page), reduction, rotation.
+struct TablePage {
+  std::string source;
+  int32_t reduction, rotation;
+};
+// The page table holding these pages, `current` the current one.
+void set_pages(const std::vector<TablePage>& pages, int32_t current);
 
 }  // namespace shelltest
