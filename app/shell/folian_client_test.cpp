@@ -367,12 +367,9 @@ TEST_F(FolianClient, UsersCopyWithAPageOpenAnswers19AndKeepsRunning) {
   ASSERT_TRUE(user.started);
   HWND main = shelltest::wait_window(user.pi.dwProcessId, "FNE", true, kStartMs);
   ASSERT_NE(main, nullptr);
-  // The page is opened by a posted command; the title then names it after " - ".
+  Sleep(3000);  // the page is opened by a posted command
   char title[400] = "";
-  {
-    shelltest::Deadline opened(kStartMs, "users_copy_page");
-    while (!opened.expired() && (GetWindowTextA(main, title, sizeof title), !std::strstr(title, " - "))) Sleep(50);
-  }
+  GetWindowTextA(main, title, sizeof title);
   HRESULT hr = E_FAIL;
   IFolianEngine* e = create_engine(&hr);
   ASSERT_EQ(hr, S_OK);
