@@ -9,9 +9,13 @@
 #       (ctest entry glyph_win32_tests) runs every such DLL in a single Wine process: where
 #       32-bit x86 is emulated each Wine process start costs over a minute. OWN_PROCESS keeps
 #       a test that cannot share a process an EXE of its own. WINDOW: a test that opens
-#       windows on an Xvfb display (GLYPHORA_XVFB); in the 32-bit build its DLL goes to a
-#       second runner process, ctest entry glyph_window_tests (docs/development.md, window tests).
+#       windows on an Xvfb display (GLYPHORA_XVFB) in a prefix of the pool (glyph_wine_pool);
+#       in the 32-bit build its DLL goes to a second runner process, ctest entry
+#       glyph_window_tests (docs/development.md, window tests).
 #       DRIVEN (with OWN_PROCESS): built, but run only by a ctest entry of its own that drives it.
+#   glyph_wine_pool(test [WINDOW])
+#       the Windows test runs in a Wine prefix of the build's pool, alone (tools/wine-run,
+#       GLYPHORA_WINE_POOL); WINDOW: on an Xvfb display of its own as well.
 #   glyph_fuzz(name SOURCES ... [DEPS ...] [SEEDS dir] [RUNS n] [DICT file])
 #       a fuzz target (LLVMFuzzerTestOneInput). Native g++ builds link our bounded
 #       mutation driver and run it as a test, over the seeds and the crash inputs kept in
@@ -53,6 +57,41 @@ if(GLYPHORA_WIN32)
 else()
   set(GLYPHORA_TEST_XML "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/")
 endif()
+
+# The pool of Wine prefixes. A test that changes its prefix (WIN.INI, the registry, COM classes,
+# DDE names, the clipboard) or opens windows (the Wine server of a prefix is bound to one
+# display) takes one prefix of the pool for its whole run, so such tests run side by side
+# instead of one at a time. ctest hands the prefixes out as resources ("wineprefix", one each)
+# from wine-pool.json: the test presets and tools/test-all pass it (--resource-spec-file).
+# One prefix for every two cores, at least two: the tests that take one mostly wait on Wine
+# and its windows. A prefix costs 150 MB of disk (tools/wine-run links Wine's own files).
+if(GLYPHORA_WIN32)
+  cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
+  math(EXPR _pool "${_cores} / 2")
+  if(_pool LESS 2)
+    set(_pool 2)
+  endif()
+  set(GLYPHORA_WINE_POOL_SIZE ${_pool} CACHE STRING "Wine prefixes in the pool of the Windows tests")
+  set(_slots "")
+  math(EXPR _last "${GLYPHORA_WINE_POOL_SIZE} - 1")
+  foreach(i RANGE ${_last})
+    if(_slots)
+      string(APPEND _slots ", ")
+    endif()
+    string(APPEND _slots "{\"id\": \"${i}\", \"slots\": 1}")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/wine-pool.json
+    "{\"version\": {\"major\": 1, \"minor\": 0},\n \"local\": [{\"wineprefix\": [${_slots}]}]}\n")
+endif()
+
+function(glyph_wine_pool name)
+  cmake_parse_arguments(A "WINDOW" "" "" ${ARGN})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GLYPHORA_WINE_POOL=1)
+  if(A_WINDOW)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GLYPHORA_XVFB=1)
+  endif()
+  set_property(TEST ${name} PROPERTY RESOURCE_GROUPS wineprefix:1)
+endfunction()
 
 function(glyph_test name)
   cmake_parse_arguments(A "NATIVE_ONLY;WIN32_ONLY;OWN_PROCESS;OPTIMISED;WINDOW;DRIVEN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
@@ -103,7 +142,7 @@ function(glyph_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
   if(A_WINDOW)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT GLYPHORA_XVFB=1)
+    glyph_wine_pool(${name} WINDOW)
   endif()
 endfunction()
 
@@ -123,13 +162,14 @@ function(_glyph_test_runner)
   add_executable(glyph_test_runner ${PROJECT_SOURCE_DIR}/testing/test_runner_win32.cpp)
   glyph_warnings(glyph_test_runner)
   # The window tests (glyph_test WINDOW): one Wine process on an Xvfb display, with Wine's
-  # services (the common dialogs need them).
+  # services (the common dialogs need them), in a prefix of the pool.
   if(_windows)
     add_dependencies(glyph_test_runner ${_windows})
     add_test(NAME glyph_window_tests COMMAND glyph_test_runner --gtest_brief=1 ${_windows})
     set_tests_properties(glyph_window_tests PROPERTIES
-      ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_XVFB=1;${GLYPHORA_TEST_XML}"
-      SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wine_profile)
+      ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};${GLYPHORA_TEST_XML}"
+      SKIP_RETURN_CODE 77 TIMEOUT 1800)
+    glyph_wine_pool(glyph_window_tests WINDOW)
   endif()
   if(NOT _tests)
     return()
@@ -144,10 +184,11 @@ function(_glyph_test_runner)
   add_test(NAME glyph_win32_tests COMMAND glyph_test_runner --gtest_brief=1 ${_tests})
   add_test(NAME glyph_win32_i686_tests COMMAND glyph_test_runner --gtest_brief=1 ${_proofs})
   # In-process tests need none of Wine's background services (GLYPHORA_WINE_LEAN, see
-  # tools/wine-run). Emulated, the whole run takes minutes; natively seconds.
+  # tools/wine-run). Emulated, the whole run takes minutes; natively seconds. The shell's tests
+  # among them write WIN.INI: the lean prefix is theirs (its programs run one at a time).
   set_tests_properties(glyph_win32_tests glyph_win32_i686_tests PROPERTIES
     ENVIRONMENT "GLYPHORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GLYPHORA_BINARY_DIR=${CMAKE_BINARY_DIR};GLYPHORA_WINE_LEAN=1;${GLYPHORA_TEST_XML}"
-    SKIP_RETURN_CODE 77 TIMEOUT 3600 RESOURCE_LOCK wine_profile)  # the shell's tests write WIN.INI
+    SKIP_RETURN_CODE 77 TIMEOUT 3600)
   set_tests_properties(glyph_win32_i686_tests PROPERTIES LABELS i686)
   if(_labels)
     list(REMOVE_DUPLICATES _labels)

@@ -66,13 +66,9 @@ def html_text(path):
     return " ".join(body.parts)
 
 
-def temp_folders(bin_dir):
-    """The Wine prefix's temporary folders of the build tree the programs lie in (as tools/wine-run
-    chooses the prefix)."""
-    root = os.path.dirname(os.path.abspath(bin_dir))
-    prefix = os.environ.get("GLYPHORA_WINEPREFIX") or os.path.join(root, "wineprefix")
-    if os.environ.get("GLYPHORA_XVFB") == "1":
-        prefix += "-x"
+def temp_folders(wine_run, program):
+    """The temporary folders of the Wine prefix the program runs in (tools/wine-run names it)."""
+    prefix = subprocess.run([wine_run, "--prefix", program], capture_output=True, text=True, check=True).stdout.strip()
     return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "Temp"))
 
 
@@ -84,10 +80,10 @@ def main():
         return missing.missing("the corpus page %s or its text, unrtf, xmllint, qpdf or pdftotext" % page)
     job = [wine_run, os.path.join(bin_dir, "fncjob.exe"), "-q"]
     fails = 0
-    for folder in temp_folders(bin_dir):  # a shared scratch file left by an older build
+    for folder in temp_folders(*job[:2]):  # a shared scratch file left by an older build
         if os.path.isfile(os.path.join(folder, "rd.tmp")):
             os.remove(os.path.join(folder, "rd.tmp"))
-    before = {f for d in temp_folders(bin_dir) for f in glob.glob(os.path.join(d, "thm*"))}
+    before = {f for d in temp_folders(*job[:2]) for f in glob.glob(os.path.join(d, "thm*"))}
     with tempfile.TemporaryDirectory() as t:
         for ext in ("txt", "rtf", "html", "pdf"):
             out = os.path.join(t, "p01." + ext)
@@ -95,7 +91,7 @@ def main():
             if r.returncode or not os.path.isfile(out):
                 print(f"FAIL: .{ext}: exit {r.returncode}: {r.stderr.strip()}")
                 return 1
-        temps = temp_folders(bin_dir)
+        temps = temp_folders(*job[:2])
         shared = [f for f in temps if os.path.exists(os.path.join(f, "rd.tmp"))]
         left = sorted({f for d in temps for f in glob.glob(os.path.join(d, "thm*"))} - before)
         if shared or left:

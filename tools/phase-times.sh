@@ -55,3 +55,14 @@ phase_report() {
     echo "warning: this run would take about $(( est / 60 )) minutes on two cores, over the 60 the budget allows" >&2
   fi
 }
+
+# slowest_tests JUNIT N: the N tests of a ctest run (its --output-junit file) that took longest,
+# wall seconds: where a Windows phase's time goes.
+slowest_tests() {
+  python3 - "$1" "$2" <<'PY' || true
+import sys, xml.etree.ElementTree as ET
+cases = [(float(c.get("time") or 0), c.get("name")) for c in ET.parse(sys.argv[1]).iter("testcase")]
+for t, name in sorted(cases, reverse=True)[:int(sys.argv[2])]:
+    print("   %7.1f s  %s" % (t, name))
+PY
+}

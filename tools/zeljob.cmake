@@ -87,16 +87,20 @@ if(GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER AND GLYPHORA_JOB_CORPUS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME main_job_documents COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_documents.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
-  set_tests_properties(main_job_documents PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK wine_profile)
+  set_tests_properties(main_job_documents PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   # A real PNG page without a density (corpus p01 through netpbm): read, its words the truth's.
   add_test(NAME main_job_png COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_png.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
-  set_tests_properties(main_job_png PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK wine_profile)
+  set_tests_properties(main_job_png PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
   # A file of three different pages (corpus p01-p03 joined by tiffcp) as text, RTF, HTML and PDF:
   # every page in order, read back by unrtf, xmllint, pdfinfo and pdftotext.
   add_test(NAME main_job_pages COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_pages.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_DIR:fncjob> ${GLYPHORA_JOB_CORPUS})
-  set_tests_properties(main_job_pages PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800 RESOURCE_LOCK wine_profile)
+  set_tests_properties(main_job_pages PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800)
+  # Each registers the package and runs its servers in its prefix: a prefix of the pool each.
+  foreach(t main_job_documents main_job_png main_job_pages)
+    glyph_wine_pool(${t})
+  endforeach()
   # Many pages in one call of tools/main-job, one of them no page image: the others written as
   # read alone, the bad one named, exit 4, and no process of the job's prefix left after a call.
   add_test(NAME main_job_many COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/main_job_many.py

@@ -315,13 +315,16 @@ TEST_F(Updater, EndsOnlyTheInstalledFormatterAfterYes) {
     confirm(run.pi.dwProcessId);
     if (answer == IDNO) {  // the progress dialog, alone while the updater waits for the formatter
       HWND progress = nullptr;
-      for (int i = 0; i < 100 && !progress; ++i, Sleep(20))
-        for (HWND w : shelltest::windows_of(run.pi.dwProcessId, "#32770", true))
-          if (GetDlgItem(w, 2002)) progress = w;
-      ASSERT_TRUE(progress);
-      Sleep(300);
       char t[256] = "";
-      GetDlgItemTextA(progress, 2002, t, sizeof t);
+      {
+        shelltest::Deadline shown(kStepMs, "updater_progress");
+        for (; !shown.expired() && !t[0]; Sleep(20)) {
+          for (HWND w : shelltest::windows_of(run.pi.dwProcessId, "#32770", true))
+            if (GetDlgItem(w, 2002)) progress = w;
+          if (progress) GetDlgItemTextA(progress, 2002, t, sizeof t);
+        }
+      }
+      ASSERT_TRUE(progress);
       EXPECT_STREQ(t, "Installing the new versions. Please wait...");
       GetWindowTextA(progress, t, sizeof t);
       EXPECT_STREQ(t, "TQ Scanning Software Update");

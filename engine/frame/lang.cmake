@@ -18,7 +18,7 @@ function(_zel_lang_tests)
   if(GLYPHORA_WIN32)
     glyph_test(zel_learn_window_test SOURCES learn_dialog_win32_test.cpp learn_dialog.rc
       DEPS zel_wordcorrect_testing zel_run zel_testing WIN32_ONLY OWN_PROCESS TIMEOUT 2400)
-    set_property(TEST zel_learn_window_test APPEND PROPERTY ENVIRONMENT GLYPHORA_XVFB=1)
+    glyph_wine_pool(zel_learn_window_test WINDOW)
   endif()
 endfunction()
 if(NOT GLYPHORA_LIBFUZZER)

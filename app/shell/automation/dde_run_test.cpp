@@ -264,8 +264,8 @@ TEST_F(DdeRun, CommandsAnswerAndTheirEffectsReadBack) {
   EXPECT_TRUE(IsIconic(s.main));
   EXPECT_EQ(s.send("[RESTORE]"), kDone);
   EXPECT_FALSE(IsIconic(s.main));
+  // The program paints its page before the picture (capture waits until it owes no paint).
   RedrawWindow(s.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(1000);  // the program paints its page
   shelltest::capture(s.main, "dde_restored");
   play(s, {
       {"[NEW_DOCUMENT]", kDone},
@@ -467,7 +467,6 @@ TEST_F(DdeRun, ScannedPagesByScript) {
   }
   EXPECT_FALSE(IsIconic(s.main));
   RedrawWindow(s.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(1000);  // the program paints the scanned page
   shelltest::capture(s.main, "dde_scan_ocr");
   EXPECT_GT(read_file(kOut + "\\ddescanocr.txt").size(), 1000u);
   char name[MAX_PATH] = "?";
