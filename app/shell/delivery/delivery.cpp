@@ -22,6 +22,7 @@
 #include "app/shell/resources/output_ids.h"
 #include "app/shell/services/box_gate.h"
 #include "app/shell/services/catalog.h"
+#include "app/shell/services/later_parts.h"
 #include "app/shell/services/status_log.h"
 #include "app/settings/settings_record.h"
 #include "app/shell/services/settings_win32.h"
