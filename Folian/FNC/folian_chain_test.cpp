@@ -1,8 +1,8 @@
 // The package's real chain under Wine: this test is the client of FolianComponent (folian.exe,
 // started by COM), which drives the program's engine object (glyphora.exe) and, for the
 // searchable PDF, the formatter (quirepress.exe); all three are registered in the test's
-// prefix with the proxy/stub libraries. One- and three-page documents of the bundled page in
-// every format, a stop during recognition and one during formatting, bad input with its codes,
+// prefix with the proxy/stub libraries. A one-page document of the bundled page and a
+// three-page one of three different corpus pages (p01, p02, p03, in that order) in every format, a stop during recognition and one during formatting, bad input with its codes,
 // no temporary file left behind, and the three servers gone once the client lets go. The PDFs
 // are kept in <build>/test_output/ for the native readers (qpdf, pdftotext; ctest
 // folian_chain_pdf_read).
@@ -22,6 +22,7 @@
 #include "app/shell/testing/program_runs.h"
 #include "app/shell/testing/window_capture.h"
 #include "testing/com_client_testing_win32.h"
+#include "testing/missing.h"
 
 namespace {
 
@@ -175,13 +176,21 @@ class FolianChain : public ::testing::Test {
 TEST_F(FolianChain, EveryFormatOfOneAndThreePages) {
   const std::string kept = unix_path("GLYPHORA_BINARY_DIR", "/test_output/");
   CreateDirectoryA(kept.c_str(), nullptr);
+#ifdef FNC_CHAIN_CORPUS
+  const std::string corpus = FNC_CHAIN_CORPUS;
+#else
+  const std::string corpus;
+#endif
+  const std::vector<std::string> three{corpus + "p01.tif", corpus + "p02.tif", corpus + "p03.tif"};
+  for (const std::string& p : three)
+    if (corpus.empty() || !exists(p)) GLYPH_MISSING() << "the shared corpus page " << p;
   const struct { OUTPUT_FILE_FORMAT format; const char* ext; const char* marker; } formats[] = {
       {FOLIAN_OUTPUT_FORMAT_TQPDF, ".pdf", "%PDF-"}, {FOLIAN_OUTPUT_FORMAT_TXT, ".txt", ""},
       {FOLIAN_OUTPUT_FORMAT_RTF, ".rtf", "{\\rtf"},  {FOLIAN_OUTPUT_FORMAT_HTM, ".htm", "<"}};
   for (const auto& f : formats) {
     for (size_t pages : {1u, 3u}) {
       const std::string name = "chain_" + std::to_string(pages) + (f.ext + 1);
-      Document d{f.format, dir_ + name + f.ext, std::vector<std::string>(pages, page_)};
+      Document d{f.format, dir_ + name + f.ext, pages == 1 ? std::vector<std::string>{page_} : three};
       client_.reports.clear();
       EXPECT_EQ(run_document(d), std::make_pair(S_OK, 0)) << name;
       const std::string text = read_file(d.out);
