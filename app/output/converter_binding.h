@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/output/export_dispatch.h"
+#include "app/output/export_job.h"
 #include "outside/brisolt/brisolt.h"
 
 // The six entry points, null when the library lacks one.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/output/export_dispatch.h"  // exp_set_writers, exp_default_writers
 #include "app/output/output_host.h"
 #include "app/output/rtl_results.h"
 #include "app/output/testing/synthetic_page.h"

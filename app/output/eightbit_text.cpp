@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/output/export_dispatch.h"
+#include "app/output/export_job.h"
 #include "app/output/export_tables.h"
 #include "app/output/lang_tables.h"
 #include "app/output/output_host.h"

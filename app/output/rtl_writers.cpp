@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/output/converter_io.h"
-#include "app/output/export_dispatch.h"
+#include "app/output/export_job.h"
 #include "app/output/lang_tables.h"
 #include "app/output/output_host.h"
 #include "app/output/rtf_dbcs.h"

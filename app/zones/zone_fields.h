@@ -8,20 +8,7 @@
 #include <cstdint>
 #include <string>
 
-// What a parameter dialog is given and fills in: kind 0 one choice (radio buttons), 1 choices
-// (check boxes), 2 strings, 3 numbers, 4 a date (year, month, day); one value buffer per part,
-// each of widths[i] + 1 bytes (choices hold "1" or "0").
-struct FieldPrompt {
-  std::string caption;
-  std::string prompt;
-  int32_t no_cancel = 0;  // 1: mandatory, the dialog has no Cancel button
-  int32_t kind = 0;
-  int32_t count = 0;
-  std::string separator;
-  char* values[16] = {};
-  int32_t widths[16] = {};
-  std::string labels[16];  // the choices' labels (kinds 0 and 1)
-};
+#include "app/zones/zone_host.h"  // FieldPrompt and zt_ask_fields, the composer of a new zone's mark-up
 
 // Record sizes and offsets inside the zone block.
 constexpr int32_t kFieldDefBytes = 32, kChoiceListBytes = 400, kNumberFormatBytes = 20, kDateFormatBytes = 16;
@@ -52,10 +39,6 @@ uint32_t zt_def_ref(int32_t table, int32_t index);
 std::string zt_layout_text(int32_t k);
 void zt_set_layout_text(int32_t k, const std::string& text);
 
-// Composes the mark-up of a new zone of type `type` with outline c (n coordinates) into the
-// work buffer's start and end strings, asking the fields through the host's dialog; returns the
-// zone flags to add (0x2000 when the user says the zone continues the previous one).
-uint16_t zt_ask_fields(void* window, const int16_t* c, int32_t n, int32_t type);
 // The text of a computed field ("LOCX"/"LX", "LOCY"/"LY" in tenths of a millimetre, 4 digits;
 // "WIDTH"/"WI", "HEIGHT"/"HE" in millimetres, 3 digits) from the outline's bounding box and the
 // page resolution; false for any other name.

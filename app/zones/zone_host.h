@@ -8,7 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "app/zones/zone_fields.h"
+// What a parameter dialog is given and fills in: kind 0 one choice (radio buttons), 1 choices
+// (check boxes), 2 strings, 3 numbers, 4 a date (year, month, day); one value buffer per part,
+// each of widths[i] + 1 bytes (choices hold "1" or "0").
+struct FieldPrompt {
+  std::string caption;
+  std::string prompt;
+  int32_t no_cancel = 0;  // 1: mandatory, the dialog has no Cancel button
+  int32_t kind = 0;
+  int32_t count = 0;
+  std::string separator;
+  char* values[16] = {};
+  int32_t widths[16] = {};
+  std::string labels[16];  // the choices' labels (kinds 0 and 1)
+};
 
 // Overlay pieces the canvas draws for one zone (or every zone with zone = -1).
 enum ZoneDrawPiece : int32_t {
@@ -56,6 +69,13 @@ const ZoneHost& zone_host();
 void zone_set_host(const ZoneHost& host);
 // The default hooks alone (English catalog texts, no engine, no canvas).
 ZoneHost zone_default_host();
+
+// The default ask_fields hook, defined with the field reader (zone_fields.cpp) and declared here
+// so that the host needs no include of the reader: composes the mark-up of a new zone of type
+// `type` with outline c (n coordinates) into the work buffer's start and end strings, asking the
+// fields through the host's dialog; returns the zone flags to add (0x2000 when the user says the
+// zone continues the previous one).
+uint16_t zt_ask_fields(void* window, const int16_t* c, int32_t n, int32_t type);
 
 // Catalog text 0x1600 + index with printf-style %s and %d filled from args in order.
 std::string zone_format(int32_t index, const std::vector<std::string>& args);
