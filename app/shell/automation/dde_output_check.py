@@ -13,7 +13,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "testing"))
 import missing  # noqa: E402
 
 # output -> (its encoding, the corpus pages it holds)

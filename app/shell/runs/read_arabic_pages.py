@@ -16,7 +16,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "testing"))
 import missing  # noqa: E402
 
 LINES = ['\u0627\u0644', '\u0628\u0633 <&']
