@@ -12,6 +12,7 @@ document writes p01's and p02's texts one after the other.
 """
 import os
 import subprocess
+import time
 import sys
 import tempfile
 
@@ -44,14 +45,16 @@ def main():
     env = dict(os.environ, GLYPHORA_JOB_BIN=bin_dir, GLYPHORA_WINEPREFIX=prefix)
     fails = []
 
-    # The scan itself sees a process of the prefix (else "none left" would prove nothing).
-    probe = subprocess.Popen(["sh", "-c", "echo up; exec sleep 600"], env=dict(env, WINEPREFIX=prefix),
-                             stdout=subprocess.PIPE)
+    # The scan itself sees a process of the prefix (else "none left" would prove nothing). A
+    # process's environment reads empty while it starts (or execs), so look until it shows.
+    probe = subprocess.Popen(["sleep", "600"], env=dict(env, WINEPREFIX=prefix))
     try:
-        probe.stdout.readline()  # the shell runs with its environment once it has spoken
-        if not any(l.startswith(f"{probe.pid} ") for l in prefix_processes(prefix)):
-            print("FAIL: the process scan does not see a process of the prefix")
-            return 1
+        deadline = time.monotonic() + 30
+        while not any(l.startswith(f"{probe.pid} ") for l in prefix_processes(prefix)):
+            if time.monotonic() > deadline:
+                print("FAIL: the process scan does not see a process of the prefix")
+                return 1
+            time.sleep(0.05)
     finally:
         probe.kill()
         probe.wait()
