@@ -62,7 +62,7 @@ endif()
 # DDE names, the clipboard) or opens windows (the Wine server of a prefix is bound to one
 # display) takes one prefix of the pool for its whole run, so such tests run side by side
 # instead of one at a time. ctest hands the prefixes out as resources ("wineprefix", one each)
-# from wine-pool.json: the test presets and tools/test-all pass it (--resource-spec-file).
+# from wine-pool.json: the test presets and tools/test-all pass it to ctest as its resource file.
 # One prefix for every two cores, at least two: the tests that take one mostly wait on Wine
 # and its windows. A prefix costs 150 MB of disk (tools/wine-run links Wine's own files).
 if(GLYPHORA_WIN32)
