@@ -156,6 +156,21 @@ IFolianEngine* create_engine(HRESULT* hr, DWORD* ms = nullptr) {
 
 std::string g_dir;  // the pages and outputs of the runs
 
+// The status log the program keeps in its folder.
+std::string status_log() { return bin_folder() + "status.log"; }
+// Whether a user's copy started with a page has handed that page to the engine. A copy answers
+// COM only once its class object is registered: it opens the page, posts itself the command
+// that hands the page to the engine, registers the class object and then runs its message
+// loop, which runs that command; the command marks the status log's document not done. Before
+// that, a client's CoCreateInstance starts a second copy, which forwards to the first and ends,
+// and COM reports E_NOINTERFACE.
+bool page_handed_to_engine() {
+  char name[MAX_PATH] = "", done[8] = "";
+  GetPrivateProfileStringA("Document", "TifFname", "", name, sizeof name, status_log().c_str());
+  GetPrivateProfileStringA("Document", "Done", "", done, sizeof done, status_log().c_str());
+  return std::strstr(name, "page.tif") && std::strcmp(done, "0") == 0;
+}
+
 class FolianClient : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -363,11 +378,16 @@ TEST_F(FolianClient, RefusedPagesGiveTheirCodesAndTheBankStays) {
 
 TEST_F(FolianClient, UsersCopyWithAPageOpenAnswers19AndKeepsRunning) {
   const std::string page = sample_page();
+  DeleteFileA(status_log().c_str());  // a mark of an earlier copy must not count
   shelltest::Started user(program(), "-nologo -input \"" + page + "\"");
   ASSERT_TRUE(user.started);
   HWND main = shelltest::wait_window(user.pi.dwProcessId, "FNE", true, kStartMs);
   ASSERT_NE(main, nullptr);
-  Sleep(3000);  // the page is opened by a posted command
+  {
+    shelltest::Deadline answering(kStartMs, "users_copy_answering");
+    while (!answering.expired() && !page_handed_to_engine()) Sleep(50);
+  }
+  ASSERT_TRUE(page_handed_to_engine()) << "the user's copy never ran its message loop";
   char title[400] = "";
   GetWindowTextA(main, title, sizeof title);
   HRESULT hr = E_FAIL;
