@@ -13,6 +13,12 @@
 #       in the 32-bit build its DLL goes to a second runner process, ctest entry
 #       glyph_window_tests (docs/development.md, window tests).
 #       DRIVEN (with OWN_PROCESS): built, but run only by a ctest entry of its own that drives it.
+#   glyph_window_test(name SOURCES ... [DEPS ...] [SHELL] [WINDOW] [OWN_PROCESS] [TIMEOUT s])
+#       a Windows test on the window-test harness (app/shell/testing: pictures of windows as PNG,
+#       deadlines, started programs) and the message pump of testing/: a glyph_test WIN32_ONLY
+#       with the harness's sources, built where the PNG writer (the stb header) is. SHELL: a test
+#       of the program's own code, with the shell's state helpers and the program's resources
+#       (glyphora.rc with its pictures and code tables).
 #   glyph_wine_pool(test [WINDOW])
 #       the Windows test runs in a Wine prefix of the build's pool, alone (tools/wine-run,
 #       GLYPHORA_WINE_POOL); WINDOW: on an Xvfb display of its own as well.
@@ -143,6 +149,38 @@ function(glyph_test name)
   endif()
   if(A_WINDOW)
     glyph_wine_pool(${name} WINDOW)
+  endif()
+endfunction()
+
+function(glyph_window_test name)
+  cmake_parse_arguments(A "SHELL;WINDOW;OWN_PROCESS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT GLYPHORA_WIN32 OR NOT EXISTS /usr/include/stb/stb_image_write.h)
+    return()
+  endif()
+  set(harness ${PROJECT_SOURCE_DIR}/app/shell/testing)
+  set(rc ${PROJECT_SOURCE_DIR}/app/shell/resources/glyphora.rc)
+  set(srcs ${A_SOURCES})
+  if(A_SHELL)
+    list(APPEND srcs ${harness}/shell_test_util.cpp)
+  endif()
+  list(APPEND srcs ${harness}/window_capture.cpp ${harness}/program_runs.cpp)
+  if(A_SHELL)
+    list(APPEND srcs ${rc})
+  endif()
+  set(flags WIN32_ONLY)
+  foreach(f WINDOW OWN_PROCESS)
+    if(A_${f})
+      list(APPEND flags ${f})
+    endif()
+  endforeach()
+  if(A_TIMEOUT)
+    list(APPEND flags TIMEOUT ${A_TIMEOUT})
+  endif()
+  glyph_test(${name} SOURCES ${srcs} DEPS ${A_DEPS} glyph_message_pump ${flags})
+  target_include_directories(${name} SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/stb)
+  if(A_SHELL)
+    glyph_picture_resources(${name} ${rc})
+    glyph_cvt_resources(${name} ${rc})
   endif()
 endfunction()
 

@@ -27,6 +27,7 @@
 #include "app/shell/testing/program_runs.h"
 #include "app/shell/testing/window_capture.h"
 #include "platform/imaging/imaging.h"
+#include "testing/message_pump_win32.h"
 
 namespace {
 
@@ -101,23 +102,19 @@ struct ProfileKey {
 // A started program's exit code, waited for while this thread answers messages: a later copy's
 // DDE connect asks every top-level window, this client's too, and waits for each answer.
 DWORD wait_pumping(shelltest::Started& p, DWORD ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
-    if (MsgWaitForMultipleObjects(1, &p.pi.hProcess, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0) return p.wait(0);
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  }
+  wintest::pump_until_signalled(p.pi.hProcess, ms);
   return p.wait(0);
 }
 
 // The first visible dialog of a process, looked for while this thread answers messages.
 HWND wait_dialog_pumping(shelltest::Started& p, DWORD ms) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
+  HWND dialog = nullptr;
+  wintest::pump_until([&] {
     const std::vector<HWND> w = shelltest::windows_of(p.pi.dwProcessId, "#32770", true);
-    if (!w.empty()) return w[0];
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  }
-  return nullptr;
+    dialog = w.empty() ? nullptr : w[0];
+    return dialog != nullptr;
+  }, ms);
+  return dialog;
 }
 
 class DdeRun : public ::testing::Test {

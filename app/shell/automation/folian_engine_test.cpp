@@ -31,6 +31,7 @@
 #include "app/shell/testing/window_capture.h"
 #include "app/shell/runs/zel_binding.h"
 #include "platform/imaging/imaging.h"
+#include "testing/message_pump_win32.h"
 
 namespace {
 
@@ -114,10 +115,7 @@ void with_client(IFolianEngine* engine, const std::function<void(IFolianEngine*)
   HANDLE thread = CreateThread(nullptr, 0, client_thread, &job, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   shelltest::Deadline deadline(120000, "folian_engine_client");
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
+  wintest::pump_until_signalled(thread, INFINITE);
   CloseHandle(thread);
   EXPECT_EQ(job.unmarshal, S_OK);
 }

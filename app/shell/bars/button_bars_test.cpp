@@ -32,6 +32,7 @@
 #include "app/zones/zone_fields_fixture.h"
 #include "app/zones/zone_host.h"
 #include "app/zones/zone_table.h"
+#include "testing/message_pump_win32.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ int32_t answer_box(const GatedBox& box) {
   return IDOK;
 }
 
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
+using wintest::pump;
 
 // A click at (x, y) of the button: the release posted, then the press sent.
 void click(HWND b, int32_t x = 3, int32_t y = 3, int32_t up_x = 3, int32_t up_y = 3) {

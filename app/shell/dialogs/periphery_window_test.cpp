@@ -45,6 +45,7 @@
 #include "app/shell/services/shell_globals.h"
 #include "app/shell/testing/shell_test_util.h"
 #include "app/shell/testing/window_capture.h"
+#include "testing/message_pump_win32.h"
 #include "testing/missing.h"
 
 namespace {
@@ -54,13 +55,7 @@ using shelltest::Pixels;
 std::vector<std::string> g_opened;
 void record_open(HWND, const char* path) { g_opened.push_back(path); }
 
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
+using wintest::pump;
 
 Pixels shot(HWND w, const char* name) {
   UpdateWindow(w);

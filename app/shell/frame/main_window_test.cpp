@@ -37,6 +37,7 @@
 #include "app/shell/start/startup.h"
 #include "app/shell/testing/window_capture.h"
 #include "app/shell/runs/zel_binding.h"
+#include "testing/message_pump_win32.h"
 
 namespace {
 
@@ -72,13 +73,7 @@ HWND make_main_window() {
   return w;
 }
 
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
+using wintest::pump;
 
 class MainWindow : public ::testing::Test {
  protected:

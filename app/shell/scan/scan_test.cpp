@@ -35,6 +35,7 @@
 #include "app/shell/view/zone_canvas.h"
 #include "app/view/page_paint.h"
 #include "app/zones/zone_view.h"
+#include "testing/message_pump_win32.h"
 
 namespace {
 
@@ -444,11 +445,7 @@ std::vector<std::string> list_items(HWND dialog, int32_t id) {
 }
 bool visible(HWND dialog, int32_t id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 void wait_ready() {
-  for (int32_t i = 0; i < 200 && !scan_options_ready(); ++i) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) TranslateMessage(&m), DispatchMessageA(&m);
-    Sleep(20);
-  }
+  wintest::pump_until(scan_options_ready, 4000);
 }
 
 TEST_F(Scan, OptionsDialogOffersWhatTheScannerAcceptsAndOkStoresIt) {
@@ -530,11 +527,7 @@ TEST_F(Scan, CancelAfterAnotherScannerWasChosenRestoresNameAndIndex) {
     wait_ready();
     // The list dialog opens inside this step: a second answer plays on it.
     shelltest::DialogAnswer pick([&](HWND list) {
-      for (int32_t i = 0; i < 100 && SendDlgItemMessageA(list, 5512, LB_GETCOUNT, 0, 0) == 0; ++i) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) TranslateMessage(&m), DispatchMessageA(&m);
-        Sleep(20);
-      }
+      wintest::pump_until([&] { return SendDlgItemMessageA(list, 5512, LB_GETCOUNT, 0, 0) != 0; }, 2000);
       scanners = list_items(list, 5512);
       shelltest::capture(list, "scan_list_125");
       const auto at = std::find(scanners.begin(), scanners.end(), "Flatbed from files") - scanners.begin();
@@ -633,7 +626,7 @@ class ScanPages : public Scan {
     pipe_empty_page_table();
     pv_set_page({});
     if (IsWindow(window_)) DestroyWindow(window_);
-    pump();  // the main window's end posts the quit message: not for the next test's dialogs
+    wintest::pump();  // the main window's end posts the quit message: not for the next test's dialogs
     g_main_window = nullptr;
     g_zone_canvas = g_tool_palette = nullptr;
     pipe_set_host(PipeHost{});
@@ -641,9 +634,6 @@ class ScanPages : public Scan {
     UnregisterClassA("PreviewToolClass", g_instance);
     UnregisterClassA(g_caption, g_instance);
     Scan::TearDown();
-  }
-  void pump() {
-    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   }
   // Command 5550 with the scanner as input; true when the scan went on to the engine (5909).
   bool acquire() {
@@ -685,7 +675,7 @@ TEST_F(ScanPages, AFeederOfThreeBecomesThreePagesShownUntilItRunsDry) {
   EXPECT_TRUE(g_boxes.empty()) << "the feeder running dry ends the scan quietly";
   EXPECT_EQ(count("start"), 3) << "the empty feeder is seen before a fourth start";
   EXPECT_STREQ(scan_loaded_module_name(), "") << "the module is unloaded after the acquisition";
-  pump();
+  wintest::pump();
   EXPECT_GT(g_view_painted, 0) << "the page view painted the scanned page";
   shelltest::capture(window_, "scan_pages_three");
   // Back on the first page: its image is the scanned PBM's, bit for bit.

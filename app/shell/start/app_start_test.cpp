@@ -28,6 +28,7 @@
 #include "app/shell/start/shutdown_monitor.h"
 #include "app/shell/start/startup.h"
 #include "app/shell/runs/zel_binding.h"
+#include "testing/message_pump_win32.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ int32_t answer_box(const GatedBox& box) {
   return g_box_answer;
 }
 
-void drain_messages() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
+using wintest::pump;
 
 class Start : public ::testing::Test {
  protected:
@@ -112,7 +110,7 @@ class Start : public ::testing::Test {
   }
   void TearDown() override {
     if (g_main_window) DestroyWindow(g_main_window);
-    drain_messages();
+    pump();
     g_main_window = nullptr;
     app_remove_private_temp();
     ui_set_box_answerer(nullptr);
@@ -248,7 +246,7 @@ TEST_F(Start, StartupVariants) {
   EXPECT_EQ(g_settings_record.interactive_learning, 1);
   EXPECT_EQ(g_logo_dialog, nullptr) << "no logo in automatic mode";
   DestroyWindow(g_main_window);
-  drain_messages();
+  pump();
 
   // An automatic-mode boot file that cannot be read switches automatic mode off, with its warning.
   ASSERT_EQ(app_startup(shelltest::this_module(), "-auto missing.obt", SW_HIDE, 0, true, false), 1);
@@ -258,14 +256,14 @@ TEST_F(Start, StartupVariants) {
   EXPECT_NE(g_logo_dialog, nullptr) << "an interactive start shows the logo";
   EXPECT_EQ(g_wizard_after_logo, 1) << "WIN.INI \"Wizard\" unset: the wizard follows the logo";
   DestroyWindow(g_main_window);
-  drain_messages();
+  pump();
   WriteProfileStringA(g_app_name, "Wizard", "0");
   ASSERT_EQ(app_startup(shelltest::this_module(), "", SW_HIDE, 0, true, false), 1);
   EXPECT_NE(g_logo_dialog, nullptr);
   EXPECT_EQ(g_wizard_after_logo, 0) << "\"Wizard\" 0";
   WriteProfileStringA(g_app_name, "Wizard", nullptr);
   DestroyWindow(g_main_window);
-  drain_messages();
+  pump();
 
   // Started by COM: hidden, no logo, no box even for a wrong engine.
   g_boxes.clear();
@@ -273,7 +271,7 @@ TEST_F(Start, StartupVariants) {
   EXPECT_FALSE(IsWindowVisible(g_main_window));
   EXPECT_EQ(g_logo_dialog, nullptr);
   DestroyWindow(g_main_window);
-  drain_messages();
+  pump();
   g_version = 2048;
   EXPECT_EQ(app_startup(shelltest::this_module(), "", SW_SHOW, 0, true, true), 0);
   EXPECT_TRUE(g_boxes.empty());
@@ -290,7 +288,7 @@ TEST_F(Start, CommandLineFileMissingWarnsAndLeavesAnEmptyDocument) {
   EXPECT_EQ(pipe_page_count(), 0);
   EXPECT_TRUE(g_cmdline_file.empty());
   DestroyWindow(g_main_window);
-  drain_messages();
+  pump();
 
   // An existing one becomes the input and is handed to the engine.
   const std::string page = inst.root + "a page.tif";

@@ -24,6 +24,7 @@
 #include "app/view/view_geometry.h"
 #include "app/zones/zone_table.h"
 #include "app/zones/zone_view.h"
+#include "testing/message_pump_win32.h"
 #include "testing/missing.h"
 
 namespace {
@@ -63,13 +64,7 @@ LRESULT CALLBACK canvas_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
+using wintest::pump;
 
 // The canvas as on the screen: Wine hands a window's drawing to the display when the thread
 // next looks for messages after a short while, so wait for that first.

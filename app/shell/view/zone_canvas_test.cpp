@@ -41,6 +41,7 @@
 #include "app/zones/zone_file.h"
 #include "app/zones/zone_table.h"
 #include "app/zones/zone_view.h"
+#include "testing/message_pump_win32.h"
 #include "testing/missing.h"
 
 namespace {
@@ -51,24 +52,12 @@ int32_t answer_box(const GatedBox& box) {
   return IDOK;
 }
 
-void pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-}
+using wintest::pump;
 
-// Pumps until `done` or the deadline.
-template <typename F>
-void pump_until(F done, DWORD ms, const char* name) {
+// Pumps until `done` or ms, under a deadline that cancels a dialog the pump is stuck in.
+void pump_until(const std::function<bool()>& done, DWORD ms, const char* name) {
   shelltest::Deadline deadline(ms + 30000, name);
-  const DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < ms) {
-    pump();
-    Sleep(10);
-  }
-  pump();
+  wintest::pump_until(done, ms);
 }
 
 struct Zone {
