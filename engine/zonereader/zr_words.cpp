@@ -7,8 +7,9 @@
 // gap histogram moved to the centre between the line's letter and word gaps, in small
 // proportional print no higher than the valley above its letter gaps (after an f
 // whose hook stops short of the next glyph, or before a leaning f whose tail stops short of
-// the glyph before it, twice the line's letter gap; beside a colon,
-// semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
+// the glyph before it, twice the line's letter gap; between the slanted side of a v, w, x or
+// y and a capital, figure or sign, twice the letter gap and a fifth of its height; beside a
+// colon, semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
 // boxes touch or overlap are kerned, never a word space apart, however far the ink between
 // their slanted strokes stands (the A and V of a heading, 10 pixels apart). Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
@@ -134,6 +135,26 @@ bool tail_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t let
   const int32_t bottom = x == 'f' || (x < 128 && std::strchr("gjpqy", char(x))) ? base : a->y1;
   return bottom >= 0 && 8 * (b->y1 - bottom) > b->y1 - b->y0 && b->x0 + 1 >= a->x1 && letter_gap > 0 &&
          gap >= 2 * letter_gap;
+}
+
+// Slanted sides (v, w, x, y, V, W, X, Y) meet their neighbour at a corner: the ink distance
+// is taken there, where the white between the glyphs is narrowest, and a word space beside
+// such a side reads as little over twice the letter gap. In a tight sans face "Keryx
+// Biopharmaceuticals" leaves 6 pixels after the x and "GW Pharmaceuticals" 7 after the W where
+// the line's letter gaps are 3 and its other word spaces 11 to 14, so the line's threshold
+// joins them. Inside a word a small letter follows a slanted side, and there the corner may
+// stand as far from a stem ("wh", "wl" in a book face): so where a capital, figure or sign
+// follows a slanted side whose box stands clear of it, a gap of twice the line's letter gap and
+// a fifth of the slanted glyph's height is a word space.
+bool slanted_side_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t letter_gap) {
+  auto slanted = [](UCOD u) { return u > 0 && u < 128 && std::strchr("vwxyVWXY", char(u)); };
+  const int32_t na = text_length(a);
+  const UCOD x = na > 0 ? a->text[na - 1] : 0, y = b->text[0];
+  const bool small_letter = (y >= 'a' && y <= 'z') || (y >= 128 && zr_letter_code(y));
+  if (x == 0 || y == 0 || small_letter || small_mark(a) || small_mark(b) || b->x0 <= a->x1 || letter_gap <= 0)
+    return false;
+  const CharRecord* side = slanted(x) ? a : slanted(y) ? b : nullptr;
+  return side && gap >= 2 * letter_gap && 5 * gap >= side->y1 - side->y0;
 }
 
 // The gap before b. The ink distance measures how far two glyphs stand apart; beside a small
@@ -733,6 +754,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                           return true;
                         if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
                         if (!fixed && wide_bearing_gap(a, b, gap, letter_gap)) return false;
+                        if (!fixed && slanted_side_gap(a, b, gap, letter_gap)) return true;
                         if (bar_bound(a, b, c, gap, bar_space, letter_gap)) return false;
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });

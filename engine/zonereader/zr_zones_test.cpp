@@ -560,6 +560,34 @@ TEST_F(Zones, GapBeforeALeaningFsTailPartsWordsAtTwiceTheLetterGap) {
   }
 }
 
+TEST_F(Zones, SlantedSideBesideANarrowWordSpaceStillPartsWords) {
+  // A tight sans face: letter gaps 3, word spaces 14, glyphs 30 rows high. After the W of "GW"
+  // and the x of "Keryx" the ink stands 7 and 6 from the next capital, measured at the corner
+  // of the slanted side; twice the letter gap, a word space all the same. A gap of 5 there
+  // stays inside the word, and so does a gap of 7 beside upright sides ("GH") or before a
+  // small letter ("Knowhere": inside a word a w's corner may stand that far from a stem).
+  struct Case {
+    std::u16string text;
+    std::vector<int32_t> gaps, want;
+  };
+  const Case cases[] = {
+      {u"GWPharmaInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {2, 6, 3}},
+      {u"KeryxBioInc", {0, 3, 3, 3, 3, 6, 3, 3, 14, 3, 3}, {5, 3, 3}},
+      {u"KeryxBioInc", {0, 3, 3, 3, 3, 5, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"GHPharmaInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"KnowhereInc", {0, 3, 3, 3, 7, 3, 3, 3, 14, 3, 3}, {8, 3}},
+  };
+  for (const Case& c : cases) {
+    const int16_t l = zone_with_text(c.text, c.gaps.data(), [](char16_t) { return 16; });
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.want) << std::string(c.text.begin(), c.text.end()) << " " << c.gaps[4] << " "
+                                       << c.gaps[5];
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, KernedGlyphsStayInOneWord) {
   // "AVIS de la", letter gaps 3, word gaps 15: the boxes of A and V touch (kerned), but the
   // ink of their parallel strokes stands 12 apart, a word gap's worth. On a fixed pitch the
