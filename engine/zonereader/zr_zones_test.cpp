@@ -564,8 +564,9 @@ TEST_F(Zones, SlantedSideBesideANarrowWordSpaceStillPartsWords) {
   // A tight sans face: letter gaps 3, word spaces 14, glyphs 30 rows high. After the W of "GW"
   // and the x of "Keryx" the ink stands 7 and 6 from the next capital, measured at the corner
   // of the slanted side; twice the letter gap, a word space all the same. A gap of 5 there
-  // stays inside the word, and so does a gap of 7 beside upright sides ("GH") or before a
-  // small letter ("Knowhere": inside a word a w's corner may stand that far from a stem).
+  // stays inside the word, and so does a gap of 7 beside upright sides ("GH"), before a
+  // small letter ("Knowhere": inside a word a w's corner may stand that far from a stem) or
+  // before a capital shaped as its small letter (a small w read W in "zawartos").
   struct Case {
     std::u16string text;
     std::vector<int32_t> gaps, want;
@@ -576,6 +577,7 @@ TEST_F(Zones, SlantedSideBesideANarrowWordSpaceStillPartsWords) {
       {u"KeryxBioInc", {0, 3, 3, 3, 3, 5, 3, 3, 14, 3, 3}, {8, 3}},
       {u"GHPharmaInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {8, 3}},
       {u"KnowhereInc", {0, 3, 3, 3, 7, 3, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"zaWartosInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {8, 3}},
   };
   for (const Case& c : cases) {
     const int16_t l = zone_with_text(c.text, c.gaps.data(), [](char16_t) { return 16; });
