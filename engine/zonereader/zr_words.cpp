@@ -10,8 +10,9 @@
 // the glyph before it, twice the line's letter gap; between the slanted side of a v, w, x or
 // y and a capital, figure or sign, twice the letter gap and a fifth of its height; beside a
 // colon, semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
-// boxes touch or overlap are kerned, never a word space apart, however far the ink between
-// their slanted strokes stands (the A and V of a heading, 10 pixels apart). Automatic
+// boxes touch, overlap or stand within half the line's letter gap are kerned, never a word
+// space apart, however far the ink between their slanted strokes stands (the A and V of a
+// heading, 10 pixels apart; the A and T of "ATLANTA", 8 pixels apart a column off). Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
 // that matches a pitch kept on another line of its zone; a line with a colon or period set
 // against its letter fails); where it finds one, a space also needs a blank cell between the
@@ -755,7 +756,7 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                                             slash_gap_correction(a);
                         if (!fixed && (hook_gap(a, b, gap, letter_gap) || tail_gap(a, b, gap, letter_gap, base)))
                           return true;
-                        if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
+                        if (!fixed && b->x0 - a->x1 <= std::max(0, letter_gap / 2)) return false;  // kerned
                         if (!fixed && wide_bearing_gap(a, b, gap, letter_gap)) return false;
                         if (!fixed && slanted_side_gap(a, b, gap, letter_gap)) return true;
                         if (bar_bound(a, b, c, gap, bar_space, letter_gap)) return false;

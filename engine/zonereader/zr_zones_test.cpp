@@ -608,6 +608,22 @@ TEST_F(Zones, KernedGlyphsStayInOneWord) {
   }
 }
 
+TEST_F(Zones, BoxesWithinHalfTheLetterGapAreNoWordSpace) {
+  // "ATLANTA DIV", letter gaps 2, word gap 13. The A's slanted side and the T's stem stand 8
+  // pixels of ink apart though their boxes leave one column: kerned, as touching boxes are.
+  // Where the boxes themselves stand 8 apart the gap is a word space.
+  for (const int32_t box : {1, 8}) {
+    const int32_t gaps[] = {0, box, 2, 2, 2, 2, box, 13, 2, 2};
+    const int16_t l = zone_with_text(u"ATLANTADIV", gaps, [](char16_t) { return 20; });
+    for (const int16_t i : {1, 6}) static_cast<CharRecord*>(pool_item(chars, i))->gap = 8;
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), box == 1 ? (std::vector<int32_t>{7, 3}) : (std::vector<int32_t>{1, 5, 1, 3})) << box;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, NestedBracketNotationIsOneWord) {
   // Letter gaps 3, word gaps 15; an italic face sets brackets 12 off the marks beside them.
   // Nested notation stays one word; a bracket pair without a pair inside keeps its spaces,
