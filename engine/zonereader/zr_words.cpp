@@ -148,13 +148,13 @@ bool tail_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t let
 // follows a slanted side whose box stands clear of it, a gap of twice the line's letter gap and
 // a fifth of the slanted glyph's height is a word space. Capitals shaped as their small letters
 // (C, O, S, V, W, X, Z) do not count: their case is not settled yet, and the w of "zawartości"
-// reads W here.
+// reads W here. Nor do a one or a stroke, whose wide bearings leave their own gap ("libx11").
 bool slanted_side_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t letter_gap) {
   auto slanted = [](UCOD u) { return u > 0 && u < 128 && std::strchr("vwxyVWXY", char(u)); };
   const int32_t na = text_length(a);
   const UCOD x = na > 0 ? a->text[na - 1] : 0, y = b->text[0];
   const bool small_letter = (y >= 'a' && y <= 'z') || (y >= 128 && zr_letter_code(y)) ||
-                            (y < 128 && std::strchr("COSVWXZ", char(y)));
+                            (y < 128 && std::strchr("COSVWXZ", char(y))) || narrow(y) || y == 'I';
   if (x == 0 || y == 0 || small_letter || small_mark(a) || small_mark(b) || b->x0 <= a->x1 || letter_gap <= 0)
     return false;
   const CharRecord* side = slanted(x) ? a : slanted(y) ? b : nullptr;

@@ -566,7 +566,8 @@ TEST_F(Zones, SlantedSideBesideANarrowWordSpaceStillPartsWords) {
   // of the slanted side; twice the letter gap, a word space all the same. A gap of 5 there
   // stays inside the word, and so does a gap of 7 beside upright sides ("GH"), before a
   // small letter ("Knowhere": inside a word a w's corner may stand that far from a stem) or
-  // before a capital shaped as its small letter (a small w read W in "zawartos").
+  // before a capital shaped as its small letter (a small w read W in "zawartos") or a stroke,
+  // whose bearings are wide.
   struct Case {
     std::u16string text;
     std::vector<int32_t> gaps, want;
@@ -578,6 +579,7 @@ TEST_F(Zones, SlantedSideBesideANarrowWordSpaceStillPartsWords) {
       {u"GHPharmaInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {8, 3}},
       {u"KnowhereInc", {0, 3, 3, 3, 7, 3, 3, 3, 14, 3, 3}, {8, 3}},
       {u"zaWartosInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"KeryxIioInc", {0, 3, 3, 3, 3, 6, 3, 3, 14, 3, 3}, {8, 3}},
   };
   for (const Case& c : cases) {
     const int16_t l = zone_with_text(c.text, c.gaps.data(), [](char16_t) { return 16; });
