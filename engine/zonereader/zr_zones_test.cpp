@@ -782,6 +782,50 @@ TEST_F(Zones, ShortLineOnItsZonesGridIsFixedPitch) {
   }
 }
 
+TEST_F(Zones, ShortLineTakesTheSpacingOfItsZonesLongerLines) {
+  // A transcript's column: glyphs 16 wide, letter gaps 3, word spaces 9 on lines of six words.
+  // "Q. Yes, it was." leaves 24 after the Q. (an indent), 11 and 8 between its words: its own
+  // few gaps lift its threshold among its word spaces, and "Yes, it" was joined. Below the
+  // zone's longer lines it takes their threshold and parts its words; alone in its zone it
+  // keeps its own.
+  const std::u16string text = u"Q.Yes,itwas.";
+  const int32_t gaps[] = {0, 3, 24, 5, 2, 3, 11, 2, 8, 3, 2, 3};
+  for (const bool longer : {true, false}) {
+    chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+    words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+    int16_t z = -1;
+    ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+    int16_t prev = -1, first_line = -1;
+    for (int32_t row = 0; longer && row < 3; ++row) {
+      std::vector<std::pair<int32_t, int32_t>> spans;
+      for (int32_t w = 0, x = 0; w < 6; ++w, x += 6)
+        for (int32_t k = 0; k < 4; ++k, x += 19) spans.push_back({x, x + 16});
+      prev = add_line(prev, 50 + 50 * row, spans);
+      if (first_line < 0) first_line = prev;
+    }
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (size_t i = 0, x = 0; i < text.size(); ++i) {
+      const int32_t w = text[i] == u'.' || text[i] == u',' ? 4 : 16;
+      spans.push_back({int32_t(x) + gaps[i], int32_t(x) + gaps[i] + w});
+      x = size_t(spans.back().second);
+    }
+    const int16_t l = add_line(prev, 250, spans);
+    if (first_line < 0) first_line = l;
+    for (int16_t i = static_cast<LineRecord*>(pool_item(lines, l))->first, k = 0; i >= 0; ++k) {
+      CharRecord* c = static_cast<CharRecord*>(pool_item(chars, i));
+      c->text[0] = text[size_t(k)];
+      if (c->text[0] == u'.' || c->text[0] == u',') c->y0 = int16_t(c->y1 - 5);
+      i = c->next_char;
+    }
+    zl_zone(zones, z)->first_child = first_line;
+    ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), longer ? (std::vector<int32_t>{2, 4, 2, 4}) : (std::vector<int32_t>{2, 10})) << longer;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, WordsByBreakBytes) {
   chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
   words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
