@@ -11,7 +11,8 @@
 // one that makes most of them lexicon words, clearly more than the class's own reading and
 // than any other such letter, is given to the class. The image match keeps the lexicon from
 // choosing freely: only a letter the page itself prints in a like shape is tried. Strokes (i,
-// l) are left to the rules that read a stroke by its place.
+// l) are left to the rules that read a stroke by its place, and letters with a mark to the
+// rules of marks.
 #include "engine/pagerun/el_bank_reread.h"
 
 #include <algorithm>
@@ -67,12 +68,13 @@ GlyphImage image_of(const uint8_t* e) {
   return g;
 }
 
-// The class's reading when it is one small letter read well, not a stroke; 0 otherwise.
+// The class's reading when it is one small letter read well, neither a stroke nor a letter
+// with a mark (the coarse grid cannot tell one mark from another); 0 otherwise.
 UCOD small_letter(DecisionContext* ctx, const uint8_t* e) {
   if (!e || el_alt_count(e) == 0 || el_cur_score(e) >= kPageLetterDoubtScore) return 0;
   const UCOD* t = el_alt_text(ctx, e, el_cur_alt(e));
   if (!t || !t[0] || t[1] || !(dec_char_class(ctx, t[0]) & kCcLower) || t[0] == 'i' || t[0] == 'l') return 0;
-  return t[0];
+  return dec_base_letter(ctx, t[0]) ? 0 : t[0];
 }
 
 }  // namespace

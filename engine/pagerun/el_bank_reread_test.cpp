@@ -91,7 +91,8 @@ class PageGlyphs : public ::testing::Test {
 
 // A class read as a (its glyph a g with a faint tail, in "doQ", "biQ" and "baQ") takes g when
 // the page's sure g looks like it; not when its glyph is another shape, when it stands in two
-// words only, or when it is read as a stroke, which the stroke rules settle.
+// words only, or when it is read as a stroke or a letter with a mark, which their own rules
+// settle.
 TEST_F(PageGlyphs, ClassReadAgainAsTheSureLetterItLooksLike) {
   const struct {
     const char* page;
@@ -103,6 +104,7 @@ TEST_F(PageGlyphs, ClassReadAgainAsTheSureLetterItLooksLike) {
       {"dog dogs big doQ biQ baQ", "a:10", &kBar, u"a"},
       {"dog dogs big doQ biQ", "a:10", &kWornG, u"a"},
       {"dog dogs big doQ biQ baQ", "l:10", &kWornG, u"l"},
+      {"dog dogs big doQ biQ baQ", "é:10", &kWornG, u"é"},
   };
   for (const auto& c : cases) {
     f.define("Q", c.q);
