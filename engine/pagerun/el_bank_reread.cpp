@@ -126,19 +126,23 @@ void el_reread_by_page_glyphs(DecisionContext* ctx, const uint16_t* p, const uin
     const UCOD letter = small_letter(ctx, e);
     const GlyphImage image = image_of(e);
     if (!letter || !usable(image)) continue;
+    // The other letters whose sure glyphs look like the class's (before the lexicon, which
+    // costs more).
+    std::vector<UCOD> alike;
+    for (const Sure& s : sure) {
+      const int32_t d = s.letter == letter ? -1 : el_glyph_distance(image, s.image);
+      if (d >= 0 && d <= kNearGlyph) alike.push_back(s.letter);
+    }
+    if (alike.empty()) continue;
     const int32_t n = static_cast<int32_t>(where[id].size());
     const int32_t own = el_words_made(ctx, words, where[id], id, nullptr);
     if (2 * own >= n) continue;
-    // Each other letter whose sure glyph looks like the class's.
     UCOD best = 0;
     int32_t h = 0, h2 = 0;
-    for (const Sure& s : sure) {
-      if (s.letter == letter) continue;
-      const int32_t d = el_glyph_distance(image, s.image);
-      if (d < 0 || d > kNearGlyph) continue;
-      const UCOD t[2] = {s.letter, 0};
+    for (const UCOD a : alike) {
+      const UCOD t[2] = {a, 0};
       const int32_t made = el_words_made(ctx, words, where[id], id, t);
-      if (made > h) h2 = h, h = made, best = s.letter;
+      if (made > h) h2 = h, h = made, best = a;
       else h2 = std::max(h2, made);
     }
     if (h < 3 || 2 * h < n || h <= 2 * own || 2 * h2 >= h) continue;
