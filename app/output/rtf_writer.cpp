@@ -2,8 +2,10 @@
 // and across zones, frames, hex metafile pictures and the body pass over the stream words.
 #include "app/output/rtf_writer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/output/layout_rebuild.h"
@@ -73,6 +75,76 @@ void header(RtfWriter* w) {
 
 // ---- Font sizes ----
 
+// The size a zone's line pitch gives, in half points at 300 dpi; 0 when the zone shows none.
+// Text is set on a pitch of about 1.2 times its size whatever the face, while the letters of one
+// size are 10 % and more wider or taller in one face than in another, so a pitch that the
+// letters agree with measures a paragraph's size better than their widths. The step between
+// neighbouring text lines is the median distance between the bottoms of their letters that stand
+// on the base line, each against the nearest such letter of the line above; the pitch is the
+// median of the steps up to a tenth above their lower quartile (a space between paragraphs that
+// is no empty line of the layout makes a longer step, and zones of short paragraphs have many).
+// It is taken only when the ascender letters (b d h k l) are 0.64 to 0.80 of the size it gives,
+// as in ordinary faces: double-spaced lines, lines set solid and zones of too few letters keep
+// the size of the widths.
+int32_t pitch_size(const RtfWriter* w, const LayoutBlock* b) {
+  constexpr int32_t kMaxSamples = 256;
+  if (!b->lines || !w->io.read_char || !w->io.read_coords) return 0;
+  int32_t pitches[kMaxSamples], ascenders[kMaxSamples], steps[kMaxSamples];
+  // The letters on the base line of the line before and of this one: centre x and bottom y.
+  int32_t prev_x[kMaxSamples], prev_y[kMaxSamples], cur_x[kMaxSamples], cur_y[kMaxSamples];
+  int32_t n_pitch = 0, n_asc = 0, n_prev = 0;
+  for (int32_t i = 0; i < b->line_count; ++i) {
+    const LayoutLine& l = b->lines[i];
+    int32_t n_cur = 0;
+    for (int32_t j = 0; j < l.gap_count; ++j) {
+      UCOD codes[16] = {};
+      w->io.read_char(w->user, l.element[j], codes);
+      if (codes[0] == 0 || codes[1] != 0) continue;
+      const UCOD c = codes[0];
+      const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+      if (!lower && !upper && !digit) continue;
+      uint16_t box[4];
+      read_box(w, l.element[j], box);
+      if (box[3] <= box[1]) continue;
+      const bool descends = c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y' || c == 'J' || c == 'Q';
+      if (!descends && n_cur < kMaxSamples) {
+        cur_x[n_cur] = (box[0] + box[2]) / 2;
+        cur_y[n_cur++] = box[3];
+      }
+      if ((c == 'b' || c == 'd' || c == 'h' || c == 'k' || c == 'l') && n_asc < kMaxSamples)
+        ascenders[n_asc++] = box[3] - box[1];
+    }
+    // The step from the line before, letter by letter against its letter nearest in x, so that
+    // a skewed page measures the same step as a straight one.
+    int32_t n_steps = 0;
+    for (int32_t k = 0, near = 0; k < n_cur && n_prev > 0; ++k) {
+      while (near + 1 < n_prev && std::abs(prev_x[near + 1] - cur_x[k]) <= std::abs(prev_x[near] - cur_x[k])) ++near;
+      steps[n_steps++] = cur_y[k] - prev_y[near];
+    }
+    if (n_steps >= 3 && n_pitch < kMaxSamples) {
+      std::nth_element(steps, steps + n_steps / 2, steps + n_steps);
+      if (steps[n_steps / 2] > 0) pitches[n_pitch++] = steps[n_steps / 2];
+    }
+    // A line of fewer than three such letters (an empty line, a line of signs) parts the lines.
+    n_prev = n_cur >= 3 ? n_cur : 0;
+    for (int32_t k = 0; k < n_prev; ++k) {
+      prev_x[k] = cur_x[k];
+      prev_y[k] = cur_y[k];
+    }
+  }
+  if (n_pitch < 2 || n_asc < 5) return 0;
+  std::sort(pitches, pitches + n_pitch);
+  // The steps of neighbouring lines of one paragraph: up to a tenth above the lower quartile.
+  const int32_t low = pitches[n_pitch / 4];
+  int32_t same = 0;
+  while (same < n_pitch && pitches[same] * 10 <= low * 11) ++same;
+  std::nth_element(ascenders, ascenders + n_asc / 2, ascenders + n_asc);
+  const int32_t pitch = pitches[same / 2], ascender = ascenders[n_asc / 2];
+  // Size in points = pitch / 1.2 at 72 / resolution points a pixel; ascender / size in 0.64..0.80.
+  if (ascender * 120 < 64 * pitch || ascender * 120 > 80 * pitch) return 0;
+  return (pitch * 2 * 72 * 10 + 300 * 12 / 2) / (300 * 12);
+}
+
 int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
   const int32_t zone_w = b->xs[1] - b->xs[0];
   const int32_t zone_h = b->ys[1] - b->ys[0];
@@ -118,11 +190,21 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
       }
     }
   }
+  // A paragraph's line pitch, where its letters agree with it, gives the size the face's widths
+  // cannot; it needs no line-spacing bound.
+  bool by_pitch = false;
+  if (!by_height && !fixed) {
+    const int32_t from_pitch = pitch_size(w, b);
+    if (from_pitch > 0) {
+      size = scaled(w, from_pitch);
+      by_pitch = true;
+    }
+  }
   // The bound counts the lines that hold text: the empty lines of the spaces between
   // paragraphs are no text lines, and counting them gave every spaced zone a smaller size.
   int32_t text_lines = 0;
   for (int32_t i = 0; b->lines && i < lines; ++i) text_lines += b->lines[i].chars > 0 ? 1 : 0;
-  if (!by_height && zone_h > 0 && ((!fixed && text_lines > 1) || (fixed && text_lines > 0))) {
+  if (!by_height && !by_pitch && zone_h > 0 && ((!fixed && text_lines > 1) || (fixed && text_lines > 0))) {
     const int32_t bound = scaled(w, zone_h * 24 / (text_lines * 57));
     if (bound < size) size = bound;
   }

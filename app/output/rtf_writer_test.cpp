@@ -271,6 +271,52 @@ TEST_F(Rtf, PrintedSizeOfAZone) {
   EXPECT_LE(size, 28) << out();
 }
 
+// The size of a paragraph zone: the line pitch gives it where the letters' heights agree with
+// it (ascenders 0.64-0.80 of pitch / 1.2), whatever the letters' widths. Double-spaced lines,
+// lines set solid and a zone of two lines keep the size the widths give, the size the same
+// zone gets when its letters are too short to agree with any pitch.
+TEST_F(Rtf, SizeOfAParagraphFromItsLinePitch) {
+  struct Case {
+    const char* what;
+    int16_t advance, height, pitch;
+    int lines;
+    int size;  // half points; 0: the size of the widths
+  } cases[] = {
+      {"letters of the width table's face, 10 pt lines", 28, 30, 50, 4, 20},
+      {"narrow letters, 10 pt lines", 22, 30, 50, 4, 20},
+      {"wide letters, 10 pt lines", 34, 30, 50, 4, 20},
+      {"12 pt lines", 28, 36, 60, 4, 24},
+      {"double-spaced", 28, 30, 100, 4, 0},
+      {"set solid", 28, 30, 36, 4, 0},
+      {"two lines", 22, 30, 50, 2, 0},
+  };
+  const std::vector<Line> text = {{{100, u"the quick brown fox jumps over the lazy dog and runs"}},
+                                  {{100, u"far away from the hunters of the dark green forest"}},
+                                  {{100, u"where the old trees hold their branches over the"}},
+                                  {{100, u"paths that the deer walk down to the river bank"}}};
+  auto size_of = [&](int16_t advance, int16_t height, int16_t pitch, int lines) {
+    memory_stream() = outtest::MemoryStream();
+    page.words.clear();
+    page.advance = advance;
+    page.letter_height = height;
+    page.pitch = pitch;
+    page.zone(1, 100, 100, 2300, static_cast<int16_t>(120 + pitch * lines));
+    page.lines(std::vector<Line>(text.begin(), text.begin() + lines));
+    EXPECT_GT(write(), 0);
+    const size_t at = out().find("\\fs", out().find("\\linex0"));
+    return at == std::string::npos ? -1 : std::atoi(out().c_str() + at + 3);
+  };
+  for (const Case& c : cases) {
+    const int by_widths = size_of(c.advance, 10, c.pitch, c.lines);
+    const int got = size_of(c.advance, c.height, c.pitch, c.lines);
+    EXPECT_EQ(got, c.size ? c.size : by_widths) << c.what << ": widths give " << by_widths << "\n" << out();
+    // Narrow and wide letters: the widths alone read them smaller and larger.
+    if (c.advance != 28 && c.size) {
+      EXPECT_NE(by_widths, c.size) << c.what;
+    }
+  }
+}
+
 // A tag and its text: the paragraph hangs at the tag's stop (300 pixels, 1440 twips), the
 // next paragraph does not.
 TEST_F(Rtf, HangingTagParagraph) {
