@@ -75,20 +75,21 @@ void header(RtfWriter* w) {
 
 // ---- Font sizes ----
 
-// The size a zone's line pitch gives, in half points at 300 dpi; 0 when the zone shows none.
-// Text is set on a pitch of about 1.2 times its size whatever the face, while the letters of one
-// size are 10 % and more wider or taller in one face than in another, so a pitch that the
-// letters agree with measures a paragraph's size better than their widths. The step between
-// neighbouring text lines is the median distance between the bottoms of their letters that stand
-// on the base line, each against the nearest such letter of the line above; the pitch is the
-// median of the steps up to a tenth above their lower quartile (a space between paragraphs that
-// is no empty line of the layout makes a longer step, and zones of short paragraphs have many).
-// It is taken only when the ascender letters (b d h k l) are 0.64 to 0.80 of the size it gives,
-// as in ordinary faces: double-spaced lines, lines set solid and zones of too few letters keep
-// the size of the widths.
-int32_t pitch_size(const RtfWriter* w, const LayoutBlock* b) {
+// The line pitch of a zone in pixels (0 when no two neighbouring text lines show one), with
+// the number of steps it was measured on and the median height of its ascender letters
+// (b d h k l). The step between neighbouring text lines is the median distance between the
+// bottoms of their letters that stand on the base line, each against the nearest such letter of
+// the line above, so that a skewed page measures the same step as a straight one; the pitch is
+// the median of the steps up to a tenth above their lower quartile (a space between paragraphs
+// that is no empty line of the layout makes a longer step, and zones of short paragraphs have
+// many).
+struct LinePitch {
+  int32_t pitch = 0, steps = 0, ascender = 0;
+};
+LinePitch line_pitch(const RtfWriter* w, const LayoutBlock* b) {
   constexpr int32_t kMaxSamples = 256;
-  if (!b->lines || !w->io.read_char || !w->io.read_coords) return 0;
+  LinePitch out;
+  if (!b->lines || !w->io.read_char || !w->io.read_coords) return out;
   int32_t pitches[kMaxSamples], ascenders[kMaxSamples], steps[kMaxSamples];
   // The letters on the base line of the line before and of this one: centre x and bottom y.
   int32_t prev_x[kMaxSamples], prev_y[kMaxSamples], cur_x[kMaxSamples], cur_y[kMaxSamples];
@@ -114,8 +115,6 @@ int32_t pitch_size(const RtfWriter* w, const LayoutBlock* b) {
       if ((c == 'b' || c == 'd' || c == 'h' || c == 'k' || c == 'l') && n_asc < kMaxSamples)
         ascenders[n_asc++] = box[3] - box[1];
     }
-    // The step from the line before, letter by letter against its letter nearest in x, so that
-    // a skewed page measures the same step as a straight one.
     int32_t n_steps = 0;
     for (int32_t k = 0, near = 0; k < n_cur && n_prev > 0; ++k) {
       while (near + 1 < n_prev && std::abs(prev_x[near + 1] - cur_x[k]) <= std::abs(prev_x[near] - cur_x[k])) ++near;
@@ -132,17 +131,32 @@ int32_t pitch_size(const RtfWriter* w, const LayoutBlock* b) {
       prev_y[k] = cur_y[k];
     }
   }
-  if (n_pitch < 2 || n_asc < 5) return 0;
+  if (n_pitch == 0) return out;
   std::sort(pitches, pitches + n_pitch);
-  // The steps of neighbouring lines of one paragraph: up to a tenth above the lower quartile.
   const int32_t low = pitches[n_pitch / 4];
   int32_t same = 0;
   while (same < n_pitch && pitches[same] * 10 <= low * 11) ++same;
-  std::nth_element(ascenders, ascenders + n_asc / 2, ascenders + n_asc);
-  const int32_t pitch = pitches[same / 2], ascender = ascenders[n_asc / 2];
-  // Size in points = pitch / 1.2 at 72 / resolution points a pixel; ascender / size in 0.64..0.80.
-  if (ascender * 120 < 64 * pitch || ascender * 120 > 80 * pitch) return 0;
-  return (pitch * 2 * 72 * 10 + 300 * 12 / 2) / (300 * 12);
+  out.pitch = pitches[same / 2];
+  out.steps = n_pitch;
+  if (n_asc > 0) {
+    std::nth_element(ascenders, ascenders + n_asc / 2, ascenders + n_asc);
+    out.ascender = ascenders[n_asc / 2];
+  }
+  return out;
+}
+
+// The size a zone's line pitch gives, in half points at 300 dpi; 0 when it gives none. Text is
+// set on a pitch of about 1.2 times its size whatever the face, while the letters of one size
+// are 10 % and more wider or taller in one face than in another, so a pitch that the letters
+// agree with measures a paragraph's size better than their widths. It is taken from two steps
+// or more and only when the ascender letters are 0.64 to 0.80 of the size it gives, as in
+// ordinary faces: double-spaced lines, lines set solid and zones of too few letters keep the
+// size of the widths.
+int32_t pitch_size(const LinePitch& p) {
+  if (p.steps < 2 || p.ascender <= 0) return 0;
+  // Size in points = pitch / 1.2 at 72 / 300 points a pixel; ascender / size in 0.64..0.80.
+  if (p.ascender * 120 < 64 * p.pitch || p.ascender * 120 > 80 * p.pitch) return 0;
+  return (p.pitch * 2 * 72 * 10 + 300 * 12 / 2) / (300 * 12);
 }
 
 int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
@@ -193,8 +207,9 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
   // A paragraph's line pitch, where its letters agree with it, gives the size the face's widths
   // cannot; it needs no line-spacing bound.
   bool by_pitch = false;
+  const LinePitch pitch = by_height ? LinePitch() : line_pitch(w, b);
   if (!by_height && !fixed) {
-    const int32_t from_pitch = pitch_size(w, b);
+    const int32_t from_pitch = pitch_size(pitch);
     if (from_pitch > 0) {
       size = scaled(w, from_pitch);
       by_pitch = true;
@@ -202,10 +217,14 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
   }
   // The bound counts the lines that hold text: the empty lines of the spaces between
   // paragraphs are no text lines, and counting them gave every spaced zone a smaller size.
+  // Where the lines' step is measured it takes the place of the zone's height per line: a zone
+  // holds one line's height less than its lines' steps, a quarter of the step short per line in
+  // a zone of two lines (a two-line title lost a quarter of its size).
   int32_t text_lines = 0;
   for (int32_t i = 0; b->lines && i < lines; ++i) text_lines += b->lines[i].chars > 0 ? 1 : 0;
   if (!by_height && !by_pitch && zone_h > 0 && ((!fixed && text_lines > 1) || (fixed && text_lines > 0))) {
-    const int32_t bound = scaled(w, zone_h * 24 / (text_lines * 57));
+    int32_t bound = scaled(w, zone_h * 24 / (text_lines * 57));
+    if (pitch.pitch > 0 && !fixed && pitch.pitch * text_lines > zone_h) bound = scaled(w, pitch.pitch * 24 / 57);
     if (bound < size) size = bound;
   }
 

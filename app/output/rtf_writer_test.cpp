@@ -317,6 +317,21 @@ TEST_F(Rtf, SizeOfAParagraphFromItsLinePitch) {
   }
 }
 
+// A title of two lines in a zone box that holds them tightly (one step and one letter height):
+// the line-spacing bound takes the lines' step, not the box's height per line, which is a
+// quarter smaller and took a snapped size step off the title.
+TEST_F(Rtf, TitleOfTwoLinesKeepsItsSize) {
+  page.advance = 60;
+  page.letter_height = 60;
+  page.pitch = 100;
+  page.zone(1, 100, 100, 2300, 100 + 10 + 100 + 60);
+  page.lines({{{100, u"the title of the book"}}, {{100, u"and its second line"}}});
+  EXPECT_GT(write(), 0);
+  const size_t at = out().find("\\fs", out().find("\\linex0"));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::atoi(out().c_str() + at + 3), 40) << out();
+}
+
 // A tag and its text: the paragraph hangs at the tag's stop (300 pixels, 1440 twips), the
 // next paragraph does not.
 TEST_F(Rtf, HangingTagParagraph) {
