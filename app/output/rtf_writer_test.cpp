@@ -281,11 +281,13 @@ TEST_F(Rtf, SizeOfAParagraphFromItsLinePitch) {
     int16_t advance, height, pitch;
     int lines;
     int size;  // half points; 0: the size of the widths
+    int32_t resolution = 300;
   } cases[] = {
       {"letters of the width table's face, 10 pt lines", 28, 30, 50, 4, 20},
       {"narrow letters, 10 pt lines", 22, 30, 50, 4, 20},
       {"wide letters, 10 pt lines", 34, 30, 50, 4, 20},
       {"12 pt lines", 28, 36, 60, 4, 24},
+      {"narrow letters, 10 pt lines at 150 dpi", 11, 15, 25, 4, 20, 150},
       {"double-spaced", 28, 30, 100, 4, 0},
       {"set solid", 28, 30, 36, 4, 0},
       {"two lines", 22, 30, 50, 2, 0},
@@ -294,7 +296,7 @@ TEST_F(Rtf, SizeOfAParagraphFromItsLinePitch) {
                                   {{100, u"far away from the hunters of the dark green forest"}},
                                   {{100, u"where the old trees hold their branches over the"}},
                                   {{100, u"paths that the deer walk down to the river bank"}}};
-  auto size_of = [&](int16_t advance, int16_t height, int16_t pitch, int lines) {
+  auto size_of = [&](int16_t advance, int16_t height, int16_t pitch, int lines, int32_t resolution) {
     memory_stream() = outtest::MemoryStream();
     page.words.clear();
     page.advance = advance;
@@ -302,16 +304,16 @@ TEST_F(Rtf, SizeOfAParagraphFromItsLinePitch) {
     page.pitch = pitch;
     page.zone(1, 100, 100, 2300, static_cast<int16_t>(120 + pitch * lines));
     page.lines(std::vector<Line>(text.begin(), text.begin() + lines));
-    EXPECT_GT(write(), 0);
+    EXPECT_GT(write({}, 2480, 3508, resolution), 0);
     const size_t at = out().find("\\fs", out().find("\\linex0"));
     return at == std::string::npos ? -1 : std::atoi(out().c_str() + at + 3);
   };
   for (const Case& c : cases) {
-    const int by_widths = size_of(c.advance, 10, c.pitch, c.lines);
-    const int got = size_of(c.advance, c.height, c.pitch, c.lines);
+    const int by_widths = size_of(c.advance, 10, c.pitch, c.lines, c.resolution);
+    const int got = size_of(c.advance, c.height, c.pitch, c.lines, c.resolution);
     EXPECT_EQ(got, c.size ? c.size : by_widths) << c.what << ": widths give " << by_widths << "\n" << out();
     // Narrow and wide letters: the widths alone read them smaller and larger.
-    if (c.advance != 28 && c.size) {
+    if (c.advance * c.resolution != 28 * 300 && c.size) {
       EXPECT_NE(by_widths, c.size) << c.what;
     }
   }
