@@ -16,7 +16,8 @@ bench/paragraph_layout (built here in the bench preset). Then:
   - p08: no word the office suite lays out may reach into the picture frame;
   - the body-text size the office suite reads (the size of most characters) must be within
     0.5 pt of the printed size, and a page printed with headings or a title above its body size
-    must show a size above the body's (the larger sizes read are listed, largest first);
+    must show a size above the body's (the larger sizes read are listed, largest first), the
+    largest no more than 2 pt below the largest printed;
   - figures: the writing time per page of both writers.
 Exit 1 when a check fails, 77 when the office suite or the corpus is missing.
 
@@ -254,6 +255,10 @@ def main():
             failures.append(f'{p}: body text read as {size} pt, printed {printed[0]} pt')
         if any(float(v) > float(printed[0]) for v in printed[1:]) and not heads:
             failures.append(f'{p}: no heading read above the body text')
+        # The largest printed size (a title) must read near it, not just above the body.
+        largest = max((float(v) for v in printed), default=0)
+        if printed and largest > float(printed[0]) and heads and heads[0] < largest - 2:
+            failures.append(f'{p}: largest size read {heads[0]:g} pt, printed {largest:g} pt')
         if ok < n:
             failures.append(f'{p}: {n - ok} frames placed more than 0.2 in away')
         if not (same16 and same8):

@@ -83,6 +83,15 @@ void header(RtfWriter* w) {
 // the median of the steps up to a tenth above their lower quartile (a space between paragraphs
 // that is no empty line of the layout makes a longer step, and zones of short paragraphs have
 // many).
+// The letter or digit an element reads as (a-z, A-Z, 0-9), 0 for anything else.
+UCOD single_letter(const RtfWriter* w, uint32_t element) {
+  UCOD codes[16] = {};
+  w->io.read_char(w->user, element, codes);
+  const UCOD c = codes[1] == 0 ? codes[0] : 0;
+  const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+  return lower || upper || digit ? c : 0;
+}
+
 struct LinePitch {
   int32_t pitch = 0, steps = 0, ascender = 0;
 };
@@ -98,12 +107,8 @@ LinePitch line_pitch(const RtfWriter* w, const LayoutBlock* b) {
     const LayoutLine& l = b->lines[i];
     int32_t n_cur = 0;
     for (int32_t j = 0; j < l.gap_count; ++j) {
-      UCOD codes[16] = {};
-      w->io.read_char(w->user, l.element[j], codes);
-      if (codes[0] == 0 || codes[1] != 0) continue;
-      const UCOD c = codes[0];
-      const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
-      if (!lower && !upper && !digit) continue;
+      const UCOD c = single_letter(w, l.element[j]);
+      if (c == 0) continue;
       uint16_t box[4];
       read_box(w, l.element[j], box);
       if (box[3] <= box[1]) continue;
@@ -240,6 +245,50 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
   return rtf_snap_size(size);
 }
 
+// Lines that stand clearly taller than the rest of their zone (a title sharing a zone with
+// body text) get a size of their own. The height of a line's tall letters (ascenders b d h k l,
+// capitals but J and Q, digits) is their median; a line of three or more whose height is 1.25
+// times the zone's (the median of all its tall letters, so the lines that hold most text) or
+// more is written at the size those letters give, the ascender being 0.72 of the size as the
+// pitch rule takes it, where that is above the zone's size. Other lines keep 0.
+bool tall_letter(UCOD c) {
+  return c == 'b' || c == 'd' || c == 'h' || c == 'k' || c == 'l' || (c >= 'A' && c <= 'Z' && c != 'J' && c != 'Q') ||
+         (c >= '0' && c <= '9');
+}
+int32_t median(int32_t* v, int32_t n) {
+  std::nth_element(v, v + n / 2, v + n);
+  return v[n / 2];
+}
+void tall_line_sizes(const RtfWriter* w, LayoutBlock* b) {
+  constexpr int32_t kMaxZone = 1024, kMaxLine = 256;
+  const int32_t lines = layout_lines(b);
+  if (lines < 2 || b->zone_type == 1 || !w->io.read_char || !w->io.read_coords) return;
+  int32_t zone[kMaxZone], line[kMaxLine];
+  int32_t n_zone = 0;
+  auto heights = [&](const LayoutLine& l, int32_t* out, int32_t cap) {
+    int32_t n = 0;
+    for (int32_t j = 0; j < l.gap_count && n < cap; ++j) {
+      if (!tall_letter(single_letter(w, l.element[j]))) continue;
+      uint16_t box[4];
+      read_box(w, l.element[j], box);
+      if (box[3] > box[1]) out[n++] = box[3] - box[1];
+    }
+    return n;
+  };
+  for (int32_t i = 0; i < lines && n_zone < kMaxZone; ++i)
+    n_zone += heights(b->lines[i], zone + n_zone, kMaxZone - n_zone);
+  if (n_zone < 3) return;
+  const int32_t body = median(zone, n_zone);
+  for (int32_t i = 0; i < lines; ++i) {
+    const int32_t n = heights(b->lines[i], line, kMaxLine);
+    if (n < 3) continue;
+    const int32_t h = median(line, n);
+    if (h * 100 < body * 125) continue;
+    const int32_t size = rtf_snap_size((h * 200 + w->resolution / 2) / w->resolution);
+    if (size > b->font_size) b->lines[i].font_size = static_cast<int16_t>(size);
+  }
+}
+
 // ---- Frames and zone properties ----
 
 // The picture of a picture zone: the zone box clamped to the bitmap, whole 32-pixel words
@@ -276,6 +325,13 @@ struct Body {
 
 bool plain(const RtfWriter* w) { return (w->flags & kRtfPlain) != 0; }
 int32_t zone_size(const RtfWriter* w, const LayoutBlock* b) { return plain(w) ? kPlainSize : b->font_size; }
+// The size of the current line: its own where it has one, else its zone's.
+int32_t line_size(const RtfWriter* w, const Body* s) {
+  const LayoutBlock* b = s->block;
+  if (!plain(w) && b->lines && s->cur <= b->line_count && b->lines[s->cur].font_size > 0)
+    return b->lines[s->cur].font_size;
+  return zone_size(w, b);
+}
 
 void frame(RtfWriter* w, const LayoutBlock* b) {
   const int32_t x = twips(w, b->xs[0]), y = twips(w, b->ys[0]);
@@ -495,12 +551,12 @@ void put_code(RtfWriter* w, Body* s, UCOD c, bool hyphenated) {
 void attributes_off(RtfWriter* w, Body* s) {
   if (s->underline) puts_(w, "\\ul0 ");
   if (s->italic) puts_(w, "\\i0 ");
-  if (s->bold || s->bold2) putf(w, "\\fs%d \\b0 ", zone_size(w, s->block));
+  if (s->bold || s->bold2) putf(w, "\\fs%d \\b0 ", line_size(w, s));
 }
 
 void attributes_on(RtfWriter* w, Body* s) {
   if (s->italic) puts_(w, "\\i ");
-  if (s->bold || s->bold2) putf(w, "\\b \\fs%d ", zone_size(w, s->block));
+  if (s->bold || s->bold2) putf(w, "\\b \\fs%d ", line_size(w, s));
   if (s->underline) puts_(w, "\\ul ");
 }
 
@@ -536,6 +592,7 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         zone_properties(w, s);
         if (!(w->flags & kRtfNoTabs)) tab_stops(w, b, &b->lines[0]);
         attributes_on(w, s);
+        if (line_size(w, s) != zone_size(w, b)) putf(w, "\\fs%d ", line_size(w, s));
       }
       continue;
     }
@@ -614,19 +671,23 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         if (!attrs || (w->flags & kRtfNoBold)) break;
         bool& on = it.kind == StreamKind::Bold ? s->bold : s->bold2;
         on = !on;
-        const int32_t size = zone_size(w, b);
+        const int32_t size = line_size(w, s);
         if (!on) putf(w, "\\fs%d %s", size, s->bold || s->bold2 ? "" : "\\b0 ");
         else if (it.kind == StreamKind::Bold) putf(w, "\\fs%d \\b ", size);  // bold as large as its text
         else putf(w, "\\fs%d \\b ", size <= 8 ? size + 2 : size);
         break;
       }
       case StreamKind::LineEnd: {
+        int32_t size_written = line_size(w, s);
         if (!(l.flags & kLineTabs) && b->zone_flag && !(w->flags & kRtfNoTabs)) puts_(w, "\\tab ");
         if (l.flags & kLineParagraphEnd) {
           if (s->hyphen) puts_(w, "\\-");
           puts_(w, "\\par ");
           ++s->cur;
-          if (!last_line && s->cur < layout_lines(b)) zone_properties(w, s);
+          if (!last_line && s->cur < layout_lines(b)) {
+            zone_properties(w, s);
+            size_written = zone_size(w, b);
+          }
           --s->cur;
           ++s->items;
           puts_(w, "\n");
@@ -644,6 +705,7 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         s->hyphen = false;
         s->leader_left = 0;
         ++s->cur;
+        if (line_size(w, s) != size_written) putf(w, "\\fs%d ", line_size(w, s));
         if (s->cur < layout_lines(b) && !plain(w) && !(w->flags & kRtfNoTabs)) tab_stops(w, b, &b->lines[s->cur]);
         break;
       }
@@ -868,6 +930,7 @@ int32_t rtf_write_page(RtfWriter* w, const uint16_t* block, uint32_t block_words
 
   for (LayoutBlock* b = first; b; b = b->next) b->font_size = static_cast<int16_t>(size_of_block(w, b));
   rtf_map_sizes(first);
+  for (LayoutBlock* b = first; b; b = b->next) tall_line_sizes(w, b);
 
   body(w, &s, first);
   // Pictures come after the text: a word processor draws later frames over earlier ones, and

@@ -334,6 +334,52 @@ TEST_F(Rtf, TitleOfTwoLinesKeepsItsSize) {
   EXPECT_EQ(std::atoi(out().c_str() + at + 3), 40) << out();
 }
 
+// A line whose letters stand clearly taller than the rest of its zone (a title or heading
+// sharing a zone with body text) is written at the size its letters give, and the lines after
+// it return to the zone's size; a line only a little taller keeps the zone's size.
+TEST_F(Rtf, TallLineInAZoneGetsItsOwnSize) {
+  struct Case {
+    const char* what;
+    int16_t height;  // the tall line's letters; the body's are 30 px (10 pt lines)
+    int at;          // the tall line's place among the lines
+    int size;        // half points the tall line is written at
+  } cases[] = {
+      {"a title over body lines", 60, 0, 40},
+      {"a heading between body lines", 60, 2, 40},
+      {"a line a quarter taller", 38, 0, 25},
+      {"a line a fifth taller", 36, 0, 20},
+      {"a line a tenth taller", 33, 1, 20},
+  };
+  const std::vector<std::u16string> body = {u"the quick brown fox jumps over the lazy dog and runs",
+                                            u"far away from the hunters of the dark green forest",
+                                            u"where the old trees hold their branches over the",
+                                            u"paths that the deer walk down to the river bank"};
+  const std::u16string tall = u"The Hidden Title Line";
+  // The size in force where a line's text starts: the last \fs before it.
+  auto size_at = [&](const std::u16string& text) {
+    const std::string t(text.begin(), text.end());
+    const size_t at = out().find(t);
+    const size_t fs = at == std::string::npos ? at : out().rfind("\\fs", at);
+    return fs == std::string::npos ? -1 : std::atoi(out().c_str() + fs + 3);
+  };
+  for (const Case& c : cases) {
+    memory_stream() = outtest::MemoryStream();
+    page.words.clear();
+    page.zone(1, 100, 100, 2300, 120 + 60 + 50 * 5);
+    for (int i = 0; i <= static_cast<int>(body.size()); ++i) {
+      const bool is_tall = i == c.at;
+      const std::u16string& text = is_tall ? tall : body[i < c.at ? i : i - 1];
+      // The tall line stands on the same step to the next line as the body lines.
+      page.letter_height = is_tall ? c.height : 30;
+      page.pitch = is_tall ? static_cast<int16_t>(50 + c.height - 30) : 50;
+      page.line({{100, text}});
+    }
+    EXPECT_GT(write(), 0);
+    EXPECT_EQ(size_at(tall), c.size) << c.what << "\n" << out();
+    for (const std::u16string& text : body) EXPECT_EQ(size_at(text), 20) << c.what << "\n" << out();
+  }
+}
+
 // A tag and its text: the paragraph hangs at the tag's stop (300 pixels, 1440 twips), the
 // next paragraph does not.
 TEST_F(Rtf, HangingTagParagraph) {
