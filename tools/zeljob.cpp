@@ -89,13 +89,21 @@ std::string program_folder() {
 
 // The program's page-sized buffers (the page read, its grey, the enlarged page and its bits)
 // are vectors: their blocks get large pages (large_pages.h) before they are first touched.
+// Every plain form is replaced, so that each block is freed by the allocator that made it.
 void* operator new(size_t bytes) {
   void* p = lp_malloc(bytes ? bytes : 1);
   if (!p) throw std::bad_alloc();
   return p;
 }
+void* operator new[](size_t bytes) { return operator new(bytes); }
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return lp_malloc(bytes ? bytes : 1); }
+void* operator new[](size_t bytes, const std::nothrow_t&) noexcept { return lp_malloc(bytes ? bytes : 1); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)

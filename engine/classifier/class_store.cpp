@@ -435,6 +435,19 @@ ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class) {
   return s;
 }
 
+int32_t cd_store_fit(ClassStore* s) {
+  if (!s || !s->pool) return -1;
+  ClassPool* p = s->pool;
+  const int32_t cap = std::max<int32_t>(p->count, 1);
+  if (cap >= p->capacity) return 0;
+  ClassPool* q = static_cast<ClassPool*>(cd_block_realloc(p, kPoolHeader + cap * p->record_size));
+  if (!q) return -1;  // the larger block stays good
+  s->pool = q;
+  set_records(q);
+  q->capacity = static_cast<int16_t>(cap);
+  return 0;
+}
+
 int32_t cd_store_name_index(ClassStore* s, const UCOD* name) {
   if (!s || !name || ucod_len(name) >= kStoreNameCodes) return -1;
   for (int32_t i = 0; i < s->name_count; ++i)
