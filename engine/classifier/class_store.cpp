@@ -189,7 +189,11 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
     deepest = std::max(deepest, depth[node]);
   }
   if (deepest > 255) return done(Walk::kBuilt);
-  if (!grow(units, room, m + own_used + 64)) return done(Walk::kNoMemory);
+  // The walk's room at most, made at once: growing it copied the walk several times.
+  int64_t most = (m + 1) / 2;
+  for (int32_t node = 0; node < m; ++node)
+    if (!folded[node]) most += 1 + taken[node] + own_chunks[node];
+  if (!grow(units, room, static_cast<int32_t>(std::min<int64_t>(most, 0x0FFFFFFF)))) return done(Walk::kNoMemory);
   // The nodes of the walk in pre-order (the root only in a tree of one node), each with
   // its folded parents' chunks and its own. A chunk goes to the first copy of its place
   // that holds none of its cells; the copies of a place are separate chunks.
