@@ -265,27 +265,28 @@ void tall_line_sizes(const RtfWriter* w, LayoutBlock* b) {
   if (lines < 2 || b->zone_type == 1 || !w->io.read_char || !w->io.read_coords) return;
   int32_t zone[kMaxZone], line[kMaxLine];
   int32_t n_zone = 0;
-  auto heights = [&](const LayoutLine& l, int32_t* out, int32_t cap) {
+  // One read of the letters: each line's height waits in its font_size until the zone's is known.
+  for (int32_t i = 0; i < lines; ++i) {
+    LayoutLine& l = b->lines[i];
     int32_t n = 0;
-    for (int32_t j = 0; j < l.gap_count && n < cap; ++j) {
+    for (int32_t j = 0; j < l.gap_count && n < kMaxLine; ++j) {
       if (!tall_letter(single_letter(w, l.element[j]))) continue;
       uint16_t box[4];
       read_box(w, l.element[j], box);
-      if (box[3] > box[1]) out[n++] = box[3] - box[1];
+      if (box[3] <= box[1]) continue;
+      line[n++] = box[3] - box[1];
+      if (n_zone < kMaxZone) zone[n_zone++] = box[3] - box[1];
     }
-    return n;
-  };
-  for (int32_t i = 0; i < lines && n_zone < kMaxZone; ++i)
-    n_zone += heights(b->lines[i], zone + n_zone, kMaxZone - n_zone);
-  if (n_zone < 3) return;
-  const int32_t body = median(zone, n_zone);
+    l.font_size = static_cast<int16_t>(n >= 3 ? median(line, n) : 0);
+  }
+  const int32_t body = n_zone >= 3 ? median(zone, n_zone) : 0;
   for (int32_t i = 0; i < lines; ++i) {
-    const int32_t n = heights(b->lines[i], line, kMaxLine);
-    if (n < 3) continue;
-    const int32_t h = median(line, n);
-    if (h * 100 < body * 125) continue;
+    LayoutLine& l = b->lines[i];
+    const int32_t h = l.font_size;
+    l.font_size = 0;
+    if (h <= 0 || body <= 0 || h * 100 < body * 125) continue;
     const int32_t size = rtf_snap_size((h * 200 + w->resolution / 2) / w->resolution);
-    if (size > b->font_size) b->lines[i].font_size = static_cast<int16_t>(size);
+    if (size > b->font_size) l.font_size = static_cast<int16_t>(size);
   }
 }
 
