@@ -13,10 +13,15 @@ bench/paragraph_layout (built here in the bench preset). Then:
   - the paragraph measure (bench/paragraphs.py) is re-run on the written UTF-8 text and on the
     office suite's text reading of the page written as RTF without frames (its text export
     leaves frames out): its figures must be the layout's own;
-  - figures: the writing time per page of both writers, and the body-text size the office
-    suite reads (the size of most characters) against the printed size.
+  - p08: no word the office suite lays out may reach into the picture frame;
+  - the body-text size the office suite reads (the size of most characters) must be within
+    0.5 pt of the printed size, and a page printed with headings or a title above its body size
+    must show a size above the body's (the larger sizes read are listed, largest first), the
+    largest no more than 2 pt below the largest printed;
+  - figures: the writing time per page of both writers.
+Exit 1 when a check fails, 77 when the office suite or the corpus is missing.
 
-  bench/writers.py [--pages p01,p08] [--out DIR] [--no-build]
+  bench/writers.py [--pages p01,p08|all] [--out DIR] [--no-build] [--exe PROGRAM]
 """
 import argparse
 import csv
@@ -125,8 +130,8 @@ def picture_ink(rtf, out, page):
     return dark / total if total else 0.0
 
 
-def body_size(fodt):
-    """The font size (pt) of most characters in the office suite's reading."""
+def read_sizes(fodt):
+    """Characters per font size (pt) in the office suite's reading."""
     ns = {'style': 'urn:oasis:names:tc:opendocument:xmlns:style:1.0',
           'fo': 'urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0',
           'text': 'urn:oasis:names:tc:opendocument:xmlns:text:1.0'}
@@ -150,7 +155,30 @@ def body_size(fodt):
                 count[current] += len(c.tail.strip())
     body = root.find('.//{urn:oasis:names:tc:opendocument:xmlns:office:1.0}body')
     walk(body, None)
+    return count
+
+
+def body_size(count):
+    """The size of most characters."""
     return count.most_common(1)[0][0] if count else None
+
+
+def heading_sizes(count, body, least=8):
+    """The sizes above the body size that hold at least a few characters, largest first."""
+    return sorted((v for v, n in count.items() if body and v > body and n >= least), reverse=True)
+
+
+def picture_overlaps(rtf, pdf):
+    """Words of the laid-out page whose boxes reach into a picture frame by more than a point."""
+    html = run(['pdftotext', '-bbox', pdf, '-']).decode('utf-8', 'replace')
+    boxes = [tuple(map(float, m.groups())) for m in
+             re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">', html)]
+    hits = 0
+    for m in re.finditer(r'\\posx(-?\d+)\\posy(-?\d+) \\absw\d+ \{\\pict.*?\\picwgoal(\d+)\\pichgoal(\d+)', rtf, re.S):
+        x0, y0 = (int(m.group(1)) + 720) / 20.0, (int(m.group(2)) + 720) / 20.0
+        x1, y1 = x0 + int(m.group(3)) / 20.0, y0 + int(m.group(4)) / 20.0
+        hits += sum(1 for a, b, c, d in boxes if a < x1 - 1 and c > x0 + 1 and b < y1 - 1 and d > y0 + 1)
+    return hits
 
 
 def measure(page, out, text, tag):
@@ -170,16 +198,20 @@ def main():
     ap.add_argument('--out', default=os.path.join(ROOT, 'build', 'bench', 'writers'))
     ap.add_argument('--corpus', default='/work/shared/corpus')
     ap.add_argument('--no-build', action='store_true')
+    ap.add_argument('--exe', help='paragraph_layout of another tree (implies --no-build)')
     a = ap.parse_args()
-    if not a.no_build:
+    if not shutil.which('soffice') or not os.path.exists(os.path.join(a.corpus, 'pages.tsv')):
+        print('writers: no office suite or no corpus')
+        return 77
+    if not a.no_build and not a.exe:
         for cmd in (['cmake', '--preset', 'bench'], ['cmake', '--build', '--preset', 'bench', '--target', 'paragraph_layout', '-j3']):
             subprocess.run(cmd, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    exe = os.path.join(ROOT, 'build', 'bench', 'bin', 'paragraph_layout')
+    exe = a.exe or os.path.join(ROOT, 'build', 'bench', 'bin', 'paragraph_layout')
     out = os.path.abspath(a.out)
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(a.corpus, 'pages.tsv'), encoding='utf-8') as f:
         rows = {r['page']: r for r in csv.DictReader(f, delimiter='\t')}
-    pages = a.pages.split(',') if a.pages else PAGES
+    pages = sorted(rows) if a.pages == 'all' else a.pages.split(',') if a.pages else PAGES
     for p in pages:
         subprocess.run([exe, '-q', '-l', rows[p]['language'], os.path.join(a.corpus, p + '.tif'), os.path.join(out, p)], check=True)
         json.dump(paragraph_key.make_key(a.corpus, p), open(os.path.join(out, p + '.key.json'), 'w', encoding='utf-8'),
@@ -191,7 +223,7 @@ def main():
     office(os.path.join(out, 'office'), 'txt:Text (encoded):UTF8', [os.path.join(out, p + '.flow.rtf') for p in pages])
     failures = []
     print(f"{'page':5} {'paper':>7} {'frames':>7} {'miss pt':>7} {'utf16':>5} {'utf8':>5} {'F1':>5} {'F1 u8':>5} {'F1 lo':>5} "
-          f"{'body pt':>7} {'printed':>12} {'rtf ms':>6} {'uni ms':>6}")
+          f"{'body pt':>7} {'printed':>12} {'rtf ms':>6} {'uni ms':>6} {'above body':>12}")
     for p in pages:
         base = os.path.join(out, p)
         rtf = open(base + '.rtf', encoding='latin-1').read()
@@ -210,13 +242,23 @@ def main():
         lo = open(lo_path, encoding='utf-8-sig').read() if os.path.exists(lo_path) else ''
         by_lo = measure(p, out, lo.replace('\u00ad', ''), 'office-measure') if lo else None
         facts = json.load(open(base + '.json'))
-        size = body_size(base + '.fodt')
+        count = read_sizes(base + '.fodt')
+        size = body_size(count)
+        heads = heading_sizes(count, size)
         printed = re.findall(r'(\d+) pt', rows[p]['face'])
         print(f"{p:5} {'ok' if paper_ok else 'WRONG':>7} {ok:3}/{n:<3} {worst:7.1f} {'ok' if same16 else 'DIFF':>5} "
               f"{'ok' if same8 else 'DIFF':>5} {own['F1']:5.3f} {by_u8['F1']:5.3f} {by_lo['F1'] if by_lo else 0:5.3f} "
-              f"{size or 0:7.1f} {'/'.join(printed):>12} {facts['rtf_ms']:6.3f} {facts['utf8_ms']:6.3f}")
+              f"{size or 0:7.1f} {'/'.join(printed):>12} {facts['rtf_ms']:6.3f} {facts['utf8_ms']:6.3f} {'/'.join(f'{v:g}' for v in heads):>12}")
         if not paper_ok:
             failures.append(f'{p}: paper {w}x{h}')
+        if printed and (size is None or abs(size - float(printed[0])) > 0.5):
+            failures.append(f'{p}: body text read as {size} pt, printed {printed[0]} pt')
+        if any(float(v) > float(printed[0]) for v in printed[1:]) and not heads:
+            failures.append(f'{p}: no heading read above the body text')
+        # The largest printed size (a title) must read near it, not just above the body.
+        largest = max((float(v) for v in printed), default=0)
+        if printed and largest > float(printed[0]) and heads and heads[0] < largest - 2:
+            failures.append(f'{p}: largest size read {heads[0]:g} pt, printed {largest:g} pt')
         if ok < n:
             failures.append(f'{p}: {n - ok} frames placed more than 0.2 in away')
         if not (same16 and same8):
@@ -226,6 +268,10 @@ def main():
             print(f"p08: ink inside the picture frame {ink if ink is None else round(ink, 3)} (image {base}.png)")
             if not ink or ink < 0.05:
                 failures.append('p08: no picture in its frame')
+            over = picture_overlaps(rtf, base + '.pdf')
+            print(f"p08: words reaching into the picture frame {over}")
+            if over:
+                failures.append(f'p08: {over} words overlap the picture frame')
     print('failures:' if failures else 'all checks hold', *failures, sep='\n  ')
     return 1 if failures else 0
 

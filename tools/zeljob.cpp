@@ -15,11 +15,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/frame/drivers.h"
 #include "engine/frame/result_stream.h"
+#include "engine/base/large_pages.h"
 #include "engine/base/shim.h"
 #include "engine/zelcore.h"
 #include "tools/zeljob_core.h"
@@ -84,6 +86,24 @@ std::string program_folder() {
 }
 
 }  // namespace
+
+// The program's page-sized buffers (the page read, its grey, the enlarged page and its bits)
+// are vectors: their blocks get large pages (large_pages.h) before they are first touched.
+// Every plain form is replaced, so that each block is freed by the allocator that made it.
+void* operator new(size_t bytes) {
+  void* p = lp_malloc(bytes ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](size_t bytes) { return operator new(bytes); }
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return lp_malloc(bytes ? bytes : 1); }
+void* operator new[](size_t bytes, const std::nothrow_t&) noexcept { return lp_malloc(bytes ? bytes : 1); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)

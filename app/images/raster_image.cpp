@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "engine/base/large_pages.h"
+
 int32_t rim_check_size(int64_t width, int64_t height, int32_t bits) {
   if (width <= 0 || height <= 0 || width > kRimMaxSide || height > kRimMaxSide) return kRimBadData;
   if ((width * bits + 7) / 8 * height > kRimMaxBytes) return kRimBadData;
@@ -17,6 +19,6 @@ int32_t rim_allocate(RasterImage* img, int32_t width, int32_t rows, int32_t bits
   img->rows = rows;
   img->bits = bits;
   std::free(img->pixels);
-  img->pixels = static_cast<uint8_t*>(std::calloc(size_t(img->stride()), size_t(rows)));
+  img->pixels = static_cast<uint8_t*>(lp_calloc(size_t(img->stride()), size_t(rows)));
   return img->pixels ? 0 : kRimNoMemory;
 }

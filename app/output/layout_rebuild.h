@@ -60,6 +60,7 @@ struct LayoutLine {
   uint16_t leader_count;
   uint16_t leaders_written;
   uint16_t tallest;
+  int16_t font_size;  // half points of a line whose letters stand above its zone's, else 0
 };
 
 struct LayoutBlock {

@@ -23,5 +23,13 @@ if(NOT GLYPHORA_WIN32 AND NOT GLYPHORA_LIBFUZZER)
     add_test(NAME paragraph_measure COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/bench/paragraphs.py --no-build
       --exe $<TARGET_FILE:paragraph_layout> --pages p05,p06,p14 --out ${CMAKE_CURRENT_BINARY_DIR}/paragraph_measure --check)
     set_tests_properties(paragraph_measure PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+    # The written RTF as the office suite reads it, on two pages printed in narrow serif faces
+    # (11 and 12 pt) and one whose title shares a zone with body text: paper, frames, the
+    # Unicode files, body text within 0.5 pt of the printed size, a title above it and near its
+    # printed size (bench/writers.py has every page). Skipped without the office suite or the
+    # corpus.
+    add_test(NAME writer_sizes COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/bench/writers.py
+      --exe $<TARGET_FILE:paragraph_layout> --pages p01,p02,p05 --out ${CMAKE_CURRENT_BINARY_DIR}/writer_sizes)
+    set_tests_properties(writer_sizes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
   endif()
 endif()

@@ -2,8 +2,10 @@
 // and across zones, frames, hex metafile pictures and the body pass over the stream words.
 #include "app/output/rtf_writer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/output/layout_rebuild.h"
@@ -73,6 +75,95 @@ void header(RtfWriter* w) {
 
 // ---- Font sizes ----
 
+// The line pitch of a zone in pixels (0 when no two neighbouring text lines show one), with
+// the number of steps it was measured on and the median height of its ascender letters
+// (b d h k l). The step between neighbouring text lines is the median distance between the
+// bottoms of their letters that stand on the base line, each against the nearest such letter of
+// the line above, so that a skewed page measures the same step as a straight one; the pitch is
+// the median of the steps up to a tenth above their lower quartile (a space between paragraphs
+// that is no empty line of the layout makes a longer step, and zones of short paragraphs have
+// many).
+// The letter or digit an element reads as (a-z, A-Z, 0-9), 0 for anything else.
+UCOD single_letter(const RtfWriter* w, uint32_t element) {
+  UCOD codes[16] = {};
+  w->io.read_char(w->user, element, codes);
+  const UCOD c = codes[1] == 0 ? codes[0] : 0;
+  const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+  return lower || upper || digit ? c : 0;
+}
+
+struct LinePitch {
+  int32_t pitch = 0, steps = 0, ascender = 0;
+};
+LinePitch line_pitch(const RtfWriter* w, const LayoutBlock* b) {
+  constexpr int32_t kMaxSamples = 256;
+  LinePitch out;
+  if (!b->lines || !w->io.read_char || !w->io.read_coords) return out;
+  int32_t pitches[kMaxSamples], ascenders[kMaxSamples], steps[kMaxSamples];
+  // The letters on the base line of the line before and of this one: centre x and bottom y.
+  int32_t prev_x[kMaxSamples], prev_y[kMaxSamples], cur_x[kMaxSamples], cur_y[kMaxSamples];
+  int32_t n_pitch = 0, n_asc = 0, n_prev = 0;
+  for (int32_t i = 0; i < b->line_count; ++i) {
+    const LayoutLine& l = b->lines[i];
+    int32_t n_cur = 0;
+    for (int32_t j = 0; j < l.gap_count; ++j) {
+      const UCOD c = single_letter(w, l.element[j]);
+      if (c == 0) continue;
+      uint16_t box[4];
+      read_box(w, l.element[j], box);
+      if (box[3] <= box[1]) continue;
+      const bool descends = c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y' || c == 'J' || c == 'Q';
+      if (!descends && n_cur < kMaxSamples) {
+        cur_x[n_cur] = (box[0] + box[2]) / 2;
+        cur_y[n_cur++] = box[3];
+      }
+      if ((c == 'b' || c == 'd' || c == 'h' || c == 'k' || c == 'l') && n_asc < kMaxSamples)
+        ascenders[n_asc++] = box[3] - box[1];
+    }
+    int32_t n_steps = 0;
+    for (int32_t k = 0, near = 0; k < n_cur && n_prev > 0; ++k) {
+      while (near + 1 < n_prev && std::abs(prev_x[near + 1] - cur_x[k]) <= std::abs(prev_x[near] - cur_x[k])) ++near;
+      steps[n_steps++] = cur_y[k] - prev_y[near];
+    }
+    if (n_steps >= 3 && n_pitch < kMaxSamples) {
+      std::nth_element(steps, steps + n_steps / 2, steps + n_steps);
+      if (steps[n_steps / 2] > 0) pitches[n_pitch++] = steps[n_steps / 2];
+    }
+    // A line of fewer than three such letters (an empty line, a line of signs) parts the lines.
+    n_prev = n_cur >= 3 ? n_cur : 0;
+    for (int32_t k = 0; k < n_prev; ++k) {
+      prev_x[k] = cur_x[k];
+      prev_y[k] = cur_y[k];
+    }
+  }
+  if (n_pitch == 0) return out;
+  std::sort(pitches, pitches + n_pitch);
+  const int32_t low = pitches[n_pitch / 4];
+  int32_t same = 0;
+  while (same < n_pitch && pitches[same] * 10 <= low * 11) ++same;
+  out.pitch = pitches[same / 2];
+  out.steps = n_pitch;
+  if (n_asc > 0) {
+    std::nth_element(ascenders, ascenders + n_asc / 2, ascenders + n_asc);
+    out.ascender = ascenders[n_asc / 2];
+  }
+  return out;
+}
+
+// The size a zone's line pitch gives, in half points at 300 dpi; 0 when it gives none. Text is
+// set on a pitch of about 1.2 times its size whatever the face, while the letters of one size
+// are 10 % and more wider or taller in one face than in another, so a pitch that the letters
+// agree with measures a paragraph's size better than their widths. It is taken from two steps
+// or more and only when the ascender letters are 0.64 to 0.80 of the size it gives, as in
+// ordinary faces: double-spaced lines, lines set solid and zones of too few letters keep the
+// size of the widths.
+int32_t pitch_size(const LinePitch& p) {
+  if (p.steps < 2 || p.ascender <= 0) return 0;
+  // Size in points = pitch / 1.2 at 72 / 300 points a pixel; ascender / size in 0.64..0.80.
+  if (p.ascender * 120 < 64 * p.pitch || p.ascender * 120 > 80 * p.pitch) return 0;
+  return (p.pitch * 2 * 72 * 10 + 300 * 12 / 2) / (300 * 12);
+}
+
 int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
   const int32_t zone_w = b->xs[1] - b->xs[0];
   const int32_t zone_h = b->ys[1] - b->ys[0];
@@ -118,12 +209,27 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
       }
     }
   }
+  // A paragraph's line pitch, where its letters agree with it, gives the size the face's widths
+  // cannot; it needs no line-spacing bound.
+  bool by_pitch = false;
+  const LinePitch pitch = by_height ? LinePitch() : line_pitch(w, b);
+  if (!by_height && !fixed) {
+    const int32_t from_pitch = pitch_size(pitch);
+    if (from_pitch > 0) {
+      size = scaled(w, from_pitch);
+      by_pitch = true;
+    }
+  }
   // The bound counts the lines that hold text: the empty lines of the spaces between
   // paragraphs are no text lines, and counting them gave every spaced zone a smaller size.
+  // Where the lines' step is measured it takes the place of the zone's height per line: a zone
+  // holds one line's height less than its lines' steps, a quarter of the step short per line in
+  // a zone of two lines (a two-line title lost a quarter of its size).
   int32_t text_lines = 0;
   for (int32_t i = 0; b->lines && i < lines; ++i) text_lines += b->lines[i].chars > 0 ? 1 : 0;
-  if (!by_height && zone_h > 0 && ((!fixed && text_lines > 1) || (fixed && text_lines > 0))) {
-    const int32_t bound = scaled(w, zone_h * 24 / (text_lines * 57));
+  if (!by_height && !by_pitch && zone_h > 0 && ((!fixed && text_lines > 1) || (fixed && text_lines > 0))) {
+    int32_t bound = scaled(w, zone_h * 24 / (text_lines * 57));
+    if (pitch.pitch > 0 && !fixed && pitch.pitch * text_lines > zone_h) bound = scaled(w, pitch.pitch * 24 / 57);
     if (bound < size) size = bound;
   }
 
@@ -137,6 +243,51 @@ int32_t size_of_block(const RtfWriter* w, const LayoutBlock* b) {
       size = scaled(w, ((zone_w - allowance) * 24 + ww / 2) / ww);
   }
   return rtf_snap_size(size);
+}
+
+// Lines that stand clearly taller than the rest of their zone (a title sharing a zone with
+// body text) get a size of their own. The height of a line's tall letters (ascenders b d h k l,
+// capitals but J and Q, digits) is their median; a line of three or more whose height is 1.25
+// times the zone's (the median of all its tall letters, so the lines that hold most text) or
+// more is written at the size those letters give, the ascender being 0.72 of the size as the
+// pitch rule takes it, where that is above the zone's size. Other lines keep 0.
+bool tall_letter(UCOD c) {
+  return c == 'b' || c == 'd' || c == 'h' || c == 'k' || c == 'l' || (c >= 'A' && c <= 'Z' && c != 'J' && c != 'Q') ||
+         (c >= '0' && c <= '9');
+}
+int32_t median(int32_t* v, int32_t n) {
+  std::nth_element(v, v + n / 2, v + n);
+  return v[n / 2];
+}
+void tall_line_sizes(const RtfWriter* w, LayoutBlock* b) {
+  constexpr int32_t kMaxZone = 1024, kMaxLine = 256;
+  const int32_t lines = layout_lines(b);
+  if (lines < 2 || b->zone_type == 1 || !w->io.read_char || !w->io.read_coords) return;
+  int32_t zone[kMaxZone], line[kMaxLine];
+  int32_t n_zone = 0;
+  // One read of the letters: each line's height waits in its font_size until the zone's is known.
+  for (int32_t i = 0; i < lines; ++i) {
+    LayoutLine& l = b->lines[i];
+    int32_t n = 0;
+    for (int32_t j = 0; j < l.gap_count && n < kMaxLine; ++j) {
+      if (!tall_letter(single_letter(w, l.element[j]))) continue;
+      uint16_t box[4];
+      read_box(w, l.element[j], box);
+      if (box[3] <= box[1]) continue;
+      line[n++] = box[3] - box[1];
+      if (n_zone < kMaxZone) zone[n_zone++] = box[3] - box[1];
+    }
+    l.font_size = static_cast<int16_t>(n >= 3 ? median(line, n) : 0);
+  }
+  const int32_t body = n_zone >= 3 ? median(zone, n_zone) : 0;
+  for (int32_t i = 0; i < lines; ++i) {
+    LayoutLine& l = b->lines[i];
+    const int32_t h = l.font_size;
+    l.font_size = 0;
+    if (h <= 0 || body <= 0 || h * 100 < body * 125) continue;
+    const int32_t size = rtf_snap_size((h * 200 + w->resolution / 2) / w->resolution);
+    if (size > b->font_size) l.font_size = static_cast<int16_t>(size);
+  }
 }
 
 // ---- Frames and zone properties ----
@@ -175,6 +326,13 @@ struct Body {
 
 bool plain(const RtfWriter* w) { return (w->flags & kRtfPlain) != 0; }
 int32_t zone_size(const RtfWriter* w, const LayoutBlock* b) { return plain(w) ? kPlainSize : b->font_size; }
+// The size of the current line: its own where it has one, else its zone's.
+int32_t line_size(const RtfWriter* w, const Body* s) {
+  const LayoutBlock* b = s->block;
+  if (!plain(w) && b->lines && s->cur <= b->line_count && b->lines[s->cur].font_size > 0)
+    return b->lines[s->cur].font_size;
+  return zone_size(w, b);
+}
 
 void frame(RtfWriter* w, const LayoutBlock* b) {
   const int32_t x = twips(w, b->xs[0]), y = twips(w, b->ys[0]);
@@ -394,12 +552,12 @@ void put_code(RtfWriter* w, Body* s, UCOD c, bool hyphenated) {
 void attributes_off(RtfWriter* w, Body* s) {
   if (s->underline) puts_(w, "\\ul0 ");
   if (s->italic) puts_(w, "\\i0 ");
-  if (s->bold || s->bold2) putf(w, "\\fs%d \\b0 ", zone_size(w, s->block));
+  if (s->bold || s->bold2) putf(w, "\\fs%d \\b0 ", line_size(w, s));
 }
 
 void attributes_on(RtfWriter* w, Body* s) {
   if (s->italic) puts_(w, "\\i ");
-  if (s->bold || s->bold2) putf(w, "\\b \\fs%d ", zone_size(w, s->block));
+  if (s->bold || s->bold2) putf(w, "\\b \\fs%d ", line_size(w, s));
   if (s->underline) puts_(w, "\\ul ");
 }
 
@@ -435,6 +593,7 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         zone_properties(w, s);
         if (!(w->flags & kRtfNoTabs)) tab_stops(w, b, &b->lines[0]);
         attributes_on(w, s);
+        if (line_size(w, s) != zone_size(w, b)) putf(w, "\\fs%d ", line_size(w, s));
       }
       continue;
     }
@@ -513,19 +672,23 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         if (!attrs || (w->flags & kRtfNoBold)) break;
         bool& on = it.kind == StreamKind::Bold ? s->bold : s->bold2;
         on = !on;
-        const int32_t size = zone_size(w, b);
+        const int32_t size = line_size(w, s);
         if (!on) putf(w, "\\fs%d %s", size, s->bold || s->bold2 ? "" : "\\b0 ");
         else if (it.kind == StreamKind::Bold) putf(w, "\\fs%d \\b ", size);  // bold as large as its text
         else putf(w, "\\fs%d \\b ", size <= 8 ? size + 2 : size);
         break;
       }
       case StreamKind::LineEnd: {
+        int32_t size_written = line_size(w, s);
         if (!(l.flags & kLineTabs) && b->zone_flag && !(w->flags & kRtfNoTabs)) puts_(w, "\\tab ");
         if (l.flags & kLineParagraphEnd) {
           if (s->hyphen) puts_(w, "\\-");
           puts_(w, "\\par ");
           ++s->cur;
-          if (!last_line && s->cur < layout_lines(b)) zone_properties(w, s);
+          if (!last_line && s->cur < layout_lines(b)) {
+            zone_properties(w, s);
+            size_written = zone_size(w, b);
+          }
           --s->cur;
           ++s->items;
           puts_(w, "\n");
@@ -543,6 +706,7 @@ void body(RtfWriter* w, Body* s, LayoutBlock* first) {
         s->hyphen = false;
         s->leader_left = 0;
         ++s->cur;
+        if (line_size(w, s) != size_written) putf(w, "\\fs%d ", line_size(w, s));
         if (s->cur < layout_lines(b) && !plain(w) && !(w->flags & kRtfNoTabs)) tab_stops(w, b, &b->lines[s->cur]);
         break;
       }
@@ -767,6 +931,7 @@ int32_t rtf_write_page(RtfWriter* w, const uint16_t* block, uint32_t block_words
 
   for (LayoutBlock* b = first; b; b = b->next) b->font_size = static_cast<int16_t>(size_of_block(w, b));
   rtf_map_sizes(first);
+  for (LayoutBlock* b = first; b; b = b->next) tall_line_sizes(w, b);
 
   body(w, &s, first);
   // Pictures come after the text: a word processor draws later frames over earlier ones, and

@@ -2,8 +2,9 @@
 // appended to the document already in the output.
 //
 // Method: the page layout is rebuilt (layout_rebuild.h); a paper size is guessed from the page
-// size in twips; every zone gets a font size estimated from its widest line (then mapped
-// across zones and snapped to common sizes) and becomes a frame at its place on the paper;
+// size in twips; every zone gets a font size estimated from its line pitch where its letters'
+// heights agree with it, else from its widest line (then mapped across zones and snapped to
+// common sizes) and becomes a frame at its place on the paper;
 // picture zones become hex metafiles of the page bitmap; one walk over the words then writes
 // text with attributes, fonts by script, tabs with their stops, dotted leaders, line and
 // paragraph ends. A later page seeks back onto the closing brace of the document and writes

@@ -271,6 +271,115 @@ TEST_F(Rtf, PrintedSizeOfAZone) {
   EXPECT_LE(size, 28) << out();
 }
 
+// The size of a paragraph zone: the line pitch gives it where the letters' heights agree with
+// it (ascenders 0.64-0.80 of pitch / 1.2), whatever the letters' widths. Double-spaced lines,
+// lines set solid and a zone of two lines keep the size the widths give, the size the same
+// zone gets when its letters are too short to agree with any pitch.
+TEST_F(Rtf, SizeOfAParagraphFromItsLinePitch) {
+  struct Case {
+    const char* what;
+    int16_t advance, height, pitch;
+    int lines;
+    int size;  // half points; 0: the size of the widths
+    int32_t resolution = 300;
+  } cases[] = {
+      {"letters of the width table's face, 10 pt lines", 28, 30, 50, 4, 20},
+      {"narrow letters, 10 pt lines", 22, 30, 50, 4, 20},
+      {"wide letters, 10 pt lines", 34, 30, 50, 4, 20},
+      {"12 pt lines", 28, 36, 60, 4, 24},
+      {"narrow letters, 10 pt lines at 150 dpi", 11, 15, 25, 4, 20, 150},
+      {"double-spaced", 28, 30, 100, 4, 0},
+      {"set solid", 28, 30, 36, 4, 0},
+      {"two lines", 22, 30, 50, 2, 0},
+  };
+  const std::vector<Line> text = {{{100, u"the quick brown fox jumps over the lazy dog and runs"}},
+                                  {{100, u"far away from the hunters of the dark green forest"}},
+                                  {{100, u"where the old trees hold their branches over the"}},
+                                  {{100, u"paths that the deer walk down to the river bank"}}};
+  auto size_of = [&](int16_t advance, int16_t height, int16_t pitch, int lines, int32_t resolution) {
+    memory_stream() = outtest::MemoryStream();
+    page.words.clear();
+    page.advance = advance;
+    page.letter_height = height;
+    page.pitch = pitch;
+    page.zone(1, 100, 100, 2300, static_cast<int16_t>(120 + pitch * lines));
+    page.lines(std::vector<Line>(text.begin(), text.begin() + lines));
+    EXPECT_GT(write({}, 2480, 3508, resolution), 0);
+    const size_t at = out().find("\\fs", out().find("\\linex0"));
+    return at == std::string::npos ? -1 : std::atoi(out().c_str() + at + 3);
+  };
+  for (const Case& c : cases) {
+    const int by_widths = size_of(c.advance, 10, c.pitch, c.lines, c.resolution);
+    const int got = size_of(c.advance, c.height, c.pitch, c.lines, c.resolution);
+    EXPECT_EQ(got, c.size ? c.size : by_widths) << c.what << ": widths give " << by_widths << "\n" << out();
+    // Narrow and wide letters: the widths alone read them smaller and larger.
+    if (c.advance * c.resolution != 28 * 300 && c.size) {
+      EXPECT_NE(by_widths, c.size) << c.what;
+    }
+  }
+}
+
+// A title of two lines in a zone box that holds them tightly (one step and one letter height):
+// the line-spacing bound takes the lines' step, not the box's height per line, which is a
+// quarter smaller and took a snapped size step off the title.
+TEST_F(Rtf, TitleOfTwoLinesKeepsItsSize) {
+  page.advance = 60;
+  page.letter_height = 60;
+  page.pitch = 100;
+  page.zone(1, 100, 100, 2300, 100 + 10 + 100 + 60);
+  page.lines({{{100, u"the title of the book"}}, {{100, u"and its second line"}}});
+  EXPECT_GT(write(), 0);
+  const size_t at = out().find("\\fs", out().find("\\linex0"));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::atoi(out().c_str() + at + 3), 40) << out();
+}
+
+// A line whose letters stand clearly taller than the rest of its zone (a title or heading
+// sharing a zone with body text) is written at the size its letters give, and the lines after
+// it return to the zone's size; a line only a little taller keeps the zone's size.
+TEST_F(Rtf, TallLineInAZoneGetsItsOwnSize) {
+  struct Case {
+    const char* what;
+    int16_t height;  // the tall line's letters; the body's are 30 px (10 pt lines)
+    int at;          // the tall line's place among the lines
+    int size;        // half points the tall line is written at
+  } cases[] = {
+      {"a title over body lines", 60, 0, 40},
+      {"a heading between body lines", 60, 2, 40},
+      {"a line a quarter taller", 38, 0, 25},
+      {"a line a fifth taller", 36, 0, 20},
+      {"a line a tenth taller", 33, 1, 20},
+  };
+  const std::vector<std::u16string> body = {u"the quick brown fox jumps over the lazy dog and runs",
+                                            u"far away from the hunters of the dark green forest",
+                                            u"where the old trees hold their branches over the",
+                                            u"paths that the deer walk down to the river bank"};
+  const std::u16string tall = u"The Hidden Title Line";
+  // The size in force where a line's text starts: the last \fs before it.
+  auto size_at = [&](const std::u16string& text) {
+    const std::string t(text.begin(), text.end());
+    const size_t at = out().find(t);
+    const size_t fs = at == std::string::npos ? at : out().rfind("\\fs", at);
+    return fs == std::string::npos ? -1 : std::atoi(out().c_str() + fs + 3);
+  };
+  for (const Case& c : cases) {
+    memory_stream() = outtest::MemoryStream();
+    page.words.clear();
+    page.zone(1, 100, 100, 2300, 120 + 60 + 50 * 5);
+    for (int i = 0; i <= static_cast<int>(body.size()); ++i) {
+      const bool is_tall = i == c.at;
+      const std::u16string& text = is_tall ? tall : body[i < c.at ? i : i - 1];
+      // The tall line stands on the same step to the next line as the body lines.
+      page.letter_height = is_tall ? c.height : 30;
+      page.pitch = is_tall ? static_cast<int16_t>(50 + c.height - 30) : 50;
+      page.line({{100, text}});
+    }
+    EXPECT_GT(write(), 0);
+    EXPECT_EQ(size_at(tall), c.size) << c.what << "\n" << out();
+    for (const std::u16string& text : body) EXPECT_EQ(size_at(text), 20) << c.what << "\n" << out();
+  }
+}
+
 // A tag and its text: the paragraph hangs at the tag's stop (300 pixels, 1440 twips), the
 // next paragraph does not.
 TEST_F(Rtf, HangingTagParagraph) {

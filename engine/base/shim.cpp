@@ -9,6 +9,7 @@
 
 #include "engine/base/err.h"
 #include "engine/base/host.h"
+#include "engine/base/large_pages.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -145,7 +146,7 @@ bool open_file(Slot& s, const char* path, int flags) {
 }  // namespace
 
 void* ZEL_CALL shim_alloc(uint32_t size) {
-  void* p = std::malloc(size ? size : 1);
+  void* p = lp_malloc(size ? size : 1);
   if (!p) report(static_cast<int32_t>(size), 32);
   return p;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/base/large_pages.h"
 #include "engine/bits/bitimage.h"
 #include "engine/bits/ground_binarize.h"
 
@@ -25,7 +26,7 @@ int32_t ZEL_CALL read_rows(void* source, int32_t mode, void* row) {
   return 0;
 }
 
-void* ZEL_CALL heap_alloc(uint32_t size) { return std::calloc(1, size); }
+void* ZEL_CALL heap_alloc(uint32_t size) { return lp_calloc(1, size); }
 int32_t ZEL_CALL heap_free(void* block) {
   std::free(block);
   return 0;

@@ -189,7 +189,11 @@ Walk build_walk(ClassTree* t, int32_t cost_cells) {
     deepest = std::max(deepest, depth[node]);
   }
   if (deepest > 255) return done(Walk::kBuilt);
-  if (!grow(units, room, m + own_used + 64)) return done(Walk::kNoMemory);
+  // The walk's room at most, made at once: growing it copied the walk several times.
+  int64_t most = (m + 1) / 2;
+  for (int32_t node = 0; node < m; ++node)
+    if (!folded[node]) most += 1 + taken[node] + own_chunks[node];
+  if (!grow(units, room, static_cast<int32_t>(std::min<int64_t>(most, 0x0FFFFFFF)))) return done(Walk::kNoMemory);
   // The nodes of the walk in pre-order (the root only in a tree of one node), each with
   // its folded parents' chunks and its own. A chunk goes to the first copy of its place
   // that holds none of its cells; the copies of a place are separate chunks.
@@ -433,6 +437,19 @@ ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class) {
   s->first_class = -1;
   s->cursor = -1;
   return s;
+}
+
+int32_t cd_store_fit(ClassStore* s) {
+  if (!s || !s->pool) return -1;
+  ClassPool* p = s->pool;
+  const int32_t cap = std::max<int32_t>(p->count, 1);
+  if (cap >= p->capacity) return 0;
+  ClassPool* q = static_cast<ClassPool*>(cd_block_realloc(p, kPoolHeader + cap * p->record_size));
+  if (!q) return -1;  // the larger block stays good
+  s->pool = q;
+  set_records(q);
+  q->capacity = static_cast<int16_t>(cap);
+  return 0;
 }
 
 int32_t cd_store_name_index(ClassStore* s, const UCOD* name) {

@@ -107,6 +107,10 @@ struct ClassStore {
 ClassStore* cd_store_create(int32_t capacity, int32_t words_per_class);
 int32_t cd_store_add_class(ClassStore* s, const uint32_t* words, int32_t word_count,
                            const UCOD* name, uint8_t style);
+// Gives back the pool's room beyond its classes (a store made for as many classes as a
+// file could hold, once its classes are in): 0, or -1 (no store, or no memory for the move:
+// the pool stays as it was).
+int32_t cd_store_fit(ClassStore* s);
 int32_t cd_store_name_index(ClassStore* s, const UCOD* name);
 ClassRecord* cd_store_class(ClassStore* s, int32_t index);
 int32_t cd_store_class_count(const ClassStore* s, int32_t* out);

@@ -1,5 +1,6 @@
 #include "engine/classifier/classdata.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/classifier/extent.h"
@@ -244,7 +245,9 @@ bool load_font_tables(ClassifierData* d, CdReader* r, CdReadFn read, bool pairs)
       ft.height = static_cast<int16_t>(g.height);
       ft.width = static_cast<int16_t>(g.width);
       ft.variant = 0;
-      ft.store = cd_store_create(kClassPoolStep, 2 * g.height);
+      // Room for every class left in the section, taken back once they are in: the pool
+      // grew by doubling before, and its copies were a tenth of a small page's run.
+      ft.store = cd_store_create(std::min(32767, classes - c), 2 * g.height);
       if (!ft.store) {
         fail(50);
         return false;
@@ -279,6 +282,10 @@ bool load_font_tables(ClassifierData* d, CdReader* r, CdReadFn read, bool pairs)
   }
   for (int32_t t = first_table; t < d->table_count; ++t) {
     FontTable& ft = d->table[t];
+    if (cd_store_fit(ft.store) != 0) {
+      fail(147);
+      return false;
+    }
     int32_t count = 0;
     cd_store_class_count(ft.store, &count);
     ClassTree* tree = cd_read_class_tree(r, read, count, ft.height * ft.width);

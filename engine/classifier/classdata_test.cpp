@@ -501,6 +501,31 @@ TEST_F(ClassData, StoreGrowsAndSharesNames) {
   cd_store_free(s);
 }
 
+// A store made with room for a whole file's classes gives back the rest once they are in;
+// its classes survive the move, and it still grows when a class comes later.
+TEST_F(ClassData, StoreFitsItsClasses) {
+  ClassStore* s = cd_store_create(500, 2);
+  ASSERT_NE(s, nullptr);
+  const UCOD a[2] = {'a', 0}, b[2] = {'b', 0};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t words[2] = {i, 10 + i};
+    ASSERT_EQ(cd_store_add_class(s, words, 2, i == 1 ? b : a, 0), 0);
+  }
+  ASSERT_EQ(cd_store_fit(s), 0);
+  EXPECT_EQ(s->pool->capacity, 3);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(cd_class_words(cd_store_class(s, int32_t(i)))[1], 10 + i);
+  const uint32_t more[2] = {7, 17};
+  ASSERT_EQ(cd_store_add_class(s, more, 2, b, 0), 0);
+  int32_t n = 0;
+  cd_store_class_count(s, &n);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(cd_class_words(cd_store_class(s, 0))[1], 10u);
+  EXPECT_EQ(cd_class_words(cd_store_class(s, 3))[1], 17u);
+  EXPECT_EQ(cd_store_class(s, 3)->name_index, 1);
+  EXPECT_EQ(cd_store_fit(nullptr), -1);
+  cd_store_free(s);
+}
+
 // Each allocation of a load may fail: the load gives null and nothing is left.
 TEST_F(ClassData, EveryFailedAllocationIsCleanedUp) {
   const std::vector<uint8_t> bytes = cdtest::bytes_of(every_kind());

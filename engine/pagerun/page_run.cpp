@@ -16,6 +16,7 @@
 #include "engine/decision/dec_strings.h"
 #include "engine/decision/dec_tables.h"
 #include "engine/decision/el_access.h"
+#include "engine/pagerun/el_bank_reread.h"
 #include "engine/pagerun/el_letter_twins.h"
 #include "engine/pagerun/el_page_respell.h"
 #include "engine/pagerun/el_page_sure.h"
@@ -394,6 +395,7 @@ int32_t page_main(DecisionContext* ctx, int32_t* out_count) {
   if (s->options & kDecOptElementTexts) return 1;
   el_settle_page_letters(ctx, cursor, end);
   el_respell_joined_classes(ctx, cursor, end);
+  el_reread_by_page_glyphs(ctx, cursor, end);
   el_mark_page_sure(ctx, cursor, end);
   el_keep_letter_twins(ctx, cursor, end);
   el_prefer_page_letters(ctx, cursor, end);

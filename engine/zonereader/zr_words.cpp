@@ -7,16 +7,19 @@
 // gap histogram moved to the centre between the line's letter and word gaps, in small
 // proportional print no higher than the valley above its letter gaps (after an f
 // whose hook stops short of the next glyph, or before a leaning f whose tail stops short of
-// the glyph before it, twice the line's letter gap; beside a colon,
-// semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
-// boxes touch or overlap are kerned, never a word space apart, however far the ink between
-// their slanted strokes stands (the A and V of a heading, 10 pixels apart). Automatic
+// the glyph before it, twice the line's letter gap; between the slanted side of a v, w, x or
+// y and a capital, figure or sign, twice the letter gap and a fifth of its height; beside a
+// colon, semicolon or bracket, a gap within twice the letter gap is no space). Two glyphs whose
+// boxes touch, overlap or stand within half the line's letter gap are kerned, never a word
+// space apart, however far the ink between their slanted strokes stands (the A and V of a
+// heading, 10 pixels apart; the A and T of "ATLANTA", 8 pixels apart a column off). Automatic
 // spacing tests each line for a fixed pitch first (a short line also passes on a looser fit
 // that matches a pitch kept on another line of its zone; a line with a colon or period set
 // against its letter fails); where it finds one, a space also needs a blank cell between the
 // characters' centres. On proportional lines a gap whose white runs down through the zone's
 // other lines, as a table column's does, parts words whatever the line's own threshold
-// (zr_space_channel.h).
+// (zr_space_channel.h). A line of few words in the face of its zone's longer lines takes no
+// threshold above theirs.
 // Line spacing: the zone's lines are cut into runs of similar height; in each run the
 // distances between line centres are binned in quanta of about 1/32 of the height, the
 // period that best explains them is found, and the spacing is a small multiple of it.
@@ -134,6 +137,29 @@ bool tail_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t let
   const int32_t bottom = x == 'f' || (x < 128 && std::strchr("gjpqy", char(x))) ? base : a->y1;
   return bottom >= 0 && 8 * (b->y1 - bottom) > b->y1 - b->y0 && b->x0 + 1 >= a->x1 && letter_gap > 0 &&
          gap >= 2 * letter_gap;
+}
+
+// Slanted sides (v, w, x, y, V, W, X, Y) meet their neighbour at a corner: the ink distance
+// is taken there, where the white between the glyphs is narrowest, and a word space beside
+// such a side reads as little over twice the letter gap. In a tight sans face "Keryx
+// Biopharmaceuticals" leaves 6 pixels after the x and "GW Pharmaceuticals" 7 after the W where
+// the line's letter gaps are 3 and its other word spaces 11 to 14, so the line's threshold
+// joins them. Inside a word a small letter follows a slanted side, and there the corner may
+// stand as far from a stem ("wh", "wl" in a book face): so where a capital, figure or sign
+// follows a slanted side whose box stands clear of it, a gap of twice the line's letter gap and
+// a fifth of the slanted glyph's height is a word space. Capitals shaped as their small letters
+// (C, O, S, V, W, X, Z) do not count: their case is not settled yet, and the w of "zawartości"
+// reads W here. Nor do a one or a stroke, whose wide bearings leave their own gap ("libx11").
+bool slanted_side_gap(const CharRecord* a, const CharRecord* b, int32_t gap, int32_t letter_gap) {
+  auto slanted = [](UCOD u) { return u > 0 && u < 128 && std::strchr("vwxyVWXY", char(u)); };
+  const int32_t na = text_length(a);
+  const UCOD x = na > 0 ? a->text[na - 1] : 0, y = b->text[0];
+  const bool small_letter = (y >= 'a' && y <= 'z') || (y >= 128 && zr_letter_code(y)) ||
+                            (y < 128 && std::strchr("COSVWXZ", char(y))) || narrow(y) || y == 'I';
+  if (x == 0 || y == 0 || small_letter || small_mark(a) || small_mark(b) || b->x0 <= a->x1 || letter_gap <= 0)
+    return false;
+  const CharRecord* side = slanted(x) ? a : slanted(y) ? b : nullptr;
+  return side && gap >= 2 * letter_gap && 5 * gap >= side->y1 - side->y0;
 }
 
 // The gap before b. The ink distance measures how far two glyphs stand apart; beside a small
@@ -631,6 +657,80 @@ int32_t zr_line_pitch_fit(const AllocatorTable*, RecordPool* boxes, int32_t mean
   return blk_line_pitch(1, boxes, mean_width, pitch, error);
 }
 
+namespace {
+
+// A line's proportional spacing as its own gaps give it: the centred threshold, the letter
+// gap, the number of gaps above the threshold and the line's height.
+struct LineSpacing {
+  int32_t t = 0, letter = 0, spaces = 0, height = 0;
+};
+
+// The gaps between a line's items, left to right (none before the first).
+std::vector<int32_t> line_gaps(RecordPool* chars, const LineRecord* line) {
+  std::vector<int32_t> gaps;
+  for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
+    const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
+    if (!c) break;
+    if (i != line->first) gaps.push_back(c->gap);
+    i = c->next_char;
+  }
+  return gaps;
+}
+
+// The spacing of a line whose centred threshold is t and letter gap `letter`.
+LineSpacing spacing_of(const LineRecord* line, const std::vector<int32_t>& gaps, int32_t t, int32_t letter) {
+  LineSpacing r;
+  r.t = t;
+  r.letter = letter;
+  r.spaces = int32_t(std::count_if(gaps.begin(), gaps.end(), [&](int32_t g) { return g > t; }));
+  r.height = line->typical_height > 0 ? line->typical_height : line->y1 - line->y0;
+  return r;
+}
+
+LineSpacing line_spacing(const AllocatorTable* at, RecordPool* chars, const LineRecord* line) {
+  const std::vector<int32_t> gaps = line_gaps(chars, line);
+  const int32_t t = zr_space_threshold_items(at, chars, line->first);
+  return spacing_of(line, gaps, zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t),
+                    zr_space_letter_gap(gaps.data(), int32_t(gaps.size()), t));
+}
+
+// A line of two or three words has too few gaps to tell its word spaces from a wide one (the
+// indent after a transcript's "Q." or "A."): "Q. Yes, it was." leaves 24 after the Q., 11 and 8
+// between its words where its letters stand 3 apart, and the centre between letter and word
+// gaps rose to 13. The zone's longer lines of the same face know the face's spacing: a short
+// line whose letter gap and height match theirs takes no threshold above theirs (the median of
+// the thresholds of the zone's lines with five word spaces or more, three such lines at least).
+struct ZoneSpacing {
+  int32_t t = -1, letter = 0, height = 0;
+};
+
+ZoneSpacing zone_spacing(const std::vector<LineSpacing>& lines) {
+  std::vector<int32_t> ts, letters, heights;
+  for (const LineSpacing& l : lines)
+    if (l.spaces >= 5 && l.t > 0) {
+      ts.push_back(l.t);
+      letters.push_back(l.letter);
+      heights.push_back(l.height);
+    }
+  ZoneSpacing z;
+  if (ts.size() < 3) return z;
+  auto median = [](std::vector<int32_t>& v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  z.t = median(ts);
+  z.letter = median(letters);
+  z.height = median(heights);
+  return z;
+}
+
+bool same_face(const LineSpacing& l, const ZoneSpacing& z) {
+  return z.t > 0 && l.spaces < 5 && std::abs(l.letter - z.letter) <= 1 && 4 * l.height <= 5 * z.height &&
+         5 * l.height >= 4 * z.height && z.t >= 2 * z.letter;
+}
+
+}  // namespace
+
 int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones, RecordPool* cells,
                        RecordPool* lines, RecordPool* words, RecordPool* chars) {
   const ZoneRecord* z = zl_zone(zones, zone);
@@ -664,6 +764,13 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
       }) != 0)
     return -1;
   const std::vector<const CharRecord*> channels = zr_space_channels(zone_items);
+  std::vector<LineSpacing> spacings;
+  if (rp->spacing_mode != 0 && for_zone_lines(z, cells, lines, [&](int16_t l) {
+        spacings.push_back(line_spacing(ctx->alloc, chars, zr_zone_rec<LineRecord>(lines, l)));
+        return 0;
+      }) != 0)
+    return -1;
+  const ZoneSpacing zone_space = zone_spacing(spacings);
   return for_zone_lines(z, cells, lines, [&](int16_t l) -> int32_t {
     LineRecord* line = zr_zone_rec<LineRecord>(lines, l);
     int32_t pitch = 0;
@@ -698,15 +805,12 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
     // bin lies close above the letter gaps, and a loose gap after a dot or bracket passes
     // it); a small mark standing apart keeps the histogram's threshold on both sides.
     const int32_t apart_t = t;
-    std::vector<int32_t> gaps;
-    for (int16_t i = line->first, guard = 0; i >= 0 && guard < 32767; ++guard) {
-      const CharRecord* c = zr_zone_rec<CharRecord>(chars, i);
-      if (!c) break;
-      if (i != line->first) gaps.push_back(c->gap);
-      i = c->next_char;
-    }
+    const std::vector<int32_t> gaps = line_gaps(chars, line);
     const int32_t letter_gap = zr_space_letter_gap(gaps.data(), int32_t(gaps.size()), t);
-    if (!fixed) t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
+    if (!fixed) {
+      t = zr_space_threshold_centred(gaps.data(), int32_t(gaps.size()), t);
+      if (same_face(spacing_of(line, gaps, t, letter_gap), zone_space)) t = std::min(t, zone_space.t);
+    }
     // In small print the letter gaps stand tight and the valley above them parts the words.
     // On a short line the valley may lie among the letter gaps (1 and 3 in "Minorities"):
     // the threshold stays at a quarter of the items' height or more (about half the face's
@@ -731,8 +835,9 @@ int32_t zr_build_words(const LayoutContext* ctx, int16_t zone, RecordPool* zones
                                             slash_gap_correction(a);
                         if (!fixed && (hook_gap(a, b, gap, letter_gap) || tail_gap(a, b, gap, letter_gap, base)))
                           return true;
-                        if (!fixed && b->x0 <= a->x1) return false;  // kerned: no space between them
+                        if (!fixed && b->x0 - a->x1 <= std::max(0, letter_gap / 2)) return false;  // kerned
                         if (!fixed && wide_bearing_gap(a, b, gap, letter_gap)) return false;
+                        if (!fixed && slanted_side_gap(a, b, gap, letter_gap)) return true;
                         if (bar_bound(a, b, c, gap, bar_space, letter_gap)) return false;
                         return std::max(0, gap) > (apart ? apart_t : t) && (!measured || cells_apart(a, b, pitch));
                       });

@@ -560,6 +560,38 @@ TEST_F(Zones, GapBeforeALeaningFsTailPartsWordsAtTwiceTheLetterGap) {
   }
 }
 
+TEST_F(Zones, SlantedSideBesideANarrowWordSpaceStillPartsWords) {
+  // A tight sans face: letter gaps 3, word spaces 14, glyphs 30 rows high. After the W of "GW"
+  // and the x of "Keryx" the ink stands 7 and 6 from the next capital, measured at the corner
+  // of the slanted side; twice the letter gap, a word space all the same. A gap of 5 there
+  // stays inside the word, and so does a gap of 7 beside upright sides ("GH"), before a
+  // small letter ("Knowhere": inside a word a w's corner may stand that far from a stem) or
+  // before a capital shaped as its small letter (a small w read W in "zawartos") or a stroke,
+  // whose bearings are wide.
+  struct Case {
+    std::u16string text;
+    std::vector<int32_t> gaps, want;
+  };
+  const Case cases[] = {
+      {u"GWPharmaInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {2, 6, 3}},
+      {u"KeryxBioInc", {0, 3, 3, 3, 3, 6, 3, 3, 14, 3, 3}, {5, 3, 3}},
+      {u"KeryxBioInc", {0, 3, 3, 3, 3, 5, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"GHPharmaInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"KnowhereInc", {0, 3, 3, 3, 7, 3, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"zaWartosInc", {0, 3, 7, 3, 3, 3, 3, 3, 14, 3, 3}, {8, 3}},
+      {u"KeryxIioInc", {0, 3, 3, 3, 3, 6, 3, 3, 14, 3, 3}, {8, 3}},
+  };
+  for (const Case& c : cases) {
+    const int16_t l = zone_with_text(c.text, c.gaps.data(), [](char16_t) { return 16; });
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), c.want) << std::string(c.text.begin(), c.text.end()) << " " << c.gaps[4] << " "
+                                       << c.gaps[5];
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
 TEST_F(Zones, KernedGlyphsStayInOneWord) {
   // "AVIS de la", letter gaps 3, word gaps 15: the boxes of A and V touch (kerned), but the
   // ink of their parallel strokes stands 12 apart, a word gap's worth. On a fixed pitch the
@@ -572,6 +604,22 @@ TEST_F(Zones, KernedGlyphsStayInOneWord) {
     rp.pitch = pitch ? 12 : 0;
     ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
     EXPECT_EQ(word_lengths(l), pitch ? (std::vector<int32_t>{1, 3, 2, 2}) : (std::vector<int32_t>{4, 2, 2})) << pitch;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
+  }
+}
+
+TEST_F(Zones, BoxesWithinHalfTheLetterGapAreNoWordSpace) {
+  // "ATLANTA DIV", letter gaps 2, word gap 13. The A's slanted side and the T's stem stand 8
+  // pixels of ink apart though their boxes leave one column: kerned, as touching boxes are.
+  // Where the boxes themselves stand 8 apart the gap is a word space.
+  for (const int32_t box : {1, 8}) {
+    const int32_t gaps[] = {0, box, 2, 2, 2, 2, box, 13, 2, 2};
+    const int16_t l = zone_with_text(u"ATLANTADIV", gaps, [](char16_t) { return 20; });
+    for (const int16_t i : {1, 6}) static_cast<CharRecord*>(pool_item(chars, i))->gap = 8;
+    ASSERT_EQ(zr_build_words(&ctx, zone, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), box == 1 ? (std::vector<int32_t>{7, 3}) : (std::vector<int32_t>{1, 5, 1, 3})) << box;
     pool_destroy(words);
     pool_destroy(chars);
     words = chars = nullptr;
@@ -731,6 +779,50 @@ TEST_F(Zones, ShortLineOnItsZonesGridIsFixedPitch) {
     zl_zone(zones, z)->first_child = above;
     ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
     EXPECT_EQ(word_lengths(l), c.lengths) << "kept pitch " << c.kept;
+  }
+}
+
+TEST_F(Zones, ShortLineTakesTheSpacingOfItsZonesLongerLines) {
+  // A transcript's column: glyphs 16 wide, letter gaps 3, word spaces 9 on lines of six words.
+  // "Q. Yes, it was." leaves 24 after the Q. (an indent), 11 and 8 between its words: its own
+  // few gaps lift its threshold among its word spaces, and "Yes, it" was joined. Below the
+  // zone's longer lines it takes their threshold and parts its words; alone in its zone it
+  // keeps its own.
+  const std::u16string text = u"Q.Yes,itwas.";
+  const int32_t gaps[] = {0, 3, 24, 5, 2, 3, 11, 2, 8, 3, 2, 3};
+  for (const bool longer : {true, false}) {
+    chars = pool_create(at, 1024, int16_t(sizeof(CharRecord)));
+    words = pool_create(at, 1024, int16_t(sizeof(WordRecord)));
+    int16_t z = -1;
+    ASSERT_EQ(zl_add_zone(zones, 0, 0, &z), 0);
+    int16_t prev = -1, first_line = -1;
+    for (int32_t row = 0; longer && row < 3; ++row) {
+      std::vector<std::pair<int32_t, int32_t>> spans;
+      for (int32_t w = 0, x = 0; w < 6; ++w, x += 6)
+        for (int32_t k = 0; k < 4; ++k, x += 19) spans.push_back({x, x + 16});
+      prev = add_line(prev, 50 + 50 * row, spans);
+      if (first_line < 0) first_line = prev;
+    }
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (size_t i = 0, x = 0; i < text.size(); ++i) {
+      const int32_t w = text[i] == u'.' || text[i] == u',' ? 4 : 16;
+      spans.push_back({int32_t(x) + gaps[i], int32_t(x) + gaps[i] + w});
+      x = size_t(spans.back().second);
+    }
+    const int16_t l = add_line(prev, 250, spans);
+    if (first_line < 0) first_line = l;
+    for (int16_t i = static_cast<LineRecord*>(pool_item(lines, l))->first, k = 0; i >= 0; ++k) {
+      CharRecord* c = static_cast<CharRecord*>(pool_item(chars, i));
+      c->text[0] = text[size_t(k)];
+      if (c->text[0] == u'.' || c->text[0] == u',') c->y0 = int16_t(c->y1 - 5);
+      i = c->next_char;
+    }
+    zl_zone(zones, z)->first_child = first_line;
+    ASSERT_EQ(zr_build_words(&ctx, z, zones, cells, lines, words, chars), 0);
+    EXPECT_EQ(word_lengths(l), longer ? (std::vector<int32_t>{2, 4, 2, 4}) : (std::vector<int32_t>{2, 10})) << longer;
+    pool_destroy(words);
+    pool_destroy(chars);
+    words = chars = nullptr;
   }
 }
 

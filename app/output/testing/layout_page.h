@@ -1,7 +1,8 @@
 // Pages for the layout tests: lines of text runs placed on a synthetic page and written as a
 // result stream with one element per character. A run starts at its x; each character
 // advances kCharAdvance pixels (a space half that and becomes a space word); runs of a line
-// are separated by a column-gap word. A LayoutWriter bound to the engine's readers lays it out.
+// are separated by a column-gap word. Letters are 30 pixels tall on lines 50 apart unless a
+// test sets other values. A LayoutWriter bound to the engine's readers lays it out.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -41,16 +42,16 @@ class LayoutPage {
       for (char16_t c : r.text) {
         if (c == u' ') {
           if (words.back() != kSpace) words.push_back(kSpace);
-          x = static_cast<int16_t>(x + kCharAdvance / 2);
+          x = static_cast<int16_t>(x + advance / 2);
           continue;
         }
         words.push_back(page.element(std::u16string(1, c), {x, y_, static_cast<int16_t>(x + kCharBox),
-                                                            static_cast<int16_t>(y_ + 30)}));
-        x = static_cast<int16_t>(x + kCharAdvance);
+                                                            static_cast<int16_t>(y_ + letter_height)}));
+        x = static_cast<int16_t>(x + advance);
       }
     }
     words.push_back(kLineEnd);
-    y_ = static_cast<int16_t>(y_ + 50);
+    y_ = static_cast<int16_t>(y_ + pitch);
   }
   void lines(const std::vector<Line>& ls) {
     for (const Line& l : ls) line(l);
@@ -59,6 +60,10 @@ class LayoutPage {
 
   SyntheticPage page;
   std::vector<uint16_t> words;
+  // The geometry of the lines placed from now on.
+  int16_t advance = kCharAdvance;
+  int16_t letter_height = 30;
+  int16_t pitch = 50;
 
  private:
   int16_t y_ = 10;
