@@ -75,14 +75,6 @@ void header(RtfWriter* w) {
 
 // ---- Font sizes ----
 
-// The line pitch of a zone in pixels (0 when no two neighbouring text lines show one), with
-// the number of steps it was measured on and the median height of its ascender letters
-// (b d h k l). The step between neighbouring text lines is the median distance between the
-// bottoms of their letters that stand on the base line, each against the nearest such letter of
-// the line above, so that a skewed page measures the same step as a straight one; the pitch is
-// the median of the steps up to a tenth above their lower quartile (a space between paragraphs
-// that is no empty line of the layout makes a longer step, and zones of short paragraphs have
-// many).
 // The letter or digit an element reads as (a-z, A-Z, 0-9), 0 for anything else.
 UCOD single_letter(const RtfWriter* w, uint32_t element) {
   UCOD codes[16] = {};
@@ -92,6 +84,14 @@ UCOD single_letter(const RtfWriter* w, uint32_t element) {
   return lower || upper || digit ? c : 0;
 }
 
+// The line pitch of a zone in pixels (0 when no two neighbouring text lines show one), with
+// the number of steps it was measured on and the median height of its ascender letters
+// (b d h k l). The step between neighbouring text lines is the median distance between the
+// bottoms of their letters that stand on the base line, each against the nearest such letter of
+// the line above, so that a skewed page measures the same step as a straight one; the pitch is
+// the median of the steps up to a tenth above their lower quartile (a space between paragraphs
+// that is no empty line of the layout makes a longer step, and zones of short paragraphs have
+// many).
 struct LinePitch {
   int32_t pitch = 0, steps = 0, ascender = 0;
 };
